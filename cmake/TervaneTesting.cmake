@@ -1,0 +1,53 @@
+# Test executables. Every test executable is one CTest test; on the Windows builds ctest runs it
+# under Wine through CMAKE_CROSSCOMPILING_EMULATOR (tools/wine-run). GTEST_FILTER in the
+# environment narrows a run to single cases.
+
+if(NOT TERVANE_BUILD_TESTS)
+  function(tervane_add_test)
+  endfunction()
+  return()
+endif()
+
+enable_testing()
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian ships the GoogleTest sources; build them with the cross toolchain.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
+#   WINDOWS_ONLY / HOST_ONLY: built for that side only.
+#   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
+#   DATABASE: needs the PostgreSQL cluster that tools/test starts.
+function(tervane_add_test)
+  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(T_HOST_ONLY AND WIN32)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  tervane_target_defaults(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(labels)
+  if(T_DISPLAY)
+    set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK display)
+    list(APPEND labels display)
+  endif()
+  if(T_DATABASE)
+    list(APPEND labels database)
+  endif()
+  if(labels)
+    set_property(TEST ${T_NAME} PROPERTY LABELS ${labels})
+  endif()
+  set_property(TEST ${T_NAME} PROPERTY TIMEOUT 600)
+endfunction()
