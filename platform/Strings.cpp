@@ -69,18 +69,6 @@ AnsiString ExtractQuoted(const AnsiString& text, std::size_t& pos, char quoteCha
   return item;
 }
 
-// BeginUpdate/EndUpdate around a scope.
-class UpdateScope {
- public:
-  explicit UpdateScope(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-  ~UpdateScope() { strings_.EndUpdate(); }
-  UpdateScope(const UpdateScope&) = delete;
-  UpdateScope& operator=(const UpdateScope&) = delete;
-
- private:
-  TStrings& strings_;
-};
-
 }  // namespace
 
 // ---- TStrings ----------------------------------------------------------------------------------
@@ -107,13 +95,13 @@ void TStrings::AddStrings(const TStrings& strings) {
   std::vector<std::pair<AnsiString, TObject*>> lines;
   lines.reserve(static_cast<std::size_t>(strings.Count()));
   for (Integer i = 0; i < strings.Count(); ++i) lines.emplace_back(strings.Get(i), strings.GetObject(i));
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   for (const auto& [s, object] : lines) AddObject(s, object);
 }
 
 void TStrings::Put(Integer index, const AnsiString& s) {
   TObject* object = GetObject(index);
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   Delete(index);
   InsertObject(index, s, object);
 }
@@ -194,7 +182,7 @@ AnsiString TStrings::Text() const {
 }
 
 void TStrings::SetText(const AnsiString& text) {
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   Clear();
   std::size_t start = 0;
   while (start < text.size()) {
@@ -227,7 +215,7 @@ AnsiString TStrings::JoinDelimited(char delimiter, char quoteChar) const {
 }
 
 void TStrings::SplitDelimited(const AnsiString& text, char delimiter, char quoteChar) {
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   Clear();
   const std::size_t n = text.size();
   std::size_t p = 0;
@@ -255,7 +243,7 @@ void TStrings::SplitDelimited(const AnsiString& text, char delimiter, char quote
 void TStrings::Assign(const TPersistent* source) {
   if (const auto* strings = dynamic_cast<const TStrings*>(source)) {
     if (strings == this) return;
-    UpdateScope update(*this);
+    TStringsUpdate update(*this);
     Clear();
     delimiter_ = strings->delimiter_;
     quoteChar_ = strings->quoteChar_;
@@ -289,7 +277,7 @@ void TStrings::Exchange(Integer index1, Integer index2) {
   AnsiString s1 = Get(index1), s2 = Get(index2);
   TObject* o1 = GetObject(index1);
   TObject* o2 = GetObject(index2);
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   Put(index1, s2);
   PutObject(index1, o2);
   Put(index2, s1);
@@ -301,7 +289,7 @@ void TStrings::Move(Integer currentIndex, Integer newIndex) {
   if (newIndex < 0 || newIndex >= Count()) IndexError(newIndex);
   AnsiString s = Get(currentIndex);
   TObject* object = GetObject(currentIndex);
-  UpdateScope update(*this);
+  TStringsUpdate update(*this);
   Delete(currentIndex);
   InsertObject(newIndex, s, object);
 }

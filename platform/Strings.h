@@ -118,6 +118,18 @@ class TStrings : public TPersistent {
   Integer updateCount_ = 0;
 };
 
+// BeginUpdate for the life of a scope, EndUpdate at its end however it is left.
+class TStringsUpdate {
+ public:
+  explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
+  ~TStringsUpdate() { strings_.EndUpdate(); }
+  TStringsUpdate(const TStringsUpdate&) = delete;
+  TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+ private:
+  TStrings& strings_;
+};
+
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList;
