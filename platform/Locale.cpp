@@ -97,14 +97,12 @@ constexpr AlternatingRange kAlternatingRanges[] = {
     {0x03D8, 0x03EF}, {0x0460, 0x0481}, {0x048A, 0x04BF}, {0x04C1, 0x04CE}, {0x04D0, 0x052F},
 };
 
-// Single pairs; `bothWays` is false where the upper case letter lowers to another letter.
+// Single pairs. Final sigma has no upper case of its own here, as the system's mapping has none.
 struct CasePair {
   char16_t lower, upper;
-  bool bothWays;
 };
 constexpr CasePair kCasePairs[] = {
-    {0x00FF, 0x0178, true}, {0x03AC, 0x0386, true}, {0x03CC, 0x038C, true},
-    {0x04CF, 0x04C0, true}, {0x03C2, 0x03A3, false},  // final sigma
+    {0x00FF, 0x0178}, {0x03AC, 0x0386}, {0x03CC, 0x038C}, {0x04CF, 0x04C0},
 };
 
 char16_t ToUpperChar(char16_t c) {
@@ -123,7 +121,7 @@ char16_t ToLowerChar(char16_t c) {
   for (const auto& r : kAlternatingRanges)
     if (c >= r.first && c <= r.last) return (c - r.first) % 2 ? c : static_cast<char16_t>(c + 1);
   for (const auto& p : kCasePairs)
-    if (p.bothWays && c == p.upper) return p.lower;
+    if (c == p.upper) return p.lower;
   return c;
 }
 

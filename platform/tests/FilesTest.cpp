@@ -61,7 +61,9 @@ TEST(Files, CreateRenameAndDeleteInATemporaryDirectory) {
   EXPECT_EQ(temp.Path().back(), PathDelim);
   EXPECT_FALSE(ForceDirectories(""));
 
-  const AnsiString nested = temp / ("a" + AnsiString(1, PathDelim) + "b" + AnsiString(1, PathDelim) + "c");
+  AnsiString nested = temp.Path();
+  for (const char* part : {"a", "b", "c"}) nested.append(part).push_back(PathDelim);
+  nested.pop_back();
   ASSERT_TRUE(ForceDirectories(nested));
   EXPECT_TRUE(DirectoryExists(nested));
   EXPECT_FALSE(FileExists(nested));

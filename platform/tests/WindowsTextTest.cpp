@@ -36,7 +36,9 @@ TEST(WindowsLocale, KoreanLocaleOrder) {
   EXPECT_EQ(sorted, expected);
 }
 
-// The same writes through the profile API and through TIniFile give the same file.
+// The same writes through the profile API and through TIniFile give the same file. (The start
+// has no blank lines: Wine's profile API drops them when it rewrites a file; Windows and we keep
+// them.)
 TEST(WindowsIniFile, WritesTheFilesTheProfileApiWrites) {
   TempDir temp;
   const AnsiString system = temp / "system.ini", ours = temp / "ours.ini";
@@ -45,7 +47,6 @@ TEST(WindowsIniFile, WritesTheFilesTheProfileApiWrites) {
       "[PRGINFO]\r\n"
       "LoginIP=old\r\n"
       "DBLocate=S\r\n"
-      "\r\n"
       "[Other]\r\n"
       "a=1\r\n";
   struct Write {
@@ -78,6 +79,41 @@ TEST(WindowsIniFile, WritesTheFilesTheProfileApiWrites) {
       ::GetPrivateProfileStringA(w.section, w.key, "", buffer, sizeof buffer, system.c_str());
       EXPECT_EQ(ini.ReadString(w.section, w.key, ""), buffer);
     }
+  }
+}
+
+// Reading irregular lines answers what the profile API answers.
+TEST(WindowsIniFile, ReadsWhatTheProfileApiReads) {
+  TempDir temp;
+  const AnsiString name = temp / "read.ini";
+  WriteFileBytes(name,
+                 "orphan=1\r\n"
+                 "[PRGINFO]\r\n"
+                 "  DBLocate  =   S   \r\n"
+                 "Domain_Name=db.example.test\n"
+                 "Quoted=\"  padded  \"\r\n"
+                 "Single='x'\r\n"
+                 "Half=\"open\r\n"
+                 "Path=c:\\Tervane\\main.exe ; not a comment\r\n"
+                 "Equation=a=b\r\n"
+                 "Empty=\r\n"
+                 ";Commented=1\r\n"
+                 "Twice=first\r\n"
+                 "Twice=second\r\n"
+                 "\xBC\xB3\xC1\xA4=\xB0\xA1\xB3\xAA\r\n"
+                 "[ Spaced ]\r\n"
+                 "key=1\r\n");
+  const std::pair<const char*, const char*> lookups[] = {
+      {"PRGINFO", "dblocate"}, {"prginfo", "Domain_Name"}, {"PRGINFO", "Quoted"}, {"PRGINFO", "Single"},
+      {"PRGINFO", "Half"},     {"PRGINFO", "Path"},        {"PRGINFO", "Equation"}, {"PRGINFO", "Empty"},
+      {"PRGINFO", "Twice"},    {"PRGINFO", "\xBC\xB3\xC1\xA4"}, {"Spaced", "key"},  {"PRGINFO", "orphan"},
+      {"PRGINFO", "Missing"},  {"Missing", "key"},
+  };
+  TIniFile ini(name);
+  char buffer[256];
+  for (const auto& [section, key] : lookups) {
+    ::GetPrivateProfileStringA(section, key, "default", buffer, sizeof buffer, name.c_str());
+    EXPECT_EQ(ini.ReadString(section, key, "default"), buffer) << section << "/" << key;
   }
 }
 
