@@ -91,6 +91,7 @@ class TFileHandle {
 bool FileExists(const AnsiString& fileName);  // a file, not a directory
 bool DirectoryExists(const AnsiString& directory);
 // Creates the directory and every missing parent; true when it exists afterwards. Empty: false.
+// Levels split at both delimiters, so on host a '\\' in a name also starts a new level.
 bool ForceDirectories(const AnsiString& directory);
 bool DeleteFile(const AnsiString& fileName);
 // Renames or moves a file, replacing an existing target (unlike the system's plain MoveFile), so

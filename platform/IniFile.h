@@ -80,7 +80,8 @@ class TIniFile : public TCustomIniFile {
   void ReadSectionValues(const AnsiString& section, TStrings& strings) override;
   // Removes every occurrence of the section with its lines. A missing file stays missing.
   void EraseSection(const AnsiString& section) override;
-  // Removes the key's lines from the section. A missing file stays missing.
+  // Removes the key's lines from every occurrence of the section, so no later duplicate shows
+  // through. A missing file stays missing.
   void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
   // Nothing to do: every change is written at once.
   void UpdateFile() override {}

@@ -97,6 +97,7 @@ class TStrings : public TPersistent {
   void SaveToFile(const AnsiString& fileName) const;
 
  protected:
+  // <windows.h> defines GetObject as a macro: Windows sources that include it call Objects().
   virtual AnsiString Get(Integer index) const = 0;
   virtual void Put(Integer index, const AnsiString& s);
   virtual TObject* GetObject(Integer index) const;
