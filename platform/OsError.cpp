@@ -50,8 +50,11 @@ AnsiString SysErrorMessage(LongWord code) {
     case os_error::InvalidData: return "The data is invalid";
     case os_error::WriteFault: return "The system cannot write to the specified device";
     case os_error::ReadFault: return "The system cannot read from the specified device";
+    case os_error::SharingViolation:
+      return "The process cannot access the file because it is being used by another process";
     case os_error::FileExists: return "The file exists";
     case os_error::InvalidParameter: return "The parameter is incorrect";
+    case os_error::DiskFull: return "There is not enough space on the disk";
     case os_error::InsufficientBuffer: return "The data area passed to a system call is too small";
     case os_error::ModNotFound: return "The specified module could not be found";
     case os_error::ProcNotFound: return "The specified procedure could not be found";
@@ -72,10 +75,12 @@ LongWord OsErrorFromErrno(int errnoValue) {
     case ENOTDIR: return os_error::PathNotFound;
     case EACCES:
     case EPERM:
+    case EISDIR:
     case EROFS: return os_error::AccessDenied;
     case EBADF: return os_error::InvalidHandle;
     case ENOMEM: return os_error::NotEnoughMemory;
     case EEXIST: return os_error::FileExists;
+    case ENOSPC: return os_error::DiskFull;
     case EINVAL: return os_error::InvalidParameter;
     case ETIMEDOUT: return os_error::Timeout;
     case EIO: return os_error::ReadFault;
