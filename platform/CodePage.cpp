@@ -158,98 +158,96 @@ const char* IconvName(unsigned codePage) {
 
 unsigned ResolveCodePage(unsigned codePage) { return codePage == code_page::Acp ? GetAnsiCodePage() : codePage; }
 
-// A double-byte or single-byte code page through iconv: one character at a time, so an
-// unmappable one is replaced in place. Returns false when no converter exists for the code page.
-bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, bool strict, std::u16string& out,
-                     bool& invalid) {
-  const char* name = IconvName(codePage);
-  if (!name) return false;
-  thread_local IconvHandle decoder949("UTF-16LE", "CP949");
-  IconvHandle* handle = nullptr;
-  std::unique_ptr<IconvHandle> other;
-  if (codePage == 949) {
-    handle = &decoder949;
-  } else {
-    other = std::make_unique<IconvHandle>("UTF-16LE", name);
-    handle = other.get();
-  }
-  if (!handle->valid()) return false;
-  iconv_t cd = handle->get();
-  std::size_t i = 0;
-  while (i < n) {
-    if (s[i] < 0x80) {
-      out.push_back(s[i]);
-      ++i;
-      continue;
-    }
-    std::size_t take = (codePage == 949 || codePage == 932 || codePage == 936 || codePage == 950) && i + 1 < n &&
-                               IsDBCSLeadByte(codePage, s[i])
-                           ? 2
-                           : 1;
-    char16_t buffer[4];
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(s + i));
-    std::size_t inLeft = take;
-    char* outPtr = reinterpret_cast<char*>(buffer);
+// Runs iconv over [in, in + inLeft) into `out`, as far as the input converts. Returns false when it
+// stopped at input it cannot convert (in and inLeft then point there).
+bool ConvertRun(iconv_t cd, char*& in, std::size_t& inLeft, std::string& out) {
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
     std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-      invalid = true;
-      if (strict) return true;
-      out.push_back(u'?');
-      i += take;
-      continue;
+    std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, sizeof buffer - outLeft);
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return false;
     }
-    std::size_t units = (sizeof buffer - outLeft) / 2;
-    for (std::size_t k = 0; k < units; ++k) {
-      unsigned char lo = reinterpret_cast<unsigned char*>(buffer)[2 * k];
-      unsigned char hi = reinterpret_cast<unsigned char*>(buffer)[2 * k + 1];
-      out.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    i += take;
   }
   return true;
 }
 
-bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar, std::string& out,
-                     bool& usedDefault) {
+IconvHandle* ConverterFor(unsigned codePage, bool toUnicode, std::unique_ptr<IconvHandle>& other) {
   const char* name = IconvName(codePage);
-  if (!name) return false;
+  if (!name) return nullptr;
+  thread_local IconvHandle decoder949("UTF-16LE", "CP949");
   thread_local IconvHandle encoder949("CP949", "UTF-16LE");
-  std::unique_ptr<IconvHandle> other;
-  IconvHandle* handle = &encoder949;
-  if (codePage != 949) {
-    other = std::make_unique<IconvHandle>(name, "UTF-16LE");
+  IconvHandle* handle;
+  if (codePage == code_page::Korean) {
+    handle = toUnicode ? &decoder949 : &encoder949;
+  } else {
+    other = toUnicode ? std::make_unique<IconvHandle>("UTF-16LE", name) : std::make_unique<IconvHandle>(name, "UTF-16LE");
     handle = other.get();
   }
-  if (!handle->valid()) return false;
+  return handle->valid() ? handle : nullptr;
+}
+
+void AppendUtf16Le(const std::string& bytes, std::u16string& out) {
+  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
+                                        (static_cast<unsigned char>(bytes[k + 1]) << 8)));
+}
+
+// A single- or double-byte code page through iconv. Runs of valid input convert in bulk; a
+// character that does not convert becomes '?' in place (or ends the conversion when `strict`).
+// Returns false when no converter exists for the code page.
+bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, bool strict, std::u16string& out,
+                     bool& invalid) {
+  std::unique_ptr<IconvHandle> other;
+  IconvHandle* handle = ConverterFor(codePage, true, other);
+  if (!handle) return false;
   iconv_t cd = handle->get();
-  std::size_t i = 0;
-  while (i < n) {
-    char16_t c = s[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t take = (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ? 2 : 1;
-    unsigned char in16[4];
-    for (std::size_t k = 0; k < take; ++k) {
-      in16[2 * k] = static_cast<unsigned char>(s[i + k] & 0xFF);
-      in16[2 * k + 1] = static_cast<unsigned char>(s[i + k] >> 8);
-    }
-    char* in = reinterpret_cast<char*>(in16);
-    std::size_t inLeft = 2 * take;
-    char buffer[8];
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-      usedDefault = true;
-      out.append(defaultChar ? defaultChar : "?", defaultChar ? std::strlen(defaultChar) : 1);
-    } else {
-      out.append(buffer, sizeof buffer - outLeft);
-    }
-    i += take;
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
+  std::size_t inLeft = n;
+  std::string converted;
+  while (!ConvertRun(cd, in, inLeft, converted)) {
+    invalid = true;
+    if (strict) return true;
+    AppendUtf16Le(converted, out);
+    converted.clear();
+    out.push_back(u'?');
+    // Skip the whole bad character: a lead byte takes its trail byte with it.
+    std::size_t skip = inLeft > 1 && IsDBCSLeadByte(codePage, static_cast<Byte>(*in)) ? 2 : 1;
+    in += skip;
+    inLeft -= skip;
+  }
+  AppendUtf16Le(converted, out);
+  return true;
+}
+
+// UTF-16 to a code page through iconv; a character the code page lacks becomes the default char.
+bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar, std::string& out,
+                     bool& usedDefault) {
+  std::unique_ptr<IconvHandle> other;
+  IconvHandle* handle = ConverterFor(codePage, false, other);
+  if (!handle) return false;
+  iconv_t cd = handle->get();
+  std::string le;
+  le.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    le.push_back(static_cast<char>(s[i] & 0xFF));
+    le.push_back(static_cast<char>(s[i] >> 8));
+  }
+  char* in = le.data();
+  std::size_t inLeft = le.size();
+  while (!ConvertRun(cd, in, inLeft, out)) {
+    usedDefault = true;
+    out.append(defaultChar ? defaultChar : "?", defaultChar ? std::strlen(defaultChar) : 1);
+    char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+    char16_t next = inLeft >= 4 ? static_cast<char16_t>(static_cast<unsigned char>(in[2]) |
+                                                        (static_cast<unsigned char>(in[3]) << 8))
+                                : 0;
+    std::size_t skip = unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF ? 4 : 2;
+    in += skip;
+    inLeft -= skip;
   }
   return true;
 }

@@ -1,0 +1,41 @@
+// Code page 949 to UTF-16 through the platform seam, beside the bare iconv call it builds on.
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/BenchTimer.h"
+#include "platform/CodePage.h"
+
+using namespace tervane;
+
+int main() {
+  // 10,000 shop names: "가나다 판매점 " repeated.
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "\xB0\xA1\xB3\xAA\xB4\xD9 \xC6\xC7\xB8\xC5\xC1\xA1 ";
+
+  double ours = bench::BestSeconds(5, [&] {
+    WideString wide = AnsiToWide(text, code_page::Korean);
+    bench::KeepAlive(wide);
+  });
+
+  iconv_t cd = iconv_open("UTF-16LE", "CP949");
+  std::u16string out(text.size(), u'\0');
+  double peer = bench::BestSeconds(5, [&] {
+    char* in = text.data();
+    std::size_t inLeft = text.size();
+    char* outPtr = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size() * 2;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    bench::KeepAlive(out);
+  });
+  iconv_close(cd);
+
+  double megabytes = text.size() / 1e6;
+  std::printf("input: %.2f MB of code page 949 text\n", megabytes);
+  std::printf("AnsiToWide:   %8.2f MB/s\n", megabytes / ours);
+  std::printf("iconv alone:  %8.2f MB/s\n", megabytes / peer);
+  std::printf("ratio: %.3f\n", ours / peer);
+}
