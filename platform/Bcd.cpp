@@ -137,7 +137,7 @@ TBcd DoubleToBcd(double value) {
   if (!std::isfinite(value))
     throw EBcdOverflowException(std::string(std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF")) +
                                 " cannot be converted to a BCD value");
-  TDecimalDigits d = TDecimalDigits::FromDouble(value);
+  TDecimalDigits d = TDecimalDigits::FromDoubleForRounding(value, 15, MaxBcdDigits);
   d.Round(15, MaxBcdDigits, TRoundMode::HalfAwayFromZero);
   TBcd bcd;
   if (!Fit(d, 0, bcd)) RaiseOverflow(d.ToPlainText('.'), "needs more than 64 BCD digits");

@@ -42,7 +42,7 @@ Currency Currency::operator-() const { return Currency() - *this; }
 
 bool TryDoubleToCurr(double value, Currency& result) {
   if (!std::isfinite(value)) return false;
-  TDecimalDigits digits = TDecimalDigits::FromDouble(value);
+  TDecimalDigits digits = TDecimalDigits::FromDoubleForRounding(value, -1, 4);
   digits.Round(-1, 4, TRoundMode::HalfToEven);
   Int64 raw = 0;
   if (!digits.ToScaledInt64(4, raw)) return false;

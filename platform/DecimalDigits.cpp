@@ -78,6 +78,17 @@ TDecimalDigits TDecimalDigits::ShortestFromDouble(double value) {
   return result;
 }
 
+TDecimalDigits TDecimalDigits::FromDoubleForRounding(double value, int maxDigits, int maxDecimals) {
+  if (std::fabs(value) >= std::numeric_limits<double>::min()) {  // normal: the ulp is relative
+    TDecimalDigits shortest = ShortestFromDouble(value);
+    long long keep = std::numeric_limits<long long>::max();
+    if (maxDigits >= 0) keep = maxDigits;
+    if (maxDecimals >= 0) keep = std::min<long long>(keep, static_cast<long long>(shortest.Exponent) + maxDecimals);
+    if (keep <= 15 && static_cast<long long>(shortest.Digits.size()) <= keep) return shortest;
+  }
+  return FromDouble(value);
+}
+
 TDecimalDigits TDecimalDigits::FromUInt64(UInt64 value) {
   TDecimalDigits result;
   result.Digits = std::to_string(value);

@@ -35,6 +35,11 @@ struct TDecimalDigits {
   static TDecimalDigits FromDouble(double value);
   // The shortest digits that read back as the same double.
   static TDecimalDigits ShortestFromDouble(double value);
+  // Digits of a finite double that round (Round with the same limits) exactly as its exact value
+  // does: the shortest digits when they fit within the limits and those lie within 15 significant
+  // digits (a normal double's shortest digits are then closer than half a unit of the last kept
+  // place), else the exact value. Saves the 767-digit expansion on the common path.
+  static TDecimalDigits FromDoubleForRounding(double value, int maxDigits, int maxDecimals);
   static TDecimalDigits FromInt64(Int64 value);
   static TDecimalDigits FromUInt64(UInt64 value);
   // An integer scaled down by `scale` decimals (a currency is FromScaled(raw, 4)).

@@ -303,7 +303,11 @@ double StrToFloatDef(std::string_view text, double defaultValue) {
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                        const TFormatSettings& settings) {
   if (!std::isfinite(value)) return NonFinite(value);
-  return FormatDigits(TDecimalDigits::FromDouble(value), format, precision, digits, 18, settings);
+  bool fixedPoint = format == TFloatFormat::ffFixed || format == TFloatFormat::ffNumber ||
+                    format == TFloatFormat::ffCurrency;
+  TDecimalDigits d = TDecimalDigits::FromDoubleForRounding(value, std::clamp(precision, 1, 18),
+                                                           fixedPoint ? std::clamp(digits, 0, 18) : -1);
+  return FormatDigits(std::move(d), format, precision, digits, 18, settings);
 }
 
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -446,13 +446,16 @@ def gen_variants():
 
     int64 = (-2**63, 2**63 - 1)
 
+    def single(x):
+        return struct.unpack("f", struct.pack("f", x))[0]
+
     conv = [
         # source, target, expected (text of the result, or an error kind)
         (dbl(2.5), "varInteger", to_int(2.5)), (dbl(3.5), "varInteger", to_int(3.5)), (dbl(-2.5), "varInteger", to_int(-2.5)),
         (dbl(-3.5), "varInteger", to_int(-3.5)), (dbl(2147483647.4), "varInteger", to_int(2147483647.4)),
         (dbl(2147483647.5), "varInteger", to_int(2147483647.5)), (dbl(-2147483648.5), "varInteger", to_int(-2147483648.5)),
         (dbl(1e19), "varInt64", to_int(1e19, *int64)), (dbl(9.2233720368547748e18), "varInt64", to_int(9.2233720368547748e18, *int64)),
-        (("varString", '"12.5"'), "varInteger", "12"), (("varString", '"13.5"'), "varInteger", "14"),
+        (("varString", '"12.5"'), "varInteger", to_int("12.5")), (("varString", '"13.5"'), "varInteger", to_int("13.5")),
         (("varString", '" 42"'), "varInteger", "42"), (("varString", '"$1F"'), "varInteger", "31"),
         (("varString", '"abc"'), "varInteger", "E:cast"), (("varString", '""'), "varInteger", "E:cast"),
         (("varString", '"300"'), "varByte", "E:overflow"), (("varString", '"-1"'), "varWord", "E:overflow"),
@@ -460,13 +463,13 @@ def gen_variants():
         (("varUInt64", "18446744073709551615"), "varInt64", "E:overflow"),
         (("varInt64", "-1"), "varUInt64", "E:overflow"),
         (("varUInt64", "18446744073709551615"), "varString", "18446744073709551615"),
-        (("varCurrency", "25000"), "varInteger", "2"), (("varCurrency", "35000"), "varInteger", "4"),
-        (("varCurrency", "-15000"), "varInteger", "-2"),
+        (("varCurrency", "25000"), "varInteger", to_int(Decimal(25000) / 10000)), (("varCurrency", "35000"), "varInteger", to_int(Decimal(35000) / 10000)),
+        (("varCurrency", "-15000"), "varInteger", to_int(Decimal(-15000) / 10000)),
         (("varBoolean", "1"), "varInteger", "-1"), (("varBoolean", "0"), "varInteger", "0"),
         (("varEmpty", ""), "varInteger", "0"), (("varEmpty", ""), "varString", ""),
         (("varNull", ""), "varInteger", "E:cast"), (("varNull", ""), "varString", "E:cast"),
         (dbl(0.1), "varString", general(Decimal(0.1), 15)), (dbl(1.0 / 3), "varString", general(Decimal(1.0 / 3), 15)),
-        (dbl(1e-6), "varString", general(Decimal(1e-6), 15)), (("varSingle", cdouble(float(struct.unpack('f', struct.pack('f', 0.1))[0]))), "varString", "0.1"),
+        (dbl(1e-6), "varString", general(Decimal(1e-6), 15)), (("varSingle", cdouble(single(0.1))), "varString", general(Decimal(single(0.1)), 7)),
         (("varCurrency", "123456"), "varString", "12.3456"), (("varCurrency", "-10000"), "varString", "-1"),
         (("varBoolean", "1"), "varString", "True"), (("varBoolean", "0"), "varString", "False"),
         (("varInt64", "-9223372036854775808"), "varString", "-9223372036854775808"),
@@ -486,10 +489,10 @@ def gen_variants():
         (dbl(-0.5), "varBoolean", "True"),
         (dbl(1.00005), "varCurrency", to_cur(1.00005)), (dbl(0.00005), "varCurrency", to_cur(0.00005)),
         (dbl(0.00015), "varCurrency", to_cur(0.00015)), (dbl(1e15), "varCurrency", to_cur(1e15)),
-        (("varString", '"0.00025"'), "varCurrency", "0.0002"),
+        (("varString", '"0.00025"'), "varCurrency", to_cur("0.00025")),
         (("varString", '"922337203685477.5808"'), "varCurrency", "E:overflow"),
         (("varFMTBcd", '"123.45"'), "varDouble", "123.45"), (("varFMTBcd", '"123.45"'), "varCurrency", "123.45"),
-        (("varFMTBcd", '"-2.5"'), "varInteger", "-2"), (("varFMTBcd", '"1' + "0" * 40 + '"'), "varInt64", "E:overflow"),
+        (("varFMTBcd", '"-2.5"'), "varInteger", to_int("-2.5")), (("varFMTBcd", '"1' + "0" * 40 + '"'), "varInt64", "E:overflow"),
         (dbl(0.1 + 0.2), "varFMTBcd", general(Decimal(0.1 + 0.2), 15)), (("varCurrency", "10001"), "varFMTBcd", "1.0001"),
         (("varString", '"1' + "0" * 64 + '"'), "varFMTBcd", "E:overflow"),
         (("varString", '"12,5"'), "varFMTBcd", "E:cast"),
@@ -497,8 +500,6 @@ def gen_variants():
     ]
     rows = []
     for (kind, value), target, expected in conv:
-        if not value.startswith('"') and not value.startswith("0x") and not value.startswith("-0x") and kind in ("varDouble", "varDate", "varSingle"):
-            pass
         val = value if value.startswith('"') else cstr(value)
         rows.append([kind, val, target, cstr(expected)])
     write("VariantConversionCases.inc", "source kind, source value, target kind, expected text or E:kind", rows)
@@ -531,8 +532,8 @@ def gen_variants():
         (("varBoolean", "1"), ("varBoolean", "0"), "GT"),
         (("varBoolean", "1"), ("varInteger", "-1"), "EQ"),
         (("varBoolean", "1"), ("varString", '"TRUE"'), "EQ"),
-        (dbl(float("inf")) if False else dbl(1e308), dbl(-1e308), "GT"),
-        (("varSingle", cdouble(float(struct.unpack('f', struct.pack('f', 0.1))[0]))), dbl(0.1), "GT"),
+        (dbl(1e308), dbl(-1e308), "GT"),
+        (("varSingle", cdouble(single(0.1))), dbl(0.1), "GT" if Decimal(single(0.1)) > Decimal(0.1) else "LT"),
         (("varString", '"abc"'), ("varOleStr", '"abc"'), "EQ"),
         (("varShortInt", "-128"), ("varByte", "255"), "LT"),
     ]
