@@ -12,10 +12,18 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// ASCII letters match in either case; double-byte characters of the ANSI code page match exactly.
 bool StartsWithText(std::string_view text, std::size_t pos, std::string_view word) {
-  if (word.empty() || text.size() - pos < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (Upper(text[pos + i]) != Upper(word[i])) return false;
+  if (word.empty() || pos > text.size() || text.size() - pos < word.size()) return false;
+  unsigned codePage = GetAnsiCodePage();
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (IsDBCSLeadByte(codePage, static_cast<Byte>(word[i])) && i + 1 < word.size()) {
+      if (text[pos + i] != word[i] || text[pos + i + 1] != word[i + 1]) return false;
+      ++i;
+    } else if (Upper(text[pos + i]) != Upper(word[i])) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/DateTimeText.h"
 #include "platform/DecimalDigits.h"
 #include "platform/NumberText.h"
+#include "platform/StrUtils.h"
 
 #ifdef _WIN32
 #include "platform/Win32.h"
@@ -143,10 +144,7 @@ TDecimalDigits ExactNumber(const Variant& v, TVarType target) {
     Int64 integer = 0;
     if (TryStrToInt64(text, integer)) return TDecimalDigits::FromInt64(integer);
     TDecimalDigits d;
-    std::string_view trimmed = text;
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
-    if (TDecimalDigits::Parse(trimmed, FormatSettings().DecimalSeparator, true, d)) return d;
+    if (TDecimalDigits::Parse(Trim(text), FormatSettings().DecimalSeparator, true, d)) return d;
   }
   CastError(v, target);
 }

@@ -189,6 +189,21 @@ TEST(FormatDateTime, DoubleByteTextIsNeverReadAsElements) {
   EXPECT_EQ(FormatDateTime(format, value, s), "\xB0\x64 5");
 }
 
+TEST(DateTimeText, DesignatorsInTheCodePage) {
+  TFormatSettings s = KoreanFormatSettings();
+  s.TimeAMString = WideToAnsi(u"오전", code_page::Korean);
+  s.TimePMString = WideToAnsi(u"오후", code_page::Korean);
+  TDateTime value = EncodeTime(15, 4, 5, 0);
+  EXPECT_EQ(AnsiToUtf8(TimeToStr(value, s)), "오후 3:04:05");
+  EXPECT_EQ(StrToTime(WideToAnsi(u"오후 3:04:05", code_page::Korean), s), value);
+  EXPECT_EQ(StrToTime(WideToAnsi(u"3:04 오전", code_page::Korean), s), EncodeTime(3, 4, 0, 0));
+  EXPECT_EQ(StrToTime("PM 3:04:05", s), value);  // the English designators are always understood
+  // A character that differs only in the case of its trail byte is another character.
+  s.TimePMString = AnsiString("\x81\x61");
+  TDateTime untouched = 0;
+  EXPECT_FALSE(TryStrToTime("\x81\x41 3:04", untouched, s));
+}
+
 TEST(SQLTimeStampText, DefaultFormatAndParse) {
   TSQLTimeStamp stamp{2024, 3, 5, 15, 4, 5, 7};
   EXPECT_EQ(SQLTimeStampToStr("", stamp, TestSettings()), "2024. 3. 5. PM 3:04:05");
