@@ -63,31 +63,18 @@ bool ParseInteger(std::string_view text, bool& negative, UInt64& magnitude, bool
 }
 
 // A signed value of `bits` width: decimal within the signed range, hexadecimal within the
-// unsigned range and read as two's complement.
+// unsigned range and read as two's complement ("$FFFFFFFF" is -1 for 32 bits).
 bool ParseSigned(std::string_view text, int bits, Int64& value) {
   bool negative = false, hex = false;
   UInt64 magnitude = 0;
   if (!ParseInteger(text, negative, magnitude, hex)) return false;
   UInt64 maxPositive = (UInt64{1} << (bits - 1)) - 1;
-  UInt64 maxUnsigned = bits == 64 ? std::numeric_limits<UInt64>::max() : (UInt64{1} << bits) - 1;
-  if (hex && magnitude > maxPositive) {
-    if (magnitude > maxUnsigned) return false;
-    // Two's complement of the width.
-    UInt64 pattern = negative ? (0 - magnitude) & maxUnsigned : magnitude;
-    Int64 result = static_cast<Int64>(pattern);
-    if (bits < 64 && (pattern >> (bits - 1)) != 0) result = static_cast<Int64>(pattern) - static_cast<Int64>(maxUnsigned) - 1;
-    value = result;
-    return true;
-  }
-  if (negative) {
-    if (magnitude > maxPositive + 1) return false;
-    value = magnitude == maxPositive + 1 ? (bits == 64 ? std::numeric_limits<Int64>::min()
-                                                       : -static_cast<Int64>(magnitude))
-                                         : -static_cast<Int64>(magnitude);
-  } else {
-    if (magnitude > maxPositive) return false;
-    value = static_cast<Int64>(magnitude);
-  }
+  UInt64 mask = bits == 64 ? ~UInt64{0} : (UInt64{1} << bits) - 1;
+  if (hex ? magnitude > mask : magnitude > maxPositive + (negative ? 1 : 0)) return false;
+  UInt64 pattern = (negative ? 0 - magnitude : magnitude) & mask;
+  // Sign-extend the pattern from its width; conversion to a signed type is modular in C++20.
+  if (bits < 64 && (pattern >> (bits - 1)) != 0) pattern |= ~mask;
+  value = static_cast<Int64>(pattern);
   return true;
 }
 
