@@ -7,6 +7,7 @@
 
 #include "platform/DecimalDigits.h"
 #include "platform/Exceptions.h"
+#include "platform/Locale.h"
 
 namespace tervane {
 
@@ -353,17 +354,11 @@ bool TryStrToBool(std::string_view text, bool& value) {
     return true;
   }
   std::string_view word = TrimBlanks(text);
-  auto sameText = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-             return lower(x) == lower(y);
-           });
-  };
-  if (sameText(word, "True")) {
+  if (SameText(word, "True")) {
     value = true;
     return true;
   }
-  if (sameText(word, "False")) {
+  if (SameText(word, "False")) {
     value = false;
     return true;
   }

@@ -8,12 +8,9 @@
 #include "platform/CodePage.h"
 #include "platform/DateTimeText.h"
 #include "platform/DecimalDigits.h"
+#include "platform/Locale.h"
 #include "platform/NumberText.h"
 #include "platform/StrUtils.h"
-
-#ifdef _WIN32
-#include "platform/Win32.h"
-#endif
 
 namespace tervane {
 
@@ -191,29 +188,12 @@ TVariantRelationship FromOrder(int order) {
                    : (order > 0 ? TVariantRelationship::vrGreaterThan : TVariantRelationship::vrEqual);
 }
 
-// Locale order of two texts. platform/Locale.h is not in this tree yet: under Windows the system's
-// comparison (user default locale, string sort) is called here; on host code-unit order stands in,
-// and exact locale order is asserted only under Wine.
+// Locale order of two texts (the user's locale, case-sensitive); as UTF-16 when either is.
 int CompareTextsByLocale(const Variant& a, const Variant& b) {
-  bool wide = a.VType() == varOleStr || b.VType() == varOleStr;
-#ifdef _WIN32
-  int result = 2;
-  if (wide) {
-    WideString x = a.AsWideString(), y = b.AsWideString();
-    result = ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, reinterpret_cast<const wchar_t*>(x.data()),
-                              static_cast<int>(x.size()), reinterpret_cast<const wchar_t*>(y.data()),
-                              static_cast<int>(y.size()));
-  } else {
-    const AnsiString& x = StoredAnsi(a);
-    const AnsiString& y = StoredAnsi(b);
-    result = ::CompareStringA(LOCALE_USER_DEFAULT, SORT_STRINGSORT, x.data(), static_cast<int>(x.size()), y.data(),
-                              static_cast<int>(y.size()));
-  }
-  return result - 2;
-#else
-  int order = wide ? a.AsWideString().compare(b.AsWideString()) : StoredAnsi(a).compare(StoredAnsi(b));
+  int order = a.VType() == varOleStr || b.VType() == varOleStr
+                  ? WideCompareStr(a.AsWideString(), b.AsWideString())
+                  : AnsiCompareStr(StoredAnsi(a), StoredAnsi(b));
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
-#endif
 }
 
 int CompareNumbers(const Variant& a, const Variant& b) {

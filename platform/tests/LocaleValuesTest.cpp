@@ -1,10 +1,8 @@
-// Under Wine: the locale's format settings are the host's pinned ones, and variant texts order by
-// the locale. The table tests of this executable run with the locale's settings.
+// Under Wine: the locale's format settings are the host's pinned ones. The table tests of this
+// executable run with the locale's settings.
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
 #include "platform/FormatSettings.h"
-#include "platform/Variant.h"
 
 namespace tervane {
 namespace {
@@ -34,21 +32,6 @@ TEST(LocaleValues, LocaleSettingsEqualThePinnedOnes) {
   EXPECT_EQ(locale.TwoDigitYearCenturyWindow, pinned.TwoDigitYearCenturyWindow);
   EXPECT_TRUE(locale == pinned);
   EXPECT_TRUE(FormatSettings() == pinned);
-}
-
-TEST(LocaleValues, TextsOrderByTheLocale) {
-  // Byte order would put "B" before "a".
-  EXPECT_TRUE(Variant("a") < Variant("B"));
-  EXPECT_TRUE(Variant("B") < Variant("c"));
-  EXPECT_TRUE(Variant(u"a") < Variant(u"B"));
-  EXPECT_TRUE(Variant("a") < Variant(u"B"));
-  // Hangul in code page 949 and in UTF-16.
-  AnsiString ga = WideToAnsi(u"가"), na = WideToAnsi(u"나");
-  EXPECT_TRUE(Variant(ga) < Variant(na));
-  EXPECT_TRUE(Variant(u"가나") < Variant(u"나"));
-  EXPECT_TRUE(Variant(ga) == Variant(u"가"));
-  // Case matters: the same letters in another case are not equal.
-  EXPECT_FALSE(Variant("abc") == Variant("ABC"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "platform/tests/ValueTestSupport.h"
 
 namespace tervane {
@@ -220,6 +221,22 @@ TEST(Variant, WideAndAnsiTextMeetThroughTheCodePage) {
   EXPECT_EQ(VarToStr(wide), "plain");
   EXPECT_EQ(Variant("plain").AsWideString(), u"plain");
   EXPECT_TRUE(Variant("plain") == wide);
+}
+
+TEST(Variant, TextsOrderByTheLocale) {
+  // Byte order would put "B" before "a". (The host approximates the system's order; these
+  // cases hold for both, and this test runs under Wine too.)
+  EXPECT_TRUE(Variant("a") < Variant("B"));
+  EXPECT_TRUE(Variant("B") < Variant("c"));
+  EXPECT_TRUE(Variant(u"a") < Variant(u"B"));
+  EXPECT_TRUE(Variant("a") < Variant(u"B"));
+  // Hangul in code page 949 and in UTF-16.
+  AnsiString ga = WideToAnsi(u"가"), na = WideToAnsi(u"나");
+  EXPECT_TRUE(Variant(ga) < Variant(na));
+  EXPECT_TRUE(Variant(u"가나") < Variant(u"나"));
+  EXPECT_TRUE(Variant(ga) == Variant(u"가"));
+  // Case matters: the same letters in another case are not equal.
+  EXPECT_FALSE(Variant("abc") == Variant("ABC"));
 }
 
 }  // namespace
