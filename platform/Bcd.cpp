@@ -5,18 +5,11 @@
 #include <string>
 
 #include "platform/DecimalDigits.h"
+#include "platform/StrUtils.h"
 
 namespace tervane {
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 TDecimalDigits ToDigits(const TBcd& bcd) {
   CheckBcd(bcd);
@@ -58,7 +51,7 @@ bool Fit(const TDecimalDigits& d, int scale, TBcd& bcd) {
 
 // Parses the trimmed text; 0 on success, 1 for bad syntax, 2 for a value beyond 64 digits.
 int ParseBcd(std::string_view text, char decimalSeparator, TBcd& bcd) {
-  text = TrimBlanks(text);
+  text = TrimmedView(text);
   TDecimalDigits d;
   if (!TDecimalDigits::Parse(text, decimalSeparator, true, d)) return 1;
   // The scale as written: the fraction digits less a positive exponent.

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/OsError.h"
+#include "platform/StrUtils.h"
 #include "platform/Streams.h"
 #include "platform/Strings.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 // A settings file larger than this is refused rather than read into memory.
 constexpr Int64 kMaxIniFileSize = 64 * 1024 * 1024;
-
-AnsiString TrimBlanks(const AnsiString& text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && static_cast<Byte>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<Byte>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
 
 // The first and the last index of `c` in `text`, skipping the trail bytes of double-byte
 // characters (code pages other than 949 have '[', ']' and '\\' among them).
@@ -55,22 +49,22 @@ struct IniLine {
 
   static IniLine Parse(AnsiString text) {
     IniLine line;
-    AnsiString trimmed = TrimBlanks(text);
+    AnsiString trimmed = Trim(text);
     line.text = std::move(text);
     if (trimmed.empty() || trimmed[0] == ';') return line;
     if (trimmed[0] == '[') {
       std::size_t close = FindChar(trimmed, ']', true);
       if (close != AnsiString::npos) {
         line.kind = Section;
-        line.name = TrimBlanks(trimmed.substr(1, close - 1));
+        line.name = Trim(trimmed.substr(1, close - 1));
       }
       return line;
     }
     std::size_t equals = FindChar(trimmed, '=', false);
     if (equals == AnsiString::npos || equals == 0) return line;
     line.kind = Entry;
-    line.name = TrimBlanks(trimmed.substr(0, equals));
-    line.value = TrimBlanks(trimmed.substr(equals + 1));
+    line.name = Trim(trimmed.substr(0, equals));
+    line.value = Trim(trimmed.substr(equals + 1));
     return line;
   }
 
@@ -160,7 +154,7 @@ class IniDocument {
     // After the section's last line that is not blank, so blank lines before the next header stay.
     std::size_t at = range->first;
     for (std::size_t i = range->first; i < range->second; ++i)
-      if (!TrimBlanks(lines_[i].text).empty()) at = i + 1;
+      if (!Trim(lines_[i].text).empty()) at = i + 1;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), IniLine::Parse(ident + "=" + value));
   }
 
@@ -315,19 +309,19 @@ bool TCustomIniFile::SectionExists(const AnsiString& section) {
 bool TCustomIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) {
   TStringList keys;
   ReadSection(section, keys);
-  return keys.IndexOf(TrimBlanks(ident)) >= 0;
+  return keys.IndexOf(Trim(ident)) >= 0;
 }
 
 // ---- TIniFile ----------------------------------------------------------------------------------
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& defaultValue) {
   IniDocument document = IniDocument::Load(FileName(), false);
-  const IniLine* entry = document.FindEntry(TrimBlanks(section), TrimBlanks(ident));
+  const IniLine* entry = document.FindEntry(Trim(section), Trim(ident));
   return entry ? entry->UnquotedValue() : defaultValue;
 }
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
-  AnsiString sectionName = TrimBlanks(section), key = TrimBlanks(ident);
+  AnsiString sectionName = Trim(section), key = Trim(ident);
   CheckWritable(sectionName, key, &value);
   IniDocument document = IniDocument::Load(FileName(), true);
   document.SetValue(sectionName, key, value);
@@ -338,7 +332,7 @@ void TIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
   IniDocument document = IniDocument::Load(FileName(), false);
   TStringsUpdate update(strings);
   strings.Clear();
-  for (const IniLine* entry : document.Entries(TrimBlanks(section))) strings.Add(entry->name);
+  for (const IniLine* entry : document.Entries(Trim(section))) strings.Add(entry->name);
 }
 
 void TIniFile::ReadSections(TStrings& strings) {
@@ -352,18 +346,18 @@ void TIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) {
   IniDocument document = IniDocument::Load(FileName(), false);
   TStringsUpdate update(strings);
   strings.Clear();
-  for (const IniLine* entry : document.Entries(TrimBlanks(section)))
+  for (const IniLine* entry : document.Entries(Trim(section)))
     strings.Add(entry->name + "=" + entry->UnquotedValue());
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {
   IniDocument document = IniDocument::Load(FileName(), true);
-  if (document.EraseSection(TrimBlanks(section))) document.Save(FileName());
+  if (document.EraseSection(Trim(section))) document.Save(FileName());
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
   IniDocument document = IniDocument::Load(FileName(), true);
-  if (document.DeleteKey(TrimBlanks(section), TrimBlanks(ident))) document.Save(FileName());
+  if (document.DeleteKey(Trim(section), Trim(ident))) document.Save(FileName());
 }
 
 }  // namespace tervane

@@ -6,20 +6,13 @@
 #include <string>
 
 #include "platform/DecimalDigits.h"
+#include "platform/StrUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
 
 namespace tervane {
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 [[noreturn]] void RaiseInvalid(std::string_view text, const char* kind) {
   throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
@@ -80,7 +73,7 @@ bool ParseSigned(std::string_view text, int bits, Int64& value) {
 }
 
 bool ParseDecimal(std::string_view text, char decimalSeparator, TDecimalDigits& digits) {
-  return TDecimalDigits::Parse(TrimBlanks(text), decimalSeparator, true, digits);
+  return TDecimalDigits::Parse(TrimmedView(text), decimalSeparator, true, digits);
 }
 
 std::string ExponentText(int exponent, int minDigits, bool plusSign) {
@@ -353,7 +346,7 @@ bool TryStrToBool(std::string_view text, bool& value) {
     value = number != 0;
     return true;
   }
-  std::string_view word = TrimBlanks(text);
+  std::string_view word = TrimmedView(text);
   if (SameText(word, "True")) {
     value = true;
     return true;

@@ -18,6 +18,7 @@ std::basic_string_view<Char> TrimView(std::basic_string_view<Char> text, bool le
 
 }  // namespace
 
+std::string_view TrimmedView(std::string_view text) { return TrimView(text, true, true); }
 AnsiString Trim(std::string_view text) { return AnsiString(TrimView(text, true, true)); }
 AnsiString TrimLeft(std::string_view text) { return AnsiString(TrimView(text, true, false)); }
 AnsiString TrimRight(std::string_view text) { return AnsiString(TrimView(text, false, true)); }

@@ -10,6 +10,9 @@
 
 namespace tervane {
 
+// The text without leading and trailing blanks and control characters, as a view into it.
+std::string_view TrimmedView(std::string_view text);
+
 AnsiString Trim(std::string_view text);
 AnsiString TrimLeft(std::string_view text);
 AnsiString TrimRight(std::string_view text);

@@ -7,20 +7,12 @@
 #include <ctime>
 
 #include "platform/Exceptions.h"
+#include "platform/tests/fixtures/DateFixtures.h"
 
 namespace tervane {
 namespace {
 
-struct DateCase {
-  int year, month, day;
-  double serial;
-  int dayOfWeek;
-  const char* shortDate;
-};
-
-const DateCase kDateCases[] = {
-#include "platform/tests/fixtures/DateCases.inc"
-};
+using testing::kDateCases;
 
 TEST(DateTime, EncodeAndDecodeAcrossLeapYearsAndBothEnds) {
   for (const auto& c : kDateCases) {
@@ -73,17 +65,7 @@ TEST(DateTime, TimesEncodeWithinTheDayOnly) {
   }
 }
 
-struct DateTimeCase {
-  int y, m, d, h, n, s, ms;
-  double value;
-  int stampDate;
-  int stampTime;
-  const char* text;
-};
-
-const DateTimeCase kDateTimeCases[] = {
-#include "platform/tests/fixtures/DateTimeCases.inc"
-};
+using testing::kDateTimeCases;
 
 TEST(DateTime, DateTimesAndTimeStampsConvertBothWays) {
   for (const auto& c : kDateTimeCases) {

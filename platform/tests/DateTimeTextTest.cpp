@@ -8,34 +8,16 @@
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/tests/ValueTestSupport.h"
+#include "platform/tests/fixtures/DateFixtures.h"
 
 namespace tervane {
 namespace {
 
 using testing::TestSettings;
 
-struct DateCase {
-  int year, month, day;
-  double serial;
-  int dayOfWeek;
-  const char* shortDate;
-};
+using testing::kDateCases;
 
-const DateCase kDateCases[] = {
-#include "platform/tests/fixtures/DateCases.inc"
-};
-
-struct DateTimeCase {
-  int y, m, d, h, n, s, ms;
-  double value;
-  int stampDate;
-  int stampTime;
-  const char* text;
-};
-
-const DateTimeCase kDateTimeCases[] = {
-#include "platform/tests/fixtures/DateTimeCases.inc"
-};
+using testing::kDateTimeCases;
 
 TEST(DateTimeText, ShortDatesOfTheWholeRange) {
   for (const auto& c : kDateCases) {
