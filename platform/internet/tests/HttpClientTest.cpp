@@ -1,0 +1,181 @@
+// The HTTP client against the test server of tools/services (tools/http-test-server.py).
+
+#include "platform/internet/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Streams.h"
+#include "platform/Win32.h"
+
+namespace tervane {
+namespace {
+
+AnsiString BaseUrl() {
+  const char* port = std::getenv("TERVANE_HTTP_PORT");
+  return AnsiString("http://127.0.0.1:") + (port && *port ? port : "5580");
+}
+
+// The server's test pattern: byte i is (i * 7 + i / 251) & 0xFF.
+std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string Contents(TMemoryStream& stream) {
+  return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+// Records the progress events of one fetch.
+struct Progress {
+  std::vector<Int64> begins;
+  std::vector<Int64> counts;
+  int ends = 0;
+  bool pumpMessages = false;
+
+  void WorkBegin(TObject*, TWorkMode mode, Int64 max) {
+    EXPECT_EQ(mode, TWorkMode::wmRead);
+    begins.push_back(max);
+  }
+  void Work(TObject*, TWorkMode, Int64 count) {
+    counts.push_back(count);
+    if (pumpMessages) {
+      MSG message;
+      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    }
+  }
+  void WorkEnd(TObject*, TWorkMode) { ++ends; }
+
+  void Attach(TIdHTTP& http) {
+    http.OnWorkBegin = TWorkBeginEvent(this, &Progress::WorkBegin);
+    http.OnWork = TWorkEvent(this, &Progress::Work);
+    http.OnWorkEnd = TWorkEndEvent(this, &Progress::WorkEnd);
+  }
+
+  bool CountsNeverDecrease() const {
+    for (std::size_t i = 1; i < counts.size(); ++i)
+      if (counts[i] < counts[i - 1]) return false;
+    return true;
+  }
+};
+
+TEST(TIdHTTP, StoresTheFormsRequestSettingsByDefault) {
+  TIdHTTP http(nullptr);
+  EXPECT_EQ(http.Request().UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(http.Request().Accept, "text/html, */*");
+  EXPECT_EQ(http.Request().ContentType, "text/html");
+  EXPECT_EQ(http.ReadTimeout(), 0);
+  EXPECT_TRUE(http.AllowCookies());
+}
+
+TEST(TIdHTTP, FetchesALargeFileWithItsLengthAsProgress) {
+  constexpr std::size_t kSize = 5 * 1024 * 1024;
+  TIdHTTP http(nullptr);
+  Progress progress;
+  progress.Attach(http);
+  TMemoryStream stream;
+  http.Get(BaseUrl() + "/data/" + std::to_string(kSize), stream);
+
+  EXPECT_EQ(http.ResponseCode(), 200);
+  ASSERT_EQ(stream.Size(), static_cast<Int64>(kSize));
+  EXPECT_TRUE(Contents(stream) == Pattern(kSize)) << "body differs from the served file";
+  ASSERT_EQ(progress.begins.size(), 1u);
+  EXPECT_EQ(progress.begins[0], static_cast<Int64>(kSize));
+  ASSERT_FALSE(progress.counts.empty());
+  EXPECT_EQ(progress.counts.back(), static_cast<Int64>(kSize));
+  EXPECT_TRUE(progress.CountsNeverDecrease());
+  EXPECT_EQ(progress.ends, 1);
+}
+
+TEST(TIdHTTP, FetchesAChunkedBodyWholeWithWorkBeginZero) {
+  constexpr std::size_t kSize = 300000;
+  TIdHTTP http(nullptr);
+  Progress progress;
+  progress.Attach(http);
+  TMemoryStream stream;
+  http.Get(BaseUrl() + "/chunked/" + std::to_string(kSize), stream);
+
+  EXPECT_TRUE(Contents(stream) == Pattern(kSize));
+  ASSERT_EQ(progress.begins.size(), 1u);
+  EXPECT_EQ(progress.begins[0], 0);
+  EXPECT_EQ(progress.counts.back(), static_cast<Int64>(kSize));
+  EXPECT_TRUE(progress.CountsNeverDecrease());
+}
+
+TEST(TIdHTTP, FailuresRaiseWithTheirCauseAndLeaveTheStreamAsItWas) {
+  struct Case {
+    const char* name;
+    AnsiString url;
+    const char* expectedText;
+  };
+  const Case cases[] = {
+      {"not found", BaseUrl() + "/missing/file.txt", "404"},
+      {"refused", "http://127.0.0.1:5581/data/10", "connection refused"},
+      {"unresolvable", "http://tervane-test-host.invalid/data/10", "Host not found"},
+      {"closed halfway", BaseUrl() + "/halfway/200000", "after 100000 of 200000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIdHTTP http(nullptr);
+    TMemoryStream stream;
+    stream.WriteBuffer("kept", 4);
+    try {
+      http.Get(c.url, stream);
+      ADD_FAILURE() << "no exception";
+    } catch (const EIdException& e) {
+      EXPECT_NE(e.Message().find(c.expectedText), AnsiString::npos) << e.Message();
+    }
+    EXPECT_EQ(Contents(stream), "kept");
+    EXPECT_EQ(stream.Position(), 4);
+  }
+}
+
+TEST(TIdHTTP, ErrorStatusIsAProtocolExceptionWithTheCode) {
+  TIdHTTP http(nullptr);
+  TMemoryStream stream;
+  try {
+    http.Get(BaseUrl() + "/missing", stream);
+    FAIL() << "no exception";
+  } catch (const EIdHTTPProtocolException& e) {
+    EXPECT_EQ(e.ErrorCode(), 404);
+    EXPECT_NE(e.Message().find("404 Not Found"), AnsiString::npos) << e.Message();
+  }
+}
+
+TEST(TIdHTTP, ACachedCopyNeverAnswers) {
+  // The server marks the answer cacheable for an hour and changes it on every request.
+  TIdHTTP http(nullptr);
+  TMemoryStream first, second;
+  http.Get(BaseUrl() + "/counter", first);
+  http.Get(BaseUrl() + "/counter", second);
+  EXPECT_EQ(Contents(first).rfind("version ", 0), 0u);
+  EXPECT_NE(Contents(first), Contents(second));
+}
+
+int timerTicks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
+
+TEST(TIdHTTP, ProgressEventsLetTheMessageLoopRunDuringASlowFetch) {
+  // The server sends 64 KiB in 16 pieces with a pause between them (about 0.6 s in all).
+  TIdHTTP http(nullptr);
+  Progress progress;
+  progress.pumpMessages = true;
+  progress.Attach(http);
+  timerTicks = 0;
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 20, CountTick);
+  ASSERT_NE(timer, 0u);
+  TMemoryStream stream;
+  http.Get(BaseUrl() + "/slow/65536", stream);
+  ::KillTimer(nullptr, timer);
+
+  EXPECT_TRUE(Contents(stream) == Pattern(65536));
+  EXPECT_GE(progress.counts.size(), 2u) << "progress only at the end";
+  EXPECT_GE(timerTicks, 2) << "the timer did not tick while the fetch ran";
+}
+
+}  // namespace
+}  // namespace tervane
