@@ -1,53 +1,63 @@
 #include "data/crypto/Sha1.h"
 
+#include <utility>
+
 #include "data/crypto/CryptoRoutines.h"
 
 namespace tervane {
 
 namespace {
 
-inline LongWord Choose(LongWord x, LongWord y, LongWord z) { return z ^ (x & (y ^ z)); }
-inline LongWord Parity(LongWord x, LongWord y, LongWord z) { return x ^ y ^ z; }
-inline LongWord Majority(LongWord x, LongWord y, LongWord z) { return (x & y) | (z & (x | y)); }
+constexpr LongWord RoundConstants[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
 
-// Twenty steps with one function and constant, five at a time so the variables only change
-// roles.
-template <LongWord (*Fn)(LongWord, LongWord, LongWord), LongWord K>
-inline void Round(LongWord& a, LongWord& b, LongWord& c, LongWord& d, LongWord& e, const LongWord* w) {
-  for (int t = 0; t < 20; t += 5) {
-    e += std::rotl(a, 5) + Fn(b, c, d) + K + w[t];
-    b = std::rotl(b, 30);
-    d += std::rotl(e, 5) + Fn(a, b, c) + K + w[t + 1];
-    a = std::rotl(a, 30);
-    c += std::rotl(d, 5) + Fn(e, a, b) + K + w[t + 2];
-    e = std::rotl(e, 30);
-    b += std::rotl(c, 5) + Fn(d, e, a) + K + w[t + 3];
-    d = std::rotl(d, 30);
-    a += std::rotl(b, 5) + Fn(c, d, e) + K + w[t + 4];
-    c = std::rotl(c, 30);
+// Step T of the 80, fully unrolled: the five working variables live in s[] and only change roles,
+// so the indexes are constants; the message schedule runs in a 16-word ring (an 80-word array
+// invites vectorised expansion whose stores stall the loads that follow them).
+template <int T, bool Rotate>
+inline void Step(LongWord (&s)[5], LongWord (&w)[16]) {
+  constexpr int a = (80 - T) % 5, b = (81 - T) % 5, c = (82 - T) % 5, d = (83 - T) % 5, e = (84 - T) % 5;
+  LongWord word;
+  if constexpr (T < 16) {
+    word = w[T];
+  } else {
+    word = w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15];
+    if constexpr (Rotate) word = std::rotl(word, 1);
+    w[T & 15] = word;
   }
+  LongWord f;
+  if constexpr (T < 20) {
+    f = s[d] ^ (s[b] & (s[c] ^ s[d]));
+  } else if constexpr (T < 40 || T >= 60) {
+    f = s[b] ^ s[c] ^ s[d];
+  } else {
+    f = (s[b] & s[c]) | (s[d] & (s[b] | s[c]));
+  }
+  s[e] += std::rotl(s[a], 5) + f + RoundConstants[T / 20] + word;
+  s[b] = std::rotl(s[b], 30);
+}
+
+template <bool Rotate, int... T>
+inline void Steps(LongWord (&s)[5], LongWord (&w)[16], std::integer_sequence<int, T...>) {
+  (Step<T, Rotate>(s, w), ...);
+}
+
+template <bool Rotate>
+void Compress(LongWord* digest, const Byte* block) {
+  LongWord w[16];
+  for (int t = 0; t < 16; ++t) w[t] = LoadBigEndian32(block + 4 * t);
+  LongWord s[5] = {digest[0], digest[1], digest[2], digest[3], digest[4]};
+  Steps<Rotate>(s, w, std::make_integer_sequence<int, 80>());
+  for (int i = 0; i < 5; ++i) digest[i] += s[i];
 }
 
 }  // namespace
 
 void THash_SHA::Transform(const Byte* block) {
-  LongWord w[80];
-  for (int t = 0; t < 16; ++t) w[t] = LoadBigEndian32(block + 4 * t);
   if (rotate_) {
-    for (int t = 16; t < 80; ++t) w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    Compress<true>(digest_, block);
   } else {
-    for (int t = 16; t < 80; ++t) w[t] = w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16];
+    Compress<false>(digest_, block);
   }
-  LongWord a = digest_[0], b = digest_[1], c = digest_[2], d = digest_[3], e = digest_[4];
-  Round<Choose, 0x5A827999>(a, b, c, d, e, w);
-  Round<Parity, 0x6ED9EBA1>(a, b, c, d, e, w + 20);
-  Round<Majority, 0x8F1BBCDC>(a, b, c, d, e, w + 40);
-  Round<Parity, 0xCA62C1D6>(a, b, c, d, e, w + 60);
-  digest_[0] += a;
-  digest_[1] += b;
-  digest_[2] += c;
-  digest_[3] += d;
-  digest_[4] += e;
 }
 
 void THash_SHA::Done() {
