@@ -45,7 +45,6 @@ TSymmetricAlgorithm::TSymmetricAlgorithm(const TCipherContext& context, TProtect
     : TProtection(chain),
       keySizes_(context.KeySizes),
       blockSize_(context.BlockSize),
-      wordsPerBlock_(context.BlockSize / 4),
       contextSize_(context.ContextSize),
       keySize_(context.KeySizes.MaxSize / 8) {
   Assert(blockSize_ > 0 && blockSize_ % 4 == 0 && blockSize_ <= MaxBlockSize, Module, __LINE__,

@@ -111,6 +111,7 @@ class TSymmetricAlgorithm : public TProtection {
   void GenerateKey();
 
   Integer BlockSize() const { return blockSize_; }
+  Integer WordsPerBlock() const { return blockSize_ / 4; }
   Integer ContextSize() const { return contextSize_; }
   // The maximum legal key length until a key is set, then the length of that key (bytes).
   Integer KeySize() const { return keySize_; }
@@ -150,7 +151,6 @@ class TSymmetricAlgorithm : public TProtection {
   TCipherMode mode_ = TCipherMode::Chained;
   TKeySizes keySizes_;
   Integer blockSize_;
-  Integer wordsPerBlock_;
   Integer contextSize_;
   Integer keySize_;
   bool keyed_ = false;

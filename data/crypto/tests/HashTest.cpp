@@ -195,6 +195,31 @@ TEST(HashFramework, ChainedCipherEnciphersTheDigest) {
   EXPECT_EQ(ToHex(digest.Data(), digest.Length()), ToHex(expected));
 }
 
+// Messages past 4 GiB keep their full bit length in the padding; hashing that much in a test
+// takes too long, so the count is moved on by 4 GiB behind the engine's back.
+class CapturingMd5 : public THash_MD5 {
+ public:
+  void SkipFourGiB() { count_ += UInt64{1} << 32; }
+  test::Bytes lastBlock;
+
+ protected:
+  void Transform(const Byte* block) override {
+    lastBlock.assign(block, block + BlockSize);
+    THash_MD5::Transform(block);
+  }
+};
+
+TEST(HashFramework, LengthCountIsSixtyFourBits) {
+  CapturingMd5 md5;
+  md5.Init();
+  md5.Calc("abc", 3);
+  md5.SkipFourGiB();
+  md5.Done();
+  ASSERT_EQ(md5.lastBlock.size(), 64u);
+  // (2^32 + 3) × 8 bits, little-endian.
+  EXPECT_EQ(ToHex(md5.lastBlock.data() + 56, 8), "1800000008000000");
+}
+
 TEST(HashFramework, DoneTwicePadsTwice) {
   THash_MD5 md5;
   md5.Init();
