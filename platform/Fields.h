@@ -119,7 +119,8 @@ class TField : public TComponent {
   void SetAutoGenerateValue(TAutoRefreshFlag value) { autoGenerateValue_ = value; }
 
   // Lookup fields: the value of LookupResultField in the record of LookupDataSet whose
-  // LookupKeyFields equal this dataset's KeyFields (";"-separated lists).
+  // LookupKeyFields equal this dataset's KeyFields (";"-separated lists). Setting a lookup field's
+  // Value outside the calculation writes the key fields of the record that value names.
   TDataSet* LookupDataSet() const { return lookupDataSet_; }
   void SetLookupDataSet(TDataSet* dataSet);
   const AnsiString& KeyFields() const { return keyFields_; }
@@ -138,7 +139,7 @@ class TField : public TComponent {
   // raise EDatabaseError "Cannot access field '<name>' as type <type>"; text that does not read
   // as the field's type raises the field's conversion error.
   Variant Value() const { return GetAsVariant(); }
-  // Null clears the field.
+  // Null clears the field; a lookup field sets its keys (see LookupDataSet).
   void SetValue(const Variant& value);
   // The value before the current edit, and the value being posted, through the dataset's state
   // buffers; Null for calculated and lookup fields.
