@@ -16,13 +16,19 @@ using ::testing::ElementsAre;
 using testing::TArrayDataSet;
 using testing::TEventLog;
 
+AnsiString Numbered(const char* prefix, Integer number) {
+  AnsiString text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 // ID 1..3 with NAME "N1".."N3", on the first record.
 std::unique_ptr<TArrayDataSet> MakePeople() {
   auto dataSet = std::make_unique<TArrayDataSet>();
   dataSet->FieldDefs().Add("ID", ftInteger);
   dataSet->FieldDefs().Add("NAME", ftString, 10);
   dataSet->Open();
-  for (Integer i = 1; i <= 3; ++i) dataSet->AppendRecord({i, "N" + std::to_string(i)});
+  for (Integer i = 1; i <= 3; ++i) dataSet->AppendRecord({i, Numbered("N", i)});
   dataSet->First();
   return dataSet;
 }

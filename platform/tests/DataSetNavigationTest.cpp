@@ -17,13 +17,19 @@ using ::testing::ElementsAreArray;
 using testing::TArrayDataSet;
 using testing::TEventLog;
 
+AnsiString Numbered(const char* prefix, Integer number) {
+  AnsiString text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 // A dataset of `count` records with ID 1..count and NAME "N1".., positioned on the first.
 std::unique_ptr<TArrayDataSet> MakeNumbers(Integer count) {
   auto dataSet = std::make_unique<TArrayDataSet>();
   dataSet->FieldDefs().Add("ID", ftInteger);
   dataSet->FieldDefs().Add("NAME", ftString, 10);
   dataSet->Open();
-  for (Integer i = 1; i <= count; ++i) dataSet->AppendRecord({i, "N" + std::to_string(i)});
+  for (Integer i = 1; i <= count; ++i) dataSet->AppendRecord({i, Numbered("N", i)});
   dataSet->First();
   return dataSet;
 }
@@ -332,8 +338,8 @@ TEST(DataSetNavigation, DataSourceReportsStateAndDataChanges) {
   auto dataSet = MakeNumbers(3);
   struct Listener : TObject {
     std::vector<std::string> log;
-    void State(TObject* sender) { log.push_back("state " + std::to_string(static_cast<TDataSource*>(sender)->State())); }
-    void Data(TObject*, TField* field) { log.push_back(field ? "data " + field->FieldName() : "data"); }
+    void State(TObject* sender) { log.push_back(Numbered("state ", static_cast<TDataSource*>(sender)->State())); }
+    void Data(TObject*, TField* field) { log.push_back(field ? AnsiString("data ").append(field->FieldName()) : AnsiString("data")); }
   } listener;
   TDataSource source(nullptr);
   source.OnStateChange = TNotifyEvent(&listener, &Listener::State);

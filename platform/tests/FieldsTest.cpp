@@ -56,7 +56,8 @@ class TFieldTable {
   explicit TFieldTable(const std::vector<Column>& columns) : dataSet_(std::make_unique<TArrayDataSet>()) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& column = columns[i];
-      AnsiString name = "F" + std::to_string(i);
+      AnsiString name = "F";
+      name += std::to_string(i);
       dataSet_->FieldDefs().Add(name, column.dataType, column.size);
       TField* field = column.fieldClass.Create(dataSet_.get()).release();
       if (column.size != 0) field->SetSize(column.size);
