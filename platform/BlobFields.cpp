@@ -96,6 +96,12 @@ void TBlobField::SetVarValue(const Variant& value) {
   }
 }
 
+void TBlobField::FreeBuffers() {
+  if (!modified_) return;
+  if (DataSet()) DataSet()->CloseBlob(this);
+  modified_ = false;
+}
+
 void TBlobField::GetText(AnsiString& text, bool displayText) const { text = displayText ? ClassDesc() : AsString(); }
 
 // TMemoField

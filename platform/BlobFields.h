@@ -53,6 +53,8 @@ class TBlobField : public TField {
   // The display text is the class description ("(BLOB)"); the edit text the contents.
   void GetText(AnsiString& text, bool displayText) const override;
   void CheckTypeSize(Integer size) const override;
+  // A written blob is closed with the dataset (CloseBlob) and counts as unmodified again.
+  void FreeBuffers() override;
   TBytes ReadAll() const;
   void WriteAll(const void* data, std::size_t length);
 

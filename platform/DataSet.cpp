@@ -865,6 +865,10 @@ void TDataSet::SetFields(std::initializer_list<Variant> values) {
   }
 }
 
+void TDataSet::FreeFieldBuffers() {
+  for (TField* field : FieldList()) field->FreeBuffers();
+}
+
 void TDataSet::InitRecord(TRecordBuffer buffer) {
   InternalInitRecord(buffer);
   ClearCalcFields(buffer);
@@ -924,6 +928,12 @@ TField* TDataSet::FindField(const AnsiString& name) const {
   if (TField* field = fields_->FindField(name)) return field;
   for (TField* field : FieldList())
     if (field->ParentField() && AnsiSameText(field->FullName(), name)) return field;
+  return nullptr;
+}
+
+TField* TDataSet::FieldByNumber(Integer fieldNo) const {
+  for (TField* field : FieldList())
+    if (field->FieldNo() == fieldNo && fieldNo > 0) return field;
   return nullptr;
 }
 
@@ -1205,6 +1215,7 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
     case deFieldChange:
       changedField = reinterpret_cast<TField*>(info);
+      if (!changedField) break;
       if (changedField->FieldKind() == fkData || changedField->FieldKind() == fkInternalCalc) SetModified(true);
       if (changedField->FieldKind() == fkData) UpdateCalcFields();
       break;

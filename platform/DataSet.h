@@ -237,7 +237,8 @@ class TDataSet : public TComponent {
   TField* FindField(const AnsiString& name) const;
   // EDatabaseError "Field '<name>' not found" when absent.
   TField* FieldByName(const AnsiString& name) const;
-  TField* FieldByNumber(Integer fieldNo) const { return fields_->FieldByNumber(fieldNo); }
+  // The data field of that number, children of object fields included; null when none.
+  TField* FieldByNumber(Integer fieldNo) const;
   // The fields named in a ";"-list; "Field '<name>' not found" for one that is absent.
   void GetFieldList(std::vector<TField*>& list, const AnsiString& names) const;
   void GetFieldNames(TStrings& list) const;
@@ -270,6 +271,8 @@ class TDataSet : public TComponent {
   virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
   // A stream over a blob field of the active record; the base has none and answers null.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+  // Releases what the dataset holds for a written blob once its record is posted or cancelled.
+  virtual void CloseBlob(TField*) {}
 
   // Filters: the dataset applies them in its own way when Filtered is on.
   const AnsiString& Filter() const { return filterText_; }
@@ -488,7 +491,7 @@ class TDataSet : public TComponent {
   void CheckCanModify();
   void CheckBiDirectional() const;
   void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent);
-  void FreeFieldBuffers() {}
+  void FreeFieldBuffers();
   void UpdateCalcFields();
   void AddDataSource(TDataSource* dataSource);
   void RemoveDataSource(TDataSource* dataSource);

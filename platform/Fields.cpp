@@ -421,6 +421,7 @@ void TFields::Remove(TField* field) {
 }
 
 void TFields::Clear() {
+  if (fields_.empty()) return;
   while (!fields_.empty()) {
     TField* field = fields_.back();
     fields_.pop_back();

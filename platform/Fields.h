@@ -214,6 +214,8 @@ class TField : public TComponent {
   virtual void Bind(bool binding);
   // Fires OnChange; the dataset calls it after a field-change data event.
   virtual void Change();
+  // The dataset is done with the record being edited (posted, cancelled or deleted).
+  virtual void FreeBuffers() {}
   // Sends the dataset a field-change data event for this field.
   void DataChanged();
   // The class's short description, "(Memo)" ("(MEMO)" when not null), the text of values that

@@ -29,6 +29,9 @@ class TArrayDataSet : public TDataSet {
   const std::string& GetRecordLog() const { return getRecordLog_; }
   void ClearGetRecordLog() { getRecordLog_.clear(); }
   void SetReadOnly(bool value) { readOnly_ = value; }
+  // The blobs the dataset was told to close.
+  std::vector<std::string> ClosedBlobs() const { return closedBlobs_; }
+  void CloseBlob(TField* field) override { closedBlobs_.push_back(field->FieldName()); }
 
   bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
   Variant Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields) override;
@@ -118,6 +121,7 @@ class TArrayDataSet : public TDataSet {
   TRecordBuffer filterBuffer_ = nullptr;
   TRecordBuffer oldBuffer_ = nullptr;
   std::string getRecordLog_;
+  std::vector<std::string> closedBlobs_;
 };
 
 // Records the dataset's events by name ("BeforeInsert", "AfterScroll"...). A name put in

@@ -397,6 +397,24 @@ TEST(DataSetNavigation, DataLinkEditAndUpdateRecord) {
   editor.SetDataSource(nullptr);
 }
 
+// Sources and links may outlive their dataset, and links their source.
+TEST(DataSetNavigation, LinksAndSourcesOutliveWhatTheyFollow) {
+  auto dataSet = MakeNumbers(3);
+  auto source = std::make_unique<TDataSource>(nullptr);
+  source->SetDataSet(dataSet.get());
+  TRecordingLink link;
+  link.SetBufferCount(2);
+  link.SetDataSource(source.get());
+  ASSERT_TRUE(link.Active());
+  dataSet.reset();
+  EXPECT_EQ(source->DataSet(), nullptr);
+  EXPECT_EQ(source->State(), dsInactive);
+  EXPECT_FALSE(link.Active());
+  source.reset();
+  EXPECT_EQ(link.DataSource(), nullptr);
+  EXPECT_EQ(link.RecordCount(), 0);
+}
+
 TEST(DataSetNavigation, NestedDataSetFollowsItsParent) {
   auto parent = std::make_unique<TArrayDataSet>();
   parent->SetName("Parent");

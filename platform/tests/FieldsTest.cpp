@@ -596,6 +596,9 @@ TEST(Fields, BlobFieldsStreamTheirContents) {
   EXPECT_EQ(memo->AsString(), WideToAnsi(u"\uD55C\uAE00 text"));
   table.DataSet().Post();
   EXPECT_EQ(memo->AsWideString(), u"\uD55C\uAE00 text");
+  // Posting closes the written blobs, which then count as unmodified.
+  EXPECT_THAT(table.DataSet().ClosedBlobs(), ElementsAre("F0", "F1"));
+  EXPECT_FALSE(blob->Modified());
 
   // Writing needs the edit state; clearing empties the blob and makes it null.
   EXPECT_THROW(blob->SetAsString("x"), EDatabaseError);
