@@ -143,6 +143,14 @@ TEST(DataSetNavigation, DataLinkWindowFollowsTheActiveRecord) {
   EXPECT_THAT(link.Window(), ElementsAre(1, 2, 3, 4, 5));
   EXPECT_EQ(link.ActiveRecord(), 0);
 
+  // Moving inside the window reads nothing; leaving it reads one record.
+  dataSet->ClearGetRecordLog();
+  for (int step = 0; step < 4; ++step) dataSet->Next();
+  EXPECT_EQ(dataSet->GetRecordLog(), "");
+  dataSet->Next();
+  EXPECT_EQ(dataSet->GetRecordLog(), "N");
+  dataSet->First();
+
   link.scrolls.clear();
   for (Integer id = 2; id <= 20; ++id) {
     dataSet->Next();
@@ -178,6 +186,11 @@ TEST(DataSetNavigation, DataLinkWindowFollowsTheActiveRecord) {
   EXPECT_EQ(link.changes, 1);
   EXPECT_THAT(link.Window(), ElementsAre(16, 17, 18, 19, 20));
   EXPECT_EQ(link.ActiveRecord(), 4);
+
+  // Going to a record centres it in the window.
+  ASSERT_TRUE(dataSet->Locate("ID", 10, {}));
+  EXPECT_THAT(link.Window(), ElementsAre(8, 9, 10, 11, 12));
+  EXPECT_EQ(link.ActiveRecord(), 2);
 
   link.SetDataSource(nullptr);
   dataSet->Close();
