@@ -192,9 +192,9 @@ bool TParser::ReadWindow() {
       cut = exhausted_ ? bytes.size() % 2 : CutUtf16Tail(bytes);
     else if (dynamic_cast<const UTF8Encoding*>(encoding_) && !exhausted_)
       cut = CutUtf8Tail(bytes);
-    if (cut > 0 && !exhausted_) carried_ = bytes.substr(bytes.size() - cut);
-    bytes.resize(bytes.size() - cut);
-    if (!bytes.empty()) text = encoding_->GetString(TBytes::FromString(bytes));
+    std::string_view whole(bytes.data(), bytes.size() - cut);
+    if (cut > 0 && !exhausted_) carried_ = bytes.substr(whole.size());
+    if (!whole.empty()) text = encoding_->GetString(TBytes(whole.data(), whole.size()));
   }
   window_ = std::move(text);
   windowStart_ = nextStart;
