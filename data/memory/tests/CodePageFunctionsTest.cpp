@@ -63,7 +63,13 @@ TEST(CodePageFunctions, Utf8ToUnicodeBufDropsACutSurrogatePairWhole) {
   EXPECT_EQ(Utf8ToUnicodeBuf(nullptr, 0, source.data(), 6), 4);
   EXPECT_EQ(Utf8ToUnicodeBuf(buffer, 0, source.c_str(), -1), 5);
   EXPECT_EQ(Utf8ToUnicodeBuf(buffer, 8, source.c_str(), -1), 5);
-  EXPECT_EQ(Utf8ToUnicodeBuf(buffer, 3, source.data(), 6), 0);
+  // One unit short of the pair: Windows refuses the conversion, Wine writes the high surrogate
+  // alone. Either way no half pair is left before the terminator.
+  Integer written = Utf8ToUnicodeBuf(buffer, 3, source.data(), 6);
+  if (written != 0) {
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(WideString(buffer, 3), WideString(u"ab\0", 3));
+  }
   EXPECT_EQ(Utf8ToUnicodeBuf(buffer, 8, nullptr, 6), 0);
 }
 
