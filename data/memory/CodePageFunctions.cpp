@@ -17,7 +17,9 @@ Integer UnicodeToUtf8Buf(char* dest, Integer destSize, const WideChar* source, I
   if (!source) return 0;
   if (!dest) return WideToMultiByte(code_page::Utf8, 0, source, sourceLength, nullptr, 0);
   Integer written = WideToMultiByte(code_page::Utf8, 0, source, sourceLength, dest, destSize);
-  if (written == 0 || written > destSize || dest[written - 1] == '\0') return written;
+  // Already terminated when the source brought its terminator (-1). A text of explicit length that
+  // ends in a NUL character keeps it and gets a terminator after it.
+  if (written == 0 || written > destSize || (sourceLength == -1 && dest[written - 1] == '\0')) return written;
   if (written < destSize) {
     dest[written] = '\0';
     return written + 1;
@@ -33,7 +35,7 @@ Integer Utf8ToUnicodeBuf(WideChar* dest, Integer destSize, const char* source, I
   if (!source) return 0;
   if (!dest || destSize == 0) return MultiByteToWide(code_page::Utf8, 0, source, sourceLength, nullptr, 0);
   Integer written = MultiByteToWide(code_page::Utf8, 0, source, sourceLength, dest, destSize);
-  if (written == 0 || written > destSize || dest[written - 1] == 0) return written;
+  if (written == 0 || written > destSize || (sourceLength == -1 && dest[written - 1] == 0)) return written;
   if (written < destSize) {
     dest[written] = 0;
     return written + 1;

@@ -89,6 +89,8 @@ TEST(CodePageFunctions, WholeTextConversions) {
   EXPECT_EQ(Utf8ToUnicode("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(UnicodeToUtf8(WideString(u"a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(Utf8ToUnicode(std::string("a\0b", 3)), WideString(u"a\0b", 3));
+  EXPECT_EQ(Utf8ToUnicode(std::string("ab\0", 3)), WideString(u"ab\0", 3));  // a final NUL is text too
+  EXPECT_EQ(UnicodeToUtf8(WideString(u"ab\0", 3)), std::string("ab\0", 3));
   // A 949 character the UTF-8 side cannot hold does not exist; a UTF-8 one 949 lacks becomes '?'.
   EXPECT_EQ(Utf8TextToAnsi("\xE0\xB8\x81"), "?");
 }
