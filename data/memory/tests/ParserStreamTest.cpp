@@ -97,12 +97,19 @@ TEST(ParserStream, Utf8StreamLexesLikeTheText) {
 // Characters cut by a window's end: a UTF-8 sequence and a surrogate pair that straddle it.
 TEST(ParserStream, CharactersAcrossWindowEndsStayWhole) {
   for (std::size_t shift = 0; shift < 4; ++shift) {
-    std::string utf8 = "'" + std::string(TParser::kWindowSize - 2 - shift, 'a') + "\xEA\xB0\x80\xEA\xB0\x80' x";
+    const std::size_t run = TParser::kWindowSize - 2 - shift;
+    std::string utf8(1, '\'');
+    utf8.append(run, 'a');
+    utf8.append("\xEA\xB0\x80\xEA\xB0\x80' x");
     std::vector<Lexeme> lexemes = LexStream(utf8, &Encoding::UTF8());
     ASSERT_EQ(lexemes.size(), 3u);
-    EXPECT_EQ(lexemes[0].text, std::string(TParser::kWindowSize - 2 - shift, 'a') + "\xB0\xA1\xB0\xA1");
+    std::string expected(run, 'a');
+    expected.append("\xB0\xA1\xB0\xA1");
+    EXPECT_EQ(lexemes[0].text, expected);
   }
-  WideString wide = u"'" + WideString(TParser::kWindowSize / 2 - 2, u'a') + u"\U0001F600' x";
+  WideString wide(1, u'\'');
+  wide.append(TParser::kWindowSize / 2 - 2, u'a');
+  wide.append(u"\U0001F600' x");
   std::vector<Lexeme> lexemes = LexStream(Utf16Bytes(wide), &Encoding::Unicode());
   ASSERT_EQ(lexemes.size(), 3u);
   EXPECT_EQ(lexemes[0].text, WideToAnsi(wide.substr(1, wide.size() - 4)));
