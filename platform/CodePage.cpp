@@ -43,85 +43,159 @@ int WideToMultiByte(unsigned codePage, unsigned flags, const WideChar* source, i
 
 namespace {
 
-// One decoded unit sequence: the UTF-16 output of a piece of input, and how much input it took.
-// Both codecs work piece by piece so that invalid input is substituted exactly where it occurs.
+// Where a UTF-8 or UTF-16 conversion writes: a destination of fixed capacity, or nothing at all
+// when only the length is asked for. Full() tells that `units` more would not fit.
+template <class Unit>
+struct UnitSink {
+  Unit* dest;             // null: count only
+  std::size_t capacity;
+  std::size_t length = 0;
+  bool overflow = false;
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
+  bool Full(std::size_t units) const { return dest && capacity - length < units; }
+  void Put(Unit unit) {
+    if (dest) dest[length] = unit;
+    ++length;
   }
-}
+};
 
-// UTF-8 to UTF-16. Each invalid sequence (overlong, surrogate, beyond U+10FFFF, truncated) becomes
-// U+FFFD, or fails the whole conversion when `strict`.
-bool DecodeUtf8(const unsigned char* s, std::size_t n, bool strict, std::u16string& out) {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// UTF-8 to UTF-16 with the substitution the system applies to ill-formed input (checked against
+// MultiByteToWideChar under Wine, byte for byte):
+//   - a byte that starts no sequence (80-C1, F5-FF) is one U+FFFD;
+//   - a lead byte whose sequence would run past the end of the input makes the rest of the input
+//     one U+FFFD;
+//   - otherwise the lead byte and the continuation bytes read so far are one U+FFFD as soon as a
+//     byte is no continuation (that byte is not taken) or the first continuation makes the value
+//     overlong, a surrogate or beyond U+10FFFF (that continuation is taken).
+// `strict` fails at the first ill-formed sequence instead. Answers false on that failure or when the
+// sink overflows (sink.overflow tells which).
+bool DecodeUtf8(const unsigned char* s, std::size_t n, bool strict, UnitSink<char16_t>& sink) {
   std::size_t i = 0;
   while (i < n) {
+    // Runs of ASCII eight bytes at a time: the common case of SQL and program text.
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (word & kHighBits) break;
+      if (sink.Full(8)) break;
+      if (sink.dest) {
+        char16_t* out = sink.dest + sink.length;
+        for (int k = 0; k < 8; ++k) out[k] = s[i + k];
+      }
+      sink.length += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     unsigned char b = s[i];
     if (b < 0x80) {
-      out.push_back(b);
+      if (sink.Full(1)) {
+        sink.overflow = true;
+        return false;
+      }
+      sink.Put(b);
       ++i;
       continue;
     }
-    int extra;
-    char32_t c, min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1; c = b & 0x1F; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2; c = b & 0x0F; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3; c = b & 0x07; min = 0x10000;
+    std::size_t extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    std::size_t taken = 1;
+    char32_t c = 0;
+    bool valid = false;
+    if (extra == 0) {
+      // no lead byte
+    } else if (n - i <= extra) {
+      taken = n - i;
     } else {
-      if (strict) return false;
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
+      c = b & (extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07);
+      valid = true;
+      for (std::size_t k = 1; k <= extra; ++k) {
+        unsigned char t = s[i + k];
+        if ((t & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        c = (c << 6) | (t & 0x3F);
+        ++taken;
+        if (k == 1 && ((extra == 2 && (c < 0x20 || (c >= 0x360 && c < 0x380))) ||
+                       (extra == 3 && (c < 0x10 || c > 0x10F)))) {
+          valid = false;
+          break;
+        }
+      }
     }
-    std::size_t j = 1;
-    for (; j <= static_cast<std::size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
-      c = (c << 6) | (s[i + j] & 0x3F);
-    if (j <= static_cast<std::size_t>(extra) || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    if (!valid) {
       if (strict) return false;
-      out.push_back(0xFFFD);
-      i += j;
-      continue;
+      c = 0xFFFD;
     }
-    AppendUtf16(out, c);
-    i += j;
+    std::size_t units = c >= 0x10000 ? 2 : 1;
+    if (sink.Full(units)) {
+      sink.overflow = true;
+      return false;
+    }
+    if (units == 2) {
+      sink.Put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      sink.Put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      sink.Put(static_cast<char16_t>(c));
+    }
+    i += taken;
   }
   return true;
 }
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-void EncodeUtf8(const char16_t* s, std::size_t n, std::string& out) {
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD. Answers false when the sink overflows.
+bool EncodeUtf8(const char16_t* s, std::size_t n, UnitSink<char>& sink) {
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII four units at a time.
+    while (n - i >= 4) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (word & 0xFF80FF80FF80FF80ull) break;
+      if (sink.Full(4)) break;
+      if (sink.dest) {
+        char* out = sink.dest + sink.length;
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(s[i + k]);
+      }
+      sink.length += 4;
+      i += 4;
+    }
+    if (i >= n) break;
+    char32_t c = s[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (sink.Full(bytes)) {
+      sink.overflow = true;
+      return false;
+    }
+    switch (bytes) {
+      case 1:
+        sink.Put(static_cast<char>(c));
+        break;
+      case 2:
+        sink.Put(static_cast<char>(0xC0 | (c >> 6)));
+        sink.Put(static_cast<char>(0x80 | (c & 0x3F)));
+        break;
+      case 3:
+        sink.Put(static_cast<char>(0xE0 | (c >> 12)));
+        sink.Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | (c & 0x3F)));
+        break;
+      default:
+        sink.Put(static_cast<char>(0xF0 | (c >> 18)));
+        sink.Put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | (c & 0x3F)));
+        break;
     }
   }
+  return true;
 }
 
 // An iconv descriptor owned by the thread that uses it.
@@ -316,10 +390,14 @@ int MultiByteToWide(unsigned codePage, unsigned flags, const char* source, int s
   std::u16string converted;
   unsigned page = ResolveCodePage(codePage);
   if (page == code_page::Utf8) {
-    if (!DecodeUtf8(bytes, count, strict, converted)) {
-      SetLastOSError(os_error::NoUnicodeTranslation);
+    // Straight into the destination: no intermediate string. Like the system, a destination that
+    // turns out too small has been written up to its end.
+    UnitSink<char16_t> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
+    if (!DecodeUtf8(bytes, count, strict, sink)) {
+      SetLastOSError(sink.overflow ? os_error::InsufficientBuffer : os_error::NoUnicodeTranslation);
       return 0;
     }
+    return static_cast<int>(sink.length);  // at most one unit per byte, so it fits
   } else {
     bool invalid = false;
     if (!DecodeWithIconv(page, bytes, count, strict, converted, invalid)) {
@@ -349,7 +427,16 @@ int WideToMultiByte(unsigned codePage, unsigned /*flags*/, const WideChar* sourc
       SetLastOSError(os_error::InvalidParameter);
       return 0;
     }
-    EncodeUtf8(source, count, converted);
+    UnitSink<char> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
+    if (!EncodeUtf8(source, count, sink)) {
+      SetLastOSError(os_error::InsufficientBuffer);
+      return 0;
+    }
+    if (sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      SetLastOSError(os_error::InvalidParameter);
+      return 0;
+    }
+    return static_cast<int>(sink.length);
   } else if (!EncodeWithIconv(page, source, count, defaultChar, converted, used)) {
     SetLastOSError(os_error::InvalidParameter);
     return 0;

@@ -92,5 +92,86 @@ TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
   EXPECT_EQ(GetLastOSError(), os_error::NoUnicodeTranslation);
 }
 
+// Ill-formed UTF-8 gets the system's substitution: the same U+FFFD count and placement as
+// MultiByteToWideChar gives under Wine (this test runs there too).
+TEST(CodePage, IllFormedUtf8IsSubstitutedAsTheSystemDoes) {
+  struct Case {
+    const char* bytes;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a\xC0\x80z", u"a\uFFFD\uFFFDz"},        // C0 and C1 start nothing
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\x80\x80", u"\uFFFD\uFFFD"},            // stray continuations
+      {"\xF5\x80", u"\uFFFD\uFFFD"},            // F5-FF start nothing
+      {"\xFE\xFE\xFF\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      // An overlong, surrogate or too large value is refused at its first continuation, which it takes.
+      {"\xE0\x80\x80", u"\uFFFD\uFFFD"},
+      {"\xE0\x9F\xBF", u"\uFFFD\uFFFD"},
+      {"\xE0\x80zz", u"\uFFFDzz"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD"},
+      {"\xED\xBF\xBF", u"\uFFFD\uFFFD"},
+      {"\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x80\x80z", u"\uFFFD\uFFFDz"},
+      // A sequence cut by a byte that is no continuation is one U+FFFD; that byte stays.
+      {"\xC2z", u"\uFFFDz"},
+      {"\xE2\x82z", u"\uFFFDz"},
+      {"\xF0\x9F\x98z", u"\uFFFDz"},
+      {"\xC2\xC2\xA9", u"\uFFFD\u00A9"},
+      {"\xE2(\xA1", u"\uFFFD(\uFFFD"},
+      {"\xF0(\x8C\xBC", u"\uFFFD(\uFFFD\uFFFD"},
+      {"\xF0\x90(\xBC", u"\uFFFD(\uFFFD"},
+      {"\xE1\x80\xE1\x80\x80", u"\uFFFD\u1000"},
+      // A sequence that would run past the end takes the rest of the input with it.
+      {"\xC2", u"\uFFFD"},
+      {"\xE2\x82", u"\uFFFD"},
+      {"\xF0\x9F\x98", u"\uFFFD"},
+      {"\xE2z", u"\uFFFD"},
+      {"\xF0zz", u"\uFFFD"},
+      {"\xF4\x8F\xBF", u"\uFFFD"},
+      // Well-formed limits pass, noncharacters included.
+      {"\xC2\x80", u"\u0080"},
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xEE\x80\x80", u"\uE000"},
+      {"\xEF\xBF\xBE", u"\uFFFE"},
+      {"\xEF\xBF\xBF", u"\uFFFF"},
+      {"\xF0\x90\x80\x80", u"\U00010000"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = c.bytes;
+    char16_t buffer[16] = {};
+    int written = MultiByteToWide(code_page::Utf8, 0, bytes.data(), static_cast<int>(bytes.size()), buffer, 16);
+    EXPECT_EQ(std::u16string(buffer, static_cast<std::size_t>(written)), c.expected) << "bytes " << ::testing::PrintToString(bytes);
+    EXPECT_EQ(MultiByteToWide(code_page::Utf8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), written);
+  }
+  // A lone surrogate becomes U+FFFD on the way back.
+  EXPECT_EQ(WideToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(WideToUtf8(std::u16string(1, static_cast<char16_t>(0xDC00))), "\xEF\xBF\xBD");
+}
+
+// The ASCII runs are converted eight bytes at a time: lengths around that stride and a destination
+// that ends inside a run.
+TEST(CodePage, Utf8RunsAroundTheFastStride) {
+  for (std::size_t length = 0; length < 20; ++length) {
+    std::string text(length, 'x');
+    text += "\xEA\xB0\x80";  // U+AC00
+    text += std::string(length, 'y');
+    std::u16string expected = std::u16string(length, u'x') + u"\uAC00" + std::u16string(length, u'y');
+    EXPECT_EQ(Utf8ToWide(text), expected);
+    EXPECT_EQ(WideToUtf8(expected), text);
+    if (length == 0) continue;  // a zero-length destination asks for the length
+    std::u16string small(expected.size() - 1, u'\0');
+    SetLastOSError(0);
+    EXPECT_EQ(MultiByteToWide(code_page::Utf8, 0, text.data(), static_cast<int>(text.size()), small.data(),
+                              static_cast<int>(small.size())),
+              0);
+    EXPECT_EQ(GetLastOSError(), os_error::InsufficientBuffer);
+  }
+}
+
 }  // namespace
 }  // namespace tervane

@@ -1,0 +1,50 @@
+#pragma once
+// A byte array with a length and a position: the buffer of the wire readers and writers. The
+// storage's length is the capacity; storage added by growth is zero.
+//
+// Read is bounded by the storage, not by the stream length: a reader that fills GetBuffer()
+// directly keeps its own count of the bytes there.
+
+#include "platform/Bytes.h"
+#include "platform/Types.h"
+
+namespace tervane {
+
+class MemoryStream {
+ public:
+  explicit MemoryStream(Integer capacity);
+
+  Integer Length() const { return length_; }
+  // Grows the storage first when needed: to at least half as much again.
+  void SetLength(Integer length);
+  Integer Position() const { return position_; }
+  // A position beyond the length makes it the length first.
+  void SetPosition(Integer position);
+  Integer Capacity() const { return static_cast<Integer>(storage_.Length()); }
+
+  // Copies up to `count` bytes from the position into buffer + offset and advances the position;
+  // 0 for no count, a negative position or a position at or beyond the storage's end.
+  Integer Read(TBytes& buffer, Integer offset, Integer count);
+  Integer Read(void* buffer, Integer offset, Integer count);
+  // The byte at the position; a position outside the storage is an internal assertion.
+  Byte ReadByte();
+
+  // Writes `count` bytes at the position, extending the length as needed; nothing for a negative
+  // position or a count below 1.
+  void Write(const TBytes& buffer, Integer offset, Integer count);
+  void Write(const void* buffer, Integer offset, Integer count);
+  void WriteByte(Byte value);
+
+  // The storage itself (shared, not copied).
+  TBytes& GetBuffer() { return storage_; }
+
+ private:
+  Integer ReadableCount(Integer count) const;
+  void Reserve(Int64 end);
+
+  TBytes storage_;
+  Integer length_ = 0;
+  Integer position_ = 0;
+};
+
+}  // namespace tervane
