@@ -241,6 +241,7 @@ TEST_F(TcpTransport, ConnectToAServerThatNeverAnswersTimesOutAndLeavesNoThread) 
   for (const char* host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
     const int threadsBefore = ThreadCount();
+    ASSERT_GT(threadsBefore, 0);
     TCRVioTcp vio(host, listener.Port());
     vio.SetTimeout(1);
     const auto start = Clock::now();
@@ -283,6 +284,19 @@ TEST_F(TcpTransport, PeerThatClosesGivesAShortReadWithoutError) {
   EXPECT_EQ(std::string(buffer, 5), "hello");
   EXPECT_EQ(vio.LastError(), "");
   EXPECT_EQ(vio.ReadNoWait(buffer, 0, 10), 0);
+}
+
+TEST_F(TcpTransport, WritingToAPeerThatHasGoneFailsWithoutSignal) {
+  TTestPeer peer(TTestPeer::SendAndClose(""));
+  TCRVioTcp vio("127.0.0.1", peer.Port());
+  vio.Connect();
+  peer.Join();
+  // The first sends may still be taken by the system; a reset follows.
+  const std::string data = Pattern(65536);
+  Integer sent = 0;
+  for (int i = 0; i < 100 && (sent = vio.Write(data.data(), 0, 65536)) == 65536; ++i) Sleep(10);
+  EXPECT_LT(sent, 65536);
+  EXPECT_EQ(vio.LastError().rfind("Socket error on write. WSAGetLastError return ", 0), 0u) << vio.LastError();
 }
 
 TEST_F(TcpTransport, WaitForDataPollsOrWaits) {
