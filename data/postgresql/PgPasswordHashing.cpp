@@ -3,12 +3,12 @@
 #include <array>
 #include <cstring>
 
-#include "data/crypto/Md5.h"
+#include "data/crypto/HashProviders.h"
 
 namespace tervane {
 
 TBytes TMD5::ComputeHash(const TBytes& data) {
-  THash_MD5 md5;
+  TMD5CryptoServiceProvider md5;
   return md5.ComputeHash(data);
 }
 
