@@ -58,7 +58,7 @@ inline std::string ServerError(const std::string& severity, const std::string& c
   return Msg('E', "S" + Str(severity) + "V" + Str(severity) + "C" + Str(code) + "M" + Str(message) + '\0');
 }
 inline std::string Notice(const std::string& message) {
-  return Msg('N', "SNOTICE\0VNOTICE\0C00000\0M" + Str(message) + '\0');
+  return Msg('N', "S" + Str("NOTICE") + "V" + Str("NOTICE") + "C" + Str("00000") + "M" + Str(message) + '\0');
 }
 // What a server sends from AuthenticationOk to ReadyForQuery, and its answer to SELECT VERSION().
 inline std::string StartupTail() {
