@@ -16,7 +16,9 @@
 #include <mstcpip.h>
 #else
 #include <arpa/inet.h>
+#include <csignal>
 #include <cerrno>
+#include <pthread.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -596,5 +598,38 @@ Word LocalPort(TSocket socket) {
 #endif
   return ntohs(record.sin_port);
 }
+
+#ifdef _WIN32
+TSignalFreeWrites::TSignalFreeWrites() = default;
+TSignalFreeWrites::~TSignalFreeWrites() = default;
+#else
+static_assert(sizeof(sigset_t) <= 128, "the saved mask must hold a sigset_t");
+
+TSignalFreeWrites::TSignalFreeWrites() {
+  sigset_t pipe, pending, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigpending(&pending);
+  wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  blocked_ = pthread_sigmask(SIG_BLOCK, &pipe, &old) == 0;
+  if (blocked_) std::memcpy(savedMask_, &old, sizeof old);
+}
+
+TSignalFreeWrites::~TSignalFreeWrites() {
+  if (!blocked_) return;
+  sigset_t pipe, pending, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  // A signal raised while blocked is taken off the thread before the old mask returns, unless one
+  // was already waiting before: that one belongs to someone else.
+  if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    timespec zero{};
+    while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  std::memcpy(&old, savedMask_, sizeof old);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+#endif
 
 }  // namespace tervane

@@ -155,4 +155,20 @@ Word LocalPort(TSocket socket);
 // The next connection of a listening socket (blocks); invalid on failure.
 TSocketHandle Accept(TSocket listener);
 
+// While it lives, a write by a library of its own (a TLS library writing to the socket) to a peer
+// that has gone does not raise a signal on the calling thread: the signal is held back and
+// dropped. Nothing under Windows, which has no such signal.
+class TSignalFreeWrites {
+ public:
+  TSignalFreeWrites();
+  ~TSignalFreeWrites();
+  TSignalFreeWrites(const TSignalFreeWrites&) = delete;
+  TSignalFreeWrites& operator=(const TSignalFreeWrites&) = delete;
+
+ private:
+  [[maybe_unused]] bool wasPending_ = false;
+  [[maybe_unused]] bool blocked_ = false;
+  [[maybe_unused]] unsigned char savedMask_[128] = {};  // the thread's signal mask
+};
+
 }  // namespace tervane

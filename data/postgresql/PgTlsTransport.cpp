@@ -8,6 +8,7 @@
 #include "platform/Library.h"
 #include "platform/NumberText.h"
 #include "platform/StrUtils.h"
+#include "platform/Sockets.h"
 #include "platform/Threads.h"
 
 namespace tervane {
@@ -290,7 +291,11 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
     if (Handle session = Call(a.SSL_get_session, tls_)) Call(a.SSL_SESSION_set_timeout, session, long{ReceiveTimeout()});
     Call(a.SSL_set_fd, tls_, static_cast<int>(GetSocket()));
     Call(a.SSL_set_connect_state, tls_);
-    int result = Call(a.SSL_do_handshake, tls_);
+    int result;
+    {
+      TSignalFreeWrites quiet;
+      result = Call(a.SSL_do_handshake, tls_);
+    }
     if (result != 1) {
       int error = Call(a.SSL_get_error, tls_, result);
       TakeErrorQueue();
@@ -305,7 +310,10 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
 }
 
 void TCRVioTcpSSL::Close() {
-  if (secure_ && tls_ && Api().SSL_shutdown) Api().SSL_shutdown(tls_);
+  if (secure_ && tls_ && Api().SSL_shutdown) {
+    TSignalFreeWrites quiet;
+    Api().SSL_shutdown(tls_);
+  }
   FreeTls();
   TCRVioTcp::Close();
 }
@@ -321,6 +329,7 @@ void TCRVioTcpSSL::SetTlsError(const char* operation, int result) {
 Integer TCRVioTcpSSL::ReadNoWait(void* buffer, Integer offset, Integer count) {
   if (!secure_) return TCRVioTcp::ReadNoWait(buffer, offset, count);
   ClearLastError();
+  TSignalFreeWrites quiet;  // a read may write too (key updates)
   int result = Call(Api().SSL_read, tls_, static_cast<Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("read", result);
@@ -330,6 +339,7 @@ Integer TCRVioTcpSSL::ReadNoWait(void* buffer, Integer offset, Integer count) {
 Integer TCRVioTcpSSL::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   if (!secure_) return TCRVioTcp::WriteNoWait(buffer, offset, count);
   ClearLastError();
+  TSignalFreeWrites quiet;
   int result = Call(Api().SSL_write, tls_, static_cast<const Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("write", result);
