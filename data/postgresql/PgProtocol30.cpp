@@ -393,8 +393,15 @@ void TPgSQLProtocol30::SendCopyData() {
 void TPgSQLProtocol30::EndCopy() {
   TPgSQLProtocol::EndCopy();
   WriteSimple('c');
-  FlushMessages();
-  Sync(true);
+  // A COPY run by a Query ends with that query's own ReadyForQuery; a Sync after it would leave a
+  // second one unread for the next request. Only a COPY of the extended protocol needs the Sync.
+  TPgSQLStatement* statement = CurrentStatement();
+  if (statement && statement->Simple) {
+    FlushMessages();
+    ProcessMessages();
+  } else {
+    Sync(true);
+  }
 }
 
 }  // namespace tervane

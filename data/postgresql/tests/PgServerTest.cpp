@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "data/postgresql/PgProtocol30.h"
@@ -213,6 +214,23 @@ TEST(PgServer, NonFatalErrorsLeaveTheConnectionUsable) {
   EXPECT_EQ(insert.CommandTag, "INSERT");
   EXPECT_EQ(insert.RowsAffected, 2);
   EXPECT_EQ(FirstValue(protocol, "SELECT count(*) FROM keys"), "3");
+}
+
+TEST(PgServer, CopyFromStdinSendsOneMessagePerCall) {
+  TPgSQLProtocol30 protocol;
+  ConnectAs(protocol, "tervane_trust", "");
+  FirstValue(protocol, "CREATE TEMP TABLE copied (n int, t text)");
+  TPgSQLStatement copy;
+  protocol.SimpleQuery(copy, "COPY copied FROM STDIN", true);
+  ASSERT_EQ(protocol.State(), PgProtocolState::psCopyIn);
+  for (const char* line : {"1\tone\n", "2\t\\N\n"}) {
+    TPgSQLNet& stream = protocol.GetCopyStream();
+    stream.WriteBytes(line, 0, static_cast<Integer>(std::strlen(line)));
+    protocol.SendCopyData();
+  }
+  protocol.EndCopy();
+  EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
+  EXPECT_EQ(FirstValue(protocol, "SELECT count(*) || '/' || count(t) FROM copied"), "2/1");
 }
 
 TEST(PgServer, ACancelRequestEndsALongQuery) {
