@@ -144,6 +144,11 @@ TEST(PgFakeServer, RefusedStartsGiveTheServersReason) {
       // After authentication: the server's FATAL is the reason, not the closed socket that follows.
       {AuthOk() + ServerError("FATAL", "3D000", "database \"shop\" does not exist"),
        "database \"shop\" does not exist", "3D000"},
+      // A server with Korean messages translates "S"; "V" stays English. A position that is not a
+      // number is 0, and the rest of the message is still read.
+      {AuthOk() + Msg('E', "S" + Str("\xEC\xB9\x98\xEB\xAA\x85\xEC\xA0\x81") + "V" + Str("FATAL") + "C" +
+                               Str("53300") + "P" + Str("abc") + "M" + Str("too many connections") + '\0'),
+       "too many connections", "53300"},
       {Msg('R', Int32(5) + "\x01\x02"), "Server message is shorter than its content", ""},  // a cut salt
   };
   for (const auto& c : cases) {
