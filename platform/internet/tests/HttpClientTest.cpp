@@ -3,6 +3,7 @@
 #include "platform/internet/HttpClient.h"
 
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,22 @@ namespace {
 AnsiString BaseUrl() {
   const char* port = std::getenv("TERVANE_HTTP_PORT");
   return AnsiString("http://127.0.0.1:") + (port && *port ? port : "5580");
+}
+
+// A loopback port with nothing listening: one the system just handed out and took back.
+int ClosedPort() {
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int length = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::closesocket(s);
+  ::WSACleanup();
+  return ntohs(address.sin_port);
 }
 
 // The server's test pattern: byte i is (i * 7 + i / 251) & 0xFF.
@@ -114,7 +131,7 @@ TEST(TIdHTTP, FailuresRaiseWithTheirCauseAndLeaveTheStreamAsItWas) {
   };
   const Case cases[] = {
       {"not found", BaseUrl() + "/missing/file.txt", "404"},
-      {"refused", "http://127.0.0.1:5581/data/10", "connection refused"},
+      {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/data/10", "connection refused"},
       {"unresolvable", "http://tervane-test-host.invalid/data/10", "Host not found"},
       {"closed halfway", BaseUrl() + "/halfway/200000", "after 100000 of 200000 bytes"},
   };
