@@ -22,11 +22,17 @@ void Accumulate(Int64& total, Int64 value, Int64 factor) {
 
 std::string TwoDigits(Int64 value) { return value < 10 ? "0" + std::to_string(value) : std::to_string(value); }
 
-// hh:mm:ss[.ffffff] of a magnitude in seconds, rounded to the microsecond.
+// hh:mm:ss[.ffffff] of a magnitude in seconds; a fraction that rounds up to a whole second carries
+// into the seconds.
 std::string ClockText(double magnitude) {
-  if (magnitude < 9e12) {
-    Int64 total = std::llround(magnitude * 1e6);
-    Int64 whole = total / 1'000'000, micro = total % 1'000'000;
+  if (magnitude < 9e18) {
+    double wholePart = std::trunc(magnitude);
+    auto whole = static_cast<Int64>(wholePart);
+    Int64 micro = std::llround((magnitude - wholePart) * 1e6);
+    if (micro >= 1'000'000) {
+      ++whole;
+      micro -= 1'000'000;
+    }
     std::string text = TwoDigits(whole / 3600) + ":" + TwoDigits(whole % 3600 / 60) + ":" + TwoDigits(whole % 60);
     if (micro != 0) {
       std::string digits = std::to_string(micro + 1'000'000).substr(1);
