@@ -74,7 +74,8 @@ AnsiString TPgInterval::FormatInterval(Integer months, Integer days, double seco
     if (months < 0 && days > 0) text += '+';
     text += std::to_string(days) + " days ";
   }
-  if (seconds != 0) {
+  // A time part that rounds to no microsecond is none, as on the server.
+  if (std::fabs(seconds) * 1e6 >= 0.5) {
     if (seconds < 0)
       text += '-';
     else if (days < 0 || (days == 0 && months < 0))

@@ -30,6 +30,7 @@ TEST(PgInterval, FormatTable) {
       {0, 0, 360000, "100:00:00"},
       {0, 0, 0, "00:00:00"},  // the server reads no empty interval
       {0, 7, -0.5, "7 days -00:00:00.5"},
+      {0, 4, 4e-7, "4 days "},  // less than half a microsecond is no time
   };
   for (const Case& c : cases)
     EXPECT_EQ(TPgInterval::FormatInterval(c.months, c.days, c.seconds), c.expected) << c.expected;
