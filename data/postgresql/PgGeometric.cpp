@@ -53,7 +53,14 @@ double NumberValue(std::string_view text) {
 
 // TPgPoint
 
-AnsiString TPgPoint::GetAsString() const { return "(" + NumberText(x_) + "," + NumberText(y_) + ")"; }
+AnsiString TPgPoint::GetAsString() const {
+  AnsiString text(1, '(');
+  text += NumberText(x_);
+  text += ',';
+  text += NumberText(y_);
+  text += ')';
+  return text;
+}
 
 void TPgPoint::SetAsString(std::string_view text) {
   std::string_view body = TrimmedView(text);
@@ -155,7 +162,12 @@ void TPgPointsArray::Assign(const TPgGeometric& source) {
 TPgCircle::TPgCircle() : center_(MakeSharedObject<TPgPoint>()) {}
 
 AnsiString TPgCircle::GetAsString() const {
-  return "<" + center_->GetAsString() + "," + NumberText(radius_) + ">";
+  AnsiString text(1, '<');
+  text += center_->GetAsString();
+  text += ',';
+  text += NumberText(radius_);
+  text += '>';
+  return text;
 }
 
 void TPgCircle::SetAsString(std::string_view text) {

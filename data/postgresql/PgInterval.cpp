@@ -20,7 +20,11 @@ void Accumulate(Int64& total, Int64 value, Int64 factor) {
     RaiseInvalidInterval();
 }
 
-std::string TwoDigits(Int64 value) { return value < 10 ? "0" + std::to_string(value) : std::to_string(value); }
+std::string TwoDigits(Int64 value) {
+  std::string text = std::to_string(value);
+  if (value < 10) text.insert(text.begin(), '0');
+  return text;
+}
 
 // hh:mm:ss[.ffffff] of a magnitude in seconds; a fraction that rounds up to a whole second carries
 // into the seconds.

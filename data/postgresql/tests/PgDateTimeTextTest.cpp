@@ -25,6 +25,14 @@ Parsed Parse(std::string_view text, bool strict, bool time, bool date,
   return p;
 }
 
+// 2024-03-15 13:02:03 in the Korean short date and long time.
+std::string KoreanAfternoon(const TFormatSettings& korean) {
+  std::string text = "2024. 3. 15. ";
+  text += korean.TimePMString;
+  text += " 1:02:03";
+  return text;
+}
+
 std::string ErrorOf(std::string_view text, bool strict, bool time, bool date,
                     const TFormatSettings& settings = TFormatSettings()) {
   try {
@@ -108,11 +116,11 @@ TEST(PgDateTimeText, MalformedTextsNameTheirType) {
 TEST(PgDateTimeText, ApplicationTextsFollowTheSettings) {
   TFormatSettings us;  // M/d/yyyy, "/", h:mm:ss AMPM
   TFormatSettings european;
-  european.ShortDateFormat = "dd.MM.yyyy";
-  european.DateSeparator = ".";
+  european.ShortDateFormat = AnsiString("dd.MM.yyyy");
+  european.DateSeparator = AnsiString(".");
   european.DecimalSeparator = ',';
   TFormatSettings korean = KoreanFormatSettings();
-  std::string koreanText = "2024. 3. 15. " + korean.TimePMString + " 1:02:03";
+  std::string koreanText = KoreanAfternoon(korean);
 
   struct Case {
     std::string text;
@@ -201,16 +209,15 @@ TEST(PgDateTimeText, FormatElements) {
     EXPECT_EQ(TS::FormatPgDateTime(friday, false, c.format, 0, c.ticks, us), c.expected) << c.format;
 
   TFormatSettings dashes = us;
-  dashes.DateSeparator = "-";
-  dashes.TimeSeparator = ".";
+  dashes.DateSeparator = AnsiString("-");
+  dashes.TimeSeparator = AnsiString(".");
   EXPECT_EQ(TS::FormatPgDateTime(friday, false, "yyyy/mm/dd hh:nn", 0, afternoon, dashes), "2024-03-15 13.02");
   TFormatSettings looping = us;
-  looping.ShortDateFormat = "[ddddd]";
+  looping.ShortDateFormat = AnsiString("[ddddd]");
   EXPECT_EQ(TS::FormatPgDateTime(friday, false, "ddddd", 0, 0, looping), "[[]]");
 
   TFormatSettings korean = KoreanFormatSettings();
-  EXPECT_EQ(TS::FormatPgDateTime(friday, false, "", 0, afternoon, korean),
-            "2024. 3. 15. " + korean.TimePMString + " 1:02:03");
+  EXPECT_EQ(TS::FormatPgDateTime(friday, false, "", 0, afternoon, korean), KoreanAfternoon(korean));
 }
 
 TEST(PgDateTimeText, ZonesBCYearsAndInfinities) {
