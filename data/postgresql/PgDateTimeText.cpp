@@ -1,0 +1,559 @@
+// Date and time texts of the PostgreSQL time-stamp values: the parser for the server's ISO texts
+// and an application's texts, and the formatter of the runtime's format language, widened to BC
+// years, years past 9999 and microseconds.
+
+#include <algorithm>
+#include <string>
+
+#include "data/postgresql/PgTimeStamp.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+namespace tervane {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Walks a text; every Take... either consumes what it names and answers true, or moves nothing.
+class TextCursor {
+ public:
+  explicit TextCursor(std::string_view text) : text_(text) {}
+
+  std::size_t Position() const { return pos_; }
+  void Restore(std::size_t pos) { pos_ = pos; }
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
+
+  // Answers whether any blank was skipped.
+  bool SkipBlanks() {
+    std::size_t start = pos_;
+    while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
+    return pos_ != start;
+  }
+
+  bool TakeChar(char c) {
+    if (Peek() != c || AtEnd()) return false;
+    ++pos_;
+    return true;
+  }
+
+  // Digits as a number, saturated far above any field's range so that range checks still fail.
+  bool TakeNumber(Int64& value, int& digits) {
+    std::size_t start = pos_;
+    value = 0;
+    while (!AtEnd() && IsDigit(text_[pos_])) {
+      value = std::min<Int64>(value * 10 + (text_[pos_] - '0'), Saturated);
+      ++pos_;
+    }
+    digits = static_cast<int>(pos_ - start);
+    return digits > 0;
+  }
+
+  bool TakeNumber(Int64& value) {
+    int digits = 0;
+    return TakeNumber(value, digits);
+  }
+
+  // ASCII letters in either case; double-byte characters of the ANSI code page exactly.
+  bool TakeWord(std::string_view word) {
+    if (word.empty() || text_.size() - std::min(pos_, text_.size()) < word.size()) return false;
+    unsigned codePage = GetAnsiCodePage();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (IsDBCSLeadByte(codePage, static_cast<Byte>(word[i])) && i + 1 < word.size()) {
+        if (text_[pos_ + i] != word[i] || text_[pos_ + i + 1] != word[i + 1]) return false;
+        ++i;
+      } else if (Upper(text_[pos_ + i]) != Upper(word[i])) {
+        return false;
+      }
+    }
+    pos_ += word.size();
+    return true;
+  }
+
+  // A separator of the settings: its non-blank part, blanks around it free; a separator of blanks
+  // alone needs at least one blank, an empty one nothing.
+  bool TakeSeparator(std::string_view separator) {
+    std::size_t start = pos_;
+    bool blanks = SkipBlanks();
+    std::size_t first = separator.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+      if (separator.empty() || blanks) return true;
+      pos_ = start;
+      return false;
+    }
+    std::size_t last = separator.find_last_not_of(" \t");
+    std::string_view core = separator.substr(first, last - first + 1);
+    if (text_.substr(std::min(pos_, text_.size())).substr(0, core.size()) != core) {
+      pos_ = start;
+      return false;
+    }
+    pos_ += core.size();
+    return true;
+  }
+
+  static constexpr Int64 Saturated = 999'999'999;
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+enum class DateOrder { MDY, DMY, YMD };
+
+DateOrder ShortDateOrder(std::string_view shortDateFormat) {
+  for (char c : shortDateFormat) {
+    switch (Upper(c)) {
+      case 'D':
+        return DateOrder::DMY;
+      case 'Y':
+      case 'E':
+        return DateOrder::YMD;
+      case 'M':
+        return DateOrder::MDY;
+      default:
+        break;
+    }
+  }
+  return DateOrder::MDY;
+}
+
+Integer CurrentYear() {
+  Word year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  return year;
+}
+
+struct DateFields {
+  Int64 year = 0, month = 0, day = 0;
+};
+
+struct TimeFields {
+  Int64 hour = 0, minute = 0, second = 0, microsecond = 0;
+  Integer zone = TCustomPgTimeStamp::NoTimeZone;
+};
+
+bool ParseDatePart(TextCursor& cursor, bool strict, const TFormatSettings& settings, DateFields& date) {
+  cursor.SkipBlanks();
+  Int64 numbers[3] = {};
+  int firstDigits = 0;
+  if (!cursor.TakeNumber(numbers[0], firstDigits)) return false;
+  bool iso = strict || (firstDigits == 4 && cursor.Peek() == '-');
+  std::string_view separator = iso ? std::string_view("-") : std::string_view(settings.DateSeparator);
+  DateOrder order = iso ? DateOrder::YMD : ShortDateOrder(settings.ShortDateFormat);
+  int yearDigits = firstDigits;
+  for (int i = 1; i < 3; ++i) {
+    int digits = 0;
+    if (!cursor.TakeSeparator(separator)) return false;
+    cursor.SkipBlanks();
+    if (!cursor.TakeNumber(numbers[i], digits)) return false;
+    if (i == 2 && order != DateOrder::YMD) yearDigits = digits;
+  }
+  switch (order) {
+    case DateOrder::YMD:
+      date = {numbers[0], numbers[1], numbers[2]};
+      break;
+    case DateOrder::DMY:
+      date = {numbers[2], numbers[1], numbers[0]};
+      break;
+    case DateOrder::MDY:
+      date = {numbers[2], numbers[0], numbers[1]};
+      break;
+  }
+  if (yearDigits <= 2) {
+    Integer current = CurrentYear();
+    Integer window = settings.TwoDigitYearCenturyWindow;
+    date.year += (current - window) / 100 * 100;
+    if (window != 0 && date.year < current - window) date.year += 100;
+  }
+  std::size_t beforeSeparator = cursor.Position();
+  if (!cursor.TakeSeparator(settings.DateSeparator)) cursor.Restore(beforeSeparator);
+  return true;
+}
+
+enum class Indicator { None, AM, PM };
+
+Indicator TakeIndicator(TextCursor& cursor, const TFormatSettings& settings) {
+  cursor.SkipBlanks();
+  if (cursor.TakeWord(settings.TimeAMString) || cursor.TakeWord("AM")) return Indicator::AM;
+  if (cursor.TakeWord(settings.TimePMString) || cursor.TakeWord("PM")) return Indicator::PM;
+  return Indicator::None;
+}
+
+// hour [sep minute [sep second]]: the optional parts only when their number follows.
+bool TakeClock(TextCursor& cursor, std::string_view separator, Int64& hour, Int64& minute, Int64& second,
+               bool& hasSecond) {
+  cursor.SkipBlanks();
+  hasSecond = false;
+  if (!cursor.TakeNumber(hour)) return false;
+  Int64* rest[2] = {&minute, &second};
+  for (int i = 0; i < 2; ++i) {
+    std::size_t before = cursor.Position();
+    if (!cursor.TakeSeparator(separator)) return true;
+    cursor.SkipBlanks();
+    if (!cursor.TakeNumber(*rest[i])) {
+      cursor.Restore(before);
+      return true;
+    }
+    hasSecond = i == 1;
+  }
+  return true;
+}
+
+bool ParseTimePart(TextCursor& cursor, bool strict, const TFormatSettings& settings, TimeFields& time) {
+  char decimal = strict ? '.' : settings.DecimalSeparator;
+  std::string_view separator = strict ? std::string_view(":") : std::string_view(settings.TimeSeparator);
+  Indicator indicator = Indicator::None;
+  auto tryIndicator = [&] {
+    if (strict || indicator != Indicator::None) return;
+    std::size_t before = cursor.Position();
+    indicator = TakeIndicator(cursor, settings);
+    if (indicator == Indicator::None) cursor.Restore(before);
+  };
+  tryIndicator();
+
+  bool hasSecond = false;
+  if (!TakeClock(cursor, separator, time.hour, time.minute, time.second, hasSecond)) return false;
+  if (hasSecond && (cursor.TakeChar(decimal) || cursor.TakeChar('.'))) {
+    Int64 microsecond = 0;
+    int digits = 0;
+    while (!cursor.AtEnd() && IsDigit(cursor.Peek())) {
+      if (digits < 6) microsecond = microsecond * 10 + (cursor.Peek() - '0');
+      ++digits;
+      cursor.TakeChar(cursor.Peek());
+    }
+    for (; digits < 6; ++digits) microsecond *= 10;
+    time.microsecond = microsecond;
+  }
+  tryIndicator();
+
+  std::size_t beforeZone = cursor.Position();
+  cursor.SkipBlanks();
+  bool negative = cursor.Peek() == '-';
+  if (cursor.TakeChar('+') || cursor.TakeChar('-')) {
+    Int64 hours = 0, minutes = 0, seconds = 0;
+    bool zoneSeconds = false;
+    if (!TakeClock(cursor, separator, hours, minutes, seconds, zoneSeconds)) return false;
+    Int64 offset = hours * 3600 + minutes * 60 + seconds;
+    // A zone of a day or more is no zone at all; refusing it keeps every shift within two days.
+    if (offset >= SecsPerDay) return false;
+    time.zone = static_cast<Integer>(negative ? -offset : offset);
+  } else {
+    cursor.Restore(beforeZone);
+  }
+  tryIndicator();
+
+  if (indicator != Indicator::None) {
+    if (time.hour < 1 || time.hour > 12) return false;
+    if (time.hour == 12) time.hour = 0;
+    if (indicator == Indicator::PM) time.hour += 12;
+  }
+  return true;
+}
+
+[[noreturn]] void RaiseInvalid(bool timeAllowed, bool dateAllowed) {
+  if (timeAllowed && dateAllowed) throw EConvertError("Invalid TIMESTAMP string");
+  throw EConvertError(dateAllowed ? "Invalid DATE string" : "Invalid TIME string");
+}
+
+std::string Padded(Int64 value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+// The runtime's format language over a PostgreSQL value; the date is worked out only when an
+// element shows it.
+class PgDateTimeFormatter {
+ public:
+  PgDateTimeFormatter(Integer days, Int64 ticks, const TFormatSettings& settings)
+      : days_(days), settings_(settings), codePage_(GetAnsiCodePage()) {
+    TCustomPgTimeStamp::TicksToTime(ticks, hour_, minute_, second_, microsecond_);
+  }
+
+  std::string Run(std::string_view format) {
+    Append(format.empty() ? std::string_view("C") : format, 0);
+    return out_;
+  }
+
+  // True when an element showed the calendar date and its year is BC.
+  bool ShowedBCDate() const { return dateShown_ && year_ < 0; }
+
+ private:
+  static constexpr int MaxDepth = 2;
+
+  void NeedDate() {
+    if (!dateShown_) TCustomPgTimeStamp::DaysToDate(days_, year_, month_, day_);
+    dateShown_ = true;
+  }
+
+  static std::size_t AmPmLength(std::string_view f, std::size_t pos) {
+    auto startsWith = [&](std::string_view word) {
+      if (f.size() - pos < word.size()) return false;
+      for (std::size_t i = 0; i < word.size(); ++i)
+        if (Upper(f[pos + i]) != word[i]) return false;
+      return true;
+    };
+    if (startsWith("AM/PM")) return 5;
+    if (startsWith("A/P")) return 3;
+    if (startsWith("AMPM")) return 4;
+    return 0;
+  }
+
+  // True when the first A after an hour element (outside quotes, before another H) begins an
+  // AM/PM element.
+  bool AmPmFollows(std::string_view f, std::size_t pos) const {
+    while (pos < f.size()) {
+      char c = f[pos];
+      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && pos + 1 < f.size()) {
+        pos += 2;
+      } else if (c == '"' || c == '\'') {
+        std::size_t close = f.find(c, pos + 1);
+        pos = close == std::string_view::npos ? f.size() : close + 1;
+      } else if (Upper(c) == 'H') {
+        return false;
+      } else if (Upper(c) == 'A') {
+        return AmPmLength(f, pos) != 0;
+      } else {
+        ++pos;
+      }
+    }
+    return false;
+  }
+
+  void Append(std::string_view f, int depth) {
+    std::size_t i = 0;
+    while (i < f.size()) {
+      char c = f[i];
+      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && i + 1 < f.size()) {
+        out_.append(f, i, 2);
+        i += 2;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        std::size_t close = f.find(c, i + 1);
+        std::size_t end = close == std::string_view::npos ? f.size() : close;
+        out_.append(f, i + 1, end - i - 1);
+        i = close == std::string_view::npos ? f.size() : close + 1;
+        continue;
+      }
+      char u = Upper(c);
+      std::size_t run = 1;
+      if (u >= 'A' && u <= 'Z')
+        while (i + run < f.size() && Upper(f[i + run]) == u) ++run;
+      switch (u) {
+        case 'C':
+          Nested(settings_.ShortDateFormat, depth);
+          out_ += ' ';
+          Nested(settings_.LongTimeFormat, depth);
+          break;
+        case 'D':
+          if (run <= 2) {
+            NeedDate();
+            out_ += Padded(day_, run);
+          } else if (run <= 4) {
+            NeedDate();
+            const auto& names = run == 3 ? settings_.ShortDayNames : settings_.LongDayNames;
+            out_ += names[static_cast<std::size_t>(TCustomPgTimeStamp::DayOfWeek(days_))];
+          } else {
+            Nested(run == 5 ? settings_.ShortDateFormat : settings_.LongDateFormat, depth);
+          }
+          break;
+        case 'M':
+          if (lastLetter_ == 'H' && run <= 2) {
+            out_ += Padded(minute_, run);
+          } else if (run <= 2) {
+            NeedDate();
+            out_ += Padded(month_, run);
+          } else {
+            NeedDate();
+            const auto& names = run == 3 ? settings_.ShortMonthNames : settings_.LongMonthNames;
+            out_ += names[static_cast<std::size_t>(month_ - 1)];
+          }
+          break;
+        case 'Y': {
+          NeedDate();
+          Int64 year = year_ < 0 ? -Int64{year_} : year_;
+          out_ += run <= 2 ? Padded(year % 100, 2) : Padded(year, 4);
+          break;
+        }
+        case 'H': {
+          Integer hour = hour_;
+          if (amPmWritten_ || AmPmFollows(f, i + run)) {
+            hour %= 12;
+            if (hour == 0) hour = 12;
+          }
+          out_ += Padded(hour, std::min<std::size_t>(run, 2));
+          break;
+        }
+        case 'N':
+          out_ += Padded(minute_, std::min<std::size_t>(run, 2));
+          break;
+        case 'S':
+          out_ += Padded(second_, std::min<std::size_t>(run, 2));
+          break;
+        case 'Z':
+          out_ += run <= 3 ? Padded(microsecond_ / 1000, run) : Padded(microsecond_, 6);
+          break;
+        case 'T':
+          Nested(run == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, depth);
+          break;
+        case 'A': {
+          std::size_t length = AmPmLength(f, i);
+          if (length == 0) {
+            if (run >= 3) {
+              NeedDate();
+              const auto& names = run == 3 ? settings_.ShortDayNames : settings_.LongDayNames;
+              out_ += names[static_cast<std::size_t>(TCustomPgTimeStamp::DayOfWeek(days_))];
+            } else {
+              out_.append(f, i, run);
+            }
+            break;
+          }
+          bool am = hour_ < 12;
+          if (length == 4)
+            out_ += am ? settings_.TimeAMString : settings_.TimePMString;
+          else if (length == 5)
+            out_.append(f, am ? i : i + 3, 2);
+          else
+            out_ += f[am ? i : i + 2];
+          amPmWritten_ = true;
+          run = length;
+          break;
+        }
+        case '/':
+          out_ += settings_.DateSeparator;
+          break;
+        case ':':
+          out_ += settings_.TimeSeparator;
+          break;
+        default:
+          out_.append(f, i, run);
+          break;
+      }
+      if (u >= 'A' && u <= 'Z') lastLetter_ = u;
+      i += run;
+    }
+  }
+
+  void Nested(std::string_view format, int depth) {
+    if (depth < MaxDepth) Append(format, depth + 1);
+  }
+
+  Integer days_;
+  const TFormatSettings& settings_;
+  unsigned codePage_;
+  Integer hour_ = 0, minute_ = 0, second_ = 0, microsecond_ = 0;
+  Integer year_ = 0, month_ = 0, day_ = 0;
+  bool dateShown_ = false;
+  bool amPmWritten_ = false;
+  char lastLetter_ = '\0';
+  std::string out_;
+};
+
+}  // namespace
+
+void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, bool timeAllowed, bool dateAllowed,
+                                           Integer& days, Integer& zone, Int64& ticks,
+                                           const TFormatSettings& settings) {
+  TextCursor cursor(text);
+  if (timeAllowed && dateAllowed) {
+    cursor.SkipBlanks();
+    bool negative = cursor.TakeChar('-');
+    if (!negative) cursor.TakeChar('+');
+    cursor.SkipBlanks();
+    if (cursor.TakeWord("INFINITY")) {
+      cursor.SkipBlanks();
+      if (!cursor.AtEnd()) RaiseInvalid(timeAllowed, dateAllowed);
+      days = 0;
+      zone = NoTimeZone;
+      ticks = negative ? MinusInfinityTicks : InfinityTicks;
+      return;
+    }
+    cursor.Restore(0);
+  }
+
+  DateFields date;
+  bool dateParsed = false;
+  if (dateAllowed) {
+    dateParsed = ParseDatePart(cursor, strict, settings, date);
+    if (!dateParsed) cursor.Restore(0);
+  }
+  TimeFields time;
+  bool timeParsed = false;
+  if (timeAllowed) {
+    std::size_t before = cursor.Position();
+    cursor.SkipBlanks();
+    if (!cursor.AtEnd()) timeParsed = ParseTimePart(cursor, strict, settings, time);
+    if (!timeParsed) {
+      time = {};
+      cursor.Restore(before);
+    }
+  }
+  if (!dateParsed && !timeParsed) RaiseInvalid(timeAllowed, dateAllowed);
+  cursor.SkipBlanks();
+  if (!cursor.AtEnd()) {
+    if (dateParsed) {
+      if (cursor.TakeWord("BC"))
+        date.year = -date.year;
+      else
+        cursor.TakeWord("AD");
+    }
+    cursor.SkipBlanks();
+    if (!cursor.AtEnd()) RaiseInvalid(timeAllowed, dateAllowed);
+  }
+  Integer newDays = dateParsed ? DateToDays(static_cast<Integer>(date.year), static_cast<Integer>(date.month),
+                                            static_cast<Integer>(date.day))
+                               : 0;
+  Int64 newTicks = timeParsed ? TimeToTicks(time.hour, time.minute, time.second, time.microsecond) : 0;
+  days = newDays;
+  ticks = newTicks;
+  zone = time.zone;
+}
+
+void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, bool timeAllowed, bool dateAllowed,
+                                           Integer& days, Integer& zone, Int64& ticks) {
+  ParseDateTimeText(text, strict, timeAllowed, dateAllowed, days, zone, ticks, FormatSettings());
+}
+
+void TCustomPgTimeStamp::ParsePgTimeStamp(std::string_view text, bool strict, Integer& days, Int64& ticks,
+                                          const TFormatSettings& settings) {
+  Integer zone = NoTimeZone;
+  ParseDateTimeText(text, strict, true, true, days, zone, ticks, settings);
+  // The instant the text names, seen on the local clock.
+  if (zone != NoTimeZone) ZoneToLocal(days, ticks, zone);
+}
+
+void TCustomPgTimeStamp::ParsePgTimeStamp(std::string_view text, bool strict, Integer& days, Int64& ticks) {
+  ParsePgTimeStamp(text, strict, days, ticks, FormatSettings());
+}
+
+AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std::string_view format,
+                                                Integer zoneOffset, Int64 ticks, const TFormatSettings& settings) {
+  if (ticks == InfinityTicks) return "infinity";
+  if (ticks == MinusInfinityTicks) return "-infinity";
+  PgDateTimeFormatter formatter(days, ticks, settings);
+  std::string text = formatter.Run(format);
+  if (withZone) {
+    Int64 offset = zoneOffset;
+    text += offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
+    Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
+    text += Padded(offset / 3600, 2);
+    if (minutes != 0 || seconds != 0) text += settings.TimeSeparator + Padded(minutes, 2);
+    if (seconds != 0) text += settings.TimeSeparator + Padded(seconds, 2);
+  }
+  if (formatter.ShowedBCDate()) text += " BC";
+  return text;
+}
+
+AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std::string_view format,
+                                                Integer zoneOffset, Int64 ticks) {
+  return FormatPgDateTime(days, withZone, format, zoneOffset, ticks, FormatSettings());
+}
+
+}  // namespace tervane
