@@ -149,6 +149,40 @@ TEST(PgParser, DialectReadersUseIt) {
   EXPECT_EQ(columns.Items(2).Name, "c");
 }
 
+// A dialect that reads past "::" casts after a column name, as the PostgreSQL command's does.
+class CastDialect : public TSQLInfo {
+ public:
+  CastDialect() : TSQLInfo(TSQLParserClass::Of<TPgParser>()) {}
+  void SkipTypeCast(TSQLParser& parser, Integer& code, AnsiString& lexem) const override {
+    if (code != lxColon) return;
+    AnsiString next;
+    if (parser.GetNext(next) != lxColon) {
+      parser.Back();
+      return;
+    }
+    parser.GetNext(next);  // the type name
+    code = parser.GetNext(lexem);
+  }
+};
+
+TEST(PgParser, ColumnReaderLetsTheDialectSkipCasts) {
+  CastDialect info;
+  TColumnsInfo columns;
+  info.ParseColumnsInfo("SELECT a::int, b::varchar AS x, c::int + 1 y, (d)::text e, f:g FROM t", columns);
+  struct Column {
+    AnsiString name, expr, alias;
+    bool operator==(const Column&) const = default;
+  };
+  std::vector<Column> found;
+  for (Integer i = 0; i < columns.Count(); ++i)
+    found.push_back({columns.Items(i).Name, columns.Items(i).Expr, columns.Items(i).Alias});
+  EXPECT_EQ(found, (std::vector<Column>{{"a", "", ""},
+                                        {"b", "", "x"},
+                                        {"", "c::int + 1", "y"},
+                                        {"", "(d)::text", "e"},
+                                        {"", "f:g", ""}}));
+}
+
 TEST(PgParser, FormatterLeavesPostgreSqlStringsAndCommentsAlone) {
   testing::PgLikeFormatter formatter;
   formatter.SetParserClass(TSQLParserClass::Of<TPgParser>());
