@@ -71,6 +71,16 @@ TEST_F(FormatterPrepare, TheServerAcceptsEveryExpansion) {
   ExpectPrepared(testing::PgExpansionCases());
 }
 
+// What the lexer's escape strings follow: e'...' is an escape string like E'...'; an e that ends
+// a name before a quote is not.
+TEST_F(FormatterPrepare, TheServerReadsLowerCaseEscapeStrings) {
+  Result result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
+  ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "it's");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "a\\");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 2), "\\");
+}
+
 TEST_F(FormatterPrepare, TheCheckCanFail) {
   // The input of these is valid; the server refuses what a careless rewrite would make of it.
   EXPECT_NE(PrepareError(connection_.get(), "SELECT 1 /* a /* b*/"), "");
