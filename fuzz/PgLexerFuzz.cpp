@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::uint8_t options = data[0];
-  if ((options & 0xF0) == 0xF0) {
+  if ((options & 0xF8) == 0xF8) {
     // Put the text's start just before the second stream window (costly: for a few inputs only).
     std::string padded(static_cast<std::size_t>(TParser::kWindowSize) - (options & 7), ' ');
     Lex(padded + text, options);
