@@ -35,6 +35,7 @@ void Configure(TParser& parser, std::uint8_t options) {
   parser.SetDollarQuoting(options & 8);
   parser.SetKeywordsOff(options & 16);
   parser.SetUpperKeywords(options & 32);
+  parser.SetNestedComments(options & 64);
   parser.SetCountLinesInStrings(true);  // as a stream always does, so both modes can be compared
 }
 

@@ -17,9 +17,6 @@ namespace tervane {
 // The character that starts a macro reference in SQL text ("&name").
 constexpr AnsiChar MacroChar = '&';
 
-// The dialect's lexer class, created over the text to scan.
-using TSQLParserClass = TMetaClass<TSQLParser, const AnsiString&>;
-
 // Joins `condition` to the top-level WHERE of the SELECT ("WHERE (old) AND condition"), or adds
 // a WHERE before the clause that follows (on a new line). A condition of blanks changes nothing.
 // `skipComments` makes the lexer step over comments.

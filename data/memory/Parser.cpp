@@ -349,14 +349,21 @@ Integer TParser::Scan() {
 }
 
 void TParser::SkipBlockComment() {
-  // The end is searched from the first character of the opening delimiter: "/*/" is a comment.
+  // Flat comments search the end from the first character of the opening delimiter: "/*/" is a
+  // comment. Nested ones step over it first and count the delimiters.
+  Integer depth = 1;
+  if (nestedComments_) pos_ += static_cast<Int64>(blockCommentBegin_.size());
   for (;;) {
     if (AtEnd(pos_)) return;
     if (StartsWithAt(pos_, blockCommentEnd_)) {
       pos_ += static_cast<Int64>(blockCommentEnd_.size());
-      return;
+      if (--depth == 0) return;
+    } else if (nestedComments_ && StartsWithAt(pos_, blockCommentBegin_)) {
+      pos_ += static_cast<Int64>(blockCommentBegin_.size());
+      ++depth;
+    } else {
+      Step(true);
     }
-    Step(true);
   }
 }
 

@@ -108,6 +108,10 @@ class TParser : public TObject {
   // "$tag$ ... $tag$" strings; a "$" before a digit stays a symbol.
   bool DollarQuoting() const { return dollarQuoting_; }
   void SetDollarQuoting(bool value) { dollarQuoting_ = value; }
+  // Block comments nest: each inner BlockCommentBegin needs its own BlockCommentEnd, and the
+  // opening delimiter is stepped over before the end is searched.
+  bool NestedComments() const { return nestedComments_; }
+  void SetNestedComments(bool value) { nestedComments_ = value; }
   bool KeywordsOff() const { return keywordsOff_; }
   void SetKeywordsOff(bool value) { keywordsOff_ = value; }
   AnsiChar DecimalChar() const { return decimalChar_; }
@@ -212,6 +216,7 @@ class TParser : public TObject {
   bool keepQuotes_ = false;
   bool countLinesInStrings_ = false;
   bool dollarQuoting_ = false;
+  bool nestedComments_ = false;
   bool keywordsOff_ = false;
   AnsiChar decimalChar_ = '.';
   AnsiString blockCommentBegin_ = "/*";

@@ -110,4 +110,7 @@ class TSQLParser : public TParser {
   TClausesArr clauses_;
 };
 
+// A dialect's lexer class, created over the text to scan.
+using TSQLParserClass = TMetaClass<TSQLParser, const AnsiString&>;
+
 }  // namespace tervane

@@ -40,6 +40,7 @@ struct Options {
   bool keywordsOff = false;
   bool keepQuotes = false;
   bool dollarQuoting = false;
+  bool nestedComments = false;
 };
 
 struct LexCase {
@@ -56,6 +57,7 @@ TEST(Parser, LexesTheTableOfCases) {
   const Options keepQuotes{.keepQuotes = true};
   const Options dollars{.dollarQuoting = true};
   const Options dollarsKept{.keepQuotes = true, .dollarQuoting = true};
+  const Options nested{.nestedComments = true};
   const LexCase cases[] = {
       {"empty", Dialect::Sql, "", {}, {}},
       {"only blanks", Dialect::Sql, " \t\r\n", {}, {}},
@@ -66,6 +68,13 @@ TEST(Parser, LexesTheTableOfCases) {
        {{lcIdent, "a"}, {lcSymbol, "-"}, {lcSymbol, "-"}}},
       {"skipped comments", Dialect::Sql, "a /* x\r\n */ -- y\r\nb", skipComments, {{lcIdent, "a"}, {lcIdent, "b"}}},
       {"unclosed block comment runs to the end", Dialect::Sql, "a /* b", {}, {{lcIdent, "a"}, {lcComment, "/* b"}}},
+      {"flat comments end at the first end", Dialect::Sql, "/* a /* b */ c */", {},
+       {{lcComment, "/* a /* b */"}, {lcIdent, "c"}, {lxAsterisk, "*"}, {lxSlash, "/"}}},
+      {"nested comments", Dialect::Sql, "/* a /* b */ c */ d", nested, {{lcComment, "/* a /* b */ c */"}, {lcIdent, "d"}}},
+      {"nested: the opening delimiter is no end", Dialect::Sql, "/*/ x */", nested, {{lcComment, "/*/ x */"}}},
+      {"nested: unclosed inner comment runs to the end", Dialect::Sql, "/* /* */ x", nested,
+       {{lcComment, "/* /* */ x"}}},
+      {"nested: stars before the end", Dialect::Sql, "/***/x", nested, {{lcComment, "/***/"}, {lcIdent, "x"}}},
       {"base inline comment", Dialect::Base, "a //x", {}, {{lcIdent, "a"}, {lcComment, "//x"}}},
       {"// at the end is two symbols", Dialect::Base, "a //", {}, {{lcIdent, "a"}, {15, "/"}, {15, "/"}}},
       {"doubled quote closes and reopens", Dialect::Sql, "select 'it''s'", {},
@@ -115,6 +124,7 @@ TEST(Parser, LexesTheTableOfCases) {
     parser->SetKeywordsOff(c.options.keywordsOff);
     parser->SetKeepQuotes(c.options.keepQuotes);
     parser->SetDollarQuoting(c.options.dollarQuoting);
+    parser->SetNestedComments(c.options.nestedComments);
     EXPECT_EQ(LexAll(*parser), c.expected);
     AnsiString text = "not cleared";
     EXPECT_EQ(parser->GetNext(text), lcEnd);

@@ -1,0 +1,92 @@
+// The formatter's expansions of valid universal SQL are statements the server accepts: each one
+// is prepared (not run) on the test database, with the PostgreSQL lexer as the formatter's lexer.
+
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "data/postgresql/PgParser.h"
+#include "data/postgresql/tests/PgExpansionCases.h"
+
+namespace tervane {
+namespace {
+
+struct ConnectionDeleter {
+  void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+Connection Connect() {
+  std::string info = "host=" + Env("TERVANE_PG_HOST", "127.0.0.1") + " port=" + Env("TERVANE_PG_PORT", "5506") +
+                     " dbname=Tervane_Main user=rqvt password=wfxo3962 client_encoding=UTF8 connect_timeout=10";
+  return Connection(PQconnectdb(info.c_str()));
+}
+
+// The server's answer to preparing `sql`: empty when it was accepted.
+std::string PrepareError(PGconn* connection, const std::string& sql) {
+  Result result(PQprepare(connection, "", sql.c_str(), 0, nullptr));
+  if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) return {};
+  return PQresultErrorMessage(result.get());
+}
+
+class FormatterPrepare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    connection_ = Connect();
+    ASSERT_EQ(PQstatus(connection_.get()), CONNECTION_OK)
+        << PQerrorMessage(connection_.get()) << "(is the cluster of tools/services running?)";
+    formatter_.SetParserClass(TSQLParserClass::Of<TPgParser>());
+  }
+
+  void ExpectPrepared(const std::vector<testing::ExpansionCase>& cases) {
+    for (const testing::ExpansionCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      AnsiString text = c.input;
+      formatter_.Expand(text);
+      EXPECT_EQ(text, c.expected);
+      EXPECT_EQ(PrepareError(connection_.get(), text), "") << text;
+    }
+  }
+
+  Connection connection_;
+  testing::PgLikeFormatter formatter_;
+};
+
+TEST_F(FormatterPrepare, TheServerAcceptsEveryExpansion) {
+  ExpectPrepared(testing::ExpansionCases());
+  ExpectPrepared(testing::PgExpansionCases());
+}
+
+// What the lexer's escape strings follow: e'...' is an escape string like E'...'; an e that ends
+// a name before a quote is not.
+TEST_F(FormatterPrepare, TheServerReadsLowerCaseEscapeStrings) {
+  Result result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
+  ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "it's");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "a\\");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 2), "\\");
+}
+
+TEST_F(FormatterPrepare, TheCheckCanFail) {
+  // The input of these is valid; the server refuses what a careless rewrite would make of it.
+  EXPECT_NE(PrepareError(connection_.get(), "SELECT 1 /* a /* b*/"), "");
+  EXPECT_NE(PrepareError(connection_.get(), "SELECT 1 /* e/*/"), "");
+  EXPECT_NE(PrepareError(connection_.get(), "SELECT USER()"), "");
+}
+
+}  // namespace
+}  // namespace tervane
