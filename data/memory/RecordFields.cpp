@@ -458,7 +458,8 @@ bool TData::GetNull(Integer fieldNo, void* recBuf) {
   }
   Byte* indicator = static_cast<Byte*>(recBuf) + IndicatorOffset(fieldNo);
   bool isNull = *indicator == kNullIndicator;
-  if (isNull && IsBlobFieldType(field->DataType())) {
+  // Fields of the calculation area hold no blobs of the store (and a stored record ends before it).
+  if (isNull && IsBlobFieldType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) {
     auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field));
     if (blob && blob->GetSize() > 0) {
       *indicator = 0;
@@ -478,7 +479,7 @@ void TData::SetNull(Integer fieldNo, void* recBuf, bool isNull) {
     return;
   }
   static_cast<Byte*>(recBuf)[IndicatorOffset(fieldNo)] = isNull ? kNullIndicator : 0;
-  if (isNull && IsBlobFieldType(field->DataType()))
+  if (isNull && IsBlobFieldType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal)
     if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Clear();
 }
 

@@ -282,6 +282,11 @@ void TData::MakeUniqueNames() {
       if (j != except && AnsiSameText(fields[j]->Name(), name)) return true;
     return false;
   };
+  auto takenEarlier = [&](const AnsiString& name, std::size_t before) {
+    for (std::size_t j = 0; j < before; ++j)
+      if (AnsiSameText(fields[j]->Name(), name)) return true;
+    return false;
+  };
   // A new name may meet a later field's own: that one moves on to "_1", "_2"..., and so on.
   auto resolve = [&](auto& self, std::size_t renamed) -> void {
     const AnsiString name = fields[renamed]->Name();
@@ -308,7 +313,10 @@ void TData::MakeUniqueNames() {
     // The first of a group of equal names keeps it.
     if (i > 0 && !AnsiSameText(original[i], original[i - 1])) k = 0;
     if (k > 0 || original[i].empty()) {
-      fields[i]->SetName(original[i] + "_" + std::to_string(k));
+      // A suffix an earlier field already carries is passed over.
+      AnsiString name = original[i] + "_" + std::to_string(k);
+      while (takenEarlier(name, i)) name = original[i] + "_" + std::to_string(++k);
+      fields[i]->SetName(name);
       resolve(resolve, i);
     }
     ++k;
