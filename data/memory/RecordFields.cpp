@@ -308,11 +308,11 @@ void TData::GetFieldData(TFieldDesc* field, void* valueAddr, bool, void* dest) {
       const void* text = Marshal::ReadIntPtr(valueAddr);
       Assert(text != nullptr, kModule, __LINE__, "No string heap chunk for a text value");
       // At most `length` characters: the target is sized from the field's length.
-      if (field->DataType() == dtHeapString)
-        convertEOL ? CopyTextWithCRLF<char>(text, SIZE_MAX, dest, length) : CopyText<char>(text, SIZE_MAX, dest, length);
+      const bool wide = field->DataType() == dtHeapWideString;
+      if (convertEOL)
+        wide ? CopyTextWithCRLF<WideChar>(text, SIZE_MAX, dest, length) : CopyTextWithCRLF<char>(text, SIZE_MAX, dest, length);
       else
-        convertEOL ? CopyTextWithCRLF<WideChar>(text, SIZE_MAX, dest, length)
-                   : CopyText<WideChar>(text, SIZE_MAX, dest, length);
+        wide ? CopyText<WideChar>(text, SIZE_MAX, dest, length) : CopyText<char>(text, SIZE_MAX, dest, length);
       break;
     }
     case dtHeapVarBytes: {

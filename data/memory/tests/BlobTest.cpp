@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/memory/Buffer.h"
 #include "data/memory/tests/BlobTestSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/CodePage.h"
@@ -156,6 +157,10 @@ TEST(BlobData, PieceOperations) {
   EXPECT_EQ(data.ReallocPiece(first, 0), nullptr);
   EXPECT_EQ(Contents(*blob), "gh");
   EXPECT_TRUE(ChainIsConsistent(data));
+  TBytes copied(3);
+  Buffer::BlockCopyFromPiece(blob->GetFirstPiece(), 0, copied, 1, 2);
+  EXPECT_EQ(copied.ToString(), std::string("\0gh", 3));
+  EXPECT_THROW(Buffer::BlockCopyFromPiece(blob->GetFirstPiece(), 3, copied, 0, 2), EAssertionFailed);
 
   EXPECT_THROW(TBlob::AllocPiece(0), EAssertionFailed);
   // A piece of another chain is refused both ways.
