@@ -19,9 +19,9 @@ using test::AppendPieces;
 using test::ChainIsConsistent;
 using test::Contents;
 using test::Owned;
-using test::PieceSpec;
+using test::PieceContent;
 using test::Shape;
-using Pieces = std::vector<PieceSpec>;
+using Pieces = std::vector<PieceContent>;
 
 void ExpectMessage(const std::function<void()>& action, const std::string& message) {
   try {
@@ -111,7 +111,7 @@ TEST(BlobData, TruncateKeepsEmptyPiecesAndSetSizeAppendsZeros) {
 
   blob->SetSize(8);
   EXPECT_EQ(Contents(*blob), std::string("01234\0\0\0", 8));
-  EXPECT_EQ(Shape(*blob).back(), (PieceSpec{3, std::string(3, '\0')}));
+  EXPECT_EQ(Shape(*blob).back(), (PieceContent{3, std::string(3, '\0')}));
   blob->SetSize(2);
   EXPECT_EQ(Contents(*blob), "01");
 
@@ -378,7 +378,7 @@ TEST(Blob, AConvertedChainKeepsItsSizeWhenOverwritten) {
   blob->AddCR();
   // The output pieces keep room they did not use.
   bool spare = false;
-  for (const PieceSpec& piece : Shape(*blob)) spare = spare || static_cast<Integer>(piece.bytes.size()) < piece.capacity;
+  for (const PieceContent& piece : Shape(*blob)) spare = spare || static_cast<Integer>(piece.bytes.size()) < piece.capacity;
   EXPECT_TRUE(spare);
   std::string converted = Contents(*blob);
   ASSERT_EQ(converted, "line 10\r\nline 2\r\nline 3\r\n");

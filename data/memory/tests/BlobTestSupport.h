@@ -12,10 +12,10 @@
 namespace tervane::test {
 
 // A piece: its capacity and the bytes it uses (at most the capacity).
-struct PieceSpec {
+struct PieceContent {
   Integer capacity;
   std::string bytes;
-  bool operator==(const PieceSpec&) const = default;
+  bool operator==(const PieceContent&) const = default;
 };
 
 // Holds the one reference of a shared object for a test.
@@ -34,19 +34,19 @@ class Owned {
   T* object_;
 };
 
-inline PieceHeader* MakePiece(const PieceSpec& spec) {
-  PieceHeader* piece = TCRBlobData::AllocPiece(spec.capacity);
-  std::memcpy(BlobPiece::Data(piece), spec.bytes.data(), spec.bytes.size());
-  BlobPiece::SetUsed(piece, static_cast<Integer>(spec.bytes.size()));
+inline PieceHeader* MakePiece(const PieceContent& plan) {
+  PieceHeader* piece = TCRBlobData::AllocPiece(plan.capacity);
+  std::memcpy(BlobPiece::Data(piece), plan.bytes.data(), plan.bytes.size());
+  BlobPiece::SetUsed(piece, static_cast<Integer>(plan.bytes.size()));
   return piece;
 }
 
-inline void AppendPieces(TBlob& blob, const std::vector<PieceSpec>& pieces) {
-  for (const PieceSpec& spec : pieces) blob.AppendPiece(MakePiece(spec));
+inline void AppendPieces(TBlob& blob, const std::vector<PieceContent>& pieces) {
+  for (const PieceContent& plan : pieces) blob.AppendPiece(MakePiece(plan));
 }
 
-inline std::vector<PieceSpec> Shape(PieceHeader* first) {
-  std::vector<PieceSpec> pieces;
+inline std::vector<PieceContent> Shape(PieceHeader* first) {
+  std::vector<PieceContent> pieces;
   for (PieceHeader* piece = first; piece; piece = BlobPiece::Next(piece))
     pieces.push_back({BlobPiece::Capacity(piece),
                       std::string(reinterpret_cast<const char*>(BlobPiece::Data(piece)),
@@ -54,7 +54,7 @@ inline std::vector<PieceSpec> Shape(PieceHeader* first) {
   return pieces;
 }
 
-inline std::vector<PieceSpec> Shape(TBlob& blob) { return Shape(blob.GetFirstPiece()); }
+inline std::vector<PieceContent> Shape(TBlob& blob) { return Shape(blob.GetFirstPiece()); }
 
 // The chain's links agree both ways and every piece names the data as its owner.
 inline bool ChainIsConsistent(TCRBlobData& data) {

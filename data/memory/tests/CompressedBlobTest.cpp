@@ -17,7 +17,7 @@ namespace {
 using test::AppendPieces;
 using test::Contents;
 using test::Owned;
-using test::PieceSpec;
+using test::PieceContent;
 using test::Shape;
 
 const std::string kSignature(reinterpret_cast<const char*>(CompressedBlobSignature.data()), 16);
@@ -60,7 +60,7 @@ std::string StoredForm(const std::string& text, Integer claimedSize) {
 
 TCompressedBlob* StoredBlob(const std::string& bytes, std::size_t pieceLength = SIZE_MAX) {
   auto* blob = new TCompressedBlob;
-  std::vector<PieceSpec> pieces;
+  std::vector<PieceContent> pieces;
   for (std::size_t at = 0; at < bytes.size(); at += pieceLength) {
     std::string part = bytes.substr(at, pieceLength);
     pieces.push_back({static_cast<Integer>(part.size()), part});
@@ -71,7 +71,7 @@ TCompressedBlob* StoredBlob(const std::string& bytes, std::size_t pieceLength = 
 
 std::string Raw(TBlob& blob) {
   std::string bytes;
-  for (const PieceSpec& piece : Shape(blob)) bytes += piece.bytes;
+  for (const PieceContent& piece : Shape(blob)) bytes += piece.bytes;
   return bytes;
 }
 
@@ -91,7 +91,7 @@ TEST(CompressedBlob, RoundTripThroughZlib) {
   ASSERT_TRUE(data.IsCompressed());
 
   // The stored form: one piece of signature, size and a zlib stream that zlib itself inflates.
-  std::vector<PieceSpec> shape = Shape(*blob);
+  std::vector<PieceContent> shape = Shape(*blob);
   ASSERT_EQ(shape.size(), 1u);
   const std::string& stored = shape[0].bytes;
   EXPECT_EQ(shape[0].capacity, static_cast<Integer>(stored.size()));

@@ -22,7 +22,7 @@
 namespace tervane {
 namespace {
 
-using test::FieldSpec;
+using test::FieldPlan;
 using test::Owned;
 using test::TestRecord;
 using test::TTestData;
@@ -33,7 +33,7 @@ std::string Bytes(const T& value) {
 }
 
 // One field of every type, in code order.
-std::vector<FieldSpec> AllTypes() {
+std::vector<FieldPlan> AllTypes() {
   return {{"S", dtString, 10},       {"I8", dtInt8},          {"I16", dtInt16},        {"I32", dtInt32},
           {"F", dtFloat},            {"D", dtDate},           {"T", dtTime},           {"DT", dtDateTime},
           {"U16", dtUInt16},         {"BOOL", dtBoolean},     {"I64", dtInt64},        {"MONEY", dtMoney},
@@ -611,7 +611,7 @@ TEST(RecordFieldsObjects, SubFieldsGoThroughTheirObject) {
     address->AddAttribute(std::move(attribute));
   }
   TTestData data({{"ADDR", dtObject}, {"N", dtInt32}});
-  data.afterSpecs = [&](TTestData& store) { store.InitObjectFields(address, store.Fields()[0]); };
+  data.afterPlans = [&](TTestData& store) { store.InitObjectFields(address, store.Fields()[0]); };
   data.InitFields();
   lines->Release();
   address->Release();

@@ -18,7 +18,7 @@
 namespace tervane {
 namespace {
 
-using test::FieldSpec;
+using test::FieldPlan;
 using test::Owned;
 using test::TestRecord;
 using test::TTestData;
@@ -45,7 +45,7 @@ TEST(RecordStore, LayoutTable) {
   const Integer ref = RefFieldSize;
   struct Case {
     const char* name;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldPlan> fields;
     std::vector<Cardinal> offsets;
     Integer dataSize, recordSize, calcSize;
     bool complex;
@@ -126,9 +126,9 @@ TEST(RecordStore, UniqueNames) {
       {{"A", "A", "A_1", "A_1"}, {"A", "A_1", "A_1_1", "A_1_2"}},
   };
   for (const Case& c : cases) {
-    std::vector<FieldSpec> specs;
-    for (const char* name : c.names) specs.push_back({name, dtInt32});
-    TTestData data(specs);
+    std::vector<FieldPlan> plans;
+    for (const char* name : c.names) plans.push_back({name, dtInt32});
+    TTestData data(plans);
     data.InitFields();
     std::vector<std::string> names;
     for (Integer i = 0; i < data.FieldCount(); ++i) names.push_back(data.Fields()[i]->Name());
@@ -157,7 +157,7 @@ class ObjectFields : public ::testing::Test {
     phones->SetDataType(dtArray);
     phones->SetSize(250);
     Add(*phones, "ELEMENT", dtInt32, 0);
-    data.afterSpecs = [this](TTestData& store) {
+    data.afterPlans = [this](TTestData& store) {
       for (Integer i = 0; i < 2; ++i) {
         TFieldDesc* parent = store.Fields()[i];
         parent->SetObjectType(i == 0 ? address.get() : phones.get());
@@ -214,7 +214,7 @@ TEST_F(ObjectFields, SubFieldsFollowTheirTypes) {
 }
 
 TEST_F(ObjectFields, SubFieldsInheritReadOnly) {
-  data.afterSpecs = [this](TTestData& store) {
+  data.afterPlans = [this](TTestData& store) {
     TFieldDesc* parent = store.Fields()[0];
     parent->SetReadOnly(true);
     store.InitObjectFields(address.get(), parent);

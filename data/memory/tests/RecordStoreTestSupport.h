@@ -1,5 +1,5 @@
 #pragma once
-// A record store for tests: its descriptors come from a list of specs, and it keeps one record,
+// A record store for tests: its descriptors come from a list of plans, and it keeps one record,
 // which is enough for the operations that read, put and update "the current record".
 
 #include <cstring>
@@ -13,7 +13,7 @@
 
 namespace tervane::test {
 
-struct FieldSpec {
+struct FieldPlan {
   const char* name;
   Word type;
   Integer length = 0;
@@ -25,13 +25,13 @@ struct FieldSpec {
 
 class TTestData : public TData {
  public:
-  explicit TTestData(std::vector<FieldSpec> specs = {}) : specs_(std::move(specs)) {}
+  explicit TTestData(std::vector<FieldPlan> plans = {}) : plans_(std::move(plans)) {}
   ~TTestData() override {
     if (!stored_.empty()) FreeComplexFields(stored_.data(), true);
   }
 
-  // Descriptors made after the specs (object fields and their sub-fields).
-  std::function<void(TTestData&)> afterSpecs;
+  // Descriptors made after the plans (object fields and their sub-fields).
+  std::function<void(TTestData&)> afterPlans;
   // Failures to inject and calls seen.
   bool failOpen = false;
   bool failClose = false;
@@ -39,20 +39,20 @@ class TTestData : public TData {
   bool convertEOL = false;
 
   void InternalInitFields() override {
-    for (const FieldSpec& spec : specs_) {
+    for (const FieldPlan& plan : plans_) {
       std::unique_ptr<TFieldDesc> desc = GetFieldDescClass().Create();
-      desc->SetName(spec.name);
-      desc->SetActualName(spec.name);
-      desc->SetDataType(spec.type);
-      desc->SetLength(static_cast<Word>(spec.length));
-      desc->SetSize(spec.size >= 0 ? spec.size : FieldSizeOf(spec.type, spec.length));
-      desc->SetFieldDescKind(spec.kind);
-      desc->SetFixed(spec.fixed);
-      desc->SetScale(spec.scale);
+      desc->SetName(plan.name);
+      desc->SetActualName(plan.name);
+      desc->SetDataType(plan.type);
+      desc->SetLength(static_cast<Word>(plan.length));
+      desc->SetSize(plan.size >= 0 ? plan.size : FieldSizeOf(plan.type, plan.length));
+      desc->SetFieldDescKind(plan.kind);
+      desc->SetFixed(plan.fixed);
+      desc->SetScale(plan.scale);
       desc->SetFieldNo(static_cast<Word>(FieldCount() + 1));
       Fields().Add(std::move(desc));
     }
-    if (afterSpecs) afterSpecs(*this);
+    if (afterPlans) afterPlans(*this);
   }
   void InternalOpen() override {
     ++openCalls;
@@ -83,7 +83,7 @@ class TTestData : public TData {
   void DeleteRecord() override { stored_.clear(); }
 
  private:
-  std::vector<FieldSpec> specs_;
+  std::vector<FieldPlan> plans_;
   std::vector<Byte> stored_;
 };
 
