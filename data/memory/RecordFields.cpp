@@ -132,6 +132,12 @@ bool IsTextKind(TVarType type) { return type == varString || type == varOleStr; 
 
 [[noreturn]] void CannotConvert() { throw EConvertError("Cannot convert type"); }
 
+// The characters an inline UTF-16 field holds besides its terminator: its length, and never more
+// than its size leaves room for.
+std::size_t WideCapacity(const TFieldDesc* field) {
+  return std::min<std::size_t>(field->Length(), static_cast<std::size_t>(std::max(field->Size() / 2 - 1, 0)));
+}
+
 // The exchange forms of the date types.
 TDateForm ExchangeDateForm(Word type) { return type == dtDate ? dfDate : type == dtTime ? dfTime : dfMSecs; }
 
@@ -436,7 +442,7 @@ void TData::PutFieldData(TFieldDesc* field, void* fieldAddr, bool raw, bool, con
       PutHeapBytes(fieldAddr, static_cast<const Byte*>(value) + 2, ReadUnaligned<Word>(value));
       break;
     case dtWideString:
-      CopyText<WideChar>(value, SIZE_MAX, fieldAddr, field->Length());
+      CopyText<WideChar>(value, SIZE_MAX, fieldAddr, WideCapacity(field));
       break;
     case dtHeapWideString:
       PutHeapWideText(fieldAddr, WideAt(value, SIZE_MAX));
@@ -689,9 +695,9 @@ void TData::PutFieldAsVariant(Integer fieldNo, void* recBuf, const Variant& valu
       PutHeapWideText(fieldAddr, value.AsWideString());
       break;
     case dtWideString: {
-      // At most `length` characters and the terminator: the field holds 2 * (length + 1) bytes.
+      // At most `length` characters and the terminator, as PutFieldData stores them.
       WideString text = value.AsWideString();
-      CopyText<WideChar>(text.c_str(), text.size(), fieldAddr, field->Length());
+      CopyText<WideChar>(text.c_str(), text.size(), fieldAddr, WideCapacity(field));
       break;
     }
     case dtBytes: {

@@ -420,6 +420,20 @@ TEST_F(RecordFields, TextNeverRunsPastItsField) {
   EXPECT_EQ(Get(record, "HWS", 14), test::Wide(std::u16string(5, u'w')) + std::string(2, '\0') + "\xCC\xCC");
 }
 
+// A provider may give a UTF-16 field less room than its length asks: the room decides.
+TEST(RecordFieldsOptions, Utf16TextKeepsToItsSize) {
+  TTestData data({{"WS", dtWideString, 10, fdkData, false, 0, 8}, {"N", dtInt32}});
+  data.InitFields();
+  TestRecord record(data);
+  data.PutFieldAsVariant(2, record, Variant(77), false);
+  data.PutFieldAsVariant(1, record, Variant(u"abcdefghijkl"), false);
+  EXPECT_EQ(data.GetFieldAsVariant(1, record).AsWideString(), u"abc");
+  const WideChar* text = u"zyxwvu";
+  data.PutField(1, record, false, false, &text);
+  EXPECT_EQ(data.GetFieldAsVariant(1, record).AsWideString(), u"zyx");
+  EXPECT_EQ(data.GetFieldAsVariant(2, record).AsInteger(), 77);
+}
+
 TEST(RecordFieldsOptions, LineEndsConvertIntoTheTarget) {
   TTestData data({{"S", dtString, 10}, {"HS", dtHeapString, 10}, {"WS", dtWideString, 10}});
   data.convertEOL = true;
