@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/memory/BlobData.h"
 #include "data/memory/RangeCheck.h"
 #include "platform/Bytes.h"
 #include "platform/Types.h"
@@ -58,6 +59,17 @@ class Buffer {
   static void BlockCopyFromBytes(const TBytes& source, Integer sourceOffset, void* destination, NativeInt destOffset,
                                  Integer count) {
     BlockCopyToPtr(source, sourceOffset, destination, destOffset, count);
+  }
+
+  // A blob piece's data to a byte array; the range is checked against the piece's capacity too.
+  static void BlockCopyFromPiece(const PieceHeader* piece, Integer sourceOffset, TBytes& destination,
+                                 Integer destOffset, Integer count) {
+    if (count == 0) return;
+    detail::CheckRange(static_cast<std::size_t>(BlobPiece::Capacity(piece)), sourceOffset, count, "CLRClasses",
+                       __LINE__);
+    Check(destination, destOffset, count);
+    std::memmove(destination.Data() + destOffset, BlobPiece::Data(piece) + sourceOffset,
+                 static_cast<std::size_t>(count));
   }
 
   static void SetByte(TBytes& buffer, Integer index, Byte value) {
