@@ -8,12 +8,11 @@
 
 #include <memory>
 
+// Before <windows.h>, so TStrings keeps its GetObject (see platform/Strings.h).
+#include "platform/Strings.h"
 #include "platform/ui/Controls.h"
 
 namespace tervane {
-
-class TStrings;
-class TStringList;
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
@@ -42,6 +41,8 @@ class TCustomComboBox : public TWinControl {
   void SetSorted(bool value);
   void SelectAll();
   bool Focused() override;
+  // Height sets the closed height; the system keeps the dropped list's room below it.
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
 
   // The edit and the list windows inside (null before the window exists).
   HWND EditHandle() const { return editHandle_; }
@@ -57,7 +58,6 @@ class TCustomComboBox : public TWinControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   void Dispatch(TMessage& message) override;
-  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
   virtual void Change();
   virtual void Select();
   virtual void DropDown();

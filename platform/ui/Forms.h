@@ -114,6 +114,10 @@ class TCustomForm : public TCustomControl {
   // Deletes the form once the messages now queued have been handled.
   void Release();
 
+  // Left and Top are screen coordinates; Width and Height the whole window's.
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  TRect ClientRect() override;
+
   bool CanFocus() override;
   void SetFocus() override;
   // Focus handling (see the header comment).
@@ -139,9 +143,7 @@ class TCustomForm : public TCustomControl {
   void CreateWnd() override;
   void Dispatch(TMessage& message) override;
   void Paint() override;
-  TRect ClientRect() override;
   void SetClientSize(Integer width, Integer height) override;
-  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
 
   virtual void DoCreate();
   virtual void DoShow();
