@@ -105,7 +105,8 @@ TBmpImage DecodeBmp(const Byte* data, std::size_t size) {
     planes = reader.U16(FileHeaderSize + 8);
     bitCount = reader.U16(FileHeaderSize + 10);
     paletteEntrySize = 3;
-  } else if (headerSize >= InfoHeaderSize && headerSize <= 124) {
+  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
+             headerSize == 124) {
     reader.Need(FileHeaderSize, headerSize);
     width = reader.I32(FileHeaderSize + 4);
     height = reader.I32(FileHeaderSize + 8);

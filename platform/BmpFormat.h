@@ -1,9 +1,9 @@
 #pragma once
 // The BMP file format: decoding a file image into plain pixel rows and encoding rows back.
 //
-// Decoding accepts the Windows forms met in practice: core (12-byte) and 40 to 124-byte info
-// headers; 1, 4 and 8 bits with a palette, 16 bits (5-5-5 or bit fields), 24 bits, and 32 bits
-// (plain or bit fields); bottom-up and top-down rows. 32-bit images stay 32-bit, keeping their
+// Decoding accepts the Windows forms met in practice: core (12-byte) and info headers (40, 52,
+// 56, 64, 108 and 124 bytes); 1, 4 and 8 bits with a palette, 16 bits (5-5-5 or bit fields),
+// 24 bits, and 32 bits (plain or bit fields); bottom-up and top-down rows. 32-bit images stay 32-bit, keeping their
 // fourth byte (alpha, when a bit-field mask names one); every other depth becomes 24-bit.
 // Compressed forms (RLE, JPEG and PNG inside BMP) are refused. Input comes from outside (skins,
 // glyph files), so every size is checked against the data before anything is allocated.

@@ -73,7 +73,7 @@ constexpr Cardinal CM_CHANGED = CM_BASE + 55;
 constexpr Cardinal CM_FLOAT = CM_BASE + 58;
 constexpr Cardinal CM_BORDERCHANGED = CM_BASE + 59;
 constexpr Cardinal CM_BIDIMODECHANGED = CM_BASE + 60;
-constexpr Cardinal CM_MOUSEWHEEL = CM_BASE + 67;
+constexpr Cardinal CM_MOUSEWHEEL = CM_BASE + 67;      // WM_MOUSEWHEEL offered first; non-zero: handled
 constexpr Cardinal CM_CONTROLLISTCHANGING = CM_BASE + 76;
 
 constexpr Cardinal CN_BASE = 0xBC00;

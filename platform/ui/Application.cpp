@@ -102,7 +102,14 @@ HWND TApplication::Handle() {
 
 void TApplication::Initialize() {
   if (!comInitialized_) comInitialized_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  if (icon_.Empty()) icon_.LoadFromResourceName(nullptr, reinterpret_cast<const char*>(IDI_APPLICATION));
+  if (icon_.Empty()) {
+    // The program's own icon when it has one, else the system's application icon.
+    if (::FindResourceA(::GetModuleHandleA(nullptr), "MAINICON", reinterpret_cast<LPCSTR>(RT_GROUP_ICON))) {
+      icon_.LoadFromResourceName(::GetModuleHandleA(nullptr), "MAINICON");
+    } else {
+      icon_.LoadFromResourceName(nullptr, reinterpret_cast<const char*>(IDI_APPLICATION));
+    }
+  }
   Handle();
 }
 

@@ -39,7 +39,8 @@ class TApplication : public TComponent {
   HWND Handle();
   bool HandleAllocated() const { return window_ != nullptr; }
 
-  // Initialises COM for the main thread and makes the application window.
+  // Initialises COM for the main thread, loads the icon (resource "MAINICON", or the system's)
+  // and makes the application window.
   void Initialize();
   // Constructs a form owned by the application (the first one becomes MainForm and gets its
   // window), stores it in `*reference` before OnCreate runs, and runs AfterConstruction.

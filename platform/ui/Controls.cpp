@@ -345,6 +345,14 @@ void TControl::Dispatch(TMessage& message) {
       DefaultHandler(message);
       MouseMove(KeyboardStateToShiftState(), SignedLow(message.LParam), SignedHigh(message.LParam));
       return;
+    case WM_MOUSEWHEEL:
+      // Offered to the control and its parents first (CM_MOUSEWHEEL); unanswered, the system scrolls.
+      message.Result = Perform(CM_MOUSEWHEEL, message.WParam, message.LParam);
+      if (message.Result == 0) DefaultHandler(message);
+      return;
+    case CM_MOUSEWHEEL:
+      message.Result = parent_ ? parent_->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) : 0;
+      return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;

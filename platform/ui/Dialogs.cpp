@@ -138,7 +138,16 @@ std::unique_ptr<TForm> CreateMessageDialog(const AnsiString& message, TMsgDlgTyp
 
   const Integer buttonsWidth =
       static_cast<Integer>(made.size()) * buttonWidth + static_cast<Integer>(made.size() - 1) * ButtonGap;
-  const Integer contentWidth = std::max(iconWidth + textSize.cx, buttonsWidth);
+  // Wide enough for the title as well, whatever the message.
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  Integer titleWidth = 0;
+  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    TFont captionFont;
+    captionFont.SetLogFont(metrics.lfCaptionFont);
+    titleWidth = MeasureText(captionFont, dialog.Caption(), 10000, DT_SINGLELINE).cx + 2 * metrics.iCaptionWidth + 16;
+  }
+  const Integer contentWidth = std::max({iconWidth + textSize.cx, buttonsWidth, titleWidth - 2 * Margin});
   const Integer contentHeight = std::max(textSize.cy, iconName ? IconSize : 0);
   dialog.SetClientWidth(contentWidth + 2 * Margin);
   dialog.SetClientHeight(Margin + contentHeight + Spacing + ButtonHeight + Margin);

@@ -145,6 +145,23 @@ TEST_F(FormEventsTest, AClientSizeSetBeforeTheWindowIsTheWindowsClientSize) {
   FreeComponent(form);
 }
 
+TEST_F(FormEventsTest, WindowStateFollowsTheWindow) {
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(100, 100, 200, 120);
+  form->SetWindowState(wsMinimized);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(form->Handle()) != FALSE; }));
+  form->SetWindowState(wsNormal);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsIconic(form->Handle()); }));
+  EXPECT_EQ(form->Width(), 200);
+  // Minimised by the system, the form knows.
+  ::ShowWindow(form->Handle(), SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return form->WindowState() == wsMinimized; }));
+  ::ShowWindow(form->Handle(), SW_RESTORE);
+  ASSERT_TRUE(PumpUntil([&] { return form->WindowState() == wsNormal; }));
+  FreeComponent(form);
+}
+
 class THookRecorder : public TObject {
  public:
   bool Hook(TMessage& message) {

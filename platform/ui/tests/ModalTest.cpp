@@ -71,6 +71,8 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
       HWND button = ::FindWindowExA(dialog, nullptr, "TButton", nullptr);
       found = button != nullptr;
       formCaption = WindowText(dialog);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it paint, for the picture
+      SaveScreenshot("message-form");
       if (button) {
         buttonClass = ClassNameOf(button);
         buttonText = WindowText(button);
@@ -148,6 +150,8 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
       HWND box = nullptr;
       if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
         contents = ReadMessageBox(box);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SaveScreenshot("exception-box");
         ::PostMessageA(box, WM_COMMAND, IDOK, 0);
       }
       done = true;
