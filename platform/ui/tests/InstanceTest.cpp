@@ -37,7 +37,9 @@ std::string ProbePath() {
 }
 
 void Start(TProcess& process, const std::string& arguments) {
-  std::string command = "\"" + ProbePath() + "\" " + arguments;
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "literal" + string.
+  std::string command;
+  command.append(1, '"').append(ProbePath()).append("\" ").append(arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   process.Started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
