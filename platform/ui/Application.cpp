@@ -135,16 +135,22 @@ void TApplication::Notification(TComponent* component, TOperation operation) {
 
 void TApplication::FormDestroyed(TCustomForm* form) {
   if (form == mainForm_) mainForm_ = nullptr;
+  // A form released and then deleted another way must not be deleted again.
+  released_.erase(std::remove(released_.begin(), released_.end(), form), released_.end());
 }
 
 void TApplication::ReleaseForm(TCustomForm* form) {
-  // Only a form that still exists: it may have gone another way since Release.
-  if (!Screen) return;
-  for (Integer i = 0; i < Screen->CustomFormCount(); ++i) {
-    if (Screen->CustomForms(i) == form) {
-      FreeComponent(form);
-      return;
-    }
+  if (std::find(released_.begin(), released_.end(), form) != released_.end()) return;
+  released_.push_back(form);
+  // Deleted from the application window's procedure, never from the form's own.
+  ::PostMessageA(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TApplication::FreeReleasedForms() {
+  while (!released_.empty()) {
+    TCustomForm* form = released_.front();
+    released_.erase(released_.begin());
+    FreeComponent(form);
   }
 }
 
@@ -169,7 +175,7 @@ void TApplication::WndProc(TMessage& message) {
       message.Result = 0;
       return;
     case CM_RELEASE:
-      ReleaseForm(reinterpret_cast<TCustomForm*>(message.LParam));
+      FreeReleasedForms();
       return;
     case WM_CLOSE:
       if (mainForm_) mainForm_->Close();

@@ -103,7 +103,7 @@ class TApplication : public TComponent {
   void ModalFinished() { if (modalLevel_ > 0) --modalLevel_; }
   Integer ModalLevel() const { return modalLevel_; }
 
-  // Deletes `form` from the message loop (Release posts this).
+  // Deletes `form` once the messages queued now have been handled (TCustomForm::Release).
   void ReleaseForm(TCustomForm* form);
   // Forgets a form being destroyed.
   void FormDestroyed(TCustomForm* form);
@@ -118,6 +118,7 @@ class TApplication : public TComponent {
   void Idle();
   void WakeMainThread(TObject* sender);
   void IconChanged(TObject* sender);
+  void FreeReleasedForms();
 
   std::unique_ptr<TUtilWindow> window_;
   std::atomic<HWND> handle_{nullptr};
@@ -131,6 +132,7 @@ class TApplication : public TComponent {
   TBiDiMode biDiMode_ = bdLeftToRight;
   Integer modalLevel_ = 0;
   std::vector<TWindowHook> hooks_;
+  std::vector<TCustomForm*> released_;  // forms to delete when CM_RELEASE arrives
 };
 
 // The application object of the program.

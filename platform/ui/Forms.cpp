@@ -121,6 +121,11 @@ void TCustomForm::CreateParams(TCreateParams& params) {
   params.ExStyle &= ~static_cast<DWORD>(WS_EX_CONTROLPARENT);
   FrameStyles(params.Style, params.ExStyle);
   params.WndParent = Application ? Application->Handle() : nullptr;
+  // A modal form belongs to the window it interrupts, so it stays above a stay-on-top one.
+  if (formState_.Contains(fsModal)) {
+    HWND active = ::GetActiveWindow();
+    if (active && TWinControl::FindControl(active)) params.WndParent = active;
+  }
   if (position_ == poDefault || position_ == poDefaultPosOnly) params.X = params.Y = CW_USEDEFAULT;
   if (position_ == poDefault || position_ == poDefaultSizeOnly) params.Width = params.Height = CW_USEDEFAULT;
 }
@@ -349,9 +354,7 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::Release() {
-  if (Application) {
-    ::PostMessageA(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this));
-  }
+  if (Application) Application->ReleaseForm(this);
 }
 
 bool TCustomForm::CanFocus() { return Visible() && Enabled(); }
