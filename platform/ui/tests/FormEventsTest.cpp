@@ -90,6 +90,19 @@ TEST_F(FormEventsTest, EventsComeInTheirOrderAndCloseFreeReleasesTheForm) {
   EXPECT_EQ(std::count(compact.begin(), compact.end(), "close"), 2);
 }
 
+TEST_F(FormEventsTest, AReleasedFormDeletedMeanwhileIsNotDeletedAgain) {
+  auto* form = NewForm<TEventForm>(Application, &log_);
+  form->Release();
+  FreeComponent(form);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "destroy"), 1);
+  // A new form may take the old one's address: it must survive the release message.
+  auto* next = NewForm<TEventForm>(Application, &log_);
+  PumpFor(50);
+  EXPECT_TRUE(Listed(next));
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "destroy"), 1);
+  FreeComponent(next);
+}
+
 TEST_F(FormEventsTest, CaNoneKeepsTheFormOpen) {
   auto* form = NewForm<TEventForm>(nullptr, &log_);
   form->closeAction = caNone;
