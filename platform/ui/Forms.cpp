@@ -133,12 +133,12 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 void TCustomForm::CreateWnd() {
   TCustomControl::CreateWnd();
   if (clientWidth_ >= 0) {
-    // The system's frame may differ from the computed one: make the client size exact.
+    // The system's frame may differ from the computed one: make the client size exact. From
+    // now on the window holds the size.
     const Integer width = clientWidth_;
     const Integer height = clientHeight_;
+    clientWidth_ = clientHeight_ = -1;
     TWinControl::SetClientSize(width, height);
-    clientWidth_ = width;
-    clientHeight_ = height;
   }
   HICON icon = icon_.Handle();
   if (!icon && Application) icon = Application->Icon()->Handle();

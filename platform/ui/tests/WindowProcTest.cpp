@@ -188,6 +188,36 @@ TEST_F(WindowProcTest, RecreateWndKeepsTextColourAndTheHook) {
   EXPECT_TRUE(spy.Saw(CN_CTLCOLOREDIT));
 }
 
+TEST_F(WindowProcTest, RecreatingAFormKeepsItsCaptionSizeChildrenAndHook) {
+  form_->SetBorderStyle(bsSingle);
+  form_->SetCaption("\xBA\xB9\xBF\xF8");  // 복원
+  form_->SetClientWidth(280);
+  form_->SetClientHeight(150);
+  TSpy spy(*form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(edit_->Handle()) != FALSE; }));
+  edit_->SetText("inside");
+  HWND formBefore = form_->Handle();
+  HWND editBefore = edit_->Handle();
+  spy.messages.clear();
+
+  form_->RecreateWnd();
+  EXPECT_NE(form_->Handle(), formBefore);
+  EXPECT_NE(edit_->Handle(), editBefore);
+  EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
+  EXPECT_TRUE(::IsWindowVisible(edit_->Handle()));
+  EXPECT_EQ(::GetParent(edit_->Handle()), panel_->Handle());
+  EXPECT_EQ(WindowText(form_->Handle()), "\xBA\xB9\xBF\xF8");
+  EXPECT_EQ(WindowText(edit_->Handle()), "inside");
+  RECT client{};
+  ::GetClientRect(form_->Handle(), &client);
+  EXPECT_EQ(client.right, 280);
+  EXPECT_EQ(client.bottom, 150);
+  EXPECT_TRUE(spy.Saw(CM_RECREATEWND));
+  EXPECT_TRUE(spy.Saw(WM_NCCREATE)) << "the new window's creation went through the hook";
+  EXPECT_LT(spy.IndexOf(CM_SHOWINGCHANGED), spy.IndexOf(WM_SHOWWINDOW));
+}
+
 TEST_F(WindowProcTest, AWindowDestroyedFromOutsideIsMadeAgainOnDemand) {
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(edit_->Handle()) != FALSE; }));
