@@ -28,11 +28,13 @@ class TByteReader {
   std::uint32_t U32(std::size_t offset) const {
     Need(offset, 4);
     return static_cast<std::uint32_t>(data_[offset]) | (static_cast<std::uint32_t>(data_[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(data_[offset + 2]) << 16) | (static_cast<std::uint32_t>(data_[offset + 3]) << 24);
+           (static_cast<std::uint32_t>(data_[offset + 2]) << 16) |
+           (static_cast<std::uint32_t>(data_[offset + 3]) << 24);
   }
   std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
   void Need(std::size_t offset, std::size_t count) const {
-    if (offset > size_ || count > size_ - offset) throw EInvalidGraphic("Bitmap image is not valid: the data is truncated");
+    if (offset > size_ || count > size_ - offset)
+      throw EInvalidGraphic("Bitmap image is not valid: the data is truncated");
   }
   const Byte* At(std::size_t offset) const { return data_ + offset; }
   std::size_t Size() const { return size_; }
@@ -136,7 +138,12 @@ TBmpImage DecodeBmp(const Byte* data, std::size_t size) {
   if (compression != CompressionRgb && !hasMasks) Fail("compressed bitmaps are not supported");
   if (hasMasks && bitCount != 16 && bitCount != 32) Fail("bit fields need 16 or 32 bits per pixel");
   switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: Fail("unsupported bits per pixel");
   }
 
@@ -168,7 +175,8 @@ TBmpImage DecodeBmp(const Byte* data, std::size_t size) {
   image.Pixels.assign(static_cast<std::size_t>(image.RowBytes()) * static_cast<std::size_t>(height), 0);
 
   const TChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-  const bool plain32 = bitCount == 32 && (!hasMasks || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF));
+  const bool plain32 =
+      bitCount == 32 && (!hasMasks || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF));
 
   for (Integer y = 0; y < height; ++y) {
     const Integer sourceY = topDown ? y : height - 1 - y;
@@ -190,7 +198,8 @@ TBmpImage DecodeBmp(const Byte* data, std::size_t size) {
       } else {
         const Byte* p = source + (bitCount == 16 ? 2 : 4) * x;
         std::uint32_t value = static_cast<std::uint32_t>(p[0] | (p[1] << 8));
-        if (bitCount == 32) value |= (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        if (bitCount == 32)
+          value |= (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
         pixel = {blue.Read(value), green.Read(value), red.Read(value), alpha.Read(value)};
       }
       if (image.BitsPerPixel == 32) {
@@ -211,7 +220,8 @@ TBmpImage DecodeBmp(const Byte* data, std::size_t size) {
 }
 
 std::vector<Byte> EncodeBmp(const TBmpImage& image) {
-  if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32) throw EInvalidGraphic("Only 24 and 32-bit bitmaps can be saved");
+  if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32)
+    throw EInvalidGraphic("Only 24 and 32-bit bitmaps can be saved");
   if (image.Width <= 0 || image.Height <= 0 || image.Width > MaxBmpDimension || image.Height > MaxBmpDimension)
     throw EInvalidGraphic("Cannot save an empty bitmap");
   const std::size_t rowBytes = static_cast<std::size_t>(image.RowBytes());
@@ -243,7 +253,8 @@ std::vector<Byte> EncodeBmp(const TBmpImage& image) {
   put32(42, 3780);
   for (Integer y = 0; y < image.Height; ++y) {
     const Byte* row = image.Row(image.Height - 1 - y);
-    std::copy(row, row + rowBytes, file.begin() + static_cast<std::ptrdiff_t>(offset + rowBytes * static_cast<std::size_t>(y)));
+    std::copy(row, row + rowBytes,
+              file.begin() + static_cast<std::ptrdiff_t>(offset + rowBytes * static_cast<std::size_t>(y)));
   }
   return file;
 }

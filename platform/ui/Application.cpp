@@ -1,12 +1,11 @@
 #include "platform/ui/Application.h"
 
-#include <objbase.h>
-
 #include <algorithm>
 #include <typeinfo>
 
 #include "platform/Threads.h"
 #include "platform/ui/WindowClass.h"
+#include "platform/ui/Win32Extras.h"
 
 namespace tervane {
 
@@ -174,9 +173,7 @@ void TApplication::WndProc(TMessage& message) {
       CheckSynchronize();
       message.Result = 0;
       return;
-    case CM_RELEASE:
-      FreeReleasedForms();
-      return;
+    case CM_RELEASE: FreeReleasedForms(); return;
     case WM_CLOSE:
       if (mainForm_) mainForm_->Close();
       return;
@@ -195,8 +192,7 @@ void TApplication::WndProc(TMessage& message) {
     case WM_ENDSESSION:
       if (message.WParam) Terminate();
       break;
-    default:
-      break;
+    default: break;
   }
   window_->Default(message);
 }

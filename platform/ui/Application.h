@@ -100,7 +100,9 @@ class TApplication : public TComponent {
   void BringToFront();
   // Counts the modal loops running (message boxes, modal forms).
   void ModalStarted() { ++modalLevel_; }
-  void ModalFinished() { if (modalLevel_ > 0) --modalLevel_; }
+  void ModalFinished() {
+    if (modalLevel_ > 0) --modalLevel_;
+  }
   Integer ModalLevel() const { return modalLevel_; }
 
   // Deletes `form` once the messages queued now have been handled (TCustomForm::Release).

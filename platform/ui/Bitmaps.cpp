@@ -337,9 +337,11 @@ TBmpImage TBitmap::ToImage() const {
 
 void TBitmap::LoadFromImage(const TBmpImage& image) {
   const TPixelFormat format = image.BitsPerPixel == 32 ? pf32bit : pf24bit;
-  if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32) throw EInvalidGraphic("Only 24 and 32-bit images can be loaded");
+  if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32)
+    throw EInvalidGraphic("Only 24 and 32-bit images can be loaded");
   const std::size_t row = static_cast<std::size_t>(image.RowBytes());
-  if (image.Pixels.size() < row * static_cast<std::size_t>(image.Height)) throw EInvalidGraphic("Bitmap pixels are missing");
+  if (image.Pixels.size() < row * static_cast<std::size_t>(image.Height))
+    throw EInvalidGraphic("Bitmap pixels are missing");
   TNewBitmap created = CreateBitmapOf(image.Width, image.Height, format);
   for (Integer y = 0; created.Bits && y < image.Height; ++y)
     std::memcpy(static_cast<Byte*>(created.Bits) + row * static_cast<std::size_t>(y), image.Row(y), row);
@@ -441,8 +443,8 @@ void TIcon::LoadFromStream(TStream& stream) {
   const std::size_t imageOffset = u32(6 + 12);
   if (imageOffset > data.size() || imageSize > data.size() - imageOffset || imageSize < 40)
     throw EInvalidGraphic("Icon image is not valid");
-  HICON icon = ::CreateIconFromResourceEx(data.data() + imageOffset, static_cast<DWORD>(imageSize), TRUE, 0x00030000,
-                                          0, 0, LR_DEFAULTCOLOR);
+  HICON icon = ::CreateIconFromResourceEx(data.data() + imageOffset, static_cast<DWORD>(imageSize), TRUE, 0x00030000, 0,
+                                          0, LR_DEFAULTCOLOR);
   if (!icon) throw EInvalidGraphic("Icon image is not valid");
   Adopt(icon);
 }

@@ -21,8 +21,7 @@ void TButton::SetDefault(bool value) {
 
 void TButton::SetActive(bool value) {
   active_ = value;
-  if (HandleAllocated())
-    ::SendMessageA(Handle(), BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  if (HandleAllocated()) ::SendMessageA(Handle(), BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click() {
@@ -63,8 +62,7 @@ void TButton::Dispatch(TMessage& message) {
       SetActive(focused == this || (default_ && !dynamic_cast<TButton*>(focused)));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   TWinControl::Dispatch(message);
 }

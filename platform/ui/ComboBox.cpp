@@ -117,7 +117,9 @@ class TCustomComboBox::TComboBoxStrings : public TStrings {
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TComboBoxStrings>(*this)), savedItems_(std::make_unique<TStringList>()) {
+    : TWinControl(owner),
+      items_(std::make_unique<TComboBoxStrings>(*this)),
+      savedItems_(std::make_unique<TStringList>()) {
   SetControlStyle({csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight});
   UpdateBoundsFields(0, 0, 145, 21);
   SetTabStop(true);
@@ -193,8 +195,8 @@ bool TCustomComboBox::Focused() {
 void TCustomComboBox::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   params.SystemClass = "COMBOBOX";
-  static constexpr DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST,
-                                     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
+  static constexpr DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                                     CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
   params.Style |= WS_VSCROLL | CBS_AUTOHSCROLL | CBS_HASSTRINGS | styles[style_];
   if (sorted_) params.Style |= CBS_SORT;
 }
@@ -220,7 +222,8 @@ void TCustomComboBox::CreateWnd() {
     const LRESULT index =
         ::SendMessageA(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(savedItems_->Strings(i).c_str()));
     if (index >= 0 && savedItems_->Objects(i))
-      ::SendMessageA(window, CB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(savedItems_->Objects(i)));
+      ::SendMessageA(window, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(savedItems_->Objects(i)));
   }
   savedItems_->Clear();
   if (savedItemIndex_ >= 0) ::SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(savedItemIndex_), 0);
@@ -323,9 +326,7 @@ void TCustomComboBox::Dispatch(TMessage& message) {
     }
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
-    case CN_CTLCOLORSTATIC:
-      ColorMessage(message);
-      return;
+    case CN_CTLCOLORSTATIC: ColorMessage(message); return;
     case CN_COMMAND:
       switch (HIWORD(message.WParam)) {
         case CBN_SELCHANGE: {
@@ -345,8 +346,7 @@ void TCustomComboBox::Dispatch(TMessage& message) {
         default: break;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   TWinControl::Dispatch(message);
 }
@@ -395,8 +395,7 @@ void TCustomComboBox::EditWndProc(TMessage& message) {
     case WM_MOUSELEAVE:
       if (MouseControl() == this && !CursorOverWindow(Handle())) SetMouseControl(nullptr);
       break;
-    default:
-      break;
+    default: break;
   }
   passOn();
 }

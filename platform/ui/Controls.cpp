@@ -359,15 +359,11 @@ void TControl::Dispatch(TMessage& message) {
     case CM_MOUSELEAVE:
       if (OnMouseLeave) OnMouseLeave(this);
       return;
-    case CM_VISIBLECHANGED:
-      InvalidateControl(true, visible_ && controlStyle_.Contains(csOpaque));
-      return;
+    case CM_VISIBLECHANGED: InvalidateControl(true, visible_ && controlStyle_.Contains(csOpaque)); return;
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-      Invalidate();
-      return;
+    case CM_TEXTCHANGED: Invalidate(); return;
     case CM_PARENTCOLORCHANGED:
       if (parentColor_ && parent_) {
         SetColor(parent_->Color());
@@ -386,8 +382,7 @@ void TControl::Dispatch(TMessage& message) {
         fontFromParent_ = false;
       }
       return;
-    default:
-      DefaultHandler(message);
+    default: DefaultHandler(message);
   }
 }
 
@@ -395,9 +390,7 @@ void TControl::DefaultHandler(TMessage& message) { message.Result = 0; }
 
 // TWinControl
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
-  brush_.SetColor(Color());
-}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) { brush_.SetColor(Color()); }
 
 TWinControl::~TWinControl() {
   Destroying();
@@ -499,8 +492,8 @@ void TWinControl::CreateWnd() {
   CreateParams(params);
   if ((params.Style & WS_CHILD) && !params.WndParent)
     throw EInvalidOperation("Control '" + Name() + "' has no parent window");
-  defWndProc_ = RegisterWindowClass({params.WinClassName, params.SystemClass, &TWinControl::WindowProcedure,
-                                     params.ClassStyle, nullptr, nullptr});
+  defWndProc_ = RegisterWindowClass(
+      {params.WinClassName, params.SystemClass, &TWinControl::WindowProcedure, params.ClassStyle, nullptr, nullptr});
   creatingControl = this;
   try {
     CreateWindowHandle(params);
@@ -839,9 +832,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
           control->SetBounds(rect.Right - width, rect.Top, width, rect.Height());
           rect.Right -= width;
           break;
-        default:
-          control->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
-          break;
+        default: control->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); break;
       }
     }
   }
@@ -864,7 +855,8 @@ void TWinControl::FixupTabList() {
                    [](TWinControl* a, TWinControl* b) { return a->pendingTabOrder_ < b->pendingTabOrder_; });
   std::vector<TWinControl*> list(tabList_.size(), nullptr);
   for (TWinControl* child : ordered) {
-    auto index = static_cast<std::size_t>(std::min<Integer>(child->pendingTabOrder_, static_cast<Integer>(list.size()) - 1));
+    auto index =
+        static_cast<std::size_t>(std::min<Integer>(child->pendingTabOrder_, static_cast<Integer>(list.size()) - 1));
     while (index < list.size() && list[index]) ++index;
     if (index == list.size()) {
       index = 0;
@@ -907,7 +899,8 @@ void TWinControl::SetTabStop(bool value) {
   tabStop_ = value;
   if (handle_) {
     LONG_PTR style = ::GetWindowLongPtrA(handle_, GWL_STYLE);
-    ::SetWindowLongPtrA(handle_, GWL_STYLE, value ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
+    ::SetWindowLongPtrA(handle_, GWL_STYLE,
+                        value ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP)));
   }
   Perform(CM_TABSTOPCHANGED);
 }
@@ -1059,8 +1052,14 @@ void TWinControl::CNKeyDown(TMessage& message) {
   LRESULT mask = 0;
   switch (key) {
     case VK_TAB: mask = DLGC_WANTTAB; break;
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
-    case VK_RETURN: case VK_EXECUTE: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: mask = DLGC_WANTARROWS; break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
     default: break;
   }
   if (mask != 0 && Perform(CM_WANTSPECIALKEY, key, 0) == 0 && (Perform(WM_GETDLGCODE) & mask) == 0) {
@@ -1234,9 +1233,7 @@ void TWinControl::Dispatch(TMessage& message) {
       if (!ComponentState().Contains(csLoading)) Resize();
       return;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      DefaultHandler(message);
-      return;
+    case WM_KILLFOCUS: DefaultHandler(message); return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (!DoKeyDown(message)) DefaultHandler(message);
@@ -1255,9 +1252,7 @@ void TWinControl::Dispatch(TMessage& message) {
         DefaultHandler(message);
       }
       return;
-    case WM_NOTIFY:
-      ReflectToChild(message, reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom);
-      return;
+    case WM_NOTIFY: ReflectToChild(message, reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom); return;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -1296,14 +1291,10 @@ void TWinControl::Dispatch(TMessage& message) {
       DetachHandle();
       return;
     case CN_KEYDOWN:
-    case CN_SYSKEYDOWN:
-      CNKeyDown(message);
-      return;
+    case CN_SYSKEYDOWN: CNKeyDown(message); return;
     case CN_CHAR:
     case CN_SYSCHAR:
-    case CN_KEYUP:
-      message.Result = 0;
-      return;
+    case CN_KEYUP: message.Result = 0; return;
     case CM_RECREATEWND: CMRecreateWnd(message); return;
     case CM_SHOWINGCHANGED: CMShowingChanged(message); return;
     case CM_VISIBLECHANGED: CMVisibleChanged(message); return;
@@ -1328,8 +1319,8 @@ void TWinControl::DefaultHandler(TMessage& message) {
     message.Result = 0;
     return;
   }
-  message.Result = ::CallWindowProcA(defWndProc_ ? defWndProc_ : ::DefWindowProcA, handle_, message.Msg,
-                                     message.WParam, message.LParam);
+  message.Result = ::CallWindowProcA(defWndProc_ ? defWndProc_ : ::DefWindowProcA, handle_, message.Msg, message.WParam,
+                                     message.LParam);
 }
 
 // TGraphicControl

@@ -25,12 +25,18 @@ struct TButtonInfo {
 };
 
 constexpr TButtonInfo ButtonInfos[] = {
-    {"Yes", "&Yes", mrYes},           {"No", "&No", mrNo},
-    {"OK", "OK", mrOk},               {"Cancel", "Cancel", mrCancel},
-    {"Abort", "&Abort", mrAbort},     {"Retry", "&Retry", mrRetry},
-    {"Ignore", "&Ignore", mrIgnore},  {"All", "&All", mrAll},
-    {"NoToAll", "N&o to All", mrNoToAll}, {"YesToAll", "Yes to &All", mrYesToAll},
-    {"Help", "&Help", mrNone},        {"Close", "&Close", mrClose},
+    {"Yes", "&Yes", mrYes},
+    {"No", "&No", mrNo},
+    {"OK", "OK", mrOk},
+    {"Cancel", "Cancel", mrCancel},
+    {"Abort", "&Abort", mrAbort},
+    {"Retry", "&Retry", mrRetry},
+    {"Ignore", "&Ignore", mrIgnore},
+    {"All", "&All", mrAll},
+    {"NoToAll", "N&o to All", mrNoToAll},
+    {"YesToAll", "Yes to &All", mrYesToAll},
+    {"Help", "&Help", mrNone},
+    {"Close", "&Close", mrClose},
 };
 
 const char* TitleOf(TMsgDlgType type) {
@@ -100,8 +106,8 @@ std::unique_ptr<TForm> CreateMessageDialog(const AnsiString& message, TMsgDlgTyp
   const char* title = TitleOf(type);
   dialog.SetCaption(title ? AnsiString(title) : (Application ? Application->Title() : AnsiString()));
 
-  const TSize textSize = MeasureText(*dialog.Font(), message, Screen->Width() / 2,
-                                     DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX);
+  const TSize textSize =
+      MeasureText(*dialog.Font(), message, Screen->Width() / 2, DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX);
   LPCSTR iconName = IconOf(type);
   const Integer iconWidth = iconName ? IconSize + Spacing : 0;
 
@@ -110,7 +116,8 @@ std::unique_ptr<TForm> CreateMessageDialog(const AnsiString& message, TMsgDlgTyp
   Integer buttonWidth = MinButtonWidth;
   for (int kind = mbYes; kind <= mbClose; ++kind) {
     if (!buttons.Contains(static_cast<TMsgDlgBtn>(kind))) continue;
-    buttonWidth = std::max(buttonWidth, MeasureText(*dialog.Font(), ButtonInfos[kind].Caption, 1000, DT_SINGLELINE).cx + 16);
+    buttonWidth =
+        std::max(buttonWidth, MeasureText(*dialog.Font(), ButtonInfos[kind].Caption, 1000, DT_SINGLELINE).cx + 16);
   }
   if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
   TButton* defaultButton = nullptr;

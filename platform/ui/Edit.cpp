@@ -128,15 +128,12 @@ void TCustomEdit::Dispatch(TMessage& message) {
       if (HIWORD(message.WParam) == EN_CHANGE) Change();
       return;
     case CN_CTLCOLOREDIT:
-    case CN_CTLCOLORSTATIC:
-      ColorMessage(message);
-      return;
+    case CN_CTLCOLORSTATIC: ColorMessage(message); return;
     case CM_ENTER:
       if (autoSelect_ && !ControlState().Contains(csLButtonDown)) SelectAll();
       TWinControl::Dispatch(message);
       return;
-    default:
-      TWinControl::Dispatch(message);
+    default: TWinControl::Dispatch(message);
   }
 }
 

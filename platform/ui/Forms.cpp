@@ -227,23 +227,18 @@ void TCustomForm::ApplyLayered() {
 
 void TCustomForm::Show() {
   SetVisible(true);
-  if (HandleAllocated())
-    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (HandleAllocated()) ::SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void TCustomForm::PlaceOnScreen() {
   TRect area;
   switch (position_) {
-    case poScreenCenter:
-      area = Rect(0, 0, Screen->Width(), Screen->Height());
-      break;
-    case poDesktopCenter:
-      area = Screen->DesktopRect();
-      break;
+    case poScreenCenter: area = Rect(0, 0, Screen->Width(), Screen->Height()); break;
+    case poDesktopCenter: area = Screen->DesktopRect(); break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
       TCustomForm* center = position_ == poMainFormCenter ? (Application ? Application->MainForm() : nullptr)
-                                                           : dynamic_cast<TCustomForm*>(Owner());
+                                                          : dynamic_cast<TCustomForm*>(Owner());
       if (!center || center == this || !center->Visible()) {
         area = Rect(0, 0, Screen->Width(), Screen->Height());
       } else {
@@ -251,8 +246,7 @@ void TCustomForm::PlaceOnScreen() {
       }
       break;
     }
-    default:
-      return;
+    default: return;
   }
   SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
 }
@@ -481,8 +475,7 @@ void TCustomForm::CMDialogKey(TMessage& message) {
           message.Result = 1;
         }
         return;
-      default:
-        break;
+      default: break;
     }
   }
   Broadcast(message);
@@ -650,7 +643,8 @@ Integer TScreen::MonitorCount() {
 
 TMonitor* TScreen::Monitors(Integer index) {
   if (monitors_.empty()) MonitorCount();
-  if (index < 0 || index >= static_cast<Integer>(monitors_.size())) throw EInvalidOperation("Monitor index out of bounds");
+  if (index < 0 || index >= static_cast<Integer>(monitors_.size()))
+    throw EInvalidOperation("Monitor index out of bounds");
   return monitors_[static_cast<std::size_t>(index)].get();
 }
 

@@ -184,7 +184,7 @@ class TCustomForm : public TCustomControl {
   bool active_ = false;
   TFormState formState_;
   TModalResult modalResult_ = mrNone;
-  Integer clientWidth_ = -1;   // a client size asked for before the window exists
+  Integer clientWidth_ = -1;  // a client size asked for before the window exists
   Integer clientHeight_ = -1;
   bool destroyCalled_ = false;
 };

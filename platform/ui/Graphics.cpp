@@ -224,7 +224,8 @@ HGDIOBJ TBrush::CreateHandle(bool& owned) const {
   if (style_ == bsSolid) {
     brush = ::CreateSolidBrush(ColorToRGB(color_));
   } else {
-    static constexpr int hatches[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+    static constexpr int hatches[] = {0,        0,           HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL,
+                                      HS_CROSS, HS_DIAGCROSS};
     brush = ::CreateHatchBrush(hatches[style_], ColorToRGB(color_));
   }
   if (!brush) throw EOutOfResources("Cannot create a brush");

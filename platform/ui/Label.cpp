@@ -135,8 +135,7 @@ void TCustomLabel::Dispatch(TMessage& message) {
       AdjustBounds();
       Invalidate();
       return;
-    default:
-      TGraphicControl::Dispatch(message);
+    default: TGraphicControl::Dispatch(message);
   }
 }
 

@@ -12,8 +12,8 @@ void BevelColors(TBevelCut bevel, TColor& top, TColor& bottom) {
 }  // namespace
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
-  SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
-                   csReplicatable});
+  SetControlStyle(
+      {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks, csReplicatable});
   UpdateBoundsFields(0, 0, 185, 41);
   SetColor(clBtnFace);
 }

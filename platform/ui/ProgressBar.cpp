@@ -1,14 +1,12 @@
 #include "platform/ui/ProgressBar.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
+
+#include "platform/ui/Win32Extras.h"
 
 namespace tervane {
 
-TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
-  UpdateBoundsFields(0, 0, 150, 16);
-}
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) { UpdateBoundsFields(0, 0, 150, 16); }
 
 void TProgressBar::CreateParams(TCreateParams& params) {
   static const bool registered = [] {

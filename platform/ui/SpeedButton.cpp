@@ -12,8 +12,8 @@ struct TButtonLayoutResult {
 };
 
 // Places a glyph and a caption of the given sizes in `client`, as the layout, margin and spacing say.
-TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout,
-                                     Integer margin, Integer spacing) {
+TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, Integer margin,
+                                     Integer spacing) {
   const bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
   const Integer clientExtent = horizontal ? client.Width() : client.Height();
   const Integer glyphExtent = horizontal ? glyph.cx : glyph.cy;
@@ -177,8 +177,7 @@ void TSpeedButton::Dispatch(TMessage& message) {
       mouseInControl_ = false;
       if (flat_ && Enabled()) Invalidate();
       break;
-    default:
-      break;
+    default: break;
   }
   TGraphicControl::Dispatch(message);
 }
@@ -221,8 +220,8 @@ void TSpeedButton::Paint() {
     Integer index = state;
     if (index >= numGlyphs_) index = state == bsExclusive && numGlyphs_ > 2 ? 2 : 0;
     HDC source = glyph_->Canvas()->Handle();
-    ::TransparentBlt(dc, placed.GlyphPos.X, placed.GlyphPos.Y, glyphSize.cx, glyphSize.cy, source,
-                     index * glyphSize.cx, 0, glyphSize.cx, glyphSize.cy, ColorToRGB(glyph_->TransparentColor()));
+    ::TransparentBlt(dc, placed.GlyphPos.X, placed.GlyphPos.Y, glyphSize.cx, glyphSize.cy, source, index * glyphSize.cx,
+                     0, glyphSize.cx, glyphSize.cy, ColorToRGB(glyph_->TransparentColor()));
   }
   if (!caption.empty()) {
     TRect textRect = placed.TextBounds;

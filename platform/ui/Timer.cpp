@@ -19,7 +19,8 @@ void TTimer::UpdateTimer() {
   if (running_) ::KillTimer(window_->Handle(), TimerId);
   running_ = false;
   if (interval_ != 0 && enabled_ && onTimer_) {
-    if (!::SetTimer(window_->Handle(), TimerId, interval_, nullptr)) throw EOutOfResources("Not enough timers available");
+    if (!::SetTimer(window_->Handle(), TimerId, interval_, nullptr))
+      throw EOutOfResources("Not enough timers available");
     running_ = true;
   }
 }

@@ -17,10 +17,10 @@ namespace tervane {
 class TObject;
 
 struct TWindowClassSpec {
-  AnsiString Name;           // the class name to register
-  const char* SystemClass;   // the system class to copy, or null for a class of our own
-  WNDPROC Procedure;         // our static window procedure
-  UINT Style = 0;            // class styles for a class of our own
+  AnsiString Name;          // the class name to register
+  const char* SystemClass;  // the system class to copy, or null for a class of our own
+  WNDPROC Procedure;        // our static window procedure
+  UINT Style = 0;           // class styles for a class of our own
   HBRUSH Background = nullptr;
   HICON Icon = nullptr;
 };

@@ -8,9 +8,8 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
-
-#include <commctrl.h>  // after <windows.h>, which the headers above bring
 
 namespace tervane::test {
 namespace {

@@ -134,7 +134,9 @@ TEST(GraphicsTest, BitmapsSurviveABmpRoundTripAndAssign) {
     TBitmap copy;
     copy.Assign(&loaded);
     for (Integer y = 0; y < 3; ++y) {
-      EXPECT_EQ(std::memcmp(loaded.ScanLine(y), source.ScanLine(y), static_cast<std::size_t>(5 * (format == pf24bit ? 3 : 4))), 0);
+      EXPECT_EQ(std::memcmp(loaded.ScanLine(y), source.ScanLine(y),
+                            static_cast<std::size_t>(5 * (format == pf24bit ? 3 : 4))),
+                0);
       EXPECT_EQ(std::memcmp(copy.ScanLine(y), loaded.ScanLine(y), static_cast<std::size_t>(loaded.RowBytes())), 0);
     }
   }

@@ -85,10 +85,12 @@ TEST(InstanceTest, ASecondStartFindsTheFirstInstancesApplicationWindow) {
 
   // Closing the first instance's main form ends its message loop and the program.
   TWindowOfProcess mainForm{first.Info.dwProcessId, "TForm"};
-  ASSERT_TRUE(WaitUntil([&] {
-    ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&mainForm));
-    return mainForm.Found && ::IsWindowVisible(mainForm.Found);
-  }, 20000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&mainForm));
+        return mainForm.Found && ::IsWindowVisible(mainForm.Found);
+      },
+      20000));
   ::PostMessageA(mainForm.Found, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(20000), 0u);
 }

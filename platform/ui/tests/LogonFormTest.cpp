@@ -105,7 +105,8 @@ TEST_F(LogonFormTest, EveryControlPaintsSomethingBesidesItsBackground) {
     EXPECT_GT(CountPixelsUnlike(pixels, rect, ColorToRGB(background)), 10);
   }
   // The panels and the disabled edit fill their own colours.
-  for (TWinControl* control : std::initializer_list<TWinControl*>{form_->Panel1, form_->Panel2, form_->Panel6, form_->Edit1}) {
+  for (TWinControl* control :
+       std::initializer_list<TWinControl*>{form_->Panel1, form_->Panel2, form_->Panel6, form_->Edit1}) {
     SCOPED_TRACE(control->Name());
     const TRect rect = RectInWindow(form_->Handle(), control->Handle());
     const int area = rect.Width() * rect.Height();
@@ -144,7 +145,7 @@ TEST_F(LogonFormTest, TabAndEnterMoveTheFocusInTabOrder) {
   ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
   PostKey(::GetFocus(), VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
-  const std::vector<std::string> expected{"exit:CmbName", "enter:EdtPass",      "exit:EdtPass", "enter:EdtLoginName",
+  const std::vector<std::string> expected{"exit:CmbName",      "enter:EdtPass", "exit:EdtPass", "enter:EdtLoginName",
                                           "exit:EdtLoginName", "enter:CmbName", "exit:CmbName", "enter:EdtPass"};
   EXPECT_EQ(form_->FocusLog, expected);
   EXPECT_EQ(form_->ActiveControl(), form_->EdtPass);

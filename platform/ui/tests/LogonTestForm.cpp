@@ -3,18 +3,12 @@
 namespace tervane::test {
 
 const std::vector<TExpectedBounds> kLogonLayout = {
-    {"Panel1", "TPanel", Rect(0, 0, 340, 184)},
-    {"Panel2", "TPanel", Bounds(25, 16, 80, 22)},
-    {"Panel3", "TPanel", Bounds(25, 41, 80, 22)},
-    {"Panel5", "TPanel", Bounds(25, 66, 80, 22)},
-    {"EdtLoginName", "TEdit", Bounds(111, 16, 149, 21)},
-    {"Edit1", "TEdit", Bounds(111, 16, 203, 21)},
-    {"CmbName", "TComboBox", Bounds(111, 41, 203, 21)},
-    {"EdtPass", "TEdit", Bounds(111, 66, 203, 21)},
-    {"Panel6", "TPanel", Bounds(89, 96, 107, 41)},
-    {"BBOK", nullptr, Bounds(1, 1, 104, 40)},
-    {"Panel7", "TPanel", Bounds(206, 96, 107, 41)},
-    {"BBCancel", nullptr, Bounds(1, 1, 104, 40)},
+    {"Panel1", "TPanel", Rect(0, 0, 340, 184)},          {"Panel2", "TPanel", Bounds(25, 16, 80, 22)},
+    {"Panel3", "TPanel", Bounds(25, 41, 80, 22)},        {"Panel5", "TPanel", Bounds(25, 66, 80, 22)},
+    {"EdtLoginName", "TEdit", Bounds(111, 16, 149, 21)}, {"Edit1", "TEdit", Bounds(111, 16, 203, 21)},
+    {"CmbName", "TComboBox", Bounds(111, 41, 203, 21)},  {"EdtPass", "TEdit", Bounds(111, 66, 203, 21)},
+    {"Panel6", "TPanel", Bounds(89, 96, 107, 41)},       {"BBOK", nullptr, Bounds(1, 1, 104, 40)},
+    {"Panel7", "TPanel", Bounds(206, 96, 107, 41)},      {"BBCancel", nullptr, Bounds(1, 1, 104, 40)},
     {"Label1", nullptr, Bounds(62, 150, 212, 16)},
 };
 

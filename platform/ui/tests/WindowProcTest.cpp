@@ -174,7 +174,8 @@ TEST_F(WindowProcTest, RecreateWndKeepsTextColourAndTheHook) {
   EXPECT_EQ(edit_->Text(), text);
   EXPECT_EQ(ClassNameOf(after), "TEdit");
   EXPECT_EQ(TWinControl::FindControl(after), edit_);
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(after, GWLP_WNDPROC)), TWinControl::StandardWindowProcedure());
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(after, GWLP_WNDPROC)),
+            TWinControl::StandardWindowProcedure());
   EXPECT_TRUE(edit_->WindowProc() == hook);
   spy.messages.clear();
   ::SendMessageA(after, WM_USER + 9, 0, 0);
