@@ -432,6 +432,8 @@ LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wPar
   } catch (...) {
     HandleWindowProcException(control);
   }
+  // Even when a hook kept WM_NCDESTROY from the control, the object lets go of the dead window.
+  if (msg == WM_NCDESTROY && ::GetPropA(window, ControlProperty()) == control) control->DetachHandle();
   return message.Result;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -144,6 +145,30 @@ TEST_F(ControlsTest, ALabelSizesItselfToItsText) {
   label->SetCaption("does not grow now");
   EXPECT_EQ(label->Width(), 10);
   EXPECT_EQ(label->Color(), form_->Color()) << "a label takes its parent's colour";
+}
+
+TEST_F(ControlsTest, ADoubleBufferedControlShowsWhatAPlainOneShows) {
+  TPanel* panels[2];
+  for (int i = 0; i < 2; ++i) {
+    panels[i] = new TPanel(form_);
+    panels[i]->SetBounds(10 + 150 * i, 10, 120, 40);
+    panels[i]->SetCaption("Caption");
+    panels[i]->SetBevelInner(bvLowered);
+    panels[i]->SetParent(form_);
+  }
+  panels[1]->SetDoubleBuffered(true);
+  ShowForm();
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpFor(50);
+  const TPixels pixels = CaptureWindow(form_->Handle());
+  const TRect plain = RectInWindow(form_->Handle(), panels[0]->Handle());
+  const TRect buffered = RectInWindow(form_->Handle(), panels[1]->Handle());
+  int differences = 0;
+  for (Integer y = 0; y < plain.Height(); ++y)
+    for (Integer x = 0; x < plain.Width(); ++x)
+      if (pixels.At(plain.Left + x, plain.Top + y) != pixels.At(buffered.Left + x, buffered.Top + y)) ++differences;
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(CountPixelsUnlike(pixels, buffered, ColorToRGB(clBtnFace)), 20) << "nothing painted";
 }
 
 TEST_F(ControlsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {

@@ -173,6 +173,31 @@ TEST_F(LogonFormTest, KeyPressCanChangeAndSwallowKeys) {
   EXPECT_EQ(form_->EdtPass->SelText(), "1234");
 }
 
+// The pixels of a control's window as they are on screen now.
+std::vector<COLORREF> PixelsOf(TWinControl& control) {
+  ::RedrawWindow(control.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  const TPixels pixels = CaptureWindow(control.Handle());
+  std::vector<COLORREF> result;
+  for (Integer y = 0; y < pixels.Height; ++y)
+    for (Integer x = 0; x < pixels.Width; ++x) result.push_back(pixels.At(x, y));
+  return result;
+}
+
+TEST_F(LogonFormTest, ThePasswordEditShowsStarsForItsText) {
+  ShowAndFocus();
+  form_->EdtPass->SetText("1234");
+  // Unfocused, so neither caret nor selection is drawn.
+  ASSERT_TRUE(form_->CmbName->Focused());
+  const std::vector<COLORREF> masked = PixelsOf(*form_->EdtPass);
+  form_->EdtPass->SetPasswordChar(0);
+  const std::vector<COLORREF> plain = PixelsOf(*form_->EdtPass);
+  form_->EdtPass->SetText("****");
+  const std::vector<COLORREF> stars = PixelsOf(*form_->EdtPass);
+  EXPECT_EQ(form_->EdtPass->Text(), "****");
+  EXPECT_NE(masked, plain) << "the password was drawn as typed";
+  EXPECT_EQ(masked, stars) << "the password is not drawn as stars";
+}
+
 class KeyChanger : public TObject {
  public:
   void KeyPress(TObject*, char& key) {
