@@ -29,7 +29,7 @@ TGlobalObjects globalObjects;
 
 BOOL CALLBACK DisableWindow(HWND window, LPARAM data) {
   auto* context = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(data);
-  if (window != context->first && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+  if (!SameWindow(window, context->first) && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
     context->second->push_back(window);
     ::EnableWindow(window, FALSE);
   }

@@ -189,7 +189,8 @@ void TCustomComboBox::SelectAll() {
 
 bool TCustomComboBox::Focused() {
   HWND focus = ::GetFocus();
-  return focus && HandleAllocated() && (focus == Handle() || focus == editHandle_ || focus == listHandle_);
+  return focus && HandleAllocated() &&
+         (SameWindow(focus, Handle()) || SameWindow(focus, editHandle_) || SameWindow(focus, listHandle_));
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& params) {
@@ -318,7 +319,7 @@ void TCustomComboBox::Dispatch(TMessage& message) {
     case WM_CTLCOLORSTATIC: {
       // From the edit and the list inside: they are parts of this control.
       const auto child = reinterpret_cast<HWND>(message.LParam);
-      if (child && (child == editHandle_ || child == listHandle_)) {
+      if (child && (SameWindow(child, editHandle_) || SameWindow(child, listHandle_))) {
         ColorMessage(message);
         return;
       }
@@ -328,6 +329,7 @@ void TCustomComboBox::Dispatch(TMessage& message) {
     case CN_CTLCOLORLISTBOX:
     case CN_CTLCOLORSTATIC: ColorMessage(message); return;
     case CN_COMMAND:
+      if (ComponentState().Contains(csDestroying)) return;  // closing up as the window dies
       switch (HIWORD(message.WParam)) {
         case CBN_SELCHANGE: {
           const Integer index = ItemIndex();
@@ -364,7 +366,7 @@ LRESULT CALLBACK TCustomComboBox::EditWindowProcedure(HWND window, UINT msg, WPA
   if (msg == WM_NCDESTROY) {
     ::RemovePropA(window, ComboEditProperty());
     ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-    if (combo->editHandle_ == window) combo->editHandle_ = nullptr;
+    if (SameWindow(combo->editHandle_, window)) combo->editHandle_ = nullptr;
   }
   return message.Result;
 }

@@ -52,7 +52,7 @@ bool CursorOverWindow(HWND window) {
   POINT cursor{};
   if (!window || !::GetCursorPos(&cursor)) return false;
   HWND under = ::WindowFromPoint(cursor);
-  return under == window || ::IsChild(window, under);
+  return SameWindow(under, window) || ::IsChild(window, under);
 }
 
 TShiftState KeyDataToShiftState(NativeInt keyData) {
@@ -461,7 +461,7 @@ void TWinControl::HandleNeeded() {
 }
 
 void TWinControl::SetParentWindow(HWND window) {
-  if (Parent() || window == parentWindow_) return;
+  if (Parent() || SameWindow(window, parentWindow_)) return;
   if (handle_ && window) {
     ::SetParent(handle_, window);
   } else if (handle_) {
@@ -944,7 +944,7 @@ bool TWinControl::CanFocus() {
   return true;
 }
 
-bool TWinControl::Focused() { return handle_ && ::GetFocus() == handle_; }
+bool TWinControl::Focused() { return handle_ && SameWindow(::GetFocus(), handle_); }
 
 void TWinControl::SetFocus() {
   if (TCustomForm* form = GetParentForm(this)) {
@@ -1041,14 +1041,16 @@ void TWinControl::KeyPress(char& key) {
 }
 
 void TWinControl::DoEnter() {
-  if (OnEnter) OnEnter(this);
+  if (OnEnter && !ComponentState().Contains(csDestroying)) OnEnter(this);
 }
 
 void TWinControl::DoExit() {
-  if (OnExit) OnExit(this);
+  if (OnExit && !ComponentState().Contains(csDestroying)) OnExit(this);
 }
 
 void TWinControl::CNKeyDown(TMessage& message) {
+  // Keys come to the focused control: the form's idea of it must agree before Tab moves on.
+  if (TCustomForm* form = GetParentForm(this)) form->SyncFocusedControl(this);
   message.Result = 1;
   const auto key = static_cast<Word>(message.WParam);
   LRESULT mask = 0;
@@ -1072,7 +1074,7 @@ void TWinControl::CNKeyDown(TMessage& message) {
 
 bool TWinControl::IsControlMouseMessage(TMessage& message) {
   TControl* control = nullptr;
-  if (::GetCapture() == handle_ && captureControl && captureControl->Parent() == this) {
+  if (SameWindow(::GetCapture(), handle_) && captureControl && captureControl->Parent() == this) {
     control = captureControl;
   } else {
     control = ControlAtPos({SignedLow(message.LParam), SignedHigh(message.LParam)}, false);
@@ -1094,7 +1096,8 @@ void TWinControl::WndProc(TMessage& message) {
       break;
     case WM_MOUSEMOVE: {
       TControl* target = ControlAtPos({SignedLow(message.LParam), SignedHigh(message.LParam)}, false);
-      if (::GetCapture() == handle_ && captureControl && captureControl->Parent() == this) target = captureControl;
+      if (SameWindow(::GetCapture(), handle_) && captureControl && captureControl->Parent() == this)
+        target = captureControl;
       SetMouseControl(target ? target : this);
       if (handle_) TrackMouseLeave(handle_);
       if (IsControlMouseMessage(message)) return;

@@ -50,6 +50,8 @@ void TCustomForm::BeforeDestruction() {
   destroyCalled_ = true;
   Destroying();
   DoDestroy();
+  // The windows go while the form is whole: their last messages may still reach it.
+  DestroyHandle();
 }
 
 void TCustomForm::DoCreate() { RunGuarded(this, OnCreate); }
@@ -396,6 +398,8 @@ void TCustomForm::CallFocusHandler(TWinControl* control, Cardinal msg) {
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  // Windows dying with the form move the focus about; the handlers' objects may be gone already.
+  if (ComponentState().Contains(csDestroying)) return true;
   if (control == this) {
     // The form's own window got the focus: hand it to the active control.
     if (activeControl_ && activeControl_->CanFocus() && activeControl_->HandleAllocated()) {
@@ -428,6 +432,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   return true;
 }
 
+void TCustomForm::SyncFocusedControl(TWinControl* control) {
+  if (control && control != focusedControl_ && control != this && GetParentForm(control) == this && control->Focused())
+    SetFocusedControl(control);
+}
+
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
   const bool hadFocus = focusedControl_ && control->ContainsControl(focusedControl_);
   if (hadFocus) focusedControl_ = nullptr;
@@ -438,11 +447,13 @@ void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
 void TCustomForm::SetActive(bool value) {
   if (value == active_) return;
   active_ = value;
+  if (ComponentState().Contains(csDestroying)) return;
   if (value) {
     formState_.Include(fsActivated);
     if (Screen) Screen->SetActiveForm(this);
     if (!activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
     SetWindowFocus();
+    SyncFocusedControl(activeControl_);
     Perform(CM_ACTIVATE);
   } else {
     Perform(CM_DEACTIVATE);

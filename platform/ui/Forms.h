@@ -11,8 +11,11 @@
 // and focuses ActiveControl (the first control in tab order when none is set).
 // Closing: Close asks OnCloseQuery, then OnClose with a close action (caHide by default): caHide
 // hides, caFree releases (the form is deleted from the message loop), caMinimize minimises,
-// caNone keeps it. Closing the main form terminates the application. OnDestroy runs in
-// BeforeDestruction (Release, the owner's DestroyComponents, FreeComponent).
+// caNone keeps it. Closing the main form terminates the application.
+// Destruction: BeforeDestruction (Release, the owner's DestroyComponents, FreeComponent) runs
+// OnDestroy and destroys the windows while the form is whole. From then on (csDestroying) no
+// focus or activation events run: windows dying move the focus about, and with a plain `delete`
+// the derived form whose methods the handlers are is already gone when the base destroys them.
 //
 // Focus: the form tracks its focused control; CM_EXIT goes to the controls the focus leaves and
 // CM_ENTER to those it enters, outer to inner, and an exception from OnExit or OnEnter is shown
@@ -124,6 +127,9 @@ class TCustomForm : public TCustomControl {
   void FocusControl(TWinControl* control);
   bool SetFocusedControl(TWinControl* control);
   void DefocusControl(TWinControl* control, bool removing);
+  // Catches up with the system when the focus reached `control` without a WM_SETFOCUS the form
+  // saw (Wine moves the focus so while windows fight over activation): runs the focus change now.
+  void SyncFocusedControl(TWinControl* control);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;

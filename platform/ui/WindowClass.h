@@ -9,6 +9,8 @@
 // No code is generated: each kind of window has one static window procedure, which finds its
 // object through a window property set when the window is created.
 
+#include <cstdint>
+
 #include "platform/Types.h"
 #include "platform/Win32.h"
 
@@ -29,6 +31,14 @@ struct TWindowClassSpec {
 // procedure passes on: the system class's procedure for a superclass, DefWindowProcA otherwise.
 // Raises EOSError when the system class does not exist or the registration fails.
 WNDPROC RegisterWindowClass(const TWindowClassSpec& spec);
+
+// Window handles carry 32 significant bits. Under Wine a 64-bit program sees the same window with
+// the upper half sign-extended from one call and zero-extended from another, so handles are
+// compared with this, never with ==.
+inline bool SameWindow(HWND a, HWND b) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a)) ==
+         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(b));
+}
 
 // The module instance the library registers its classes with.
 HINSTANCE ModuleInstance();

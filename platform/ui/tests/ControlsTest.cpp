@@ -55,7 +55,7 @@ TEST_F(ControlsTest, ComboBoxItemsSurviveRecreateWnd) {
   EXPECT_EQ(combo->Items()->Objects(0), &tag);
   combo->SetText("typed");
   combo->RecreateWnd();
-  EXPECT_NE(combo->Handle(), window);
+  EXPECT_FALSE(SameWindow(combo->Handle(), window));
   EXPECT_EQ(combo->Items()->Count(), 3);
   EXPECT_EQ(combo->Items()->Strings(2), "third");
   EXPECT_EQ(combo->Items()->Objects(0), &tag);

@@ -194,7 +194,7 @@ TEST_F(FormEventsTest, TheApplicationWindowIsHiddenTitledAndHookable) {
   const AnsiString title = Application->Title();
   Application->SetTitle("Tervane test title");
   EXPECT_EQ(WindowText(window), "Tervane test title");
-  EXPECT_EQ(::FindWindowA(nullptr, "Tervane test title"), window);
+  EXPECT_TRUE(SameWindow(::FindWindowA(nullptr, "Tervane test title"), window));
   Application->SetTitle(title);
 
   THookRecorder recorder;
@@ -207,7 +207,7 @@ TEST_F(FormEventsTest, TheApplicationWindowIsHiddenTitledAndHookable) {
   EXPECT_EQ(recorder.seen, 1);
   // A form without a parent is owned by the application window.
   auto* form = NewForm<TForm>(nullptr);
-  EXPECT_EQ(::GetWindow(form->Handle(), GW_OWNER), window);
+  EXPECT_TRUE(SameWindow(::GetWindow(form->Handle(), GW_OWNER), window));
   FreeComponent(form);
 }
 

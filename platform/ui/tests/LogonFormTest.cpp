@@ -83,7 +83,7 @@ TEST_F(LogonFormTest, ControlsAreWindowsOfTheirClassesAtTheirPlaces) {
   EXPECT_EQ(WindowText(form_->Edit1->Handle()), "C:\\TERVANE");
   EXPECT_FALSE(::IsWindowEnabled(form_->Edit1->Handle()));
   // The edit the form shows on top of EdtLoginName lies above it.
-  EXPECT_EQ(::GetWindow(form_->Edit1->Handle(), GW_HWNDNEXT), form_->EdtLoginName->Handle());
+  EXPECT_TRUE(SameWindow(::GetWindow(form_->Edit1->Handle(), GW_HWNDNEXT), form_->EdtLoginName->Handle()));
 }
 
 TEST_F(LogonFormTest, EveryControlPaintsSomethingBesidesItsBackground) {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Bitmaps.h"
+#include "platform/ui/WindowClass.h"
 
 namespace tervane::test {
 

@@ -167,7 +167,7 @@ TEST_F(WindowProcTest, RecreateWndKeepsTextColourAndTheHook) {
   edit_->RecreateWnd();
   EXPECT_TRUE(spy.Saw(CM_RECREATEWND));
   HWND after = edit_->Handle();
-  EXPECT_NE(after, before);
+  EXPECT_FALSE(SameWindow(after, before));
   EXPECT_FALSE(::IsWindow(before));
   EXPECT_TRUE(::IsWindowVisible(after));
   EXPECT_EQ(WindowText(after), text);
@@ -203,11 +203,11 @@ TEST_F(WindowProcTest, RecreatingAFormKeepsItsCaptionSizeChildrenAndHook) {
   spy.messages.clear();
 
   form_->RecreateWnd();
-  EXPECT_NE(form_->Handle(), formBefore);
-  EXPECT_NE(edit_->Handle(), editBefore);
+  EXPECT_FALSE(SameWindow(form_->Handle(), formBefore));
+  EXPECT_FALSE(SameWindow(edit_->Handle(), editBefore));
   EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
   EXPECT_TRUE(::IsWindowVisible(edit_->Handle()));
-  EXPECT_EQ(::GetParent(edit_->Handle()), panel_->Handle());
+  EXPECT_TRUE(SameWindow(::GetParent(edit_->Handle()), panel_->Handle()));
   EXPECT_EQ(WindowText(form_->Handle()), "\xBA\xB9\xBF\xF8");
   EXPECT_EQ(WindowText(edit_->Handle()), "inside");
   RECT client{};
@@ -232,7 +232,7 @@ TEST_F(WindowProcTest, AWindowDestroyedFromOutsideIsMadeAgainOnDemand) {
   EXPECT_EQ(TWinControl::FindControl(old), nullptr);
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return edit_->HandleAllocated() && ::IsWindowVisible(edit_->Handle()); }));
-  EXPECT_EQ(::GetParent(edit_->Handle()), panel_->Handle());
+  EXPECT_TRUE(SameWindow(::GetParent(edit_->Handle()), panel_->Handle()));
 }
 
 }  // namespace
