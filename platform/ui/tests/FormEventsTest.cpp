@@ -103,6 +103,64 @@ TEST_F(FormEventsTest, AReleasedFormDeletedMeanwhileIsNotDeletedAgain) {
   FreeComponent(next);
 }
 
+// Counts the handler calls that come after its form began to be destroyed.
+class TLateCallRecorder : public TObject {
+ public:
+  void Handler(TObject*) {
+    ++calls;
+    if (formGone) ++lateCalls;
+  }
+  int calls = 0;
+  int lateCalls = 0;
+  bool formGone = false;
+};
+
+class TFocusForm : public TForm {
+  TERVANE_CLASS(TFocusForm, TForm)
+
+ public:
+  TFocusForm(TComponent* owner, TLateCallRecorder* recorder) : TForm(owner), recorder_(recorder) {
+    for (int i = 0; i < 3; ++i) {
+      auto* edit = new TEdit(this);
+      edit->SetTop(30 * i);
+      edit->OnEnter = TNotifyEvent(recorder, &TLateCallRecorder::Handler);
+      edit->OnExit = TNotifyEvent(recorder, &TLateCallRecorder::Handler);
+      edit->SetParent(this);
+      edits.push_back(edit);
+    }
+    OnDeactivate = TNotifyEvent(recorder, &TLateCallRecorder::Handler);
+  }
+  ~TFocusForm() override { recorder_->formGone = true; }
+  void BeforeDestruction() override {
+    recorder_->formGone = true;
+    TForm::BeforeDestruction();
+  }
+
+  std::vector<TEdit*> edits;
+
+ private:
+  TLateCallRecorder* recorder_;
+};
+
+TEST_F(FormEventsTest, NoHandlerRunsWhileAFormIsDestroyed) {
+  for (bool plainDelete : {false, true}) {
+    SCOPED_TRACE(plainDelete ? "delete" : "FreeComponent");
+    TLateCallRecorder recorder;
+    auto* form = NewForm<TFocusForm>(nullptr, &recorder);
+    form->Show();
+    form->edits[1]->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return form->edits[1]->Focused(); }));
+    EXPECT_GT(recorder.calls, 0);
+    if (plainDelete) {
+      delete form;
+    } else {
+      FreeComponent(form);
+    }
+    PumpFor(30);
+    EXPECT_EQ(recorder.lateCalls, 0);
+  }
+}
+
 TEST_F(FormEventsTest, CaNoneKeepsTheFormOpen) {
   auto* form = NewForm<TEventForm>(nullptr, &log_);
   form->closeAction = caNone;
