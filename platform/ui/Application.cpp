@@ -4,8 +4,8 @@
 #include <typeinfo>
 
 #include "platform/Threads.h"
-#include "platform/ui/WindowClass.h"
 #include "platform/ui/Win32Extras.h"
+#include "platform/ui/WindowClass.h"
 
 namespace tervane {
 

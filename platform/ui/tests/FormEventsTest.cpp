@@ -233,6 +233,22 @@ TEST_F(FormEventsTest, WindowStateFollowsTheWindow) {
   FreeComponent(form);
 }
 
+TEST_F(FormEventsTest, AlphaBlendMakesTheWindowLayered) {
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(200);
+  form->Show();
+  EXPECT_TRUE(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(::GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_TRUE(flags & LWA_ALPHA);
+  form->SetAlphaBlend(false);
+  EXPECT_FALSE(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  FreeComponent(form);
+}
+
 class THookRecorder : public TObject {
  public:
   bool Hook(TMessage& message) {
