@@ -37,7 +37,7 @@ std::string ProbePath() {
 }
 
 void Start(TProcess& process, const std::string& arguments) {
-  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "literal" + string.
+  // Appended step by step: g++ 12 warns falsely (-Wrestrict) about "literal" + string.
   std::string command;
   command.append(1, '"').append(ProbePath()).append("\" ").append(arguments);
   STARTUPINFOA startup{};
