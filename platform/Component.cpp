@@ -126,10 +126,14 @@ void TComponent::DestroyComponents() {
     component->Destroying();
     // A component others asked to hear about is removed with notification (its siblings may hold
     // it); the others simply leave.
-    if (component->state_.Contains(csFreeNotification)) {
-      RemoveComponent(component);
-    } else {
-      component->DetachFromOwner();
+    component->BeforeDestruction();
+    // BeforeDestruction may have taken it out of the list already.
+    if (component->owner_ == this) {
+      if (component->state_.Contains(csFreeNotification)) {
+        RemoveComponent(component);
+      } else {
+        component->DetachFromOwner();
+      }
     }
     delete component;
   }
@@ -198,6 +202,12 @@ void TComponent::SetDesigning(bool value) {
     state_.Exclude(csDesigning);
   }
   for (TComponent* component : components_) component->SetDesigning(value);
+}
+
+void FreeComponent(TComponent* component) {
+  if (!component) return;
+  component->BeforeDestruction();
+  delete component;
 }
 
 // TComponentLoader

@@ -112,6 +112,10 @@ class TComponent : public TPersistent {
 
   // Sets csDestroying on this component and everything it owns.
   void Destroying();
+  // Called before the component is deleted by its owner (DestroyComponents) or by FreeComponent,
+  // while the object is still whole: a class that must run code of its most derived class before
+  // it goes (a form's OnDestroy) overrides it. A plain `delete` does not call it.
+  virtual void BeforeDestruction() {}
   // Puts the component into the loading state (csLoading, csReading).
   void BeginLoading();
   // Ends reading and calls Loaded().
@@ -145,6 +149,9 @@ class TComponent : public TPersistent {
   TComponentState state_;
   NativeInt tag_ = 0;
 };
+
+// Deletes `component` (which may be null) after its BeforeDestruction.
+void FreeComponent(TComponent* component);
 
 // Runs the loading protocol for components built in code:
 //

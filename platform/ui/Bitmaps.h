@@ -1,0 +1,158 @@
+#pragma once
+// Pictures: the abstract TGraphic, TBitmap (a DIB section with a memory-DC canvas) and TIcon.
+//
+// A TBitmap of pf24bit or pf32bit is a top-down DIB section: ScanLine(y) is row y from the top,
+// BGR or BGRA bytes. pfDevice makes a device-dependent bitmap (no pixel access). Converting 24 to
+// 32 bits leaves the alpha bytes 0, as GDI does; code that wants opaque pixels sets them itself.
+// Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
+// bottom-left pixel's colour unless set (TransparentMode tmFixed).
+
+#include <memory>
+
+#include "platform/BmpFormat.h"
+#include "platform/Streams.h"
+#include "platform/ui/Graphics.h"
+
+namespace tervane {
+
+class TGraphic : public TPersistent {
+  TERVANE_CLASS(TGraphic, TPersistent)
+
+ public:
+  TGraphic() = default;
+  TGraphic(const TGraphic&) = delete;
+  TGraphic& operator=(const TGraphic&) = delete;
+
+  virtual Integer Width() const = 0;
+  virtual Integer Height() const = 0;
+  virtual void SetSize(Integer width, Integer height) = 0;
+  void SetWidth(Integer width) { SetSize(width, Height()); }
+  void SetHeight(Integer height) { SetSize(Width(), height); }
+  virtual bool Empty() const = 0;
+
+  bool Transparent() const { return transparent_; }
+  virtual void SetTransparent(bool value);
+
+  virtual void LoadFromStream(TStream& stream) = 0;
+  virtual void SaveToStream(TStream& stream) const = 0;
+  void LoadFromFile(const AnsiString& fileName);
+  void SaveToFile(const AnsiString& fileName) const;
+
+  bool Modified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  friend class TCanvas;
+  virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
+  virtual void Changed();
+
+ private:
+  bool transparent_ = false;
+  bool modified_ = false;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TTransparentMode { tmAuto, tmFixed };
+enum TBitmapHandleType { bmDIB, bmDDB };
+
+class TBitmap : public TGraphic {
+  TERVANE_CLASS(TBitmap, TGraphic)
+
+ public:
+  TBitmap();
+  TBitmap(Integer width, Integer height, TPixelFormat format = pf32bit);
+  ~TBitmap() override;
+
+  Integer Width() const override { return width_; }
+  Integer Height() const override { return height_; }
+  // Keeps the pixels of the part that both sizes cover; new pixels are 0.
+  void SetSize(Integer width, Integer height) override;
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
+
+  TPixelFormat PixelFormat() const { return format_; }
+  // pfDevice, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
+  void SetPixelFormat(TPixelFormat format);
+  TBitmapHandleType HandleType() const { return format_ == pfDevice ? bmDDB : bmDIB; }
+
+  // Row y from the top of a DIB; raises for a device bitmap or a row outside it.
+  void* ScanLine(Integer y);
+  Integer RowBytes() const;
+
+  TCanvas* Canvas();
+
+  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section or a
+  // device bitmap and reads its size and format; ReleaseHandle gives the handle up to the caller.
+  HBITMAP Handle() const { return handle_; }
+  void SetHandle(HBITMAP bitmap);
+  HBITMAP ReleaseHandle();
+
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor color);
+  TTransparentMode TransparentMode() const { return transparentMode_; }
+  void SetTransparentMode(TTransparentMode mode);
+
+  void Assign(const TPersistent* source) override;
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  // The pixels as a BMP image (24 or 32-bit; a device bitmap is read as 32-bit).
+  TBmpImage ToImage() const;
+  void LoadFromImage(const TBmpImage& image);
+
+ protected:
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+ private:
+  class TBitmapCanvas;
+  void Replace(HBITMAP bitmap, void* bits, Integer width, Integer height, TPixelFormat format, bool bottomUp = false);
+  void FreeContext();
+
+  HBITMAP handle_ = nullptr;
+  void* bits_ = nullptr;
+  Integer width_ = 0;
+  Integer height_ = 0;
+  TPixelFormat format_ = pf32bit;
+  bool bottomUp_ = false;  // an adopted bottom-up DIB section
+  TColor transparentColor_ = clDefault;
+  TTransparentMode transparentMode_ = tmAuto;
+  std::unique_ptr<TBitmapCanvas> canvas_;
+};
+
+class TIcon : public TGraphic {
+  TERVANE_CLASS(TIcon, TGraphic)
+
+ public:
+  TIcon() = default;
+  ~TIcon() override;
+
+  Integer Width() const override { return width_; }
+  Integer Height() const override { return height_; }
+  // Icons have the size of their image: a size can only be requested before loading.
+  void SetSize(Integer width, Integer height) override;
+  bool Empty() const override { return handle_ == nullptr; }
+
+  HICON Handle() const { return handle_; }
+  // Takes ownership of `icon`.
+  void SetHandle(HICON icon);
+  HICON ReleaseHandle();
+  // A copy of a shared icon (LoadIcon of a system icon, a resource icon).
+  void LoadFromResourceName(HINSTANCE instance, const char* name);
+
+  void Assign(const TPersistent* source) override;
+  // The first image of an .ico file.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+
+ protected:
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+ private:
+  void Adopt(HICON icon);
+
+  HICON handle_ = nullptr;
+  Integer width_ = 0;
+  Integer height_ = 0;
+};
+
+}  // namespace tervane

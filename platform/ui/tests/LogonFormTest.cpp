@@ -1,0 +1,237 @@
+// The logon form's layout as real windows: window classes, rectangles, painted pixels, tab order;
+// then the keyboard: Tab and Enter move the focus, OnKeyPress changes and swallows keys, OnEnter and
+// OnExit fire in order, the password edit masks, SelectAll selects.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/ui/tests/LogonTestForm.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+namespace {
+
+class LogonFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    form_ = NewForm<TLogonTestForm>(nullptr);
+  }
+  void TearDown() override { FreeComponent(form_); }
+
+  void ShowAndFocus() {
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the active control did not get the focus";
+  }
+
+  TControl* Control(const char* name) { return dynamic_cast<TControl*>(form_->FindComponent(name)); }
+
+  TLogonTestForm* form_ = nullptr;
+};
+
+TEST_F(LogonFormTest, ControlsAreWindowsOfTheirClassesAtTheirPlaces) {
+  // The window is made when needed, not before.
+  EXPECT_FALSE(form_->HandleAllocated());
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(100);
+
+  EXPECT_EQ(ClassNameOf(form_->Handle()), "TLogonTestForm");
+  EXPECT_EQ(WindowText(form_->Handle()), text::kCaption);
+  RECT client{};
+  ::GetClientRect(form_->Handle(), &client);
+  EXPECT_EQ(client.right, 340);
+  EXPECT_EQ(client.bottom, 184);
+  // Single border with system menu and minimise only, stay-on-top, centred.
+  const LONG_PTR style = ::GetWindowLongPtrA(form_->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_TRUE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT window{};
+  ::GetWindowRect(form_->Handle(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2, ::GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((window.top + window.bottom) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+  for (const TExpectedBounds& expected : kLogonLayout) {
+    SCOPED_TRACE(expected.Name);
+    TControl* control = Control(expected.Name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->BoundsRect(), expected.Bounds);
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (!expected.ClassName) {
+      EXPECT_EQ(windowed, nullptr) << "graphic controls have no window";
+      continue;
+    }
+    ASSERT_NE(windowed, nullptr);
+    ASSERT_TRUE(windowed->HandleAllocated());
+    EXPECT_EQ(ClassNameOf(windowed->Handle()), expected.ClassName);
+    RECT rect{};
+    ::GetWindowRect(windowed->Handle(), &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(windowed->Handle()), reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(FromRECT(rect), expected.Bounds);
+    EXPECT_EQ(TWinControl::FindControl(windowed->Handle()), windowed);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(windowed->Handle(), GWLP_WNDPROC)),
+              TWinControl::StandardWindowProcedure());
+  }
+  // The system classes under our superclasses answer as themselves.
+  EXPECT_EQ(::SendMessageA(form_->EdtPass->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(::SendMessageA(form_->CmbName->Handle(), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(WindowText(form_->Edit1->Handle()), "C:\\TERVANE");
+  EXPECT_FALSE(::IsWindowEnabled(form_->Edit1->Handle()));
+  // The edit the form shows on top of EdtLoginName lies above it.
+  EXPECT_TRUE(SameWindow(::GetWindow(form_->Edit1->Handle(), GW_HWNDNEXT), form_->EdtLoginName->Handle()));
+}
+
+TEST_F(LogonFormTest, EveryControlPaintsSomethingBesidesItsBackground) {
+  ShowAndFocus();
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpFor(200);
+  const TPixels pixels = CaptureWindow(form_->Handle());
+  SaveScreenshot("logon-form");
+
+  RECT window{};
+  ::GetWindowRect(form_->Handle(), &window);
+  for (const TExpectedBounds& expected : kLogonLayout) {
+    SCOPED_TRACE(expected.Name);
+    TControl* control = Control(expected.Name);
+    const TPoint topLeft = control->Parent()->ClientToScreen(control->BoundsRect().TopLeft());
+    TRect rect = Bounds(topLeft.X - window.left, topLeft.Y - window.top, control->Width(), control->Height());
+    // The background of a graphic control is its parent's.
+    const TColor background = dynamic_cast<TWinControl*>(control) ? control->Color() : control->Parent()->Color();
+    EXPECT_GT(CountPixelsUnlike(pixels, rect, ColorToRGB(background)), 10);
+  }
+  // The panels and the disabled edit fill their own colours.
+  for (TWinControl* control :
+       std::initializer_list<TWinControl*>{form_->Panel1, form_->Panel2, form_->Panel6, form_->Edit1}) {
+    SCOPED_TRACE(control->Name());
+    const TRect rect = RectInWindow(form_->Handle(), control->Handle());
+    const int area = rect.Width() * rect.Height();
+    EXPECT_GT(area - CountPixelsUnlike(pixels, rect, ColorToRGB(control->Color())), area / 3);
+  }
+}
+
+TEST_F(LogonFormTest, TabOrderFollowsTheStoredOrder) {
+  EXPECT_EQ(form_->EdtLoginName->TabOrder(), 0);
+  EXPECT_EQ(form_->CmbName->TabOrder(), 1);
+  EXPECT_EQ(form_->EdtPass->TabOrder(), 2);
+  EXPECT_EQ(form_->Panel2->TabOrder(), 3);
+  EXPECT_EQ(form_->Edit1->TabOrder(), 8);
+  std::vector<TWinControl*> order;
+  form_->GetTabOrderList(order);
+  std::vector<TWinControl*> focusable;
+  for (TWinControl* control : order)
+    if (control->TabStop()) focusable.push_back(control);
+  const std::vector<TWinControl*> expected{form_->EdtLoginName, form_->CmbName, form_->EdtPass, form_->Edit1};
+  EXPECT_EQ(focusable, expected);
+  // Tab skips the disabled edit and the panels, and wraps round.
+  EXPECT_EQ(form_->FindNextControl(form_->CmbName, true, true, false), form_->EdtPass);
+  EXPECT_EQ(form_->FindNextControl(form_->EdtPass, true, true, false), form_->EdtLoginName);
+  EXPECT_EQ(form_->FindNextControl(form_->EdtLoginName, false, true, false), form_->EdtPass);
+}
+
+TEST_F(LogonFormTest, TabAndEnterMoveTheFocusInTabOrder) {
+  ShowAndFocus();
+  form_->FocusLog.clear();
+  PostKey(::GetFocus(), VK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  PostKey(::GetFocus(), VK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
+  // Enter in EdtLoginName and in the combo box goes on to the next control (their OnKeyPress).
+  PostKey(::GetFocus(), VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
+  PostKey(::GetFocus(), VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  const std::vector<std::string> expected{"exit:CmbName",      "enter:EdtPass", "exit:EdtPass", "enter:EdtLoginName",
+                                          "exit:EdtLoginName", "enter:CmbName", "exit:CmbName", "enter:EdtPass"};
+  EXPECT_EQ(form_->FocusLog, expected);
+  EXPECT_EQ(form_->ActiveControl(), form_->EdtPass);
+}
+
+TEST_F(LogonFormTest, KeyPressCanChangeAndSwallowKeys) {
+  ShowAndFocus();
+  // EdtPass swallows Enter and runs the login; the other keys reach the edit, masked.
+  form_->EdtPass->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  PostChars(form_->EdtPass->Handle(), "1234");
+  PostKey(form_->EdtPass->Handle(), VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return form_->LoginRuns == 1; }));
+  PumpFor(50);
+  EXPECT_EQ(form_->EdtPass->Text(), "1234");
+  EXPECT_EQ(form_->LoginRuns, 1);
+  EXPECT_TRUE(::GetWindowLongPtrA(form_->EdtPass->Handle(), GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(::SendMessageA(form_->EdtPass->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  // SelectAll selects the whole text.
+  form_->EdtPass->SetSelStart(2);
+  EXPECT_EQ(form_->EdtPass->SelLength(), 0);
+  form_->EdtPass->SelectAll();
+  EXPECT_EQ(form_->EdtPass->SelStart(), 0);
+  EXPECT_EQ(form_->EdtPass->SelLength(), 4);
+  EXPECT_EQ(form_->EdtPass->SelText(), "1234");
+}
+
+// The pixels of a control's window as they are on screen now.
+std::vector<COLORREF> PixelsOf(TWinControl& control) {
+  ::RedrawWindow(control.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  const TPixels pixels = CaptureWindow(control.Handle());
+  std::vector<COLORREF> result;
+  for (Integer y = 0; y < pixels.Height; ++y)
+    for (Integer x = 0; x < pixels.Width; ++x) result.push_back(pixels.At(x, y));
+  return result;
+}
+
+TEST_F(LogonFormTest, ThePasswordEditShowsStarsForItsText) {
+  ShowAndFocus();
+  form_->EdtPass->SetText("1234");
+  // Unfocused, so neither caret nor selection is drawn.
+  ASSERT_TRUE(form_->CmbName->Focused());
+  const std::vector<COLORREF> masked = PixelsOf(*form_->EdtPass);
+  form_->EdtPass->SetPasswordChar(0);
+  const std::vector<COLORREF> plain = PixelsOf(*form_->EdtPass);
+  form_->EdtPass->SetText("****");
+  const std::vector<COLORREF> stars = PixelsOf(*form_->EdtPass);
+  EXPECT_EQ(form_->EdtPass->Text(), "****");
+  EXPECT_NE(masked, plain) << "the password was drawn as typed";
+  EXPECT_EQ(masked, stars) << "the password is not drawn as stars";
+}
+
+class KeyChanger : public TObject {
+ public:
+  void KeyPress(TObject*, char& key) {
+    if (key == 'a') key = 'b';
+    if (key == 'x') key = 0;
+  }
+};
+
+TEST_F(LogonFormTest, AChangedKeyIsTheOneTyped) {
+  ShowAndFocus();
+  KeyChanger changer;
+  form_->EdtLoginName->OnKeyPress = TKeyPressEvent(&changer, &KeyChanger::KeyPress);
+  form_->EdtLoginName->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
+  PostChars(form_->EdtLoginName->Handle(), "axc");
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Text().size() >= 2; }));
+  PumpFor(30);
+  EXPECT_EQ(form_->EdtLoginName->Text(), "bc");
+}
+
+TEST_F(LogonFormTest, AFlatSpeedButtonClicksAndShowsWhenTheMouseIsOver) {
+  ShowAndFocus();
+  HWND panel = form_->Panel6->Handle();
+  EXPECT_FALSE(form_->BBOK->MouseInControl());
+  ::PostMessageA(panel, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(PumpUntil([&] { return form_->BBOK->MouseInControl(); }));
+  ::PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  ASSERT_TRUE(PumpUntil([&] { return form_->BBOK->State() == bsDown; }));
+  ::PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(PumpUntil([&] { return form_->LoginClicks == 1; }));
+  EXPECT_EQ(form_->BBOK->State(), bsUp);
+  ::PostMessageA(panel, WM_MOUSELEAVE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !form_->BBOK->MouseInControl(); }));
+}
+
+}  // namespace
+}  // namespace tervane::test

@@ -1,0 +1,312 @@
+// Modal loops: the library's message form, the system message box of the exception display, and
+// work that must reach the main thread while one runs (window timers, Synchronize), also inside the
+// system's move loop. A watcher thread finds the modal window and answers it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/Threads.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+namespace {
+
+struct TBoxContents {
+  std::string Caption;
+  std::vector<std::string> Texts;
+};
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM data) {
+  if (ClassNameOf(child) == "Static") {
+    const std::string text = WindowText(child);
+    if (!text.empty()) reinterpret_cast<TBoxContents*>(data)->Texts.push_back(text);
+  }
+  return TRUE;
+}
+
+TBoxContents ReadMessageBox(HWND box) {
+  TBoxContents contents;
+  contents.Caption = WindowText(box);
+  ::EnumChildWindows(box, &CollectStaticText, reinterpret_cast<LPARAM>(&contents));
+  return contents;
+}
+
+// Last resort of a watcher that did not find its window: close whatever modal window is open, so a
+// failing test fails instead of hanging.
+void CloseModalWindows() {
+  for (const char* name : {"#32770", "TMessageForm"})
+    if (HWND window = FindProcessWindow(name)) ::PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+class TCounter : public TObject {
+ public:
+  void Tick(TObject*) { ++ticks; }
+  std::atomic<int> ticks{0};
+};
+
+class ModalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ParkCursor(); }
+};
+
+TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
+  std::string formCaption;
+  std::string buttonClass;
+  std::string buttonText;
+  bool found = false;
+  {
+    TWatcher watcher([&] {
+      HWND dialog = nullptr;
+      if (!WaitUntil([&] { return (dialog = FindProcessWindow("TMessageForm")) != nullptr; })) {
+        CloseModalWindows();
+        return;
+      }
+      HWND button = ::FindWindowExA(dialog, nullptr, "TButton", nullptr);
+      found = button != nullptr;
+      formCaption = WindowText(dialog);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it paint, for the picture
+      SaveScreenshot("message-form");
+      if (button) {
+        buttonClass = ClassNameOf(button);
+        buttonText = WindowText(button);
+        ::PostMessageA(button, BM_CLICK, 0, 0);
+      } else {
+        ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+      }
+    });
+    ShowMessage("\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9");  // 실패했습니다
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(formCaption, Application->Title());
+  EXPECT_EQ(buttonClass, "TButton");
+  EXPECT_EQ(buttonText, "OK");
+}
+
+TEST_F(ModalTest, AMessageDialogHoldsTheTextAndItsButtons) {
+  std::unique_ptr<TForm> dialog = CreateMessageDialog("Continue?", mtConfirmation, mbYesNoCancel);
+  EXPECT_STREQ(dialog->ClassName(), "TMessageForm");
+  auto* message = static_cast<TMessageForm*>(dialog.get())->MessageLabel();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->Caption(), "Continue?");
+  auto* yes = dynamic_cast<TButton*>(dialog->FindComponent("Yes"));
+  auto* no = dynamic_cast<TButton*>(dialog->FindComponent("No"));
+  auto* cancel = dynamic_cast<TButton*>(dialog->FindComponent("Cancel"));
+  ASSERT_TRUE(yes && no && cancel);
+  EXPECT_TRUE(yes->Default());
+  EXPECT_TRUE(cancel->Cancel());
+  EXPECT_FALSE(no->Cancel());
+  EXPECT_EQ(yes->ModalResult(), mrYes);
+  EXPECT_EQ(dialog->ActiveControl(), yes);
+  EXPECT_LT(yes->Left(), no->Left());
+  EXPECT_LT(no->Left(), cancel->Left());
+  EXPECT_EQ(dialog->BorderStyle(), bsDialog);
+}
+
+TEST_F(ModalTest, EscapeAnswersTheCancelButtonOfAModalDialog) {
+  TWatcher watcher([] {
+    HWND dialog = nullptr;
+    if (!WaitUntil([&] { return (dialog = FindProcessWindow("TMessageForm")) != nullptr; })) {
+      CloseModalWindows();
+      return;
+    }
+    HWND yes = ::FindWindowExA(dialog, nullptr, "TButton", "&Yes");
+    PostKey(yes ? yes : dialog, VK_ESCAPE);
+  });
+  EXPECT_EQ(MessageDlg("Stop?", mtWarning, mbYesNo), mrNo);
+}
+
+class TThrower : public TObject {
+ public:
+  void KeyPress(TObject*, char&) {
+    throw Exception("\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9");  // 실패했습니다
+  }
+  void Exit(TObject*) { throw Exception("cannot leave"); }
+  void Enter(TObject*) { ++entered; }
+  void Report(TObject*, const Exception& error) { reported = error.Message(); }
+  int entered = 0;
+  AnsiString reported;
+};
+
+TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  TThrower thrower;
+  edit->OnKeyPress = TKeyPressEvent(&thrower, &TThrower::KeyPress);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return edit->Focused(); }));
+
+  TBoxContents contents;
+  std::atomic<bool> done{false};
+  {
+    TWatcher watcher([&] {
+      HWND box = nullptr;
+      if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
+        contents = ReadMessageBox(box);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SaveScreenshot("exception-box");
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      done = true;
+    });
+    PostChars(edit->Handle(), "x");
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+  }
+  PumpFor(50);
+  EXPECT_EQ(contents.Caption, Application->Title());
+  const std::string expected = "\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9.";
+  EXPECT_NE(std::find(contents.Texts.begin(), contents.Texts.end(), expected), contents.Texts.end())
+      << "the box did not show the exception's message";
+  EXPECT_EQ(edit->Text(), "") << "the key of a handler that raised was typed";
+  EXPECT_EQ(FindProcessWindow("#32770"), nullptr);
+
+  // With OnException set, the handler gets the exception instead of a box.
+  Application->OnException = TExceptionEvent(&thrower, &TThrower::Report);
+  PostChars(edit->Handle(), "y");
+  EXPECT_TRUE(PumpUntil([&] { return !thrower.reported.empty(); }));
+  Application->OnException = TExceptionEvent();
+  FreeComponent(form);
+}
+
+TEST_F(ModalTest, AnExceptionInOnExitIsShownAndTheFocusStillMoves) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* first = new TEdit(form);
+  first->SetParent(form);
+  auto* second = new TEdit(form);
+  second->SetTop(30);
+  second->SetParent(form);
+  TThrower thrower;
+  first->OnExit = TNotifyEvent(&thrower, &TThrower::Exit);
+  second->OnEnter = TNotifyEvent(&thrower, &TThrower::Enter);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return first->Focused(); }));
+
+  TBoxContents contents;
+  {
+    TWatcher watcher([&] {
+      HWND box = nullptr;
+      if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
+        contents = ReadMessageBox(box);
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+    });
+    second->SetFocus();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return second->Focused(); }));
+  EXPECT_NE(std::find(contents.Texts.begin(), contents.Texts.end(), "cannot leave."), contents.Texts.end());
+  EXPECT_EQ(thrower.entered, 1);
+  EXPECT_EQ(form->ActiveControl(), second);
+  FreeComponent(form);
+}
+
+TEST_F(ModalTest, ATimerTicksWhileAMessageBoxIsOpen) {
+  TCounter counter;
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.SetOnTimer(TNotifyEvent(&counter, &TCounter::Tick));
+  EXPECT_TRUE(timer.Running());
+  std::atomic<int> ticksInBox{-1};
+  {
+    TWatcher watcher([&] {
+      HWND box = nullptr;
+      if (!WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) return;
+      const int start = counter.ticks;
+      WaitUntil([&] { return counter.ticks >= start + 3; });
+      ticksInBox = counter.ticks - start;
+      ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    Application->MessageBox("tick", "Timer", MB_OK);
+  }
+  EXPECT_GE(ticksInBox.load(), 3);
+}
+
+class TSyncThread : public TThread {
+ public:
+  explicit TSyncThread(std::atomic<int>& runs) : runs_(runs) {}
+
+ protected:
+  void Execute() override {
+    for (int i = 0; i < 3; ++i) {
+      Synchronize([this] {
+        if (IsMainThread()) ++runs_;
+      });
+    }
+  }
+
+ private:
+  std::atomic<int>& runs_;
+};
+
+TEST_F(ModalTest, SynchronizeReachesTheMainThreadInsideAMessageBox) {
+  std::atomic<int> runs{0};
+  TSyncThread thread(runs);
+  {
+    TWatcher watcher([&] {
+      HWND box = nullptr;
+      if (!WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) return;
+      thread.Start();
+      WaitUntil([&] { return thread.Finished(); });
+      ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    Application->MessageBox("sync", "Synchronize", MB_OK);
+  }
+  thread.WaitFor();
+  EXPECT_EQ(runs.load(), 3);
+}
+
+class TMoveSpy : public TObject {
+ public:
+  explicit TMoveSpy(TControl& control) : saved_(control.WindowProc()) {
+    control.SetWindowProc(TWndMethod(this, &TMoveSpy::WndProc));
+  }
+  void WndProc(TMessage& message) {
+    if (message.Msg == WM_ENTERSIZEMOVE) entered = true;
+    if (message.Msg == WM_EXITSIZEMOVE) exited = true;
+    saved_(message);
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> exited{false};
+
+ private:
+  TWndMethod saved_;
+};
+
+TEST_F(ModalTest, ATimerTicksWhileTheFormIsMoved) {
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(200, 200, 300, 200);
+  TMoveSpy spy(*form);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  TCounter counter;
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.SetOnTimer(TNotifyEvent(&counter, &TCounter::Tick));
+  std::atomic<int> ticksInMove{-1};
+  HWND window = form->Handle();
+  {
+    TWatcher watcher([&] {
+      if (WaitUntil([&] { return spy.entered.load(); })) {
+        const int start = counter.ticks;
+        WaitUntil([&] { return counter.ticks >= start + 3; });
+        if (!spy.exited) ticksInMove = counter.ticks - start;
+      }
+      PostKey(window, VK_ESCAPE);
+    });
+    ::SendMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+  }
+  EXPECT_TRUE(spy.entered);
+  EXPECT_TRUE(spy.exited);
+  EXPECT_GE(ticksInMove.load(), 3);
+  ParkCursor();
+  FreeComponent(form);  // before the spy it still calls
+}
+
+}  // namespace
+}  // namespace tervane::test

@@ -1,0 +1,148 @@
+#include "platform/ui/tests/UiTestSupport.h"
+
+#include <cstdlib>
+
+namespace tervane::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    Application->ProcessMessages();
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void PumpFor(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < deadline) {
+    Application->ProcessMessages();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+void PostKey(HWND window, WORD key) {
+  const UINT scan = ::MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+  ::PostMessageA(window, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  ::PostMessageA(window, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (1u << 30) | (1u << 31)));
+}
+
+void PostChars(HWND window, const std::string& text) {
+  for (char c : text) ::PostMessageA(window, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+COLORREF TPixels::At(Integer x, Integer y) const {
+  const DWORD pixel = Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
+  return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+TPixels CaptureWindow(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  TPixels pixels;
+  pixels.Width = rect.right - rect.left;
+  pixels.Height = rect.bottom - rect.top;
+  TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
+  HDC windowDc = ::GetWindowDC(window);
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, windowDc, 0, 0, SRCCOPY);
+  ::ReleaseDC(window, windowDc);
+  pixels.Data.resize(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
+  for (Integer y = 0; y < pixels.Height; ++y) {
+    const auto* row = static_cast<const DWORD*>(bitmap.ScanLine(y));
+    std::copy(row, row + pixels.Width, pixels.Data.begin() + static_cast<std::ptrdiff_t>(y) * pixels.Width);
+  }
+  return pixels;
+}
+
+int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background) {
+  int count = 0;
+  for (Integer y = std::max(rect.Top, 0); y < std::min(rect.Bottom, pixels.Height); ++y) {
+    for (Integer x = std::max(rect.Left, 0); x < std::min(rect.Right, pixels.Width); ++x) {
+      const COLORREF pixel = pixels.At(x, y);
+      const int difference = std::max({std::abs(GetRValue(pixel) - GetRValue(background)),
+                                       std::abs(GetGValue(pixel) - GetGValue(background)),
+                                       std::abs(GetBValue(pixel) - GetBValue(background))});
+      if (difference > 8) ++count;
+    }
+  }
+  return count;
+}
+
+std::string SaveScreenshot(const std::string& name) {
+  ::CreateDirectoryA("artifacts", nullptr);
+  const Integer width = ::GetSystemMetrics(SM_CXSCREEN);
+  const Integer height = ::GetSystemMetrics(SM_CYSCREEN);
+  TBitmap bitmap(width, height, pf24bit);
+  HDC screen = ::GetDC(nullptr);
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  ::ReleaseDC(nullptr, screen);
+  const std::string path = "artifacts\\" + name + ".bmp";
+  bitmap.SaveToFile(path);
+  return path;
+}
+
+TRect RectInWindow(HWND top, HWND child) {
+  RECT window{};
+  RECT rect{};
+  ::GetWindowRect(top, &window);
+  ::GetWindowRect(child, &rect);
+  return Rect(rect.left - window.left, rect.top - window.top, rect.right - window.left, rect.bottom - window.top);
+}
+
+namespace {
+
+struct TFindContext {
+  const char* ClassName;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindInProcess(HWND window, LPARAM data) {
+  auto* context = reinterpret_cast<TFindContext*>(data);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == ::GetCurrentProcessId() && ClassNameOf(window) == context->ClassName && ::IsWindowVisible(window)) {
+    context->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindProcessWindow(const char* className) {
+  TFindContext context{className};
+  ::EnumWindows(&FindInProcess, reinterpret_cast<LPARAM>(&context));
+  return context.Found;
+}
+
+std::string WindowText(HWND window) {
+  char text[1024] = {};
+  ::SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string ClassNameOf(HWND window) {
+  char name[256] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void ParkCursor() { ::SetCursorPos(0, 0); }
+
+}  // namespace tervane::test

@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for the window tests under Wine: pumping messages until a condition holds, posting
+// keys, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
+// on windows while the main thread sits in a modal loop.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Bitmaps.h"
+#include "platform/ui/WindowClass.h"
+
+namespace tervane::test {
+
+// Runs the message loop until `condition` holds or `timeoutMs` passed; answers the condition.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the message loop for about `ms` milliseconds.
+void PumpFor(int ms);
+
+// Posts a key press (WM_KEYDOWN then WM_KEYUP) to `window`; the loop translates it into WM_CHAR.
+void PostKey(HWND window, WORD key);
+// Posts characters as WM_CHAR messages.
+void PostChars(HWND window, const std::string& text);
+
+// The pixels a window shows (frame included), from its window DC, 32 bits each, rows from the top.
+struct TPixels {
+  Integer Width = 0;
+  Integer Height = 0;
+  std::vector<DWORD> Data;
+  COLORREF At(Integer x, Integer y) const;
+};
+TPixels CaptureWindow(HWND window);
+// Counts the pixels of `rect` (window coordinates) that differ from `background` by more than a
+// few steps in any channel.
+int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background);
+
+// Saves the whole screen as <working folder>/artifacts/<name>.bmp and answers the path.
+std::string SaveScreenshot(const std::string& name);
+
+// The rectangle of `child` in the window coordinates of `top` (its frame's top-left is 0, 0).
+TRect RectInWindow(HWND top, HWND child);
+
+// The first top-level window of this process with that class, or null.
+HWND FindProcessWindow(const char* className);
+// The text of a window, read with WM_GETTEXT.
+std::string WindowText(HWND window);
+std::string ClassNameOf(HWND window);
+
+// A thread that runs `body` and is joined when the object goes.
+class TWatcher {
+ public:
+  explicit TWatcher(std::function<void()> body) : thread_(std::move(body)) {}
+  TWatcher(const TWatcher&) = delete;
+  TWatcher& operator=(const TWatcher&) = delete;
+  ~TWatcher() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// Polls `condition` on the calling (watcher) thread until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Moves the mouse to the screen's corner, out of the way of the windows under test.
+void ParkCursor();
+
+}  // namespace tervane::test
