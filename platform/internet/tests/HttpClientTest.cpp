@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Streams.h"
+#include "platform/ui/Application.h"
 #include "platform/Win32.h"
 
 namespace tervane {
@@ -60,10 +61,7 @@ struct Progress {
   }
   void Work(TObject*, TWorkMode, Int64 count) {
     counts.push_back(count);
-    if (pumpMessages) {
-      MSG message;
-      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
-    }
+    if (pumpMessages) Application->ProcessMessages();
   }
   void WorkEnd(TObject*, TWorkMode) { ++ends; }
 
@@ -176,6 +174,7 @@ TEST(TIdHTTP, ACachedCopyNeverAnswers) {
 int timerTicks = 0;
 void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
 
+// The download form's way: the work handler lets the application process pending messages.
 TEST(TIdHTTP, ProgressEventsLetTheMessageLoopRunDuringASlowFetch) {
   // The server sends 64 KiB in 16 pieces with a pause between them (about 0.6 s in all).
   TIdHTTP http(nullptr);
