@@ -107,7 +107,8 @@ void TParam::Clear() {
 }
 
 void TParam::StoreValue(TFieldType type, const Variant& value) {
-  dataType_ = type;
+  // Through SetDataType, so a descendant that keeps objects for some types sees the change.
+  if (type != dataType_) SetDataType(type);
   SetValue(value);
 }
 
@@ -176,7 +177,8 @@ void TParam::AssignParam(const TParam& param) {
   if (param.IsNull()) {
     Clear();
   } else {
-    value_ = param.value_;
+    // Through Value: a descendant may hold the value elsewhere (in a blob).
+    value_ = param.Value();
   }
   bound_ = param.bound_;
   name_ = param.name_;

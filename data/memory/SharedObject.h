@@ -30,6 +30,9 @@ class TSharedObject : public TObject {
   }
 
   Integer RefCount() const { return refCount_; }
+  // The connection the value came from is gone: a value with a server-side part drops its link.
+  // Nothing for values held wholly in memory.
+  virtual void Disconnect() {}
   // The handle that stands for the object where an opaque one is needed: the object itself.
   void* GetGCHandle() { return this; }
 

@@ -1,0 +1,46 @@
+#include "data/access/DataAccessModule.h"
+
+#include <memory>
+
+#include "data/access/SQLInfo.h"
+#include "data/memory/SQLParser.h"
+#include "platform/Exceptions.h"
+
+namespace tervane {
+
+namespace {
+
+// Constructed on first use, so start-up from another module's static object finds it ready.
+std::unique_ptr<TSQLInfo>& SharedSQLInfo() {
+  static std::unique_ptr<TSQLInfo> info;
+  return info;
+}
+
+// The module's start-up and close-down, tied to the program's static objects.
+struct DataAccessLifetime {
+  DataAccessLifetime() { InitializeDataAccess(); }
+  ~DataAccessLifetime() { FinalizeDataAccess(); }
+  DataAccessLifetime(const DataAccessLifetime&) = delete;
+  DataAccessLifetime& operator=(const DataAccessLifetime&) = delete;
+};
+
+const DataAccessLifetime lifetime;
+
+}  // namespace
+
+void InitializeDataAccess() {
+  auto& info = SharedSQLInfo();
+  if (!info) info = std::make_unique<TSQLInfo>(TSQLParserClass::Of<TSQLParser>());
+}
+
+void FinalizeDataAccess() { SharedSQLInfo().reset(); }
+
+bool DataAccessInitialized() { return SharedSQLInfo() != nullptr; }
+
+TSQLInfo& DefaultSQLInfo() {
+  auto& info = SharedSQLInfo();
+  Assert(info != nullptr, "DBAccess", __LINE__);
+  return *info;
+}
+
+}  // namespace tervane
