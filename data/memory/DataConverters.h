@@ -50,6 +50,7 @@ class TDataConverters {
 
  private:
   static TDataConvertProc FindNumeric(Word source, Word dest);
+  static TDataConvertProc FindText(Word source, Word dest);
 };
 
 }  // namespace tervane

@@ -432,6 +432,9 @@ TDataConvertProc TDataConverters::FindNumeric(Word source, Word dest) {
   return nullptr;
 }
 
-TDataConvertProc TDataConverters::Find(Word source, Word dest) { return FindNumeric(source, dest); }
+TDataConvertProc TDataConverters::Find(Word source, Word dest) {
+  if (TDataConvertProc proc = FindNumeric(source, dest)) return proc;
+  return FindText(source, dest);
+}
 
 }  // namespace tervane

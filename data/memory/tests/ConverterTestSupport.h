@@ -16,7 +16,7 @@ namespace tervane::test {
 struct ConvertResult {
   bool raised = false;
   std::string message;
-  std::array<Byte, 64> dest{};
+  std::array<Byte, 128> dest{};
 };
 
 // `fill` is the destination's content before the call, so a test sees what a routine left alone.
