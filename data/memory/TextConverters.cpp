@@ -138,13 +138,13 @@ void PutAnsi(TStringHeap* heap, Word destType, std::string_view text, void* dest
   size_t n = text.size();
   CheckLength(n, destLength, ignoreErrors);
   if (destType == dtString) {
-    std::memcpy(dest, text.data(), n);
+    if (n) std::memcpy(dest, text.data(), n);
     static_cast<char*>(dest)[n] = 0;
     return;
   }
   Assert(heap != nullptr, "CRDataTypeMap", __LINE__, "A heap string needs the string heap");
   // The new copy is made before the old one is released: the source may share it.
-  char* copy = heap->AllocStr(text.data(), false, static_cast<Integer>(n));
+  char* copy = heap->AllocStr(text.empty() ? "" : text.data(), false, static_cast<Integer>(n));
   heap->DisposeBuf(ReadUnaligned<char*>(dest));
   WriteUnaligned(dest, copy);
 }
@@ -154,7 +154,7 @@ void PutWide(TStringHeap* heap, Word destType, std::u16string_view text, void* d
   size_t n = text.size();
   CheckLength(n, destLength, ignoreErrors);
   if (destType == dtWideString) {
-    std::memcpy(dest, text.data(), n * sizeof(WideChar));
+    if (n) std::memcpy(dest, text.data(), n * sizeof(WideChar));
     WriteUnaligned(static_cast<Byte*>(dest) + n * sizeof(WideChar), WideChar(0));
     return;
   }

@@ -243,6 +243,11 @@ TEST(TextConverters, HeapForms) {
   Integer back = 0;
   TDataConverters::Find(dtHeapVarBytes, dtString)(&heap, &bytesSlot, 0, 0, &back, 3, 0, false);
   EXPECT_EQ(std::memcmp(&back, "7", 2), 0);
+  // A null heap reference is the empty text.
+  void* none = nullptr;
+  char empty[4] = "xyz";
+  TDataConverters::Find(dtHeapString, dtString)(&heap, &none, 0, 0, empty, 3, 0, false);
+  EXPECT_STREQ(empty, "");
   heap.DisposeBuf(slot);
   heap.DisposeBuf(wideSlot);
   heap.DisposeBuf(bytesSlot);
