@@ -58,11 +58,11 @@ bool IsLob(Word t) { return t == dtBlob || t == dtMemo || t == dtWideMemo; }
 // Builds the source form of one case; owns what the form refers to.
 class SourceForm {
  public:
-  SourceForm(Word type, std::string_view spec, TStringHeap& heap) {
+  SourceForm(Word type, std::string_view described, TStringHeap& heap) {
     std::memset(buf_, 0, sizeof buf_);
-    const size_t colon = spec.find(':');
-    const std::string kind(spec.substr(0, colon));
-    text_ = std::string(spec.substr(colon + 1));
+    const size_t colon = described.find(':');
+    const std::string kind(described.substr(0, colon));
+    text_ = std::string(described.substr(colon + 1));
     if (kind == "i") {
       const Int64 v = std::strtoll(text_.c_str(), nullptr, 10);
       std::memcpy(buf_, &v, 8);  // little-endian: narrow forms are the low bytes
@@ -182,12 +182,12 @@ std::string BytesAt(Word type, const Byte* p, size_t& padding) {
   return Hex(p + 2, ReadUnaligned<Word>(p));
 }
 
-std::string LocaleText(std::string_view spec, const SourceForm& source) {
+std::string LocaleText(std::string_view described, const SourceForm& source) {
   // kind:day:ms
-  const size_t a = spec.find(':'), b = spec.find(':', a + 1);
-  const std::string kind(spec.substr(0, a));
-  const Integer day = std::atoi(std::string(spec.substr(a + 1, b - a - 1)).c_str());
-  const Integer ms = std::atoi(std::string(spec.substr(b + 1)).c_str());
+  const size_t a = described.find(':'), b = described.find(':', a + 1);
+  const std::string kind(described.substr(0, a));
+  const Integer day = std::atoi(std::string(described.substr(a + 1, b - a - 1)).c_str());
+  const Integer ms = std::atoi(std::string(described.substr(b + 1)).c_str());
   const TDateTime value = memutils::TimeStampToDateTime(TTimeStamp{ms, day});
   if (kind == "date") return DateToStr(value);
   if (kind == "time") return TimeToStr(value);
