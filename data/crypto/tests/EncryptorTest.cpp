@@ -14,6 +14,7 @@
 #include "data/crypto/Encryptor.h"
 #include "data/crypto/Rc4.h"
 #include "data/crypto/Rijndael.h"
+#include "data/crypto/tests/CountingRandom.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
 #include "data/memory/Blob.h"
 #include "data/memory/DataTypes.h"
@@ -24,15 +25,7 @@ namespace {
 using test::Bytes;
 using test::FromHex;
 
-// Counts up from a start byte: envelopes become reproducible and their IV and padding checkable.
-class CountingRandom : public TScRandom {
- public:
-  explicit CountingRandom(Byte start = 0x10) : TScRandom(NoSeeding{}), next_(start) {}
-  void Fill(void* buffer, Integer count) override {
-    for (Integer i = 0; i < count; ++i) static_cast<Byte*>(buffer)[i] = next_++;
-  }
-  Byte next_;
-};
+using test::CountingRandom;
 
 constexpr TCREncryptionAlgorithm AllAlgorithms[] = {
     TCREncryptionAlgorithm::eaTripleDES, TCREncryptionAlgorithm::eaBlowfish, TCREncryptionAlgorithm::eaAES128,
