@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/crypto/CryptoRoutines.h"
+#include "data/memory/Buffer.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -157,7 +158,7 @@ void TSymmetricAlgorithm::SetIV(const TBytes& source, Integer offset, Integer co
 
 void TSymmetricAlgorithm::SetIV(const void* source, Integer offset, Integer count) {
   if (count <= 0 || count > blockSize_) InvalidIV();
-  std::memmove(iv_, OffsetPtr(source, offset), static_cast<std::size_t>(count));
+  Buffer::BlockCopyPtr(source, offset, iv_, 0, count);
   std::memcpy(feedback_, iv_, static_cast<std::size_t>(blockSize_));
 }
 
@@ -215,10 +216,8 @@ void TSymmetricAlgorithm::EncryptCopy(const TBytes& source, Integer sourceOffset
   if (count <= 0) return;
   CheckRange(source, sourceOffset, count);
   CheckRange(destination, destinationOffset, count);
-  Byte* target = destination.Data() + destinationOffset;
-  const Byte* from = source.Data() + sourceOffset;
-  if (from != target) std::memmove(target, from, static_cast<std::size_t>(count));
-  EncryptInPlace(target, count);
+  Buffer::BlockCopy(source, sourceOffset, destination, destinationOffset, count);
+  EncryptInPlace(destination.Data() + destinationOffset, count);
 }
 
 void TSymmetricAlgorithm::DecryptCopy(const TBytes& source, Integer sourceOffset, Integer count, TBytes& destination,
@@ -226,15 +225,13 @@ void TSymmetricAlgorithm::DecryptCopy(const TBytes& source, Integer sourceOffset
   if (count <= 0) return;
   CheckRange(source, sourceOffset, count);
   CheckRange(destination, destinationOffset, count);
-  Byte* target = destination.Data() + destinationOffset;
-  const Byte* from = source.Data() + sourceOffset;
-  if (from != target) std::memmove(target, from, static_cast<std::size_t>(count));
-  DecryptInPlace(target, count);
+  Buffer::BlockCopy(source, sourceOffset, destination, destinationOffset, count);
+  DecryptInPlace(destination.Data() + destinationOffset, count);
 }
 
 void TSymmetricAlgorithm::DecryptBuffer(const void* source, void* destination, Integer count) {
   if (count <= 0) return;
-  if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(count));
+  if (source != destination) Buffer::BlockCopyPtr(source, 0, destination, 0, count);
   DecryptInPlace(destination, count);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/crypto/CryptoRoutines.h"
+#include "data/memory/Buffer.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
@@ -86,7 +87,7 @@ Integer THashAlgorithm::TransformBlockCopy(const TBytes& input, Integer inputOff
     Assert(outputOffset >= 0 &&
                static_cast<std::size_t>(outputOffset) + static_cast<std::size_t>(count) <= output.Length(),
            Module, __LINE__, "Range outside the array");
-    std::memmove(output.Data() + outputOffset, input.Data() + inputOffset, static_cast<std::size_t>(count));
+    Buffer::BlockCopy(input, inputOffset, output, outputOffset, count);
   }
   return count;
 }

@@ -1,5 +1,7 @@
 #include "data/crypto/HashProviders.h"
 
+#include "data/memory/Marshal.h"
+
 namespace tervane {
 
 namespace {
@@ -14,7 +16,9 @@ void FeedBytes(THashAlgorithm& hash, const TBytes& data, Integer offset, Integer
 
 TBytes Finish(THashAlgorithm& hash) {
   hash.Done();
-  return TBytes(hash.DigestKey(), static_cast<std::size_t>(hash.DigestKeySize()));
+  TBytes digest(static_cast<std::size_t>(hash.DigestKeySize()));
+  Marshal::Copy(hash.DigestKey(), digest, 0, hash.DigestKeySize());
+  return digest;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "data/crypto/CryptoRoutines.h"
+#include "data/memory/Buffer.h"
+#include "data/memory/Marshal.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemRandom.h"
@@ -103,8 +105,7 @@ void TScRandom::SeedFromCounter() {
   Int64 counter = QueryPerformanceCounter();
   if (counter == 0) counter = GetTickCount();
   Byte bytes[8];
-  StoreLittleEndian32(bytes, static_cast<LongWord>(static_cast<UInt64>(counter)));
-  StoreLittleEndian32(bytes + 4, static_cast<LongWord>(static_cast<UInt64>(counter) >> 32));
+  Marshal::WriteInt64(bytes, counter);
   Seed(bytes, 0, sizeof bytes);
 }
 
@@ -168,7 +169,7 @@ void TScRandom_LFSR::Fill(void* buffer, Integer count) {
     Whiten(output.data(), count);
     outputCount_ += static_cast<LongWord>(count);
   }
-  std::memcpy(buffer, output.data(), output.size());
+  Buffer::BlockCopyPtr(output.data(), 0, buffer, 0, count);
   WipeBytes(output.data(), output.size(), 0);
 }
 
