@@ -252,7 +252,9 @@ void TMemData::ApplyUpdates(Byte updateKinds) {
       }
       try {
         DoApplyRecord(kind, action, std::next(entry) == updateCache_.end());
-        if (kind != ukDelete && newCacheRecBuf_ && blockManager_.IsItemInUse(item)) {
+        // A hook that reverted the entry has put the record back as it was: nothing to write.
+        const bool entryKept = updateCache_.size() == sizeBefore || FindCacheEntry(item) != updateCache_.end();
+        if (entryKept && kind != ukDelete && newCacheRecBuf_) {
           // The hook may have changed the values (the server's own, for instance).
           const int direction =
               sortColumns_.empty() ? 0 : CompareRecords(newCacheRecBuf_, TBlockManager::GetRecordPtr(item));
