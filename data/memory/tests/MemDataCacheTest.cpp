@@ -48,14 +48,24 @@ class CacheFixture {
   std::string Records() {
     std::string text;
     std::vector<Variant> ids = data_.Column(1), values = data_.Column(2);
-    for (std::size_t k = 0; k < ids.size(); ++k) text += (k ? " " : "") + VarToStr(ids[k]) + ":" + VarToStr(values[k]);
+    // Appended piece by piece: a chain of + trips a false -Wrestrict of the i686 compiler.
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (k) text += ' ';
+      text += VarToStr(ids[k]);
+      text += ':';
+      text += VarToStr(values[k]);
+    }
     return text;
   }
   // Status and result of each cache entry, oldest first.
   std::string Cache() {
     std::string text;
-    for (TItemHeader* item : data_.UpdateCache())
-      text += (text.empty() ? "" : " ") + std::to_string(item->Status) + "/" + std::to_string(item->UpdateResult);
+    for (TItemHeader* item : data_.UpdateCache()) {
+      if (!text.empty()) text += ' ';
+      text += std::to_string(item->Status);
+      text += '/';
+      text += std::to_string(item->UpdateResult);
+    }
     return text;
   }
 
@@ -124,7 +134,10 @@ TEST_F(CachedUpdates, Scenarios) {
     EXPECT_EQ(t.Records(), s.records) << s.name;
     EXPECT_EQ(t.Cache(), s.cache) << s.name;
     std::string calls;
-    for (const std::string& call : t.hook_.calls) calls += (calls.empty() ? "" : " ") + call;
+    for (const std::string& call : t.hook_.calls) {
+      if (!calls.empty()) calls += ' ';
+      calls += call;
+    }
     EXPECT_EQ(calls, s.calls) << s.name;
     EXPECT_EQ(t.data_.GetRecordCount(), static_cast<Integer>(t.data_.Column(1).size())) << s.name;
   }
