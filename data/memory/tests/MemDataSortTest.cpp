@@ -172,3 +172,28 @@ TEST(MemDataSort, CompareBinaryAndTextKeys) {
 
 }  // namespace
 }  // namespace tervane
+
+#ifdef _WIN32
+namespace tervane {
+namespace {
+
+// The system's Korean string sort: Latin letters before Hangul, case a second-level difference.
+TEST(MemDataSort, KoreanLocaleOrder) {
+  TTestMemData data(SortFields());
+  data.Start();
+  int id = 1;
+  for (const char* name : {"\xB4\xD9", "B", "\xB0\xA1", "a", "\xB3\xAA", "A"}) data.Add({id++, name});
+  auto names = [&] {
+    std::vector<std::string> text;
+    for (const Variant& v : data.Column(2)) text.push_back(VarToStr(v));
+    return text;
+  };
+  data.SetIndexFieldNames("NAME");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "A", "B", "\xB0\xA1", "\xB3\xAA", "\xB4\xD9"}));
+  data.SetIndexFieldNames("NAME BIN");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "a", "\xB0\xA1", "\xB3\xAA", "\xB4\xD9"}));
+}
+
+}  // namespace
+}  // namespace tervane
+#endif
