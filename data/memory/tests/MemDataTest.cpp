@@ -151,6 +151,32 @@ TEST(MemData, BookmarkOfAFreedBlockIsNotRead) {
   EXPECT_EQ(data.CompareBookmarks(&bookmark, &other), 0);
 }
 
+TEST(MemData, FilterExpressionOnATable) {
+  TTestMemData data({{"ID", dtInt32}, {"NAME", dtString, 10}});
+  data.Start();
+  const char* names[] = {"Kim", "Lee", "Kang", "Park", "Ko", nullptr};
+  for (int k = 0; k < 6; ++k) data.Add({k + 1, names[k] ? Variant(names[k]) : Null()});
+  auto ids = [&] {
+    std::vector<int> values;
+    for (const Variant& v : data.Column(1)) values.push_back(v.AsInteger());
+    return values;
+  };
+  data.SetFilterText("ID > 1 AND NAME LIKE 'K%' OR NAME IS NULL");
+  data.FilterUpdated();
+  EXPECT_EQ(ids(), (std::vector<int>{3, 5, 6}));
+  EXPECT_EQ(data.GetRecordCount(), 3);
+  data.SetRecordNo(2);
+  EXPECT_EQ(IdOf(data), 5);
+  // A record added under the filter is visible only when it passes.
+  data.Add({7, "Kwon"});
+  data.Add({8, "Choi"});
+  EXPECT_EQ(ids(), (std::vector<int>{3, 5, 6, 7}));
+  EXPECT_EQ(data.GetRecordCount(), 4);
+  data.SetFilterText("");
+  data.FilterUpdated();
+  EXPECT_EQ(data.GetRecordCount(), 8);
+}
+
 // The store against a list of ids in display order, after random inserts, deletes and moves.
 class RandomOperations : public ::testing::TestWithParam<int> {};
 
