@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/memory/Blob.h"
 #include "data/memory/MemData.h"
 #include "data/memory/tests/MemDataTestSupport.h"
 #include "platform/Exceptions.h"
@@ -195,6 +196,51 @@ TEST_F(CachedUpdates, AHookThatRevertsItsOwnEntryEndsTheWalkCleanly) {
   EXPECT_EQ(reverting.calls, 2);
   EXPECT_EQ(Cache(), "");
   EXPECT_EQ(Records(), "1:10 2:20 3:30");
+}
+
+}  // namespace
+}  // namespace tervane
+
+namespace tervane {
+namespace {
+
+// A blob changed in cached mode: the rollback copy keeps the saved bytes, revert brings them back
+// into the record's own blob.
+TEST(CachedUpdatesBlobs, RevertBringsTheSavedBytesBack) {
+  TTestMemData data({{"ID", dtInt32}, {"DOC", dtBlob}});
+  data.Start();
+  auto readDoc = [&](void* record) {
+    char text[16] = {};
+    data.ReadBlob(2, record, false, false, 0, sizeof text - 1, text);
+    return std::string(text);
+  };
+  Byte* buffer = data.AllocRecBuf();
+  data.InitRecord(buffer);
+  data.CreateComplexFields(buffer, true);
+  data.PutFieldAsVariant(1, buffer, Variant(1), false);
+  data.WriteBlob(2, buffer, false, "old", 3, 0);
+  data.AppendRecord(buffer);  // the store owns the blob now
+  data.FreeRecBuf(buffer);
+
+  data.SetCachedUpdates(true);
+  data.SetRecordNo(1);
+  Byte* edit = data.AllocRecBuf();
+  data.GetRecord(edit);
+  data.EditRecord(edit);
+  data.WriteBlob(2, edit, false, "new", 3, 0);
+  data.PostRecord(edit);
+  data.FreeRecBuf(edit);
+
+  Byte* stored = TBlockManager::GetRecordPtr(data.CurrentItem());
+  EXPECT_EQ(readDoc(stored), "new");
+  std::vector<Byte> old(static_cast<std::size_t>(data.RecordSize()));
+  data.GetOldRecord(old.data());
+  EXPECT_EQ(readDoc(old.data()), "old");
+  TBlob* own = data.GetBlob(2, stored);
+  data.RevertRecord();
+  stored = TBlockManager::GetRecordPtr(data.CurrentItem());
+  EXPECT_EQ(data.GetBlob(2, stored), own);
+  EXPECT_EQ(readDoc(stored), "old");
 }
 
 }  // namespace
