@@ -34,37 +34,37 @@ const char* PropertyAtom(const char* name) {
 
 HINSTANCE ModuleInstance() { return ::GetModuleHandleA(nullptr); }
 
-WNDPROC RegisterWindowClass(const TWindowClassSpec& spec) {
+WNDPROC RegisterWindowClass(const TWindowClassParams& params) {
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto found = Registry().find(spec.Name);
+  auto found = Registry().find(params.Name);
   if (found != Registry().end()) return found->second.DefaultProcedure;
 
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
   WNDPROC defaultProcedure = ::DefWindowProcA;
-  if (spec.SystemClass) {
-    if (!::GetClassInfoExA(nullptr, spec.SystemClass, &windowClass))
-      throw EOSError(AnsiString("Window class ") + spec.SystemClass + " does not exist", ::GetLastError());
+  if (params.SystemClass) {
+    if (!::GetClassInfoExA(nullptr, params.SystemClass, &windowClass))
+      throw EOSError(AnsiString("Window class ") + params.SystemClass + " does not exist", ::GetLastError());
     defaultProcedure = windowClass.lpfnWndProc;
     // A class of this module, not a global or per-process DC class of the system's.
     windowClass.style &= ~static_cast<UINT>(CS_GLOBALCLASS | CS_OWNDC | CS_CLASSDC | CS_PARENTDC);
     windowClass.style |= CS_DBLCLKS;
   } else {
-    windowClass.style = spec.Style;
-    windowClass.hbrBackground = spec.Background;
+    windowClass.style = params.Style;
+    windowClass.hbrBackground = params.Background;
     windowClass.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.hIcon = spec.Icon;
+    windowClass.hIcon = params.Icon;
   }
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = spec.Procedure;
+  windowClass.lpfnWndProc = params.Procedure;
   windowClass.hInstance = ModuleInstance();
-  windowClass.lpszClassName = spec.Name.c_str();
+  windowClass.lpszClassName = params.Name.c_str();
   windowClass.lpszMenuName = nullptr;
   if (!::RegisterClassExA(&windowClass)) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_CLASS_ALREADY_EXISTS) RaiseLastOSError(error);
   }
-  Registry().emplace(spec.Name, TRegisteredClass{defaultProcedure});
+  Registry().emplace(params.Name, TRegisteredClass{defaultProcedure});
   return defaultProcedure;
 }
 

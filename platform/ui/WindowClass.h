@@ -18,7 +18,8 @@ namespace tervane {
 
 class TObject;
 
-struct TWindowClassSpec {
+// What a window class is registered with.
+struct TWindowClassParams {
   AnsiString Name;          // the class name to register
   const char* SystemClass;  // the system class to copy, or null for a class of our own
   WNDPROC Procedure;        // our static window procedure
@@ -30,7 +31,7 @@ struct TWindowClassSpec {
 // Registers the class once per process and answers the procedure that handles what our window
 // procedure passes on: the system class's procedure for a superclass, DefWindowProcA otherwise.
 // Raises EOSError when the system class does not exist or the registration fails.
-WNDPROC RegisterWindowClass(const TWindowClassSpec& spec);
+WNDPROC RegisterWindowClass(const TWindowClassParams& params);
 
 // Window handles carry 32 significant bits. Under Wine a 64-bit program sees the same window with
 // the upper half sign-extended from one call and zero-extended from another, so handles are
