@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "data/memory/SQLParser.h"
+#include "fuzz/LexerFuzzSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 using namespace tervane;
+using namespace tervane::fuzzing;
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-struct Lexeme {
-  Integer code;
-  AnsiString text;
-  Int64 previous, current, line, column;
-  bool operator==(const Lexeme&) const = default;
-};
 
 void Configure(TParser& parser, std::uint8_t options) {
   parser.SetSkipBlanks(options & 1);
@@ -39,39 +30,9 @@ void Configure(TParser& parser, std::uint8_t options) {
   parser.SetCountLinesInStrings(true);  // as a stream always does, so both modes can be compared
 }
 
-// The lexemes up to the end or to an unknown byte (which ends the list, position unmoved).
-std::vector<Lexeme> LexAll(TParser& parser, std::size_t length) {
-  std::vector<Lexeme> lexemes;
-  AnsiString text;
-  for (;;) {
-    Int64 before = parser.CurrentPosition();
-    Integer code;
-    try {
-      code = parser.GetNext(text);
-    } catch (const Exception&) {
-      Check(parser.CurrentPosition() < static_cast<Int64>(length));
-      lexemes.push_back({-1, {}, 0, parser.CurrentPosition(), 0, 0});
-      return lexemes;
-    }
-    if (code == lcEnd) return lexemes;
-    Check(parser.CurrentPosition() > before);
-    Check(parser.CurrentPosition() <= static_cast<Int64>(length));
-    Check(text.size() <= length);
-    lexemes.push_back({code, text, parser.PreviousPosition(), parser.CurrentPosition(), parser.CurrentLine(),
-                       parser.PreviousColumn()});
-  }
-}
-
 template <class Parser>
 void Exercise(const std::string& text, std::uint8_t options) {
-  Parser fromText(text);
-  Configure(fromText, options);
-  std::vector<Lexeme> expected = LexAll(fromText, text.size());
-
-  TStringStream stream(text);
-  Parser fromStream(stream, nullptr);
-  Configure(fromStream, options);
-  Check(LexAll(fromStream, text.size()) == expected);
+  CompareTextAndStream<Parser>(text, options, Configure);
 
   try {
     Parser search(text);
