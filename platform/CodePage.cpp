@@ -453,9 +453,11 @@ WideString AnsiToWide(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::length_error("text too long");
   int length = static_cast<int>(text.size());
-  int needed = MultiByteToWide(codePage, 0, text.data(), length, nullptr, 0);
-  WideString result(static_cast<std::size_t>(needed), u'\0');
-  if (needed > 0) MultiByteToWide(codePage, 0, text.data(), length, result.data(), needed);
+  // No byte yields more than one UTF-16 unit (a 4-byte UTF-8 sequence gives two), so one pass into
+  // a buffer of the input's length is enough; no sizing pass.
+  WideString result(text.size(), u'\0');
+  int written = MultiByteToWide(codePage, 0, text.data(), length, result.data(), length);
+  result.resize(static_cast<std::size_t>(written));
   return result;
 }
 
