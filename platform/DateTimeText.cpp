@@ -1,9 +1,11 @@
 #include "platform/DateTimeText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/DateTimeFormatWriter.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {
@@ -27,12 +29,6 @@ bool StartsWithText(std::string_view text, std::size_t pos, std::string_view wor
   return true;
 }
 
-std::string Padded(int value, int width) {
-  std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-  return text;
-}
-
 // The date-time broken down once for a whole format.
 struct Parts {
   Word year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
@@ -40,168 +36,31 @@ struct Parts {
   bool midnight = true;
 };
 
-class DateTimeFormatter {
+class DateTimeFormatter : public TDateTimeFormatWriter {
  public:
   DateTimeFormatter(const Parts& parts, const TFormatSettings& settings)
-      : p_(parts), s_(settings), codePage_(GetAnsiCodePage()) {}
-
-  std::string Run(std::string_view format) {
-    Append(format.empty() ? std::string_view("C") : format, 0);
-    return out_;
-  }
+      : TDateTimeFormatWriter(settings), p_(parts) {}
 
  private:
-  static constexpr int MaxDepth = 2;
-
-  // The length of an AM/PM element at `pos`, or 0.
-  static std::size_t AmPmLength(std::string_view f, std::size_t pos) {
-    if (StartsWithText(f, pos, "AM/PM")) return 5;
-    if (StartsWithText(f, pos, "A/P")) return 3;
-    if (StartsWithText(f, pos, "AMPM")) return 4;
-    return 0;
-  }
-
-  // True when the first A after an hour element (outside quotes, before another H) starts an AM/PM
-  // element.
-  bool AmPmFollows(std::string_view f, std::size_t pos) const {
-    while (pos < f.size()) {
-      char c = f[pos];
-      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && pos + 1 < f.size()) {
-        pos += 2;
-      } else if (c == '"' || c == '\'') {
-        std::size_t close = f.find(c, pos + 1);
-        pos = close == std::string_view::npos ? f.size() : close + 1;
-      } else if (Upper(c) == 'H') {
-        return false;
-      } else if (Upper(c) == 'A') {
-        return AmPmLength(f, pos) != 0;
-      } else {
-        ++pos;
-      }
+  Int64 Year() override { return p_.year; }
+  Integer Month() override { return p_.month; }
+  Integer Day() override { return p_.day; }
+  Integer DayOfWeek() override { return p_.dayOfWeek; }
+  Integer Hour() override { return p_.hour; }
+  Integer Minute() override { return p_.minute; }
+  Integer Second() override { return p_.second; }
+  void WriteFraction(std::size_t run) override { Out() += Padded(p_.msec, run == 1 ? 1 : 3); }
+  // "c" leaves out a time of midnight.
+  bool TimeShownWithDate() override { return !p_.midnight; }
+  bool WriteOtherElement(char letter, std::size_t run) override {
+    if (letter == 'E') {
+      Out() += Padded(p_.year, std::min<std::size_t>(run, 4));
+      return true;
     }
-    return false;
-  }
-
-  void Append(std::string_view f, int depth) {
-    std::size_t i = 0;
-    while (i < f.size()) {
-      char c = f[i];
-      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && i + 1 < f.size()) {
-        out_.append(f, i, 2);
-        i += 2;
-        continue;
-      }
-      char u = Upper(c);
-      if (c == '"' || c == '\'') {
-        std::size_t close = f.find(c, i + 1);
-        std::size_t end = close == std::string_view::npos ? f.size() : close;
-        out_.append(f, i + 1, end - i - 1);
-        i = close == std::string_view::npos ? f.size() : close + 1;
-        continue;
-      }
-      std::size_t run = 1;
-      if (u >= 'A' && u <= 'Z')
-        while (i + run < f.size() && Upper(f[i + run]) == u) ++run;
-      switch (u) {
-        case 'C':
-          Nested(s_.ShortDateFormat, depth);
-          if (!p_.midnight) {
-            out_ += ' ';
-            Nested(s_.LongTimeFormat, depth);
-          }
-          break;
-        case 'D':
-          if (run == 1) out_ += std::to_string(p_.day);
-          else if (run == 2) out_ += Padded(p_.day, 2);
-          else if (run == 3) out_ += s_.ShortDayNames[static_cast<std::size_t>(p_.dayOfWeek)];
-          else if (run == 4) out_ += s_.LongDayNames[static_cast<std::size_t>(p_.dayOfWeek)];
-          else if (run == 5) Nested(s_.ShortDateFormat, depth);
-          else Nested(s_.LongDateFormat, depth);
-          break;
-        case 'E':
-          out_ += run == 1 ? std::to_string(p_.year) : Padded(p_.year, static_cast<int>(std::min<std::size_t>(run, 4)));
-          break;
-        case 'G':
-          break;  // no eras in the Gregorian calendar
-        case 'M':
-          if (lastLetter_ == 'H' && run <= 2) {
-            out_ += run == 1 ? std::to_string(p_.minute) : Padded(p_.minute, 2);
-          } else if (run == 1) {
-            out_ += std::to_string(p_.month);
-          } else if (run == 2) {
-            out_ += Padded(p_.month, 2);
-          } else {
-            const auto& names = run == 3 ? s_.ShortMonthNames : s_.LongMonthNames;
-            out_ += names[static_cast<std::size_t>(p_.month - 1)];
-          }
-          break;
-        case 'Y':
-          out_ += run <= 2 ? Padded(p_.year % 100, 2) : Padded(p_.year, 4);
-          break;
-        case 'H': {
-          int hour = p_.hour;
-          if (amPmWritten_ || AmPmFollows(f, i + run)) {
-            hour %= 12;
-            if (hour == 0) hour = 12;
-          }
-          out_ += run == 1 ? std::to_string(hour) : Padded(hour, 2);
-          break;
-        }
-        case 'N':
-          out_ += run == 1 ? std::to_string(p_.minute) : Padded(p_.minute, 2);
-          break;
-        case 'S':
-          out_ += run == 1 ? std::to_string(p_.second) : Padded(p_.second, 2);
-          break;
-        case 'Z':
-          out_ += run == 1 ? std::to_string(p_.msec) : Padded(p_.msec, 3);
-          break;
-        case 'T':
-          Nested(run == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, depth);
-          break;
-        case 'A': {
-          std::size_t length = AmPmLength(f, i);
-          if (length == 0) {
-            out_.append(f, i, run);
-            break;
-          }
-          bool am = p_.hour < 12;
-          if (length == 4) {
-            out_ += am ? s_.TimeAMString : s_.TimePMString;
-          } else if (length == 5) {
-            out_.append(f, am ? i : i + 3, 2);
-          } else {
-            out_ += f[am ? i : i + 2];
-          }
-          amPmWritten_ = true;
-          run = length;
-          break;
-        }
-        case '/':
-          out_ += s_.DateSeparator;
-          break;
-        case ':':
-          out_ += s_.TimeSeparator;
-          break;
-        default:
-          out_.append(f, i, run);
-          break;
-      }
-      if (u >= 'A' && u <= 'Z') lastLetter_ = u;
-      i += run;
-    }
-  }
-
-  void Nested(std::string_view format, int depth) {
-    if (depth < MaxDepth) Append(format, depth + 1);
+    return letter == 'G';  // no eras in the Gregorian calendar
   }
 
   const Parts& p_;
-  const TFormatSettings& s_;
-  unsigned codePage_;
-  std::string out_;
-  char lastLetter_ = 0;
-  bool amPmWritten_ = false;
 };
 
 // ---- parsing

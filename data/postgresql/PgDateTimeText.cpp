@@ -7,6 +7,7 @@
 
 #include "data/postgresql/PgTimeStamp.h"
 #include "platform/CodePage.h"
+#include "platform/DateTimeFormatWriter.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {
@@ -260,199 +261,58 @@ bool ParseTimePart(TextCursor& cursor, bool strict, const TFormatSettings& setti
   throw EConvertError(dateAllowed ? "Invalid DATE string" : "Invalid TIME string");
 }
 
-std::string Padded(Int64 value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
 // The runtime's format language over a PostgreSQL value; the date is worked out only when an
 // element shows it.
-class PgDateTimeFormatter {
+class PgDateTimeFormatter : public TDateTimeFormatWriter {
  public:
   PgDateTimeFormatter(Integer days, Int64 ticks, const TFormatSettings& settings)
-      : days_(days), settings_(settings), codePage_(GetAnsiCodePage()) {
+      : TDateTimeFormatWriter(settings), days_(days) {
     TCustomPgTimeStamp::TicksToTime(ticks, hour_, minute_, second_, microsecond_);
-  }
-
-  std::string Run(std::string_view format) {
-    Append(format.empty() ? std::string_view("C") : format, 0);
-    return out_;
   }
 
   // True when an element showed the calendar date and its year is BC.
   bool ShowedBCDate() const { return dateShown_ && year_ < 0; }
 
  private:
-  static constexpr int MaxDepth = 2;
-
   void NeedDate() {
     if (!dateShown_) TCustomPgTimeStamp::DaysToDate(days_, year_, month_, day_);
     dateShown_ = true;
   }
 
-  static std::size_t AmPmLength(std::string_view f, std::size_t pos) {
-    auto startsWith = [&](std::string_view word) {
-      if (f.size() - pos < word.size()) return false;
-      for (std::size_t i = 0; i < word.size(); ++i)
-        if (Upper(f[pos + i]) != word[i]) return false;
-      return true;
-    };
-    if (startsWith("AM/PM")) return 5;
-    if (startsWith("A/P")) return 3;
-    if (startsWith("AMPM")) return 4;
-    return 0;
+  Int64 Year() override {
+    NeedDate();
+    return year_ < 0 ? -Int64{year_} : year_;
   }
-
-  // True when the first A after an hour element (outside quotes, before another H) begins an
-  // AM/PM element.
-  bool AmPmFollows(std::string_view f, std::size_t pos) const {
-    while (pos < f.size()) {
-      char c = f[pos];
-      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && pos + 1 < f.size()) {
-        pos += 2;
-      } else if (c == '"' || c == '\'') {
-        std::size_t close = f.find(c, pos + 1);
-        pos = close == std::string_view::npos ? f.size() : close + 1;
-      } else if (Upper(c) == 'H') {
-        return false;
-      } else if (Upper(c) == 'A') {
-        return AmPmLength(f, pos) != 0;
-      } else {
-        ++pos;
-      }
-    }
-    return false;
+  Integer Month() override {
+    NeedDate();
+    return month_;
   }
-
-  void Append(std::string_view f, int depth) {
-    std::size_t i = 0;
-    while (i < f.size()) {
-      char c = f[i];
-      if (IsDBCSLeadByte(codePage_, static_cast<Byte>(c)) && i + 1 < f.size()) {
-        out_.append(f, i, 2);
-        i += 2;
-        continue;
-      }
-      if (c == '"' || c == '\'') {
-        std::size_t close = f.find(c, i + 1);
-        std::size_t end = close == std::string_view::npos ? f.size() : close;
-        out_.append(f, i + 1, end - i - 1);
-        i = close == std::string_view::npos ? f.size() : close + 1;
-        continue;
-      }
-      char u = Upper(c);
-      std::size_t run = 1;
-      if (u >= 'A' && u <= 'Z')
-        while (i + run < f.size() && Upper(f[i + run]) == u) ++run;
-      switch (u) {
-        case 'C':
-          Nested(settings_.ShortDateFormat, depth);
-          out_ += ' ';
-          Nested(settings_.LongTimeFormat, depth);
-          break;
-        case 'D':
-          if (run <= 2) {
-            NeedDate();
-            out_ += Padded(day_, run);
-          } else if (run <= 4) {
-            NeedDate();
-            const auto& names = run == 3 ? settings_.ShortDayNames : settings_.LongDayNames;
-            out_ += names[static_cast<std::size_t>(TCustomPgTimeStamp::DayOfWeek(days_))];
-          } else {
-            Nested(run == 5 ? settings_.ShortDateFormat : settings_.LongDateFormat, depth);
-          }
-          break;
-        case 'M':
-          if (lastLetter_ == 'H' && run <= 2) {
-            out_ += Padded(minute_, run);
-          } else if (run <= 2) {
-            NeedDate();
-            out_ += Padded(month_, run);
-          } else {
-            NeedDate();
-            const auto& names = run == 3 ? settings_.ShortMonthNames : settings_.LongMonthNames;
-            out_ += names[static_cast<std::size_t>(month_ - 1)];
-          }
-          break;
-        case 'Y': {
-          NeedDate();
-          Int64 year = year_ < 0 ? -Int64{year_} : year_;
-          out_ += run <= 2 ? Padded(year % 100, 2) : Padded(year, 4);
-          break;
-        }
-        case 'H': {
-          Integer hour = hour_;
-          if (amPmWritten_ || AmPmFollows(f, i + run)) {
-            hour %= 12;
-            if (hour == 0) hour = 12;
-          }
-          out_ += Padded(hour, std::min<std::size_t>(run, 2));
-          break;
-        }
-        case 'N':
-          out_ += Padded(minute_, std::min<std::size_t>(run, 2));
-          break;
-        case 'S':
-          out_ += Padded(second_, std::min<std::size_t>(run, 2));
-          break;
-        case 'Z':
-          out_ += run <= 3 ? Padded(microsecond_ / 1000, run) : Padded(microsecond_, 6);
-          break;
-        case 'T':
-          Nested(run == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, depth);
-          break;
-        case 'A': {
-          std::size_t length = AmPmLength(f, i);
-          if (length == 0) {
-            if (run >= 3) {
-              NeedDate();
-              const auto& names = run == 3 ? settings_.ShortDayNames : settings_.LongDayNames;
-              out_ += names[static_cast<std::size_t>(TCustomPgTimeStamp::DayOfWeek(days_))];
-            } else {
-              out_.append(f, i, run);
-            }
-            break;
-          }
-          bool am = hour_ < 12;
-          if (length == 4)
-            out_ += am ? settings_.TimeAMString : settings_.TimePMString;
-          else if (length == 5)
-            out_.append(f, am ? i : i + 3, 2);
-          else
-            out_ += f[am ? i : i + 2];
-          amPmWritten_ = true;
-          run = length;
-          break;
-        }
-        case '/':
-          out_ += settings_.DateSeparator;
-          break;
-        case ':':
-          out_ += settings_.TimeSeparator;
-          break;
-        default:
-          out_.append(f, i, run);
-          break;
-      }
-      if (u >= 'A' && u <= 'Z') lastLetter_ = u;
-      i += run;
-    }
+  Integer Day() override {
+    NeedDate();
+    return day_;
   }
-
-  void Nested(std::string_view format, int depth) {
-    if (depth < MaxDepth) Append(format, depth + 1);
+  Integer DayOfWeek() override {
+    NeedDate();
+    return TCustomPgTimeStamp::DayOfWeek(days_);
+  }
+  Integer Hour() override { return hour_; }
+  Integer Minute() override { return minute_; }
+  Integer Second() override { return second_; }
+  // Milliseconds up to "zzz", microseconds beyond.
+  void WriteFraction(std::size_t run) override {
+    Out() += run <= 3 ? Padded(microsecond_ / 1000, run) : Padded(microsecond_, 6);
+  }
+  // "aaa" and "aaaa": the short and long day names.
+  bool WriteOtherElement(char letter, std::size_t run) override {
+    if (letter != 'A' || run < 3) return false;
+    WriteDayName(run == 3 ? 3 : 4);
+    return true;
   }
 
   Integer days_;
-  const TFormatSettings& settings_;
-  unsigned codePage_;
   Integer hour_ = 0, minute_ = 0, second_ = 0, microsecond_ = 0;
   Integer year_ = 0, month_ = 0, day_ = 0;
   bool dateShown_ = false;
-  bool amPmWritten_ = false;
-  char lastLetter_ = '\0';
-  std::string out_;
 };
 
 }  // namespace
@@ -543,9 +403,10 @@ AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std
     text += offset < 0 ? '-' : '+';
     offset = offset < 0 ? -offset : offset;
     Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
-    text += Padded(offset / 3600, 2);
-    if (minutes != 0 || seconds != 0) text += settings.TimeSeparator + Padded(minutes, 2);
-    if (seconds != 0) text += settings.TimeSeparator + Padded(seconds, 2);
+    using Writer = TDateTimeFormatWriter;
+    text += Writer::Padded(offset / 3600, 2);
+    if (minutes != 0 || seconds != 0) text += settings.TimeSeparator + Writer::Padded(minutes, 2);
+    if (seconds != 0) text += settings.TimeSeparator + Writer::Padded(seconds, 2);
   }
   if (formatter.ShowedBCDate()) text += " BC";
   return text;

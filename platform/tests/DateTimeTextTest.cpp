@@ -143,6 +143,9 @@ TEST(FormatDateTime, Elements) {
       {"", "3/5/2024 3:04:05 PM"},
       {"[x]", "[x]"},
       {"yyyy mm hh mm", "2024 03 15 04"},
+      {"e ee eeeee g|gg", "2024 2024 2024 |"},  // era years; no era names in this calendar
+      {"zz zzz", "007 007"},
+      {"aaa a", "aaa a"},  // no day names by "a" here
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, value, s), c.text) << c.format;
 
