@@ -330,20 +330,36 @@ void TMemDataSet::CreateFieldDefs() {
   defs.SetUpdated(recordSet_->FieldCount() > 0);
 }
 
+namespace {
+
+// The names of the descriptors that become top-level field definitions.
+std::vector<AnsiString> TopLevelNames(const TData& recordSet) {
+  std::vector<AnsiString> names;
+  for (Integer i = 0; i < recordSet.FieldCount(); ++i) {
+    const TFieldDesc* desc = recordSet.Fields()[i];
+    if (desc->FieldDescKind() != fdkData || desc->Omit()) continue;
+    if (desc->HasParent() && !desc->ParentField()->Omit()) continue;
+    names.push_back(desc->Name());
+  }
+  return names;
+}
+
+}  // namespace
+
 void TMemDataSet::InternalInitFieldDefs() {
   Assert(recordSet_ != nullptr, kModule, __LINE__, "FIRecordSet must be setted to this time");
   if (!recordSet_->Active()) {
     const bool wasUpdated = FieldDefs().Updated();
+    // A closed store that is not prepared has dropped its descriptors: the definitions made
+    // from them stand for their names.
     std::vector<AnsiString> names;
-    if (wasUpdated)
-      for (Integer i = 0; i < recordSet_->FieldCount(); ++i) names.push_back(recordSet_->Fields()[i]->Name());
-    recordSet_->ExplicitInitFields();
-    if (wasUpdated) {
-      bool changed = static_cast<Integer>(names.size()) != recordSet_->FieldCount();
-      for (Integer i = 0; !changed && i < recordSet_->FieldCount(); ++i)
-        changed = names[static_cast<std::size_t>(i)] != recordSet_->Fields()[i]->Name();
-      if (changed) FieldDefs().SetUpdated(false);
+    if (wasUpdated && recordSet_->FieldCount() > 0) {
+      names = TopLevelNames(*recordSet_);
+    } else if (wasUpdated) {
+      for (Integer i = 0; i < FieldDefs().Count(); ++i) names.push_back(FieldDefs()[i]->Name());
     }
+    recordSet_->ExplicitInitFields();
+    if (wasUpdated && names != TopLevelNames(*recordSet_)) FieldDefs().SetUpdated(false);
   }
   CheckDataSetService();
   dataSetService_->PreInitCursor();
