@@ -434,7 +434,11 @@ TEST(MemDataSetFields, CalculatedAndLookupFieldsReadOnlyWhereRecordsAre) {
   auto* label = dataSet.AddField<TStringField>("LABEL", fkCalculated, 12);
   struct Calc {
     TField* label;
-    void Run(TDataSet* ds) { label->SetAsString("#" + ds->FieldByName("NAME")->AsString()); }
+    void Run(TDataSet* ds) {
+      AnsiString text = ds->FieldByName("NAME")->AsString();
+      text.insert(text.begin(), '#');
+      label->SetAsString(text);
+    }
   } calc{label};
   dataSet.OnCalcFields = TDataSetNotifyEvent(&calc, &Calc::Run);
   dataSet.Open();
