@@ -116,6 +116,7 @@ class TTestMemDataSet : public TMemDataSet {
   using TMemDataSet::GetFieldDefSize;
   using TMemDataSet::GetObjectFieldDefName;
   using TMemDataSet::GetRecord;
+  using TMemDataSet::SetDataSetService;
 
   // Persistent fields for every definition ("add all fields").
   void AddDataFields() {
