@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/ApplicationException.h"
 #include "platform/Threads.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialogs.h"
@@ -173,6 +174,20 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
   EXPECT_TRUE(PumpUntil([&] { return !thrower.reported.empty(); }));
   Application->OnException = TExceptionEvent();
   FreeComponent(form);
+}
+
+// Code below the application layer (a data module's timer) hands its exceptions on through the
+// seam; the application is the handler there.
+TEST_F(ModalTest, AnExceptionHandedOnFromBelowTheApplicationReachesOnException) {
+  TThrower thrower;
+  Application->OnException = TExceptionEvent(&thrower, &TThrower::Report);
+  try {
+    throw Exception("detail refresh failed");
+  } catch (...) {
+    HandleApplicationException(nullptr);
+  }
+  Application->OnException = TExceptionEvent();
+  EXPECT_EQ(thrower.reported, "detail refresh failed");
 }
 
 TEST_F(ModalTest, AnExceptionInOnExitIsShownAndTheFocusStillMoves) {
