@@ -77,7 +77,8 @@ class TDataSetService : public TObject {
   virtual void WriteFieldXMLDataType(TField* field, TFieldDesc* desc, XmlTextWriter& writer);
   virtual void WriteFieldXMLAttributes(TField* field, TFieldDesc* desc, XmlTextWriter& writer,
                                        const AnsiString& fieldName);
-  virtual void GetFieldXMLValue(TField* field, TFieldDesc* desc, AnsiString& text);
+  // The document is UTF-16, so the value's text is too: wide text keeps every character.
+  virtual void GetFieldXMLValue(TField* field, TFieldDesc* desc, WideString& text);
 
   // Provider properties; every id belongs to a descendant (EAssertionFailed here).
   virtual bool SetProp(Integer prop, const Variant& value);

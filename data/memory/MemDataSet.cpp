@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "data/memory/Blob.h"
 #include "data/memory/DataSetService.h"
@@ -10,6 +9,7 @@
 #include "data/memory/MemData.h"
 #include "data/memory/ObjectTypes.h"
 #include "data/memory/Win32Timer.h"
+#include "platform/ApplicationException.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
 #include "platform/NumberText.h"
@@ -801,10 +801,7 @@ void TMemDataSet::InternalRefresh() {
     memData->Resort();
 }
 
-void TMemDataSet::InternalHandleException() {
-  // No application object owns an exception display here: the exception goes back to the caller.
-  if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
-}
+void TMemDataSet::InternalHandleException() { HandleApplicationException(this); }
 
 // Navigation and bookmarks ------------------------------------------------------------------------------
 

@@ -220,7 +220,8 @@ void TDataSetService::WriteFieldXMLAttributes(TField* field, TFieldDesc* desc, X
   if (datasetDesc && datasetDesc->IsAutoIncrement()) Put(writer, "rs:autoincrement", "true");
 }
 
-void TDataSetService::GetFieldXMLValue(TField* field, TFieldDesc* desc, AnsiString& text) {
+void TDataSetService::GetFieldXMLValue(TField* field, TFieldDesc* desc, WideString& wideText) {
+  AnsiString text;
   switch (desc->DataType()) {
     case dtInt8:
     case dtInt16:
@@ -281,11 +282,12 @@ void TDataSetService::GetFieldXMLValue(TField* field, TFieldDesc* desc, AnsiStri
       break;
     default:
       if (field->InheritsFrom(TWideStringField::StaticClass())) {
-        text = WideToAnsi(field->AsWideString());
-      } else {
-        text = field->AsString();
+        wideText = field->AsWideString();
+        return;
       }
+      text = field->AsString();
   }
+  wideText = AnsiToWide(text);
 }
 
 }  // namespace tervane

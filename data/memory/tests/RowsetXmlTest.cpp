@@ -282,14 +282,14 @@ TEST(RowsetXmlValues, FieldValuesAsRowsetText) {
         VarFromDateTime(EncodeDateTime(999, 1, 5, 7, 8, 9, 500)), VarFromDateTime(time), Variant(true), Variant(2.5),
         Variant(Currency::FromRaw(-123456)), Variant(AnsiString("\0\xAB\x7F", 3)), Variant(TBytes{1, 0xFE, 3}),
         Variant(TBytes{9, 0x8a}), Variant(TBytes{}), Variant(StrToBcd("-123.456")), Variant("a<b"),
-        Variant(u"\uD55C\uAE00"), Variant("{01234567-89AB-CDEF-0123-456789ABCDEF}"), Variant("memo"),
+        Variant(u"\uD55C\u0151\U0001F600"), Variant("{01234567-89AB-CDEF-0123-456789ABCDEF}"), Variant("memo"),
         Variant(bigBlob)},
        {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant(0.0), VarFromDateTime(EncodeDate(2024, 12, 31)), VarFromDateTime(EncodeDate(2024, 12, 31)),
         VarFromDateTime(0.0), Variant(false)}});
   dataSet.Open();
   auto text = [&](const char* name) {
     TField* field = dataSet.FieldByName(name);
-    AnsiString value = "<unset>";
+    WideString value = u"<unset>";
     dataSet.DataSetService()->GetFieldXMLValue(field, dataSet.GetFieldDesc(field), value);
     return value;
   };
@@ -314,24 +314,25 @@ TEST(RowsetXmlValues, FieldValuesAsRowsetText) {
       {"HVB", ""},
       {"B", "-123.456"},
       {"S", "a<b"},
-      {"W", WideToAnsi(u"\uD55C\uAE00")},
       {"G", "{01234567-89AB-CDEF-0123-456789ABCDEF}"},
       {"MEMO", "memo"},
   };
-  for (const auto& [name, value] : expected) EXPECT_EQ(text(name), value) << name;
+  for (const auto& [name, value] : expected) EXPECT_EQ(WideToAnsi(text(name)), value) << name;
+  // Wide text keeps characters the ANSI code page has no place for.
+  EXPECT_EQ(text("W"), u"\uD55C\u0151\U0001F600");
 
   // A blob longer than the pieces and chunks it is read in.
-  const AnsiString big = text("BIG");
+  const AnsiString big = WideToAnsi(text("BIG"));
   ASSERT_EQ(big.size(), 140000u);
   EXPECT_EQ(big.substr(0, 8), "00070E15");
   EXPECT_EQ(big.substr(big.size() - 4), "0209");
 
   dataSet.Next();
-  EXPECT_EQ(text("D"), "2024-12-31T00:00:00");
-  EXPECT_EQ(text("DT"), "2024-12-31T00:00:00");
-  EXPECT_EQ(text("T"), "00:00:00");
-  EXPECT_EQ(text("BOOL"), "False");
-  EXPECT_EQ(text("F"), "0");
+  EXPECT_EQ(text("D"), u"2024-12-31T00:00:00");
+  EXPECT_EQ(text("DT"), u"2024-12-31T00:00:00");
+  EXPECT_EQ(text("T"), u"00:00:00");
+  EXPECT_EQ(text("BOOL"), u"False");
+  EXPECT_EQ(text("F"), u"0");
 }
 
 }  // namespace
