@@ -111,7 +111,9 @@ using TUpdateStatusSet = TFlags<TUpdateStatus>;
 enum TUpdateRecordType { rtModified, rtInserted, rtDeleted, rtUnmodified };
 using TUpdateRecordTypes = TFlags<TUpdateRecordType>;
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
-enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+// A byte, so that the framework's own answers beyond the list (queued in a batch, default apply)
+// are valid values of the type.
+enum TUpdateAction : Byte { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
 // What an OnEditError, OnPostError or OnDeleteError handler asks for.
 enum TDataAction { daFail, daAbort, daRetry };
 enum TLocateOption { loCaseInsensitive, loPartialKey };

@@ -316,6 +316,16 @@ class TMemDataSet : public TDataSet {
   // Calls the apply-buffers bracket of ApplyUpdates and CommitUpdates.
   void AllocApplyBuffers();
   void FreeApplyBuffers();
+  // Field values between the platform's native forms and the record set's exchange forms.
+  bool ReadFieldValue(TFieldDesc* desc, TRecordBuffer recBuf, void* dest);
+  void WriteFieldValue(TFieldDesc* desc, TRecordBuffer recBuf, const void* value);
+  // The descriptor of a calculated or lookup field; Exception "Field <name> not found".
+  TFieldDesc* CalcFieldDesc(TField* field);
+  // Child definitions of an object or array definition, numbered after the descriptor's sub-fields.
+  void AddChildFieldDefs(TFieldDef* parentDef, TFieldDesc* parentDesc);
+  // Runs an updater call with the dataset's Modified flag kept, also on an exception.
+  template <class Action>
+  void KeepModified(Action action);
 
   // The spare buffer receives old values and is reset by InitRecord.
   TRecordBuffer spareBuffer_ = nullptr;
