@@ -4,7 +4,6 @@
 // binary search. Prints the times.
 
 #include <cstdio>
-#include <vector>
 
 #include "bench/BenchTimer.h"
 #include "data/memory/tests/MemDataSetSearchSupport.h"
@@ -20,22 +19,24 @@ void NameOf(int k, char* name) { std::snprintf(name, 21, "name-%014d", k); }
 }  // namespace
 
 int main() {
-  test::TTestMemDataSet dataSet({{"ID", dtInt32}, {"NAME", dtString, 20}, {"QTY", dtInt32}});
+  test::TSearchDataSet dataSet({{"ID", dtInt32}, {"NAME", dtString, 20}, {"QTY", dtInt32}});
   dataSet.Open();
   test::TCountingMemData& data = dataSet.Data();
   const double fillSeconds = bench::BestSeconds(1, [&] {
-    std::vector<Byte> record(static_cast<std::size_t>(data.RecordSize()));
+    Byte* record = data.AllocRecBuf();
     char name[21];
     for (int k = 0; k < kRecords; ++k) {
-      data.InitRecord(record.data());
+      data.InitRecord(record);
       Integer id = k;
       Integer qty = k % 1000;
       NameOf(k, name);
-      data.PutField(1, record.data(), false, false, &id);
-      data.PutField(2, record.data(), false, false, name);
-      data.PutField(3, record.data(), false, false, &qty);
-      data.AppendRecord(record.data());
+      data.PutField(1, record, false, false, &id);
+      data.PutField(2, record, false, false, name);
+      data.PutField(3, record, false, false, &qty);
+      data.SetToEnd();
+      data.InsertRecord(record);
     }
+    data.FreeRecBuf(record);
     dataSet.First();
   });
 

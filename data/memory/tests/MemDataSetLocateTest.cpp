@@ -11,16 +11,16 @@
 #include "platform/Unaligned.h"
 
 using namespace tervane;
-using test::TTestMemDataSet;
+using test::TSearchDataSet;
 
 namespace {
 
-std::vector<test::FieldPlan> PeopleFields() {
+std::vector<test::ColumnPlan> PeopleFields() {
   return {{"ID", dtInt32}, {"NAME", dtString, 20}, {"DEPT", dtInt32}, {"VAL", dtInt32}};
 }
 
 // Unique names except where a case says otherwise; a null name and a null value.
-std::vector<std::vector<Variant>> PeopleRows() {
+std::vector<test::Row> PeopleRows() {
   return {{1, "alpha", 1, 10},      {2, "Beta", 2, 20},  {3, "delta", 1, 30},
           {4, Null(), 2, 40},       {5, "gamma", 1, Null()}, {6, "epsilon", 2, 50}};
 }
@@ -34,8 +34,16 @@ class MemDataSetLocate : public ::testing::Test {
 
   Integer CurrentId() { return people_.FieldByName("ID")->AsInteger(); }
 
-  TTestMemDataSet people_;
+  TSearchDataSet people_;
 };
+
+AnsiString Describe(const Variant& value) {
+  if (!VarIsArray(value)) return VarIsNull(value) ? "Null" : VarToStr(value);
+  AnsiString text = "[";
+  for (int i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i)
+    text += (text.size() > 1 ? ", " : "") + Describe(value.GetElement(i));
+  return text + "]";
+}
 
 struct LocateCase {
   const char* keyFields;
@@ -67,7 +75,7 @@ TEST_F(MemDataSetLocate, LocateAnswersAlikeWithAndWithoutASortOrder) {
   for (const char* index : {"", "NAME", "DEPT;NAME", "NAME CIS", "ID DESC", "VAL", "NAME;DEPT DESC"}) {
     people_.SetIndexFieldNames(index);
     for (const LocateCase& c : cases) {
-      SCOPED_TRACE(std::string("index '") + index + "', keys " + c.keyFields + " = " + VarToStr(c.keyValues));
+      SCOPED_TRACE(std::string("index '") + index + "', keys " + c.keyFields + " = " + Describe(c.keyValues));
       people_.Last();
       const Integer startId = CurrentId();
       const bool found = people_.Locate(c.keyFields, c.keyValues, c.options);
@@ -78,8 +86,8 @@ TEST_F(MemDataSetLocate, LocateAnswersAlikeWithAndWithoutASortOrder) {
 }
 
 TEST_F(MemDataSetLocate, BinarySearchTakesTheFirstOfEqualKeysInFewComparisons) {
-  TTestMemDataSet big({{"ID", dtInt32}, {"NAME", dtString, 20}});
-  std::vector<std::vector<Variant>> rows;
+  TSearchDataSet big({{"ID", dtInt32}, {"NAME", dtString, 20}});
+  std::vector<test::Row> rows;
   // Four records per name, appended out of order.
   for (int i = 999; i >= 0; --i) rows.push_back({i, "k" + std::to_string(1000 + i / 4)});
   big.Fill(rows);
@@ -112,7 +120,7 @@ TEST_F(MemDataSetLocate, BinarySearchTakesTheFirstOfEqualKeysInFewComparisons) {
 }
 
 TEST_F(MemDataSetLocate, ExtendedLocateOptions) {
-  TTestMemDataSet values({{"VAL", dtInt32}, {"NAME", dtString, 20}});
+  TSearchDataSet values({{"VAL", dtInt32}, {"NAME", dtString, 20}});
   values.Fill({{10, "one"}, {20, "two"}, {30, "three"}});
 
   // Nearest: the first value not below the key; past the last one the answer is still true.
@@ -234,9 +242,14 @@ TEST_F(MemDataSetLocate, IndexFieldNamesSortsAndRejectsUnknownFields) {
   EXPECT_EQ(ids, (std::vector<Integer>{6, 4, 3, 2, 1, 5}));  // the null value last, going down
   EXPECT_THROW(people_.SetIndexFieldNames("NOPE"), Exception);
   EXPECT_EQ(people_.IndexFieldNames(), "VAL DESC");
+  // A new order keeps the current record.
+  people_.Next();
+  ASSERT_EQ(CurrentId(), 4);
   people_.SetIndexFieldNames("ID");
-  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(CurrentId(), 4);
   EXPECT_EQ(people_.IndexFieldNames(), "ID");
+  people_.First();
+  EXPECT_EQ(CurrentId(), 1);
 }
 
 struct ValueBufferCase {
@@ -279,7 +292,7 @@ TEST(MemDataSetValueBuffer, KeysTakeTheFormTheRecordStoreCompares) {
   for (const ValueBufferCase& c : cases) {
     SCOPED_TRACE(c.name);
     desc.SetDataType(c.fieldType);
-    TTestMemDataSet dataSet({{"X", dtInt32}});
+    TSearchDataSet dataSet({{"X", dtInt32}});
     std::unique_ptr<Byte[]> buffer;
     Integer length = -1;
     Word type = 0;
@@ -291,7 +304,7 @@ TEST(MemDataSetValueBuffer, KeysTakeTheFormTheRecordStoreCompares) {
 }
 
 TEST(MemDataSetValueBuffer, NullsGiveNoBufferAndImpossibleKindsFail) {
-  TTestMemDataSet dataSet({{"X", dtInt32}});
+  TSearchDataSet dataSet({{"X", dtInt32}});
   TFieldDesc desc;
   desc.SetDataType(dtInt32);
   std::unique_ptr<Byte[]> buffer;

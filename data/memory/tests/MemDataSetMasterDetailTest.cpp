@@ -10,12 +10,14 @@
 #include "platform/Exceptions.h"
 #if defined(_WIN32)
 #include "platform/Win32.h"
-#else
+#define TERVANE_TEST_TIMERS 1
+#elif __has_include("platform/ThreadTimers.h")
 #include "platform/ThreadTimers.h"
+#define TERVANE_TEST_TIMERS 1
 #endif
 
 using namespace tervane;
-using test::TTestMemDataSet;
+using test::TSearchDataSet;
 
 namespace {
 
@@ -25,7 +27,9 @@ template <class Done>
 void PumpTimers(std::chrono::milliseconds duration, Done done) {
   const auto end = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < end && !done()) {
-#if defined(_WIN32)
+#if !defined(TERVANE_TEST_TIMERS)
+    return;
+#elif defined(_WIN32)
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -38,7 +42,7 @@ void PumpTimers(std::chrono::milliseconds duration, Done done) {
   }
 }
 
-std::vector<Integer> Ids(TTestMemDataSet& dataSet) {
+std::vector<Integer> Ids(TSearchDataSet& dataSet) {
   std::vector<Integer> ids;
   for (const Variant& id : dataSet.Column("ID")) ids.push_back(id.AsInteger());
   return ids;
@@ -62,9 +66,9 @@ class MemDataSetMasterDetail : public ::testing::Test {
     detail_.SetDetailFields("MASTER_ID");
   }
 
-  TTestMemDataSet master_;
+  TSearchDataSet master_;
   TDataSource source_;
-  TTestMemDataSet detail_;
+  TSearchDataSet detail_;
 };
 
 TEST_F(MemDataSetMasterDetail, WithoutADelayEveryMasterScrollRefreshesTheDetailAtOnce) {
@@ -92,7 +96,7 @@ TEST_F(MemDataSetMasterDetail, WithoutADelayEveryMasterScrollRefreshesTheDetailA
 }
 
 TEST_F(MemDataSetMasterDetail, ADetailOfAnEmptyMasterShowsNothing) {
-  TTestMemDataSet emptyMaster({{"ID", dtInt32}});
+  TSearchDataSet emptyMaster({{"ID", dtInt32}});
   emptyMaster.Fill({});
   TDataSource emptySource(nullptr);
   emptySource.SetDataSet(&emptyMaster);
@@ -146,6 +150,9 @@ TEST_F(MemDataSetMasterDetail, DetailLinkFieldsPairTheNamedFields) {
 }
 
 TEST_F(MemDataSetMasterDetail, ADelayCoalescesMasterScrollsIntoOneRefresh) {
+#if !defined(TERVANE_TEST_TIMERS)
+  GTEST_SKIP() << "no timer queue on this build";
+#endif
   detail_.SetDetailDelay(500);
   ASSERT_NE(detail_.DetailTimer(), nullptr);
   EXPECT_FALSE(detail_.DetailTimer()->Enabled());

@@ -1,50 +1,39 @@
 #pragma once
-// A memory dataset over a test record store, for the search, filter and master/detail tests and
-// the dataset benchmark: the store's fields come from plans; rows go straight into the open
-// store, then the dataset shows them from the first one.
+// A memory dataset for the search, filter and master/detail tests and the dataset benchmark: a
+// TRowsMemData that counts its key comparisons (to tell a binary search from a scan), and a
+// dataset over it that counts its detail refreshes.
 
 #include <memory>
 #include <vector>
 
 #include "data/memory/MemDataSet.h"
-#include "data/memory/tests/MemDataTestSupport.h"
+#include "data/memory/tests/MemDataSetTestSupport.h"
 
 namespace tervane::test {
 
-// Counts the record store's key comparisons, to tell a binary search from a scan.
-class TCountingMemData : public TTestMemData {
+class TCountingMemData : public TRowsMemData {
  public:
-  using TTestMemData::TTestMemData;
+  using TRowsMemData::TRowsMemData;
   int compares = 0;
   int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) override {
     ++compares;
-    return TTestMemData::CompareFields(key, keyType, flags, recBuf, field);
+    return TRowsMemData::CompareFields(key, keyType, flags, recBuf, field);
   }
 };
 
-class TTestMemDataSet : public TMemDataSet {
+class TSearchDataSet : public TMemDataSet {
  public:
-  explicit TTestMemDataSet(std::vector<FieldPlan> plans, TComponent* owner = nullptr) : TMemDataSet(owner) {
-    SetIRecordSet(std::make_unique<TCountingMemData>(std::move(plans)));
-  }
-  ~TTestMemDataSet() override {
-    Destroying();
-    Close();
+  explicit TSearchDataSet(std::vector<ColumnPlan> columns, std::vector<Row> rows = {}) : TMemDataSet(nullptr) {
+    SetIRecordSet(std::make_unique<TCountingMemData>(std::move(columns), std::move(rows)));
   }
 
   TCountingMemData& Data() const { return static_cast<TCountingMemData&>(*RecordSet()); }
 
-  // Opens (when closed), appends the rows and goes to the first record.
-  void Fill(const std::vector<std::vector<Variant>>& rows) {
-    if (!Active()) Open();
-    TestRecord record(Data());
-    for (const auto& row : rows) {
-      Data().InitRecord(record);
-      Integer fieldNo = 1;
-      for (const Variant& value : row) Data().PutFieldAsVariant(fieldNo++, record, value, false);
-      Data().AppendBlankRecord(record);
-    }
-    First();
+  // (Re)opens over these rows, on the first record.
+  void Fill(std::vector<Row> rows) {
+    Close();
+    Data().rows = std::move(rows);
+    Open();
   }
 
   // The values of a field over the records the dataset shows, first to last; the cursor returns
@@ -58,7 +47,6 @@ class TTestMemDataSet : public TMemDataSet {
 
   int refreshes = 0;
   using TMemDataSet::DetailTimer;
-  using TMemDataSet::FindRecordByFields;
   using TMemDataSet::VariantToValueBuffer;
 
  protected:
