@@ -89,7 +89,11 @@ TEST_F(MemDataSetLocate, BinarySearchTakesTheFirstOfEqualKeysInFewComparisons) {
   TSearchDataSet big({{"ID", dtInt32}, {"NAME", dtString, 20}});
   std::vector<test::Row> rows;
   // Four records per name, appended out of order.
-  for (int i = 999; i >= 0; --i) rows.push_back({i, "k" + std::to_string(1000 + i / 4)});
+  for (int i = 999; i >= 0; --i) {
+    AnsiString name = std::to_string(1000 + i / 4);
+    name.insert(0, 1, 'k');
+    rows.push_back({i, name});
+  }
   big.Fill(rows);
   big.SetIndexFieldNames("NAME");
   Integer firstEqual = 0;
