@@ -219,6 +219,20 @@ TEST_F(MemDataSetLocate, FilterTextEventAndOptions) {
   EXPECT_EQ(people_.RecordCount(), 6);
 }
 
+TEST_F(MemDataSetLocate, AFailingFilterEventLeavesTheFilterState) {
+  struct Failing {
+    void Filter(TDataSet* dataSet, bool& accept) {
+      accept = dataSet->FieldByName("ID")->AsInteger() != 3;
+      if (!accept) throw Exception("no three");
+    }
+  } handler;
+  people_.SetFiltered(true);
+  EXPECT_THROW(people_.SetOnFilterRecord(TFilterRecordEvent(&handler, &Failing::Filter)), Exception);
+  EXPECT_EQ(people_.State(), dsBrowse);
+  people_.SetOnFilterRecord(nullptr);
+  EXPECT_EQ(people_.Column("ID").size(), 6u);
+}
+
 TEST_F(MemDataSetLocate, FindFirstAndNextHonourTheFilterWhileNotFiltered) {
   people_.SetFilter("DEPT = 2");
   ASSERT_TRUE(people_.FindFirst());

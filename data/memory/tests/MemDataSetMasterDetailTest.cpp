@@ -120,6 +120,46 @@ TEST_F(MemDataSetMasterDetail, ClosingTheMasterLeavesTheDetailUsable) {
   EXPECT_EQ(Ids(detail_), (std::vector<Integer>{40}));
 }
 
+// Link values compare by value whatever the fields' stored forms, also across types.
+TEST(MemDataSetLocalLinks, MasterValuesMatchDetailFieldsOfOtherForms) {
+  struct LinkCase {
+    const char* name;
+    test::ColumnPlan masterColumn;
+    test::ColumnPlan detailColumn;
+    std::vector<Variant> masterValues;
+    std::vector<Variant> detailValues;
+    std::vector<std::vector<Integer>> expectedIds;  // per master record
+  };
+  const std::vector<LinkCase> cases = {
+      {"currency", {"K", dtCurrency}, {"K", dtCurrency}, {1.5, 2.25}, {1.5, 2.25, 1.5}, {{1, 3}, {2}}},
+      {"heap text", {"K", dtHeapString, 10}, {"K", dtHeapString, 10}, {"x", "y"}, {"y", "x", "x"}, {{2, 3}, {1}}},
+      {"wide text", {"K", dtString, 10}, {"K", dtHeapWideString, 10}, {"x", "y"}, {"y", "x", "y"}, {{2}, {1, 3}}},
+      {"integer to text", {"K", dtInt32}, {"K", dtString, 10}, {7, 8}, {"8", "7", "07"}, {{2}, {1}}},
+      {"text to integer", {"K", dtString, 10}, {"K", dtInt64}, {"7", "8"}, {Int64{8}, Int64{7}, Int64{7}}, {{2, 3}, {1}}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<test::Row> masterRows, detailRows;
+    for (const Variant& value : c.masterValues) masterRows.push_back({value});
+    Integer id = 1;
+    for (const Variant& value : c.detailValues) detailRows.push_back({id++, value});
+    TSearchDataSet master({c.masterColumn}, masterRows);
+    TSearchDataSet detail({{"ID", dtInt32}, c.detailColumn}, detailRows);
+    master.Open();
+    detail.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&master);
+    detail.SetMasterSource(&source);
+    detail.SetMasterFields("K");
+    detail.SetDetailFields("K");
+    for (const auto& ids : c.expectedIds) {
+      EXPECT_EQ(Ids(detail), ids);
+      master.Next();
+    }
+    detail.SetMasterSource(nullptr);
+  }
+}
+
 TEST_F(MemDataSetMasterDetail, CircularLinksAreRefused) {
   TDataSource own(nullptr);
   own.SetDataSet(&detail_);
