@@ -35,10 +35,10 @@ void PumpTimers(std::chrono::milliseconds duration, Done done) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-#else
-    ProcessThreadTimers();
-#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#else
+    PumpThreadTimers(5);
+#endif
   }
 }
 
