@@ -162,6 +162,27 @@ TEST_F(MemDataSetLocate, LocateRunsTheScrollEventsOnlyWhenItMoves) {
   EXPECT_THROW(people_.Locate("NOPE", 1, {}), Exception);
 }
 
+TEST(MemDataSetCalculatedKeys, LocateAndLookupComputeTheFieldsOfEachRecordTheyRead) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "kept in the record" : "kept in the calculation area");
+    TSearchDataSet dataSet({{"ID", dtInt32}}, {{1}, {2}, {3}, {4}});
+    dataSet.SetCacheCalcFields(cached);
+    auto* twice = dataSet.AddCalculatedField<TIntegerField>("TWICE");
+    struct Calc {
+      TField* twice;
+      void Run(TDataSet* ds) { twice->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); }
+    } calc{twice};
+    dataSet.OnCalcFields = TDataSetNotifyEvent(&calc, &Calc::Run);
+    dataSet.Open();
+    ASSERT_TRUE(dataSet.Locate("TWICE", 6, {}));
+    EXPECT_EQ(dataSet.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(dataSet.Lookup("TWICE", 8, "ID;TWICE").GetElement(0).AsInteger(), 4);
+    EXPECT_EQ(dataSet.Lookup("ID", 2, "TWICE").AsInteger(), 4);
+    EXPECT_EQ(dataSet.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_FALSE(dataSet.Locate("TWICE", 5, {}));
+  }
+}
+
 TEST_F(MemDataSetLocate, LookupAnswersWithoutMovingTheCursor) {
   people_.Next();
   ASSERT_EQ(CurrentId(), 2);

@@ -45,6 +45,20 @@ class TSearchDataSet : public TMemDataSet {
     return values;
   }
 
+  // Persistent fields for every definition, then a calculated field of class F.
+  template <class F>
+  F* AddCalculatedField(const AnsiString& name) {
+    if (FieldCount() == 0) {
+      FieldDefs().Update();
+      for (Integer i = 0; i < FieldDefs().Count(); ++i) FieldDefs()[i]->CreateField(this);
+    }
+    auto* field = new F(this);  // owned by the dataset (component ownership)
+    field->SetFieldName(name);
+    field->SetFieldKind(fkCalculated);
+    field->SetDataSet(this);
+    return field;
+  }
+
   int refreshes = 0;
   using TMemDataSet::DetailTimer;
   using TMemDataSet::VariantToValueBuffer;
