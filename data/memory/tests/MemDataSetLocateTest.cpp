@@ -85,6 +85,21 @@ TEST_F(MemDataSetLocate, LocateAnswersAlikeWithAndWithoutASortOrder) {
   }
 }
 
+TEST_F(MemDataSetLocate, LocateSeesOnlyTheRecordsTheFilterShows) {
+  people_.SetFilter("DEPT = 1");
+  people_.SetFiltered(true);
+  for (const char* index : {"", "NAME", "ID"}) {
+    SCOPED_TRACE(index);
+    people_.SetIndexFieldNames(index);
+    EXPECT_TRUE(people_.Locate("NAME", "delta", {}));
+    EXPECT_EQ(CurrentId(), 3);
+    EXPECT_FALSE(people_.Locate("NAME", "Beta", {}));
+    EXPECT_FALSE(people_.Locate("ID", 6, {}));
+    EXPECT_TRUE(people_.Locate("ID", 5, {}));
+    EXPECT_EQ(CurrentId(), 5);
+  }
+}
+
 TEST_F(MemDataSetLocate, BinarySearchTakesTheFirstOfEqualKeysInFewComparisons) {
   TSearchDataSet big({{"ID", dtInt32}, {"NAME", dtString, 20}});
   std::vector<test::Row> rows;
