@@ -27,7 +27,9 @@ TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
   Assert(dataSet_ != nullptr, kModule, __LINE__, "The field's dataset is no TMemDataSet");
   buffer_ = dataSet_->GetActiveRecBuf();
   if (!buffer_) return;
-  fieldNo_ = dataSet_->GetFieldDesc(field)->FieldNo();
+  TFieldDesc* desc = dataSet_->GetFieldDesc(field);
+  Assert(desc != nullptr, kModule, __LINE__, "No field descriptor for the blob field");
+  fieldNo_ = desc->FieldNo();
   if (mode != bmRead && !field->Modified()) {
     if (field->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {field->DisplayName()}, dataSet_);
     const TDataSetState state = dataSet_->State();

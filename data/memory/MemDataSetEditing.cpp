@@ -106,11 +106,11 @@ void TMemDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
 }
 
 void TMemDataSet::InternalCancel() {
-  const bool wasEditing = editRefs_;
   insertRefs_ = false;
   editRefs_ = false;
   TRecordBuffer buffer = ActiveBuffer();
-  if (State() == dsEdit || (State() != dsInsert && wasEditing)) {
+  if (State() == dsEdit) {
+    // The edit's blobs go back to their rollback copies; its own copies of other values go.
     recordSet_->RevertBlobs(buffer);
   } else if (State() == dsInsert && recordSet_->HasComplexFields()) {
     recordSet_->FreeComplexFields(buffer, true);

@@ -30,6 +30,8 @@ class TWin32Timer : public TComponent {
   void SetInterval(Cardinal value);
   const TNotifyEvent& OnTimer() const { return onTimer_; }
   void SetOnTimer(const TNotifyEvent& handler);
+  // The hidden window (an HWND) under Windows; 0 elsewhere.
+  NativeUInt Handle() const;
 
  protected:
   virtual void Timer();

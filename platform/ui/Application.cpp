@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "platform/ApplicationException.h"
 #include "platform/Threads.h"
 #include "platform/ui/Win32Extras.h"
 #include "platform/ui/WindowClass.h"
@@ -68,10 +69,12 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   if (dot != AnsiString::npos) title_.erase(dot);
   icon_.OnChange = TNotifyEvent(this, &TApplication::IconChanged);
   SetWakeMainThread(TNotifyEvent(this, &TApplication::WakeMainThread));
+  SetApplicationExceptionHandler(TApplicationExceptionHandler(this, &TApplication::HandleException));
 }
 
 TApplication::~TApplication() {
   SetWakeMainThread(TNotifyEvent());
+  SetApplicationExceptionHandler(TApplicationExceptionHandler());
   Destroying();
   DestroyComponents();
   handle_ = nullptr;

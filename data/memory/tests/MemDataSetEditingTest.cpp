@@ -201,6 +201,21 @@ TEST(MemDataSetCachedUpdates, ChangesWaitForApplyAndShowTheirStatus) {
   EXPECT_EQ(f.Names(), (Names{"ONE", "three", "four"}));
 }
 
+TEST(MemDataSetCachedUpdates, UpdateRecordTypesChooseWhatIsShown) {
+  Fixture f(true);
+  f.dataSet.Edit();
+  f.Name()->SetAsString("ONE");
+  f.dataSet.Post();
+  f.dataSet.Next();
+  f.dataSet.Delete();
+  EXPECT_EQ(f.Names(), (Names{"ONE", "three"}));
+  f.dataSet.SetUpdateRecordTypes({rtDeleted});
+  EXPECT_EQ(f.Names(), (Names{"two"}));
+  EXPECT_EQ(f.dataSet.UpdateStatus(), usDeleted);
+  f.dataSet.SetUpdateRecordTypes({rtModified, rtUnmodified});
+  EXPECT_EQ(f.Names(), (Names{"ONE", "three"}));
+}
+
 TEST(MemDataSetCachedUpdates, OnlyTheKindsAskedForAreApplied) {
   Fixture f(true);
   f.dataSet.Edit();

@@ -540,5 +540,121 @@ TEST(FieldTypeMap, DescendantsExtendTheMapThroughTheClassReference) {
   EXPECT_EQ(dataSet.FieldDefs()[0]->DataType(), ftString);
 }
 
+
+// Lifecycle ------------------------------------------------------------------------------------------
+
+TEST(MemDataSetLifecycle, PrepareReadsTheDefinitionsWithoutOpening) {
+  TTestMemDataSet dataSet(ThreeColumns(), ThreeRows());
+  EXPECT_FALSE(dataSet.IsPrepared());
+  dataSet.Prepare();
+  EXPECT_TRUE(dataSet.IsPrepared());
+  EXPECT_FALSE(dataSet.Active());
+  EXPECT_EQ(dataSet.FieldDefs().Count(), 3);
+  EXPECT_TRUE(dataSet.FieldDefs().Updated());
+  dataSet.Open();
+  dataSet.UnPrepare();  // closes first
+  EXPECT_FALSE(dataSet.Active());
+  EXPECT_FALSE(dataSet.IsPrepared());
+  EXPECT_FALSE(dataSet.FieldDefs().Updated());
+}
+
+TEST(MemDataSetLifecycle, AssignCopiesTheSettings) {
+  TTestMemDataSet source(ThreeColumns());
+  TTestMemDataSet target(ThreeColumns());
+  TDataSource master(nullptr);
+  source.SetCachedUpdates(true);
+  source.SetRequiredFields(false);
+  source.SetLocalUpdate(true);
+  source.SetMasterSource(&master);
+  source.SetMasterFields("A");
+  source.SetDetailFields("B");
+  source.SetDetailDelay(25);
+  target.Assign(&source);
+  EXPECT_TRUE(target.CachedUpdates());
+  EXPECT_TRUE(target.RecordSet()->CachedUpdates());
+  EXPECT_FALSE(target.RequiredFields());
+  EXPECT_TRUE(target.LocalUpdate());
+  EXPECT_EQ(target.MasterSource(), &master);
+  EXPECT_EQ(target.MasterFields(), "A");
+  EXPECT_EQ(target.DetailFields(), "B");
+  EXPECT_EQ(target.DetailDelay(), 25);
+  source.SetMasterSource(nullptr);
+  target.SetMasterSource(nullptr);
+}
+
+// Complex values (heap text, blobs) in buffers that hold their own references, and in edits left
+// open at close: the sanitizers see every reference released once.
+class TUniDirectionalDataSet : public TTestMemDataSet {
+ public:
+  TUniDirectionalDataSet(std::vector<ColumnPlan> columns, std::vector<Row> rows)
+      : TTestMemDataSet(std::move(columns), std::move(rows)) {
+    SetUniDirectional(true);
+  }
+};
+
+std::vector<ColumnPlan> ComplexColumns() { return {{"TEXT", dtHeapString, 20}, {"NOTE", dtMemo}, {"V", dtVariant}}; }
+std::vector<Row> ComplexRows() {
+  return {{Variant("first"), Variant("note 1"), Variant(1)}, {Variant("second"), Variant("note 2"), Variant("two")}};
+}
+
+TEST(MemDataSetComplexValues, HeldReferencesAreReleased) {
+  TUniDirectionalDataSet dataSet(ComplexColumns(), ComplexRows());
+  dataSet.Open();
+  EXPECT_EQ(dataSet.FieldByName("TEXT")->AsString(), "first");
+  EXPECT_EQ(static_cast<Integer>(dataSet.RecInfo(dataSet.ActiveBuffer()).RefComplexFields), 1);
+  dataSet.Next();
+  EXPECT_EQ(dataSet.FieldByName("NOTE")->AsString(), "note 2");
+  EXPECT_EQ(dataSet.FieldByName("V")->Value().AsString(), "two");
+  dataSet.Close();
+}
+
+TEST(MemDataSetComplexValues, EditsLeftOpenAtCloseReleaseTheirValues) {
+  for (bool inserting : {false, true}) {
+    TTestMemDataSet dataSet(ComplexColumns(), ComplexRows());
+    dataSet.Open();
+    if (inserting) {
+      dataSet.Append();
+    } else {
+      dataSet.Edit();
+    }
+    dataSet.FieldByName("TEXT")->SetAsString("edited");
+    dataSet.FieldByName("NOTE")->SetAsString("edited note");
+    dataSet.FieldByName("V")->SetValue(Variant(3.5));
+    dataSet.Close();
+    dataSet.Open();
+    EXPECT_EQ(dataSet.FieldByName("TEXT")->AsString(), "first") << inserting;
+  }
+}
+
+TEST(MemDataSetComplexValues, CancelledAndPostedEditsKeepOneOwner) {
+  TTestMemDataSet dataSet(ComplexColumns(), ComplexRows());
+  dataSet.Open();
+  dataSet.Append();
+  dataSet.FieldByName("TEXT")->SetAsString("new");
+  dataSet.FieldByName("NOTE")->SetAsString("new note");
+  dataSet.Cancel();
+  EXPECT_EQ(dataSet.RecordCount(), 2);
+  dataSet.First();
+  dataSet.Edit();
+  dataSet.FieldByName("TEXT")->SetAsString("changed");
+  dataSet.FieldByName("V")->SetValue(Variant(9));
+  dataSet.Cancel();
+  EXPECT_EQ(dataSet.FieldByName("TEXT")->AsString(), "first");
+  EXPECT_EQ(dataSet.FieldByName("V")->Value().AsInteger(), 1);
+  dataSet.Edit();
+  dataSet.FieldByName("TEXT")->SetAsString("posted");
+  dataSet.FieldByName("NOTE")->SetAsString("posted note");
+  dataSet.Post();
+  dataSet.Next();
+  dataSet.Prior();
+  EXPECT_EQ(dataSet.FieldByName("TEXT")->AsString(), "posted");
+  EXPECT_EQ(dataSet.FieldByName("NOTE")->AsString(), "posted note");
+  dataSet.Append();
+  dataSet.FieldByName("TEXT")->SetAsString("appended");
+  dataSet.Post();
+  dataSet.Delete();
+  EXPECT_EQ(dataSet.RecordCount(), 2);
+}
+
 }  // namespace
 }  // namespace tervane::test

@@ -109,6 +109,7 @@ class TTestMemDataSet : public TMemDataSet {
   using TDataSet::CalcBuffer;
   using TDataSet::RestoreState;
   using TDataSet::SetTempState;
+  using TDataSet::SetUniDirectional;
   using TDataSet::TempBuffer;
   using TMemDataSet::AllocRecordBuffer;
   using TMemDataSet::CreateFieldDefs;
