@@ -10,10 +10,8 @@
 #include "platform/Exceptions.h"
 #if defined(_WIN32)
 #include "platform/Win32.h"
-#define TERVANE_TEST_TIMERS 1
-#elif __has_include("platform/ThreadTimers.h")
+#else
 #include "platform/ThreadTimers.h"
-#define TERVANE_TEST_TIMERS 1
 #endif
 
 using namespace tervane;
@@ -27,9 +25,7 @@ template <class Done>
 void PumpTimers(std::chrono::milliseconds duration, Done done) {
   const auto end = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < end && !done()) {
-#if !defined(TERVANE_TEST_TIMERS)
-    return;
-#elif defined(_WIN32)
+#if defined(_WIN32)
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -190,9 +186,6 @@ TEST_F(MemDataSetMasterDetail, DetailLinkFieldsPairTheNamedFields) {
 }
 
 TEST_F(MemDataSetMasterDetail, ADelayCoalescesMasterScrollsIntoOneRefresh) {
-#if !defined(TERVANE_TEST_TIMERS)
-  GTEST_SKIP() << "no timer queue on this build";
-#endif
   detail_.SetDetailDelay(500);
   ASSERT_NE(detail_.DetailTimer(), nullptr);
   EXPECT_FALSE(detail_.DetailTimer()->Enabled());
