@@ -474,17 +474,14 @@ Variant TMemDataSet::Lookup(const AnsiString& keyFields, const Variant& keyValue
   if (!FindRecordByFields(descs, keyValues, true, {})) return Null();
 
   // The temporary buffer holds the found record: read it as the calculation buffer.
-  const TDataSetState saved = SetTempState(dsCalcFields);
-  Variant result;
-  try {
-    CalculateFields(TempBuffer());
-    result = FieldValues(resultFields);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return result;
+  struct TCalcScope {
+    explicit TCalcScope(TMemDataSet& dataSet) : dataSet_(dataSet), saved_(dataSet.SetTempState(dsCalcFields)) {}
+    ~TCalcScope() { dataSet_.RestoreState(saved_); }
+    TMemDataSet& dataSet_;
+    TDataSetState saved_;
+  } scope(*this);
+  CalculateFields(TempBuffer());
+  return FieldValues(resultFields);
 }
 
 bool TMemDataSet::FindRecord(bool restart, bool goForward) {
@@ -545,28 +542,27 @@ void TMemDataSet::InstallFilter(bool install) {
 }
 
 bool TMemDataSet::FilterRecordCallback(void* recBuf) {
-  const TDataSetState saved = SetTempState(dsFilter);
-  TRecordBuffer savedBuffer = filterBuffer_;
-  filterBuffer_ = static_cast<TRecordBuffer>(recBuf);
+  // The handler reads the record under test through the filter state's buffer.
+  struct TFilterScope {
+    TFilterScope(TMemDataSet& dataSet, void* record)
+        : dataSet_(dataSet), savedState_(dataSet.SetTempState(dsFilter)), savedBuffer_(dataSet.filterBuffer_) {
+      dataSet_.filterBuffer_ = static_cast<TRecordBuffer>(record);
+    }
+    ~TFilterScope() {
+      dataSet_.filterBuffer_ = savedBuffer_;
+      dataSet_.RestoreState(savedState_);
+    }
+    TMemDataSet& dataSet_;
+    TDataSetState savedState_;
+    TRecordBuffer savedBuffer_;
+  } scope(*this, recBuf);
   bool accept = true;
   try {
     OnFilterRecord()(this, accept);
   } catch (const Exception&) {
-    // A failing handler must not break the record set's walk: report it and keep its answer.
-    try {
-      InternalHandleException();
-    } catch (...) {
-      filterBuffer_ = savedBuffer;
-      RestoreState(saved);
-      throw;
-    }
-  } catch (...) {
-    filterBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
+    // The answer is the accept value as the handler last set it.
+    InternalHandleException();
   }
-  filterBuffer_ = savedBuffer;
-  RestoreState(saved);
   return accept;
 }
 

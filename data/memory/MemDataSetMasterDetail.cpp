@@ -7,6 +7,7 @@
 #include "data/memory/MemData.h"
 #include "data/memory/MemDataSet.h"
 #include "data/memory/Win32Timer.h"
+#include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
 
 namespace tervane {
@@ -140,7 +141,7 @@ bool TMemDataSet::IsMasterActive() {
 bool TMemDataSet::IsMasterDetailLinked() { return MasterSource() && !Trim(masterFields_).empty(); }
 
 bool TMemDataSet::UseLocalMasterDetail() {
-  return MasterSource() && !masterFields_.empty() && !detailFields_.empty();
+  return MasterSource() && !Trim(masterFields_).empty() && !Trim(detailFields_).empty();
 }
 
 bool TMemDataSet::SetMasterParams() {
@@ -161,7 +162,7 @@ void TMemDataSet::InitLocalMDLinks() {
     TField* detailField = FindField(detailNames[i]);
     if (!masterField || !detailField) continue;
     TFieldDesc* detailDesc = recordSet_->FieldByName(detailNames[i]);
-    master->RecordSet()->FieldByName(masterNames[i]);
+    master->RecordSet()->FieldByName(masterNames[i]);  // the master's descriptor must exist too
     TLocalMDLink link;
     link.FieldNo = detailDesc->FieldNo();
     link.DataType = detailDesc->DataType();
@@ -177,9 +178,12 @@ void TMemDataSet::InitLocalMDLinks() {
 
 void TMemDataSet::SetLocalMDFilter() {
   if (!recordSet_) return;
-  if (UseLocalMasterDetail())
+  if (UseLocalMasterDetail()) {
+    // The filter compares with the memory record store's field comparison.
+    Assert(dynamic_cast<TMemData*>(recordSet_.get()) != nullptr, "MemDS", __LINE__,
+           "Local master/detail needs a TMemData");
     recordSet_->FilterFunc = TFilterRecordHook(this, &TMemDataSet::LocalMDFilter);
-  else
+  } else
     recordSet_->FilterFunc = nullptr;
 }
 

@@ -91,6 +91,24 @@ TEST_F(MemDataSetMasterDetail, WithoutADelayEveryMasterScrollRefreshesTheDetailA
   EXPECT_EQ(Ids(detail_).size(), 7u);
 }
 
+TEST_F(MemDataSetMasterDetail, EitherSideMayOpenLast) {
+  detail_.Close();
+  Link();
+  detail_.Open();
+  EXPECT_EQ(Ids(detail_), (std::vector<Integer>{10, 11}));
+
+  master_.Close();
+  master_.Open();  // the link turns active: the detail follows the master's first record
+  master_.Next();
+  EXPECT_EQ(Ids(detail_), (std::vector<Integer>{20}));
+  master_.Close();
+  detail_.Close();
+  master_.Open();
+  master_.Last();
+  detail_.Open();
+  EXPECT_EQ(Ids(detail_), (std::vector<Integer>{40}));
+}
+
 TEST_F(MemDataSetMasterDetail, ADetailOfAnEmptyMasterShowsNothing) {
   TSearchDataSet emptyMaster({{"ID", dtInt32}});
   emptyMaster.Fill({});
@@ -131,7 +149,8 @@ TEST(MemDataSetLocalLinks, MasterValuesMatchDetailFieldsOfOtherForms) {
       {"heap text", {"K", dtHeapString, 10}, {"K", dtHeapString, 10}, {"x", "y"}, {"y", "x", "x"}, {{2, 3}, {1}}},
       {"wide text", {"K", dtString, 10}, {"K", dtHeapWideString, 10}, {"x", "y"}, {"y", "x", "y"}, {{2}, {1, 3}}},
       {"integer to text", {"K", dtInt32}, {"K", dtString, 10}, {7, 8}, {"8", "7", "07"}, {{2}, {1}}},
-      {"text to integer", {"K", dtString, 10}, {"K", dtInt64}, {"7", "8"}, {Int64{8}, Int64{7}, Int64{7}}, {{2, 3}, {1}}},
+      {"text to integer", {"K", dtString, 10}, {"K", dtInt64}, {"7", "8"}, {Int64{8}, Int64{7}, Int64{7}},
+       {{2, 3}, {1}}},
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.name);
