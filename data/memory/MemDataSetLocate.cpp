@@ -102,6 +102,19 @@ std::unique_ptr<Byte[]> BooleanBuffer(bool value, Integer& length) {
   return ScalarBuffer<Word>(value ? 1 : 0, length);
 }
 
+// A text that does not parse leaves the store with no filter at all: put the one it had back
+// before reporting the error, so that the store keeps filtering as the dataset says.
+void SetStoreFilterText(TData& data, const AnsiString& text) {
+  const AnsiString previous = data.FilterText();
+  try {
+    data.SetFilterText(text);
+  } catch (const Exception&) {
+    data.SetFilterText(AnsiString());
+    data.SetFilterText(previous);
+    throw;
+  }
+}
+
 [[noreturn]] void CannotConvert() { throw EConvertError("Cannot convert type"); }
 
 }  // namespace
@@ -589,7 +602,7 @@ void TMemDataSet::SetFilterText(const AnsiString& text) {
   if (text != Filter() && recordSet_) {
     recordSet_->SetFilterCaseInsensitive(FilterOptions().Contains(foCaseInsensitive));
     recordSet_->SetFilterNoPartialCompare(FilterOptions().Contains(foNoPartialCompare));
-    recordSet_->SetFilterText(Filtered() && !Trim(text).empty() ? text : AnsiString());
+    SetStoreFilterText(*recordSet_, Filtered() && !Trim(text).empty() ? text : AnsiString());
   }
   TDataSet::SetFilterText(text);
   if (Active() && Filtered()) {
@@ -607,7 +620,7 @@ void TMemDataSet::SetFilterOptions(TFilterOptions options) {
   if (options != FilterOptions() && recordSet_) {
     recordSet_->SetFilterCaseInsensitive(options.Contains(foCaseInsensitive));
     recordSet_->SetFilterNoPartialCompare(options.Contains(foNoPartialCompare));
-    recordSet_->SetFilterText(Filtered() && !Trim(Filter()).empty() ? Filter() : AnsiString());
+    SetStoreFilterText(*recordSet_, Filtered() && !Trim(Filter()).empty() ? Filter() : AnsiString());
   }
   TDataSet::SetFilterOptions(options);
   if (Active() && Filtered()) {

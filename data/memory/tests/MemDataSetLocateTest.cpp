@@ -255,6 +255,15 @@ TEST_F(MemDataSetLocate, FilterTextEventAndOptions) {
   EXPECT_EQ(people_.RecordCount(), 6);
 }
 
+TEST_F(MemDataSetLocate, AFilterTextThatDoesNotParseKeepsTheFilterInForce) {
+  people_.SetFilter("DEPT = 1");
+  people_.SetFiltered(true);
+  EXPECT_THROW(people_.SetFilter("DEPT = = 1"), Exception);
+  EXPECT_EQ(people_.Filter(), "DEPT = 1");
+  people_.Data().FilterUpdated();
+  EXPECT_EQ(people_.Column("ID").size(), 3u);
+}
+
 TEST_F(MemDataSetLocate, AFailingFilterEventLeavesTheFilterState) {
   struct Failing {
     void Filter(TDataSet* dataSet, bool& accept) {
