@@ -657,7 +657,15 @@ void TMemDataSet::SetIndexFieldNames(const AnsiString& value) {
     UpdateCursorPos();
   }
   if (auto* memData = dynamic_cast<TMemData*>(recordSet_.get())) {
-    memData->SetIndexFieldNames(value);
+    const AnsiString previous = memData->IndexFieldNames();
+    try {
+      memData->SetIndexFieldNames(value);
+    } catch (const Exception&) {
+      // The store keeps a rejected text and drops its order: give it back the order it had, or
+      // it would fail again at the next open.
+      memData->SetIndexFieldNames(previous);
+      throw;
+    }
     if (Active() && !memData->SortColumns().empty()) Resync({});
   }
   indexFieldNames_ = value;

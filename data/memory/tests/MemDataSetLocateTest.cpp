@@ -305,6 +305,9 @@ TEST_F(MemDataSetLocate, IndexFieldNamesSortsAndRejectsUnknownFields) {
   EXPECT_EQ(ids, (std::vector<Integer>{6, 4, 3, 2, 1, 5}));  // the null value last, going down
   EXPECT_THROW(people_.SetIndexFieldNames("NOPE"), Exception);
   EXPECT_EQ(people_.IndexFieldNames(), "VAL DESC");
+  people_.Close();
+  people_.Open();  // the rejected names left nothing behind
+  EXPECT_EQ(CurrentId(), 6);
   // A new order keeps the current record.
   people_.Next();
   ASSERT_EQ(CurrentId(), 4);
