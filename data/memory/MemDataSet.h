@@ -68,14 +68,17 @@ using TLocateExOptions = TFlags<TLocateExOption>;
 constexpr Integer uaQueuedInBatch = 6;      // the change waits in the updater's batch
 constexpr Integer uaDefaultApply = 10;      // OnUpdateRecord asks for the updater's own apply
 
-// One linked field pair of a local master/detail link: the master's value in the detail field's
-// data type, borrowed from the master's current record buffer or owned.
+// One linked field pair of a local master/detail link: the master's value in the key form of the
+// detail field's data type. The value is always a copy: a value borrowed from the master's record
+// buffer would dangle once the master closes, and some stored forms (currency, heap text) are not
+// the forms the record store compares keys in.
 struct TLocalMDLink {
   bool IsNull = true;
   const void* Value = nullptr;
   Integer Length = 0;
-  std::unique_ptr<Byte[]> Owned;  // set when Value was converted (Value then points into it)
+  std::unique_ptr<Byte[]> Owned;  // Value points into it
   Word FieldNo = 0;               // the detail field's number
+  Word DataType = 0;              // the key form's data type
 };
 using TLocalMDLinks = std::vector<TLocalMDLink>;
 
