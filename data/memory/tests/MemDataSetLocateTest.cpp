@@ -6,6 +6,7 @@
 
 #include "data/memory/FilterExpression.h"
 #include "data/memory/tests/MemDataSetSearchSupport.h"
+#include "platform/ApplicationException.h"
 #include "platform/Bcd.h"
 #include "platform/Exceptions.h"
 #include "platform/Unaligned.h"
@@ -264,16 +265,37 @@ TEST_F(MemDataSetLocate, AFilterTextThatDoesNotParseKeepsTheFilterInForce) {
   EXPECT_EQ(people_.Column("ID").size(), 3u);
 }
 
-TEST_F(MemDataSetLocate, AFailingFilterEventLeavesTheFilterState) {
+TEST_F(MemDataSetLocate, AFailingFilterEventGoesToTheApplicationsHandlerAndKeepsItsAnswer) {
   struct Failing {
     void Filter(TDataSet* dataSet, bool& accept) {
       accept = dataSet->FieldByName("ID")->AsInteger() != 3;
       if (!accept) throw Exception("no three");
     }
   } handler;
+  struct Handler {
+    std::vector<AnsiString> messages;
+    TObject* sender = nullptr;
+    void Handle(TObject* from) {
+      sender = from;
+      try {
+        throw;
+      } catch (const Exception& error) {
+        messages.push_back(error.Message());
+      }
+    }
+  } application;
+  const TApplicationExceptionHandler previous =
+      SetApplicationExceptionHandler(TApplicationExceptionHandler(&application, &Handler::Handle));
   people_.SetFiltered(true);
-  EXPECT_THROW(people_.SetOnFilterRecord(TFilterRecordEvent(&handler, &Failing::Filter)), Exception);
+  people_.SetOnFilterRecord(TFilterRecordEvent(&handler, &Failing::Filter));
+  SetApplicationExceptionHandler(previous);
+
+  EXPECT_EQ(application.messages, std::vector<AnsiString>{"no three"});
+  EXPECT_EQ(application.sender, &people_);
   EXPECT_EQ(people_.State(), dsBrowse);
+  std::vector<Integer> ids;
+  for (const Variant& id : people_.Column("ID")) ids.push_back(id.AsInteger());
+  EXPECT_EQ(ids, (std::vector<Integer>{1, 2, 4, 5, 6}));
   people_.SetOnFilterRecord(nullptr);
   EXPECT_EQ(people_.Column("ID").size(), 6u);
 }
