@@ -5,6 +5,7 @@
 #include "data/memory/FieldTypeMap.h"
 #include "data/memory/ObjectTypes.h"
 #include "data/memory/tests/MemDataSetTestSupport.h"
+#include "data/memory/tests/ObjectTypeTestSupport.h"
 #include "platform/Bcd.h"
 
 namespace tervane::test {
@@ -285,29 +286,11 @@ TEST(MemDataSetFieldDefs, DefinitionsFollowTheDescriptors) {
 
 // An ADDR object (CITY, CITY again, LINES: an array of two strings) and its sub-field descriptors.
 void AddAddressObject(TRowsMemData& store) {
-  auto* lines = new TObjectType;
-  lines->SetName("LINES_T");
-  lines->SetDataType(dtArray);
-  lines->SetSize(2);
-  auto element = std::make_unique<TAttribute>();
-  element->SetName("ELEMENT");
-  element->SetDataType(dtString);
-  element->SetLength(8);
-  element->SetSize(9);
-  lines->AddAttribute(std::move(element));
-  auto* address = new TObjectType;
-  address->SetName("ADDR_T");
-  address->SetDataType(dtObject);
-  for (const char* name : {"CITY", "LINES"}) {
-    auto attribute = std::make_unique<TAttribute>();
-    attribute->SetName(name);
-    const bool isArray = std::string_view(name) == "LINES";
-    attribute->SetDataType(static_cast<SmallInt>(isArray ? dtArray : dtString));
-    attribute->SetLength(static_cast<SmallInt>(isArray ? 0 : 12));
-    attribute->SetSize(isArray ? RefFieldSize : 13);
-    if (isArray) attribute->SetObjectType(lines);
-    address->AddAttribute(std::move(attribute));
-  }
+  TObjectType* lines = NewObjectType("LINES_T", dtArray, 2);
+  AddAttribute(*lines, "ELEMENT", dtString, 8);
+  TObjectType* address = NewObjectType("ADDR_T", dtObject);
+  AddAttribute(*address, "CITY", dtString, 12);
+  AddAttribute(*address, "LINES", dtArray)->SetObjectType(lines);
   TFieldDesc* parent = store.FieldByName("ADDR");
   parent->SetObjectType(address);
   store.InitObjectFields(address, parent);

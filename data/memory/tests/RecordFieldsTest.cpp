@@ -14,6 +14,7 @@
 #include "data/memory/ObjectTypes.h"
 #include "data/memory/RecordStore.h"
 #include "data/memory/tests/BlobTestSupport.h"
+#include "data/memory/tests/ObjectTypeTestSupport.h"
 #include "data/memory/tests/RecordStoreTestSupport.h"
 #include "platform/Bcd.h"
 #include "platform/Exceptions.h"
@@ -22,7 +23,9 @@
 namespace tervane {
 namespace {
 
+using test::AddAttribute;
 using test::FieldPlan;
+using test::NewObjectType;
 using test::Owned;
 using test::TestRecord;
 using test::TTestData;
@@ -597,33 +600,12 @@ class TTestObject : public TDBObject {
 };
 
 TEST(RecordFieldsObjects, SubFieldsGoThroughTheirObject) {
-  auto* lines = new TObjectType;
-  lines->SetName("LINES_T");
-  lines->SetDataType(dtArray);
-  lines->SetSize(2);
-  auto element = std::make_unique<TAttribute>();
-  element->SetName("ELEMENT");
-  element->SetDataType(dtString);
-  element->SetLength(8);
-  element->SetSize(9);
-  lines->AddAttribute(std::move(element));
-  auto* address = new TObjectType;
-  address->SetName("ADDR_T");
-  address->SetDataType(dtObject);
-  struct Attr {
-    const char* name;
-    Word type;
-    Integer length;
-  };
-  for (Attr a : {Attr{"CITY", dtString, 8}, Attr{"BORN", dtDate, 0}, Attr{"LINES", dtArray, 0}}) {
-    auto attribute = std::make_unique<TAttribute>();
-    attribute->SetName(a.name);
-    attribute->SetDataType(static_cast<SmallInt>(a.type));
-    attribute->SetLength(static_cast<SmallInt>(a.length));
-    attribute->SetSize(FieldSizeOf(a.type, a.length));
-    if (a.type == dtArray) attribute->SetObjectType(lines);
-    address->AddAttribute(std::move(attribute));
-  }
+  TObjectType* lines = NewObjectType("LINES_T", dtArray, 2);
+  AddAttribute(*lines, "ELEMENT", dtString, 8);
+  TObjectType* address = NewObjectType("ADDR_T", dtObject);
+  AddAttribute(*address, "CITY", dtString, 8);
+  AddAttribute(*address, "BORN", dtDate);
+  AddAttribute(*address, "LINES", dtArray)->SetObjectType(lines);
   TTestData data({{"ADDR", dtObject}, {"N", dtInt32}});
   data.afterPlans = [&](TTestData& store) { store.InitObjectFields(address, store.Fields()[0]); };
   data.InitFields();

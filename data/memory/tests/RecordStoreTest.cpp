@@ -12,13 +12,16 @@
 #include "data/memory/ObjectTypes.h"
 #include "data/memory/VariantObject.h"
 #include "data/memory/tests/BlobTestSupport.h"
+#include "data/memory/tests/ObjectTypeTestSupport.h"
 #include "data/memory/tests/RecordStoreTestSupport.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {
 namespace {
 
+using test::AddAttribute;
 using test::FieldPlan;
+using test::NewObjectType;
 using test::Owned;
 using test::TestRecord;
 using test::TTestData;
@@ -145,18 +148,10 @@ TEST(RecordStore, UniqueNames) {
 class ObjectFields : public ::testing::Test {
  protected:
   ObjectFields() {
-    lines->SetName("LINES_T");
-    lines->SetDataType(dtArray);
-    lines->SetSize(3);
-    Add(*lines, "ELEMENT", dtString, 10);
-    address->SetName("ADDR_T");
-    address->SetDataType(dtObject);
-    Add(*address, "CITY", dtString, 20);
-    Add(*address, "LINES", dtArray, 0)->SetObjectType(lines.get());
-    phones->SetName("PHONES_T");
-    phones->SetDataType(dtArray);
-    phones->SetSize(250);
-    Add(*phones, "ELEMENT", dtInt32, 0);
+    AddAttribute(*lines, "ELEMENT", dtString, 10);
+    AddAttribute(*address, "CITY", dtString, 20);
+    AddAttribute(*address, "LINES", dtArray)->SetObjectType(lines.get());
+    AddAttribute(*phones, "ELEMENT", dtInt32);
     data.afterPlans = [this](TTestData& store) {
       for (Integer i = 0; i < 2; ++i) {
         TFieldDesc* parent = store.Fields()[i];
@@ -166,18 +161,9 @@ class ObjectFields : public ::testing::Test {
     };
   }
 
-  static TAttribute* Add(TObjectType& type, const char* name, Word dataType, Integer length) {
-    auto attribute = std::make_unique<TAttribute>();
-    attribute->SetName(name);
-    attribute->SetDataType(static_cast<SmallInt>(dataType));
-    attribute->SetLength(static_cast<SmallInt>(length));
-    attribute->SetSize(FieldSizeOf(dataType, length));
-    return type.AddAttribute(std::move(attribute));
-  }
-
-  Owned<TObjectType> lines{new TObjectType};
-  Owned<TObjectType> address{new TObjectType};
-  Owned<TObjectType> phones{new TObjectType};
+  Owned<TObjectType> lines{NewObjectType("LINES_T", dtArray, 3)};
+  Owned<TObjectType> address{NewObjectType("ADDR_T", dtObject)};
+  Owned<TObjectType> phones{NewObjectType("PHONES_T", dtArray, 250)};
   TTestData data{{{"ADDR", dtObject}, {"PHONES", dtArray}, {"N", dtInt32}}};
 };
 
