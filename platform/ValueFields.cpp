@@ -218,6 +218,18 @@ void TGuidField::CheckTypeSize(Integer size) const {
 TGUID TGuidField::AsGuid() const { return IsNull() ? GUID_NULL : StringToGUID(AsString()); }
 void TGuidField::SetAsGuid(const TGUID& value) { SetAsString(GUIDToString(value)); }
 
+// TNumericField
+
+void TNumericField::SetIntegerText(const AnsiString& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  Int64 number = 0;
+  if (!TryStrToInt64(value, number)) ConvertError(SInvalidIntegerValue, value);
+  SetAsLargeInt(number);
+}
+
 // TIntegerField
 
 TIntegerField::TIntegerField(TComponent* owner)
@@ -307,15 +319,7 @@ AnsiString TIntegerField::AsString() const {
   return ReadValue(value) ? IntToStr(value) : AnsiString();
 }
 
-void TIntegerField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
-  Int64 number = 0;
-  if (!TryStrToInt64(value, number)) ConvertError(SInvalidIntegerValue, value);
-  SetAsLargeInt(number);
-}
+void TIntegerField::SetAsString(const AnsiString& value) { SetIntegerText(value); }
 
 TBcd TIntegerField::AsBCD() const { return IntegerToBcd(AsInteger()); }
 void TIntegerField::SetAsBCD(const TBcd& value) { SetAsLargeInt(BcdToInt64(value)); }
@@ -376,15 +380,7 @@ AnsiString TLargeintField::AsString() const {
   return ReadValue(value) ? IntToStr(value) : AnsiString();
 }
 
-void TLargeintField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
-  Int64 number = 0;
-  if (!TryStrToInt64(value, number)) ConvertError(SInvalidIntegerValue, value);
-  SetAsLargeInt(number);
-}
+void TLargeintField::SetAsString(const AnsiString& value) { SetIntegerText(value); }
 
 TBcd TLargeintField::AsBCD() const { return IntegerToBcd(AsLargeInt()); }
 void TLargeintField::SetAsBCD(const TBcd& value) { SetAsLargeInt(BcdToInt64(value)); }

@@ -103,6 +103,11 @@ class TNumericField : public TField {
 
  public:
   explicit TNumericField(TComponent* owner) : TField(owner) {}
+
+ protected:
+  // Text for an integer field: empty clears it, anything else must be a 64-bit integer and goes
+  // through SetAsLargeInt with its range checks.
+  void SetIntegerText(const AnsiString& value);
 };
 
 // 32-bit integers, and the base of the 16-bit and auto-increment kinds.
