@@ -13,11 +13,11 @@
 
 namespace tervane {
 
+#ifdef _WIN32
+
 namespace {
 constexpr const char* NotEnoughTimers = "Not enough timers available";
 }
-
-#ifdef _WIN32
 
 // A hidden tool window of the class "TOraAlerterWindow" whose window timer 1 ticks the timer
 // stored in its user data.
