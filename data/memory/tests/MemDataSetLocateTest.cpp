@@ -183,7 +183,8 @@ TEST(MemDataSetCalculatedKeys, LocateAndLookupComputeTheFieldsOfEachRecordTheyRe
     SCOPED_TRACE(cached ? "kept in the record" : "kept in the calculation area");
     TSearchDataSet dataSet({{"ID", dtInt32}}, {{1}, {2}, {3}, {4}});
     dataSet.SetCacheCalcFields(cached);
-    auto* twice = dataSet.AddCalculatedField<TIntegerField>("TWICE");
+    dataSet.AddDataFields();
+    auto* twice = dataSet.AddField<TIntegerField>("TWICE", fkCalculated);
     struct Calc {
       TField* twice;
       void Run(TDataSet* ds) { twice->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); }
@@ -196,6 +197,42 @@ TEST(MemDataSetCalculatedKeys, LocateAndLookupComputeTheFieldsOfEachRecordTheyRe
     EXPECT_EQ(dataSet.Lookup("ID", 2, "TWICE").AsInteger(), 4);
     EXPECT_EQ(dataSet.FieldByName("ID")->AsInteger(), 3);
     EXPECT_FALSE(dataSet.Locate("TWICE", 5, {}));
+  }
+}
+
+// A lookup field of people names their department through the departments dataset's Lookup, in
+// the record or in the calculation area, and follows an edit of its key field.
+TEST(MemDataSetLookupFields, ReadTheirValuesThroughTheLookupDataSet) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "kept in the record" : "kept in the calculation area");
+    TSearchDataSet departments({{"ID", dtInt32}, {"TITLE", dtString, 12}}, {{1, "sales"}, {2, "repairs"}});
+    departments.Open();
+    TSearchDataSet people(PeopleFields(), PeopleRows());
+    people.SetCacheCalcFields(cached);
+    people.AddDataFields();
+    auto* title = people.AddField<TStringField>("DEPT_TITLE", fkLookup, 12);
+    title->SetLookupDataSet(&departments);
+    title->SetKeyFields("DEPT");
+    title->SetLookupKeyFields("ID");
+    title->SetLookupResultField("TITLE");
+    people.Open();
+
+    std::vector<AnsiString> titles;
+    for (const Variant& value : people.Column("DEPT_TITLE")) titles.push_back(VarToStr(value));
+    EXPECT_EQ(titles, (std::vector<AnsiString>{"sales", "repairs", "sales", "repairs", "sales", "repairs"}));
+
+    // A key without a department gives no value; an edit of the key is followed at once.
+    people.Edit();
+    people.FieldByName("DEPT")->SetAsInteger(9);
+    EXPECT_TRUE(title->IsNull());
+    people.FieldByName("DEPT")->SetAsInteger(2);
+    EXPECT_EQ(title->AsString(), "repairs");
+    // Lookup values exist only where records are read or computed: not among old values.
+    EXPECT_TRUE(VarIsNull(title->OldValue()));
+    people.Post();
+    EXPECT_EQ(people.FieldByName("ID")->AsInteger(), 1);
+    EXPECT_EQ(title->AsString(), "repairs");
+    EXPECT_EQ(departments.FieldByName("ID")->AsInteger(), 1);  // the lookup dataset did not move
   }
 }
 

@@ -21,11 +21,10 @@ class TCountingMemData : public TRowsMemData {
   }
 };
 
-class TSearchDataSet : public TMemDataSet {
+class TSearchDataSet : public TTestMemDataSet {
  public:
-  explicit TSearchDataSet(std::vector<ColumnPlan> columns, std::vector<Row> rows = {}) : TMemDataSet(nullptr) {
-    SetIRecordSet(std::make_unique<TCountingMemData>(std::move(columns), std::move(rows)));
-  }
+  explicit TSearchDataSet(std::vector<ColumnPlan> columns, std::vector<Row> rows = {})
+      : TTestMemDataSet(std::make_unique<TCountingMemData>(std::move(columns), std::move(rows))) {}
 
   TCountingMemData& Data() const { return static_cast<TCountingMemData&>(*RecordSet()); }
 
@@ -43,20 +42,6 @@ class TSearchDataSet : public TMemDataSet {
     for (First(); !Eof(); Next()) values.push_back(FieldByName(name)->Value());
     First();
     return values;
-  }
-
-  // Persistent fields for every definition, then a calculated field of class F.
-  template <class F>
-  F* AddCalculatedField(const AnsiString& name) {
-    if (FieldCount() == 0) {
-      FieldDefs().Update();
-      for (Integer i = 0; i < FieldDefs().Count(); ++i) FieldDefs()[i]->CreateField(this);
-    }
-    auto* field = new F(this);  // owned by the dataset (component ownership)
-    field->SetFieldName(name);
-    field->SetFieldKind(fkCalculated);
-    field->SetDataSet(this);
-    return field;
   }
 
   int refreshes = 0;

@@ -95,8 +95,9 @@ class TRowsMemData : public TMemData {
 class TTestMemDataSet : public TMemDataSet {
  public:
   explicit TTestMemDataSet(std::vector<ColumnPlan> columns, std::vector<Row> rows = {}, TComponent* owner = nullptr)
-      : TMemDataSet(owner) {
-    auto data = std::make_unique<TRowsMemData>(std::move(columns), std::move(rows));
+      : TTestMemDataSet(std::make_unique<TRowsMemData>(std::move(columns), std::move(rows)), owner) {}
+  // Over a record set of a TRowsMemData descendant.
+  explicit TTestMemDataSet(std::unique_ptr<TRowsMemData> data, TComponent* owner = nullptr) : TMemDataSet(owner) {
     data_ = data.get();
     SetIRecordSet(std::move(data));
   }
