@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "data/access/UniSqlFormatter.h"
+#include "data/access/tests/UniSqlFormatterCases.h"
 #include "data/postgresql/PgParser.h"
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"
@@ -20,53 +22,21 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-const TSqlFormatterTable& Functions() {
-  static const TSqlFormatterTable table = [] {
-    TSqlFormatterTable t;
-    t.Add("USER", "USER");
-    t.Add("CHAR_LENGTH", "CHAR_LENGTH(%s)");
-    t.Add("LOCATE", "STRPOS(%1:s, %0:s)");
-    t.Add("SUBSTRING", "SUBSTRING(%s, %s, %s)");
-    t.Add("CONCAT", "%s || %s");
-    t.Add("DATEADD", "(%2:s + INTERVAL' %1:s %0:s')");
-    t.Add("__DATE_TIME_LITERAL", "TIMESTAMP %s");
-    t.Add("__DATE_LITERAL", "DATE %s");
-    t.Add("__TIME_LITERAL", "TIME %s");
-    return t;
-  }();
-  return table;
-}
-
-const TSqlFormatterTable& Predefined() {
-  static const TSqlFormatterTable table = [] {
-    TSqlFormatterTable t;
-    t.Add("POSTGRESQL", "");
-    t.Add("DATETIME", "TIMESTAMP");
-    return t;
-  }();
-  return table;
-}
-
-class FuzzFormatter : public TUniSqlFormatter {
+// The tests' formatter with the provider's functions and macros (including macros that use
+// themselves), and a few short macros the fuzzer reaches easily.
+class FuzzFormatter : public tervane::testing::PgLikeFormatter {
  public:
   FuzzFormatter() {
-    SetFunctions(&Functions());
-    SetPredefinedMacros(&Predefined());
     const std::pair<const char*, const char*> macros[] = {
         {"M", "{fn CHAR_LENGTH(x)}"}, {"N", "{M} {if POSTGRESQL}{M}{else}{N}{endif}"},
-        {"SELF", "{SELF}"},           {"A", "{B}"},
-        {"B", "{A}"},                 {"E", ""},
+        {"A", "{B}"},                 {"B", "{A}"},
+        {"E", ""},
     };
     for (const auto& [name, value] : macros) {
-      names_.Add(name);
-      values_.Add(value);
+      MacroNames().Add(name);
+      MacroValues().Add(value);
     }
-    SetMacros(&names_, &values_);
   }
-
- private:
-  TStringList names_;
-  TStringList values_;
 };
 
 }  // namespace

@@ -150,6 +150,23 @@ AnsiString GetClause(const AnsiString& sql, const TSQLParserClass& parserClass, 
   return sql.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+// Replaces the text of a clause, [from, end), with `text` (a blank first when `needsBlank`), or
+// drops it with `remove`; without a clause (from < 0) appends `keyword` and the text at `end`.
+AnsiString RewriteClause(const AnsiString& sql, Int64 from, Int64 end, bool remove, bool needsBlank,
+                         const char* keyword, const AnsiString& text) {
+  AnsiString result = sql;
+  if (from >= 0) EraseRange(result, from, end);
+  if (remove) return result;
+  AnsiString insert = needsBlank ? " " + text : text;
+  if (from < 0) {
+    from = end;
+    insert = " " + AnsiString(keyword) + " " + text;
+    if (HasCarriageReturnBefore(result, from)) insert = "\r " + insert;
+  }
+  InsertAt(result, insert, from);
+  return result;
+}
+
 }  // namespace
 
 AnsiString AddWhere(const AnsiString& sql, const AnsiString& condition, const TSQLParserClass& parserClass,
@@ -220,17 +237,7 @@ AnsiString SetWhere(const AnsiString& sql, const AnsiString& condition, const TS
   // The clause ends with the last lexeme before the blanks that precede the stop.
   const Int64 end = scan.SolidEndBefore();
 
-  AnsiString result = sql;
-  if (from >= 0) EraseRange(result, from, end);
-  if (remove) return result;
-  AnsiString insert = needsBlank ? " " + condition : condition;
-  if (from < 0) {
-    from = end;
-    insert = " WHERE " + condition;
-    if (HasCarriageReturnBefore(result, from)) insert = "\r " + insert;
-  }
-  InsertAt(result, insert, from);
-  return result;
+  return RewriteClause(sql, from, end, remove, needsBlank, "WHERE", condition);
 }
 
 AnsiString GetFrom(const AnsiString& sql, const TSQLParserClass& parserClass, bool skipComments) {
@@ -276,17 +283,7 @@ AnsiString SetOrderBy(const AnsiString& sql, const AnsiString& fields, const TSQ
   }
   const Int64 end = scan.SolidEndBefore();
 
-  AnsiString result = sql;
-  if (from >= 0) EraseRange(result, from, end);
-  if (remove) return result;
-  AnsiString insert = needsBlank ? " " + list : list;
-  if (from < 0) {
-    from = end;
-    insert = " ORDER BY " + list;
-    if (HasCarriageReturnBefore(result, from)) insert = "\r " + insert;
-  }
-  InsertAt(result, insert, from);
-  return result;
+  return RewriteClause(sql, from, end, remove, needsBlank, "ORDER BY", list);
 }
 
 AnsiString GetOrderBy(const AnsiString& sql, const TSQLParserClass& parserClass) {
