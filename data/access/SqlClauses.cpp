@@ -157,12 +157,15 @@ AnsiString RewriteClause(const AnsiString& sql, Int64 from, Int64 end, bool remo
   AnsiString result = sql;
   if (from >= 0) EraseRange(result, from, end);
   if (remove) return result;
-  AnsiString insert = needsBlank ? " " + text : text;
+  AnsiString insert;
   if (from < 0) {
     from = end;
-    insert = " " + AnsiString(keyword) + " " + text;
-    if (HasCarriageReturnBefore(result, from)) insert = "\r " + insert;
+    if (HasCarriageReturnBefore(result, from)) insert = "\r ";
+    insert.append(" ").append(keyword).append(" ");
+  } else if (needsBlank) {
+    insert = " ";
   }
+  insert += text;
   InsertAt(result, insert, from);
   return result;
 }
