@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench/BenchTimer.h"
-#include "data/memory/tests/MemDataSetSearchSupport.h"
+#include "data/memory/dataset/tests/MemDataSetSearchSupport.h"
 
 using namespace tervane;
 

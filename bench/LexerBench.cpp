@@ -4,8 +4,8 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "data/memory/SQLParser.h"
-#include "data/memory/tests/SqlScript.h"
+#include "data/memory/sql/SQLParser.h"
+#include "data/memory/sql/tests/SqlScript.h"
 #include "platform/Streams.h"
 
 using namespace tervane;

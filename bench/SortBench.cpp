@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BenchTimer.h"
-#include "data/memory/tests/MemDataTestSupport.h"
+#include "data/memory/memstore/tests/MemDataTestSupport.h"
 
 using namespace tervane;
 

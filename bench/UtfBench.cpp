@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "data/memory/CodePageFunctions.h"
-#include "data/memory/tests/SqlScript.h"
+#include "data/memory/utilities/CodePageFunctions.h"
+#include "data/memory/sql/tests/SqlScript.h"
 #include "platform/CodePage.h"
 
 using namespace tervane;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/CompressedBlob.h"
+#include "data/memory/store/CompressedBlob.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

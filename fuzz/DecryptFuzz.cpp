@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "data/crypto/Encryptor.h"
-#include "data/memory/Blob.h"
-#include "data/memory/DataTypes.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

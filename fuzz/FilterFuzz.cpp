@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "data/memory/FilterExpression.h"
-#include "data/memory/tests/RecordStoreTestSupport.h"
+#include "data/memory/memstore/FilterExpression.h"
+#include "data/memory/store/tests/RecordStoreTestSupport.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 #include "fuzz/LexerFuzzSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/Parser.h"
+#include "data/memory/sql/Parser.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "data/memory/CodePageFunctions.h"
+#include "data/memory/utilities/CodePageFunctions.h"
 #include "platform/CodePage.h"
 
 using namespace tervane;

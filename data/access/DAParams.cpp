@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "data/memory/Blob.h"
+#include "data/memory/store/Blob.h"
 #include "platform/CodePage.h"
 #include "platform/DateTimeText.h"
 #include "platform/Exceptions.h"

@@ -9,7 +9,7 @@
 // to another type or destroying the parameter releases it. Objects are reference counted, so
 // parameters and fields may share one (Assign from another TDAParam shares, it does not copy).
 
-#include "data/memory/SharedObject.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "platform/Params.h"
 #include "platform/Types.h"
 

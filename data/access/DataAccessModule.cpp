@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "data/access/SQLInfo.h"
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {

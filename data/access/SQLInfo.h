@@ -4,7 +4,7 @@
 // and split, and how the tables and the columns of a SELECT are read. A provider derives its
 // dialect from it; one instance serves a connection and its commands.
 
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
 

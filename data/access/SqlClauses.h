@@ -8,7 +8,7 @@
 // without a SELECT comes back unchanged (the getters answer the empty text). Lexer errors (an
 // unknown control character) propagate; nothing else raises.
 
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
 

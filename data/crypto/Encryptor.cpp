@@ -11,10 +11,10 @@
 #include "data/crypto/Des.h"
 #include "data/crypto/Rc4.h"
 #include "data/crypto/Rijndael.h"
-#include "data/memory/Blob.h"
-#include "data/memory/DataTypes.h"
-#include "data/memory/Encoding.h"
-#include "data/memory/Marshal.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/memory/utilities/Encoding.h"
+#include "data/memory/utilities/Marshal.h"
 
 namespace tervane {
 

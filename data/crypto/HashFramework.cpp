@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/crypto/CryptoRoutines.h"
-#include "data/memory/Buffer.h"
+#include "data/memory/utilities/Buffer.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 

@@ -1,6 +1,6 @@
 #include "data/crypto/HashProviders.h"
 
-#include "data/memory/Marshal.h"
+#include "data/memory/utilities/Marshal.h"
 
 namespace tervane {
 

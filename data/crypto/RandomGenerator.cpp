@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "data/crypto/CryptoRoutines.h"
-#include "data/memory/Buffer.h"
-#include "data/memory/Marshal.h"
+#include "data/memory/utilities/Buffer.h"
+#include "data/memory/utilities/Marshal.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemRandom.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/memory/SharedObject.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "platform/Types.h"
 
 namespace tervane {

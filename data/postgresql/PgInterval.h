@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "data/memory/SharedObject.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "platform/Types.h"
 
 namespace tervane {

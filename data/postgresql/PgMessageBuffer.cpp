@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "data/memory/Encoding.h"
+#include "data/memory/utilities/Encoding.h"
 #include "data/postgresql/PgErrors.h"
 #include "platform/Exceptions.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/access/ByteTransport.h"
-#include "data/memory/MemoryStream.h"
+#include "data/memory/utilities/MemoryStream.h"
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
 

@@ -4,7 +4,7 @@
 // dollar-quoted strings ($$...$$, $tag$...$tag$), nested block comments, and escape strings
 // (E'...' or e'...', where a backslash escapes the quote).
 
-#include "data/memory/SQLParser.h"
+#include "data/memory/sql/SQLParser.h"
 
 namespace tervane {
 

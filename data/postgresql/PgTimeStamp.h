@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "data/memory/SharedObject.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/Types.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/access/DAParams.h"
-#include "data/memory/Blob.h"
+#include "data/memory/store/Blob.h"
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
 #include "platform/DateTime.h"

@@ -9,7 +9,7 @@
 #include "data/crypto/Encryptor.h"
 #include "data/crypto/tests/CountingRandom.h"
 #include "data/crypto/tests/OpenSslOracle.h"
-#include "data/memory/DataTypes.h"
+#include "data/memory/store/DataTypes.h"
 
 namespace tervane {
 namespace {

@@ -16,8 +16,8 @@
 #include "data/crypto/Rijndael.h"
 #include "data/crypto/tests/CountingRandom.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
-#include "data/memory/Blob.h"
-#include "data/memory/DataTypes.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
 
 namespace tervane {
 namespace {

@@ -1,0 +1,103 @@
+#include "data/memory/dataset/BlobStream.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "data/memory/dataset/MemDataSet.h"
+#include "platform/Exceptions.h"
+
+namespace tervane {
+
+using namespace db_text;
+
+namespace {
+
+constexpr const char* kModule = "MemDS";
+
+}  // namespace
+
+std::unique_ptr<TStream> TMemDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto* blobField = dynamic_cast<TBlobField*>(field);
+  Assert(blobField != nullptr, kModule, __LINE__, "Field is not a TBlobField");
+  return std::make_unique<TBlobStream>(blobField, mode);
+}
+
+TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
+    : field_(field), dataSet_(dynamic_cast<TMemDataSet*>(field->DataSet())), mode_(static_cast<Byte>(mode)) {
+  Assert(dataSet_ != nullptr, kModule, __LINE__, "The field's dataset is no TMemDataSet");
+  buffer_ = dataSet_->GetActiveRecBuf();
+  if (!buffer_) return;
+  TFieldDesc* desc = dataSet_->GetFieldDesc(field);
+  Assert(desc != nullptr, kModule, __LINE__, "No field descriptor for the blob field");
+  fieldNo_ = desc->FieldNo();
+  if (mode != bmRead && !field->Modified()) {
+    if (field->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {field->DisplayName()}, dataSet_);
+    const TDataSetState state = dataSet_->State();
+    if (state != dsEdit && state != dsInsert && state != dsNewValue) DatabaseError(AnsiString(SNotEditing), dataSet_);
+  }
+  opened_ = true;
+  if (mode == bmWrite) Truncate();
+}
+
+TBlobStream::~TBlobStream() {
+  if (opened_ && modified_) field_->SetModified(true);
+  if (!modified_) return;
+  // A destructor cannot report: an exception from the change event's handlers ends here.
+  try {
+    dataSet_->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(field_));
+  } catch (...) {
+  }
+}
+
+bool TBlobStream::FromRollback() const { return dataSet_->State() == dsOldValue; }
+
+Integer TBlobStream::Read(void* buffer, Integer count) {
+  if (!opened_ || count <= 0) return 0;
+  const bool fromRollback = FromRollback();
+  const auto size = static_cast<Int64>(dataSet_->RecordSet()->GetBlobSize(fieldNo_, buffer_, false, fromRollback));
+  const Int64 available = std::max<Int64>(size - position_, 0);
+  const auto wanted = static_cast<Cardinal>(std::min<Int64>(count, available));
+  if (wanted == 0) return 0;
+  const Cardinal read = dataSet_->RecordSet()->ReadBlob(fieldNo_, buffer_, false, fromRollback,
+                                                        static_cast<Cardinal>(position_), wanted, buffer);
+  position_ += static_cast<Integer>(read);
+  return static_cast<Integer>(read);
+}
+
+Integer TBlobStream::Write(const void* buffer, Integer count) {
+  if (!opened_ || mode_ == bmRead || count <= 0) return 0;
+  dataSet_->RecordSet()->WriteBlob(fieldNo_, buffer_, false, buffer, static_cast<Cardinal>(count),
+                                   static_cast<Cardinal>(position_));
+  position_ += count;
+  modified_ = true;
+  return count;
+}
+
+Int64 TBlobStream::Seek(Int64 offset, TSeekOrigin origin) {
+  Int64 target = offset;
+  if (origin == soCurrent) target = position_ + offset;
+  if (origin == soEnd) target = Size() + offset;
+  position_ = static_cast<Integer>(std::clamp<Int64>(target, 0, std::numeric_limits<Integer>::max()));
+  return position_;
+}
+
+Int64 TBlobStream::Size() {
+  if (!opened_) return 0;
+  return dataSet_->RecordSet()->GetBlobSize(fieldNo_, buffer_, false, FromRollback());
+}
+
+void TBlobStream::SetSize(Int64 size) {
+  if (!opened_ || mode_ == bmRead) return;
+  const auto length = static_cast<Cardinal>(std::clamp<Int64>(size, 0, std::numeric_limits<Integer>::max()));
+  dataSet_->RecordSet()->SetNull(fieldNo_, buffer_, false);
+  dataSet_->RecordSet()->SetBlobSize(fieldNo_, buffer_, false, false, length);
+  modified_ = true;
+}
+
+void TBlobStream::Truncate() {
+  if (!opened_ || mode_ == bmRead) return;
+  dataSet_->RecordSet()->TruncateBlob(fieldNo_, buffer_, false, static_cast<Cardinal>(position_));
+  modified_ = true;
+}
+
+}  // namespace tervane

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/memory/memstore/MemData.h"
+#include "data/memory/utilities/MemoryUtilities.h"
+#include "data/memory/memstore/tests/MemDataTestSupport.h"
+#include "platform/Exceptions.h"
+#include "platform/Locale.h"
+
+namespace tervane {
+namespace {
+
+using test::FieldPlan;
+using test::TestRecord;
+using test::TTestMemData;
+
+std::vector<FieldPlan> SortFields() { return {{"ID", dtInt32}, {"NAME", dtString, 12}, {"First Name", dtString, 12}}; }
+
+std::string ParseError(TTestMemData& data, const char* text) {
+  try {
+    data.SetIndexFieldNames(text);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(accepted)";
+}
+
+TEST(MemDataSort, IndexFieldNames) {
+  TTestMemData data(SortFields());
+  data.Start();
+  data.SetIndexFieldNames("NAME DESC CIS; ID");
+  ASSERT_EQ(data.SortColumns().size(), 2u);
+  EXPECT_TRUE(data.SortColumns()[0]->DescendingOrder);
+  EXPECT_EQ(data.SortColumns()[0]->SortType, stCaseInsensitive);
+  EXPECT_FALSE(data.SortColumns()[1]->DescendingOrder);
+  data.SetIndexFieldNames("[First Name] bin, 'ID' asc");
+  ASSERT_EQ(data.SortColumns().size(), 2u);
+  EXPECT_EQ(data.SortColumns()[0]->FieldDesc->Name(), "First Name");
+  EXPECT_EQ(data.SortColumns()[0]->SortType, stBinary);
+
+  for (const char* text : {"ID desc; NAME cis bin", "ID DESC ASC", "ID FAST", "ID 3", "= ID"})
+    EXPECT_EQ(ParseError(data, text), "Invalid IndexFieldNames format!") << text;
+  EXPECT_EQ(ParseError(data, "ID; MISSING"), "Field MISSING not found");
+  EXPECT_EQ(data.SortColumns().size(), 1u);  // the columns before the error stay
+}
+
+TEST(MemDataSort, NullsSortFirstAscending) {
+  TTestMemData data(SortFields());
+  data.Start();
+  data.Add({Null()});
+  data.Add({2});
+  data.Add({1});
+  data.SetIndexFieldNames("ID");
+  auto ids = [&] {
+    std::vector<std::string> text;
+    for (const Variant& v : data.Column(1)) text.push_back(VarIsNull(v) ? "null" : VarToStr(v));
+    return text;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"null", "1", "2"}));
+  data.SetIndexFieldNames("ID DESC");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"2", "1", "null"}));
+}
+
+// Every flag combination on random names (a null now and then; ID breaks ties) against a
+// reference ordering made with the same text comparisons.
+TEST(MemDataSort, EveryFlagCombinationMatchesAReference) {
+  TTestMemData data(SortFields());
+  data.Start();
+  std::mt19937 random(7u);
+  const char letters[] = "aAbBcC _zZ";
+  struct Row {
+    int id;
+    bool null;
+    std::string name;
+  };
+  std::vector<Row> rows;
+  for (int id = 1; id <= 400; ++id) {
+    Row row{id, random() % 10 == 0, {}};
+    for (unsigned n = random() % 4; n-- > 0;) row.name += letters[random() % (sizeof letters - 1)];
+    rows.push_back(row);
+    data.Add({id, row.null ? Null() : Variant(row.name)});
+  }
+  for (const char* direction : {"ASC", "DESC"}) {
+    for (const char* type : {"CS", "CIS", "BIN"}) {
+      const std::string text = std::string("NAME ") + direction + " " + type + "; ID";
+      data.SetIndexFieldNames(text.c_str());
+      const bool descending = std::string(direction) == "DESC";
+      auto compareNames = [&](const Row& a, const Row& b) -> int {
+        if (a.null || b.null) return a.null == b.null ? 0 : (a.null ? -1 : 1);
+        if (std::string(type) == "BIN") return CompareStr(a.name, b.name) < 0 ? -1 : (CompareStr(a.name, b.name) > 0);
+        if (std::string(type) == "CIS") return static_cast<int>(CompareTextA(a.name, b.name));
+        return static_cast<int>(LocaleCompareStrA(a.name, b.name));
+      };
+      std::vector<Row> expected = rows;
+      std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+        int order = compareNames(a, b);
+        if (descending) order = -order;
+        return order != 0 ? order < 0 : a.id < b.id;
+      });
+      std::vector<Variant> ids = data.Column(1);
+      ASSERT_EQ(ids.size(), expected.size());
+      for (std::size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(ids[k].AsInteger(), expected[k].id) << text << " at " << k;
+      // Record numbers follow the new order.
+      data.SetRecordNo(1);
+      EXPECT_EQ(data.Value(1).AsInteger(), expected[0].id);
+    }
+  }
+}
+
+TEST(MemDataSort, EditedAndInsertedRecordsMoveIntoPlace) {
+  TTestMemData data(SortFields());
+  data.Start();
+  data.SetIndexFieldNames("ID");
+  for (int id : {50, 10, 40, 20, 30}) data.Add({id});
+  auto ids = [&] {
+    std::vector<int> values;
+    for (const Variant& v : data.Column(1)) values.push_back(v.AsInteger());
+    return values;
+  };
+  EXPECT_EQ(ids(), (std::vector<int>{10, 20, 30, 40, 50}));
+  // A key that grew moves forward until the next record is not smaller.
+  data.SetRecordNo(1);
+  data.Update(1, 35);
+  EXPECT_EQ(ids(), (std::vector<int>{20, 30, 35, 40, 50}));
+  EXPECT_EQ(data.Value(1).AsInteger(), 35);
+  EXPECT_EQ(data.GetRecordNo(), 3);
+  data.SetRecordNo(5);
+  data.Update(1, 5);
+  EXPECT_EQ(ids(), (std::vector<int>{5, 20, 30, 35, 40}));
+  data.SetRecordNo(2);
+  data.Add({33}, false);
+  EXPECT_EQ(ids(), (std::vector<int>{5, 20, 30, 33, 35, 40}));
+  data.SetRecordNo(4);
+  EXPECT_EQ(data.Value(1).AsInteger(), 33);
+}
+
+TEST(MemDataSort, CompareBinaryAndTextKeys) {
+  auto binary = [](const char* key, const char* value, Byte flags) {
+    return TMemData::CompareBinary(reinterpret_cast<const Byte*>(key), static_cast<Integer>(std::strlen(key)), flags,
+                                   static_cast<Integer>(std::strlen(value)), reinterpret_cast<const Byte*>(value));
+  };
+  EXPECT_EQ(binary("ab", "ab", cfContainedKey), 0);
+  EXPECT_EQ(binary("bc", "abc", cfContainedKey), 0);
+  EXPECT_EQ(binary("cd", "abc", cfContainedKey), 1);
+  EXPECT_EQ(binary("abcd", "abc", cfContainedKey), 1);
+  EXPECT_EQ(binary("ab", "abc", cfPartialKey), 0);
+  EXPECT_EQ(binary("ab", "abc", 0), -1);
+  EXPECT_EQ(binary("b", "abc", 0), 1);
+  EXPECT_EQ(binary("\xff", "\x01", 0), 1);  // unsigned bytes
+
+  TTestMemData data(SortFields());
+  data.Start();
+  data.Add({10, "Kimchi"});
+  data.SetRecordNo(1);
+  void* record = TBlockManager::GetRecordPtr(data.CurrentItem());
+  TFieldDesc* id = data.FieldByName("ID");
+  TFieldDesc* name = data.FieldByName("NAME");
+  EXPECT_EQ(data.CompareFields("1", dtString, cfPartialKey, record, id), 0);
+  EXPECT_NE(data.CompareFields("1", dtString, 0, record, id), 0);
+  EXPECT_EQ(data.CompareFields("mch", dtString, cfContainedKey, record, name), 0);
+  EXPECT_EQ(data.CompareFields("MCH", dtString, cfContainedKey | cfCaseInsensitive, record, name), 0);
+  EXPECT_EQ(data.CompareFields("Kim", dtString, cfPartialKey, record, name), 0);
+  EXPECT_EQ(data.CompareFields(u"Kimchi", dtWideString, 0, record, name), 0);
+  const Integer eleven = 11;
+  EXPECT_EQ(data.CompareFields(&eleven, dtInt32, 0, record, id), 1);
+  EXPECT_THROW(data.CompareFields("x", 99, 0, record, id), EAssertionFailed);
+}
+
+}  // namespace
+}  // namespace tervane
+
+#ifdef _WIN32
+namespace tervane {
+namespace {
+
+// The system's Korean string sort: Latin letters before Hangul, case a second-level difference.
+TEST(MemDataSort, KoreanLocaleOrder) {
+  TTestMemData data(SortFields());
+  data.Start();
+  int id = 1;
+  for (const char* name : {"\xB4\xD9", "B", "\xB0\xA1", "a", "\xB3\xAA", "A"}) data.Add({id++, name});
+  auto names = [&] {
+    std::vector<std::string> text;
+    for (const Variant& v : data.Column(2)) text.push_back(VarToStr(v));
+    return text;
+  };
+  data.SetIndexFieldNames("NAME");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "A", "B", "\xB0\xA1", "\xB3\xAA", "\xB4\xD9"}));
+  data.SetIndexFieldNames("NAME BIN");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "a", "\xB0\xA1", "\xB3\xAA", "\xB4\xD9"}));
+}
+
+}  // namespace
+}  // namespace tervane
+#endif

@@ -1,0 +1,363 @@
+#include "data/memory/store/Blob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kModule = "MemData";
+constexpr Cardinal kAssignChunk = 65536;
+// Characters are counted in the other form a chunk at a time, then one by one near the place.
+constexpr std::size_t kTranslateChunk = 8192;
+
+[[noreturn]] void InvalidPosition() { throw Exception("Invalid BLOB position"); }
+
+// The own-form offset (in bytes) of the place whose other-form offset is `position`, walking the
+// text's characters: `charLength(i)` is the units of the character at unit i, `otherLength(i, n)`
+// the other form's bytes of n units from i.
+template <class CharLength, class OtherLength>
+Cardinal TranslatePosition(Cardinal position, std::size_t unitCount, std::size_t unitBytes, CharLength charLength,
+                           OtherLength otherLength) {
+  UInt64 own = 0;
+  UInt64 other = 0;
+  std::size_t i = 0;
+  while (i < unitCount) {
+    std::size_t end = i;
+    while (end < unitCount && end - i < kTranslateChunk) end += charLength(end);
+    end = std::min(end, unitCount);
+    UInt64 chunkOther = otherLength(i, end - i);
+    if (other + chunkOther < position) {
+      other += chunkOther;
+      own += (end - i) * unitBytes;
+      i = end;
+      continue;
+    }
+    for (std::size_t k = i; k < end && other < position;) {
+      std::size_t units = std::min(charLength(k), end - k);
+      other += otherLength(k, units);
+      own += units * unitBytes;
+      k += units;
+    }
+    if (other == position) return static_cast<Cardinal>(own);
+    InvalidPosition();
+  }
+  if (other == position) return static_cast<Cardinal>(own);
+  InvalidPosition();
+}
+
+bool IsHighSurrogate(WideChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(WideChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::vector<WideChar> ToUnits(const AnsiString& bytes) {
+  std::vector<WideChar> units(bytes.size() / 2);
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  return units;
+}
+
+UInt64 AnsiLength(const WideChar* text, std::size_t count) {
+  if (count == 0) return 0;
+  return static_cast<UInt64>(
+      WideToMultiByte(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
+}
+
+UInt64 WideBytes(const char* text, std::size_t count) {
+  if (count == 0) return 0;
+  return 2 * static_cast<UInt64>(MultiByteToWide(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
+}
+
+}  // namespace
+
+TBlob::TBlob(bool isUnicode) : TBlob(isUnicode, new TCRBlobData) {}
+
+TBlob::TBlob(bool isUnicode, TCRBlobData* data) : data_(data), isUnicode_(isUnicode) {}
+
+TBlob::~TBlob() {
+  if (stored_) SetUseRollback(false);
+  valid_ = 0;
+  TSharedObject::Release(data_);
+  TSharedObject::Release(rollback_);
+}
+
+TBlob* TBlob::CreateClone() { return new TBlob(isUnicode_); }
+
+TCRBlobData* TBlob::CreateBlobData() { return new TCRBlobData; }
+
+void TBlob::CheckValid() const {
+  if (valid_ != kValid) throw Exception("Invalid BLOB");
+}
+
+void TBlob::CheckCached() const {
+  if (!rollbackEnabled_) throw Exception("Blob must be in cached mode");
+}
+
+void TBlob::SaveToRollback() {
+  CheckCached();
+  TCRBlobData* rollback = CreateBlobData();
+  try {
+    data_->CopyToRollback(*rollback);
+  } catch (...) {
+    rollback->Release();
+    throw;
+  }
+  TSharedObject::Release(rollback_);
+  rollback_ = rollback;
+}
+
+void TBlob::PrepareChange() {
+  if (rollbackEnabled_ && !rollback_) SaveToRollback();
+}
+
+Cardinal TBlob::GetSize() { return data_->GetSize(); }
+
+void TBlob::SetSize(Cardinal size) {
+  if (size != data_->GetSize()) PrepareChange();
+  data_->SetSize(size);
+}
+
+void TBlob::SetIsUnicode(bool value) {
+  if (value == isUnicode_) return;
+  if (GetSize() > 0) throw Exception("Cannot change IsUnicode if Size > 0");
+  isUnicode_ = value;
+}
+
+AnsiString TBlob::ReadAll() {
+  AnsiString bytes(GetSize(), '\0');
+  if (!bytes.empty()) bytes.resize(data_->Read(0, static_cast<Cardinal>(bytes.size()), bytes.data()));
+  return bytes;
+}
+
+Cardinal TBlob::GetSizeAnsi() {
+  Assert(isUnicode_, kModule, __LINE__, "GetSizeAnsi of an 8-bit blob");
+  if (!IsFarEastCodePage()) return GetSize() / 2;
+  std::vector<WideChar> units = ToUnits(ReadAll());
+  return static_cast<Cardinal>(AnsiLength(units.data(), units.size()));
+}
+
+Cardinal TBlob::GetSizeUnicode() {
+  Assert(!isUnicode_, kModule, __LINE__, "GetSizeUnicode of a UTF-16 blob");
+  if (!IsFarEastCodePage()) return GetSize() * 2;
+  AnsiString bytes = ReadAll();
+  return static_cast<Cardinal>(WideBytes(bytes.data(), bytes.size()));
+}
+
+Cardinal TBlob::TranslatePositionToUnicode(Cardinal position) {
+  Assert(isUnicode_, kModule, __LINE__, "TranslatePositionToUnicode of an 8-bit blob");
+  if (!IsFarEastCodePage() || position == 0) return position * 2;
+  std::vector<WideChar> units = ToUnits(ReadAll());
+  auto charLength = [&](std::size_t i) -> std::size_t {
+    return IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]) ? 2 : 1;
+  };
+  auto otherLength = [&](std::size_t i, std::size_t n) { return AnsiLength(units.data() + i, n); };
+  return TranslatePosition(position, units.size(), 2, charLength, otherLength);
+}
+
+Cardinal TBlob::TranslatePositionToAnsi(Cardinal position) {
+  Assert(!isUnicode_, kModule, __LINE__, "TranslatePositionToAnsi of a UTF-16 blob");
+  if (!IsFarEastCodePage() || position == 0) return position / 2;
+  AnsiString bytes = ReadAll();
+  const unsigned codePage = GetAnsiCodePage();
+  auto charLength = [&](std::size_t i) -> std::size_t {
+    return IsDBCSLeadByte(codePage, static_cast<Byte>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+  };
+  auto otherLength = [&](std::size_t i, std::size_t n) { return WideBytes(bytes.data() + i, n); };
+  return TranslatePosition(position, bytes.size(), 1, charLength, otherLength);
+}
+
+Cardinal TBlob::Read(Cardinal position, Cardinal count, void* dest) {
+  CheckValid();
+  CheckValue();
+  return data_->Read(position, count, dest);
+}
+
+void TBlob::Write(Cardinal position, Cardinal count, const void* source) {
+  CheckValid();
+  PrepareChange();
+  data_->Write(position, count, source);
+}
+
+void TBlob::Clear() {
+  if (IsEmpty()) return;
+  PrepareChange();
+  data_->Clear();
+}
+
+void TBlob::Truncate(Cardinal size) {
+  PrepareChange();
+  data_->Truncate(size);
+}
+
+bool TBlob::IsEmpty() { return data_->IsEmpty(); }
+
+void TBlob::Compact() { data_->Compact(); }
+
+void TBlob::LoadFromStream(TStream& stream) {
+  Clear();
+  Int64 size = stream.Size();
+  if (size <= 0) return;
+  stream.SetPosition(0);
+  std::vector<Byte> buffer(static_cast<std::size_t>(GetPieceSize()));
+  Int64 position = 0;
+  while (position < size) {
+    Integer wanted = static_cast<Integer>(std::min<Int64>(static_cast<Int64>(buffer.size()), size - position));
+    Integer got = stream.Read(buffer.data(), wanted);
+    if (got <= 0) break;
+    Write(static_cast<Cardinal>(position), static_cast<Cardinal>(got), buffer.data());
+    position += got;
+  }
+}
+
+void TBlob::SaveToStream(TStream& stream) {
+  stream.SetSize(0);
+  std::vector<Byte> buffer(static_cast<std::size_t>(GetPieceSize()));
+  Cardinal position = 0;
+  for (;;) {
+    Cardinal got = Read(position, static_cast<Cardinal>(buffer.size()), buffer.data());
+    if (got == 0) break;
+    stream.WriteBuffer(buffer.data(), got);
+    position += got;
+  }
+}
+
+void TBlob::Commit() {
+  Assert(!stored_, kModule, __LINE__, "Commit under the rollback view");
+  TSharedObject::Release(rollback_);
+  rollback_ = nullptr;
+}
+
+void TBlob::Cancel() {
+  Assert(!stored_, kModule, __LINE__, "Cancel under the rollback view");
+  if (!rollback_) return;
+  data_->Release();
+  data_ = rollback_;
+  rollback_ = nullptr;
+}
+
+TBlob* TBlob::Clone(bool withOld, bool withCurrent) {
+  TBlob* clone = CreateClone();
+  try {
+    if (withOld) {
+      TRollbackView view(*this, true);
+      clone->SetData(data_);
+    } else if (withCurrent) {
+      clone->SetData(data_);
+    }
+  } catch (...) {
+    clone->Release();
+    throw;
+  }
+  return clone;
+}
+
+void TBlob::Assign(TBlob& source) {
+  // The same bytes already: clearing first would lose them.
+  if (&source == this || source.data_ == data_) return;
+  Clear();
+  SetIsUnicode(source.IsUnicode());
+  std::vector<Byte> buffer(kAssignChunk);
+  Cardinal position = 0;
+  for (;;) {
+    Cardinal got = source.Read(position, kAssignChunk, buffer.data());
+    if (got == 0) break;
+    Write(position, got, buffer.data());
+    position += got;
+  }
+}
+
+void TBlob::SetData(TCRBlobData* data) {
+  if (data == data_) return;
+  Assert(!stored_, kModule, __LINE__, "SetData under the rollback view");
+  Assert(data != nullptr, kModule, __LINE__, "SetData without data");
+  data->AddRef();
+  data_->Release();
+  data_ = data;
+}
+
+void TBlob::SetUseRollback(bool value) {
+  if (value) {
+    if (stored_ || !rollback_) return;
+    stored_ = data_;
+    data_ = rollback_;
+  } else if (stored_) {
+    data_ = stored_;
+    stored_ = nullptr;
+  }
+}
+
+AnsiString TBlob::GetAsString() {
+  if (isUnicode_) return WideToAnsi(GetAsWideString());
+  AnsiString text(GetSize(), '\0');
+  if (!text.empty()) text.resize(Read(0, static_cast<Cardinal>(text.size()), text.data()));
+  return text;
+}
+
+void TBlob::SetAsString(const AnsiString& text) {
+  if (isUnicode_) {
+    SetAsWideString(AnsiToWide(text));
+    return;
+  }
+  Clear();
+  Write(0, static_cast<Cardinal>(text.size()), text.data());
+}
+
+WideString TBlob::GetAsWideString() {
+  if (!isUnicode_) return AnsiToWide(GetAsString());
+  Cardinal size = GetSize();
+  AnsiString bytes(size, '\0');
+  if (size > 0) bytes.resize(Read(0, size, bytes.data()));
+  WideString text(bytes.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+
+void TBlob::SetAsWideString(const WideString& text) {
+  if (!isUnicode_) {
+    SetAsString(WideToAnsi(text));
+    return;
+  }
+  Clear();
+  Write(0, static_cast<Cardinal>(text.size() * 2), text.data());
+}
+
+TBytes TBlob::GetAsBytes() {
+  Cardinal size = GetSize();
+  if (size == 0) return {};
+  TBytes bytes(size);
+  Cardinal got = Read(0, size, bytes.Data());
+  if (got < size) bytes.SetLength(got);
+  return bytes;
+}
+
+void TBlob::SetAsBytes(const TBytes& bytes) {
+  Clear();
+  Write(0, static_cast<Cardinal>(bytes.Length()), bytes.Data());
+}
+
+void TBlob::AddCR() {
+  CheckValid();
+  CheckValue();
+  PrepareChange();
+  if (isUnicode_)
+    data_->AddCRUnicode();
+  else
+    data_->AddCR();
+}
+
+void TBlob::RemoveCR() {
+  CheckValid();
+  CheckValue();
+  PrepareChange();
+  if (isUnicode_)
+    data_->RemoveCRUnicode();
+  else
+    data_->RemoveCR();
+}
+
+}  // namespace tervane

@@ -1,0 +1,589 @@
+#include "data/memory/store/RecordStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/CompressedBlob.h"
+#include "data/memory/utilities/Marshal.h"
+#include "data/memory/store/ObjectTypes.h"
+#include "data/memory/store/VariantObject.h"
+#include "platform/Exceptions.h"
+#include "platform/Locale.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kModule = "MemData";
+
+bool IsHeapType(Word type) { return type == dtHeapString || type == dtHeapVarBytes || type == dtHeapWideString; }
+
+// Data fields of the record: not sub-fields and not kept in the calculation area.
+bool InRecord(const TFieldDesc* field) { return !field->HasParent() && field->FieldDescKind() != fdkCalcInternal; }
+
+bool IsBlank(const AnsiString& text) { return text.find_first_not_of(" \t\r\n") == AnsiString::npos; }
+
+// Detaches a hook for a scope.
+class RestoreHook {
+ public:
+  RestoreHook(TDataHook& hook) : hook_(hook), saved_(hook) { hook_.Clear(); }
+  ~RestoreHook() { hook_ = saved_; }
+  RestoreHook(const RestoreHook&) = delete;
+  RestoreHook& operator=(const RestoreHook&) = delete;
+
+ private:
+  TDataHook& hook_;
+  TDataHook saved_;
+};
+
+// A record buffer of a store, freed at the end of a scope.
+class TempRecord {
+ public:
+  explicit TempRecord(TData& data) : data_(data), buffer_(data.AllocRecBuf()) {}
+  ~TempRecord() { data_.FreeRecBuf(buffer_); }
+  TempRecord(const TempRecord&) = delete;
+  TempRecord& operator=(const TempRecord&) = delete;
+  Byte* Get() const { return buffer_; }
+
+ private:
+  TData& data_;
+  Byte* buffer_;
+};
+
+}  // namespace
+
+TFilterParserProc FilterParserProc = nullptr;
+TWaitProc StartWaitProc = nullptr;
+TWaitProc StopWaitProc = nullptr;
+TApplicationNameProc ApplicationNameProc = nullptr;
+
+void StartWait() {
+  if (StartWaitProc) StartWaitProc();
+}
+
+void StopWait() {
+  if (StopWaitProc) StopWaitProc();
+}
+
+AnsiString GetApplicationName() { return ApplicationNameProc ? ApplicationNameProc() : AnsiString(); }
+
+// Lifecycle --------------------------------------------------------------------------------------
+
+TData::TData() : stringHeap_(std::make_unique<TStringHeap>()) {}
+
+TData::~TData() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the store is closed as far as it could be.
+  }
+  ClearFields();
+}
+
+void TData::InitData() {
+  bof_ = true;
+  eof_ = true;
+  recordCount_ = 0;
+  recordNoOffset_ = 0;
+}
+
+void TData::FreeData() { InitData(); }
+
+AnsiString TData::GetArrayFieldName(TObjectType*, Integer index) {
+  // Built by appends: "[" + text trips a false -Wrestrict of the i686 compiler.
+  AnsiString name = "[";
+  name += std::to_string(index);
+  name += ']';
+  return name;
+}
+
+Integer TData::GetIndicatorSize() { return FieldCount(); }
+bool TData::GetConvertEOL() { return false; }
+bool TData::GetEOF() { return eof_; }
+bool TData::GetBOF() { return bof_; }
+Integer TData::GetRecordCount() { return -1; }
+Integer TData::GetRecordNo() { return -1; }
+void TData::SetRecordNo(Integer) {}
+
+void TData::DoAppend() {
+  if (OnAppend) OnAppend();
+}
+void TData::DoDelete() {
+  if (OnDelete) OnDelete();
+}
+void TData::DoUpdate() {
+  if (OnUpdate) OnUpdate();
+}
+void TData::DoRevertItem() {
+  if (OnRevertItem) OnRevertItem();
+}
+void TData::DoUpdatesApplied() {
+  if (OnUpdatesApplied) OnUpdatesApplied();
+}
+void TData::DoCancelUpdates() {
+  if (OnCancelUpdates) OnCancelUpdates();
+}
+void TData::DoApplyRecord(TUpdateKind kind, TUpdateAction& action, bool last) {
+  if (OnApplyRecord) OnApplyRecord(kind, action, last);
+}
+
+bool TData::GetUpdatesPending() { return false; }
+void TData::SetFilterItemTypes(Byte itemTypes) { filterItemTypes_ = itemTypes; }
+
+void TData::SetFilterText(const AnsiString& text) {
+  if (text == filterText_) return;
+  if (active_) ParseFilter(text);
+  filterText_ = text;
+}
+
+void TData::ParseFilter(const AnsiString& text) {
+  FreeFilter();
+  if (IsBlank(text)) return;
+  if (!FilterParserProc) throw Exception("Filter parser is not linked");
+  parsedFilter_ = FilterParserProc(*this, text);
+}
+
+void TData::FreeFilter() { parsedFilter_.reset(); }
+
+bool TData::HasFilter() const { return OnFilterRecord.Assigned() || FilterFunc.Assigned() || parsedFilter_; }
+
+void TData::Open() {
+  if (active_) return;
+  try {
+    InitData();
+    InternalOpen();
+    try {
+      ParseFilter(filterText_);
+    } catch (...) {
+      InternalClose();
+      throw;
+    }
+    active_ = true;
+  } catch (...) {
+    FreeData();
+    FreeFilter();
+    throw;
+  }
+}
+
+void TData::Close() {
+  std::exception_ptr error;
+  if (active_) {
+    try {
+      InternalClose();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  active_ = false;
+  FreeData();
+  if (!prepared_) ClearFields();
+  FreeFilter();
+  if (error) std::rethrow_exception(error);
+}
+
+void TData::Prepare() {
+  InternalPrepare();
+  prepared_ = true;
+}
+
+void TData::Unprepare() {
+  if (!prepared_) return;
+  prepared_ = false;
+  ClearFields();
+  InternalUnprepare();
+}
+
+bool TData::IsFullReopen() { return true; }
+
+void TData::Reopen() {
+  Close();
+  Open();
+}
+
+// Fields -----------------------------------------------------------------------------------------
+
+TFieldDescClass TData::GetFieldDescClass() { return TFieldDescClass::Of<TFieldDesc>(); }
+
+TFieldDesc* TData::FieldByNumber(Integer fieldNo) const {
+  Assert(fieldNo >= 1 && fieldNo <= FieldCount(), kModule, __LINE__, "Field number out of range");
+  return fields_.Items(fieldNo - 1);
+}
+
+void TData::ClearFields() {
+  fields_.Clear();
+  if (OnFieldsChanged) OnFieldsChanged();
+}
+
+void TData::ExplicitInitFields() { InitFields(); }
+
+void TData::InitFields() {
+  {
+    RestoreHook quiet(OnFieldsChanged);
+    ClearFields();
+  }
+  InternalInitFields();
+  if (OnExtraFieldsInit) OnExtraFieldsInit();
+  MakeUniqueNames();
+  LayOutFields();
+  if (OnFieldsChanged) OnFieldsChanged();
+}
+
+void TData::LayOutFields() {
+  dataSize_ = 0;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (!InRecord(field)) continue;
+    Integer skipped = field->DataType() == dtWideString && dataSize_ % 2 != 0 ? 1 : 0;
+    field->SetOffset(static_cast<Cardinal>(dataSize_ + skipped));
+    dataSize_ += skipped + field->Size();
+  }
+  // An odd record size keeps every stored record at an even offset from its block's start.
+  recordSize_ = dataSize_ + GetIndicatorSize();
+  if (recordSize_ % 2 == 0) ++recordSize_;
+
+  calcDataSize_ = 0;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (field->HasParent() || field->FieldDescKind() != fdkCalcInternal) continue;
+    Integer offset = recordSize_ + calcDataSize_;
+    Integer skipped = field->DataType() == dtWideString && offset % 2 != 0 ? 1 : 0;
+    field->SetOffset(static_cast<Cardinal>(offset + skipped));
+    calcDataSize_ += skipped + field->Size();
+  }
+  calcRecordSize_ = calcDataSize_ > 0 && calcDataSize_ % 2 == 0 ? calcDataSize_ + 1 : calcDataSize_;
+
+  hasComplexFields_ = false;
+  for (Integer i = 0; i < FieldCount() && !hasComplexFields_; ++i)
+    hasComplexFields_ = IsComplexFieldType(fields_.Items(i)->DataType());
+}
+
+void TData::MakeUniqueNames() {
+  std::vector<TFieldDesc*> fields;
+  for (Integer i = 0; i < FieldCount(); ++i)
+    if (!fields_.Items(i)->HasParent()) fields.push_back(fields_.Items(i));
+  std::stable_sort(fields.begin(), fields.end(), [](const TFieldDesc* a, const TFieldDesc* b) {
+    int order = AnsiCompareText(a->Name(), b->Name());
+    return order != 0 ? order < 0 : a->FieldNo() < b->FieldNo();
+  });
+  std::vector<AnsiString> original;
+  for (TFieldDesc* field : fields) original.push_back(field->Name());
+  const std::size_t count = fields.size();
+  auto sameAsNeighbour = [&](std::size_t i) {
+    return (i > 0 && AnsiSameText(original[i], original[i - 1])) ||
+           (i + 1 < count && AnsiSameText(original[i], original[i + 1]));
+  };
+  auto taken = [&](const AnsiString& name, std::size_t except) {
+    for (std::size_t j = 0; j < count; ++j)
+      if (j != except && AnsiSameText(fields[j]->Name(), name)) return true;
+    return false;
+  };
+  auto takenEarlier = [&](const AnsiString& name, std::size_t before) {
+    for (std::size_t j = 0; j < before; ++j)
+      if (AnsiSameText(fields[j]->Name(), name)) return true;
+    return false;
+  };
+  // A new name may meet a later field's own: that one moves on to "_1", "_2"..., and so on.
+  auto resolve = [&](auto& self, std::size_t renamed) -> void {
+    const AnsiString name = fields[renamed]->Name();
+    Integer suffix = 1;
+    for (std::size_t j = renamed + 1; j < count; ++j) {
+      if (!AnsiSameText(fields[j]->Name(), name)) continue;
+      AnsiString candidate;
+      do {
+        candidate = name + "_" + std::to_string(suffix++);
+      } while (taken(candidate, j));
+      fields[j]->SetName(candidate);
+      self(self, j);
+    }
+  };
+
+  Integer k = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool flagged = sameAsNeighbour(i);
+    fields[i]->SetHasDuplicateName(flagged);
+    if (!flagged && !original[i].empty()) {
+      k = 0;
+      continue;
+    }
+    // The first of a group of equal names keeps it.
+    if (i > 0 && !AnsiSameText(original[i], original[i - 1])) k = 0;
+    if (k > 0 || original[i].empty()) {
+      // A suffix an earlier field already carries is passed over.
+      AnsiString name = original[i] + "_" + std::to_string(k);
+      while (takenEarlier(name, i)) name = original[i] + "_" + std::to_string(++k);
+      fields[i]->SetName(name);
+      resolve(resolve, i);
+    }
+    ++k;
+  }
+  // Whatever the renaming met on its way, no two top-level names are left equal.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!taken(fields[i]->Name(), i)) continue;
+    bool earlier = false;
+    for (std::size_t j = 0; j < i && !earlier; ++j) earlier = AnsiSameText(fields[j]->Name(), fields[i]->Name());
+    if (!earlier) continue;
+    Integer suffix = 1;
+    AnsiString candidate;
+    do {
+      candidate = fields[i]->Name() + "_" + std::to_string(suffix++);
+    } while (taken(candidate, i));
+    fields[i]->SetName(candidate);
+  }
+}
+
+void TData::InitObjectFields(TObjectType* objectType, TFieldDesc* parent) {
+  const SmallInt typeKind = objectType->DataType();
+  const bool isArray = typeKind == dtArray;
+  Integer copies = 1;
+  if (isArray && !sparseArrays_) copies = std::clamp(objectType->Size(), 0, MaxArrayItems);
+  for (Integer a = 0; a < objectType->AttributeCount(); ++a) {
+    TAttribute* attribute = objectType->Attributes(a);
+    for (Integer element = 0; element < copies; ++element) {
+      std::unique_ptr<TFieldDesc> desc = GetFieldDescClass().Create();
+      desc->SetParentField(parent);
+      AnsiString parentName = parent ? parent->ActualName() : AnsiString();
+      if (isArray) {
+        desc->SetName(GetArrayFieldName(objectType, element));
+        desc->SetActualName(parentName + desc->Name());
+      } else {
+        desc->SetName(attribute->Name());
+        desc->SetActualName(parent ? parentName + "." + desc->Name() : desc->Name());
+      }
+      desc->SetDataType(static_cast<Word>(attribute->DataType()));
+      desc->SetSize(attribute->Size());
+      desc->SetFixed(attribute->Fixed());
+      desc->SetLength(static_cast<Word>(attribute->Length()));
+      desc->SetFieldNo(static_cast<Word>(FieldCount() + 1));
+      desc->SetObjectType(attribute->ObjectType());
+      desc->SetReadOnly(parent && parent->ReadOnly());
+      TFieldDesc* added = desc.get();
+      fields_.Add(std::move(desc));
+      if ((added->DataType() == dtObject || added->DataType() == dtArray) && added->ObjectType())
+        InitObjectFields(added->ObjectType(), added);
+    }
+  }
+}
+
+bool TData::IsBlobFieldType(Word dataType) {
+  return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo;
+}
+
+bool TData::IsComplexFieldType(Word dataType) {
+  return dataType == dtVariant || IsHeapType(dataType) || IsBlobFieldType(dataType);
+}
+
+bool TData::IsFieldListChanged() { return false; }
+
+bool TData::HasBlobFields() const {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (InRecord(field) && const_cast<TData*>(this)->IsBlobFieldType(field->DataType())) return true;
+  }
+  return false;
+}
+
+// Record buffers ---------------------------------------------------------------------------------
+
+Byte* TData::AllocRecBuf() { return static_cast<Byte*>(Marshal::AllocHGlobal(recordSize_)); }
+
+void TData::FreeRecBuf(void* recBuf) { Marshal::FreeHGlobal(recBuf); }
+
+void* TData::ReadRef(const void* recBuf, const TFieldDesc* field) {
+  return Marshal::ReadIntPtr(recBuf, static_cast<NativeInt>(field->Offset()));
+}
+
+void TData::WriteRef(void* recBuf, const TFieldDesc* field, const void* reference) {
+  Marshal::WriteIntPtrAt(recBuf, static_cast<NativeInt>(field->Offset()), reference);
+}
+
+void TData::InitRecord(void* recBuf) {
+  // Always zeroed: no field of a new record shows the bytes of an earlier one.
+  std::memset(recBuf, 0, static_cast<std::size_t>(recordSize_));
+  for (Integer fieldNo = 1; fieldNo <= FieldCount(); ++fieldNo) SetNull(fieldNo, recBuf, true);
+}
+
+void TData::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) {
+  TFieldDesc* field = fields_.Items(fieldIndex);
+  if (!InRecord(field)) return;
+  Word type = field->DataType();
+  if (IsBlobFieldType(type)) {
+    if (!withBlobs) return;
+    auto* blob = new TCompressedBlob(type == dtWideMemo);
+    blob->EnableRollback();
+    WriteRef(recBuf, field, blob);
+  } else if (type == dtVariant) {
+    WriteRef(recBuf, field, new TVariantObject);
+  } else if (IsHeapType(type)) {
+    WriteRef(recBuf, field, nullptr);
+  }
+}
+
+void TData::CreateComplexFields(void* recBuf, bool withBlobs) {
+  for (Integer i = 0; i < FieldCount(); ++i) CreateComplexField(recBuf, i, withBlobs);
+}
+
+void TData::FreeComplexFields(void* recBuf, bool withBlobs) {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (!InRecord(field)) continue;
+    Word type = field->DataType();
+    if (!IsComplexFieldType(type)) continue;
+    if (IsHeapType(type)) {
+      // After Clear the heap has taken its blocks back: their chunks are gone already.
+      if (stringHeap_->Empty()) continue;
+      void* chunk = ReadRef(recBuf, field);
+      if (!chunk) continue;
+      bool last = TStringHeap::ChunkRefCount(chunk) == TStringHeap::kOneReference;
+      stringHeap_->DisposeBuf(chunk);
+      if (last) WriteRef(recBuf, field, nullptr);
+      continue;
+    }
+    if (IsBlobFieldType(type) && !withBlobs) continue;
+    auto* object = static_cast<TSharedObject*>(ReadRef(recBuf, field));
+    if (!object) continue;
+    bool last = object->RefCount() == 1;
+    object->Release();
+    if (last) WriteRef(recBuf, field, nullptr);
+  }
+}
+
+void TData::CopyComplexFields(void* source, void* dest, bool withBlobs) {
+  Assert(!withBlobs, kModule, __LINE__, "CopyComplexFields with blobs");
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (!InRecord(field)) continue;
+    switch (field->DataType()) {
+      case dtVariant: {
+        auto* from = static_cast<TVariantObject*>(ReadRef(source, field));
+        auto* to = static_cast<TVariantObject*>(ReadRef(dest, field));
+        Assert(to != nullptr, kModule, __LINE__, ("Shared object for " + field->Name() + "=nil").c_str());
+        to->SetValue(from ? from->Value() : Variant());
+        break;
+      }
+      case dtHeapString: {
+        auto* text = static_cast<const char*>(ReadRef(source, field));
+        if (text) WriteRef(dest, field, stringHeap_->AllocStr(text));
+        break;
+      }
+      case dtHeapWideString: {
+        auto* text = static_cast<const WideChar*>(ReadRef(source, field));
+        if (text) WriteRef(dest, field, stringHeap_->AllocWideStr(text));
+        break;
+      }
+      case dtHeapVarBytes: {
+        void* chunk = ReadRef(source, field);
+        if (!chunk) break;
+        Integer bytes = static_cast<Word>(Marshal::ReadInt16(chunk)) + 2;
+        void* copy = stringHeap_->NewBuf(bytes);
+        std::memcpy(copy, chunk, static_cast<std::size_t>(bytes));
+        WriteRef(dest, field, copy);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TData::AddRefComplexFields(void* recBuf) {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (!InRecord(field) || !IsComplexFieldType(field->DataType())) continue;
+    void* reference = ReadRef(recBuf, field);
+    if (IsHeapType(field->DataType())) {
+      stringHeap_->AddRefStr(reference);
+      continue;
+    }
+    Assert(reference != nullptr, kModule, __LINE__, ("Shared object for " + field->Name() + "=nil").c_str());
+    static_cast<TSharedObject*>(reference)->AddRef();
+  }
+}
+
+void TData::RevertBlobs(void* recBuf) {
+  if (HasBlobFields()) {
+    for (Integer i = 0; i < FieldCount(); ++i) {
+      TFieldDesc* field = fields_.Items(i);
+      if (!InRecord(field) || !IsBlobFieldType(field->DataType())) continue;
+      if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Cancel();
+    }
+  }
+  FreeComplexFields(recBuf, false);
+}
+
+void TData::CommitBlobs(void* recBuf) {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (!InRecord(field) || !IsBlobFieldType(field->DataType())) continue;
+    if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Commit();
+  }
+}
+
+void TData::EditRecord(void* recBuf) {
+  TempRecord temp(*this);
+  GetRecord(temp.Get());
+  CreateComplexFields(temp.Get(), false);
+  try {
+    CopyComplexFields(recBuf, temp.Get(), false);
+    PutRecord(temp.Get());
+  } catch (...) {
+    FreeComplexFields(temp.Get(), false);
+    throw;
+  }
+}
+
+void TData::PostRecord(void* recBuf) {
+  TempRecord temp(*this);
+  GetRecord(temp.Get());
+  UpdateRecord(recBuf);
+  CommitBlobs(recBuf);
+  FreeComplexFields(temp.Get(), false);
+}
+
+// Navigation, bookmarks, cached updates ----------------------------------------------------------
+
+void TData::SetToBegin() {
+  bof_ = true;
+  eof_ = false;
+}
+
+void TData::SetToEnd() {
+  eof_ = true;
+  bof_ = false;
+}
+
+void TData::GetBookmark(TDataBookmark* bookmark) { bookmark->RecordNo = GetRecordNo(); }
+
+void TData::SetToBookmark(TDataBookmark* bookmark) {
+  if (bookmark && bookmark->RecordNo != -1) SetRecordNo(bookmark->RecordNo);
+}
+
+bool TData::BookmarkValid(TDataBookmark* bookmark) { return bookmark && bookmark->RecordNo != -1; }
+
+Integer TData::CompareBookmarks(TDataBookmark* a, TDataBookmark* b) {
+  if (!a) return b ? 1 : 0;
+  if (!b) return -1;
+  return a->RecordNo < b->RecordNo ? -1 : a->RecordNo > b->RecordNo ? 1 : 0;
+}
+
+bool TData::IsRecordRefreshNeeded() { return false; }
+Byte TData::GetUpdateStatus() { return 0; }
+Byte TData::GetUpdateResult() { return kNotApplied; }
+bool TData::HasPendingModifications() { return false; }
+void TData::SetCacheRecBuf(void* newBuf, void* oldBuf) {
+  newCacheRecBuf_ = newBuf;
+  oldCacheRecBuf_ = oldBuf;
+}
+void TData::ApplyUpdates(Byte) {}
+void TData::CommitUpdates() {}
+void TData::CancelUpdates() {}
+void TData::RestoreUpdates() {}
+void TData::RevertRecord() {}
+void TData::GetOldRecord(void*) {}
+void TData::FilterUpdated() {}
+
+}  // namespace tervane
