@@ -16,7 +16,7 @@ namespace {
 using namespace tervane::testing;
 
 std::string NumberedAnswer(int number) {
-  return RowDesc({"n"}) + DataRow({"answer " + std::to_string(number)}) + Complete("SELECT 1") + Ready();
+  return RowDesc({"n"}) + DataRow({Numbered("answer ", number)}) + Complete("SELECT 1") + Ready();
 }
 
 // Logs the client in, then answers the requests in turn: each Query, and each Sync, gets the next
@@ -58,7 +58,7 @@ struct IntReader {
 
 void ExpectOwnAnswers(TPgSQLProtocol& protocol, int first, const std::string& label) {
   for (int number = first; number < first + 3; ++number)
-    EXPECT_EQ(FirstValue(protocol, "SELECT " + std::to_string(number)), "answer " + std::to_string(number)) << label;
+    EXPECT_EQ(FirstValue(protocol, Numbered("SELECT ", number)), Numbered("answer ", number)) << label;
 }
 
 TEST(PgAnswerStep, ARefusedValueLeavesEveryLaterQueryItsOwnAnswer) {

@@ -393,7 +393,7 @@ TEST(PgFakeServer, TheNoticesOfOneAnswerAreBounded) {
     Handshake(connection);
     ReceiveMessage(connection);
     std::string answer;
-    for (Integer i = 0; i < sent; ++i) answer += Notice("n" + std::to_string(i));
+    for (Integer i = 0; i < sent; ++i) answer += Notice(Numbered("n", i));
     SendAll(connection, answer + RowDesc({"a"}) + DataRow({"1"}) + Complete("SELECT 1") + Ready());
   });
   TPgSQLProtocol30 protocol;
@@ -406,7 +406,7 @@ TEST(PgFakeServer, TheNoticesOfOneAnswerAreBounded) {
   ASSERT_EQ(sink.calls.size(), 1u);
   ASSERT_EQ(sink.calls[0].size(), static_cast<std::size_t>(TPgSQLProtocol::MaxPendingNotices));
   EXPECT_EQ(sink.calls[0].front(), "n0");
-  EXPECT_EQ(sink.calls[0].back(), "n" + std::to_string(TPgSQLProtocol::MaxPendingNotices - 1));
+  EXPECT_EQ(sink.calls[0].back(), Numbered("n", TPgSQLProtocol::MaxPendingNotices - 1));
 }
 
 struct NotificationSink {
