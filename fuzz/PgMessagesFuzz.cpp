@@ -1,8 +1,10 @@
 // Arbitrary server bytes through the PostgreSQL message reader and the protocol's dispatch: a
 // whole session (startup, a simple query with rows, a prepared statement with a row limit, a
 // wait for notifications) against a transport that answers with the input, cut into receives of
-// the size the first byte chooses. Only the provider's own errors may come out; AddressSanitizer
-// watches every read and allocation.
+// the size the first byte chooses, then a second query on the same connection after whatever the
+// session left behind (a refused value, an error, statements freed before their answer ended).
+// Only the provider's own errors and the reader's refusals may come out; AddressSanitizer watches
+// every read and allocation.
 
 #include <algorithm>
 #include <cstddef>
@@ -60,11 +62,13 @@ class TFuzzProtocol : public TPgSQLProtocol30 {
   Integer chunk_;
 };
 
-// Reads values the way the record set does: into a bounded buffer, text or binary.
+// Reads values the way the record set does: into a bounded buffer, text or binary; a text that
+// starts with "x" is refused, as a number the record set cannot convert.
 void ReadValue(void*, TPgSQLNet& buffer, Integer length, Integer field, Integer, void*) {
   if (length <= 0) return;
   if (field % 3 == 0) {
-    buffer.ReadString(length);
+    AnsiString text = buffer.ReadString(length);
+    if (!text.empty() && text[0] == 'x') throw EConvertError("not a number");
   } else if (field % 3 == 1 && length == 8) {
     buffer.ReadInt64();
   } else {
@@ -104,6 +108,12 @@ void Session(TFuzzProtocol& protocol) {
   protocol.ProcessMessages(0, false, true);
 }
 
+void SecondQuery(TFuzzProtocol& protocol) {
+  TPgSQLStatement statement;
+  protocol.SimpleQuery(statement, "SELECT 2", true);
+  for (int i = 0; i < 1000 && !statement.Eof; ++i) protocol.FetchRows(statement, 25, &ReadValue, nullptr, nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Session(protocol);
   } catch (const Exception&) {
     // EPgError, assertions and conversion errors are the answers to bad input.
+  }
+  try {
+    SecondQuery(protocol);
+  } catch (const Exception&) {
   }
   return 0;
 }

@@ -18,6 +18,12 @@ constexpr const char* kModule = "PgMessageBuffer";
   throw EPgError(PgErrorSeverity::Fatal, vio ? vio->LastError() : AnsiString("Not connected"));
 }
 
+// A receive that gets nothing without an error text: the server has closed its end.
+[[noreturn]] void RaiseReceiveError(const TCRVio* vio) {
+  if (vio && vio->LastError().empty()) throw EPgError(PgErrorSeverity::Fatal, "The server closed the connection");
+  RaiseTransportError(vio);
+}
+
 }  // namespace
 
 TPgSQLNet::TPgSQLNet() : readBuffer_(ReadBufferSize), writeBuffer_(WriteBufferCapacity) {}
@@ -138,7 +144,7 @@ void TPgSQLNet::FillReadBuffer() {
   readCount_ = 0;
   if (!vio_) RaiseTransportError(nullptr);
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
-  if (received <= 0) RaiseTransportError(vio_.get());
+  if (received <= 0) RaiseReceiveError(vio_.get());
   readCount_ = std::min(received, ReadBufferSize);
 }
 
@@ -182,8 +188,10 @@ UInt64 TPgSQLNet::ReadBigEndian(Integer size) {
 }
 
 Byte TPgSQLNet::ReadByte() {
-  CheckReadBuffer();
+  // Charged before receiving: a message that has no byte left fails at once instead of waiting
+  // for one the server may never send.
   Consume(1);
+  CheckReadBuffer();
   return readBuffer_[static_cast<std::size_t>(readPosition_++)];
 }
 
@@ -204,6 +212,8 @@ AnsiString TPgSQLNet::ReadString() {
   // Bounded by the message when one is being read, else by MaxUnframedString.
   AnsiString result;
   for (;;) {
+    // The terminator needs a byte of the message, checked before receiving.
+    if (limit_ != NoLimit && limit_ <= 0) RaiseLimitCrossed();
     CheckReadBuffer();
     const Byte* start = readBuffer_.data() + readPosition_;
     Integer available = readCount_ - readPosition_;

@@ -27,11 +27,23 @@ Integer NumberOrZero(std::string_view text) {
   return TryStrToInt(text, value) ? value : 0;
 }
 
+// A message type for an error text: the character when it is printable, else its code, so no
+// control byte ends up in a text meant for people.
+AnsiString MessageTypeText(char type) {
+  auto code = static_cast<Byte>(type);
+  if (code > 0x20 && code < 0x7F) return AnsiString(1, type);
+  return "0x" + IntToHex(code, 2);
+}
+
 }  // namespace
+
+TPgSQLStatement::~TPgSQLStatement() {
+  if (readBy_) readBy_->ForgetStatement(*this);
+}
 
 TPgSQLProtocol::TPgSQLProtocol() : net_(std::make_unique<TPgSQLNet>()) {}
 
-TPgSQLProtocol::~TPgSQLProtocol() = default;
+TPgSQLProtocol::~TPgSQLProtocol() { SetCurrent(nullptr); }
 
 void TPgSQLProtocol::SetSSLOptions(TSSLMode sslMode, TCRIOHandler* ioHandler, const AnsiString& caCert,
                                    const AnsiString& cert, const AnsiString& key, const AnsiString& cipherList) {
@@ -100,7 +112,10 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
   connectionTimeout_ = connectionTimeout;
   bool forceTls = false;
   AnsiString application = applicationName;
+  SetCurrent(nullptr);
   for (;;) {
+    // A new connection starts in step, whatever became of the last one.
+    broken_ = false;
     pendingError_.reset();
     pendingNotices_.reset();
     OpenConnection(database, user, application, forceTls);
@@ -219,7 +234,15 @@ AnsiString TPgSQLProtocol::GetParameterStatus(const AnsiString& name) const {
 
 void TPgSQLProtocol::StartMessage(char type) { net_->WriteChar(type); }
 
-bool TPgSQLProtocol::FlushMessages() { return net_->Flush(); }
+bool TPgSQLProtocol::FlushMessages() {
+  try {
+    return net_->Flush();
+  } catch (const EPgError& e) {
+    // Part of a request may have gone out.
+    NoteFailure(e);
+    throw;
+  }
+}
 
 void TPgSQLProtocol::EndMessageRead() {
   if (!net_->HasReadLimit()) return;
@@ -237,11 +260,11 @@ void TPgSQLProtocol::SetState(PgProtocolState state, TPgSQLStatement* statement)
   state_ = state;
   switch (state) {
     case PgProtocolState::psReady:
-      current_ = nullptr;
+      SetCurrent(nullptr);
       break;
     case PgProtocolState::psPreparing:
     case PgProtocolState::psExecuting:
-      current_ = statement;
+      SetCurrent(statement);
       break;
     case PgProtocolState::psFetching:
       if (current_) current_->Eof = false;
@@ -251,8 +274,94 @@ void TPgSQLProtocol::SetState(PgProtocolState state, TPgSQLStatement* statement)
   }
 }
 
+void TPgSQLProtocol::SetCurrent(TPgSQLStatement* statement) {
+  if (current_ == statement) return;
+  if (current_) current_->readBy_ = nullptr;
+  if (statement && statement->readBy_) statement->readBy_->ForgetStatement(*statement);
+  current_ = statement;
+  if (current_) current_->readBy_ = this;
+}
+
+void TPgSQLProtocol::ForgetStatement(const TPgSQLStatement& statement) {
+  if (current_ == &statement) SetCurrent(nullptr);
+}
+
+void TPgSQLProtocol::NoteFailure(const EPgError& error) {
+  if (error.IsFatal()) broken_ = true;
+}
+
+void TPgSQLProtocol::RaiseBroken(AnsiString message) {
+  broken_ = true;
+  RaiseFatal(std::move(message));
+}
+
+void TPgSQLProtocol::BeginExchange() {
+  if (broken_) RaiseFatal(UnusableMessage);
+  switch (state_) {
+    case PgProtocolState::psReady:
+      return;
+    case PgProtocolState::psNone:
+    case PgProtocolState::psAuthenticating:
+    case PgProtocolState::psAuthenticated:
+      RaiseFatal("Not connected");
+    case PgProtocolState::psCopyIn:
+      // The server takes nothing but copy data until EndCopy.
+      throw EAssertionFailed("COPY in progress", kModule, __LINE__);
+    default:
+      DiscardAnswer();
+  }
+}
+
+void TPgSQLProtocol::DiscardAnswer() {
+  // The statement that waited for these rows gets none of them; the rest of the answer must not
+  // write into it either.
+  if (current_) current_->Eof = true;
+  SetCurrent(nullptr);
+  while (state_ != PgProtocolState::psReady) {
+    if (state_ == PgProtocolState::psCopyIn) RaiseBroken("Unexpected server response : G");
+    if (state_ == PgProtocolState::psFetching || state_ == PgProtocolState::psFunctionResult) {
+      try {
+        SkipMessageBody();
+      } catch (const EPgError& e) {
+        NoteFailure(e);
+        throw;
+      }
+      state_ = PgProtocolState::psExecuting;
+    }
+    try {
+      ProcessMessages();
+    } catch (const EPgError& e) {
+      // The error of an answer nobody waits for any more is not this request's.
+      if (e.IsFatal()) throw;
+    }
+  }
+}
+
+void TPgSQLProtocol::ReadAnswer(bool rowsExpected) {
+  for (;;) {
+    ProcessMessages();
+    switch (lastMessageType_) {
+      case 'Z':
+        return;
+      case 'D':
+      case 'G':
+        if (rowsExpected) return;
+        [[fallthrough]];
+      case 'V':
+        // Its body is still unread: the stream is no longer in step.
+        RaiseBroken(AnsiString("Unexpected server response : ") + lastMessageType_);
+      default:
+        break;
+    }
+  }
+}
+
 void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) {
   if (pendingError_ || pendingNotices_) throw EAssertionFailed("Pending error in the message loop", kModule, __LINE__);
+  if (wait)
+    BeginExchange();
+  else if (broken_)
+    RaiseFatal(UnusableMessage);
   try {
     for (;;) {
       if (wait) {
@@ -267,17 +376,25 @@ void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) 
         }
       }
       char type = ReadMessageType();
+      lastMessageType_ = type;
       bool goOn = ProcessMessage(type);
       if (pendingError_ && pendingError_->IsFatal()) break;
       if (wait) continue;
       if (!goOn) break;
       if (whileType ? type != untilType : type == untilType) break;
     }
+  } catch (const EPgError& e) {
+    NoteFailure(e);
+    pendingError_.reset();
+    pendingNotices_.reset();
+    throw;
   } catch (...) {
     pendingError_.reset();
     pendingNotices_.reset();
     throw;
   }
+  // A server's FATAL ends its session.
+  if (pendingError_) NoteFailure(*pendingError_);
   if (pendingNotices_) {
     std::unique_ptr<TPgErrors> notices = std::move(pendingNotices_);
     if (onNotice_) {
@@ -337,7 +454,8 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
     case 'N': {
       std::unique_ptr<EPgError> notice = ReadError(false);
       if (!pendingNotices_) pendingNotices_ = std::make_unique<TPgErrors>();
-      pendingNotices_->Add(std::move(notice));
+      // The first ones are kept; a flood of notices in one answer must not hold memory without end.
+      if (pendingNotices_->Count() < MaxPendingNotices) pendingNotices_->Add(std::move(notice));
       return true;
     }
     case 'S': {
@@ -375,7 +493,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       SetState(PgProtocolState::psReady);
       return false;
     default:
-      RaiseFatal(AnsiString("Unexpected server response : ") + type);
+      RaiseFatal("Unexpected server response : " + MessageTypeText(type));
   }
 }
 
@@ -417,6 +535,7 @@ AnsiString TPgSQLProtocol::NewStatementName() {
 }
 
 void TPgSQLProtocol::SimpleQuery(TPgSQLStatement& statement, const AnsiString& sql, bool wait) {
+  BeginExchange();
   SetState(PgProtocolState::psExecuting, &statement);
   statement.Simple = true;
   StartMessage('Q');
@@ -450,8 +569,12 @@ void TPgSQLProtocol::ExecuteQuery(TPgSQLStatement& statement, const AnsiString& 
 Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback,
                                   void* target, void* extra) {
   nextResultStarted_ = false;
-  if (state_ != PgProtocolState::psFetching) {
-    if (statement.FetchAll) return 0;
+  // Rows waiting for another statement are not this one's: its own answer has ended.
+  if (state_ != PgProtocolState::psFetching || current_ != &statement) {
+    if (statement.FetchAll) {
+      statement.Eof = true;
+      return 0;
+    }
     if (statement.Simple)
       SimpleQuery(statement, FetchText(statement), true);
     else
@@ -460,7 +583,7 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
   Integer rows = 0;
   while (rows < rowCount && state_ == PgProtocolState::psFetching) {
     Assert(current_ == &statement, kModule, __LINE__);
-    ReadDataRow(statement, rows, callback, target, extra);
+    ReadRow(statement, rows, callback, target, extra);
     ++rows;
     ProcessMessages();
     if (nextResultStarted_) break;
@@ -470,6 +593,34 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
   else
     statement.Eof = rows < rowCount;
   return rows;
+}
+
+void TPgSQLProtocol::DropAnswerAfterRefusal() {
+  // The refused row was read to its end.
+  state_ = PgProtocolState::psExecuting;
+  try {
+    DiscardAnswer();
+  } catch (...) {
+    // The refusal is what the caller hears of; a connection left out of step is refused by the
+    // next request, one left in the middle of the answer is set right by it.
+  }
+}
+
+void TPgSQLProtocol::ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target,
+                             void* extra) {
+  try {
+    ReadDataRow(statement, rowIndex, callback, target, extra);
+  } catch (const EPgError& e) {
+    if (e.IsFatal()) {
+      NoteFailure(e);
+      throw;
+    }
+    DropAnswerAfterRefusal();
+    throw;
+  } catch (...) {
+    DropAnswerAfterRefusal();
+    throw;
+  }
 }
 
 void TPgSQLProtocol::CloseCursor(TPgSQLStatement& statement) {

@@ -7,7 +7,15 @@
 //
 // Server errors are read into a pending EPgError while the loop runs on to ReadyForQuery, and
 // raised when it ends (at once when fatal), so the connection stays usable after a non-fatal
-// error. Notices reach the notice hook as one list per loop, before any error is raised.
+// error. Notices reach the notice hook as one list per loop, before any error is raised; a loop
+// keeps at most MaxPendingNotices of them and drops the later ones, so a flood of notices costs
+// no memory beyond that.
+//
+// Every request reads its own answer. A request that finds the answer of an earlier one still
+// unread (rows nobody fetched, a value the field reader refused, a statement freed before its
+// answer ended) first reads and drops that answer up to its ReadyForQuery. After a fatal error
+// the stream can no longer be trusted: every later request raises a fatal error at once, until
+// the next Connect.
 
 #include <atomic>
 #include <memory>
@@ -51,11 +59,20 @@ struct TPgSQLItemDesc {
 };
 using TPgSQLItemDescs = std::vector<TPgSQLItemDesc>;
 
-// The protocol-level state of one statement; created and owned by its user.
+class TPgSQLProtocol;
+
+// The protocol-level state of one statement; created and owned by its user. While a protocol
+// reads the statement's answer it holds the statement's address, so a statement is not copied,
+// and one freed before its answer ended tells the protocol, which then writes nothing into it.
 class TPgSQLStatement : public TObject {
   TERVANE_CLASS(TPgSQLStatement, TObject)
 
  public:
+  TPgSQLStatement() = default;
+  TPgSQLStatement(const TPgSQLStatement&) = delete;
+  TPgSQLStatement& operator=(const TPgSQLStatement&) = delete;
+  ~TPgSQLStatement() override;
+
   bool Simple = false;     // runs through the simple query protocol
   AnsiString Name;         // cursor name, or the base of the prepared statement's and portal's names
   AnsiString CommandTag;   // first word of the last CommandComplete
@@ -70,6 +87,10 @@ class TPgSQLStatement : public TObject {
   TPgSQLItemDescs ParamDescs;
   Integer FieldCount = 0;
   TPgSQLItemDescs FieldDescs;
+
+ private:
+  friend class TPgSQLProtocol;
+  TPgSQLProtocol* readBy_ = nullptr;  // the protocol whose current statement this is
 };
 
 class TPgSQLNet;
@@ -92,12 +113,17 @@ class TPgSQLProtocol : public TObject {
   static constexpr Integer DefaultPort = 5432;
   static constexpr Integer SSLRequestCode = 80877103;
   static constexpr Integer CancelRequestCode = 80877102;
+  // Notices kept for the notice hook per message loop; later ones are dropped.
+  static constexpr Integer MaxPendingNotices = 1000;
 
   TPgSQLProtocol();
   TPgSQLProtocol(const TPgSQLProtocol&) = delete;
   TPgSQLProtocol& operator=(const TPgSQLProtocol&) = delete;
   // Frees the buffer, which closes the transport; sends nothing.
   ~TPgSQLProtocol() override;
+
+  // The text of the fatal error every request raises after an earlier fatal error.
+  static constexpr const char* UnusableMessage = "Connection is unusable after a fatal error";
 
   // Connection.
   // File names get forward slashes; the handler is not owned.
@@ -129,13 +155,18 @@ class TPgSQLProtocol : public TObject {
   TPgSQLNet& Net() { return *net_; }
 
   // Statements and rows.
+  // Requests (SimpleQuery, ExecuteQuery, a FetchRows that asks for the next batch, the extended
+  // calls, Sync with wait, ProcessMessages in wait mode) begin with BeginExchange.
+
   // Sends a Query message; with wait, reads the answer up to the first row or ReadyForQuery.
   void SimpleQuery(TPgSQLStatement& statement, const AnsiString& sql, bool wait);
   // kind 0: the SQL as it is; 1: through a new cursor unless the statement fetches all rows;
   // 2: the SQL is the name of an open cursor to fetch from.
   virtual void ExecuteQuery(TPgSQLStatement& statement, const AnsiString& sql, Integer kind);
   // Reads up to rowCount rows through the callback; answers the rows read and sets the
-  // statement's Eof.
+  // statement's Eof. When the callback refuses a value (raises anything but a fatal EPgError),
+  // the rest of the answer is dropped, the statement is at its end and the callback's exception
+  // propagates; the connection stays usable.
   virtual Integer FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback, void* target,
                             void* extra);
   // Closes the statement's cursor; errors are swallowed.
@@ -167,7 +198,7 @@ class TPgSQLProtocol : public TObject {
 
   // The message loop. Reads messages until ProcessMessage says stop, or (whileType false) after a
   // message of type untilType, or (whileType true) after the first message of another type. In
-  // wait mode it waits without a limit until StopWaiting.
+  // wait mode it waits without a limit until StopWaiting (and begins as a request does).
   void ProcessMessages(char untilType = 0, bool whileType = false, bool wait = false);
   // Ends a loop in wait mode; may be called from another thread.
   void StopWaiting();
@@ -190,6 +221,9 @@ class TPgSQLProtocol : public TObject {
   virtual void ReadDataRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target,
                            void* extra) = 0;
   virtual void ReadCommandComplete();
+  // Consumes the body of the message whose type was just read (a DataRow or a function result
+  // nobody reads).
+  virtual void SkipMessageBody() = 0;
   // The transport of a new connection, connected. Tests replace it.
   virtual std::unique_ptr<TCRVio> CreateVio();
 
@@ -197,6 +231,15 @@ class TPgSQLProtocol : public TObject {
   char ReadMessageType();
   void EndMessageRead();
   void SetState(PgProtocolState state, TPgSQLStatement* statement = nullptr);
+  // The start of every request: raises when the connection is unusable or not connected, and
+  // drops the rest of an earlier answer still waiting to be read.
+  void BeginExchange();
+  // Runs the message loop until the message that ends the answer of a request: ReadyForQuery or,
+  // with rows expected, also the first DataRow or CopyInResponse. Messages that stop the loop on
+  // the way (ParseComplete, BindComplete, NoData, a description) are passed over.
+  void ReadAnswer(bool rowsExpected);
+  // Marks the connection unusable and raises a fatal error with the text.
+  [[noreturn]] void RaiseBroken(AnsiString message);
   AnsiString NewStatementName();
   void NotifyHook(const AnsiString& name, Integer pid, const AnsiString& message);
 
@@ -204,11 +247,19 @@ class TPgSQLProtocol : public TObject {
   TSSLMode SSLMode() const { return sslMode_; }
 
  private:
+  friend class TPgSQLStatement;  // a statement freed while current unregisters itself
+
   void OpenConnection(const AnsiString& database, const AnsiString& user, const AnsiString& applicationName,
                       bool forceTls);
   void Authenticate(const AnsiString& user, const AnsiString& password);
   void RequestSSL(TPgSQLNet& net);
   static AnsiString FetchText(const TPgSQLStatement& statement);
+  void SetCurrent(TPgSQLStatement* statement);
+  void ForgetStatement(const TPgSQLStatement& statement);
+  void DiscardAnswer();
+  void DropAnswerAfterRefusal();
+  void NoteFailure(const EPgError& error);
+  void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
 
   AnsiString host_;
   Integer port_ = DefaultPort;
@@ -227,6 +278,8 @@ class TPgSQLProtocol : public TObject {
   std::unique_ptr<TPgSQLNet> net_;
   PgProtocolState state_ = PgProtocolState::psNone;
   TPgSQLStatement* current_ = nullptr;
+  char lastMessageType_ = 0;  // of the last message the loop read
+  std::atomic<bool> broken_{false};
   bool nextResultStarted_ = false;
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;

@@ -179,7 +179,9 @@ void TPgSQLProtocol30::ReadDataRow(TPgSQLStatement& statement, Integer rowIndex,
     if (callback) {
       try {
         callback(target, net, length, field, rowIndex, extra);
-      } catch (const EPgError&) {
+      } catch (const EPgError& e) {
+        if (e.IsFatal()) throw;  // the stream itself failed
+        net.SkipBytes(net.ReadLimitRemaining());
         throw;
       } catch (...) {
         // A value the reader refused: the rest of the row is skipped, so the stream stays on the
@@ -190,11 +192,19 @@ void TPgSQLProtocol30::ReadDataRow(TPgSQLStatement& statement, Integer rowIndex,
     }
     Integer expected = left - (length > 0 ? length : 0);
     Integer remaining = net.ReadLimitRemaining();
-    if (remaining > expected)
+    if (remaining > expected) {
       net.SkipBytes(remaining - expected);
-    else if (remaining < expected)
+    } else if (remaining < expected) {
+      // Still within the row: the rest of it is skipped and the stream stays in step.
+      net.SkipBytes(remaining);
       throw EAssertionFailed("Field reader read past its value", kModule, __LINE__);
+    }
   }
+}
+
+void TPgSQLProtocol30::SkipMessageBody() {
+  ReadMessageLength();
+  Net().SkipBytes(Net().ReadLimitRemaining());
 }
 
 bool TPgSQLProtocol30::ProcessMessage(char type) {
@@ -297,6 +307,7 @@ void TPgSQLProtocol30::WriteExecute(const TPgSQLStatement& statement) {
 void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiString& sql,
                                         const std::vector<Integer>& paramTypes, Integer kind) {
   Assert(statement.Name.empty(), kModule, __LINE__, "Statement is already prepared");
+  BeginExchange();
   SetState(PgProtocolState::psPreparing, &statement);
   statement.Simple = false;
   statement.ParamCount = 0;
@@ -317,11 +328,8 @@ void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiSt
     net.WriteChar('S');
     net.WriteString(PreparedName(statement));
     FinishMessage();
-    WriteSimple('S');
-    FlushMessages();
-    ProcessMessages();  // ParseComplete
-    ProcessMessages();  // ParameterDescription, then RowDescription or NoData
-    ProcessMessages();  // ReadyForQuery
+    // ParseComplete, ParameterDescription, RowDescription or NoData, ReadyForQuery.
+    SyncAndRead(false);
   } catch (...) {
     CloseCursor(statement);
     throw;
@@ -331,9 +339,10 @@ void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiSt
 void TPgSQLProtocol30::UnprepareStatement(TPgSQLStatement& statement) {
   if (statement.Simple || statement.Name.empty()) return;
   try {
+    BeginExchange();
     WriteClose('P', PortalName(statement));
     WriteClose('S', PreparedName(statement));
-    Sync(true);
+    SyncAndRead(false);
   } catch (...) {
     // The server forgets them with the connection.
   }
@@ -341,29 +350,27 @@ void TPgSQLProtocol30::UnprepareStatement(TPgSQLStatement& statement) {
 }
 
 void TPgSQLProtocol30::BindStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) {
+  BeginExchange();
   WriteClose('P', PortalName(statement));
   WriteBind(statement, callback, target);
-  WriteSimple('S');
-  FlushMessages();
-  ProcessMessages();  // BindComplete
-  ProcessMessages();  // ReadyForQuery
+  SyncAndRead(false);  // BindComplete, ReadyForQuery
 }
 
 void TPgSQLProtocol30::ExecuteStatement(TPgSQLStatement& statement) {
+  BeginExchange();
   SetState(PgProtocolState::psExecuting, &statement);
   WriteExecute(statement);
-  Sync(true);
+  SyncAndRead(true);
 }
 
 void TPgSQLProtocol30::BindExecuteStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) {
+  BeginExchange();
   WriteClose('P', PortalName(statement));
-  SetState(PgProtocolState::psExecuting, &statement);
   WriteBind(statement, callback, target);
+  // Only now: a bind whose parameters failed sent nothing and leaves the connection as it was.
+  SetState(PgProtocolState::psExecuting, &statement);
   WriteExecute(statement);
-  WriteSimple('S');
-  FlushMessages();
-  ProcessMessages();  // BindComplete
-  ProcessMessages();  // the first DataRow, or ReadyForQuery
+  SyncAndRead(true);  // BindComplete, then the first DataRow or ReadyForQuery
 }
 
 void TPgSQLProtocol30::CloseCursor(TPgSQLStatement& statement) {
@@ -371,9 +378,22 @@ void TPgSQLProtocol30::CloseCursor(TPgSQLStatement& statement) {
 }
 
 void TPgSQLProtocol30::Sync(bool wait) {
+  if (!wait) {
+    // Also StopWaiting's wake-up, from another thread: it only writes.
+    WriteSimple('S');
+    FlushMessages();
+    return;
+  }
+  BeginExchange();
+  SyncAndRead(false);
+}
+
+void TPgSQLProtocol30::SyncAndRead(bool rowsExpected) {
   WriteSimple('S');
+  // An answer is on its way: a request that finds it unread (this one interrupted) drops it first.
+  if (State() == PgProtocolState::psReady) SetState(PgProtocolState::psExecuting);
   FlushMessages();
-  if (wait) ProcessMessages();
+  ReadAnswer(rowsExpected);
 }
 
 // COPY FROM STDIN
@@ -393,6 +413,8 @@ void TPgSQLProtocol30::SendCopyData() {
 void TPgSQLProtocol30::EndCopy() {
   TPgSQLProtocol::EndCopy();
   WriteSimple('c');
+  // The copy's answer is on its way, to be read here or dropped by the next request.
+  SetState(PgProtocolState::psExecuting, CurrentStatement());
   // A COPY run by a Query ends with that query's own ReadyForQuery; a Sync after it would leave a
   // second one unread for the next request. Only a COPY of the extended protocol needs the Sync.
   TPgSQLStatement* statement = CurrentStatement();
@@ -400,7 +422,7 @@ void TPgSQLProtocol30::EndCopy() {
     FlushMessages();
     ProcessMessages();
   } else {
-    Sync(true);
+    SyncAndRead(false);
   }
 }
 

@@ -54,12 +54,16 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void ReadNotification() override;
   void ReadDataRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target,
                    void* extra) override;
+  void SkipMessageBody() override;
 
  private:
   // Validates a backend message length and limits the reads of its body to it.
   void BeginBody(Integer length);
   void SendPassword(const AnsiString& text);
   void WriteSimple(char type);  // Flush and Sync: the type and int32 4
+  // Sync, then the message loop up to the answer's ReadyForQuery (or, with rows expected, its
+  // first row).
+  void SyncAndRead(bool rowsExpected);
   void WriteClose(char kind, const AnsiString& name);
   void WriteBind(TPgSQLStatement& statement, TPgParamWriter callback, void* target);
   void WriteExecute(const TPgSQLStatement& statement);

@@ -199,9 +199,11 @@ TEST(PgFakeServer, BrokenAnswersAreFatalErrors) {
     std::string answer;
     const char* message;
   } cases[] = {
-      {"closed mid-message", rowDesc + DataRow({"abcdef"}).substr(0, 9), ""},
-      {"closed before an answer", "", ""},
+      {"closed mid-message", rowDesc + DataRow({"abcdef"}).substr(0, 9), "The server closed the connection"},
+      {"closed before an answer", "", "The server closed the connection"},
       {"unknown type", Msg('Y', "??"), "Unexpected server response : Y"},
+      {"unknown control byte", Msg('\x01', ""), "Unexpected server response : 0x01"},
+      {"unknown byte beyond ASCII", Msg('\xC7', ""), "Unexpected server response : 0xC7"},
       {"length shorter than content", 'C' + Int32(6) + Str("SELECT 1") + Ready(),
        "Server message is shorter than its content"},
       {"length longer than content", 'C' + Int32(30) + Str("SELECT 1") + Ready() + Ready(),
@@ -228,11 +230,112 @@ TEST(PgFakeServer, BrokenAnswersAreFatalErrors) {
       ADD_FAILURE() << c.name << ": no error";
     } catch (const EPgError& e) {
       EXPECT_TRUE(e.IsFatal()) << c.name;
-      if (*c.message) {
-        EXPECT_EQ(e.Message(), c.message) << c.name;
-      }
+      EXPECT_EQ(e.Message(), c.message) << c.name;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+  }
+}
+
+// A message whose length ends before its content, with nothing more coming from the server: the
+// length tells at once that the message is broken, without waiting for bytes that never come.
+TEST(PgFakeServer, AMessageCutShortFailsWithoutWaitingForMore) {
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"unterminated string", 'C' + Int32(8) + "SELE"},
+      {"error fields without their end", 'E' + Int32(11) + Str("SFATAL")},
+      {"ready without its status", 'Z' + Int32(4)},
+  };
+  for (const auto& c : cases) {
+    TTestPeer peer([&](TSocketHandle& connection) {
+      Handshake(connection);
+      ReceiveMessage(connection);
+      SendAll(connection, c.answer);
+      TTestPeer::Silent(connection);
+    });
+    TPgSQLProtocol30 protocol;
+    Connect(protocol, peer.Port());
+    auto start = std::chrono::steady_clock::now();
+    try {
+      RunQuery(protocol, "SELECT a FROM t");
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal()) << c.name;
+      EXPECT_EQ(e.Message(), "Server message is shorter than its content") << c.name;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    protocol.Terminate();
+  }
+}
+
+// The calls of the extended protocol read until the message that ends their answer, whatever
+// arrives before it.
+TEST(PgFakeServer, ExtendedCallsReadUntilTheirAnswerEnds) {
+  std::vector<std::string> answers = {
+      Msg('t', Int16(0)) + Msg('n', "") + Ready(),               // prepare without ParseComplete
+      Msg('3', "") + Ready('T'),                                 // bind without BindComplete
+      Msg('3', "") + DataRow({"r1"}) + Complete("SELECT 1") + Ready('T'),  // bind-execute without it
+      Msg('3', "") + Msg('2', "") + DataRow({"r2"}) + Complete("SELECT 1") + Ready('T'),
+  };
+  TTestPeer peer([&](TSocketHandle& connection) {
+    Handshake(connection);
+    for (const std::string& answer : answers) {
+      for (std::string message = ReceiveMessage(connection); !message.empty() && message[0] != 'S';
+           message = ReceiveMessage(connection)) {
+      }
+      SendAll(connection, answer);
+    }
+    ReceiveMessage(connection);
+    SendAll(connection, RowDesc({"a"}) + DataRow({"last"}) + Complete("SELECT 1") + Ready());
+    TTestPeer::Silent(connection);
+  });
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  auto start = std::chrono::steady_clock::now();
+  TPgSQLStatement statement;
+  protocol.PrepareStatement(statement, "SELECT a FROM t", {}, 0);
+  EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
+  protocol.BindStatement(statement, nullptr, nullptr);
+  EXPECT_EQ(protocol.TransactionStatus(), 'T');
+  // The server sends rows its description did not announce; a description is set here to read them.
+  statement.FieldCount = 1;
+  statement.FieldDescs.resize(1);
+  std::vector<AnsiString> values;
+  auto readAll = [&] {
+    while (!statement.Eof)
+      protocol.FetchRows(
+          statement, 10,
+          [](void* target, TPgSQLNet& buffer, Integer length, Integer, Integer, void*) {
+            static_cast<std::vector<AnsiString>*>(target)->push_back(buffer.ReadString(length));
+          },
+          &values, nullptr);
+  };
+  protocol.BindExecuteStatement(statement, nullptr, nullptr);
+  readAll();
+  protocol.BindExecuteStatement(statement, nullptr, nullptr);
+  readAll();
+  EXPECT_EQ(values, (std::vector<AnsiString>{"r1", "r2"}));
+  TPgSQLResultSet result(protocol);
+  result.Open("SELECT a FROM t");
+  EXPECT_EQ(result.GetValue(0, 0), "last");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  protocol.Terminate();
+}
+
+// A data row in the answer to a prepare or a bind belongs to no statement: the connection says
+// so instead of reading the row's bytes as the next message.
+TEST(PgFakeServer, ARowInAnAnswerWithoutRowsIsFatal) {
+  TTestPeer peer = AnswerOneQuery(Msg('1', "") + DataRow({"x"}) + Msg('n', "") + Ready());
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  TPgSQLStatement statement;
+  try {
+    protocol.PrepareStatement(statement, "SELECT 1", {}, 0);
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_TRUE(e.IsFatal());
+    EXPECT_EQ(e.Message(), "Unexpected server response : D");
   }
 }
 
@@ -281,6 +384,29 @@ TEST(PgFakeServer, NoticesComeOnceBeforeAnErrorAndTheConnectionGoesOn) {
   TPgSQLResultSet result(protocol);
   result.Open("SELECT 1");
   EXPECT_EQ(result.GetValue(0, 0), "1");
+}
+
+// Notices are kept up to a bound per message loop; the later ones of a flood are dropped.
+TEST(PgFakeServer, TheNoticesOfOneAnswerAreBounded) {
+  const Integer sent = TPgSQLProtocol::MaxPendingNotices * 3;
+  TTestPeer peer([&](TSocketHandle& connection) {
+    Handshake(connection);
+    ReceiveMessage(connection);
+    std::string answer;
+    for (Integer i = 0; i < sent; ++i) answer += Notice(Numbered("n", i));
+    SendAll(connection, answer + RowDesc({"a"}) + DataRow({"1"}) + Complete("SELECT 1") + Ready());
+  });
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  NoticeSink sink;
+  protocol.SetOnNotice(TPgNoticeEvent(&sink, &NoticeSink::OnNotice));
+  TPgSQLResultSet result(protocol);
+  result.Open("SELECT 1");
+  EXPECT_EQ(result.GetValue(0, 0), "1");
+  ASSERT_EQ(sink.calls.size(), 1u);
+  ASSERT_EQ(sink.calls[0].size(), static_cast<std::size_t>(TPgSQLProtocol::MaxPendingNotices));
+  EXPECT_EQ(sink.calls[0].front(), "n0");
+  EXPECT_EQ(sink.calls[0].back(), Numbered("n", TPgSQLProtocol::MaxPendingNotices - 1));
 }
 
 struct NotificationSink {

@@ -168,6 +168,33 @@ TEST_F(BufferFixture, TheReadLimitStopsReadsThatCrossIt) {
   net.ClearReadLimit();
 }
 
+// The limit is checked before anything is received: the server may have nothing more to send.
+TEST_F(BufferFixture, AReadAtTheEndOfAMessageReceivesNothing) {
+  Incoming("SELE");
+  net.SetReadLimit(4);
+  try {
+    net.ReadString();
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.Message(), "Server message is shorter than its content");
+  }
+  net.SetReadLimit(0);
+  EXPECT_THROW(net.ReadByte(), EPgError);
+  EXPECT_EQ(vio->Receives.size(), 1u);
+}
+
+TEST(PgMessageBuffer, AClosedConnectionSaysSo) {
+  TPgSQLNet net;
+  net.SetVio(std::make_unique<TScriptedTransport>());
+  try {
+    net.ReadByte();
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_TRUE(e.IsFatal());
+    EXPECT_EQ(e.Message(), "The server closed the connection");
+  }
+}
+
 TEST_F(BufferFixture, UnframedStringsAreBounded) {
   Incoming(std::string(TPgSQLNet::MaxUnframedString + 10, 'x'));
   EXPECT_THROW(net.ReadString(), EPgError);

@@ -10,6 +10,7 @@
 
 #include "data/postgresql/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
+#include "platform/NumberText.h"
 
 namespace tervane {
 namespace {
@@ -214,6 +215,43 @@ TEST(PgServer, NonFatalErrorsLeaveTheConnectionUsable) {
   EXPECT_EQ(insert.CommandTag, "INSERT");
   EXPECT_EQ(insert.RowsAffected, 2);
   EXPECT_EQ(FirstValue(protocol, "SELECT count(*) FROM keys"), "3");
+}
+
+// A record set refuses a value it cannot convert; the rest of that answer must not reach the
+// queries that follow.
+struct IntReader {
+  Integer count = 0;
+  static void Read(void* target, TPgSQLNet& buffer, Integer length, Integer, Integer, void*) {
+    AnsiString text = length > 0 ? buffer.ReadString(length) : AnsiString();
+    StrToInt(text);
+    ++static_cast<IntReader*>(target)->count;
+  }
+};
+
+TEST(PgServer, ARefusedValueLeavesTheConnectionInStep) {
+  TPgSQLProtocol30 protocol;
+  ConnectAs(protocol, "tervane_trust", "");
+  // Enough rows after the refused one to fill several receives.
+  const AnsiString sql = "SELECT CASE WHEN g = 10 THEN 'x' ELSE g::text END FROM generate_series(1, 20000) g";
+  IntReader reader;
+  TPgSQLStatement simple;
+  protocol.SimpleQuery(simple, sql, true);
+  EXPECT_THROW(while (!simple.Eof) protocol.FetchRows(simple, 25, &IntReader::Read, &reader, nullptr), EConvertError);
+  EXPECT_EQ(reader.count, 9);
+  for (const char* word : {"one", "two", "three"})
+    EXPECT_EQ(FirstValue(protocol, AnsiString("SELECT '") + word + "'"), word);
+
+  TPgSQLStatement prepared;
+  protocol.PrepareStatement(prepared, sql, {}, 0);
+  protocol.BindExecuteStatement(prepared, nullptr, nullptr);
+  reader.count = 0;
+  EXPECT_THROW(while (!prepared.Eof) protocol.FetchRows(prepared, 25, &IntReader::Read, &reader, nullptr),
+               EConvertError);
+  EXPECT_EQ(reader.count, 9);
+  EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
+  protocol.UnprepareStatement(prepared);
+  for (const char* word : {"four", "five", "six"})
+    EXPECT_EQ(FirstValue(protocol, AnsiString("SELECT '") + word + "'"), word);
 }
 
 TEST(PgServer, CopyFromStdinSendsOneMessagePerCall) {

@@ -27,6 +27,12 @@ inline std::string Int16(Integer value) {
 }
 
 inline std::string Str(const std::string& text) { return text + '\0'; }
+// A text and a number, appended (GCC 12 for i686 warns falsely on "literal" + std::string).
+inline std::string Numbered(const char* text, long long number) {
+  std::string result(text);
+  result += std::to_string(number);
+  return result;
+}
 
 // A backend message: type, int32 length counting itself, body.
 inline std::string Msg(char type, const std::string& body) {
