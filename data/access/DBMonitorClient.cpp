@@ -7,17 +7,24 @@ namespace tervane {
 
 TEventSendThread::~TEventSendThread() {
   if (Started() && !Finished()) {
-    Terminate();
+    RequestStop();
     WaitFor();
   }
 }
 
+void TEventSendThread::RequestStop() {
+  stopRequested_ = true;
+  monitor_.newMessage_.SetEvent();
+}
+
 void TEventSendThread::Execute() {
-  while (!Terminated()) {
+  // The request to stop is looked at only after a batch: what was queued before it still goes
+  // out (or is dropped), even when the request came before the thread first ran. RequestStop
+  // sets the event, so the wait cannot outlast it.
+  do {
     monitor_.newMessage_.WaitFor();
-    // What was queued before a termination request still goes out (or is dropped).
     monitor_.SendQueued();
-  }
+  } while (!stopRequested_ && !Terminated());
 }
 
 void TEventSendThread::TerminatedSet() { monitor_.newMessage_.SetEvent(); }
@@ -31,7 +38,7 @@ TDBMonitor::~TDBMonitor() {
     thread = std::move(thread_);
   }
   if (thread) {
-    thread->Terminate();
+    thread->RequestStop();
     thread->WaitFor();
   }
   if (packer_) packer_->Close();

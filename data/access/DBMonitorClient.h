@@ -20,7 +20,9 @@ namespace tervane {
 class TDBMonitor;
 
 // Sends what the client queued. It waits on the client's event without a limit and stops
-// cooperatively: a termination request wakes it, and it ends after the messages already queued.
+// cooperatively: RequestStop wakes it, and it ends after the messages already queued. (Terminate
+// is not the way to stop it: a thread terminated before it first runs never runs Execute, and
+// the queued messages would be lost unsent.)
 class TEventSendThread : public TThread {
   TERVANE_CLASS(TEventSendThread, TThread)
 
@@ -28,12 +30,15 @@ class TEventSendThread : public TThread {
   explicit TEventSendThread(TDBMonitor& monitor) : monitor_(monitor) {}
   ~TEventSendThread() override;
 
+  void RequestStop();
+
  protected:
   void Execute() override;
   void TerminatedSet() override;
 
  private:
   TDBMonitor& monitor_;
+  std::atomic<bool> stopRequested_{false};
 };
 
 class TDBMonitor {

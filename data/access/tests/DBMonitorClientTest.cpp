@@ -159,7 +159,11 @@ TEST(DBMonitor, AtMostAThousandMessagesWait) {
   clock.HoldNextReading();
   client.AddEvent(Event("m0"));
   ASSERT_TRUE(clock.WaitUntilHolding());
-  for (int i = 1; i <= 1000; ++i) client.AddEvent(Event(("m" + std::to_string(i)).c_str()));
+  for (int i = 1; i <= 1000; ++i) {
+    std::string name = "m";
+    name += std::to_string(i);
+    client.AddEvent(Event(name.c_str()));
+  }
   EXPECT_EQ(client.QueueCount(), TDBMonitor::MaxQueued);
 
   clock.Release(10000);
@@ -217,7 +221,9 @@ TEST(DBMonitor, DestroyingTheClientWithMessagesQueuedEndsTheSenderAfterSendingTh
   for (int i = 0; i < 1000; ++i) client->AddEvent(Event("queued"));
   EXPECT_LT(SecondsToDestroy(client), 10.0);
   // Whatever was queued went out before the thread ended; the connection closed with the client.
-  ASSERT_TRUE(listener.WaitFor([](const auto& c) { return c.size() == 1 && c[0].Closed; }));
+  const bool closed = listener.WaitFor([](const auto& c) { return c.size() == 1 && c[0].Closed; });
+  const auto connections = listener.Connections();
+  ASSERT_TRUE(closed) << connections.size() << " connection(s)";
   EXPECT_EQ(listener.Lines(0).size(), 2000u);
 }
 

@@ -50,8 +50,12 @@ std::vector<std::unique_ptr<TMonitorMessage>> ReadFrames(const std::string& byte
 
 std::string FrameLine(const TMonitorMessage& message) {
   std::string line = std::to_string(message.MonitorMessageType());
-  if (const auto* event = dynamic_cast<const TEventMessage*>(&message))
-    line += " " + std::to_string(event->EventKind) + " " + WideToUtf8(event->Description);
+  if (const auto* event = dynamic_cast<const TEventMessage*>(&message)) {
+    line += ' ';
+    line += std::to_string(event->EventKind);
+    line += ' ';
+    line += WideToUtf8(event->Description);
+  }
   return line;
 }
 
