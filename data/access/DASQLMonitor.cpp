@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <utility>
 
 #include "data/access/DAParams.h"
 #include "data/access/DBMonitorClient.h"

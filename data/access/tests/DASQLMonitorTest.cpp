@@ -204,6 +204,23 @@ TEST_F(SQLMonitorTest, WithoutAMonitorTracesProduceNothingButTheDialogHookOnStar
   EXPECT_TRUE(listener.Connections().empty());
 }
 
+TEST_F(SQLMonitorTest, TheCustomisedDialogShowsOnlyComponentsInDebugMode) {
+  TTestSQLMonitor& m = CreateMonitor();
+  ASSERT_TRUE(m.Options().Contains(moCustom));
+  TraceDialogHook = &CountingDialogHook;
+  DialogCalls = 0;
+  Integer messageID = 0;
+  Execute("select 1", messageID);
+  query.Debug = true;
+  Execute("select 2", messageID);
+  m.SetOptions(m.Options() - moCustom);
+  query.Debug = false;
+  Execute("select 3", messageID);
+  TraceDialogHook = nullptr;
+  EXPECT_EQ(DialogCalls, 2);
+  EXPECT_EQ(calls.size(), 3u);
+}
+
 TEST_F(SQLMonitorTest, DefaultOptionsGiveOneComLineAStartAndAnEndEventAndOneOnSQLCall) {
   TTestSQLMonitor& m = CreateMonitor();
   EXPECT_TRUE(m.Active());
