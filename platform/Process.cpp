@@ -1,0 +1,70 @@
+#include "platform/Process.h"
+
+#ifdef _WIN32
+#include "platform/Win32.h"
+#else
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#endif
+
+#include "platform/CodePage.h"
+
+namespace tervane {
+
+#ifdef _WIN32
+
+LongWord GetCurrentProcessId() { return ::GetCurrentProcessId(); }
+
+WideString CommandLineProgram() {
+  const wchar_t* line = ::GetCommandLineW();
+  if (!line) return {};
+  // The program element ends at the closing quote when it starts with one, else at a blank; the
+  // system's own rule for the first element knows no escapes.
+  const wchar_t* end = line;
+  if (*line == L'"') {
+    const wchar_t* start = ++end;
+    while (*end && *end != L'"') ++end;
+    return WideString(reinterpret_cast<const char16_t*>(start), static_cast<std::size_t>(end - start));
+  }
+  while (*end && *end != L' ' && *end != L'\t') ++end;
+  return WideString(reinterpret_cast<const char16_t*>(line), static_cast<std::size_t>(end - line));
+}
+
+WideString GetModuleFileNameText() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return WideString(path.begin(), path.end());
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+#else
+
+LongWord GetCurrentProcessId() { return static_cast<LongWord>(::getpid()); }
+
+WideString CommandLineProgram() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string first;
+  std::getline(file, first, '\0');
+  return Utf8ToWide(first);
+}
+
+WideString GetModuleFileNameText() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return Utf8ToWide(path);
+}
+
+#endif
+
+}  // namespace tervane
