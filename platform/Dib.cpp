@@ -244,7 +244,7 @@ void TDib::SetSize(Integer width, Integer height) {
   if (width == width_ && height == height_) return;
   TDib resized;
   resized.Allocate(width, height, format_, order_, palette_);
-  const Integer rows = std::min(height, height_);
+  const Integer rows = std::min(resized.height_, height_);
   const auto bytes = static_cast<std::size_t>(std::min(RowBytes(), resized.RowBytes()));
   for (Integer y = 0; y < rows; ++y) std::memcpy(resized.Row(y), Row(y), bytes);
   *this = std::move(resized);

@@ -66,8 +66,8 @@ class TBitmap : public TGraphic {
   TBitmap(Integer width, Integer height, TPixelFormat format = pf32bit);
   ~TBitmap() override;
 
-  Integer Width() const override { return device_ ? deviceWidth_ : dib_.Width(); }
-  Integer Height() const override { return device_ ? deviceHeight_ : dib_.Height(); }
+  Integer Width() const override { return deviceFormat_ ? deviceWidth_ : dib_.Width(); }
+  Integer Height() const override { return deviceFormat_ ? deviceHeight_ : dib_.Height(); }
   // Keeps the pixels of the part that both sizes cover; new pixels are 0.
   void SetSize(Integer width, Integer height) override;
   bool Empty() const override { return Width() == 0 || Height() == 0; }
@@ -80,7 +80,8 @@ class TBitmap : public TGraphic {
   // Row y from the top of a DIB; raises for a device bitmap or a row outside it.
   void* ScanLine(Integer y);
   Integer RowBytes() const;
-  // The pixels, for the painters that work on them; raises for a device bitmap.
+  // The pixels, for the painters that work on them: their values, not their size or format (the
+  // canvas keeps the DIB section selected). Raises for a device bitmap.
   TDib& Dib();
 
   TCanvas* Canvas();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
+#include "platform/ClassInfo.h"
 #include "skin/engine/ColourBlends.h"
 #include "skin/engine/ControlBackground.h"
 
@@ -118,8 +119,8 @@ TEST(ColourBlendsTest, DisabledLookFadesIntoAReadyBackgroundSixtyToForty) {
 }
 
 TEST(ColourBlendsTest, DisabledLookFadesHalfwayIntoAKnownColourOrTheControlsBackground) {
-  int control = 0;
-  auto* controlObject = reinterpret_cast<TObject*>(&control);
+  TObject control;
+  TObject* controlObject = &control;
   {
     TDib bitmap = FilledBitmap(2, 2, 0xFF000000u);
     TsBackgroundInfo background;

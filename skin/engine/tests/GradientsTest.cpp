@@ -188,6 +188,8 @@ TEST(GradientsTest, TrianglesNeedTheSystemGradientFillAndRepeatMissingColours) {
   EXPECT_TRUE(mostly(39, 39, 2)) << "bottom right repeats blue";
   EXPECT_TRUE(mostly(0, 39, 2)) << "bottom left repeats blue";
   EXPECT_TRUE(mostly(20, 20, 1)) << "the centre is green";
+  EXPECT_EQ(PixelOf(bitmap, 20, 20) >> 24, 0xFFu) << "opaque";
+  EXPECT_EQ(PixelOf(bitmap, 3, 30) >> 24, 0xFFu);
   for (Integer y = 0; y < 40; y += 3)
     for (Integer x = 0; x < 40; x += 3) EXPECT_NE(PixelOf(bitmap, x, y), Grey) << x << "," << y;
 }
