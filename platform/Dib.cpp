@@ -87,13 +87,20 @@ void WritePixel(Byte* row, Integer x, Integer bits, TBgra pixel) {
 
 Integer DibBitsPerPixel(TPixelFormat format) {
   switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit: return 16;
-    case pf24bit: return 24;
-    case pf32bit: return 32;
-    default: return 0;
+    case pf1bit:
+      return 1;
+    case pf4bit:
+      return 4;
+    case pf8bit:
+      return 8;
+    case pf15bit:
+      return 16;
+    case pf24bit:
+      return 24;
+    case pf32bit:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -300,13 +307,26 @@ TDib TDib::FromHandle(void* section) {
   TPixelFormat format = pfCustom;
   if (info.dsBmih.biCompression == BI_RGB) {
     switch (info.dsBmih.biBitCount) {
-      case 1: format = pf1bit; break;
-      case 4: format = pf4bit; break;
-      case 8: format = pf8bit; break;
-      case 16: format = pf15bit; break;
-      case 24: format = pf24bit; break;
-      case 32: format = pf32bit; break;
-      default: break;
+      case 1:
+        format = pf1bit;
+        break;
+      case 4:
+        format = pf4bit;
+        break;
+      case 8:
+        format = pf8bit;
+        break;
+      case 16:
+        format = pf15bit;
+        break;
+      case 24:
+        format = pf24bit;
+        break;
+      case 32:
+        format = pf32bit;
+        break;
+      default:
+        break;
     }
   }
   if (format == pfCustom) throw EInvalidGraphicOperation("Unsupported DIB section format");
@@ -321,7 +341,8 @@ TDib TDib::FromHandle(void* section) {
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (dc) {
       HGDIOBJ old = ::SelectObject(dc, static_cast<HBITMAP>(section));
-      ::GetDIBColorTable(dc, 0, static_cast<UINT>(dib.palette_.size()), reinterpret_cast<RGBQUAD*>(dib.palette_.data()));
+      ::GetDIBColorTable(dc, 0, static_cast<UINT>(dib.palette_.size()),
+                         reinterpret_cast<RGBQUAD*>(dib.palette_.data()));
       ::SelectObject(dc, old);
       ::DeleteDC(dc);
     }

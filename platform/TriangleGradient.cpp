@@ -35,7 +35,8 @@ bool FillTriangleGradient(TDib& bitmap, const TGradientVertex* vertices, std::si
       return false;
   std::vector<TRIVERTEX> corners(vertexCount);
   for (std::size_t i = 0; i < vertexCount; ++i)
-    corners[i] = {vertices[i].X, vertices[i].Y, vertices[i].Red, vertices[i].Green, vertices[i].Blue, vertices[i].Alpha};
+    corners[i] = {vertices[i].X,     vertices[i].Y,    vertices[i].Red,
+                  vertices[i].Green, vertices[i].Blue, vertices[i].Alpha};
   std::vector<GRADIENT_TRIANGLE> mesh(triangleCount);
   for (std::size_t i = 0; i < triangleCount; ++i)
     mesh[i] = {triangles[i].Vertex1, triangles[i].Vertex2, triangles[i].Vertex3};

@@ -27,8 +27,12 @@ TEST(DibTest, EachFormatHasItsRowSizeAndIndexedFormatsAGreyRamp) {
     TPixelFormat Format;
     Integer Bits, RowBytes, PaletteSize;
   };
-  for (const Case& c : {Case{pf1bit, 1, 4, 2}, {pf4bit, 4, 4, 16}, {pf8bit, 8, 8, 256}, {pf15bit, 16, 12, 0},
-                        {pf24bit, 24, 16, 0}, {pf32bit, 32, 20, 0}}) {
+  for (const Case& c : {Case{pf1bit, 1, 4, 2},
+                        {pf4bit, 4, 4, 16},
+                        {pf8bit, 8, 8, 256},
+                        {pf15bit, 16, 12, 0},
+                        {pf24bit, 24, 16, 0},
+                        {pf32bit, 32, 20, 0}}) {
     const TDib dib(5, 2, c.Format);
     EXPECT_EQ(dib.BitsPerPixel(), c.Bits);
     EXPECT_EQ(dib.RowBytes(), c.RowBytes) << c.Bits;
@@ -175,7 +179,8 @@ TEST(DibTest, UnderWindowsADibSectionCanBeAdoptedAndGivenUp) {
   info.Header.biCompression = BI_RGB;
   info.Colors[5] = {50, 60, 70, 0};
   void* bits = nullptr;
-  HBITMAP section = ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP section =
+      ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   ASSERT_NE(section, nullptr);
   static_cast<Byte*>(bits)[0] = 5;  // the bottom row comes first in memory
   TDib dib = TDib::FromHandle(section);

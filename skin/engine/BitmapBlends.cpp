@@ -85,8 +85,7 @@ void BlendBitmapAt(TDib& target, TDib& source, Byte alpha, TPoint point, const T
 }
 
 void BlendColourByMask(TDib& target, const TDib& mask, TColor colour) {
-  if (!Is32Bit(target) || !Is32Bit(mask) || target.Width() != mask.Width() || target.Height() != mask.Height())
-    return;
+  if (!Is32Bit(target) || !Is32Bit(mask) || target.Width() != mask.Width() || target.Height() != mask.Height()) return;
   const TPixel32 colourPixel = ExchangeRedBlue(static_cast<LongWord>(colour));
   for (Integer y = 0; y < target.Height(); ++y) {
     for (Integer x = 0; x < target.Width(); ++x) {

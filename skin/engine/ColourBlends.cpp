@@ -13,9 +13,7 @@ namespace tervane {
 namespace {
 
 // The colour's channels in pixel byte order: blue, green, red.
-std::array<Integer, 3> PixelChannels(TColor colour) {
-  return {BlueOf(colour), GreenOf(colour), RedOf(colour)};
-}
+std::array<Integer, 3> PixelChannels(TColor colour) { return {BlueOf(colour), GreenOf(colour), RedOf(colour)}; }
 
 // A blend table per channel: every byte value's result, computed once per call.
 using TChannelTables = std::array<std::array<Byte, 256>, 3>;
@@ -53,8 +51,8 @@ void BlendRectWithColour(TDib& bitmap, const TRect& rect, Byte percent, TColor c
 
 void TintBitmap(TDib& bitmap, TColor colour, double ratio) {
   if (!Is32Bit(bitmap)) return;
-  const TChannelTables tables = MakeTables(
-      colour, [ratio](Integer channel, Integer key) { return Round(ratio * (channel - key) + key); });
+  const TChannelTables tables =
+      MakeTables(colour, [ratio](Integer channel, Integer key) { return Round(ratio * (channel - key) + key); });
   for (Integer y = 0; y < bitmap.Height(); ++y) {
     Byte* row = bitmap.ScanLine(y);
     for (Integer x = 0; x < bitmap.Width(); ++x) {
@@ -76,13 +74,13 @@ void GreyBitmap(TDib& bitmap) {
   }
 }
 
-void ApplyDisabledLook(TDib& bitmap, Integer flags, TObject* control, TPoint point, const TsBackgroundInfo& background) {
+void ApplyDisabledLook(TDib& bitmap, Integer flags, TObject* control, TPoint point,
+                       const TsBackgroundInfo& background) {
   if (flags & DisabledGrey) GreyBitmap(bitmap);
   if (!(flags & DisabledFade)) return;
   // A background said to be ready without a bitmap has only its colour to give.
   if (background.Ready && background.Bmp) {
-    const TRect behind =
-        Bounds(background.X + point.X, background.Y + point.Y, bitmap.Width(), bitmap.Height());
+    const TRect behind = Bounds(background.X + point.X, background.Y + point.Y, bitmap.Width(), bitmap.Height());
     BlendWithKeyColour(bitmap, 0, 0, KeyPixel, 0.4, behind, *background.Bmp);
     return;
   }

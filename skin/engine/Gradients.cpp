@@ -31,8 +31,8 @@ class TColourRun {
 
   TPixel32 Next() {
     if (--remaining_ <= 0) return OpaquePixel(to_);
-    const TPixel32 pixel = OpaquePixel(RGBColor(ClampByte(Round(value_[0])), ClampByte(Round(value_[1])),
-                                                ClampByte(Round(value_[2]))));
+    const TPixel32 pixel =
+        OpaquePixel(RGBColor(ClampByte(Round(value_[0])), ClampByte(Round(value_[1])), ClampByte(Round(value_[2]))));
     for (std::size_t i = 0; i < 3; ++i) value_[i] += step_[i];
     return pixel;
   }
@@ -55,6 +55,9 @@ TRect PaintArea(const TDib& bitmap, const TRect& rect) {
   return area;
 }
 
+// A stop's percent; stops made in code rather than parsed may hold any number.
+Integer ShareOf(const GradientStop& stop) { return std::clamp(stop.Percent, 0, 100); }
+
 // Hands each vertical stop that covers rows to paint(start row, end row, stop), both rows
 // included. Each stop starts on the row where the one before ended; the last ends on the area's
 // last row. A stop on a single row paints nothing, and the last one then ends the walk.
@@ -65,7 +68,9 @@ void WalkVerticalStops(const TRect& area, Integer bitmapHeight, const TsGradArra
   Integer start = area.Top;
   for (std::size_t i = 0; i < stops.size(); ++i) {
     const bool last = i + 1 == stops.size();
-    Integer end = last ? lastRow : std::min(start + height * stops[i].Percent / 100, lastRow);
+    Integer end = last
+                      ? lastRow
+                      : static_cast<Integer>(std::min<Int64>(start + Int64{height} * ShareOf(stops[i]) / 100, lastRow));
     if (end - start > 0) {
       if (last || end > bitmapHeight - 1) end = std::min(area.Bottom - 1, bitmapHeight - 1);
       if (end == start) return;
@@ -85,7 +90,7 @@ void WalkHorizontalStops(const TRect& area, Integer bitmapWidth, const TsGradArr
     const bool last = i + 1 == stops.size();
     const Integer end =
         last ? lastColumn
-             : static_cast<Integer>(std::min<Int64>(Round(stops[i].Percent * hundredth + start), lastColumn));
+             : static_cast<Integer>(std::min<Int64>(Round(ShareOf(stops[i]) * hundredth + start), lastColumn));
     if (end - start > 0) paint(start, end, stops[i]);
     start = end;
   }
@@ -150,8 +155,12 @@ void PaintTriangles(TDib& bitmap, const TRect& area, const TsGradArray& stops) {
   TColor colour = stops[0].FromColour;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     if (i < stops.size()) colour = stops[i].FromColour;
-    vertices[i] = {corners[i].X, corners[i].Y, static_cast<Word>(RedOf(colour) << 8),
-                   static_cast<Word>(GreenOf(colour) << 8), static_cast<Word>(BlueOf(colour) << 8), 0xFF00};
+    vertices[i] = {corners[i].X,
+                   corners[i].Y,
+                   static_cast<Word>(RedOf(colour) << 8),
+                   static_cast<Word>(GreenOf(colour) << 8),
+                   static_cast<Word>(BlueOf(colour) << 8),
+                   0xFF00};
   }
   const std::array<TGradientTriangle, 4> triangles{{{0, 1, 2}, {1, 2, 3}, {0, 1, 4}, {4, 1, 3}}};
   FillTriangleGradient(bitmap, vertices.data(), vertices.size(), triangles.data(), triangles.size());
@@ -164,8 +173,8 @@ class TTextureMix {
       : texture_(texture), tile_(tile), weight_(std::clamp(weight, 0, 255)) {}
 
   TPixel32 Mix(TPixel32 gradient, Integer x, Integer y) const {
-    const Byte* t = texture_.ScanLine(tile_.Top + y % tile_.Height()) +
-                    4 * static_cast<NativeInt>(tile_.Left + x % tile_.Width());
+    const Byte* t =
+        texture_.ScanLine(tile_.Top + y % tile_.Height()) + 4 * static_cast<NativeInt>(tile_.Left + x % tile_.Width());
     TPixel32 result = 0xFF000000u;
     for (int i = 0; i < 3; ++i) {
       const Integer g = static_cast<Integer>((gradient >> (8 * i)) & 0xFFu);

@@ -25,8 +25,6 @@ inline Int64 Trunc(double value) { return static_cast<Int64>(std::trunc(value));
 constexpr Integer FloorShift(Integer value, int bits) { return value >> bits; }
 
 // The value limited to 0..255.
-constexpr Byte ClampByte(Int64 value) {
-  return static_cast<Byte>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
+constexpr Byte ClampByte(Int64 value) { return static_cast<Byte>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 }  // namespace tervane

@@ -25,9 +25,7 @@ constexpr LongWord ExchangeRedBlue(LongWord value) {
 }
 
 // The pixel of an RGB colour with alpha 255.
-constexpr TPixel32 OpaquePixel(TColor colour) {
-  return ExchangeRedBlue(static_cast<LongWord>(colour)) | 0xFF000000u;
-}
+constexpr TPixel32 OpaquePixel(TColor colour) { return ExchangeRedBlue(static_cast<LongWord>(colour)) | 0xFF000000u; }
 
 // Pixels are read and written through memcpy: the rows are bytes.
 inline TPixel32 LoadPixel(const Byte* at) {

@@ -102,8 +102,8 @@ TEST(BitmapBlendsTest, BlendBitmapAtBlendsOnlyTheOverlapTakingTheSourceFromTheMa
       for (Integer tx = 0; tx < 5; ++tx) {
         const Integer sx = tx - x + r.Left, sy = ty - y + r.Top;
         const bool covered = !r.IsEmpty() && sx >= r.Left && sx < r.Right && sy >= r.Top && sy < r.Bottom;
-        const TPixel32 expected = covered ? SumOf(PixelOf(original, tx, ty), PixelOf(source, sx, sy), 0)
-                                          : PixelOf(original, tx, ty);
+        const TPixel32 expected =
+            covered ? SumOf(PixelOf(original, tx, ty), PixelOf(source, sx, sy), 0) : PixelOf(original, tx, ty);
         EXPECT_EQ(PixelText(PixelOf(target, tx, ty)), PixelText(expected))
             << "point " << c.At.X << "," << c.At.Y << " pixel " << tx << "," << ty;
       }
@@ -128,8 +128,8 @@ TEST(BitmapBlendsTest, BlendWithKeyColourShiftsByNegativeRectangleEdgesAndClipsE
     TRect SourceRect;
     Integer ShiftX, ShiftY;  // target column = source column + ShiftX, likewise rows
   };
-  const Case cases[] = {{0, 0, {0, 0, 3, 3}, 0, 0},   {1, 2, {1, 1, 2, 2}, 0, 1},    {0, 0, {-2, -1, 9, 9}, 2, 1},
-                        {-2, -3, {0, 0, 3, 3}, -2, -3}, {3, 3, {0, 0, 3, 3}, 3, 3},  {0, 0, {2, 2, 1, 1}, 0, 0},
+  const Case cases[] = {{0, 0, {0, 0, 3, 3}, 0, 0},     {1, 2, {1, 1, 2, 2}, 0, 1}, {0, 0, {-2, -1, 9, 9}, 2, 1},
+                        {-2, -3, {0, 0, 3, 3}, -2, -3}, {3, 3, {0, 0, 3, 3}, 3, 3}, {0, 0, {2, 2, 1, 1}, 0, 0},
                         {9, 0, {0, 0, 3, 3}, 9, 0}};
   for (const Case& c : cases) {
     const TDib original = PatternBitmap(5, 5, TRowOrder::BottomUp);
@@ -183,7 +183,8 @@ TEST(BitmapBlendsTest, BlendThreeBitmapsWeighsAAgainstBAndLeavesTheTargetAlpha) 
 
   const TDib weights = BitmapOf(2, 1, {0x00FF0080u, 0x00000000u});
   BlendThreeBitmaps(target, a, b, 0, &weights);
-  EXPECT_EQ(PixelText(PixelOf(target, 0, 0)), PixelText(0x7FFE007Fu)) << "red 0 + 254.0 -> 254, blue 255 - 127.5 floored -> 127";
+  EXPECT_EQ(PixelText(PixelOf(target, 0, 0)), PixelText(0x7FFE007Fu))
+      << "red 0 + 254.0 -> 254, blue 255 - 127.5 floored -> 127";
   EXPECT_EQ(PixelText(PixelOf(target, 1, 0)), PixelText(0x7F000000u));
 
   TDib small = FilledBitmap(1, 1, 0x01010101u);

@@ -60,8 +60,9 @@ TEST(ColourBlendsTest, BlendRectWithColourResolvesSystemColours) {
 }
 
 TEST(ColourBlendsTest, TintBitmapMovesChannelsTowardsTheColourAndSkipsTheKey) {
-  TDib bitmap = BitmapOf(4, 2, {0x11646566u, 0x22676869u, KeyPixel, 0xFFFF00FFu,  //
-                                0x00000000u, 0x00FFFFFFu, 0x00000000u, 0x00000000u});
+  TDib bitmap = BitmapOf(4, 2,
+                         {0x11646566u, 0x22676869u, KeyPixel, 0xFFFF00FFu,  //
+                          0x00000000u, 0x00FFFFFFu, 0x00000000u, 0x00000000u});
   TintBitmap(bitmap, 0x000000, 0.5);
   EXPECT_EQ(PixelText(PixelOf(bitmap, 0, 0)), PixelText(0x11323233u)) << "100/2, 101/2 -> 50, 102/2";
   EXPECT_EQ(PixelText(PixelOf(bitmap, 1, 0)), PixelText(0x22343434u)) << "103/2 -> 52 (51.5), 104/2, 105/2 -> 52";

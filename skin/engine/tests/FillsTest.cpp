@@ -67,8 +67,8 @@ TEST(FastPixelsTest, FillPixelRunWritesCountPixelsAndNothingForCountsBelowOne) {
   FillPixelRun(bitmap.ScanLine(0) + 4, 3, 0x01020304u);
   FillPixelRun(bitmap.ScanLine(1), 0, 0x01020304u);
   FillPixelRun(bitmap.ScanLine(1), -4, 0x01020304u);
-  EXPECT_EQ(PixelsOf(bitmap), (std::vector<TPixel32>{Grey, 0x01020304u, 0x01020304u, 0x01020304u, Grey, Grey, Grey,
-                                                     Grey, Grey, Grey}));
+  EXPECT_EQ(PixelsOf(bitmap),
+            (std::vector<TPixel32>{Grey, 0x01020304u, 0x01020304u, 0x01020304u, Grey, Grey, Grey, Grey, Grey, Grey}));
 }
 
 TEST(FillsTest, FillRectForcesOpaqueAlphaAndClipsToTheBitmap) {

@@ -99,11 +99,14 @@ TEST(GradientsTest, VerticalStopsFollowEachOtherAndTheLastReachesTheLastRow) {
   };
   const Case cases[] = {
       {"shares under 100", {Stop(0x10, 0x10, 20), Stop(0x20, 0x30, 20)}, {16, 16, 32, 34, 37, 39, 41, 43, 46, 48}},
-      {"a stop of 0 per cent", {Stop(0x10, 0x13, 30), Stop(0x99, 0x99, 0), Stop(0x20, 0x26, 10)},
+      {"a stop of 0 per cent",
+       {Stop(0x10, 0x13, 30), Stop(0x99, 0x99, 0), Stop(0x20, 0x26, 10)},
        {16, 17, 18, 32, 33, 34, 35, 36, 37, 38}},
-      {"the end row belongs to the next stop", {Stop(0x00, 0x90, 50), Stop(0xA0, 0xA0, 50)},
+      {"the end row belongs to the next stop",
+       {Stop(0x00, 0x90, 50), Stop(0xA0, 0xA0, 50)},
        {0, 29, 58, 86, 115, 160, 160, 160, 160, 160}},
-      {"three shares", {Stop(0x01, 0x01, 10), Stop(0x02, 0x02, 10), Stop(0x03, 0x04, 10)},
+      {"three shares",
+       {Stop(0x01, 0x01, 10), Stop(0x02, 0x02, 10), Stop(0x03, 0x04, 10)},
        {1, 2, 3, 3, 3, 3, 4, 4, 4, 4}},
   };
   for (const Case& c : cases) {

@@ -20,14 +20,14 @@ TEST(HueSaturationTest, ShiftHueTurnsTheHueOfAPixel) {
     TPixel32 Expected;
   };
   const Case cases[] = {
-      {120, 0x00FF0000u, 0x0000FF00u},    // red to green
-      {240, 0x00FF0000u, 0x000000FFu},    // red to blue
-      {-30, 0x00FF0000u, 0x00FF0080u},    // backwards: (255, 0, 127.5 -> 128)
-      {-390, 0x00FF0000u, 0x00FF0080u},   // whole turns fall away
-      {360, 0x00C86432u, 0x00C86432u},    // a full turn
-      {0, 0x00C86432u, 0x00C86432u},      //
-      {60, 0x80FF0000u, 0x80FFFF00u},     // alpha carried through: red to yellow
-      {180, 0xFF336699u, 0xFF996633u},    // the opposite hue
+      {120, 0x00FF0000u, 0x0000FF00u},      // red to green
+      {240, 0x00FF0000u, 0x000000FFu},      // red to blue
+      {-30, 0x00FF0000u, 0x00FF0080u},      // backwards: (255, 0, 127.5 -> 128)
+      {-390, 0x00FF0000u, 0x00FF0080u},     // whole turns fall away
+      {360, 0x00C86432u, 0x00C86432u},      // a full turn
+      {0, 0x00C86432u, 0x00C86432u},        //
+      {60, 0x80FF0000u, 0x80FFFF00u},       // alpha carried through: red to yellow
+      {180, 0xFF336699u, 0xFF996633u},      // the opposite hue
       {1000000, 0x00FF0000u, 0x00AA00FFu},  // 1000000 mod 360 = 280: (170, 0, 255)
   };
   for (const Case& c : cases)
@@ -61,8 +61,9 @@ TEST(HueSaturationTest, SaturateColourPushesChannelsFromTheirAverage) {
 
 TEST(HueSaturationTest, BitmapFormsSkipKeyAndGreyPixelsAndNullBitmaps) {
   const TPixel32 opaqueMagenta = 0xFFFF00FFu;
-  TDib bitmap = BitmapOf(5, 2, {0x00FF0000u, KeyPixel, 0x7F404040u, opaqueMagenta, 0x11C86400u,  //
-                                0, 0, 0, 0, 0});
+  TDib bitmap = BitmapOf(5, 2,
+                         {0x00FF0000u, KeyPixel, 0x7F404040u, opaqueMagenta, 0x11C86400u,  //
+                          0, 0, 0, 0, 0});
   ShiftBitmapHue(&bitmap, 120);
   EXPECT_EQ(PixelOf(bitmap, 0, 0), 0x0000FF00u);
   EXPECT_EQ(PixelOf(bitmap, 1, 0), KeyPixel);

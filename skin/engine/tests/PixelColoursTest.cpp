@@ -14,8 +14,17 @@ TEST(NumericsTest, RoundsTiesToEvenAndShiftsNegativeValuesDown) {
     double Value;
     Int64 Rounded;
   };
-  for (const Case& c : {Case{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {127.5, 128},
-                        {254.5, 254}, {0.49999999, 0}, {2.5000001, 3}})
+  for (const Case& c : {Case{0.5, 0},
+                        {1.5, 2},
+                        {2.5, 2},
+                        {3.5, 4},
+                        {-0.5, 0},
+                        {-1.5, -2},
+                        {-2.5, -2},
+                        {127.5, 128},
+                        {254.5, 254},
+                        {0.49999999, 0},
+                        {2.5000001, 3}})
     EXPECT_EQ(Round(c.Value), c.Rounded) << c.Value;
   EXPECT_EQ(Trunc(-1.7), -1);
   EXPECT_EQ(Trunc(1.7), 1);

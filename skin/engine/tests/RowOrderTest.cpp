@@ -41,7 +41,8 @@ std::vector<TNamedStep> AllSteps() {
   return {
       {"fill", [](TDib& t, TDib&, TDib&) { FillBitmapRect32(t, Rect(1, 2, 7, 5), 0x123456); }},
       {"frame", [](TDib& t, TDib&, TDib&) { FillFrame32(t, Rect(0, 0, 9, 7), 1, 0x654321, 2, 3, 1); }},
-      {"fast", [](TDib& t, TDib&, TDib&) {
+      {"fast",
+       [](TDib& t, TDib&, TDib&) {
          TacFast32 fast;
          fast.Attach(t);
          fast.FillRect(Rect(2, 1, 5, 6), 0x00ABCDEFu);
@@ -51,7 +52,8 @@ std::vector<TNamedStep> AllSteps() {
       {"colour", [](TDib& t, TDib&, TDib&) { BlendRectWithColour(t, Rect(1, 1, 5, 4), 37, 0x2040F0); }},
       {"tint", [](TDib& t, TDib&, TDib&) { TintBitmap(t, 0x408020, 0.3); }},
       {"grey", [](TDib& t, TDib&, TDib&) { GreyBitmap(t); }},
-      {"disabled", [](TDib& t, TDib& o, TDib&) {
+      {"disabled",
+       [](TDib& t, TDib& o, TDib&) {
          TsBackgroundInfo background;
          background.Bmp = &o;
          background.X = 1;
@@ -63,12 +65,14 @@ std::vector<TNamedStep> AllSteps() {
       {"at", [](TDib& t, TDib& o, TDib&) { BlendBitmapAt(t, o, 90, Point(-2, 1), Rect(0, 1, 8, 6)); }},
       {"self", [](TDib& t, TDib&, TDib&) { BlendBitmapAt(t, t, 40, Point(1, 1), Rect(0, 0, 6, 5)); }},
       {"mask", [](TDib& t, TDib& o, TDib&) { BlendColourByMask(t, o, 0x3060C0); }},
-      {"three", [](TDib& t, TDib& o, TDib&) {
+      {"three",
+       [](TDib& t, TDib& o, TDib&) {
          const TDib copy = t;
          BlendThreeBitmaps(t, copy, o, 70, nullptr);
          BlendThreeBitmaps(t, copy, o, 0, &o);
        }},
-      {"channel", [](TDib& t, TDib&, TDib& g) {
+      {"channel",
+       [](TDib& t, TDib&, TDib& g) {
          CopyChannel(t, g, 2, true);
          CopyChannel(t, g, 0, false);
        }},
@@ -76,8 +80,12 @@ std::vector<TNamedStep> AllSteps() {
       {"saturation", [](TDib& t, TDib&, TDib&) { SaturateBitmap(&t, -45); }},
       {"vertical", [stops](TDib& t, TDib&, TDib&) { PaintGradient(t, Rect(1, 0, 8, 7), stops); }},
       {"horizontal", [across](TDib& t, TDib&, TDib&) { PaintGradient(t, Rect(0, 2, 9, 6), across); }},
-      {"texture", [stops](TDib& t, TDib& o, TDib&) { PaintGradientWithTexture(t, Rect(0, 0, 9, 7), stops, 100, Rect(1, 1, 4, 4), o); }},
-      {"texture across", [across](TDib& t, TDib& o, TDib&) { PaintGradientWithTexture(t, Rect(0, 1, 9, 7), across, 200, Rect(0, 0, 0, 0), o); }},
+      {"texture", [stops](TDib& t, TDib& o,
+                          TDib&) { PaintGradientWithTexture(t, Rect(0, 0, 9, 7), stops, 100, Rect(1, 1, 4, 4), o); }},
+      {"texture across",
+       [across](TDib& t, TDib& o, TDib&) {
+         PaintGradientWithTexture(t, Rect(0, 1, 9, 7), across, 200, Rect(0, 0, 0, 0), o);
+       }},
   };
 }
 
@@ -106,8 +114,8 @@ TEST(RowOrderTest, TopDownAndBottomUpBitmapsGiveIdenticalResults) {
 
 // Rectangles and positions far outside the bitmaps: everything stays inside its memory.
 TEST(RowOrderTest, RectanglesPartlyOrWhollyOutsideAreClipped) {
-  const TRect rects[] = {{-50, -50, 50, 50}, {-3, 2, 4, 90}, {5, -9, 70, 3}, {8, 6, 9, 7}, {-9, -9, -1, -1},
-                         {20, 20, 30, 30},   {0, 0, 0, 0},   {6, 0, 2, 5}};
+  const TRect rects[] = {{-50, -50, 50, 50}, {-3, 2, 4, 90},   {5, -9, 70, 3}, {8, 6, 9, 7},
+                         {-9, -9, -1, -1},   {20, 20, 30, 30}, {0, 0, 0, 0},   {6, 0, 2, 5}};
   const TPoint points[] = {{-50, -50}, {-3, 2}, {4, -6}, {8, 6}, {30, 30}, {-1, 40}};
   TsGradArray stops;
   ParseGradientData("255;65280;30;0;0;65280;16711680;30;0;0;0;255;40;0;0", stops);
