@@ -1,6 +1,6 @@
 #pragma once
 // TColor: a colour as the controls and painters pass it: 0x00BBGGRR for an RGB colour, or
-// 0xFF0000nn for the system colour with index nn (resolved with ColorToRGB in platform/ui/Graphics.h).
+// 0xFF0000nn for the system colour with index nn (resolved with ColorToRGB).
 
 #include "platform/Types.h"
 
@@ -69,5 +69,11 @@ constexpr TColor clWhite = 0xFFFFFF;
 // "No colour" (nothing is painted) and "the default colour of the context".
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
+
+// The RGB value (0x00BBGGRR) of a colour. Under Windows a system colour is the system's current
+// one (GetSysColor); elsewhere it comes from a fixed table, the colours of the Wine prefix the
+// Windows tests run in, so that painters give the same pixels on both sides. An unknown system
+// colour index gives black, as GetSysColor does.
+TColor ColorToRGB(TColor color);
 
 }  // namespace tervane

@@ -9,32 +9,14 @@ namespace tervane {
 
 namespace {
 
-Integer BitsOf(TPixelFormat format) { return format == pf24bit ? 24 : 32; }
-
-struct TNewBitmap {
-  HBITMAP Handle = nullptr;
-  void* Bits = nullptr;
-};
-
-TNewBitmap CreateBitmapOf(Integer width, Integer height, TPixelFormat format) {
-  if (width <= 0 || height <= 0) return {};
-  TNewBitmap result;
-  if (format == pfDevice) {
-    HDC screen = ::GetDC(nullptr);
-    result.Handle = ::CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-  } else {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down: row 0 is the top row
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(BitsOf(format));
-    info.bmiHeader.biCompression = BI_RGB;
-    result.Handle = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &result.Bits, nullptr, 0);
-  }
-  if (!result.Handle) throw EOutOfResources("Not enough storage is available to create the bitmap");
-  return result;
+// A device-dependent bitmap in the screen's format; null for an empty size.
+HBITMAP CreateDeviceBitmap(Integer width, Integer height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+  ::ReleaseDC(nullptr, screen);
+  if (!bitmap) throw EOutOfResources("Not enough storage is available to create the bitmap");
+  return bitmap;
 }
 
 // A memory DC with one bitmap selected, for copies between bitmaps.
@@ -56,6 +38,12 @@ class TSelectedBitmap {
   HDC dc_;
   HGDIOBJ old_;
 };
+
+void CopyPixels(HBITMAP from, HBITMAP to, Integer width, Integer height) {
+  TSelectedBitmap source(from), target(to);
+  ::BitBlt(target.Dc(), 0, 0, width, height, source.Dc(), 0, 0, SRCCOPY);
+  ::GdiFlush();
+}
 
 }  // namespace
 
@@ -101,7 +89,8 @@ class TBitmap::TBitmapCanvas : public TCanvas {
   void CreateHandle() override {
     dc_ = ::CreateCompatibleDC(nullptr);
     if (!dc_) throw EOutOfResources("Cannot create a device context");
-    old_ = bitmap_.handle_ ? ::SelectObject(dc_, bitmap_.handle_) : nullptr;
+    HBITMAP bitmap = bitmap_.Handle();
+    old_ = bitmap ? ::SelectObject(dc_, bitmap) : nullptr;
     SetHandle(dc_);
   }
 
@@ -120,32 +109,47 @@ TBitmap::TBitmap(Integer width, Integer height, TPixelFormat format) {
 
 TBitmap::~TBitmap() {
   canvas_.reset();
-  if (handle_) ::DeleteObject(handle_);
+  if (device_) ::DeleteObject(device_);
 }
 
 void TBitmap::FreeContext() {
   if (canvas_) canvas_->FreeContext();
 }
 
-void TBitmap::Replace(HBITMAP bitmap, void* bits, Integer width, Integer height, TPixelFormat format, bool bottomUp) {
+// The canvas lets go of the old bitmap before it is freed.
+void TBitmap::ReplaceDib(TDib dib) {
   FreeContext();
-  if (handle_ && handle_ != bitmap) ::DeleteObject(handle_);
-  handle_ = bitmap;
-  bits_ = bits;
-  width_ = width;
-  height_ = height;
-  format_ = format;
-  bottomUp_ = bottomUp;
+  if (device_) ::DeleteObject(device_);
+  device_ = nullptr;
+  deviceWidth_ = deviceHeight_ = 0;
+  deviceFormat_ = false;
+  dib_ = std::move(dib);
   Changed();
 }
 
-Integer TBitmap::RowBytes() const { return format_ == pfDevice ? 0 : BmpRowBytes(width_, BitsOf(format_)); }
+void TBitmap::ReplaceDevice(HBITMAP bitmap, Integer width, Integer height) {
+  FreeContext();
+  if (device_ && device_ != bitmap) ::DeleteObject(device_);
+  device_ = bitmap;
+  deviceWidth_ = bitmap ? width : 0;
+  deviceHeight_ = bitmap ? height : 0;
+  deviceFormat_ = true;
+  dib_ = TDib();
+  Changed();
+}
+
+HBITMAP TBitmap::Handle() const { return deviceFormat_ ? device_ : static_cast<HBITMAP>(dib_.Handle()); }
+
+Integer TBitmap::RowBytes() const { return deviceFormat_ ? 0 : dib_.RowBytes(); }
 
 void* TBitmap::ScanLine(Integer y) {
-  if (!bits_ || y < 0 || y >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
-  ::GdiFlush();
-  const Integer row = bottomUp_ ? height_ - 1 - y : y;
-  return static_cast<Byte*>(bits_) + static_cast<std::size_t>(row) * static_cast<std::size_t>(RowBytes());
+  if (deviceFormat_) throw EInvalidGraphicOperation("Scan line index out of range");
+  return dib_.ScanLine(y);
+}
+
+TDib& TBitmap::Dib() {
+  if (deviceFormat_) throw EInvalidGraphicOperation("A device bitmap has no pixels to access");
+  return dib_;
 }
 
 TCanvas* TBitmap::Canvas() {
@@ -156,72 +160,67 @@ TCanvas* TBitmap::Canvas() {
 void TBitmap::SetSize(Integer width, Integer height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  TNewBitmap created = CreateBitmapOf(width, height, format_);
-  if (created.Handle && handle_) {
-    const Integer copyWidth = std::min(width, width_);
-    const Integer copyHeight = std::min(height, height_);
-    if (format_ == pfDevice) {
+  if (width == Width() && height == Height()) return;
+  if (deviceFormat_) {
+    HBITMAP created = CreateDeviceBitmap(width, height);
+    if (created && device_) {
       FreeContext();
-      TSelectedBitmap from(handle_), to(created.Handle);
-      ::BitBlt(to.Dc(), 0, 0, copyWidth, copyHeight, from.Dc(), 0, 0, SRCCOPY);
-    } else {
-      ::GdiFlush();
-      const std::size_t bytes = static_cast<std::size_t>(BmpRowBytes(copyWidth, BitsOf(format_)));
-      const std::size_t newRow = static_cast<std::size_t>(BmpRowBytes(width, BitsOf(format_)));
-      for (Integer y = 0; y < copyHeight; ++y)
-        std::memcpy(static_cast<Byte*>(created.Bits) + newRow * static_cast<std::size_t>(y), ScanLine(y),
-                    std::min(bytes, newRow));
+      CopyPixels(device_, created, std::min(width, deviceWidth_), std::min(height, deviceHeight_));
     }
+    ReplaceDevice(created, width, height);
+    return;
   }
-  Replace(created.Handle, created.Bits, width, height, format_);
+  FreeContext();
+  dib_.SetSize(width, height);
+  Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format != pfDevice && format != pf24bit && format != pf32bit)
     throw EInvalidGraphicOperation("Only device, 24-bit and 32-bit bitmaps are supported");
-  if (format == format_) return;
+  if (format == PixelFormat()) return;
   if (Empty()) {
-    format_ = format;
+    deviceFormat_ = format == pfDevice;
+    if (!deviceFormat_) dib_.SetPixelFormat(format);
     return;
   }
-  TNewBitmap created = CreateBitmapOf(width_, height_, format);
-  if (format_ != pfDevice && format != pfDevice) {
-    ::GdiFlush();
-    const Integer fromBytes = BitsOf(format_) / 8;
-    const Integer toBytes = BitsOf(format) / 8;
-    const std::size_t newRow = static_cast<std::size_t>(BmpRowBytes(width_, BitsOf(format)));
-    for (Integer y = 0; y < height_; ++y) {
-      const Byte* from = static_cast<const Byte*>(ScanLine(y));
-      Byte* to = static_cast<Byte*>(created.Bits) + newRow * static_cast<std::size_t>(y);
-      for (Integer x = 0; x < width_; ++x) {
-        std::memcpy(to + x * toBytes, from + x * fromBytes, 3);
-        if (toBytes == 4) to[x * 4 + 3] = 0;
-      }
-    }
+  const Integer width = Width();
+  const Integer height = Height();
+  if (format == pfDevice) {
+    HBITMAP created = CreateDeviceBitmap(width, height);
+    FreeContext();
+    CopyPixels(Handle(), created, width, height);
+    ReplaceDevice(created, width, height);
+  } else if (deviceFormat_) {
+    TDib created(width, height, format);
+    FreeContext();
+    CopyPixels(device_, static_cast<HBITMAP>(created.Handle()), width, height);
+    ReplaceDib(std::move(created));
   } else {
     FreeContext();
-    TSelectedBitmap from(handle_), to(created.Handle);
-    ::BitBlt(to.Dc(), 0, 0, width_, height_, from.Dc(), 0, 0, SRCCOPY);
+    dib_.SetPixelFormat(format);
+    Changed();
   }
-  Replace(created.Handle, created.Bits, width_, height_, format);
 }
 
 void TBitmap::SetHandle(HBITMAP bitmap) {
-  if (bitmap == handle_) return;
+  if (bitmap == Handle()) return;
   if (!bitmap) {
-    Replace(nullptr, nullptr, 0, 0, format_);
+    if (deviceFormat_)
+      ReplaceDevice(nullptr, 0, 0);
+    else
+      ReplaceDib(TDib(0, 0, dib_.PixelFormat()));
     return;
   }
   DIBSECTION section{};
   const int size = ::GetObjectA(bitmap, sizeof section, &section);
   if (size == sizeof section) {
     const Integer bits = section.dsBmih.biBitCount;
-    if (bits != 24 && bits != 32) throw EInvalidGraphicOperation("Only 24-bit and 32-bit DIB sections can be adopted");
-    Replace(bitmap, section.dsBm.bmBits, section.dsBm.bmWidth, section.dsBm.bmHeight, bits == 24 ? pf24bit : pf32bit,
-            section.dsBmih.biHeight > 0);
+    if ((bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
+      throw EInvalidGraphicOperation("Only 24-bit and 32-bit DIB sections can be adopted");
+    ReplaceDib(TDib::FromHandle(bitmap));
   } else if (size >= static_cast<int>(sizeof(BITMAP))) {
-    Replace(bitmap, nullptr, section.dsBm.bmWidth, section.dsBm.bmHeight, pfDevice);
+    ReplaceDevice(bitmap, section.dsBm.bmWidth, section.dsBm.bmHeight);
   } else {
     throw EInvalidGraphicOperation("The handle is not a bitmap");
   }
@@ -229,23 +228,21 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
 
 HBITMAP TBitmap::ReleaseHandle() {
   FreeContext();
-  HBITMAP handle = std::exchange(handle_, nullptr);
-  bits_ = nullptr;
-  width_ = height_ = 0;
-  bottomUp_ = false;
-  return handle;
+  if (!deviceFormat_) return static_cast<HBITMAP>(dib_.ReleaseHandle());
+  deviceWidth_ = deviceHeight_ = 0;
+  return std::exchange(device_, nullptr);
 }
 
 TColor TBitmap::TransparentColor() const {
   if (transparentMode_ == tmFixed && transparentColor_ != clDefault) return transparentColor_;
   if (Empty()) return clDefault;
   // The bottom-left pixel.
-  if (bits_) {
-    const Byte* pixel = static_cast<const Byte*>(const_cast<TBitmap*>(this)->ScanLine(height_ - 1));
+  if (!deviceFormat_) {
+    const Byte* pixel = dib_.ScanLine(dib_.Height() - 1);
     return RGBColor(pixel[2], pixel[1], pixel[0]);
   }
-  TSelectedBitmap selected(handle_);
-  return static_cast<TColor>(::GetPixel(selected.Dc(), 0, height_ - 1));
+  TSelectedBitmap selected(device_);
+  return static_cast<TColor>(::GetPixel(selected.Dc(), 0, deviceHeight_ - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor color) {
@@ -267,10 +264,10 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
   HDC source = Canvas()->Handle();
   const int oldMode = ::SetStretchBltMode(target, COLORONCOLOR);
   if (Transparent()) {
-    ::TransparentBlt(target, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_, height_,
+    ::TransparentBlt(target, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, Width(), Height(),
                      ColorToRGB(TransparentColor()));
   } else {
-    ::StretchBlt(target, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, width_, height_,
+    ::StretchBlt(target, rect.Left, rect.Top, rect.Width(), rect.Height(), source, 0, 0, Width(), Height(),
                  canvas.CopyMode());
   }
   ::SetStretchBltMode(target, oldMode);
@@ -278,29 +275,27 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
 
 void TBitmap::Assign(const TPersistent* source) {
   if (!source) {
-    Replace(nullptr, nullptr, 0, 0, format_);
+    if (deviceFormat_)
+      ReplaceDevice(nullptr, 0, 0);
+    else
+      ReplaceDib(TDib(0, 0, dib_.PixelFormat()));
     return;
   }
   if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
     if (bitmap == this) return;
-    TNewBitmap created = CreateBitmapOf(bitmap->width_, bitmap->height_, bitmap->format_);
-    if (created.Handle) {
-      if (bitmap->format_ == pfDevice) {
-        const_cast<TBitmap*>(bitmap)->FreeContext();
-        TSelectedBitmap from(bitmap->handle_), to(created.Handle);
-        ::BitBlt(to.Dc(), 0, 0, bitmap->width_, bitmap->height_, from.Dc(), 0, 0, SRCCOPY);
-      } else {
-        ::GdiFlush();
-        auto* from = const_cast<TBitmap*>(bitmap);
-        const std::size_t row = static_cast<std::size_t>(bitmap->RowBytes());
-        for (Integer y = 0; y < bitmap->height_; ++y)
-          std::memcpy(static_cast<Byte*>(created.Bits) + row * static_cast<std::size_t>(y), from->ScanLine(y), row);
-      }
-    }
     transparentColor_ = bitmap->transparentColor_;
     transparentMode_ = bitmap->transparentMode_;
     SetTransparent(bitmap->Transparent());
-    Replace(created.Handle, created.Bits, bitmap->width_, bitmap->height_, bitmap->format_);
+    if (bitmap->deviceFormat_) {
+      HBITMAP created = CreateDeviceBitmap(bitmap->deviceWidth_, bitmap->deviceHeight_);
+      if (created) {
+        const_cast<TBitmap*>(bitmap)->FreeContext();
+        CopyPixels(bitmap->device_, created, bitmap->deviceWidth_, bitmap->deviceHeight_);
+      }
+      ReplaceDevice(created, bitmap->deviceWidth_, bitmap->deviceHeight_);
+    } else {
+      ReplaceDib(TDib(bitmap->dib_));
+    }
     return;
   }
   TGraphic::Assign(source);
@@ -309,29 +304,28 @@ void TBitmap::Assign(const TPersistent* source) {
 TBmpImage TBitmap::ToImage() const {
   TBmpImage image;
   if (Empty()) return image;
-  auto* self = const_cast<TBitmap*>(this);
-  image.Width = width_;
-  image.Height = height_;
-  if (format_ == pfDevice) {
+  image.Width = Width();
+  image.Height = Height();
+  if (deviceFormat_) {
     image.BitsPerPixel = 32;
-    image.Pixels.assign(static_cast<std::size_t>(image.RowBytes()) * static_cast<std::size_t>(height_), 0);
+    image.Pixels.assign(static_cast<std::size_t>(image.RowBytes()) * static_cast<std::size_t>(image.Height), 0);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biWidth = image.Width;
+    info.bmiHeader.biHeight = -image.Height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    self->FreeContext();
+    const_cast<TBitmap*>(this)->FreeContext();
     HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, handle_, 0, static_cast<UINT>(height_), image.Pixels.data(), &info, DIB_RGB_COLORS);
+    ::GetDIBits(screen, device_, 0, static_cast<UINT>(image.Height), image.Pixels.data(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
     return image;
   }
-  image.BitsPerPixel = BitsOf(format_);
+  image.BitsPerPixel = dib_.BitsPerPixel();
   const std::size_t row = static_cast<std::size_t>(image.RowBytes());
-  image.Pixels.resize(row * static_cast<std::size_t>(height_));
-  for (Integer y = 0; y < height_; ++y) std::memcpy(image.Row(y), self->ScanLine(y), row);
+  image.Pixels.resize(row * static_cast<std::size_t>(image.Height));
+  for (Integer y = 0; y < image.Height; ++y) std::memcpy(image.Row(y), dib_.ScanLine(y), row);
   return image;
 }
 
@@ -340,14 +334,12 @@ void TBitmap::LoadFromImage(const TBmpImage& image) {
   if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32)
     throw EInvalidGraphic("Only 24 and 32-bit images can be loaded");
   const std::size_t row = static_cast<std::size_t>(image.RowBytes());
-  if (image.Pixels.size() < row * static_cast<std::size_t>(image.Height))
+  if (image.Pixels.size() < row * static_cast<std::size_t>(std::max(image.Height, 0)))
     throw EInvalidGraphic("Bitmap pixels are missing");
-  TNewBitmap created = CreateBitmapOf(image.Width, image.Height, format);
-  for (Integer y = 0; created.Bits && y < image.Height; ++y)
-    std::memcpy(static_cast<Byte*>(created.Bits) + row * static_cast<std::size_t>(y), image.Row(y), row);
-  Replace(created.Handle, created.Bits, created.Handle ? image.Width : 0, created.Handle ? image.Height : 0, format);
+  TDib created(image.Width, image.Height, format);
+  for (Integer y = 0; y < created.Height(); ++y) std::memcpy(created.ScanLine(y), image.Row(y), row);
+  ReplaceDib(std::move(created));
 }
-
 void TBitmap::LoadFromStream(TStream& stream) {
   // The file header tells the file's length; a stream may hold more after it.
   const Int64 available = stream.Size() - stream.Position();

@@ -1,15 +1,17 @@
 #pragma once
 // Pictures: the abstract TGraphic, TBitmap (a DIB section with a memory-DC canvas) and TIcon.
 //
-// A TBitmap of pf24bit or pf32bit is a top-down DIB section: ScanLine(y) is row y from the top,
-// BGR or BGRA bytes. pfDevice makes a device-dependent bitmap (no pixel access). Converting 24 to
-// 32 bits leaves the alpha bytes 0, as GDI does; code that wants opaque pixels sets them itself.
+// A TBitmap of pf24bit or pf32bit wraps a TDib (platform/Dib.h), a DIB section that is top-down
+// unless adopted otherwise: ScanLine(y) is row y from the top, BGR or BGRA bytes. pfDevice makes a
+// device-dependent bitmap (no pixel access). Converting 24 to 32 bits leaves the alpha bytes 0, as
+// GDI does; code that wants opaque pixels sets them itself.
 // Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
 // bottom-left pixel's colour unless set (TransparentMode tmFixed).
 
 #include <memory>
 
 #include "platform/BmpFormat.h"
+#include "platform/Dib.h"
 #include "platform/Streams.h"
 #include "platform/ui/Graphics.h"
 
@@ -53,7 +55,6 @@ class TGraphic : public TPersistent {
   bool modified_ = false;
 };
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 enum TBitmapHandleType { bmDIB, bmDDB };
 
@@ -65,26 +66,29 @@ class TBitmap : public TGraphic {
   TBitmap(Integer width, Integer height, TPixelFormat format = pf32bit);
   ~TBitmap() override;
 
-  Integer Width() const override { return width_; }
-  Integer Height() const override { return height_; }
+  Integer Width() const override { return deviceFormat_ ? deviceWidth_ : dib_.Width(); }
+  Integer Height() const override { return deviceFormat_ ? deviceHeight_ : dib_.Height(); }
   // Keeps the pixels of the part that both sizes cover; new pixels are 0.
   void SetSize(Integer width, Integer height) override;
-  bool Empty() const override { return width_ == 0 || height_ == 0; }
+  bool Empty() const override { return Width() == 0 || Height() == 0; }
 
-  TPixelFormat PixelFormat() const { return format_; }
+  TPixelFormat PixelFormat() const { return deviceFormat_ ? pfDevice : dib_.PixelFormat(); }
   // pfDevice, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
   void SetPixelFormat(TPixelFormat format);
-  TBitmapHandleType HandleType() const { return format_ == pfDevice ? bmDDB : bmDIB; }
+  TBitmapHandleType HandleType() const { return deviceFormat_ ? bmDDB : bmDIB; }
 
   // Row y from the top of a DIB; raises for a device bitmap or a row outside it.
   void* ScanLine(Integer y);
   Integer RowBytes() const;
+  // The pixels, for the painters that work on them: their values, not their size or format (the
+  // canvas keeps the DIB section selected). Raises for a device bitmap.
+  TDib& Dib();
 
   TCanvas* Canvas();
 
   // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section or a
   // device bitmap and reads its size and format; ReleaseHandle gives the handle up to the caller.
-  HBITMAP Handle() const { return handle_; }
+  HBITMAP Handle() const;
   void SetHandle(HBITMAP bitmap);
   HBITMAP ReleaseHandle();
 
@@ -105,15 +109,15 @@ class TBitmap : public TGraphic {
 
  private:
   class TBitmapCanvas;
-  void Replace(HBITMAP bitmap, void* bits, Integer width, Integer height, TPixelFormat format, bool bottomUp = false);
+  void ReplaceDib(TDib dib);
+  void ReplaceDevice(HBITMAP bitmap, Integer width, Integer height);
   void FreeContext();
 
-  HBITMAP handle_ = nullptr;
-  void* bits_ = nullptr;
-  Integer width_ = 0;
-  Integer height_ = 0;
-  TPixelFormat format_ = pf32bit;
-  bool bottomUp_ = false;  // an adopted bottom-up DIB section
+  TDib dib_;                  // the pixels of a DIB
+  HBITMAP device_ = nullptr;  // or a device-dependent bitmap (pfDevice)
+  Integer deviceWidth_ = 0;
+  Integer deviceHeight_ = 0;
+  bool deviceFormat_ = false;
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;
   std::unique_ptr<TBitmapCanvas> canvas_;

@@ -7,11 +7,6 @@
 
 namespace tervane {
 
-COLORREF ColorToRGB(TColor color) {
-  if (IsSystemColor(color)) return ::GetSysColor(color & 0xFF);
-  return static_cast<COLORREF>(color) & 0x00FFFFFFu;
-}
-
 Integer ScreenPixelsPerInch() {
   static const Integer pixelsPerInch = [] {
     HDC dc = ::GetDC(nullptr);

@@ -12,6 +12,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Delegate.h"
+#include "platform/Dib.h"
 #include "platform/Exceptions.h"
 #include "platform/Flags.h"
 #include "platform/Geometry.h"
@@ -20,15 +21,6 @@
 #include "platform/Win32.h"
 
 namespace tervane {
-
-class EInvalidGraphicOperation : public Exception {
-  TERVANE_EXCEPTION(EInvalidGraphicOperation, Exception)
- public:
-  using Exception::Exception;
-};
-
-// The RGB value of a colour, with system colours resolved through GetSysColor.
-COLORREF ColorToRGB(TColor color);
 
 inline RECT ToRECT(const TRect& rect) { return {rect.Left, rect.Top, rect.Right, rect.Bottom}; }
 inline TRect FromRECT(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }

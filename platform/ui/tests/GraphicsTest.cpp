@@ -217,6 +217,30 @@ TEST(GraphicsTest, ALockedCanvasWaitsForItsOwner) {
   EXPECT_EQ(canvas.LockCount(), 0);
 }
 
+TEST(GraphicsTest, ABitmapsPixelsAreThePortableDibItWraps) {
+  TBitmap bitmap(3, 2, pf32bit);
+  bitmap.Canvas()->SetPixel(2, 1, clRed);
+  TDib& dib = bitmap.Dib();
+  EXPECT_EQ(dib.ScanLine(1), bitmap.ScanLine(1));
+  EXPECT_EQ(dib.Handle(), bitmap.Handle());
+  EXPECT_EQ(dib.ScanLine(1)[2 * 4 + 2], 0xFF) << "what the canvas drew is in the DIB";
+  // An adopted bottom-up section keeps its row order: row 0 is still the top row.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP section = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  static_cast<DWORD*>(bits)[0] = 0x00ABCDEF;  // the bottom row comes first in memory
+  bitmap.SetHandle(section);
+  EXPECT_EQ(bitmap.Dib().RowOrder(), TRowOrder::BottomUp);
+  EXPECT_EQ(PixelAt(bitmap, 0, 1), 0x00ABCDEFu);
+  bitmap.SetPixelFormat(pfDevice);
+  EXPECT_THROW(bitmap.Dib(), EInvalidGraphicOperation);
+}
+
 TEST(GraphicsTest, AnIconOwnsACopyOfTheIconItLoads) {
   TIcon icon;
   EXPECT_TRUE(icon.Empty());
