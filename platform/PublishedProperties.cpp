@@ -40,7 +40,7 @@ const char* KindName(TPropertyKind kind) {
 }
 
 [[noreturn]] void ReadOnly(const TPropertyInfo& property) {
-  throw EPropertyError("Property " + property.Name() + " is read-only");
+  throw EPropertyError(AnsiString("Property ") + property.Name() + " is read-only");
 }
 
 }  // namespace
@@ -93,10 +93,10 @@ void AddPublishedProperty(const TClassInfo& classInfo, std::unique_ptr<TProperty
 const TPropertyInfo& RequireProperty(TObject& object, std::string_view name, TPropertyKind kind) {
   const TPropertyInfo* property = GetPropInfo(&object, name);
   if (!property)
-    throw EPropertyError("Class " + AnsiString(object.ClassName()) + " has no published property " + AnsiString(name));
+    throw EPropertyError(AnsiString("Class ") + AnsiString(object.ClassName()) + " has no published property " + AnsiString(name));
   const bool ordinalRead = kind == pkOrdinal && property->Kind() == pkSet;
   if (property->Kind() != kind && !ordinalRead)
-    throw EPropertyError("Property " + property->Name() + " is not " + KindName(kind) + " property");
+    throw EPropertyError(AnsiString("Property ") + property->Name() + " is not " + KindName(kind) + " property");
   return *property;
 }
 
@@ -192,7 +192,7 @@ void SetSetProp(TObject& object, std::string_view name, std::string_view text) {
     std::size_t bit = 0;
     while (bit < elements.size() && !SameText(elements[bit], element)) ++bit;
     if (bit == elements.size() || bit >= 32)
-      throw EPropertyError("'" + AnsiString(element) + "' is not an element of property " + property.Name());
+      throw EPropertyError(AnsiString("'") + AnsiString(element) + "' is not an element of property " + property.Name());
     bits |= LongWord{1} << bit;
   }
   property.SetOrdinal(object, static_cast<Integer>(bits));

@@ -238,7 +238,7 @@ template <class Signature>
 void SetEventProp(TObject& object, std::string_view name, const TDelegate<Signature>& handler) {
   const TPropertyInfo& property = detail::RequireProperty(object, name, pkEvent);
   if (*property.EventType() != typeid(TDelegate<Signature>))
-    throw EPropertyError("Property " + AnsiString(name) + " is an event of another type");
+    throw EPropertyError(AnsiString("Property ") + AnsiString(name) + " is an event of another type");
   property.SetEvent(object, &handler);
 }
 

@@ -312,7 +312,6 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 }
 
 void TControl::WMContextMenu(TMessage& message) {
-  if (message.Result != 0) return;
   TPopupMenu* menu = popupMenu_;
   if (!menu || !menu->AutoPopup()) {
     DefaultHandler(message);

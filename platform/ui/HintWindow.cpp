@@ -63,11 +63,9 @@ void THintWindow::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_NCHITTEST: message.Result = HTTRANSPARENT; return;
     case WM_MOUSEACTIVATE: message.Result = MA_NOACTIVATE; return;
-    case WM_ACTIVATE:
     case WM_SETFOCUS:
       // Never keep the focus: give it back to the window it came from.
-      if (message.Msg == WM_SETFOCUS && message.WParam) ::SetFocus(reinterpret_cast<HWND>(message.WParam));
-      DefaultHandler(message);
+      if (message.WParam) ::SetFocus(reinterpret_cast<HWND>(message.WParam));
       return;
     case CM_TEXTCHANGED: Invalidate(); return;
     default: break;

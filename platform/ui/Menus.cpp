@@ -50,7 +50,12 @@ constexpr TKeyName kKeyNames[] = {
 
 AnsiString KeyName(Word key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return AnsiString(1, static_cast<char>(key));
-  if (key >= VK_F1 && key <= VK_F24) return "F" + std::to_string(key - VK_F1 + 1);
+  if (key >= VK_F1 && key <= VK_F24) {
+    // Appended, not prefixed: GCC's optimised builds warn of a false overlap for "F" + text.
+    AnsiString name = "F";
+    name += std::to_string(key - VK_F1 + 1);
+    return name;
+  }
   for (const TKeyName& name : kKeyNames)
     if (name.Key == key) return name.Name;
   // Other keys by the keyboard's own name for them.

@@ -75,6 +75,8 @@ void TControlScrollBar::SetPosition(Integer value) {
 bool TControlScrollBar::Apply() {
   HWND window = control_.Handle();
   const bool show = visible_ && range_ > ControlSize();
+  // A bar that neither shows nor is to show is left alone: no frame change for nothing.
+  if (!show && !IsScrollBarVisible()) return false;
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -152,11 +154,15 @@ void TScrollingWinControl::UpdateScrollBars() {
   TCounterScope scope(updating_);
   if (autoScroll_) CalcAutoRange();
   if (!HandleAllocated()) return;
-  // Showing one bar narrows the client area along the other: settle in at most two rounds.
-  for (int round = 0; round < 2; ++round) {
-    const bool horz = horzScrollBar_.Apply();
-    const bool vert = vertScrollBar_.Apply();
-    if (horz == horzScrollBar_.IsScrollBarVisible() && vert == vertScrollBar_.IsScrollBarVisible()) break;
+  // Showing one bar narrows the client area along the other, which may then need its bar too.
+  bool horz = false;
+  bool vert = false;
+  for (int round = 0; round < 3; ++round) {
+    const bool nowHorz = horzScrollBar_.Apply();
+    const bool nowVert = vertScrollBar_.Apply();
+    if (round > 0 && nowHorz == horz && nowVert == vert) break;
+    horz = nowHorz;
+    vert = nowVert;
   }
   // A larger client area leaves less to scroll: keep the position within it.
   for (TControlScrollBar* bar : {&horzScrollBar_, &vertScrollBar_}) {

@@ -12,7 +12,7 @@
 // children (content coordinates, plus Margin), worked out again whenever a child moves or is
 // inserted and when the control is realigned or resized; off, the ranges are the program's.
 
-#include <memory>
+#include <algorithm>
 
 #include "platform/Persistent.h"
 #include "platform/ui/Controls.h"

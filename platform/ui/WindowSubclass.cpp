@@ -29,7 +29,8 @@ const char* SlotProperty(int slot) {
   static const std::array<const char*, TWindowSubclass::kMaxPerWindow> atoms = [] {
     std::array<const char*, TWindowSubclass::kMaxPerWindow> result{};
     for (int i = 0; i < TWindowSubclass::kMaxPerWindow; ++i) {
-      const std::string name = "TervaneSubclass" + std::to_string(i);
+      std::string name = "TervaneSubclass";
+      name += std::to_string(i);
       // An atom makes GetPropA a lookup by number; it lives as long as the process.
       const ATOM atom = ::GlobalAddAtomA(name.c_str());
       if (!atom) RaiseLastOSError();

@@ -54,6 +54,24 @@ void ChooseWithKeys(std::vector<WORD> keys, std::function<bool()> ready = [] { r
   for (WORD key : keys) PostKey(menu ? menu : ::GetForegroundWindow(), key);
 }
 
+// Counts CM_MENUCHANGED on its way to a form.
+class TMenuChangeSpy : public TObject {
+ public:
+  explicit TMenuChangeSpy(TControl& control) : control_(control), saved_(control.WindowProc()) {
+    control.SetWindowProc(TWndMethod(this, &TMenuChangeSpy::WndProc));
+  }
+  ~TMenuChangeSpy() override { control_.SetWindowProc(saved_); }
+  void WndProc(TMessage& message) {
+    if (message.Msg == CM_MENUCHANGED) ++changes;
+    saved_(message);
+  }
+  int changes = 0;
+
+ private:
+  TControl& control_;
+  TWndMethod saved_;
+};
+
 class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,14 +186,23 @@ TEST_F(MenusTest, AMergedMenuBarShowsTheOtherMenusGroupsInGroupOrder) {
   form_->Show();
   PumpFor(50);
 
+  TMenuChangeSpy spy(*form_);
   menu->Merge(child);
   EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"Document", "Edit", "Window", "Help"}));
+  EXPECT_GE(spy.changes, 1) << "the form hears of the change";
   // A merged item's command reaches it through the form.
   ::SendMessageA(form_->Handle(), WM_COMMAND, document->Command(), 0);
   EXPECT_EQ(events_.clicked, document);
   // A change in the merged menu shows at once.
+  spy.changes = 0;
   NewItem(child->Items(), "Tools", 6);
   EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"Document", "Edit", "Window", "Tools", "Help"}));
+  EXPECT_GE(spy.changes, 1);
+  // An item's caption change shows in the bar and reaches the form too.
+  spy.changes = 0;
+  document->SetCaption("Sheet");
+  EXPECT_EQ(BarTexts(menu->Handle())[0], "Sheet");
+  EXPECT_GE(spy.changes, 1);
 
   menu->Unmerge(child);
   EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"File", "Window", "Help"}));

@@ -94,6 +94,7 @@ TEST_F(ScrollingTest, ControlsBeyondTheClientAreaScrollIntoView) {
   EXPECT_EQ(below_->Top(), 400);
   form_->ScrollInView(below_);
   EXPECT_EQ(below_->Top() + below_->Height(), form_->ClientHeight());
+  PumpFor(100);
   SaveScreenshot("scrolling-form");
 }
 
@@ -106,9 +107,14 @@ TEST_F(ScrollingTest, TheRangeFollowsTheControls) {
   EXPECT_FALSE(form_->VertScrollBar()->IsScrollBarVisible());
   EXPECT_FALSE(form_->HorzScrollBar()->IsScrollBarVisible());
   EXPECT_FALSE(HasStyle(WS_VSCROLL));
+  // The vertical bar narrows the client area, and then the panel at the right edge needs the
+  // horizontal one.
+  right_->SetLeft(form_->ClientWidth() - right_->Width() - 2);
+  EXPECT_FALSE(form_->HorzScrollBar()->IsScrollBarVisible());
   below_->SetTop(600);
   EXPECT_TRUE(form_->VertScrollBar()->IsScrollBarVisible());
   EXPECT_EQ(form_->VertScrollBar()->Range(), 621);
+  EXPECT_TRUE(form_->HorzScrollBar()->IsScrollBarVisible());
   // Switching AutoScroll off scrolls back and drops the bars.
   form_->VertScrollBar()->SetPosition(50);
   form_->SetAutoScroll(false);
