@@ -7,7 +7,6 @@
 #include "platform/Locale.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UtilWindow.h"
-#include "platform/ui/WindowClass.h"
 
 namespace tervane {
 
