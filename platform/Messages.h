@@ -74,7 +74,7 @@ constexpr Cardinal CM_FLOAT = CM_BASE + 58;
 constexpr Cardinal CM_BORDERCHANGED = CM_BASE + 59;
 constexpr Cardinal CM_BIDIMODECHANGED = CM_BASE + 60;
 constexpr Cardinal CM_MOUSEWHEEL = CM_BASE + 67;  // WM_MOUSEWHEEL offered first; non-zero: handled
-constexpr Cardinal CM_CONTROLLISTCHANGING = CM_BASE + 76;
+constexpr Cardinal CM_CONTROLLISTCHANGING = CM_BASE + 76;  // wParam the control, lParam 1 inserting, 0 removing
 
 constexpr Cardinal CN_BASE = 0xBC00;
 // Reflected messages: CN_BASE + the system message number.

@@ -12,19 +12,6 @@
 
 namespace tervane {
 
-namespace {
-
-const char* ComboEditProperty() {
-  static const char* atom = [] {
-    ATOM value = ::GlobalAddAtomA("TervaneComboEdit");
-    if (!value) RaiseLastOSError();
-    return MAKEINTATOM(value);
-  }();
-  return atom;
-}
-
-}  // namespace
-
 // The items of the combo box: in its window when it has one, else in the saved list.
 class TCustomComboBox::TComboBoxStrings : public TStrings {
  public:
@@ -213,11 +200,7 @@ void TCustomComboBox::CreateWnd() {
     listHandle_ = info.hwndList;
     if (info.hwndItem && info.hwndItem != window) editHandle_ = info.hwndItem;
   }
-  if (editHandle_) {
-    ::SetPropA(editHandle_, ComboEditProperty(), this);
-    editProcedure_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
-        editHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomComboBox::EditWindowProcedure)));
-  }
+  if (editHandle_) editSubclass_ = std::make_unique<TWindowSubclass>(editHandle_, TWndMethod(this, &TCustomComboBox::EditWndProc));
   ::SendMessageA(window, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
   for (Integer i = 0; i < savedItems_->Count(); ++i) {
     const LRESULT index =
@@ -239,13 +222,8 @@ void TCustomComboBox::DestroyWnd() {
   const Integer count = items_->Count();
   for (Integer i = 0; i < count; ++i) savedItems_->AddObject(items_->Strings(i), items_->Objects(i));
   savedItemIndex_ = ItemIndex();
-  if (editHandle_) {
-    if (::IsWindow(editHandle_)) {
-      ::SetWindowLongPtrA(editHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProcedure_));
-      ::RemovePropA(editHandle_, ComboEditProperty());
-    }
-    editHandle_ = nullptr;
-  }
+  editSubclass_.reset();
+  editHandle_ = nullptr;
   listHandle_ = nullptr;
   (void)window;
   TWinControl::DestroyWnd();
@@ -353,27 +331,10 @@ void TCustomComboBox::Dispatch(TMessage& message) {
   TWinControl::Dispatch(message);
 }
 
-LRESULT CALLBACK TCustomComboBox::EditWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* combo = static_cast<TCustomComboBox*>(::GetPropA(window, ComboEditProperty()));
-  if (!combo) return ::DefWindowProcA(window, msg, wParam, lParam);
-  WNDPROC original = combo->editProcedure_;
-  TMessage message{msg, wParam, lParam, 0};
-  try {
-    combo->EditWndProc(message);
-  } catch (...) {
-    HandleWindowProcException(combo);
-  }
-  if (msg == WM_NCDESTROY) {
-    ::RemovePropA(window, ComboEditProperty());
-    ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-    if (SameWindow(combo->editHandle_, window)) combo->editHandle_ = nullptr;
-  }
-  return message.Result;
-}
-
 void TCustomComboBox::EditWndProc(TMessage& message) {
   auto passOn = [&] {
-    message.Result = ::CallWindowProcA(editProcedure_, editHandle_, message.Msg, message.WParam, message.LParam);
+    editSubclass_->CallPrevious(message);
+    if (message.Msg == WM_NCDESTROY) editHandle_ = nullptr;
   };
   switch (message.Msg) {
     case WM_SETFOCUS:

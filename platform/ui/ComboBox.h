@@ -11,6 +11,7 @@
 // Before <windows.h>, so TStrings keeps its GetObject (see platform/Strings.h).
 #include "platform/Strings.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowSubclass.h"
 
 namespace tervane {
 
@@ -66,7 +67,6 @@ class TCustomComboBox : public TWinControl {
  private:
   class TComboBoxStrings;
   friend class TComboBoxStrings;
-  static LRESULT CALLBACK EditWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   void EditWndProc(TMessage& message);
   void ColorMessage(TMessage& message);
   void MatchClosedHeight();
@@ -82,7 +82,7 @@ class TCustomComboBox : public TWinControl {
   Integer closedHeight_ = 21;  // the height asked for
   HWND editHandle_ = nullptr;
   HWND listHandle_ = nullptr;
-  WNDPROC editProcedure_ = nullptr;
+  std::unique_ptr<TWindowSubclass> editSubclass_;
 };
 
 class TComboBox : public TCustomComboBox {

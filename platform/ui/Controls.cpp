@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/WindowClass.h"
 
 namespace tervane {
@@ -146,7 +147,12 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::RequestAlign() {
-  if (parent_ && align_ != alNone) parent_->Realign();
+  if (!parent_) return;
+  if (align_ != alNone) {
+    parent_->Realign();
+  } else {
+    parent_->ControlBoundsChanged(this);
+  }
 }
 
 void TControl::SetVisible(bool value) {
@@ -293,6 +299,34 @@ void TControl::MouseMove(TShiftState shift, Integer x, Integer y) {
   if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  if (menu == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
+}
+
+void TControl::WMContextMenu(TMessage& message) {
+  TPopupMenu* menu = popupMenu_;
+  if (!menu || !menu->AutoPopup()) {
+    DefaultHandler(message);
+    return;
+  }
+  TPoint point{SignedLow(message.LParam), SignedHigh(message.LParam)};
+  if (message.LParam == -1 || (point.X == -1 && point.Y == -1)) {
+    // From the keyboard: under the control's centre.
+    point = ClientToScreen({Width() / 2, Height() / 2});
+  }
+  menu->SetPopupComponent(this);
+  menu->Popup(point.X, point.Y);
+  message.Result = 1;
+}
+
 void TControl::Loaded() {
   TComponent::Loaded();
   if (parent_) {
@@ -353,6 +387,7 @@ void TControl::Dispatch(TMessage& message) {
     case CM_MOUSEWHEEL:
       message.Result = parent_ ? parent_->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) : 0;
       return;
+    case WM_CONTEXTMENU: WMContextMenu(message); return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;
@@ -651,6 +686,7 @@ void TWinControl::InsertControl(TControl* control) {
     throw EInvalidOperation("Control '" + Name() + "' cannot have children");
   for (TWinControl* p = this; p; p = p->Parent())
     if (p == control) throw EInvalidOperation("A control cannot be its own parent");
+  Perform(CM_CONTROLLISTCHANGING, reinterpret_cast<NativeUInt>(control), 1);
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<NativeUInt>(control), 1);
   control->parent_ = this;
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
@@ -674,6 +710,7 @@ void TWinControl::InsertControl(TControl* control) {
 
 void TWinControl::RemoveControl(TControl* control) {
   if (!control || control->parent_ != this) return;
+  Perform(CM_CONTROLLISTCHANGING, reinterpret_cast<NativeUInt>(control), 0);
   Perform(CM_CONTROLCHANGE, reinterpret_cast<NativeUInt>(control), 0);
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
     if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(win, true);
@@ -1277,7 +1314,7 @@ void TWinControl::Dispatch(TMessage& message) {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
       if (item->CtlType != ODT_MENU) {
         ReflectToChild(message, item->hwndItem);
-      } else {
+      } else if (!HandleMenuItemMessage(message)) {
         DefaultHandler(message);
       }
       return;
@@ -1286,9 +1323,22 @@ void TWinControl::Dispatch(TMessage& message) {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
       if (item->CtlType != ODT_MENU && handle_) {
         ReflectToChild(message, ::GetDlgItem(handle_, static_cast<int>(item->CtlID)));
-      } else {
+      } else if (item->CtlType != ODT_MENU || !HandleMenuItemMessage(message)) {
         DefaultHandler(message);
       }
+      return;
+    }
+    case WM_CONTEXTMENU: {
+      // A graphic child under the mouse shows its own menu first.
+      if (message.LParam != -1) {
+        const TPoint point = ScreenToClient({SignedLow(message.LParam), SignedHigh(message.LParam)});
+        TControl* child = ControlAtPos(point, false);
+        if (child && child->Perform(WM_CONTEXTMENU, message.WParam, message.LParam) != 0) {
+          message.Result = 1;
+          return;
+        }
+      }
+      TControl::Dispatch(message);
       return;
     }
     case WM_NCDESTROY:

@@ -15,10 +15,12 @@
 //     control whose property changed; CM_PARENTCOLORCHANGED / CM_PARENTFONTCHANGED to its children;
 //   CM_SHOWINGCHANGED to a windowed control before its window is shown or hidden;
 //   CM_MOUSEENTER / CM_MOUSELEAVE when the mouse enters or leaves a control (graphic ones too);
+//   CM_CONTROLLISTCHANGING to a parent before a child is inserted (lParam 1) or removed (lParam 0);
 //   CM_CONTROLLISTCHANGE to a parent before a child is inserted (lParam 1) and after it is removed
 //     (lParam 0), CM_CONTROLCHANGE after it is inserted and before it is removed;
 //   CM_ENTER / CM_EXIT when the focus moves into or out of a control, CM_FOCUSCHANGED to the form;
 //   CM_DIALOGKEY, CM_WANTSPECIALKEY, CM_RECREATEWND, CM_RELEASE as their comments say;
+//   CM_MENUCHANGED to a form when its main menu changed;
 //   CN_COMMAND, CN_NOTIFY, CN_CTLCOLOR*, CN_DRAWITEM... reflected by a parent to the child concerned,
 //     and CN_KEYDOWN / CN_CHAR sent by the message loop before a key message is dispatched.
 //
@@ -27,6 +29,11 @@
 // live in the object, and each control saves what lives only in its window (items, selection)
 // in DestroyWnd and puts it back in CreateWnd. Window classes carry the component class name
 // (ClassName()), superclassing the system class named in CreateParams when there is one.
+//
+// Menus. WM_CONTEXTMENU shows the control's PopupMenu (at the mouse, or at the control's centre for
+// the menu key); a control without one passes it on (a window's system procedure hands it to the
+// parent). WM_MEASUREITEM and WM_DRAWITEM of menu kind go to the menu item they are about
+// (platform/ui/Menus.h).
 //
 // Ownership. A control deletes the controls it parents when it is deleted (whoever owns them);
 // delete a control from outside its own event handlers (forms: Release). Exceptions raised by a
@@ -49,6 +56,7 @@ class EInvalidOperation : public Exception {
 class TWinControl;
 class TCustomForm;
 class TControlCanvas;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -170,6 +178,10 @@ class TControl : public TComponent {
   bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
   bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
 
+  // The menu shown on WM_CONTEXTMENU (a right click, or the menu key) over the control.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu);
+
   TControlStyle ControlStyle() const { return controlStyle_; }
   void SetControlStyle(TControlStyle style) { controlStyle_ = style; }
   TControlState ControlState() const { return controlState_; }
@@ -211,6 +223,7 @@ class TControl : public TComponent {
   virtual void DefaultHandler(TMessage& message);
 
   void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   virtual AnsiString GetText();
   virtual void SetTextValue(const AnsiString& text);
@@ -233,6 +246,7 @@ class TControl : public TComponent {
  private:
   void FontObjectChanged(TObject* sender);
   void HandleMouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
+  void WMContextMenu(TMessage& message);
 
   TWinControl* parent_ = nullptr;
   Integer left_ = 0;
@@ -249,6 +263,7 @@ class TControl : public TComponent {
   bool fontFromParent_ = false;  // the font change under way comes from the parent
   AnsiString hint_;
   bool showHint_ = false;
+  TPopupMenu* popupMenu_ = nullptr;
   TBiDiMode biDiMode_ = bdLeftToRight;
   TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState controlState_;
@@ -380,6 +395,8 @@ class TWinControl : public TControl {
 
   virtual void AlignControls(TControl* control, TRect& rect);
   virtual void AdjustClientRect(TRect& rect);
+  // A child that is not aligned moved, resized, showed or hid.
+  virtual void ControlBoundsChanged(TControl*) {}
   // Paints the window's own part into `dc` (the system's painting by default).
   virtual void PaintWindow(HDC dc);
   // Paints the graphic children into `dc` through their WindowProc (WM_PAINT, wParam = dc).

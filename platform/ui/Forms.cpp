@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/WindowClass.h"
 
 namespace tervane {
 
@@ -22,7 +24,7 @@ void RunGuarded(TObject* sender, const TNotifyEvent& event) {
 
 // TCustomForm
 
-TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
   formState_.Include(fsCreating);
   SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
   UpdateBoundsFields(0, 0, 320, 240);
@@ -112,12 +114,12 @@ TSize TCustomForm::FrameSize() const {
   DWORD exStyle = 0;
   FrameStyles(style, exStyle);
   RECT rect{0, 0, 100, 100};
-  ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  ::AdjustWindowRectEx(&rect, style, menu_ && menu_->Items()->Count() > 0, exStyle);
   return {rect.right - rect.left - 100, rect.bottom - rect.top - 100};
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
-  TCustomControl::CreateParams(params);
+  TScrollingWinControl::CreateParams(params);
   if (Parent() || ParentWindow()) return;
   params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_GROUP | WS_TABSTOP);
   params.ExStyle &= ~static_cast<DWORD>(WS_EX_CONTROLPARENT);
@@ -133,7 +135,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 }
 
 void TCustomForm::CreateWnd() {
-  TCustomControl::CreateWnd();
+  TScrollingWinControl::CreateWnd();
   if (clientWidth_ >= 0) {
     // The system's frame may differ from the computed one: make the client size exact. From
     // now on the window holds the size.
@@ -142,14 +144,62 @@ void TCustomForm::CreateWnd() {
     clientWidth_ = clientHeight_ = -1;
     TWinControl::SetClientSize(width, height);
   }
+  if (menu_ && !Parent() && !ParentWindow()) {
+    menu_->SetWindowHandle(Handle());
+    ::SetMenu(Handle(), menu_->Handle());
+  }
   HICON icon = icon_.Handle();
   if (!icon && Application) icon = Application->Icon()->Handle();
   if (icon) ::SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   ApplyLayered();
 }
 
+void TCustomForm::DestroyWnd() {
+  // The menu is the menu object's: the window must not take it along.
+  if (menu_ && HandleAllocated()) {
+    ::SetMenu(Handle(), nullptr);
+    menu_->SetWindowHandle(nullptr);
+  }
+  TScrollingWinControl::DestroyWnd();
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  if (menu_) {
+    menu_->RemoveFreeNotification(this);
+    if (menu_->WindowHandle() && HandleAllocated() && SameWindow(menu_->WindowHandle(), Handle()))
+      menu_->SetWindowHandle(nullptr);
+  }
+  menu_ = menu;
+  if (menu) menu->FreeNotification(this);
+  if (!HandleAllocated() || Parent() || ParentWindow()) return;
+  if (menu) {
+    menu->SetWindowHandle(Handle());
+    ::SetMenu(Handle(), menu->Handle());
+  } else {
+    ::SetMenu(Handle(), nullptr);
+  }
+}
+
+void TCustomForm::SetWindowMenu(TMenuItem* item) {
+  if (item == windowMenu_) return;
+  if (windowMenu_) windowMenu_->RemoveFreeNotification(this);
+  windowMenu_ = item;
+  if (item) item->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  TScrollingWinControl::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == menu_) {
+    if (HandleAllocated()) ::SetMenu(Handle(), nullptr);
+    menu_ = nullptr;
+  }
+  if (component == windowMenu_) windowMenu_ = nullptr;
+}
+
 TRect TCustomForm::ClientRect() {
-  if (HandleAllocated()) return TCustomControl::ClientRect();
+  if (HandleAllocated()) return TScrollingWinControl::ClientRect();
   if (clientWidth_ >= 0) return Rect(0, 0, clientWidth_, clientHeight_);
   const TSize frame = FrameSize();
   return Rect(0, 0, std::max(Width() - frame.cx, 0), std::max(Height() - frame.cy, 0));
@@ -157,18 +207,18 @@ TRect TCustomForm::ClientRect() {
 
 void TCustomForm::SetClientSize(Integer width, Integer height) {
   if (HandleAllocated()) {
-    TCustomControl::SetClientSize(width, height);
+    TScrollingWinControl::SetClientSize(width, height);
     return;
   }
   const TSize frame = FrameSize();
   clientWidth_ = width;
   clientHeight_ = height;
-  TCustomControl::SetBounds(Left(), Top(), width + frame.cx, height + frame.cy);
+  TScrollingWinControl::SetBounds(Left(), Top(), width + frame.cx, height + frame.cy);
 }
 
 void TCustomForm::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   if (width != Width() || height != Height()) clientWidth_ = clientHeight_ = -1;
-  TCustomControl::SetBounds(left, top, width, height);
+  TScrollingWinControl::SetBounds(left, top, width, height);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -360,7 +410,7 @@ void TCustomForm::SetFocus() {
     if (!Visible() || !Enabled()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
     SetWindowFocus();
   } else {
-    TCustomControl::SetFocus();
+    TScrollingWinControl::SetFocus();
   }
 }
 
@@ -506,13 +556,25 @@ void TCustomForm::Dispatch(TMessage& message) {
         case SIZE_RESTORED: windowState_ = wsNormal; break;
         default: break;
       }
-      TCustomControl::Dispatch(message);
+      TScrollingWinControl::Dispatch(message);
+      return;
+    case WM_COMMAND:
+      // A menu's command: lParam 0 and notification code 0.
+      if (message.LParam == 0 && HIWORD(message.WParam) == 0 && menu_ &&
+          menu_->DispatchCommand(static_cast<Word>(LOWORD(message.WParam)))) {
+        message.Result = 0;
+        return;
+      }
+      TScrollingWinControl::Dispatch(message);
+      return;
+    case CM_MENUCHANGED:
+      if (HandleAllocated() && menu_ && ::GetMenu(Handle()) == menu_->Handle()) ::DrawMenuBar(Handle());
       return;
     case CM_SHOWINGCHANGED: CMShowingChanged(message); return;
     case CM_DIALOGKEY: CMDialogKey(message); return;
     case CM_ACTIVATE: Activate(); return;
     case CM_DEACTIVATE: Deactivate(); return;
-    default: TCustomControl::Dispatch(message);
+    default: TScrollingWinControl::Dispatch(message);
   }
 }
 

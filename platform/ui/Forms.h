@@ -26,6 +26,7 @@
 
 #include "platform/ui/Bitmaps.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ScrollingWinControl.h"
 
 namespace tervane {
 
@@ -64,8 +65,11 @@ constexpr TModalResult mrClose = 11;
 using TCloseEvent = TDelegate<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = TDelegate<void(TObject* sender, bool& canClose)>;
 
-class TCustomForm : public TCustomControl {
-  TERVANE_CLASS(TCustomForm, TCustomControl)
+class TMainMenu;
+class TMenuItem;
+
+class TCustomForm : public TScrollingWinControl {
+  TERVANE_CLASS(TCustomForm, TScrollingWinControl)
 
  public:
   explicit TCustomForm(TComponent* owner);
@@ -90,13 +94,18 @@ class TCustomForm : public TCustomControl {
   void SetKeyPreview(bool value) { keyPreview_ = value; }
   bool Scaled() const { return scaled_; }
   void SetScaled(bool value) { scaled_ = value; }
-  bool AutoScroll() const { return autoScroll_; }
-  void SetAutoScroll(bool value) { autoScroll_ = value; }
   bool AlphaBlend() const { return alphaBlend_; }
   void SetAlphaBlend(bool value);
   Byte AlphaBlendValue() const { return alphaBlendValue_; }
   void SetAlphaBlendValue(Byte value);
   TIcon* Icon() { return &icon_; }
+  // The menu bar: its commands (WM_COMMAND) run its items' Click, its owner-drawn items are
+  // measured and drawn through the form's messages, and CM_MENUCHANGED redraws it.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
+  // The item under which an MDI parent lists its child windows.
+  TMenuItem* WindowMenu() const { return windowMenu_; }
+  void SetWindowMenu(TMenuItem* item);
 
   TWinControl* ActiveControl() const { return activeControl_; }
   // Focuses `control` now when the form is active, or when it next becomes active.
@@ -147,7 +156,9 @@ class TCustomForm : public TCustomControl {
 
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
   void Paint() override;
   void SetClientSize(Integer width, Integer height) override;
 
@@ -181,10 +192,11 @@ class TCustomForm : public TCustomControl {
   TWindowState windowState_ = wsNormal;
   bool keyPreview_ = false;
   bool scaled_ = true;
-  bool autoScroll_ = false;
   bool alphaBlend_ = false;
   Byte alphaBlendValue_ = 255;
   TIcon icon_;
+  TMainMenu* menu_ = nullptr;
+  TMenuItem* windowMenu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
   TWinControl* focusedControl_ = nullptr;
   bool active_ = false;

@@ -143,15 +143,28 @@ TEST_F(WindowProcTest, AParentHearsOfItsChildrenComingAndGoing) {
   TSpy spy(*panel_);
   auto* extra = new TEdit(form_);
   extra->SetParent(panel_);
-  const TMessage* inserted = spy.Find(CM_CONTROLLISTCHANGE);
-  ASSERT_NE(inserted, nullptr);
-  EXPECT_EQ(inserted->WParam, reinterpret_cast<NativeUInt>(extra));
-  EXPECT_EQ(inserted->LParam, 1);
+  // Inserting: CM_CONTROLLISTCHANGING, then CM_CONTROLLISTCHANGE, both before the child is in.
+  const std::ptrdiff_t changing = spy.IndexOf(CM_CONTROLLISTCHANGING);
+  const std::ptrdiff_t change = spy.IndexOf(CM_CONTROLLISTCHANGE);
+  ASSERT_GE(changing, 0);
+  ASSERT_GE(change, 0);
+  EXPECT_LT(changing, change);
+  for (std::ptrdiff_t index : {changing, change}) {
+    EXPECT_EQ(spy.messages[static_cast<std::size_t>(index)].WParam, reinterpret_cast<NativeUInt>(extra));
+    EXPECT_EQ(spy.messages[static_cast<std::size_t>(index)].LParam, 1);
+  }
+  EXPECT_LT(change, spy.IndexOf(CM_CONTROLCHANGE));
   spy.messages.clear();
   delete extra;
-  const TMessage* removed = spy.Find(CM_CONTROLLISTCHANGE);
-  ASSERT_NE(removed, nullptr);
-  EXPECT_EQ(removed->LParam, 0);
+  // Removing: CM_CONTROLLISTCHANGING first, CM_CONTROLLISTCHANGE once the child is out.
+  const std::ptrdiff_t removing = spy.IndexOf(CM_CONTROLLISTCHANGING);
+  const std::ptrdiff_t removed = spy.IndexOf(CM_CONTROLLISTCHANGE);
+  ASSERT_GE(removing, 0);
+  ASSERT_GE(removed, 0);
+  EXPECT_LT(removing, spy.IndexOf(CM_CONTROLCHANGE));
+  EXPECT_LT(spy.IndexOf(CM_CONTROLCHANGE), removed);
+  EXPECT_EQ(spy.messages[static_cast<std::size_t>(removing)].LParam, 0);
+  EXPECT_EQ(spy.messages[static_cast<std::size_t>(removed)].LParam, 0);
 }
 
 TEST_F(WindowProcTest, RecreateWndKeepsTextColourAndTheHook) {

@@ -1,0 +1,276 @@
+// Menus under Wine: owner-drawn items are measured and drawn through their events and show what
+// they paint; Popup answers the command chosen by keys posted to the open menu; a merged menu bar
+// shows the other menu's groups in group order; WM_CONTEXTMENU pops up the control's menu; and the
+// shortcut texts.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+namespace {
+
+constexpr COLORREF kPaint = RGB(255, 0, 255);
+
+// Counts events and paints owner-drawn items in one flat colour.
+class TMenuEvents : public TObject {
+ public:
+  void Measure(TObject*, TCanvas*, Integer& width, Integer& height) {
+    ++measured;
+    width = 60;
+    height = 20;
+  }
+  void Draw(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state) {
+    ++drawn;
+    lastState = state;
+    lastDrawn = static_cast<TMenuItem*>(sender);
+    canvas->Brush()->SetColor(static_cast<TColor>(kPaint));
+    canvas->FillRect(rect);
+  }
+  void Click(TObject* sender) { clicked = static_cast<TMenuItem*>(sender); }
+  void Popup(TObject*) { ++popups; }
+
+  std::atomic<int> measured{0};
+  std::atomic<int> drawn{0};
+  TOwnerDrawState lastState;
+  TMenuItem* lastDrawn = nullptr;
+  TMenuItem* clicked = nullptr;
+  int popups = 0;
+};
+
+// While the main thread sits in a menu's modal loop: waits for the open menu window (and for
+// `ready`), then posts `keys` to it.
+void ChooseWithKeys(std::vector<WORD> keys, std::function<bool()> ready = [] { return true; }) {
+  HWND menu = nullptr;
+  WaitUntil([&] {
+    menu = ::FindWindowA("#32768", nullptr);
+    return menu && ::IsWindowVisible(menu) && ready();
+  });
+  for (WORD key : keys) PostKey(menu ? menu : ::GetForegroundWindow(), key);
+}
+
+// Counts CM_MENUCHANGED on its way to a form.
+class TMenuChangeSpy : public TObject {
+ public:
+  explicit TMenuChangeSpy(TControl& control) : control_(control), saved_(control.WindowProc()) {
+    control.SetWindowProc(TWndMethod(this, &TMenuChangeSpy::WndProc));
+  }
+  ~TMenuChangeSpy() override { control_.SetWindowProc(saved_); }
+  void WndProc(TMessage& message) {
+    if (message.Msg == CM_MENUCHANGED) ++changes;
+    saved_(message);
+  }
+  int changes = 0;
+
+ private:
+  TControl& control_;
+  TWndMethod saved_;
+};
+
+class MenusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBounds(120, 120, 360, 240);
+  }
+  void TearDown() override { FreeComponent(form_); }
+
+  TMenuItem* NewItem(TMenuItem* parent, const char* caption, Byte group = 0) {
+    auto* item = new TMenuItem(form_);
+    item->SetCaption(caption);
+    item->SetGroupIndex(group);
+    item->OnClick = TNotifyEvent(&events_, &TMenuEvents::Click);
+    parent->Add(item);
+    return item;
+  }
+
+  static std::vector<std::string> BarTexts(HMENU menu) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      char text[64] = {};
+      ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      texts.emplace_back(text);
+    }
+    return texts;
+  }
+
+  TForm* form_ = nullptr;
+  TMenuEvents events_;
+};
+
+TEST_F(MenusTest, OwnerDrawnMenuBarItemsAreMeasuredDrawnAndShown) {
+  auto* menu = new TMainMenu(form_);
+  TMenuItem* file = NewItem(menu->Items(), "&File");
+  NewItem(file, "&Open");
+  TMenuItem* help = NewItem(menu->Items(), "&Help");
+  for (TMenuItem* item : {file, help}) {
+    item->OnMeasureItem = TMenuMeasureItemEvent(&events_, &TMenuEvents::Measure);
+    item->OnAdvancedDrawItem = TAdvancedMenuDrawItemEvent(&events_, &TMenuEvents::Draw);
+  }
+  menu->SetOwnerDraw(true);
+  form_->SetMenu(menu);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return events_.drawn >= 2; }));
+  EXPECT_GE(events_.measured, 2);
+  EXPECT_EQ(::GetMenu(form_->Handle()), menu->Handle());
+
+  // The bar shows what the event painted, above the client area.
+  const TPixels pixels = CaptureWindow(form_->Handle());
+  const TPoint client = form_->ClientToScreen({0, 0});
+  RECT window{};
+  ::GetWindowRect(form_->Handle(), &window);
+  const Integer clientTop = client.Y - window.top;
+  int painted = 0;
+  for (Integer y = 0; y < clientTop; ++y)
+    for (Integer x = 0; x < pixels.Width; ++x)
+      if (pixels.At(x, y) == kPaint) ++painted;
+  EXPECT_GT(painted, 60 * 10) << SaveScreenshot("menus-owner-drawn-bar");
+
+  // The menu goes with the form's menu cleared, and the form survives it.
+  FreeComponent(menu);
+  EXPECT_EQ(form_->Menu(), nullptr);
+  EXPECT_EQ(::GetMenu(form_->Handle()), nullptr);
+}
+
+TEST_F(MenusTest, PopupAnswersTheCommandChosenByPostedKeys) {
+  auto* popup = new TPopupMenu(form_);
+  popup->OnPopup = TNotifyEvent(&events_, &TMenuEvents::Popup);
+  TMenuItem* first = NewItem(popup->Items(), "First");
+  NewItem(popup->Items(), "-");
+  TMenuItem* second = NewItem(popup->Items(), "Second");
+  second->SetShortCut(TextToShortCut("Ctrl+S"));
+  for (TMenuItem* item : {first, second}) {
+    item->OnMeasureItem = TMenuMeasureItemEvent(&events_, &TMenuEvents::Measure);
+    item->OnAdvancedDrawItem = TAdvancedMenuDrawItemEvent(&events_, &TMenuEvents::Draw);
+  }
+  popup->SetOwnerDraw(true);
+  form_->Show();
+  PumpFor(100);
+
+  // Down, down (over the line), Enter: the second item.
+  TWatcher watcher([&] { ChooseWithKeys({VK_DOWN, VK_DOWN, VK_RETURN}, [&] { return events_.drawn > 0; }); });
+  const Word command = popup->Popup(200, 200);
+  EXPECT_EQ(command, second->Command());
+  EXPECT_EQ(events_.clicked, second);
+  EXPECT_EQ(events_.popups, 1);
+  EXPECT_GE(events_.measured, 2);
+  EXPECT_GT(events_.drawn, 0);
+}
+
+TEST_F(MenusTest, PopupClosedWithoutAChoiceAnswersZero) {
+  auto* popup = new TPopupMenu(form_);
+  NewItem(popup->Items(), "Only");
+  form_->Show();
+  PumpFor(100);
+  TWatcher watcher([&] { ChooseWithKeys({VK_ESCAPE}); });
+  EXPECT_EQ(popup->Popup(200, 200), 0);
+  EXPECT_EQ(events_.clicked, nullptr);
+}
+
+TEST_F(MenusTest, AMergedMenuBarShowsTheOtherMenusGroupsInGroupOrder) {
+  auto* menu = new TMainMenu(form_);
+  NewItem(menu->Items(), "File", 0);
+  NewItem(menu->Items(), "Window", 5);
+  NewItem(menu->Items(), "Help", 9);
+  auto* child = new TMainMenu(form_);
+  TMenuItem* document = NewItem(child->Items(), "Document", 0);
+  NewItem(child->Items(), "Edit", 3);
+  NewItem(child->Items(), "Hidden", 4)->SetVisible(false);
+  form_->SetMenu(menu);
+  form_->Show();
+  PumpFor(50);
+
+  TMenuChangeSpy spy(*form_);
+  menu->Merge(child);
+  EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"Document", "Edit", "Window", "Help"}));
+  EXPECT_GE(spy.changes, 1) << "the form hears of the change";
+  // A merged item's command reaches it through the form.
+  ::SendMessageA(form_->Handle(), WM_COMMAND, document->Command(), 0);
+  EXPECT_EQ(events_.clicked, document);
+  // A change in the merged menu shows at once.
+  spy.changes = 0;
+  NewItem(child->Items(), "Tools", 6);
+  EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"Document", "Edit", "Window", "Tools", "Help"}));
+  EXPECT_GE(spy.changes, 1);
+  // An item's caption change shows in the bar and reaches the form too.
+  spy.changes = 0;
+  document->SetCaption("Sheet");
+  EXPECT_EQ(BarTexts(menu->Handle())[0], "Sheet");
+  EXPECT_GE(spy.changes, 1);
+
+  menu->Unmerge(child);
+  EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"File", "Window", "Help"}));
+  // Merged again and then deleted, the other menu leaves the bar as it was.
+  menu->Merge(child);
+  FreeComponent(child);
+  EXPECT_EQ(BarTexts(menu->Handle()), (std::vector<std::string>{"File", "Window", "Help"}));
+}
+
+TEST_F(MenusTest, ContextMenuShowsTheControlsPopupOrItsParents) {
+  auto* panelMenu = new TPopupMenu(form_);
+  TMenuItem* panelItem = NewItem(panelMenu->Items(), "Panel item");
+  auto* formMenu = new TPopupMenu(form_);
+  TMenuItem* formItem = NewItem(formMenu->Items(), "Form item");
+  form_->SetPopupMenu(formMenu);
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(10, 10, 100, 60);
+  panel->SetParent(form_);
+  panel->SetPopupMenu(panelMenu);
+  auto* bare = new TPanel(form_);
+  bare->SetBounds(150, 10, 100, 60);
+  bare->SetParent(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(bare->Handle()) != FALSE; }));
+
+  struct Case {
+    TPanel* target;
+    TMenuItem* expected;
+    TComponent* popupComponent;
+    TPopupMenu* menu;
+  };
+  for (const Case& c : {Case{panel, panelItem, panel, panelMenu}, Case{bare, formItem, form_, formMenu}}) {
+    events_.clicked = nullptr;
+    const TPoint point = c.target->ClientToScreen({5, 5});
+    TWatcher watcher([&] { ChooseWithKeys({VK_DOWN, VK_RETURN}); });
+    // As the system sends it on a right click; a control without a menu passes it to its parent.
+    ::SendMessageA(c.target->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.target->Handle()),
+                   MAKELPARAM(point.X, point.Y));
+    EXPECT_EQ(events_.clicked, c.expected) << c.target->Name();
+    EXPECT_EQ(c.menu->PopupComponent(), c.popupComponent);
+  }
+  // A deleted menu is forgotten by its control.
+  FreeComponent(panelMenu);
+  EXPECT_EQ(panel->PopupMenu(), nullptr);
+}
+
+TEST(ShortCutTextTest, TextsAndShortcutsBothWays) {
+  struct Case {
+    TShortCut shortCut;
+    const char* text;
+  };
+  for (const Case& c : {Case{0x8073, "Alt+F4"}, Case{scCtrl | 'S', "Ctrl+S"}, Case{scShift | scCtrl | VK_DELETE, "Shift+Ctrl+Del"},
+                        Case{VK_RETURN, "Enter"}, Case{scAlt | '1', "Alt+1"}, Case{VK_F12, "F12"}}) {
+    EXPECT_EQ(ShortCutToText(c.shortCut), c.text);
+    EXPECT_EQ(TextToShortCut(c.text), c.shortCut) << c.text;
+  }
+  EXPECT_EQ(TextToShortCut("ctrl+shift+del"), scShift | scCtrl | VK_DELETE);
+  EXPECT_EQ(ShortCutToText(scNone), "");
+  for (const char* text : {"", "Ctrl+", "Ctrl+Nothing", "Hyper+A"}) EXPECT_EQ(TextToShortCut(text), scNone) << text;
+}
+
+TEST(OwnerDrawStateTest, BitsAreTheSystemsDrawStateBits) {
+  const TOwnerDrawState state = OwnerDrawStateFromBits(ODS_SELECTED | ODS_CHECKED | ODS_DEFAULT | ODS_HOTLIGHT | ODS_NOACCEL);
+  EXPECT_EQ(state.Raw(), 0x1u | 0x8u | 0x20u | 0x40u | 0x100u);
+  EXPECT_TRUE(state.Contains(odSelected));
+  EXPECT_TRUE(state.Contains(odNoAccel));
+  EXPECT_FALSE(state.Contains(odGrayed));
+}
+
+}  // namespace
+}  // namespace tervane::test
