@@ -1,5 +1,9 @@
 #pragma once
-// Timing helper of the benchmarks: the best of a few runs of a piece of work.
+// Timing helpers of the benchmarks: the best of a few runs of a piece of work, in wall time or in
+// the CPU time of the calling thread. On a busy machine the CPU time is the steadier figure for
+// work that runs on one thread and waits for nothing.
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +19,24 @@ double BestSeconds(int runs, Work&& work) {
     work();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
+  }
+  return best;
+}
+
+// CPU time (user and system) of the calling thread so far.
+inline double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+template <class Work>
+double BestCpuSeconds(int runs, Work&& work) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    double start = ThreadCpuSeconds();
+    work();
+    best = std::min(best, ThreadCpuSeconds() - start);
   }
   return best;
 }

@@ -1,7 +1,14 @@
 // Throughput of each cipher (the chained mode over buffers of 16 B to 64 KiB) and each hash,
-// beside OpenSSL's EVP in the same run. OpenSSL's special instructions are masked (no AES-NI, SHA
-// extensions or AVX), so both sides run generic code; the ratio is our time over OpenSSL's. The
-// last line is the geometric mean of the ratios at 64 KiB.
+// beside OpenSSL's EVP twice:
+//   - OpenSSL with its special instructions masked (no AES-NI, SHA extensions or AVX), so both
+//     sides run generic code;
+//   - OpenSSL as users run it, with the instructions it finds on this machine.
+// OpenSSL reads the mask while it loads, so the program measures the second first, then starts
+// itself again with the mask and measures ours and the first, passing its figures on. SHA-0 has no
+// OpenSSL peer: it is compared with our own SHA-1 only and left out of the means. Times are the
+// CPU time of the best of three runs; ratios are our time over the peer's. The last line is the
+// geometric mean of the ratios at 64 KiB against the generic code, the line above it against
+// OpenSSL as installed.
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -12,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +43,12 @@ namespace {
 // family and the SHA extensions (EBX), VAES and VPCLMULQDQ (ECX).
 constexpr const char* CapabilityMask = "~0x1200100200000000:~0x600FC230020";
 
+// OpenSSL's figures as installed, measured before the mask, travel to the masked run here.
+constexpr const char* InstalledFiguresVariable = "TERVANE_CRYPTO_OPENSSL_INSTALLED";
+
 // OpenSSL reads OPENSSL_ia32cap while the library loads, before main: set it and start again.
-void MaskOpenSslCapabilities(char** argv) {
-  const char* current = std::getenv("OPENSSL_ia32cap");
-  if (current && std::strcmp(current, CapabilityMask) == 0) return;
+[[noreturn]] void RestartMasked(char** argv, const std::string& installedFigures) {
+  setenv(InstalledFiguresVariable, installedFigures.c_str(), 1);
   setenv("OPENSSL_ia32cap", CapabilityMask, 1);
   execv("/proc/self/exe", argv);
   std::perror("re-executing with OPENSSL_ia32cap");
@@ -52,7 +62,7 @@ constexpr int Runs = 3;
 // MB/s of `work` over `size`-byte buffers.
 double Throughput(std::size_t size, const std::function<void()>& work) {
   std::size_t repeats = std::max<std::size_t>(1, BytesPerRun / size);
-  double seconds = bench::BestSeconds(Runs, [&] {
+  double seconds = bench::BestCpuSeconds(Runs, [&] {
     for (std::size_t i = 0; i < repeats; ++i) work();
   });
   return static_cast<double>(repeats * size) / seconds / 1e6;
@@ -61,16 +71,22 @@ double Throughput(std::size_t size, const std::function<void()>& work) {
 struct Row {
   std::string name;
   std::vector<double> ours;
-  std::vector<double> peer;
+  std::vector<double> peer;  // OpenSSL (generic code, or as installed), or our SHA-1 for SHA-0
 };
 
-void Print(const Row& row) {
+void Print(const Row& row, const std::vector<double>& peer) {
   std::printf("%-16s", row.name.c_str());
   for (std::size_t i = 0; i < row.ours.size(); ++i) {
-    std::printf(" %8.1f/%-8.1f %5.2f", row.ours[i], row.peer[i], row.peer[i] / row.ours[i]);
+    std::printf(" %8.1f/%-8.1f %5.2f", row.ours[i], peer[i], peer[i] / row.ours[i]);
   }
   std::printf("\n");
   std::fflush(stdout);
+}
+
+void PrintHeader(const char* title) {
+  std::printf("%s\n%-16s", title, "");
+  for (std::size_t size : Sizes) std::printf(" %22zu B", size);
+  std::printf("\n");
 }
 
 struct CipherCase {
@@ -80,51 +96,78 @@ struct CipherCase {
   int keyLength;
 };
 
-Row MeasureCipher(const CipherCase& c) {
-  Row row{c.name, {}, {}};
-  std::vector<Byte> key(static_cast<std::size_t>(c.keyLength));
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<Byte>(i * 37 + 11);
-  std::vector<Byte> iv(32, 0x5A);
-  std::vector<Byte> buffer(65536, 0xA5);
+// A cipher of both sides, keyed alike.
+struct CipherPair {
+  std::unique_ptr<TSymmetricAlgorithm> ours;
+  EVP_CIPHER* cipher = nullptr;
+  EVP_CIPHER_CTX* context = nullptr;
 
-  auto ours = c.create();
-  ours->SetKey(key.data(), c.keyLength);
-  ours->SetIV(iv.data(), 0, ours->BlockSize());
-
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, c.evpName, nullptr);
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-  if (!cipher || !context || !EVP_EncryptInit_ex(context, cipher, nullptr, nullptr, nullptr) ||
-      !EVP_CIPHER_CTX_set_key_length(context, c.keyLength) ||
-      !EVP_EncryptInit_ex(context, nullptr, nullptr, key.data(), iv.data())) {
-    std::fprintf(stderr, "OpenSSL cannot set up %s\n", c.evpName);
-    std::exit(1);
+  explicit CipherPair(const CipherCase& c) : ours(c.create()) {
+    std::vector<Byte> key(static_cast<std::size_t>(c.keyLength));
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<Byte>(i * 37 + 11);
+    std::vector<Byte> iv(32, 0x5A);
+    ours->SetKey(key.data(), c.keyLength);
+    ours->SetIV(iv.data(), 0, ours->BlockSize());
+    cipher = EVP_CIPHER_fetch(nullptr, c.evpName, nullptr);
+    context = EVP_CIPHER_CTX_new();
+    if (!cipher || !context || !EVP_EncryptInit_ex(context, cipher, nullptr, nullptr, nullptr) ||
+        !EVP_CIPHER_CTX_set_key_length(context, c.keyLength) ||
+        !EVP_EncryptInit_ex(context, nullptr, nullptr, key.data(), iv.data())) {
+      std::fprintf(stderr, "OpenSSL cannot set up %s\n", c.evpName);
+      std::exit(1);
+    }
+    EVP_CIPHER_CTX_set_padding(context, 0);
   }
-  EVP_CIPHER_CTX_set_padding(context, 0);
+  ~CipherPair() {
+    EVP_CIPHER_CTX_free(context);
+    EVP_CIPHER_free(cipher);
+  }
+  CipherPair(const CipherPair&) = delete;
+  CipherPair& operator=(const CipherPair&) = delete;
+};
 
+// MB/s at each size: OpenSSL's, and ours when `withOurs`.
+Row MeasureCipher(const CipherCase& c, bool withOurs) {
+  Row row{c.name, {}, {}};
+  CipherPair pair(c);
+  std::vector<Byte> buffer(65536, 0xA5);
   for (std::size_t size : Sizes) {
     const auto count = static_cast<Integer>(size);
-    row.ours.push_back(Throughput(size, [&] { ours->EncryptInPlace(buffer.data(), count); }));
+    if (withOurs) row.ours.push_back(Throughput(size, [&] { pair.ours->EncryptInPlace(buffer.data(), count); }));
     row.peer.push_back(Throughput(size, [&] {
       int written = 0;
-      EVP_EncryptUpdate(context, buffer.data(), &written, buffer.data(), count);
+      EVP_EncryptUpdate(pair.context, buffer.data(), &written, buffer.data(), count);
     }));
   }
-  EVP_CIPHER_CTX_free(context);
-  EVP_CIPHER_free(cipher);
   return row;
 }
 
 struct HashCase {
   const char* name;
   std::function<std::unique_ptr<THash_MD4>()> create;
-  const char* evpName;
+  const char* evpName;  // null: no OpenSSL peer
 };
 
-Row MeasureHash(const HashCase& h) {
-  Row row{h.name, {}, {}};
+std::vector<double> MeasureOurHash(const HashCase& h) {
+  std::vector<double> figures;
+  std::vector<Byte> buffer(65536, 0x3C);
+  auto ours = h.create();
+  for (std::size_t size : Sizes) {
+    const auto count = static_cast<Integer>(size);
+    figures.push_back(Throughput(size, [&] {
+      ours->Init();
+      ours->Calc(buffer.data(), count);
+      ours->Done();
+      bench::KeepAlive(*ours->DigestKey());
+    }));
+  }
+  return figures;
+}
+
+std::vector<double> MeasureOpenSslHash(const HashCase& h) {
+  std::vector<double> figures;
   std::vector<Byte> buffer(65536, 0x3C);
   unsigned char digest[EVP_MAX_MD_SIZE];
-  auto ours = h.create();
   EVP_MD* md = EVP_MD_fetch(nullptr, h.evpName, nullptr);
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (!md || !context) {
@@ -132,14 +175,7 @@ Row MeasureHash(const HashCase& h) {
     std::exit(1);
   }
   for (std::size_t size : Sizes) {
-    const auto count = static_cast<Integer>(size);
-    row.ours.push_back(Throughput(size, [&] {
-      ours->Init();
-      ours->Calc(buffer.data(), count);
-      ours->Done();
-      bench::KeepAlive(*ours->DigestKey());
-    }));
-    row.peer.push_back(Throughput(size, [&] {
+    figures.push_back(Throughput(size, [&] {
       unsigned length = 0;
       EVP_DigestInit_ex(context, md, nullptr);
       EVP_DigestUpdate(context, buffer.data(), size);
@@ -149,7 +185,7 @@ Row MeasureHash(const HashCase& h) {
   }
   EVP_MD_CTX_free(context);
   EVP_MD_free(md);
-  return row;
+  return figures;
 }
 
 template <class T>
@@ -162,10 +198,34 @@ std::unique_ptr<THash_MD4> MakeHash() {
   return std::make_unique<T>();
 }
 
+std::string Join(const std::vector<double>& figures) {
+  std::string text;
+  for (double figure : figures) text += std::to_string(figure) + ",";
+  return text;
+}
+
+std::vector<double> Split(const char* text) {
+  std::vector<double> figures;
+  for (char* end = nullptr; *text; text = end + 1) {
+    figures.push_back(std::strtod(text, &end));
+    if (*end != ',') break;
+  }
+  return figures;
+}
+
+// The geometric mean of the peer's time over ours at the largest size, and the table's rows.
+double MeanRatio(const std::vector<Row>& rows, const std::vector<std::vector<double>>& peers) {
+  double logSum = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Print(rows[i], peers[i]);
+    logSum += std::log(peers[i].back() / rows[i].ours.back());
+  }
+  return std::exp(logSum / static_cast<double>(rows.size()));
+}
+
 }  // namespace
 
 int main(int, char** argv) {
-  MaskOpenSslCapabilities(argv);
   OSSL_PROVIDER* defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
   OSSL_PROVIDER* legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
   if (!defaultProvider || !legacyProvider) {
@@ -188,25 +248,54 @@ int main(int, char** argv) {
       {"MD5", MakeHash<THash_MD5>, "MD5"},
       {"RIPEMD-160", MakeHash<THash_RipeMD160>, "RIPEMD160"},
       {"SHA-1", MakeHash<THash_SHA1>, "SHA1"},
-      {"SHA-0 (v SHA-1)", MakeHash<THash_SHA>, "SHA1"},
   };
 
-  std::printf("MB/s ours/OpenSSL and the ratio (our time over OpenSSL's), OPENSSL_ia32cap=%s\n", CapabilityMask);
-  std::printf("%-16s", "");
-  for (std::size_t size : Sizes) std::printf(" %22zu B", size);
+  const char* installedFigures = std::getenv(InstalledFiguresVariable);
+  if (!installedFigures) {
+    // First OpenSSL as installed, then the rest with the mask.
+    std::vector<double> figures;
+    for (const CipherCase& c : ciphers) {
+      std::vector<double> peer = MeasureCipher(c, false).peer;
+      figures.insert(figures.end(), peer.begin(), peer.end());
+    }
+    for (const HashCase& h : hashes) {
+      std::vector<double> peer = MeasureOpenSslHash(h);
+      figures.insert(figures.end(), peer.begin(), peer.end());
+    }
+    RestartMasked(argv, Join(figures));
+  }
+  const std::vector<double> installed = Split(installedFigures);
+  const std::size_t sizeCount = std::size(Sizes);
+  if (installed.size() != (std::size(ciphers) + std::size(hashes)) * sizeCount) {
+    std::fprintf(stderr, "%s holds %zu figures\n", InstalledFiguresVariable, installed.size());
+    return 1;
+  }
+
+  std::vector<Row> rows;
+  for (const CipherCase& c : ciphers) rows.push_back(MeasureCipher(c, true));
+  for (const HashCase& h : hashes) rows.push_back({h.name, MeasureOurHash(h), MeasureOpenSslHash(h)});
+  const std::vector<double> sha0 = MeasureOurHash({"SHA-0", MakeHash<THash_SHA>, nullptr});
+  const std::vector<double>& sha1 = rows.back().ours;
+
+  std::vector<std::vector<double>> generic, asInstalled;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    generic.push_back(rows[i].peer);
+    asInstalled.emplace_back(installed.begin() + static_cast<std::ptrdiff_t>(i * sizeCount),
+                             installed.begin() + static_cast<std::ptrdiff_t>((i + 1) * sizeCount));
+  }
+
+  std::printf("MB/s ours/peer and the ratio (our time over the peer's), CPU time, best of %d runs\n", Runs);
+  PrintHeader("OpenSSL as installed (the AES, SHA and vector instructions it finds):");
+  const double installedRatio = MeanRatio(rows, asInstalled);
   std::printf("\n");
-
-  double logSum = 0;
-  int count = 0;
-  auto record = [&](const Row& row) {
-    Print(row);
-    logSum += std::log(row.peer.back() / row.ours.back());
-    ++count;
-  };
-  for (const CipherCase& c : ciphers) record(MeasureCipher(c));
-  for (const HashCase& h : hashes) record(MeasureHash(h));
+  PrintHeader((std::string("OpenSSL on generic code, OPENSSL_ia32cap=") + CapabilityMask + ":").c_str());
+  const double genericRatio = MeanRatio(rows, generic);
+  std::printf("\n");
+  PrintHeader("SHA-0 beside our own SHA-1 (OpenSSL has no SHA-0):");
+  Print({"SHA-0", sha0, {}}, sha1);
 
   OSSL_PROVIDER_unload(legacyProvider);
   OSSL_PROVIDER_unload(defaultProvider);
-  std::printf("ratio: %.3f\n", std::exp(logSum / count));
+  std::printf("ratio against OpenSSL as installed: %.3f\n", installedRatio);
+  std::printf("ratio: %.3f\n", genericRatio);
 }

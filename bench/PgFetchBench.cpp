@@ -1,11 +1,13 @@
 // Fetching 1,000,000 rows (integer, 30-character text, timestamp) through the protocol's extended
-// query and row reading, every value copied into a caller buffer; beside libpq (PQexecParams,
-// then the same copies) against the same server in the same run. Prints rows per second and the
-// client's own CPU time (user + system, getrusage) of the best of three runs for each; the last
-// line is the CPU-time ratio, ours over libpq's.
+// query and row reading, every value copied into a caller buffer; beside libpq on the same server
+// in the same run, doing the same copies. Neither side uses TLS. Ours streams the rows, so the
+// like-for-like peer is libpq's single-row mode (PQsetSingleRowMode); libpq's default, the whole
+// result built in memory (PQexecParams), is the second line. Prints rows per second (wall time)
+// and the client's own CPU time (user + system, getrusage) of the best of three runs for each; the
+// last line is the CPU-time ratio, ours over libpq's single-row mode.
 //
 // The table lives in a database of its own on the test cluster (TERVANE_PG_PORT), filled by the
-// first run.
+// first run; tools/bench starts the cluster when it is not running.
 
 #include <libpq-fe.h>
 #include <sys/resource.h>
@@ -124,30 +126,56 @@ void FetchOurs(TPgSQLProtocol30& protocol, Figures& best) {
   if (row.rows != kRows) std::printf("ours: %d rows!\n", row.rows);
 }
 
-void FetchLibpq(PGconn* connection, Figures& best) {
+// Copies one row of a libpq result into the caller's buffer, as ReadField does for ours.
+void CopyRow(const PGresult* result, int r, RowBuffer& row) {
+  for (int f = 0; f < 3; ++f) {
+    if (PQgetisnull(result, r, f)) {
+      row.lengths[f] = -1;
+      continue;
+    }
+    int length = std::min(PQgetlength(result, r, f), 63);
+    std::memcpy(row.values[f], PQgetvalue(result, r, f), static_cast<std::size_t>(length));
+    row.values[f][length] = 0;
+    row.lengths[f] = length;
+  }
+  row.checksum += row.lengths[0] + row.lengths[1] + row.lengths[2] + row.values[1][0];
+  ++row.rows;
+}
+
+void FetchLibpqWhole(PGconn* connection, Figures& best) {
   RowBuffer row{};
   double cpu = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
   PGresult* result = PQexecParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0);
   int rows = PQntuples(result);
-  for (int r = 0; r < rows; ++r) {
-    for (int f = 0; f < 3; ++f) {
-      if (PQgetisnull(result, r, f)) {
-        row.lengths[f] = -1;
-        continue;
-      }
-      int length = std::min(PQgetlength(result, r, f), 63);
-      std::memcpy(row.values[f], PQgetvalue(result, r, f), static_cast<std::size_t>(length));
-      row.values[f][length] = 0;
-      row.lengths[f] = length;
-    }
-    row.checksum += row.lengths[0] + row.lengths[1] + row.lengths[2] + row.values[1][0];
-    ++row.rows;
-  }
+  for (int r = 0; r < rows; ++r) CopyRow(result, r, row);
   PQclear(result);
   std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   Keep(best, CpuSeconds() - cpu, wall.count());
   if (row.rows != kRows) std::printf("libpq: %d rows!\n", row.rows);
+}
+
+void FetchLibpqSingleRow(PGconn* connection, Figures& best) {
+  RowBuffer row{};
+  double cpu = CpuSeconds();
+  auto start = std::chrono::steady_clock::now();
+  if (!PQsendQueryParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(connection)) {
+    std::printf("libpq: %s", PQerrorMessage(connection));
+    return;
+  }
+  while (PGresult* result = PQgetResult(connection)) {
+    if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) CopyRow(result, 0, row);
+    PQclear(result);
+  }
+  std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  Keep(best, CpuSeconds() - cpu, wall.count());
+  if (row.rows != kRows) std::printf("libpq single-row: %d rows!\n", row.rows);
+}
+
+void Print(const char* name, const Figures& figures) {
+  std::printf("%-26s %10.0f rows/s  wall %.3f s  client CPU %.3f s\n", name, kRows / figures.wall, figures.wall,
+              figures.cpu);
 }
 
 }  // namespace
@@ -155,25 +183,38 @@ void FetchLibpq(PGconn* connection, Figures& best) {
 int main() {
   try {
     PrepareTable();
+  } catch (const Exception& e) {
+    std::printf("error: %s\n", e.Message().c_str());
+    std::printf("pg-fetch needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT): tools/bench starts it, "
+                "or start it with tools/services start-pg\n",
+                Port().c_str());
+    return 1;
+  }
+  try {
     TPgSQLProtocol30 ours;
     Connect(ours, kDatabase);
-    std::string info = "host=127.0.0.1 port=" + Port() + " dbname=" + kDatabase + " user=postgres password=postgres";
+    // libpq would otherwise try TLS first (sslmode=prefer) and pay for encryption ours does not.
+    std::string info = "host=127.0.0.1 port=" + Port() + " dbname=" + kDatabase +
+                       " user=postgres password=postgres sslmode=disable";
     PGconn* connection = PQconnectdb(info.c_str());
     if (PQstatus(connection) != CONNECTION_OK) {
       std::printf("libpq: %s", PQerrorMessage(connection));
       return 1;
     }
-    Figures mine, theirs;
+    Figures mine, singleRow, whole;
     for (int run = 0; run < kRuns; ++run) {
       FetchOurs(ours, mine);
-      FetchLibpq(connection, theirs);
+      FetchLibpqSingleRow(connection, singleRow);
+      FetchLibpqWhole(connection, whole);
     }
     PQfinish(connection);
     ours.Terminate();
-    std::printf("pg-fetch, %d rows of (integer, text(30), timestamp), best of %d runs\n", kRows, kRuns);
-    std::printf("tervane: %10.0f rows/s  client CPU %.3f s\n", kRows / mine.wall, mine.cpu);
-    std::printf("libpq:   %10.0f rows/s  client CPU %.3f s\n", kRows / theirs.wall, theirs.cpu);
-    std::printf("ratio: %.3f\n", mine.cpu / theirs.cpu);
+    std::printf("pg-fetch, %d rows of (integer, text(30), timestamp), no TLS, best of %d runs\n", kRows, kRuns);
+    Print("tervane (streaming):", mine);
+    Print("libpq single-row mode:", singleRow);
+    Print("libpq whole result:", whole);
+    std::printf("CPU ratio against the whole result: %.3f\n", mine.cpu / whole.cpu);
+    std::printf("ratio: %.3f\n", mine.cpu / singleRow.cpu);
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     return 1;

@@ -1,7 +1,10 @@
 // The memory record store: append and read back 1,000,000 records of (32-bit integer,
 // 20-character text, double, nullable date) through TMemData, beside a std::vector of equivalent
-// structs. Prints records per second and bytes of memory per record; the last line is the ratio of
-// the times (append + read).
+// structs doing the same work (each side copies every name out). Prints records per second (CPU
+// time, best of three runs) and the heap memory each side holds per record once filled, as the
+// allocator counts it; the last line is the ratio of the times (append + read).
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,12 @@ struct PlainRecord {
 
 void NameOf(int k, char* name) { std::snprintf(name, 21, "name-%014d", k); }
 
+// Bytes of heap in use, large blocks the allocator maps on their own included.
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 }  // namespace
 
 int main() {
@@ -33,7 +42,8 @@ int main() {
   double storeBytes = 0;
   long long checksum = 0;
 
-  storeSeconds = bench::BestSeconds(3, [&] {
+  storeSeconds = bench::BestCpuSeconds(3, [&] {
+    const double heapBefore = HeapInUse();
     test::TTestMemData data({{"ID", dtInt32}, {"NAME", dtString, 20}, {"AMOUNT", dtFloat}, {"DAY", dtDate}});
     data.Start();
     std::vector<Byte> record(static_cast<std::size_t>(data.RecordSize()));
@@ -50,6 +60,7 @@ int main() {
       if (k % 7 != 0) data.PutField(4, record.data(), false, false, &day);
       data.AppendRecord(record.data());
     }
+    storeBytes = (HeapInUse() - heapBefore) / kRecords;
     long long sum = 0;
     bool isNull = false;
     data.SetToBegin();
@@ -63,15 +74,12 @@ int main() {
       sum += id + name[5] + static_cast<long long>(amount) + (isNull ? 0 : day);
     }
     checksum = sum;
-    // Blocks of ten items, each block one allocation (its header, ten item headers and records)
-    // and one entry of the live-block set (a tree node of about 40 bytes).
-    const double perBlock = kBlockHeaderSize + 10.0 * (kItemHeaderSize + data.RecordSize()) + 40;
-    storeBytes = perBlock / 10;
   });
   bench::KeepAlive(checksum);
 
   double vectorBytes = 0;
-  vectorSeconds = bench::BestSeconds(3, [&] {
+  vectorSeconds = bench::BestCpuSeconds(3, [&] {
+    const double heapBefore = HeapInUse();
     std::vector<PlainRecord> records;
     for (int k = 0; k < kRecords; ++k) {
       PlainRecord r{};
@@ -82,14 +90,15 @@ int main() {
       r.day = r.dayNull ? 0 : 730000 + k % 1000;
       records.push_back(r);
     }
+    vectorBytes = (HeapInUse() - heapBefore) / kRecords;
     long long sum = 0;
     char name[21];
     for (const PlainRecord& r : records) {
       std::memcpy(name, r.name, sizeof name);
+      bench::KeepAlive(name);  // the copy is made, as the store's GetField makes it
       sum += r.id + name[5] + static_cast<long long>(r.amount) + (r.dayNull ? 0 : r.day);
     }
     checksum = sum;
-    vectorBytes = static_cast<double>(records.capacity() * sizeof(PlainRecord)) / kRecords;
   });
   bench::KeepAlive(checksum);
 

@@ -1,23 +1,31 @@
 // Sorting the memory record store: 1,000,000 records sorted by an integer key and by a Korean
-// text key, and filtered with a two-condition expression. The peer is std::stable_sort over an
-// array of pointers to the same records with the same comparison function. The last line is the
-// ratio of the integer-key sort times.
+// text key, and filtered with a two-condition expression. Two peers sort the same records from the
+// same starting order (the store's order before its own sort) with std::stable_sort:
+//   - pointers to the records with the store's own record comparison: this compares the sort
+//     loops alone;
+//   - structs holding the keys, read once from the records, with a direct typed comparison of the
+//     same keys (nulls first, the text by the same locale comparison): what a user would write.
+// Every figure is the CPU time of the best of three runs; each peer's result is checked against
+// the store's order. The last line is the ratio of the integer-key sort times against the first
+// peer, the line above it against the second.
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchTimer.h"
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
+#include "data/memory/utilities/MemoryUtilities.h"
 
 using namespace tervane;
 
 namespace {
 
 constexpr int kRecords = 1'000'000;
+constexpr int kRuns = 3;
 
 // A Korean name of two or three syllables in code page 949 (the syllables from 0xB0A1 on).
 std::string KoreanName(std::mt19937& random) {
@@ -29,7 +37,30 @@ std::string KoreanName(std::mt19937& random) {
   return name;
 }
 
-double Seconds(const std::function<void()>& work) { return bench::BestSeconds(1, work); }
+// The keys of one record as a user's own struct would hold them.
+struct TypedRow {
+  Integer id = 0;
+  bool idNull = false;
+  std::string name;
+  bool nameNull = false;
+  void* record = nullptr;
+};
+
+bool IdLess(const TypedRow& a, const TypedRow& b) {
+  if (a.idNull || b.idNull) return a.idNull && !b.idNull;
+  return a.id < b.id;
+}
+
+bool NameLess(const TypedRow& a, const TypedRow& b) {
+  if (a.nameNull || b.nameNull) return a.nameNull && !b.nameNull;
+  return LocaleCompareStrA(a.name, b.name) < 0;
+}
+
+struct Figures {
+  double store = 0;
+  double recordComparison = 0;
+  double typedComparison = 0;
+};
 
 }  // namespace
 
@@ -54,42 +85,89 @@ int main() {
     data.AppendRecord(record.data());
   }
 
-  // The peer sorts pointers to the records in their present (unsorted) order.
-  auto peerSort = [&](const char* index) {
-    data.SetIndexFieldNames("");
+  // The starting order of every sort: one unrelated to both keys.
+  const char* const startOrder = "AMOUNT DESC";
+  auto records = [&] {
     std::vector<void*> pointers;
     pointers.reserve(kRecords);
     for (TItemHeader* item = data.FirstItem(); item; item = item->Next) pointers.push_back(TBlockManager::GetRecordPtr(item));
-    data.SetIndexFieldNames(index);  // the sort columns; the store sorts here too, untimed
-    // Back to an unsorted order for the store's own timed sort below.
-    std::vector<void*> copy = pointers;
-    const double seconds = Seconds([&] {
-      std::stable_sort(copy.begin(), copy.end(), [&](void* a, void* b) { return data.CompareRecords(a, b) < 0; });
-    });
-    bench::KeepAlive(copy.front());
-    return seconds;
+    return pointers;
   };
-  auto storeSort = [&](const char* index) {
-    data.SetIndexFieldNames("AMOUNT DESC");  // an order unrelated to the key
-    return Seconds([&] { data.SetIndexFieldNames(index); });
+  auto typedRows = [&](const std::vector<void*>& pointers) {
+    std::vector<TypedRow> rows(pointers.size());
+    char name[21];
+    for (std::size_t k = 0; k < pointers.size(); ++k) {
+      rows[k].record = pointers[k];
+      data.GetField(1, pointers[k], rows[k].idNull, false, &rows[k].id);
+      data.GetField(2, pointers[k], rows[k].nameNull, false, name);
+      if (!rows[k].nameNull) rows[k].name = name;
+    }
+    return rows;
   };
 
-  const double peerInteger = peerSort("ID");
-  const double storeInteger = storeSort("ID");
-  const double peerText = peerSort("NAME");
-  const double storeText = storeSort("NAME");
+  auto measure = [&](const char* index, bool (*less)(const TypedRow&, const TypedRow&)) {
+    Figures figures;
+    data.SetIndexFieldNames(startOrder);
+    const std::vector<void*> input = records();
+    const std::vector<TypedRow> typedInput = typedRows(input);
+
+    // The record comparison works with the store's sort columns: set them (the store sorts here
+    // too, untimed). Each run sorts a fresh copy of the input; the copy is not timed.
+    data.SetIndexFieldNames(index);
+    std::vector<void*> byRecord;
+    figures.recordComparison = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+      byRecord = input;
+      figures.recordComparison = std::min(figures.recordComparison, bench::BestCpuSeconds(1, [&] {
+        std::stable_sort(byRecord.begin(), byRecord.end(), [&](void* a, void* b) { return data.CompareRecords(a, b) < 0; });
+      }));
+    }
+    std::vector<TypedRow> byType;
+    figures.typedComparison = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+      byType = typedInput;
+      figures.typedComparison =
+          std::min(figures.typedComparison, bench::BestCpuSeconds(1, [&] { std::stable_sort(byType.begin(), byType.end(), less); }));
+    }
+    figures.store = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+      data.SetIndexFieldNames(startOrder);
+      figures.store = std::min(figures.store, bench::BestCpuSeconds(1, [&] { data.SetIndexFieldNames(index); }));
+    }
+
+    // Every side must have produced the same order of keys.
+    const std::vector<TypedRow> sorted = typedRows(records());
+    const std::vector<TypedRow> peerSorted = typedRows(byRecord);
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      if (less(sorted[k], byType[k]) || less(byType[k], sorted[k]) || less(sorted[k], peerSorted[k]) ||
+          less(peerSorted[k], sorted[k])) {
+        std::printf("sort by %s: the orders differ at record %zu\n", index, k);
+        std::exit(1);
+      }
+    }
+    return figures;
+  };
+
+  const Figures integer = measure("ID", IdLess);
+  const Figures text = measure("NAME", NameLess);
 
   const AnsiString firstSyllable = "\xB0\xA1";
-  const double filterSeconds = Seconds([&] {
+  const double filterSeconds = bench::BestCpuSeconds(1, [&] {
     data.SetFilterText("ID >= 250000 AND NAME LIKE '" + firstSyllable + "%'");
     data.FilterUpdated();
   });
   const Integer filtered = data.GetRecordCount();
 
-  std::printf("sort by integer key: store %.3f s, std::stable_sort %.3f s\n", storeInteger, peerInteger);
-  std::printf("sort by Korean text: store %.3f s, std::stable_sort %.3f s\n", storeText, peerText);
+  std::printf("%d records, CPU time, best of %d runs; std::stable_sort with the record comparison / with a typed one\n",
+              kRecords, kRuns);
+  std::printf("sort by integer key: store %.3f s, record comparison %.3f s, typed comparison %.3f s\n", integer.store,
+              integer.recordComparison, integer.typedComparison);
+  std::printf("sort by Korean text: store %.3f s, record comparison %.3f s, typed comparison %.3f s\n", text.store,
+              text.recordComparison, text.typedComparison);
   std::printf("filter with two conditions: %.3f s (%d of %d records)\n", filterSeconds, filtered, kRecords);
-  std::printf("text-key ratio: %.2f\n", storeText / peerText);
-  std::printf("ratio: %.2f\n", storeInteger / peerInteger);
+  std::printf("text-key ratio: %.2f (typed comparison: %.2f)\n", text.store / text.recordComparison,
+              text.store / text.typedComparison);
+  std::printf("integer-key ratio against the typed comparison: %.2f\n", integer.store / integer.typedComparison);
+  std::printf("ratio: %.2f\n", integer.store / integer.recordComparison);
   return 0;
 }

@@ -1,16 +1,19 @@
-// Streaming over loopback through TCRVioTcp, with 64 KiB and with 1-byte reads, beside a plain
-// blocking socket loop doing the same. The plain loop's 1-byte run streams less: one system call
-// per byte would take minutes for the whole stream.
+// Streaming over loopback through TCRVioTcp with 64 KiB reads, beside a plain blocking socket loop
+// doing the same. The clock runs from the connection to the last byte of the stream: the end of
+// the stream (the transport pauses 10 ms when the peer has closed) and the close are not timed.
+// A second pair of lines shows 1-byte reads: TCRVioTcp serves them from its read-ahead buffer,
+// while the plain loop makes one receive call per byte; that is no like-for-like comparison, and
+// the plain loop streams less (one system call per byte would take minutes for the whole stream).
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/BenchTimer.h"
 #include "data/access/TcpTransport.h"
 #include "platform/Sockets.h"
 
@@ -60,24 +63,39 @@ class TStreamer {
   std::atomic<long long> bytes_{StreamBytes};
 };
 
-long long ThroughTransport(Word port, Integer readSize) {
+// The bytes of one stream and the seconds from the connection to its last byte.
+struct Transfer {
+  long long bytes = 0;
+  double seconds = 0;
+};
+
+// Reads until `expected` bytes have come (the timed part), then to the end of the stream.
+template <class ReadSome>
+Transfer Stream(long long expected, ReadSome&& readSome) {
+  Transfer transfer;
+  auto start = std::chrono::steady_clock::now();
+  for (Integer got; transfer.bytes < expected && (got = readSome()) > 0;) transfer.bytes += got;
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  transfer.seconds = took.count();
+  for (Integer got; (got = readSome()) > 0;) transfer.bytes += got;
+  return transfer;
+}
+
+Transfer ThroughTransport(Word port, Integer readSize, long long expected) {
   TCRVioTcp vio("127.0.0.1", port);
   vio.SetTimeout(30);
   vio.Connect();
   std::vector<char> buffer(static_cast<std::size_t>(readSize));
-  long long total = 0;
-  for (Integer got; (got = vio.Read(buffer.data(), 0, readSize)) > 0;) total += got;
+  Transfer transfer = Stream(expected, [&] { return vio.Read(buffer.data(), 0, readSize); });
   vio.Close();
-  return total;
+  return transfer;
 }
 
-long long ThroughPlainSocket(Word port, Integer readSize) {
+Transfer ThroughPlainSocket(Word port, Integer readSize, long long expected) {
   TSocketHandle socket = CreateTcpSocket();
-  if (ConnectIPv4(socket.Get(), TIPv4Address::Loopback(), port, NoSocketTimeout) != 0) return 0;
+  if (ConnectIPv4(socket.Get(), TIPv4Address::Loopback(), port, NoSocketTimeout) != 0) return {};
   std::vector<char> buffer(static_cast<std::size_t>(readSize));
-  long long total = 0;
-  for (Integer got; (got = Receive(socket.Get(), buffer.data(), readSize)) > 0;) total += got;
-  return total;
+  return Stream(expected, [&] { return Receive(socket.Get(), buffer.data(), readSize); });
 }
 
 double MegabytesPerSecond(long long bytes, double seconds) { return bytes / 1e6 / seconds; }
@@ -87,37 +105,37 @@ double MegabytesPerSecond(long long bytes, double seconds) { return bytes / 1e6 
 int main() {
   StartupSocket();
   TStreamer streamer;
-  long long received = 0;
-  auto check = [&](long long expected) {
-    if (received != expected) {
-      std::printf("short stream: %lld of %lld bytes\n", received, expected);
-      std::exit(1);
+  // The best of `runs` transfers of `bytes` each.
+  auto best = [&](int runs, long long bytes, auto&& through) {
+    streamer.SetBytes(bytes);
+    double seconds = 1e300;
+    for (int run = 0; run < runs; ++run) {
+      Transfer transfer = through();
+      if (transfer.bytes != bytes) {
+        std::printf("short stream: %lld of %lld bytes\n", transfer.bytes, bytes);
+        std::exit(1);
+      }
+      seconds = std::min(seconds, transfer.seconds);
     }
+    return seconds;
   };
 
-  streamer.SetBytes(StreamBytes);
-  double viaByte = bench::BestSeconds(2, [&] { received = ThroughTransport(streamer.Port(), 1); });
-  check(StreamBytes);
-  streamer.SetBytes(PlainByteStreamBytes);
-  double plainByte = bench::BestSeconds(2, [&] { received = ThroughPlainSocket(streamer.Port(), 1); });
-  check(PlainByteStreamBytes);
-
-  streamer.SetBytes(StreamBytes);
+  const Word port = streamer.Port();
+  double viaByte = best(2, StreamBytes, [&] { return ThroughTransport(port, 1, StreamBytes); });
+  double plainByte = best(2, PlainByteStreamBytes, [&] { return ThroughPlainSocket(port, 1, PlainByteStreamBytes); });
   double viaChunk = 1e300;
   double plainChunk = 1e300;
   for (int run = 0; run < 9; ++run) {
-    viaChunk = std::min(viaChunk, bench::BestSeconds(1, [&] { received = ThroughTransport(streamer.Port(), Chunk); }));
-    check(StreamBytes);
-    plainChunk =
-        std::min(plainChunk, bench::BestSeconds(1, [&] { received = ThroughPlainSocket(streamer.Port(), Chunk); }));
-    check(StreamBytes);
+    viaChunk = std::min(viaChunk, best(1, StreamBytes, [&] { return ThroughTransport(port, Chunk, StreamBytes); }));
+    plainChunk = std::min(plainChunk, best(1, StreamBytes, [&] { return ThroughPlainSocket(port, Chunk, StreamBytes); }));
   }
 
-  std::printf("stream: %lld MiB over 127.0.0.1 (plain 1-byte loop: %lld MiB)\n", StreamBytes >> 20,
-              PlainByteStreamBytes >> 20);
-  std::printf("TCRVioTcp,  1-byte reads: %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, viaByte));
-  std::printf("plain recv, 1-byte reads: %9.1f MB/s\n", MegabytesPerSecond(PlainByteStreamBytes, plainByte));
-  std::printf("TCRVioTcp,  64 KiB reads: %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, viaChunk));
-  std::printf("plain recv, 64 KiB reads: %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, plainChunk));
+  std::printf("stream: %lld MiB over 127.0.0.1, connection to last byte, best of 9 (one receive per byte: %lld MiB)\n",
+              StreamBytes >> 20, PlainByteStreamBytes >> 20);
+  std::printf("TCRVioTcp,  64 KiB reads:                %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, viaChunk));
+  std::printf("plain recv, 64 KiB reads:                %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, plainChunk));
+  std::printf("TCRVioTcp,  1-byte reads (read-ahead):   %9.1f MB/s\n", MegabytesPerSecond(StreamBytes, viaByte));
+  std::printf("plain recv, one receive call per byte:   %9.1f MB/s\n",
+              MegabytesPerSecond(PlainByteStreamBytes, plainByte));
   std::printf("ratio: %.3f\n", viaChunk / plainChunk);
 }

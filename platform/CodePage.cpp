@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -232,19 +233,30 @@ const char* IconvName(unsigned codePage) {
 
 unsigned ResolveCodePage(unsigned codePage) { return codePage == code_page::Acp ? GetAnsiCodePage() : codePage; }
 
-// Runs iconv over [in, in + inLeft) into `out`, as far as the input converts. Returns false when it
-// stopped at input it cannot convert (in and inLeft then point there).
-bool ConvertRun(iconv_t cd, char*& in, std::size_t& inLeft, std::string& out) {
-  char buffer[4096];
+// iconv's name for UTF-16 in this machine's byte order: a char16_t array is then the bytes iconv
+// reads and writes, so text needs no copy on either side.
+constexpr const char* kNativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// Runs iconv over [in, in + inLeft) straight into the sink, as far as the input converts; when the
+// sink only counts, through a scratch buffer. Returns false when it stopped at input it cannot
+// convert (in and inLeft then point there) or when the destination is full (sink.overflow).
+template <class Unit>
+bool ConvertRun(iconv_t cd, char*& in, std::size_t& inLeft, UnitSink<Unit>& sink) {
+  char scratch[4096];
   while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, sizeof buffer - outLeft);
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* out = sink.dest ? reinterpret_cast<char*>(sink.dest + sink.length) : scratch;
+    std::size_t room = sink.dest ? (sink.capacity - sink.length) * sizeof(Unit) : sizeof scratch;
+    std::size_t outLeft = room;
+    std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+    sink.length += (room - outLeft) / sizeof(Unit);  // iconv writes whole characters only
+    if (rc != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) {
+      if (!sink.dest) continue;
+      sink.overflow = true;
       return false;
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return false;
   }
   return true;
 }
@@ -252,28 +264,24 @@ bool ConvertRun(iconv_t cd, char*& in, std::size_t& inLeft, std::string& out) {
 IconvHandle* ConverterFor(unsigned codePage, bool toUnicode, std::unique_ptr<IconvHandle>& other) {
   const char* name = IconvName(codePage);
   if (!name) return nullptr;
-  thread_local IconvHandle decoder949("UTF-16LE", "CP949");
-  thread_local IconvHandle encoder949("CP949", "UTF-16LE");
+  thread_local IconvHandle decoder949(kNativeUtf16, "CP949");
+  thread_local IconvHandle encoder949("CP949", kNativeUtf16);
   IconvHandle* handle;
   if (codePage == code_page::Korean) {
     handle = toUnicode ? &decoder949 : &encoder949;
   } else {
-    other = toUnicode ? std::make_unique<IconvHandle>("UTF-16LE", name) : std::make_unique<IconvHandle>(name, "UTF-16LE");
+    other = toUnicode ? std::make_unique<IconvHandle>(kNativeUtf16, name)
+                      : std::make_unique<IconvHandle>(name, kNativeUtf16);
     handle = other.get();
   }
   return handle->valid() ? handle : nullptr;
 }
 
-void AppendUtf16Le(const std::string& bytes, std::u16string& out) {
-  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
-                                        (static_cast<unsigned char>(bytes[k + 1]) << 8)));
-}
-
-// A single- or double-byte code page through iconv. Runs of valid input convert in bulk; a
-// character that does not convert becomes '?' in place (or ends the conversion when `strict`).
-// Returns false when no converter exists for the code page.
-bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, bool strict, std::u16string& out,
+// A single- or double-byte code page through iconv, straight into the sink. Runs of valid input
+// convert in bulk; a character that does not convert becomes '?' in place (or ends the conversion
+// when `strict`, with `invalid` set). Returns false when no converter exists for the code page;
+// sink.overflow tells of a destination too small.
+bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, bool strict, UnitSink<char16_t>& sink,
                      bool& invalid) {
   std::unique_ptr<IconvHandle> other;
   IconvHandle* handle = ConverterFor(codePage, true, other);
@@ -281,47 +289,50 @@ bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, b
   iconv_t cd = handle->get();
   char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
   std::size_t inLeft = n;
-  std::string converted;
-  while (!ConvertRun(cd, in, inLeft, converted)) {
+  while (!ConvertRun(cd, in, inLeft, sink)) {
+    if (sink.overflow) return true;
     invalid = true;
     if (strict) return true;
-    AppendUtf16Le(converted, out);
-    converted.clear();
-    out.push_back(u'?');
+    if (sink.Full(1)) {
+      sink.overflow = true;
+      return true;
+    }
+    sink.Put(u'?');
     // Skip the whole bad character: a lead byte takes its trail byte with it.
     std::size_t skip = inLeft > 1 && IsDBCSLeadByte(codePage, static_cast<Byte>(*in)) ? 2 : 1;
     in += skip;
     inLeft -= skip;
   }
-  AppendUtf16Le(converted, out);
   return true;
 }
 
-// UTF-16 to a code page through iconv; a character the code page lacks becomes the default char.
-bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar, std::string& out,
-                     bool& usedDefault) {
+// UTF-16 to a code page through iconv, straight into the sink; a character the code page lacks
+// becomes the default char. Returns false when no converter exists for the code page;
+// sink.overflow tells of a destination too small.
+bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar,
+                     UnitSink<char>& sink, bool& usedDefault) {
   std::unique_ptr<IconvHandle> other;
   IconvHandle* handle = ConverterFor(codePage, false, other);
   if (!handle) return false;
   iconv_t cd = handle->get();
-  std::string le;
-  le.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    le.push_back(static_cast<char>(s[i] & 0xFF));
-    le.push_back(static_cast<char>(s[i] >> 8));
-  }
-  char* in = le.data();
-  std::size_t inLeft = le.size();
-  while (!ConvertRun(cd, in, inLeft, out)) {
+  const char* replacement = defaultChar ? defaultChar : "?";
+  const std::size_t replacementLength = std::strlen(replacement);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
+  std::size_t inLeft = n * sizeof(char16_t);
+  while (!ConvertRun(cd, in, inLeft, sink)) {
+    if (sink.overflow) return true;
     usedDefault = true;
-    out.append(defaultChar ? defaultChar : "?", defaultChar ? std::strlen(defaultChar) : 1);
-    char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
-    char16_t next = inLeft >= 4 ? static_cast<char16_t>(static_cast<unsigned char>(in[2]) |
-                                                        (static_cast<unsigned char>(in[3]) << 8))
-                                : 0;
-    std::size_t skip = unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF ? 4 : 2;
-    in += skip;
-    inLeft -= skip;
+    if (sink.Full(replacementLength)) {
+      sink.overflow = true;
+      return true;
+    }
+    for (std::size_t k = 0; k < replacementLength; ++k) sink.Put(replacement[k]);
+    // iconv stops on a unit boundary: skip the unit, or the whole pair it starts.
+    const std::size_t left = inLeft / sizeof(char16_t);
+    const char16_t* unit = s + (n - left);
+    std::size_t skip = left >= 2 && unit[0] >= 0xD800 && unit[0] <= 0xDBFF && unit[1] >= 0xDC00 && unit[1] <= 0xDFFF ? 2 : 1;
+    in += skip * sizeof(char16_t);
+    inLeft -= skip * sizeof(char16_t);
   }
   return true;
 }
@@ -342,22 +353,6 @@ bool SourceSpan(const void* source, int sourceLength, std::size_t unitSize, std:
     count = static_cast<std::size_t>(sourceLength);
   }
   return true;
-}
-
-template <class Unit>
-int Deliver(const std::basic_string<Unit>& converted, Unit* dest, int destLength) {
-  if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    SetLastOSError(os_error::InvalidParameter);
-    return 0;
-  }
-  int needed = static_cast<int>(converted.size());
-  if (destLength == 0) return needed;
-  if (destLength < needed) {
-    SetLastOSError(os_error::InsufficientBuffer);
-    return 0;
-  }
-  std::copy(converted.begin(), converted.end(), dest);
-  return needed;
 }
 
 }  // namespace
@@ -387,29 +382,26 @@ int MultiByteToWide(unsigned codePage, unsigned flags, const char* source, int s
   }
   bool strict = (flags & mb_flags::ErrInvalidChars) != 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(source);
-  std::u16string converted;
   unsigned page = ResolveCodePage(codePage);
+  // Straight into the destination: no intermediate string. Like the system, a destination that
+  // turns out too small has been written up to its end.
+  UnitSink<char16_t> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
+  bool invalid = false;
   if (page == code_page::Utf8) {
-    // Straight into the destination: no intermediate string. Like the system, a destination that
-    // turns out too small has been written up to its end.
-    UnitSink<char16_t> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
-    if (!DecodeUtf8(bytes, count, strict, sink)) {
-      SetLastOSError(sink.overflow ? os_error::InsufficientBuffer : os_error::NoUnicodeTranslation);
-      return 0;
-    }
-    return static_cast<int>(sink.length);  // at most one unit per byte, so it fits
-  } else {
-    bool invalid = false;
-    if (!DecodeWithIconv(page, bytes, count, strict, converted, invalid)) {
-      SetLastOSError(os_error::InvalidParameter);
-      return 0;
-    }
-    if (invalid && strict) {
-      SetLastOSError(os_error::NoUnicodeTranslation);
-      return 0;
-    }
+    invalid = !DecodeUtf8(bytes, count, strict, sink) && !sink.overflow;
+  } else if (!DecodeWithIconv(page, bytes, count, strict, sink, invalid)) {
+    SetLastOSError(os_error::InvalidParameter);
+    return 0;
   }
-  return Deliver(converted, dest, destLength);
+  if (sink.overflow) {
+    SetLastOSError(os_error::InsufficientBuffer);
+    return 0;
+  }
+  if (invalid && strict) {
+    SetLastOSError(os_error::NoUnicodeTranslation);
+    return 0;
+  }
+  return static_cast<int>(sink.length);  // at most one unit per byte, so it fits
 }
 
 int WideToMultiByte(unsigned codePage, unsigned /*flags*/, const WideChar* source, int sourceLength, char* dest,
@@ -420,29 +412,28 @@ int WideToMultiByte(unsigned codePage, unsigned /*flags*/, const WideChar* sourc
     return 0;
   }
   unsigned page = ResolveCodePage(codePage);
-  std::string converted;
+  if (page == code_page::Utf8 && (defaultChar || usedDefault)) {
+    SetLastOSError(os_error::InvalidParameter);
+    return 0;
+  }
+  UnitSink<char> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
   bool used = false;
   if (page == code_page::Utf8) {
-    if (defaultChar || usedDefault) {
-      SetLastOSError(os_error::InvalidParameter);
-      return 0;
-    }
-    UnitSink<char> sink{destLength > 0 ? dest : nullptr, static_cast<std::size_t>(destLength)};
-    if (!EncodeUtf8(source, count, sink)) {
-      SetLastOSError(os_error::InsufficientBuffer);
-      return 0;
-    }
-    if (sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      SetLastOSError(os_error::InvalidParameter);
-      return 0;
-    }
-    return static_cast<int>(sink.length);
-  } else if (!EncodeWithIconv(page, source, count, defaultChar, converted, used)) {
+    EncodeUtf8(source, count, sink);
+  } else if (!EncodeWithIconv(page, source, count, defaultChar, sink, used)) {
     SetLastOSError(os_error::InvalidParameter);
     return 0;
   }
   if (usedDefault) *usedDefault = used;
-  return Deliver(converted, dest, destLength);
+  if (sink.overflow) {
+    SetLastOSError(os_error::InsufficientBuffer);
+    return 0;
+  }
+  if (sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    SetLastOSError(os_error::InvalidParameter);
+    return 0;
+  }
+  return static_cast<int>(sink.length);
 }
 
 #endif  // host

@@ -153,6 +153,54 @@ TEST(CodePage, IllFormedUtf8IsSubstitutedAsTheSystemDoes) {
   EXPECT_EQ(WideToUtf8(std::u16string(1, static_cast<char16_t>(0xDC00))), "\xEF\xBF\xBD");
 }
 
+// Code page 949 converts straight into the destination; a size query counts through a scratch
+// buffer of a few KiB, so the text here is longer than that.
+TEST(CodePage, LongKoreanTextConvertsAndMeasuresAlike) {
+  std::string text949;
+  std::u16string text16;
+  for (int i = 0; i < 1000; ++i) {
+    text949 += kShop949 + " ";
+    text16 += kShopUtf16 + u" ";
+  }
+  const int length949 = static_cast<int>(text949.size());
+  const int length16 = static_cast<int>(text16.size());
+  EXPECT_EQ(MultiByteToWide(code_page::Korean, 0, text949.data(), length949, nullptr, 0), length16);
+  EXPECT_EQ(WideToMultiByte(code_page::Korean, 0, text16.data(), length16, nullptr, 0), length949);
+  EXPECT_EQ(AnsiToWide(text949), text16);
+  EXPECT_EQ(WideToAnsi(text16), text949);
+
+  std::u16string wide(static_cast<std::size_t>(length16) - 1, u'\0');
+  SetLastOSError(0);
+  EXPECT_EQ(MultiByteToWide(code_page::Korean, 0, text949.data(), length949, wide.data(), length16 - 1), 0);
+  EXPECT_EQ(GetLastOSError(), os_error::InsufficientBuffer);
+  std::string narrow(static_cast<std::size_t>(length949) - 1, '\0');
+  SetLastOSError(0);
+  EXPECT_EQ(WideToMultiByte(code_page::Korean, 0, text16.data(), length16, narrow.data(), length949 - 1), 0);
+  EXPECT_EQ(GetLastOSError(), os_error::InsufficientBuffer);
+
+  // A destination that ends where a replaced character would go.
+  const std::u16string unmappable = u"A\u0E01B";
+  char two[2];
+  SetLastOSError(0);
+  EXPECT_EQ(WideToMultiByte(code_page::Korean, 0, unmappable.data(), 3, two, 2, "##"), 0);
+  EXPECT_EQ(GetLastOSError(), os_error::InsufficientBuffer);
+}
+
+#ifndef _WIN32
+// On host, a 949 byte sequence that maps to nothing is one '?' (a lead byte takes its trail byte
+// with it), or refuses the conversion under ErrInvalidChars.
+TEST(CodePage, InvalidKoreanBytesBecomeQuestionMarksOnHost) {
+  const std::string bad = "a\xB0\x20\xFF" + kShop949 + "\xB0";
+  EXPECT_EQ(AnsiToWide(bad), u"a??" + kShopUtf16 + u"?");
+  char16_t buffer[32];
+  SetLastOSError(0);
+  EXPECT_EQ(MultiByteToWide(code_page::Korean, mb_flags::ErrInvalidChars, bad.data(), static_cast<int>(bad.size()),
+                            buffer, 32),
+            0);
+  EXPECT_EQ(GetLastOSError(), os_error::NoUnicodeTranslation);
+}
+#endif
+
 // The ASCII runs are converted eight bytes at a time: lengths around that stride and a destination
 // that ends inside a run.
 TEST(CodePage, Utf8RunsAroundTheFastStride) {
