@@ -97,13 +97,15 @@ TEST(PgTls, CancelRequestsTravelInsideTls) {
     protocol.CancelRequest();
   });
   try {
-    FirstValue(protocol, "SELECT pg_sleep(10)");
+    FirstValue(protocol, "SELECT pg_sleep(60)");
     ADD_FAILURE() << "not cancelled";
   } catch (const EPgError& e) {
     EXPECT_EQ(e.SqlState(), "57014");
   }
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The cancel code alone shows the request arrived; the bound only rules out the sleep having run
+  // out, so it is far from any figure a loaded machine could reach.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
 }
 
 TEST(PgTls, ALostTlsSessionIsFatal) {
