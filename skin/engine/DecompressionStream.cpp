@@ -36,7 +36,7 @@ Integer TZDecompressionStream::Read(void* buffer, Integer count) {
   if (count <= 0 || ended_) return 0;
   zstream_.next_out = static_cast<Bytef*>(buffer);
   zstream_.avail_out = static_cast<uInt>(count);
-  // The source may be shared with whoever reads on after this stream.
+  // Another reader of the source may have moved it since this stream last did.
   if (source_.Position() != sourcePosition_) source_.SetPosition(sourcePosition_);
 
   Integer result = Z_OK;
