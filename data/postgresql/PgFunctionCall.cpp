@@ -115,10 +115,10 @@ void TPgSQLLargeObjectsAPI::Load(TPgSQLProtocol& protocol) {
   TPgSQLResultSet functions(protocol);
   functions.Open(kLargeObjectFunctionsQuery);
   const std::pair<const char*, Integer TPgSQLLargeObjectsAPI::*> slots[] = {
-      {"lo_creat", &TPgSQLLargeObjectsAPI::lo_creat}, {"lo_create", &TPgSQLLargeObjectsAPI::lo_create},
-      {"lo_open", &TPgSQLLargeObjectsAPI::lo_open},   {"lowrite", &TPgSQLLargeObjectsAPI::lowrite},
-      {"loread", &TPgSQLLargeObjectsAPI::loread},     {"lo_lseek", &TPgSQLLargeObjectsAPI::lo_lseek},
-      {"lo_tell", &TPgSQLLargeObjectsAPI::lo_tell},   {"lo_close", &TPgSQLLargeObjectsAPI::lo_close},
+      {"lo_creat", &TPgSQLLargeObjectsAPI::lo_creat},   {"lo_create", &TPgSQLLargeObjectsAPI::lo_create},
+      {"lo_open", &TPgSQLLargeObjectsAPI::lo_open},     {"lowrite", &TPgSQLLargeObjectsAPI::lowrite},
+      {"loread", &TPgSQLLargeObjectsAPI::loread},       {"lo_lseek", &TPgSQLLargeObjectsAPI::lo_lseek},
+      {"lo_tell", &TPgSQLLargeObjectsAPI::lo_tell},     {"lo_close", &TPgSQLLargeObjectsAPI::lo_close},
       {"lo_unlink", &TPgSQLLargeObjectsAPI::lo_unlink},
   };
   if (functions.FieldsCount() < 2) return;
@@ -128,7 +128,8 @@ void TPgSQLLargeObjectsAPI::Load(TPgSQLProtocol& protocol) {
       if (name != slotName) continue;
       // An identifier is an oid: unsigned 32 bits, kept in the int32 the wire carries.
       Int64 oid = 0;
-      if (TryStrToInt64(functions.GetValue(1, row), oid)) this->*slot = static_cast<Integer>(static_cast<LongWord>(oid));
+      if (TryStrToInt64(functions.GetValue(1, row), oid))
+        this->*slot = static_cast<Integer>(static_cast<LongWord>(oid));
     }
   }
 }

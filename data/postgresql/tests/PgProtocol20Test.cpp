@@ -103,11 +103,12 @@ TEST(PgProtocol20, StartupPacketHasFixedFieldsAndPasswordsHaveNoTypeByte) {
     std::string database;
     std::string databaseField;  // the 64 bytes sent
     std::string request;
-    std::string password;       // the packet after the length
+    std::string password;  // the packet after the length
   } cases[] = {
       {"shop", "shop" + std::string(60, '\0'), 'R' + Int32(3), Str("secret")},
       // Crypt: code 4 and a two-byte salt.
-      {std::string(63, 'd'), std::string(63, 'd') + '\0', 'R' + Int32(4) + "xy", Str(TUnixCrypt::Crypt("xy", "secret"))},
+      {std::string(63, 'd'), std::string(63, 'd') + '\0', 'R' + Int32(4) + "xy",
+       Str(TUnixCrypt::Crypt("xy", "secret"))},
       {longName, std::string(63, 'd') + '\0', 'R' + Int32(5) + "\x01\x02\x03\x04",
        Str(MakeMD5Password("alice", "secret", reinterpret_cast<const Byte*>("\x01\x02\x03\x04")))},
   };
@@ -116,7 +117,8 @@ TEST(PgProtocol20, StartupPacketHasFixedFieldsAndPasswordsHaveNoTypeByte) {
     TTestPeer peer([&](TSocketHandle& connection) {
       startup = ReceiveStartup(connection);
       SendAll(connection, c.request);
-      if (ReceiveExactly(connection, length, 4)) ReceiveExactly(connection, password, static_cast<std::size_t>(ReadInt32(length, 0) - 4));
+      if (ReceiveExactly(connection, length, 4))
+        ReceiveExactly(connection, password, static_cast<std::size_t>(ReadInt32(length, 0) - 4));
       SendAll(connection, StartupTail20());
       ReceiveQuery20(connection);
       SendAll(connection, VersionAnswer20());
@@ -143,7 +145,8 @@ TEST(PgProtocol20, RowsCarryANullBitmap) {
   } cases[] = {
       {{"ab", "\x01NULL", "xyz"}, {{0, 2, "ab"}, {1, -1, ""}, {2, 3, "xyz"}}},
       {{"1", "2", "3", "4", "5", "6", "7", "\x01NULL", "9"},
-       {{0, 1, "1"}, {1, 1, "2"}, {2, 1, "3"}, {3, 1, "4"}, {4, 1, "5"}, {5, 1, "6"}, {6, 1, "7"}, {7, -1, ""}, {8, 1, "9"}}},
+       {{0, 1, "1"}, {1, 1, "2"}, {2, 1, "3"}, {3, 1, "4"}, {4, 1, "5"}, {5, 1, "6"}, {6, 1, "7"},
+        {7, -1, ""}, {8, 1, "9"}}},
       {{""}, {{0, 0, ""}}},
   };
   // The bitmaps themselves: 0xA0 for value, NULL, value; two bytes for nine fields.
@@ -179,8 +182,8 @@ TEST(PgProtocol20, RowsCarryANullBitmap) {
 TEST(PgProtocol20, RowsLeftUnreadKeepTheStreamInStep) {
   TTestPeer peer([](TSocketHandle& connection) {
     Handshake20(connection);
-    const std::string rows = RowDesc20({"a", "b", "c"}) + DataRow20({"x", "\x01NULL", "zz"}) + DataRow20({"1", "2", "3"}) +
-                             Complete20("SELECT") + Ready20();
+    const std::string rows = RowDesc20({"a", "b", "c"}) + DataRow20({"x", "\x01NULL", "zz"}) +
+                             DataRow20({"1", "2", "3"}) + Complete20("SELECT") + Ready20();
     ReceiveQuery20(connection);
     SendAll(connection, rows);
     ReceiveQuery20(connection);
@@ -252,7 +255,8 @@ TEST(PgProtocol20, AnEmptyQueryAnswersWithoutAnErrorAndLeavesTheStreamAtTheNextM
 TEST(PgProtocol20, StopWaitingSendsAnEmptyQuery) {
   TTestPeer peer([](TSocketHandle& connection) {
     Handshake20(connection);
-    if (ReceiveQuery20(connection) == "") SendAll(connection, 'A' + Int32(99) + Str("shops") + 'I' + Str("") + Ready20());
+    if (ReceiveQuery20(connection) == "")
+      SendAll(connection, 'A' + Int32(99) + Str("shops") + 'I' + Str("") + Ready20());
     TTestPeer::Silent(connection);
   });
   TPgSQLProtocol20 protocol;
