@@ -1,14 +1,11 @@
 #include "data/postgresql/PgProtocol20.h"
 
 #include "data/postgresql/PgPasswordHashing.h"
-#include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 
 namespace tervane {
 
 namespace {
-
-constexpr const char* kModule = "PgProtocol20";
 
 [[noreturn]] void RaiseFatal(AnsiString message) { throw EPgError(PgErrorSeverity::Fatal, std::move(message)); }
 
