@@ -113,6 +113,8 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
   bool forceTls = false;
   AnsiString application = applicationName;
   SetCurrent(nullptr);
+  // Function identifiers are looked up again on the new connection.
+  largeObjectsAPI_.reset();
   for (;;) {
     // A new connection starts in step, whatever became of the last one.
     broken_ = false;

@@ -19,11 +19,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/access/ByteTransport.h"
 #include "data/access/IOHandler.h"
 #include "data/postgresql/PgErrors.h"
+#include "data/postgresql/PgFunctionCall.h"
 #include "data/postgresql/PgMessageBuffer.h"
 #include "platform/ClassInfo.h"
 #include "platform/Delegate.h"
@@ -185,6 +187,23 @@ class TPgSQLProtocol : public TObject {
   virtual void SendCopyData();
   virtual void EndCopy();
 
+  // Function calls. CallFunction sends one call with the arguments and reads its result (see
+  // TPgSQLFuncParam); the server's error is raised and the connection stays usable. A buffer
+  // result longer than its buffer fills the buffer and the rest is dropped.
+  virtual void CallFunction(Integer functionOid, const TPgSQLFuncParams& params, TPgSQLFuncParam& result);
+  // Integer arguments (nullopt for NULL) and an integer result.
+  Integer CallFunctionInt(Integer functionOid, const std::vector<std::optional<Integer>>& args);
+  // The large-object functions; the first call on a connection looks up their identifiers.
+  void LoadLargeObjectsAPI();
+  Integer LoCreat(Integer mode);
+  Integer LoOpen(Integer oid, Integer mode);
+  Integer LoWrite(Integer fd, const void* buffer, Integer count);
+  // Answers the bytes read into the buffer: fewer than count at the end of the object.
+  Integer LoRead(Integer fd, void* buffer, Integer count);
+  Integer LoLseek(Integer fd, Integer offset, Integer whence);
+  Integer LoClose(Integer fd);
+  Integer LoUnlink(Integer oid);
+
   TPgSQLItemDescs GetFieldDescs(const TPgSQLStatement& statement) const { return statement.FieldDescs; }
   TPgSQLItemDescs GetParamDescs(const TPgSQLStatement* statement) const;
   Int64 GetInsertOID(const TPgSQLStatement& statement) const { return statement.InsertOID; }
@@ -224,6 +243,15 @@ class TPgSQLProtocol : public TObject {
   // Consumes the body of the message whose type was just read (a DataRow or a function result
   // nobody reads).
   virtual void SkipMessageBody() = 0;
+  // The version's FunctionCall message (and what makes the server answer it), unsent.
+  virtual void WriteFunctionCall(Integer functionOid, const TPgSQLFuncParams& params) = 0;
+  // The body of a FunctionCallResponse into the result.
+  virtual void ReadFunctionResult(TPgSQLFuncParam& result) = 0;
+  // One argument of a function call: int32 -1 for NULL, else its int32 size and its bytes.
+  void WriteFunctionArgument(const TPgSQLFuncParam& param);
+  // A result value of `length` bytes (-1: NULL) into the result; a value the result has no room
+  // for is consumed.
+  void ReadFunctionValue(TPgSQLFuncParam& result, Integer length);
   // The transport of a new connection, connected. Tests replace it.
   virtual std::unique_ptr<TCRVio> CreateVio();
 
@@ -283,6 +311,7 @@ class TPgSQLProtocol : public TObject {
   bool nextResultStarted_ = false;
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
+  std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;
   TCRIOHandler* ioHandler_ = nullptr;
   TSSLMode sslMode_ = TSSLMode::smDisable;
   AnsiString sslCACert_;

@@ -396,6 +396,28 @@ void TPgSQLProtocol30::SyncAndRead(bool rowsExpected) {
   ReadAnswer(rowsExpected);
 }
 
+// Function calls
+
+void TPgSQLProtocol30::WriteFunctionCall(Integer functionOid, const TPgSQLFuncParams& params) {
+  Assert(params.size() <= 0x7FFF, kModule, __LINE__, "Too many function arguments");
+  TPgSQLNet& net = Net();
+  StartMessage('F');
+  net.WriteInt32(functionOid);
+  // Every argument binary.
+  net.WriteInt16(1);
+  net.WriteInt16(1);
+  net.WriteInt16(static_cast<SmallInt>(params.size()));
+  for (const TPgSQLFuncParam& param : params) WriteFunctionArgument(param);
+  net.WriteInt16(1);  // a binary result
+  FinishMessage();
+  WriteSimple('H');
+}
+
+void TPgSQLProtocol30::ReadFunctionResult(TPgSQLFuncParam& result) {
+  ReadMessageLength();
+  ReadFunctionValue(result, Net().ReadInt32());
+}
+
 // COPY FROM STDIN
 
 TPgSQLNet& TPgSQLProtocol30::GetCopyStream() {

@@ -1,7 +1,8 @@
 #pragma once
 // TPgSQLProtocol30: version 3.0 of the PostgreSQL frontend/backend protocol: length-framed
 // messages, the 3.0 startup packet, ErrorResponse fields, and the extended query protocol (named
-// prepared statements and portals with Parse, Describe, Bind, Execute, Close, Flush and Sync).
+// prepared statements and portals with Parse, Describe, Bind, Execute, Close, Flush and Sync), and
+// the function call (FunctionCall with binary arguments and result, then Flush).
 //
 // Every backend message's length is checked against its content: a length that is too short or
 // too long for what the message holds, a row with another column count than its description or
@@ -55,6 +56,8 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void ReadDataRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target,
                    void* extra) override;
   void SkipMessageBody() override;
+  void WriteFunctionCall(Integer functionOid, const TPgSQLFuncParams& params) override;
+  void ReadFunctionResult(TPgSQLFuncParam& result) override;
 
  private:
   // Validates a backend message length and limits the reads of its body to it.
