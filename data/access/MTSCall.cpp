@@ -11,9 +11,11 @@ Integer TERVANE_CDECL DtcNotLinked(char* /*host*/, char* /*tmName*/, const TGUID
   throw Exception("Function is not linked");
 }
 
-// The system header declares the entry's plain name only as a macro for its ANSI and wide forms;
-// a library may export the plain name too, which is tried first.
-constexpr const char* kEntryNames[] = {"DtcGetTransactionManagerEx", "DtcGetTransactionManagerExA"};
+// The system header declares the entry's plain name only as a macro for its ANSI and wide forms,
+// so the ANSI form (the one our narrow arguments fit) is bound first. The plain name is only a
+// fallback: where it is exported beside the ANSI form it may be a placeholder that ends the
+// process when called (Wine's is).
+constexpr const char* kEntryNames[] = {"DtcGetTransactionManagerExA", "DtcGetTransactionManagerEx"};
 
 }  // namespace
 

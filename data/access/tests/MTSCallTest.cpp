@@ -66,10 +66,11 @@ TEST(DtcLibrary, LoadingBindsTheLibrarysOwnEntryOnce) {
   // The same module, loaded a second time, gives the address the binding found.
   TDynamicLibrary same(TDtcLibrary::DefaultFileName);
   ASSERT_TRUE(same.Loaded());
-  void* plain = same.Address("DtcGetTransactionManagerEx");
   void* ansi = same.Address("DtcGetTransactionManagerExA");
+  void* plain = same.Address("DtcGetTransactionManagerEx");
   const auto bound = reinterpret_cast<void*>(library.GetTransactionManagerEx());
-  EXPECT_EQ(bound, plain ? plain : ansi);
+  // The ANSI form: Wine also exports the plain name, as a placeholder that aborts the process.
+  EXPECT_EQ(bound, ansi ? ansi : plain);
 
   library.Load();
   EXPECT_EQ(reinterpret_cast<void*>(library.GetTransactionManagerEx()), bound);
@@ -97,6 +98,7 @@ TEST(DtcLibrary, ADistributedStartEitherRunsOrRaisesTheCOMError) {
     EXPECT_TRUE(transaction.GetInTransaction());
     EXPECT_EQ(connection.Log().Count("Enlist"), 1);
     transaction.Rollback();
+    RecordProperty("coordinator", "started and rolled back");
   } catch (const EOleSysError& e) {
     EXPECT_TRUE(Failed(e.ErrorCode()));
     EXPECT_FALSE(transaction.GetInTransaction());
