@@ -101,7 +101,8 @@ void TMTSTransaction::RollbackToSavepoint(const AnsiString& name) {
 TComRef<ICRTransactionDispenserSC> TMTSTransaction::CreateDispenser() {
   LoadDtcLibrary();
   void* object = nullptr;
-  const HResult result = DtcGetTransactionManagerEx(nullptr, nullptr, IID_ICRTransactionDispenserSC, 0, nullptr, &object);
+  const HResult result =
+      DtcGetTransactionManagerEx(nullptr, nullptr, IID_ICRTransactionDispenserSC, 0, nullptr, &object);
   TComRef<ICRTransactionDispenserSC> dispenser(static_cast<ICRTransactionDispenserSC*>(object));
   OleCheck(result);
   if (!dispenser) OleCheck(kNoObject);
