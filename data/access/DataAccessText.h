@@ -1,0 +1,17 @@
+#pragma once
+// The fixed message texts of the server-access layer: errors that concern configuration or use
+// are plain exceptions with these texts.
+
+#include <string_view>
+
+namespace tervane::da_text {
+
+inline constexpr std::string_view SOperationNotSupported = "Operation is not supported by the database";
+inline constexpr std::string_view STransactionActive = "Can't perform operation on active transaction";
+inline constexpr std::string_view STransactionInactive = "Can't perform operation on inactive transaction";
+inline constexpr std::string_view SConnectionInTransactionNotActive =
+    "One of the connections in the transaction is not active";
+inline constexpr std::string_view SMTSIsolationNotSupported = "Transaction isolation level is not supported with MTS";
+inline constexpr std::string_view SMTSNotSupported = "MS DTC transactions not supported";
+
+}  // namespace tervane::da_text
