@@ -12,10 +12,38 @@ if(TERVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TERVANE_BUILD_FUZZ)
+  # The fuzz build instruments all project code for libFuzzer's coverage and the sanitizers, so
+  # the fuzz targets link the same libraries as everything else (fuzz/CMakeLists.txt).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   # Keep <windows.h> lean everywhere; the project header platform/Win32.h is the one includer.
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
+
+# Unity builds: each target's sources are compiled in batches, a batch being one translation unit
+# that includes its sources one after the other. Headers are then parsed, and the inline code and
+# templates they instantiate generated, once per batch instead of once per source: most of the
+# build's time. A batch is the sources of one target only, so a library's names never meet another
+# library's. What a source leaves behind reaches the next sources of its batch: a `using namespace`
+# at file scope, a macro, or a helper in an anonymous namespace whose name another source of the
+# target also uses. Keep such things in a named or anonymous namespace of their own file with
+# distinct names; where that cannot be, take the file out of the batches:
+#   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# or the whole target:  set_target_properties(target PROPERTIES UNITY_BUILD OFF)
+# -DTERVANE_UNITY_BUILD=OFF compiles every source on its own (to find a missing include).
+# Every source names the module its assertions report in `kModule`, in its anonymous namespace;
+# within a batch each source's `kModule` becomes a name of its own (CMake sets
+# TERVANE_UNITY_FILE_ID per source before including it).
+option(TERVANE_UNITY_BUILD "Compile the sources of each target in batches" ON)
+set(TERVANE_UNITY_PROLOGUE [=[
+#define TERVANE_UNITY_NAME2(name, id) name##_##id
+#define TERVANE_UNITY_NAME(name, id) TERVANE_UNITY_NAME2(name, id)
+#define kModule TERVANE_UNITY_NAME(kModule, TERVANE_UNITY_FILE_ID)]=])
+set(TERVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 # Applies the project's warning set (and include root) to one of our own targets.
 function(tervane_target_defaults target)
@@ -24,6 +52,18 @@ function(tervane_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(TERVANE_UNITY_BUILD)
+    # GCC takes a source included by a batch for a header, and would warn of its own classes that
+    # hold a type of its anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TERVANE_UNITY_TARGETS ${target})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${TERVANE_UNITY_BATCH_SIZE}
+                                               UNITY_BUILD_UNIQUE_ID TERVANE_UNITY_FILE_ID
+                                               UNITY_BUILD_CODE_BEFORE_INCLUDE "${TERVANE_UNITY_PROLOGUE}")
+  endif()
 endfunction()
 
 # tervane_add_library(name sources...): a static library of project code.
@@ -31,3 +71,65 @@ function(tervane_add_library name)
   add_library(${name} STATIC ${ARGN})
   tervane_target_defaults(${name})
 endfunction()
+
+# Code on the visual component library (and anything that links it) includes <windows.h>, whose
+# macros (GetObject, DrawText...) would rename methods in the next sources of a batch: such
+# targets compile their sources one by one. Decided once every target exists.
+function(tervane_links_platform_ui target result)
+  set(found OFF)
+  if(target STREQUAL "platform_ui")
+    set(found ON)
+  elseif(TARGET ${target})
+    get_target_property(type ${target} TYPE)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${target} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      tervane_links_platform_ui("${link}" linked)
+      if(linked)
+        set(found ON)
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# A source that includes <windows.h> itself (or platform/Win32.h, <winsock2.h>) is compiled on its
+# own: its macros would otherwise rename the methods of the sources after it in its batch.
+function(tervane_unity_windows_opt_out)
+  get_property(targets GLOBAL PROPERTY TERVANE_UNITY_TARGETS)
+  foreach(target IN LISTS targets)
+    tervane_links_platform_ui(${target} linked)
+    if(linked)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(c|cc|cpp|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      if(NOT EXISTS ${path})
+        continue()
+      endif()
+      file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](windows\\.h|winsock2\\.h|ws2tcpip\\.h|platform/Win32\\.h)[>\"]")
+      if(includes)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+if(WIN32)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tervane_unity_windows_opt_out)
+endif()

@@ -8,12 +8,12 @@ namespace tervane {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool StartsWithAscii(std::string_view text, std::size_t pos, std::string_view word) {
   if (pos > text.size() || text.size() - pos < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (Upper(text[pos + i]) != word[i]) return false;
+    if (UpperAscii(text[pos + i]) != word[i]) return false;
   return true;
 }
 
@@ -50,9 +50,9 @@ bool TDateTimeFormatWriter::AmPmFollows(std::string_view f, std::size_t pos) con
     } else if (c == '"' || c == '\'') {
       std::size_t close = f.find(c, pos + 1);
       pos = close == std::string_view::npos ? f.size() : close + 1;
-    } else if (Upper(c) == 'H') {
+    } else if (UpperAscii(c) == 'H') {
       return false;
-    } else if (Upper(c) == 'A') {
+    } else if (UpperAscii(c) == 'A') {
       return AmPmLength(f, pos) != 0;
     } else {
       ++pos;
@@ -82,10 +82,10 @@ void TDateTimeFormatWriter::Append(std::string_view f, int depth) {
       i = close == std::string_view::npos ? f.size() : close + 1;
       continue;
     }
-    char u = Upper(c);
+    char u = UpperAscii(c);
     std::size_t run = 1;
     if (u >= 'A' && u <= 'Z')
-      while (i + run < f.size() && Upper(f[i + run]) == u) ++run;
+      while (i + run < f.size() && UpperAscii(f[i + run]) == u) ++run;
     switch (u) {
       case 'C':
         Nested(settings_.ShortDateFormat, depth);

@@ -9,7 +9,7 @@
 namespace tervane {
 
 namespace {
-constexpr const char* Module = "CRVio";
+constexpr const char* kModule = "CRVio";
 }
 
 void TCRVio::Connect() {
@@ -21,7 +21,7 @@ void TCRVio::Connect() {
 Integer TCRVio::CheckedCount(Integer result, Integer asked, int line) {
   // A transport may sit on a handler component of the application: never trust it to stay
   // inside the buffer it was given.
-  Assert(result <= asked, Module, line);
+  Assert(result <= asked, kModule, line);
   return std::max(result, 0);
 }
 
@@ -43,7 +43,7 @@ Integer TCRVio::Read(void* buffer, Integer offset, Integer count) {
   Byte* target = static_cast<Byte*>(buffer);
   Integer result = ServeReadAhead(target, offset, count);
   if (count <= 0) return result;
-  Assert(readPosition_ == 0 && fillCount_ == 0, Module, __LINE__);
+  Assert(readPosition_ == 0 && fillCount_ == 0, kModule, __LINE__);
 
   if (count < DirectReadSize) {
     if (readAhead_.Length() < static_cast<std::size_t>(ReadAheadSize))
@@ -90,7 +90,7 @@ Integer TCRVio::Write(const void* buffer, Integer offset, Integer count) {
 }
 
 bool TCRVio::WaitForData(Integer /*timeout*/) {
-  Assert(false, Module, __LINE__);
+  Assert(false, kModule, __LINE__);
   return false;
 }
 

@@ -8,7 +8,7 @@ namespace tervane {
 
 namespace {
 
-constexpr const char* Module = "CRVio";
+constexpr const char* kModule = "CRVio";
 constexpr const char* NotOverridden = "Not overriden in an inherited class";
 
 }  // namespace
@@ -21,35 +21,35 @@ void TCRIOHandler::SetIsSecure(TCRIOHandle /*handle*/, bool /*value*/) {}
 bool TCRIOHandler::GetIsSecure(TCRIOHandle /*handle*/) { return false; }
 AnsiString TCRIOHandler::GetHandlerType() const { return {}; }
 
-void TCRIOHandler::Disconnect(TCRIOHandle /*handle*/) { Assert(false, Module, __LINE__, NotOverridden); }
+void TCRIOHandler::Disconnect(TCRIOHandle /*handle*/) { Assert(false, kModule, __LINE__, NotOverridden); }
 
 Integer TCRIOHandler::ReadNoWait(TCRIOHandle /*handle*/, void* /*buffer*/, Integer /*offset*/, Integer /*count*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
   return 0;
 }
 
 Integer TCRIOHandler::Read(TCRIOHandle /*handle*/, void* /*buffer*/, Integer /*offset*/, Integer /*count*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
   return 0;
 }
 
 Integer TCRIOHandler::Write(TCRIOHandle /*handle*/, const void* /*buffer*/, Integer /*offset*/, Integer /*count*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
   return 0;
 }
 
 bool TCRIOHandler::WaitForData(TCRIOHandle /*handle*/, Integer /*timeout*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
   return false;
 }
 
 Integer TCRIOHandler::GetTimeout(TCRIOHandle /*handle*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
   return 0;
 }
 
 void TCRIOHandler::SetTimeout(TCRIOHandle /*handle*/, Integer /*seconds*/) {
-  Assert(false, Module, __LINE__, NotOverridden);
+  Assert(false, kModule, __LINE__, NotOverridden);
 }
 
 // ---- TCRIOHandlerUtils -------------------------------------------------------------------------
@@ -68,7 +68,7 @@ TCRVioHandler::TCRVioHandler(AnsiString host, Integer port, TCRIOHandler* handle
                              AnsiString certFile, AnsiString caFile)
     : handler_(handler), host_(std::move(host)), port_(port), keyFile_(std::move(keyFile)),
       certFile_(std::move(certFile)), caFile_(std::move(caFile)) {
-  Assert(handler_ != nullptr, Module, __LINE__);
+  Assert(handler_ != nullptr, kModule, __LINE__);
 }
 
 TCRVioHandler::~TCRVioHandler() = default;
@@ -84,7 +84,7 @@ void TCRVioHandler::SetTimeout(Integer seconds) {
 
 void TCRVioHandler::Connect() {
   TCRVio::Connect();
-  Assert(handle_ == nullptr, Module, __LINE__);
+  Assert(handle_ == nullptr, kModule, __LINE__);
   handle_ = handler_->Connect(host_, port_, keyFile_, certFile_, caFile_);
   if (handle_ && timeout_ > 0) handler_->SetTimeout(handle_, timeout_);
 }
@@ -102,7 +102,7 @@ Integer TCRVioHandler::ReadNoWait(void* buffer, Integer offset, Integer count) {
 }
 
 Integer TCRVioHandler::WriteNoWait(const void* /*buffer*/, Integer /*offset*/, Integer /*count*/) {
-  Assert(false, Module, __LINE__, "Not implemented");
+  Assert(false, kModule, __LINE__, "Not implemented");
   return 0;
 }
 

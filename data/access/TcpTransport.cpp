@@ -10,7 +10,7 @@ namespace tervane {
 
 namespace {
 
-constexpr const char* Module = "CRVioTcp";
+constexpr const char* kModule = "CRVioTcp";
 
 // Seconds as milliseconds for the socket calls, without overflow; negative means none.
 Integer SecondsToMs(Integer seconds) {
@@ -78,7 +78,7 @@ void TCRVioTcp::SetTimeout(Integer seconds) {
 }
 
 void TCRVioTcp::Connect() {
-  Assert(!GetConnected(), Module, __LINE__);
+  Assert(!GetConnected(), kModule, __LINE__);
   TCRVio::Connect();
   StartupSocket();
   if (host_.empty()) host_ = "localhost";

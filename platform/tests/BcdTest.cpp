@@ -22,12 +22,12 @@ struct BcdTextCase {
   const char* backFromDouble;  // or "E:overflow"
 };
 
-const BcdTextCase kTextCases[] = {
+const BcdTextCase kBcdTextCases[] = {
 #include "platform/tests/fixtures/BcdTextCases.inc"
 };
 
 TEST(Bcd, TextToBcdToTextToDoubleAndBack) {
-  for (const auto& c : kTextCases) {
+  for (const auto& c : kBcdTextCases) {
     SCOPED_TRACE(c.text);
     TBcd bcd = StrToBcd(c.text, TestSettings());
     EXPECT_EQ(bcd.Precision, c.precision);
@@ -110,12 +110,12 @@ struct BcdCompareCase {
   int sign;
 };
 
-const BcdCompareCase kCompareCases[] = {
+const BcdCompareCase kBcdCompareCases[] = {
 #include "platform/tests/fixtures/BcdCompareCases.inc"
 };
 
 TEST(Bcd, CompareIsByValueWhateverTheLayout) {
-  for (const auto& c : kCompareCases) {
+  for (const auto& c : kBcdCompareCases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     TBcd a = StrToBcd(c.a, TestSettings());
     TBcd b = StrToBcd(c.b, TestSettings());

@@ -46,12 +46,12 @@ struct TextCase {
   long long raw;
 };
 
-const TextCase kTextCases[] = {
+const TextCase kCurrencyTextCases[] = {
 #include "platform/tests/fixtures/CurrencyTextCases.inc"
 };
 
 TEST(Currency, TextParsesExactlyAndRoundsHalvesToEven) {
-  for (const auto& c : kTextCases) {
+  for (const auto& c : kCurrencyTextCases) {
     SCOPED_TRACE(c.text);
     Currency value = Currency::FromRaw(7);
     EXPECT_EQ(TryStrToCurr(c.text, value, TestSettings()), c.valid);

@@ -17,7 +17,7 @@ using ::testing::ElementsAreArray;
 using testing::TArrayDataSet;
 using testing::TEventLog;
 
-AnsiString Numbered(const char* prefix, Integer number) {
+AnsiString NumberedText(const char* prefix, Integer number) {
   AnsiString text(prefix);
   text += std::to_string(number);
   return text;
@@ -29,12 +29,12 @@ std::unique_ptr<TArrayDataSet> MakeNumbers(Integer count) {
   dataSet->FieldDefs().Add("ID", ftInteger);
   dataSet->FieldDefs().Add("NAME", ftString, 10);
   dataSet->Open();
-  for (Integer i = 1; i <= count; ++i) dataSet->AppendRecord({i, Numbered("N", i)});
+  for (Integer i = 1; i <= count; ++i) dataSet->AppendRecord({i, NumberedText("N", i)});
   dataSet->First();
   return dataSet;
 }
 
-Integer CurrentId(TDataSet& dataSet) { return dataSet.FieldByName("ID")->AsInteger(); }
+Integer CurrentRecordId(TDataSet& dataSet) { return dataSet.FieldByName("ID")->AsInteger(); }
 
 // A link that records what it is told and the records of its window.
 class TRecordingLink : public TDataLink {
@@ -86,14 +86,14 @@ TEST(DataSetNavigation, BofAndEofOverNoneOneAndManyRecords) {
 
     std::vector<Integer> forward;
     while (!dataSet->Eof()) {
-      forward.push_back(CurrentId(*dataSet));
+      forward.push_back(CurrentRecordId(*dataSet));
       dataSet->Next();
     }
     EXPECT_EQ(forward, c.forward);
     EXPECT_TRUE(dataSet->Eof());
     // At the end the last record stays current.
     if (c.count > 0) {
-      EXPECT_EQ(CurrentId(*dataSet), c.count);
+      EXPECT_EQ(CurrentRecordId(*dataSet), c.count);
     }
 
     dataSet->Last();
@@ -101,7 +101,7 @@ TEST(DataSetNavigation, BofAndEofOverNoneOneAndManyRecords) {
     EXPECT_EQ(dataSet->Bof(), c.count == 0);
     std::vector<Integer> backward;
     while (!dataSet->Bof()) {
-      backward.push_back(CurrentId(*dataSet));
+      backward.push_back(CurrentRecordId(*dataSet));
       dataSet->Prior();
     }
     EXPECT_EQ(backward, c.backward);
@@ -118,7 +118,7 @@ TEST(DataSetNavigation, RecNoAndSetRecNo) {
   auto dataSet = MakeNumbers(8);
   EXPECT_EQ(dataSet->RecNo(), 1);
   dataSet->SetRecNo(6);
-  EXPECT_EQ(CurrentId(*dataSet), 6);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 6);
   EXPECT_EQ(dataSet->RecNo(), 6);
   dataSet->Next();
   EXPECT_EQ(dataSet->RecNo(), 7);
@@ -154,7 +154,7 @@ TEST(DataSetNavigation, DataLinkWindowFollowsTheActiveRecord) {
   link.scrolls.clear();
   for (Integer id = 2; id <= 20; ++id) {
     dataSet->Next();
-    ASSERT_EQ(CurrentId(*dataSet), id);
+    ASSERT_EQ(CurrentRecordId(*dataSet), id);
     EXPECT_EQ(link.Window(), Range(std::max(1, id - 4), std::max(5, id))) << id;
     EXPECT_EQ(link.ActiveRecord(), std::min(id - 1, 4)) << id;
   }
@@ -213,7 +213,7 @@ TEST(DataSetNavigation, SmallerLinkSlidesInsideTheBuffers) {
   EXPECT_EQ(dataSet->BufferCount(), 5);
 
   for (int step = 0; step < 6; ++step) dataSet->Next();
-  EXPECT_EQ(CurrentId(*dataSet), 7);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 7);
   EXPECT_THAT(wide.Window(), ElementsAre(3, 4, 5, 6, 7));
   EXPECT_THAT(narrow.Window(), ElementsAre(5, 6, 7));
   EXPECT_THAT(wide.scrolls, ElementsAre(0, 0, 0, 0, 1, 1));
@@ -223,7 +223,7 @@ TEST(DataSetNavigation, SmallerLinkSlidesInsideTheBuffers) {
   // Dropping the wide link shrinks the buffers around the active record.
   wide.SetDataSource(nullptr);
   EXPECT_EQ(dataSet->BufferCount(), 3);
-  EXPECT_EQ(CurrentId(*dataSet), 7);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 7);
   EXPECT_THAT(narrow.Window(), ElementsAre(5, 6, 7));
   dataSet->Prior();
   dataSet->Prior();
@@ -235,7 +235,7 @@ TEST(DataSetNavigation, SmallerLinkSlidesInsideTheBuffers) {
 TEST(DataSetNavigation, BookmarksSurviveInsertsAndDeletesElsewhere) {
   auto dataSet = MakeNumbers(10);
   dataSet->MoveBy(4);
-  ASSERT_EQ(CurrentId(*dataSet), 5);
+  ASSERT_EQ(CurrentRecordId(*dataSet), 5);
   TBookmark five = dataSet->GetBookmark();
   dataSet->Next();
   TBookmark six = dataSet->GetBookmark();
@@ -256,7 +256,7 @@ TEST(DataSetNavigation, BookmarksSurviveInsertsAndDeletesElsewhere) {
   EXPECT_EQ(dataSet->RecordCount(), 10);
 
   dataSet->GotoBookmark(five);
-  EXPECT_EQ(CurrentId(*dataSet), 5);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 5);
   EXPECT_TRUE(dataSet->BookmarkValid(five));
   EXPECT_LT(dataSet->CompareBookmarks(five, six), 0);
   EXPECT_GT(dataSet->CompareBookmarks(six, five), 0);
@@ -267,7 +267,7 @@ TEST(DataSetNavigation, BookmarksSurviveInsertsAndDeletesElsewhere) {
   dataSet->Delete();
   EXPECT_FALSE(dataSet->BookmarkValid(six));
   EXPECT_THROW(dataSet->GotoBookmark(six), EDatabaseError);
-  EXPECT_EQ(CurrentId(*dataSet), 7);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 7);
 }
 
 TEST(DataSetNavigation, NoBookmarkWithoutACurrentRecord) {
@@ -291,7 +291,7 @@ TEST(DataSetNavigation, FilterRecordHookRunsInTheFilterState) {
   dataSet->SetOnFilterRecord(TFilterRecordEvent(&even, &Even::Filter));
   dataSet->SetFiltered(true);
   std::vector<Integer> ids;
-  for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) ids.push_back(CurrentId(*dataSet));
+  for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) ids.push_back(CurrentRecordId(*dataSet));
   EXPECT_THAT(ids, ElementsAre(2, 4, 6, 8));
   EXPECT_EQ(dataSet->RecordCount(), 4);
   ASSERT_FALSE(even.states.empty());
@@ -314,7 +314,7 @@ TEST(DataSetNavigation, BlockReadKeepsTheControlsOutUntilItEnds) {
   EXPECT_TRUE(link.Active());
   link.events.clear();
   std::vector<Integer> ids;
-  for (; !dataSet->Eof(); dataSet->Next()) ids.push_back(CurrentId(*dataSet));
+  for (; !dataSet->Eof(); dataSet->Next()) ids.push_back(CurrentRecordId(*dataSet));
   EXPECT_THAT(ids, ElementsAre(1, 2, 3, 4, 5, 6));
   EXPECT_TRUE(link.events.empty());
 
@@ -322,7 +322,7 @@ TEST(DataSetNavigation, BlockReadKeepsTheControlsOutUntilItEnds) {
   dataSet->SetBlockReadSize(0);
   EXPECT_EQ(dataSet->State(), dsBrowse);
   EXPECT_EQ(link.changes, 1);
-  EXPECT_EQ(CurrentId(*dataSet), 6);
+  EXPECT_EQ(CurrentRecordId(*dataSet), 6);
   link.SetDataSource(nullptr);
 }
 
@@ -351,7 +351,7 @@ TEST(DataSetNavigation, DataSourceReportsStateAndDataChanges) {
   auto dataSet = MakeNumbers(3);
   struct Listener : TObject {
     std::vector<std::string> log;
-    void State(TObject* sender) { log.push_back(Numbered("state ", static_cast<TDataSource*>(sender)->State())); }
+    void State(TObject* sender) { log.push_back(NumberedText("state ", static_cast<TDataSource*>(sender)->State())); }
     void Data(TObject*, TField* field) { log.push_back(field ? AnsiString("data ").append(field->FieldName()) : AnsiString("data")); }
   } listener;
   TDataSource source(nullptr);

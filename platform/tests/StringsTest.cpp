@@ -15,7 +15,7 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-std::vector<AnsiString> Lines(const TStrings& list) {
+std::vector<AnsiString> ListLines(const TStrings& list) {
   std::vector<AnsiString> lines;
   for (Integer i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
   return lines;
@@ -52,7 +52,7 @@ TEST(StringList, FindAnswersTheInsertionIndex) {
   TStringList list;
   list.SetSorted(true);
   Fill(list, {"cherry", "apple", "Banana", "date"});
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"apple", "Banana", "cherry", "date"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"apple", "Banana", "cherry", "date"}));
   struct Case {
     AnsiString text;
     bool found;
@@ -91,7 +91,7 @@ TEST(StringList, DuplicatesModes) {
   list.SetDuplicates(dupAccept);
   EXPECT_EQ(list.Add("B"), 1);  // before the equal ones
   EXPECT_EQ(list.Add("b"), 1);
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b", "B", "b", "c"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "b", "B", "b", "c"}));
   Integer index;
   EXPECT_TRUE(list.Find("b", index));
   EXPECT_EQ(index, 1);  // the first equal item
@@ -102,7 +102,7 @@ TEST(StringList, CaseSensitivity) {
   list.SetSorted(true);
   list.SetCaseSensitive(true);
   Fill(list, {"B", "a", "A", "b"});
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "A", "b", "B"}));  // lower case first
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "A", "b", "B"}));  // lower case first
   EXPECT_EQ(list.IndexOf("A"), 1);
   EXPECT_EQ(list.IndexOf("c"), -1);
 
@@ -127,7 +127,7 @@ TEST(StringList, SubclassCompareDrivesSortAndSearch) {
   OrdinalStringList list;
   list.SetSorted(true);
   Fill(list, {"b", "B", "a", "_", "A"});
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"A", "B", "_", "a", "b"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"A", "B", "_", "a", "b"}));
   Integer index;
   EXPECT_FALSE(list.Find("Z", index));
   EXPECT_EQ(index, 2);
@@ -141,16 +141,16 @@ TEST(StringList, CustomSortIsStableAndAlwaysAPermutation) {
   list.CustomSort([](TStringList& l, Integer i, Integer j) -> Integer {
     return static_cast<Integer>(l.Strings(i).size()) - static_cast<Integer>(l.Strings(j).size());
   });
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b", "c", "bb", "aa", "ccc"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "b", "c", "bb", "aa", "ccc"}));
 
   // A compare that contradicts itself still leaves every item in the list.
   list.CustomSort([](TStringList&, Integer, Integer) -> Integer { return -1; });
-  auto lines = Lines(list);
+  auto lines = ListLines(list);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<AnsiString>{"a", "aa", "b", "bb", "c", "ccc"}));
 
   list.Sort();
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "aa", "b", "bb", "c", "ccc"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "aa", "b", "bb", "c", "ccc"}));
 }
 
 TEST(StringList, SortedListRefusesPlacedChangesAndIndexesAreChecked) {
@@ -160,7 +160,7 @@ TEST(StringList, SortedListRefusesPlacedChangesAndIndexesAreChecked) {
   EXPECT_THROW(list.Insert(0, "x"), EStringListError);
   EXPECT_THROW(list.SetStrings(0, "x"), EStringListError);
   EXPECT_THROW(list.Move(0, 1), EStringListError);
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "b"}));
 
   for (Integer bad : {-1, 2}) {
     try {
@@ -212,9 +212,9 @@ TEST(StringList, MoveChecksBothIndexesFirst) {
   TStringList list;
   Fill(list, {"a", "b", "c"});
   list.Move(0, 2);
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"b", "c", "a"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"b", "c", "a"}));
   list.Move(2, 0);
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b", "c"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a", "b", "c"}));
   EXPECT_THROW(list.Move(0, 3), EStringListError);
   EXPECT_EQ(list.Count(), 3);
 }
@@ -258,7 +258,7 @@ TEST(Strings, TextJoinsWithCrLfAndSplitsAnyLineBreak) {
   };
   for (const auto& c : cases) {
     list.SetText(c.text);
-    EXPECT_EQ(Lines(list), c.lines);
+    EXPECT_EQ(ListLines(list), c.lines);
   }
 }
 
@@ -298,7 +298,7 @@ TEST(Strings, CommaTextParsing) {
   TStringList list;
   for (const auto& c : cases) {
     list.SetCommaText(c.text);
-    EXPECT_EQ(Lines(list), c.items) << c.text;
+    EXPECT_EQ(ListLines(list), c.items) << c.text;
   }
 }
 
@@ -309,7 +309,7 @@ TEST(Strings, DelimitedTextUsesTheListsDelimiterAndQuote) {
   Fill(list, {"a;b", "c,d", "it's"});
   EXPECT_EQ(list.DelimitedText(), "'a;b';c,d;'it''s'");
   list.SetDelimitedText("x;'y;z' w");
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"x", "y;z", "w"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"x", "y;z", "w"}));
   EXPECT_EQ(list.CommaText(), "x,y;z,w");  // comma text keeps its own rules
   EXPECT_EQ(list.Delimiter(), ';');
 }
@@ -330,7 +330,7 @@ TEST(Strings, NamesAndValues) {
   list.SetValue("a", "9");
   list.SetValue("new", "v");
   list.SetValue("B", "");
-  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a=9", "c", "=x", "d=e=f", "new=v"}));
+  EXPECT_EQ(ListLines(list), (std::vector<AnsiString>{"a=9", "c", "=x", "d=e=f", "new=v"}));
   list.SetValueFromIndex(0, "10");
   EXPECT_EQ(list.Strings(0), "a=10");
 
@@ -355,7 +355,7 @@ TEST(Strings, AssignAddStringsAndEquals) {
   EXPECT_EQ(copy.Delimiter(), ';');
 
   copy.AddStrings(copy);
-  EXPECT_EQ(Lines(copy), (std::vector<AnsiString>{"x", "y", "x", "y"}));
+  EXPECT_EQ(ListLines(copy), (std::vector<AnsiString>{"x", "y", "x", "y"}));
   EXPECT_FALSE(copy.Equals(source));
   copy.Assign(&copy);
   EXPECT_EQ(copy.Count(), 4);
@@ -376,16 +376,16 @@ TEST(Strings, LoadAndSaveKeepEightBitText) {
 
   TStringList loaded;
   loaded.LoadFromFile(name);
-  EXPECT_EQ(Lines(loaded), lines);
+  EXPECT_EQ(ListLines(loaded), lines);
 
   WriteFileBytes(name, "1.0.3\n1.0.0\n2.1.7");  // line feeds only, no final break
   loaded.LoadFromFile(name);
-  EXPECT_EQ(Lines(loaded), (std::vector<AnsiString>{"1.0.3", "1.0.0", "2.1.7"}));
+  EXPECT_EQ(ListLines(loaded), (std::vector<AnsiString>{"1.0.3", "1.0.0", "2.1.7"}));
 
   TStringStream stream("skip\r\nrest\r\n");
   stream.SetPosition(6);  // loading reads from the position
   loaded.LoadFromStream(stream);
-  EXPECT_EQ(Lines(loaded), (std::vector<AnsiString>{"rest"}));
+  EXPECT_EQ(ListLines(loaded), (std::vector<AnsiString>{"rest"}));
 
   EXPECT_THROW(loaded.LoadFromFile(temp / "missing.txt"), EFOpenError);
 }

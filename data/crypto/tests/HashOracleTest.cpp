@@ -28,15 +28,15 @@ struct HashCase {
 };
 
 template <class Hash>
-std::unique_ptr<THash_MD4> Make() {
+std::unique_ptr<THash_MD4> MakeHash() {
   return std::make_unique<Hash>();
 }
 
 const HashCase Hashes[] = {
-    {"MD4", Make<THash_MD4>},
-    {"MD5", Make<THash_MD5>},
-    {"RIPEMD160", Make<THash_RipeMD160>},
-    {"SHA1", Make<THash_SHA1>},
+    {"MD4", MakeHash<THash_MD4>},
+    {"MD5", MakeHash<THash_MD5>},
+    {"RIPEMD160", MakeHash<THash_RipeMD160>},
+    {"SHA1", MakeHash<THash_SHA1>},
 };
 
 class HashOracle : public ::testing::TestWithParam<HashCase> {};

@@ -10,8 +10,8 @@ namespace tervane {
 namespace {
 
 using TS = TCustomPgTimeStamp;
-constexpr Int64 Second = 1'000'000;
-constexpr Int64 Hour = 3600 * Second;
+constexpr Int64 kSecond = 1'000'000;
+constexpr Int64 kHour = 3600 * kSecond;
 
 struct Parsed {
   Integer days = 0, zone = TS::NoTimeZone;
@@ -57,9 +57,9 @@ TEST(PgDateTimeText, StrictServerTexts) {
       {"  2024-03-15   12:30  ", true, true, 8840, 45'000'000'000, TS::NoTimeZone},
       {"2024-03-15 12:30:45+09", true, true, 8840, 45'045'000'000, 9 * 3600},
       {"2024-03-15 12:30:45.25-03:30", true, true, 8840, 45'045'250'000, -(3 * 3600 + 1800)},
-      {"1883-11-18 12:00:00-04:56:02", true, true, -42412, 12 * Hour, -(4 * 3600 + 56 * 60 + 2)},
+      {"1883-11-18 12:00:00-04:56:02", true, true, -42412, 12 * kHour, -(4 * 3600 + 56 * 60 + 2)},
       {"0044-03-15 BC", true, true, -746117, 0, TS::NoTimeZone},
-      {"0044-03-15 01:02:03+01 bc", true, true, -746117, 3723 * Second, 3600},
+      {"0044-03-15 01:02:03+01 bc", true, true, -746117, 3723 * kSecond, 3600},
       {"2024-03-15 AD", true, true, 8840, 0, TS::NoTimeZone},
       {"10000-01-01 00:00:00", true, true, 2921940, 0, TS::NoTimeZone},
       {"2024-03-15", false, true, 8840, 0, TS::NoTimeZone},
@@ -129,20 +129,20 @@ TEST(PgDateTimeText, ApplicationTextsFollowTheSettings) {
     Integer days;
     Int64 ticks;
   } cases[] = {
-      {"3/15/2024 1:02:03 PM", &us, true, true, 8840, 13 * Hour + 123 * Second},
-      {"3/15/2024 PM 1:02:03", &us, true, true, 8840, 13 * Hour + 123 * Second},
+      {"3/15/2024 1:02:03 PM", &us, true, true, 8840, 13 * kHour + 123 * kSecond},
+      {"3/15/2024 PM 1:02:03", &us, true, true, 8840, 13 * kHour + 123 * kSecond},
       {"3/15/2024/", &us, true, true, 8840, 0},  // a trailing date separator
-      {"2024-03-15 08:00", &us, true, true, 8840, 8 * Hour},  // four digits and '-': ISO order
+      {"2024-03-15 08:00", &us, true, true, 8840, 8 * kHour},  // four digits and '-': ISO order
       {"15.03.2024 12:30:45,5", &european, true, true, 8840, 45'045'500'000},
       {"15.03.2024 12:30:45.5", &european, true, true, 8840, 45'045'500'000},
-      {koreanText, &korean, true, true, 8840, 13 * Hour + 123 * Second},
-      {"12:00 PM", &us, true, false, 0, 12 * Hour},
+      {koreanText, &korean, true, true, 8840, 13 * kHour + 123 * kSecond},
+      {"12:00 PM", &us, true, false, 0, 12 * kHour},
       {"12:00 AM", &us, true, false, 0, 0},
       {"12:00:00 am", &us, true, false, 0, 0},
-      {"pm 3:04", &us, true, false, 0, 15 * Hour + 4 * 60 * Second},
-      {"11 PM", &us, true, false, 0, 23 * Hour},
-      {"1:02 PM +09", &us, true, false, 0, 13 * Hour + 120 * Second},
-      {"1:02 +09 PM", &us, true, false, 0, 13 * Hour + 120 * Second},
+      {"pm 3:04", &us, true, false, 0, 15 * kHour + 4 * 60 * kSecond},
+      {"11 PM", &us, true, false, 0, 23 * kHour},
+      {"1:02 PM +09", &us, true, false, 0, 13 * kHour + 120 * kSecond},
+      {"1:02 +09 PM", &us, true, false, 0, 13 * kHour + 120 * kSecond},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.text, false, c.time, c.date, *c.settings);

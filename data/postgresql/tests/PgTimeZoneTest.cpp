@@ -12,13 +12,13 @@ namespace {
 
 using TS = TCustomPgTimeStamp;
 using namespace tervane::testing;
-constexpr Int64 Minute = 60'000'000;
-constexpr Int64 Hour = 60 * Minute;
+constexpr Int64 kZoneMinute = 60'000'000;
+constexpr Int64 kZoneHour = 60 * kZoneMinute;
 
 struct Moment {
   Integer year, month, day, hour, minute;
   Integer Days() const { return TS::DateToDays(year, month, day); }
-  Int64 Ticks() const { return hour * Hour + minute * Minute; }
+  Int64 Ticks() const { return hour * kZoneHour + minute * kZoneMinute; }
 };
 
 TEST(PgTimeZone, TransitionsFollowTheirRules) {
@@ -100,7 +100,7 @@ TEST(PgTimeZone, UtcToLocalAndBackAcrossTransitionDays) {
     TLocalTimeZoneScope scope(zone);
     TPgTimeZoneRules rules(zone);
     for (auto [month, day] : {std::pair{3, 7}, {3, 8}, {4, 4}, {4, 5}, {10, 3}, {10, 4}, {10, 31}, {11, 1}}) {
-      for (Int64 ticks = 0; ticks < TS::TicksPerDay; ticks += 15 * Minute) {
+      for (Int64 ticks = 0; ticks < TS::TicksPerDay; ticks += 15 * kZoneMinute) {
         Integer days = TS::DateToDays(2026, month, day), localDays = days;
         Int64 localTicks = ticks;
         TS::UtcToLocal(localDays, localTicks);
@@ -112,14 +112,14 @@ TEST(PgTimeZone, UtcToLocalAndBackAcrossTransitionDays) {
         // Only the second pass of a repeated hour comes back as its first pass, an hour earlier.
         Int64 error = (Int64{backDays} - days) * TS::TicksPerDay + backTicks - ticks;
         bool secondPass = rules.UtcOffset(days, ticks) != rules.LocalOffset(localDays, localTicks);
-        EXPECT_EQ(error, secondPass ? -Hour : 0) << month << "-" << day << " " << ticks / Minute << " min UTC";
+        EXPECT_EQ(error, secondPass ? -kZoneHour : 0) << month << "-" << day << " " << ticks / kZoneMinute << " min UTC";
       }
     }
   }
 }
 
 TEST(PgTimeZone, TextZonesMoveToLocalTime) {
-  constexpr Int64 halfPast12 = 12 * Hour + 30 * Minute;
+  constexpr Int64 halfPast12 = 12 * kZoneHour + 30 * kZoneMinute;
   struct Case {
     TTimeZoneInformation zone;
     const char* text;
@@ -152,7 +152,7 @@ TEST(PgTimeZone, TextZonesMoveToLocalTime) {
   Int64 ticks = halfPast12;
   TS::ZoneToLocal(days, ticks, zone);
   EXPECT_EQ(days, TS::DateToDays(2026, 6, 30));
-  EXPECT_EQ(ticks, 23 * Hour + 30 * Minute);
+  EXPECT_EQ(ticks, 23 * kZoneHour + 30 * kZoneMinute);
   EXPECT_EQ(zone, -4 * 3600);
 
   // Infinities stay where they are.
@@ -162,8 +162,8 @@ TEST(PgTimeZone, TextZonesMoveToLocalTime) {
   EXPECT_EQ(infinity, TS::InfinityTicks);
 
   // Platform date-times: 2026-07-01 12:00 UTC is 08:00 local; the result never leaves the range.
-  TDateTime noonUtc = TS::PgTimeStampToDateTime(TS::DateToDays(2026, 7, 1), 12 * Hour);
-  EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(noonUtc), TS::PgTimeStampToDateTime(TS::DateToDays(2026, 7, 1), 8 * Hour));
+  TDateTime noonUtc = TS::PgTimeStampToDateTime(TS::DateToDays(2026, 7, 1), 12 * kZoneHour);
+  EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(noonUtc), TS::PgTimeStampToDateTime(TS::DateToDays(2026, 7, 1), 8 * kZoneHour));
   EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(MinDateTime), MinDateTime);
   TLocalTimeZoneScope korea(KoreaZone());
   EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(MaxDateTime), MaxDateTime);

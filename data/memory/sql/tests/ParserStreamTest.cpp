@@ -14,20 +14,20 @@
 namespace tervane {
 namespace {
 
-struct Lexeme {
+struct StreamLexeme {
   Integer code;
   AnsiString text;
   Int64 previous, current, line, column;
-  bool operator==(const Lexeme&) const = default;
+  bool operator==(const StreamLexeme&) const = default;
 };
 
-void PrintTo(const Lexeme& l, std::ostream* os) {
+void PrintTo(const StreamLexeme& l, std::ostream* os) {
   *os << l.code << ":" << ::testing::PrintToString(l.text) << " @" << l.previous << "-" << l.current << " line "
       << l.line << " col " << l.column;
 }
 
-std::vector<Lexeme> LexAll(TParser& parser) {
-  std::vector<Lexeme> result;
+std::vector<StreamLexeme> LexStream(TParser& parser) {
+  std::vector<StreamLexeme> result;
   AnsiString text;
   for (Integer code = parser.GetNext(text); code != lcEnd; code = parser.GetNext(text))
     result.push_back({code, text, parser.PreviousPosition(), parser.CurrentPosition(), parser.CurrentLine(),
@@ -40,18 +40,18 @@ void Configure(TParser& parser) {
   parser.SetCountLinesInStrings(true);  // what a stream always does
 }
 
-std::vector<Lexeme> LexText(const AnsiString& text) {
+std::vector<StreamLexeme> LexText(const AnsiString& text) {
   TSQLParser parser(text);
   Configure(parser);
-  return LexAll(parser);
+  return LexStream(parser);
 }
 
-std::vector<Lexeme> LexStream(const std::string& bytes, const Encoding* encoding, std::size_t lead = 0) {
+std::vector<StreamLexeme> LexStream(const std::string& bytes, const Encoding* encoding, std::size_t lead = 0) {
   TStringStream stream(std::string(lead, 'X') + bytes);
   stream.SetPosition(static_cast<Int64>(lead));  // the lexer starts at the stream's position
   TSQLParser parser(stream, encoding);
   Configure(parser);
-  return LexAll(parser);
+  return LexStream(parser);
 }
 
 std::string Utf16Bytes(const WideString& text) {
@@ -59,7 +59,7 @@ std::string Utf16Bytes(const WideString& text) {
   return bytes.ToString();
 }
 
-void ExpectSameLexemes(const std::vector<Lexeme>& expected, const std::vector<Lexeme>& actual) {
+void ExpectSameLexemes(const std::vector<StreamLexeme>& expected, const std::vector<StreamLexeme>& actual) {
   ASSERT_EQ(expected.size(), actual.size());
   for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(expected[i], actual[i]) << "lexeme " << i;
 }
@@ -74,7 +74,7 @@ const std::string& Script(bool hangul) {
 TEST(ParserStream, EightBitStreamLexesLikeTheText) {
   for (bool hangul : {false, true}) {
     SCOPED_TRACE(hangul ? "Hangul" : "ASCII");
-    std::vector<Lexeme> expected = LexText(Script(hangul));
+    std::vector<StreamLexeme> expected = LexText(Script(hangul));
     ASSERT_GT(expected.size(), 100000u);
     ExpectSameLexemes(expected, LexStream(Script(hangul), nullptr, 3));
     ExpectSameLexemes(expected, LexStream(Script(hangul), &Encoding::Default()));
@@ -101,7 +101,7 @@ TEST(ParserStream, CharactersAcrossWindowEndsStayWhole) {
     std::string utf8(1, '\'');
     utf8.append(run, 'a');
     utf8.append("\xEA\xB0\x80\xEA\xB0\x80' x");
-    std::vector<Lexeme> lexemes = LexStream(utf8, &Encoding::UTF8());
+    std::vector<StreamLexeme> lexemes = LexStream(utf8, &Encoding::UTF8());
     ASSERT_EQ(lexemes.size(), 3u);
     std::string expected(run, 'a');
     expected.append("\xB0\xA1\xB0\xA1");
@@ -110,7 +110,7 @@ TEST(ParserStream, CharactersAcrossWindowEndsStayWhole) {
   WideString wide(1, u'\'');
   wide.append(TParser::kWindowSize / 2 - 2, u'a');
   wide.append(u"\U0001F600' x");
-  std::vector<Lexeme> lexemes = LexStream(Utf16Bytes(wide), &Encoding::Unicode());
+  std::vector<StreamLexeme> lexemes = LexStream(Utf16Bytes(wide), &Encoding::Unicode());
   ASSERT_EQ(lexemes.size(), 3u);
   EXPECT_EQ(lexemes[0].text, WideToAnsi(wide.substr(1, wide.size() - 4)));
 }
@@ -118,7 +118,7 @@ TEST(ParserStream, CharactersAcrossWindowEndsStayWhole) {
 TEST(ParserStream, LexemeLongerThanAWindow) {
   std::string body(3 * TParser::kWindowSize + 17, 'q');
   std::string text = "select '" + body + "' /* " + body + " */ z";
-  std::vector<Lexeme> lexemes = LexStream(text, nullptr);
+  std::vector<StreamLexeme> lexemes = LexStream(text, nullptr);
   ExpectSameLexemes(LexText(text), lexemes);
   ASSERT_EQ(lexemes.size(), 7u);
   EXPECT_EQ(lexemes[2].text, body);

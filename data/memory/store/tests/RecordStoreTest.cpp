@@ -26,7 +26,7 @@ using test::Owned;
 using test::TestRecord;
 using test::TTestData;
 
-void ExpectMessage(const std::function<void()>& action, const std::string& message) {
+void ExpectStoreMessage(const std::function<void()>& action, const std::string& message) {
   try {
     action();
     ADD_FAILURE() << "no exception, expected " << message;
@@ -268,7 +268,7 @@ TEST(RecordStore, OpenAndCloseLifecycle) {
 TEST(RecordStore, FailuresLeaveTheStoreClosed) {
   TTestData data({{"A", dtInt32}});
   data.failOpen = true;
-  ExpectMessage([&] { data.Open(); }, "open failed");
+  ExpectStoreMessage([&] { data.Open(); }, "open failed");
   EXPECT_FALSE(data.Active());
   EXPECT_GE(data.freeDataCalls, 1);
 
@@ -276,7 +276,7 @@ TEST(RecordStore, FailuresLeaveTheStoreClosed) {
   data.Open();
   data.failClose = true;
   int freed = data.freeDataCalls;
-  ExpectMessage([&] { data.Close(); }, "close failed");
+  ExpectStoreMessage([&] { data.Close(); }, "close failed");
   EXPECT_FALSE(data.Active());
   EXPECT_EQ(data.freeDataCalls, freed + 1);
 }
@@ -297,7 +297,7 @@ TEST(RecordStore, FilterTextIsParsedWhenTheStoreIsOpen) {
   TTestData data({{"A", dtInt32}});
   data.SetFilterText("7");
   EXPECT_EQ(data.ParsedFilter(), nullptr);  // closed: parsed at the next open
-  ExpectMessage([&] { data.Open(); }, "Filter parser is not linked");
+  ExpectStoreMessage([&] { data.Open(); }, "Filter parser is not linked");
   EXPECT_FALSE(data.Active());
   EXPECT_EQ(data.closeCalls, 1);
 
@@ -308,7 +308,7 @@ TEST(RecordStore, FilterTextIsParsedWhenTheStoreIsOpen) {
   EXPECT_TRUE(data.HasFilter());
   data.SetFilterText("8");
   EXPECT_EQ(static_cast<NumberFilter*>(data.ParsedFilter())->number, 8);
-  ExpectMessage([&] { data.SetFilterText("bad"); }, "Illegal filter expression");
+  ExpectStoreMessage([&] { data.SetFilterText("bad"); }, "Illegal filter expression");
   EXPECT_EQ(data.FilterText(), "8");
   EXPECT_EQ(data.ParsedFilter(), nullptr);
   data.SetFilterText("  ");
