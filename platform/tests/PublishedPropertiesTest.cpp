@@ -55,8 +55,8 @@ class TFancyTree : public TTree {
 };
 
 // A class that publishes nothing.
-class TPlain : public TObject {
-  TERVANE_CLASS(TPlain, TObject)
+class TUnregistered : public TObject {
+  TERVANE_CLASS(TUnregistered, TObject)
  public:
   Integer FocusColor() const { return 1; }
 };
@@ -87,7 +87,7 @@ class PublishedPropertiesTest : public ::testing::Test {
 
   TTree tree_;
   TFancyTree fancy_;
-  TPlain plain_;
+  TUnregistered plain_;
   TPainter painter_;
 };
 
@@ -95,7 +95,7 @@ TEST_F(PublishedPropertiesTest, AClassThatPublishesNothingAnswersAbsent) {
   EXPECT_FALSE(IsPublishedProp(&plain_, "FocusColor"));
   EXPECT_EQ(GetPropInfo(&plain_, "FocusColor"), nullptr);
   EXPECT_FALSE(IsPublishedProp(nullptr, "FocusColor"));
-  EXPECT_TRUE(GetPropList(TPlain::StaticClass()).empty());
+  EXPECT_TRUE(GetPropList(TUnregistered::StaticClass()).empty());
   EXPECT_THROW(GetOrdProp(plain_, "FocusColor"), EPropertyError);
   EXPECT_THROW(SetOrdProp(plain_, "FocusColor", 3), EPropertyError);
   // A publishing class answers absent for a name it does not publish.

@@ -18,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-AnsiString MessageOf(const std::function<void()>& action) {
+AnsiString RaisedMessage(const std::function<void()>& action) {
   try {
     action();
   } catch (const Exception& e) {
@@ -78,8 +78,8 @@ TEST(ServerTransaction, IsolationAndReadOnlyArePropIds) {
   EXPECT_EQ(value.AsInteger(), 2);
   EXPECT_TRUE(transaction.GetProp(prTransactionReadOnly, value));
   EXPECT_TRUE(value.AsBoolean());
-  EXPECT_THAT(MessageOf([&] { transaction.SetProp(36, 1); }), StartsWith("36 ("));
-  EXPECT_THAT(MessageOf([&] { transaction.GetProp(prAutoCommit, value); }), StartsWith("5 ("));
+  EXPECT_THAT(RaisedMessage([&] { transaction.SetProp(36, 1); }), StartsWith("36 ("));
+  EXPECT_THAT(RaisedMessage([&] { transaction.GetProp(prAutoCommit, value); }), StartsWith("5 ("));
 }
 
 TEST(ServerTransaction, TheBaseLeavesTheServerWorkToTheProvider) {
@@ -88,22 +88,22 @@ TEST(ServerTransaction, TheBaseLeavesTheServerWorkToTheProvider) {
   EXPECT_THROW(transaction.Commit(), EAssertionFailed);
   EXPECT_THROW(transaction.Rollback(), EAssertionFailed);
   const AnsiString unsupported = "Operation is not supported by the database";
-  EXPECT_EQ(MessageOf([&] { transaction.CommitRetaining(); }), unsupported);
-  EXPECT_EQ(MessageOf([&] { transaction.RollbackRetaining(); }), unsupported);
-  EXPECT_EQ(MessageOf([&] { transaction.Savepoint("a"); }), unsupported);
-  EXPECT_EQ(MessageOf([&] { transaction.ReleaseSavepoint("a"); }), unsupported);
-  EXPECT_EQ(MessageOf([&] { transaction.RollbackToSavepoint("a"); }), unsupported);
+  EXPECT_EQ(RaisedMessage([&] { transaction.CommitRetaining(); }), unsupported);
+  EXPECT_EQ(RaisedMessage([&] { transaction.RollbackRetaining(); }), unsupported);
+  EXPECT_EQ(RaisedMessage([&] { transaction.Savepoint("a"); }), unsupported);
+  EXPECT_EQ(RaisedMessage([&] { transaction.ReleaseSavepoint("a"); }), unsupported);
+  EXPECT_EQ(RaisedMessage([&] { transaction.RollbackToSavepoint("a"); }), unsupported);
   EXPECT_FALSE(transaction.KeepsRefCountOnReset());
 }
 
 TEST(ServerTransaction, ActivityChecksAndReset) {
   TStateTransaction transaction;
   EXPECT_NO_THROW(transaction.CheckInactive());
-  EXPECT_EQ(MessageOf([&] { transaction.CheckActive(); }), "Can't perform operation on inactive transaction");
+  EXPECT_EQ(RaisedMessage([&] { transaction.CheckActive(); }), "Can't perform operation on inactive transaction");
   transaction.Open();
   EXPECT_TRUE(transaction.GetActive());
   EXPECT_NO_THROW(transaction.CheckActive());
-  EXPECT_EQ(MessageOf([&] { transaction.CheckInactive(); }), "Can't perform operation on active transaction");
+  EXPECT_EQ(RaisedMessage([&] { transaction.CheckInactive(); }), "Can't perform operation on active transaction");
   transaction.Reset();
   EXPECT_FALSE(transaction.GetInTransaction());
   EXPECT_FALSE(transaction.GetActive());
@@ -230,7 +230,7 @@ TEST_F(MTSTransactionTest, EachIsolationLevelHasItsCoordinatorConstantOrAMessage
       transaction.Commit();
       EXPECT_EQ(trace.front(), begin);
     } else {
-      EXPECT_EQ(MessageOf([&] { transaction.StartTransaction(); }),
+      EXPECT_EQ(RaisedMessage([&] { transaction.StartTransaction(); }),
                 "Transaction isolation level is not supported with MTS");
       EXPECT_TRUE(trace.empty());
       EXPECT_FALSE(transaction.GetInTransaction());
@@ -242,7 +242,7 @@ TEST_F(MTSTransactionTest, EachIsolationLevelHasItsCoordinatorConstantOrAMessage
 
 TEST_F(MTSTransactionTest, EveryConnectionMustBeConnected) {
   second.Disconnect();
-  EXPECT_EQ(MessageOf([&] { transaction.StartTransaction(); }),
+  EXPECT_EQ(RaisedMessage([&] { transaction.StartTransaction(); }),
             "One of the connections in the transaction is not active");
   EXPECT_EQ(transaction.dispensersCreated, 0);
   EXPECT_FALSE(transaction.GetInTransaction());
@@ -254,7 +254,7 @@ TEST_F(MTSTransactionTest, CommitEndsTheTransactionAndUnenlistsEveryConnection) 
   ASSERT_NE(transaction.MTSTransaction(), nullptr);
   EXPECT_THAT(first.Log().Texts(), ElementsAre("Enlist"));
   EXPECT_THAT(second.Log().Texts(), ElementsAre("Enlist"));
-  EXPECT_EQ(MessageOf([&] { transaction.StartTransaction(); }), "Can't perform operation on active transaction");
+  EXPECT_EQ(RaisedMessage([&] { transaction.StartTransaction(); }), "Can't perform operation on active transaction");
 
   transaction.Commit();
   EXPECT_THAT(trace, ElementsAre("BeginTransaction(4096)", "Commit(0, 0, 0)", "Release"));
@@ -262,7 +262,7 @@ TEST_F(MTSTransactionTest, CommitEndsTheTransactionAndUnenlistsEveryConnection) 
   EXPECT_EQ(transaction.MTSTransaction(), nullptr);
   EXPECT_THAT(first.Log().Texts(), ElementsAre("Enlist", "UnEnlist"));
   EXPECT_THAT(second.Log().Texts(), ElementsAre("Enlist", "UnEnlist"));
-  EXPECT_EQ(MessageOf([&] { transaction.Commit(); }), "Can't perform operation on inactive transaction");
+  EXPECT_EQ(RaisedMessage([&] { transaction.Commit(); }), "Can't perform operation on inactive transaction");
 }
 
 TEST_F(MTSTransactionTest, AFailedEndStillReleasesAndUnenlists) {
@@ -347,7 +347,7 @@ TEST(MTSTransaction, WithoutTheCoordinatorLibraryTheStartSaysSo) {
   connection.Connect("");
   TMTSTransaction transaction;
   transaction.AddConnection(&connection);
-  EXPECT_EQ(MessageOf([&] { transaction.StartTransaction(); }), "Can not find xolehlp.dll");
+  EXPECT_EQ(RaisedMessage([&] { transaction.StartTransaction(); }), "Can not find xolehlp.dll");
   EXPECT_FALSE(transaction.GetInTransaction());
   EXPECT_EQ(connection.Log().Count("Enlist"), 0);
 #endif
