@@ -14,7 +14,7 @@ constexpr LongWord RoundConstants[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA
 // so the indexes are constants; the message schedule runs in a 16-word ring (an 80-word array
 // invites vectorised expansion whose stores stall the loads that follow them).
 template <int T, bool Rotate>
-inline void Step(LongWord (&s)[5], LongWord (&w)[16]) {
+[[gnu::always_inline]] inline void Step(LongWord (&s)[5], LongWord (&w)[16]) {
   constexpr int a = (80 - T) % 5, b = (81 - T) % 5, c = (82 - T) % 5, d = (83 - T) % 5, e = (84 - T) % 5;
   LongWord word;
   if constexpr (T < 16) {
@@ -36,8 +36,11 @@ inline void Step(LongWord (&s)[5], LongWord (&w)[16]) {
   s[b] = std::rotl(s[b], 30);
 }
 
+// Everything must inline into Compress: only then do s[] and w[] live in registers. Left to its
+// own judgement the compiler kept the rotating variant out of line, working through memory at
+// half the speed of the other.
 template <bool Rotate, int... T>
-inline void Steps(LongWord (&s)[5], LongWord (&w)[16], std::integer_sequence<int, T...>) {
+[[gnu::always_inline]] inline void Steps(LongWord (&s)[5], LongWord (&w)[16], std::integer_sequence<int, T...>) {
   (Step<T, Rotate>(s, w), ...);
 }
 
