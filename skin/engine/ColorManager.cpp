@@ -204,8 +204,8 @@ void TColorManager::ConvertGray(const Byte* source, Byte mask, Integer count, By
   const bool swap = (sourceOptions_ & coNeedByteSwap) != 0;
   const std::size_t sourceBytes = std::size_t(sourceBits_ / 8);
   const std::size_t targetBytes = std::size_t(targetBits_ / 8);
-  const std::size_t sourceStep = sourceBytes * ((sourceOptions_ & coAlpha) ? 2 : 1);
-  const std::size_t targetStep = targetBytes * ((targetOptions_ & coAlpha) ? 2 : 1);
+  const std::size_t sourceStep = sourceBytes * (HasAlpha(sourceScheme_) ? 2 : 1);
+  const std::size_t targetStep = targetBytes * (HasAlpha(targetScheme_) ? 2 : 1);
   for (Integer i = 0; i < count; ++i, target += targetStep) {
     if (!MaskHas(mask, i)) continue;
     unsigned value = sourceBytes == 2 ? Read16(source, swap) : source[0];
@@ -223,8 +223,10 @@ void TColorManager::ConvertGray(const Byte* source, Byte mask, Integer count, By
 // table when the target asks for it; alpha never does, and is written only when both sides have it.
 void TColorManager::ConvertRGB(const Byte* source, Byte mask, Integer count, Byte* target) {
   const bool swap = (sourceOptions_ & coNeedByteSwap) != 0;
-  const bool sourceAlpha = (sourceOptions_ & coAlpha) != 0;
-  const bool targetAlpha = (targetOptions_ & coAlpha) != 0;
+  // From the schemes, not the alpha option bits: an owner that sets its options directly between
+  // two images must not lose the alpha of the second.
+  const bool sourceAlpha = HasAlpha(sourceScheme_);
+  const bool targetAlpha = HasAlpha(targetScheme_);
   const bool copyAlpha = sourceAlpha && targetAlpha;
   const std::size_t sb = std::size_t(sourceBits_ / 8);
   const std::size_t tb = std::size_t(targetBits_ / 8);

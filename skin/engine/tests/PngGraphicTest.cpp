@@ -87,9 +87,10 @@ TPixelFormat ExpectedFormat(const std::string& name) {
 TEST(PngGraphicTest, EveryFixtureDecodesOrFailsAsExpected) {
   const auto fixtures = Fixtures();
   ASSERT_GT(fixtures.size(), 150u);
+  // One picture loads them all: each load must replace the last completely, also after a failure.
+  TPNGGraphic png;
   for (const TFixture& f : fixtures) {
     SCOPED_TRACE(f.Name);
-    TPNGGraphic png;
     const std::string bytes = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".png");
     if (f.Ok) {
       ASSERT_NO_THROW(Load(png, bytes));
