@@ -269,7 +269,11 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
         continue;
       }
       SkipChunk();
-      if (IsChunk("IEND")) break;
+      // No image data at all is the extreme of image data that ends early.
+      if (IsChunk("IEND")) {
+        if (bitmap_.Empty()) RaiseInvalid("Cannot load image. Compression error found in PNG file.");
+        break;
+      }
       if ((chunkType_[0] & 0x20) == 0) RaiseInvalid("Cannot load PNG image. Unexpected but critical chunk detected.");
     }
   } catch (...) {

@@ -249,6 +249,7 @@ def write_fixtures(outdir):
         "Cannot load image. Extra compressed data found in PNG file.")
     bad("damaged_deflate", png(5, 4, 6, 8, [data[:2] + b"\xff" * (len(data) - 2)]),
         "Cannot load image. Compression error found in PNG file.")
+    bad("no_image_data", png(5, 4, 6, 8, []), "Cannot load image. Compression error found in PNG file.")
     bad("cut_file", good[:len(good) - 20], "Stream read error")
     bad("long_chunk", good[:33] + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" + good[41:], "Stream read error")
 
