@@ -57,4 +57,6 @@ AnsiString ParseErrorText(std::string_view text, PgErrorSeverity& severity) {
   return Trim(text.substr(colon + 1));
 }
 
+void RaiseFatal(AnsiString message) { throw EPgError(PgErrorSeverity::Fatal, std::move(message)); }
+
 }  // namespace tervane

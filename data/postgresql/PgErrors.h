@@ -67,6 +67,9 @@ class TPgErrors {
   std::vector<std::unique_ptr<EPgError>> items_;
 };
 
+// Raises a fatal EPgError with the text: the stream can no longer be trusted.
+[[noreturn]] void RaiseFatal(AnsiString message);
+
 // The severity of one of the eight words, compared exactly; any other word gives Error.
 PgErrorSeverity GetSeverity(std::string_view word);
 // Splits an old-style error or notice text ("FATAL:  message\n") into severity and message.

@@ -20,8 +20,6 @@ AnsiString Slashed(AnsiString fileName) {
   return fileName;
 }
 
-[[noreturn]] void RaiseFatal(AnsiString message) { throw EPgError(PgErrorSeverity::Fatal, std::move(message)); }
-
 Integer NumberOrZero(std::string_view text) {
   Integer value = 0;
   return TryStrToInt(text, value) ? value : 0;

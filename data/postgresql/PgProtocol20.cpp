@@ -5,12 +5,6 @@
 
 namespace tervane {
 
-namespace {
-
-[[noreturn]] void RaiseProtocolFatal(AnsiString message) { throw EPgError(PgErrorSeverity::Fatal, std::move(message)); }
-
-}  // namespace
-
 // Startup and authentication
 
 void TPgSQLProtocol20::SendStartup(const AnsiString& database, const AnsiString& user, const AnsiString&) {
@@ -65,7 +59,7 @@ bool TPgSQLProtocol20::ProcessMessage(char type) {
     case 'n':
     case 's':
       // Messages of 3.0 only.
-      RaiseProtocolFatal(AnsiString("Unexpected server response : ") + type);
+      RaiseFatal(AnsiString("Unexpected server response : ") + type);
     default:
       return TPgSQLProtocol::ProcessMessage(type);
   }
@@ -82,7 +76,7 @@ std::unique_ptr<EPgError> TPgSQLProtocol20::ReadError(bool setErrorState) {
 void TPgSQLProtocol20::ReadRowDescription() {
   TPgSQLNet& net = Net();
   Integer count = net.ReadInt16();
-  if (count < 0) RaiseProtocolFatal("Invalid row description");
+  if (count < 0) RaiseFatal("Invalid row description");
   // Grown field by field: only the bytes that arrive pay for the descriptions.
   TPgSQLItemDescs descs;
   for (Integer i = 0; i < count; ++i) {
@@ -121,7 +115,7 @@ bool TPgSQLProtocol20::IsValuePresent(Integer field) const {
 
 Integer TPgSQLProtocol20::ReadValueLength() {
   Integer length = Net().ReadInt32();
-  if (length < 4) RaiseProtocolFatal("Invalid value length in a data row");
+  if (length < 4) RaiseFatal("Invalid value length in a data row");
   return length - 4;
 }
 
@@ -142,7 +136,7 @@ void TPgSQLProtocol20::ReadDataRow(TPgSQLStatement& statement, Integer rowIndex,
   TPgSQLNet& net = Net();
   // The row carries no count of its own: it has the fields of the last description.
   if (statement.FieldCount != rowFieldCount_ || static_cast<std::size_t>(rowFieldCount_) != statement.FieldDescs.size())
-    RaiseProtocolFatal("Data row has " + IntToStr(rowFieldCount_) + " columns, its description " +
+    RaiseFatal("Data row has " + IntToStr(rowFieldCount_) + " columns, its description " +
                IntToStr(statement.FieldCount));
   ReadNullBitmap();
   for (Integer field = 0; field < rowFieldCount_; ++field) {
@@ -200,7 +194,7 @@ void TPgSQLProtocol20::ReadFunctionResult(TPgSQLFuncParam& result) {
   TPgSQLNet& net = Net();
   // "G" and a value, or "0" alone for a result of none.
   for (char marker = net.ReadChar(); marker != '0'; marker = net.ReadChar()) {
-    if (marker != 'G') RaiseProtocolFatal("Unexpected server response");
+    if (marker != 'G') RaiseFatal("Unexpected server response");
     ReadFunctionValue(result, net.ReadInt32());
   }
 }

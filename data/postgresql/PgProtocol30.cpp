@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kModule = "PgProtocol30";
 
-[[noreturn]] void RaiseFatal(AnsiString message) { throw EPgError(PgErrorSeverity::Fatal, std::move(message)); }
-
 Integer NumberOrZero(std::string_view text) {
   Integer value = 0;
   return TryStrToInt(text, value) ? value : 0;

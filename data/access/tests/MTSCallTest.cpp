@@ -6,6 +6,7 @@
 
 #include "data/access/DtcInterfaces.h"
 #include "data/access/MTSTransaction.h"
+#include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "platform/Exceptions.h"
@@ -14,21 +15,12 @@
 namespace tervane::testing {
 namespace {
 
-AnsiString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
-
 TEST(DtcLibrary, CallsBeforeLoadingAreNotLinked) {
   TDtcLibrary library;
   EXPECT_FALSE(library.Loaded());
   EXPECT_FALSE(library.EntryBound());
   void* object = nullptr;
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(RaisedMessage([&] {
               library.GetTransactionManagerEx()(nullptr, nullptr, IID_ICRTransactionDispenserSC, 0, nullptr, &object);
             }),
             "Function is not linked");
@@ -38,7 +30,7 @@ TEST(DtcLibrary, CallsBeforeLoadingAreNotLinked) {
 TEST(DtcLibrary, AMissingLibraryRaisesEachTimeAndLeavesNothingLoaded) {
   TDtcLibrary library("tervane-no-such-coordinator.dll");
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(MessageOf([&] { library.Load(); }), "Can not find tervane-no-such-coordinator.dll");
+    EXPECT_EQ(RaisedMessage([&] { library.Load(); }), "Can not find tervane-no-such-coordinator.dll");
     EXPECT_FALSE(library.Loaded());
     EXPECT_FALSE(library.EntryBound());
   }
@@ -47,10 +39,10 @@ TEST(DtcLibrary, AMissingLibraryRaisesEachTimeAndLeavesNothingLoaded) {
 #ifndef _WIN32
 
 TEST(DtcLibrary, HostBuildsHaveNoCoordinatorLibrary) {
-  EXPECT_EQ(MessageOf([] { LoadDtcLibrary(); }), "Can not find xolehlp.dll");
+  EXPECT_EQ(RaisedMessage([] { LoadDtcLibrary(); }), "Can not find xolehlp.dll");
   EXPECT_FALSE(DtcLibrary().Loaded());
   void* object = nullptr;
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(RaisedMessage([&] {
               DtcGetTransactionManagerEx(nullptr, nullptr, IID_ICRTransactionDispenserSC, 0, nullptr, &object);
             }),
             "Function is not linked");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/access/MTSTransaction.h"
+#include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
@@ -17,15 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
-
-AnsiString RaisedMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
-}
 
 // A transaction whose state a test sets directly.
 class TStateTransaction : public TCRTransaction {
