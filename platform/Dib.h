@@ -17,18 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/GraphicErrors.h"
 #include "platform/Types.h"
 
 namespace tervane {
-
-// A picture or bitmap operation that the object cannot do in its state (a scan line outside the
-// bitmap, a pixel format it cannot take).
-class EInvalidGraphicOperation : public Exception {
-  TERVANE_EXCEPTION(EInvalidGraphicOperation, Exception)
- public:
-  using Exception::Exception;
-};
 
 // pfDevice (a bitmap in the screen's own format), pf16bit (5-6-5) and pfCustom exist for the
 // bitmap classes that wrap a TDib; a TDib itself holds the other formats.
