@@ -26,10 +26,7 @@ void TRegion::Combine(const TRegion& other, int mode) {
 
 TMemoryDC::TMemoryDC(HDC like) : dc_(CheckedGdiHandle(::CreateCompatibleDC(like), "a device context")) {}
 
-TClientDC::TClientDC(HWND window) : window_(window), dc_(CheckedGdiHandle(::GetDC(window), "a device context")) {}
-
-TWindowDC::TWindowDC(HWND window)
-    : window_(window), dc_(CheckedGdiHandle(::GetWindowDC(window), "a device context")) {}
+TReleasedDC::TReleasedDC(HWND window, HDC dc) : window_(window), dc_(CheckedGdiHandle(dc, "a device context")) {}
 
 void MoveWindowOrg(HDC dc, Integer dx, Integer dy) {
   POINT origin{};

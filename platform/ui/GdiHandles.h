@@ -75,18 +75,27 @@ class TMemoryDC {
   HDC dc_;
 };
 
-// The DC of a window's client area (GetDC; the screen's for a null window), released at the end.
-class TClientDC {
+// A DC lent by the system for a window (GetDC, GetWindowDC), given back with ReleaseDC at the end.
+class TReleasedDC {
  public:
-  explicit TClientDC(HWND window);
-  TClientDC(const TClientDC&) = delete;
-  TClientDC& operator=(const TClientDC&) = delete;
-  ~TClientDC() { ::ReleaseDC(window_, dc_); }
+  TReleasedDC(const TReleasedDC&) = delete;
+  TReleasedDC& operator=(const TReleasedDC&) = delete;
+  ~TReleasedDC() { ::ReleaseDC(window_, dc_); }
   HDC Handle() const { return dc_; }
+
+ protected:
+  // Raises EOutOfResources for a null `dc`.
+  TReleasedDC(HWND window, HDC dc);
 
  private:
   HWND window_;
   HDC dc_;
+};
+
+// The DC of a window's client area (GetDC; the screen's for a null window).
+class TClientDC : public TReleasedDC {
+ public:
+  explicit TClientDC(HWND window) : TReleasedDC(window, ::GetDC(window)) {}
 };
 
 // The screen's DC.
@@ -95,18 +104,10 @@ class TScreenDC : public TClientDC {
   TScreenDC() : TClientDC(nullptr) {}
 };
 
-// The DC of a whole window, frame included (GetWindowDC), released at the end.
-class TWindowDC {
+// The DC of a whole window, frame included (GetWindowDC).
+class TWindowDC : public TReleasedDC {
  public:
-  explicit TWindowDC(HWND window);
-  TWindowDC(const TWindowDC&) = delete;
-  TWindowDC& operator=(const TWindowDC&) = delete;
-  ~TWindowDC() { ::ReleaseDC(window_, dc_); }
-  HDC Handle() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
+  explicit TWindowDC(HWND window) : TReleasedDC(window, ::GetWindowDC(window)) {}
 };
 
 // The DC of a window's WM_PAINT: BeginPaint now, EndPaint at the end.

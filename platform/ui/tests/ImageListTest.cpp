@@ -38,16 +38,10 @@ std::unique_ptr<TBitmap> WhiteTarget() {
   return target;
 }
 
-class TChangeCounter : public TObject {
- public:
-  void Count(TObject*) { ++count; }
-  int count = 0;
-};
-
 class ImageListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    list_.OnChange = TNotifyEvent(&changes_, &TChangeCounter::Count);
+    list_.OnChange = TNotifyEvent(&changes_, &TEventCounter::Count);
     auto red = FramedSquare(clRed, clFuchsia);
     ASSERT_EQ(list_.AddMasked(red.get(), clFuchsia), 0);
     EXPECT_EQ(ColourAt(*red, 0, 0), 0xFF00FFu) << "the caller's bitmap is not changed";
@@ -65,7 +59,7 @@ class ImageListTest : public ::testing::Test {
     return target;
   }
 
-  TChangeCounter changes_;
+  TEventCounter changes_;
   TImageList list_{nullptr};
 };
 
