@@ -1,7 +1,9 @@
 set(CMAKE_C_COMPILER   ${TERVANE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TERVANE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER  ${TERVANE_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${TERVANE_MINGW_TRIPLE})
+# Debian's mingw packages live in /usr/<triple>; libraries Debian has no mingw package of (libjpeg)
+# are cross-built by tools/setup into /opt/tervane/mingw/<triple>.
+set(CMAKE_FIND_ROOT_PATH /usr/${TERVANE_MINGW_TRIPLE} /opt/tervane/mingw/${TERVANE_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/GdiHandles.h"
 
 namespace tervane {
 
@@ -12,37 +15,20 @@ namespace {
 // A device-dependent bitmap in the screen's format; null for an empty size.
 HBITMAP CreateDeviceBitmap(Integer width, Integer height) {
   if (width <= 0 || height <= 0) return nullptr;
-  HDC screen = ::GetDC(nullptr);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-  ::ReleaseDC(nullptr, screen);
+  TScreenDC screen;
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen.Handle(), width, height);
   if (!bitmap) throw EOutOfResources("Not enough storage is available to create the bitmap");
   return bitmap;
 }
 
-// A memory DC with one bitmap selected, for copies between bitmaps.
-class TSelectedBitmap {
- public:
-  explicit TSelectedBitmap(HBITMAP bitmap) : dc_(::CreateCompatibleDC(nullptr)) {
-    if (!dc_) throw EOutOfResources("Cannot create a device context");
-    old_ = ::SelectObject(dc_, bitmap);
-  }
-  TSelectedBitmap(const TSelectedBitmap&) = delete;
-  TSelectedBitmap& operator=(const TSelectedBitmap&) = delete;
-  ~TSelectedBitmap() {
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-  }
-  HDC Dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 void CopyPixels(HBITMAP from, HBITMAP to, Integer width, Integer height) {
-  TSelectedBitmap source(from), target(to);
-  ::BitBlt(target.Dc(), 0, 0, width, height, source.Dc(), 0, 0, SRCCOPY);
+  TBitmapDC source(from), target(to);
+  ::BitBlt(target.Handle(), 0, 0, width, height, source.Handle(), 0, 0, SRCCOPY);
   ::GdiFlush();
+}
+
+bool IsBitmapFormat(TPixelFormat format) {
+  return format == pfDevice || format == pf8bit || format == pf24bit || format == pf32bit;
 }
 
 }  // namespace
@@ -80,24 +66,21 @@ class TBitmap::TBitmapCanvas : public TCanvas {
   void FreeContext() {
     if (!dc_) return;
     SetHandle(nullptr);
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-    dc_ = nullptr;
+    selected_.reset();
+    dc_.reset();
   }
 
  protected:
   void CreateHandle() override {
-    dc_ = ::CreateCompatibleDC(nullptr);
-    if (!dc_) throw EOutOfResources("Cannot create a device context");
-    HBITMAP bitmap = bitmap_.Handle();
-    old_ = bitmap ? ::SelectObject(dc_, bitmap) : nullptr;
-    SetHandle(dc_);
+    dc_.emplace();
+    if (HBITMAP bitmap = bitmap_.Handle()) selected_.emplace(dc_->Handle(), bitmap);
+    SetHandle(dc_->Handle());
   }
 
  private:
   TBitmap& bitmap_;
-  HDC dc_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  std::optional<TMemoryDC> dc_;
+  std::optional<TSelectedObject> selected_;
 };
 
 TBitmap::TBitmap() = default;
@@ -109,28 +92,35 @@ TBitmap::TBitmap(Integer width, Integer height, TPixelFormat format) {
 
 TBitmap::~TBitmap() {
   canvas_.reset();
-  if (device_) ::DeleteObject(device_);
+  DeleteDevice();
 }
 
 void TBitmap::FreeContext() {
   if (canvas_) canvas_->FreeContext();
 }
 
+// A shared handle is only let go of.
+void TBitmap::DeleteDevice() {
+  if (device_ && ownsDevice_) ::DeleteObject(device_);
+  device_ = nullptr;
+  ownsDevice_ = true;
+}
+
 // The canvas lets go of the old bitmap before it is freed.
 void TBitmap::ReplaceDib(TDib dib) {
   FreeContext();
-  if (device_) ::DeleteObject(device_);
-  device_ = nullptr;
+  DeleteDevice();
   deviceWidth_ = deviceHeight_ = 0;
   deviceFormat_ = false;
   dib_ = std::move(dib);
   Changed();
 }
 
-void TBitmap::ReplaceDevice(HBITMAP bitmap, Integer width, Integer height) {
+void TBitmap::ReplaceDevice(HBITMAP bitmap, Integer width, Integer height, bool owned) {
   FreeContext();
-  if (device_ && device_ != bitmap) ::DeleteObject(device_);
+  if (device_ != bitmap) DeleteDevice();
   device_ = bitmap;
+  ownsDevice_ = owned;
   deviceWidth_ = bitmap ? width : 0;
   deviceHeight_ = bitmap ? height : 0;
   deviceFormat_ = true;
@@ -176,8 +166,8 @@ void TBitmap::SetSize(Integer width, Integer height) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (format != pfDevice && format != pf24bit && format != pf32bit)
-    throw EInvalidGraphicOperation("Only device, 24-bit and 32-bit bitmaps are supported");
+  if (!IsBitmapFormat(format))
+    throw EInvalidGraphicOperation("Only device, 8-bit, 24-bit and 32-bit bitmaps are supported");
   if (format == PixelFormat()) return;
   if (Empty()) {
     deviceFormat_ = format == pfDevice;
@@ -192,9 +182,11 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     CopyPixels(Handle(), created, width, height);
     ReplaceDevice(created, width, height);
   } else if (deviceFormat_) {
-    TDib created(width, height, format);
+    // GDI reads the device pixels exactly into 32 bits; the grey of 8 bits is the TDib's.
+    TDib created(width, height, format == pf8bit ? pf32bit : format);
     FreeContext();
     CopyPixels(device_, static_cast<HBITMAP>(created.Handle()), width, height);
+    created.SetPixelFormat(format);
     ReplaceDib(std::move(created));
   } else {
     FreeContext();
@@ -216,8 +208,8 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   const int size = ::GetObjectA(bitmap, sizeof section, &section);
   if (size == sizeof section) {
     const Integer bits = section.dsBmih.biBitCount;
-    if ((bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
-      throw EInvalidGraphicOperation("Only 24-bit and 32-bit DIB sections can be adopted");
+    if ((bits != 8 && bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
+      throw EInvalidGraphicOperation("Only 8-bit, 24-bit and 32-bit DIB sections can be adopted");
     ReplaceDib(TDib::FromHandle(bitmap));
   } else if (size >= static_cast<int>(sizeof(BITMAP))) {
     ReplaceDevice(bitmap, section.dsBm.bmWidth, section.dsBm.bmHeight);
@@ -230,7 +222,21 @@ HBITMAP TBitmap::ReleaseHandle() {
   FreeContext();
   if (!deviceFormat_) return static_cast<HBITMAP>(dib_.ReleaseHandle());
   deviceWidth_ = deviceHeight_ = 0;
+  ownsDevice_ = true;
   return std::exchange(device_, nullptr);
+}
+
+void TBitmap::ShareHandle(HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || ::GetObjectA(bitmap, sizeof info, &info) < static_cast<int>(sizeof info))
+    throw EInvalidGraphicOperation("The handle is not a bitmap");
+  ReplaceDevice(bitmap, info.bmWidth, info.bmHeight, false);
+}
+
+void TBitmap::AssignDib(TDib dib) {
+  if (dib.PixelFormat() != pf8bit && dib.PixelFormat() != pf24bit && dib.PixelFormat() != pf32bit)
+    throw EInvalidGraphicOperation("Only 8-bit, 24-bit and 32-bit pixels can be assigned");
+  ReplaceDib(std::move(dib));
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -239,10 +245,15 @@ TColor TBitmap::TransparentColor() const {
   // The bottom-left pixel.
   if (!deviceFormat_) {
     const Byte* pixel = dib_.ScanLine(dib_.Height() - 1);
+    if (dib_.PixelFormat() == pf8bit) {
+      const TPaletteEntry& entry = dib_.Palette()[pixel[0]];
+      return RGBColor(entry.Red, entry.Green, entry.Blue);
+    }
     return RGBColor(pixel[2], pixel[1], pixel[0]);
   }
-  TSelectedBitmap selected(device_);
-  return static_cast<TColor>(::GetPixel(selected.Dc(), 0, deviceHeight_ - 1));
+  const_cast<TBitmap*>(this)->FreeContext();
+  TBitmapDC selected(device_);
+  return static_cast<TColor>(::GetPixel(selected.Handle(), 0, deviceHeight_ - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor color) {
@@ -317,15 +328,23 @@ TBmpImage TBitmap::ToImage() const {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     const_cast<TBitmap*>(this)->FreeContext();
-    HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, device_, 0, static_cast<UINT>(image.Height), image.Pixels.data(), &info, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
+    TScreenDC screen;
+    ::GetDIBits(screen.Handle(), device_, 0, static_cast<UINT>(image.Height), image.Pixels.data(), &info,
+                DIB_RGB_COLORS);
     return image;
   }
-  image.BitsPerPixel = dib_.BitsPerPixel();
+  // 8-bit pixels are written as their palette colours.
+  TDib wide;
+  const TDib* pixels = &dib_;
+  if (dib_.PixelFormat() == pf8bit) {
+    wide = dib_;
+    wide.SetPixelFormat(pf24bit);
+    pixels = &wide;
+  }
+  image.BitsPerPixel = pixels->BitsPerPixel();
   const std::size_t row = static_cast<std::size_t>(image.RowBytes());
   image.Pixels.resize(row * static_cast<std::size_t>(image.Height));
-  for (Integer y = 0; y < image.Height; ++y) std::memcpy(image.Row(y), dib_.ScanLine(y), row);
+  for (Integer y = 0; y < image.Height; ++y) std::memcpy(image.Row(y), pixels->ScanLine(y), row);
   return image;
 }
 

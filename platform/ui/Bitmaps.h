@@ -1,10 +1,15 @@
 #pragma once
 // Pictures: the abstract TGraphic, TBitmap (a DIB section with a memory-DC canvas) and TIcon.
 //
-// A TBitmap of pf24bit or pf32bit wraps a TDib (platform/Dib.h), a DIB section that is top-down
-// unless adopted otherwise: ScanLine(y) is row y from the top, BGR or BGRA bytes. pfDevice makes a
-// device-dependent bitmap (no pixel access). Converting 24 to 32 bits leaves the alpha bytes 0, as
-// GDI does; code that wants opaque pixels sets them itself.
+// A TBitmap of pf8bit, pf24bit or pf32bit wraps a TDib (platform/Dib.h), a DIB section that is
+// top-down unless adopted otherwise: ScanLine(y) is row y from the top, palette indexes, BGR or
+// BGRA bytes. pfDevice makes a device-dependent bitmap (no pixel access). Converting 24 to 32 bits
+// leaves the alpha bytes 0, as GDI does; code that wants opaque pixels sets them itself.
+// An 8-bit bitmap has a grey palette (index i is grey level i) unless its pixels came with another
+// one; converting to 8 bits makes each colour its nearest grey, so grey levels (an alpha channel
+// copied out) convert to 8 bits and back exactly.
+// A bitmap can also draw from a handle owned elsewhere (ShareHandle): it never changes or deletes
+// that handle.
 // Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
 // bottom-left pixel's colour unless set (TransparentMode tmFixed).
 
@@ -73,7 +78,7 @@ class TBitmap : public TGraphic {
   bool Empty() const override { return Width() == 0 || Height() == 0; }
 
   TPixelFormat PixelFormat() const { return deviceFormat_ ? pfDevice : dib_.PixelFormat(); }
-  // pfDevice, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
+  // pfDevice, pf8bit, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
   void SetPixelFormat(TPixelFormat format);
   TBitmapHandleType HandleType() const { return deviceFormat_ ? bmDDB : bmDIB; }
 
@@ -86,11 +91,22 @@ class TBitmap : public TGraphic {
 
   TCanvas* Canvas();
 
-  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section or a
-  // device bitmap and reads its size and format; ReleaseHandle gives the handle up to the caller.
+  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section (8, 24 or
+  // 32 bits) or a device bitmap and reads its size and format; ReleaseHandle gives the handle up
+  // to the caller.
   HBITMAP Handle() const;
   void SetHandle(HBITMAP bitmap);
   HBITMAP ReleaseHandle();
+  // Draws from `bitmap`, which stays its owner's (a control's image): it is used as a device
+  // bitmap, never changed or deleted; changing this bitmap's size, format or content lets go of it
+  // first. Raises EInvalidGraphicOperation when the handle is not a bitmap.
+  void ShareHandle(HBITMAP bitmap);
+  bool HandleShared() const { return deviceFormat_ && device_ && !ownsDevice_; }
+  // Takes `dib`'s pixels (8, 24 or 32 bits).
+  void AssignDib(TDib dib);
+  // Lets the canvas put the bitmap out of its DC, so the handle can be selected into another one
+  // (image lists, other DCs); the canvas takes a new DC when it is drawn on again.
+  void FreeContext();
 
   TColor TransparentColor() const;
   void SetTransparentColor(TColor color);
@@ -110,11 +126,12 @@ class TBitmap : public TGraphic {
  private:
   class TBitmapCanvas;
   void ReplaceDib(TDib dib);
-  void ReplaceDevice(HBITMAP bitmap, Integer width, Integer height);
-  void FreeContext();
+  void ReplaceDevice(HBITMAP bitmap, Integer width, Integer height, bool owned = true);
+  void DeleteDevice();
 
   TDib dib_;                  // the pixels of a DIB
   HBITMAP device_ = nullptr;  // or a device-dependent bitmap (pfDevice)
+  bool ownsDevice_ = true;     // false for a shared handle
   Integer deviceWidth_ = 0;
   Integer deviceHeight_ = 0;
   bool deviceFormat_ = false;

@@ -112,7 +112,7 @@ TEST(GraphicsTest, TwentyFourBitPixelsConvertToThirtyTwoBitsAndBack) {
   const auto* back = static_cast<const Byte*>(bitmap.ScanLine(0));
   EXPECT_EQ(back[0], 0x66);
   EXPECT_EQ(back[2], 0x44);
-  EXPECT_THROW(bitmap.SetPixelFormat(pf8bit), EInvalidGraphicOperation);
+  EXPECT_THROW(bitmap.SetPixelFormat(pf16bit), EInvalidGraphicOperation);
 }
 
 TEST(GraphicsTest, BitmapsSurviveABmpRoundTripAndAssign) {
