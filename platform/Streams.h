@@ -82,6 +82,17 @@ class TStream : public TObject {
   Int64 CopyFrom(TStream& source, Int64 count);
 };
 
+// An object that saves itself to a stream and loads itself back from one (a picture, a blob
+// value); receivers such as a parameter's Assign take any such source through this interface.
+class IStreamPersist {
+ public:
+  virtual void LoadFromStream(TStream& stream) = 0;
+  virtual void SaveToStream(TStream& stream) const = 0;
+
+ protected:
+  ~IStreamPersist() = default;
+};
+
 // A stream over a block of memory it does not manage; descendants supply the memory.
 class TCustomMemoryStream : public TStream {
   TERVANE_CLASS(TCustomMemoryStream, TStream)

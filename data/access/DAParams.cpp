@@ -223,6 +223,7 @@ void TDAParam::Assign(const TPersistent* source) {
     daSize_ = param->daSize_;
     SetParamObject(param->object_);
     national_ = param->national_;
+    valueConverter_ = param->valueConverter_;
     encryptor_ = param->encryptor_;
     Changed(false);
   } else if (const auto* plain = dynamic_cast<const TParam*>(source)) {
@@ -232,6 +233,11 @@ void TDAParam::Assign(const TPersistent* source) {
     SetName(field->FieldName());
   } else if (const auto* strings = dynamic_cast<const TStrings*>(source)) {
     SetAsMemo(strings->Text());
+  } else if (const auto* persistent = dynamic_cast<const IStreamPersist*>(source)) {
+    if (!IsLoadableBlobType(DataType())) throw Exception(kDataTypeNotSupported);
+    TMemoryStream stream;
+    persistent->SaveToStream(stream);
+    LoadFromStream(stream, DataType());
   } else {
     TParam::Assign(source);
   }

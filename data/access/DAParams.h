@@ -17,6 +17,7 @@ namespace tervane {
 
 class TBlob;
 class TCREncryptor;
+class TOnDemandConverter;
 class TDAParams;
 class TStream;
 
@@ -52,6 +53,10 @@ class TDAParam : public TParam {
   void SetSubDataType(Word value) { subDataType_ = value; }
   bool National() const { return national_; }
   virtual void SetNational(bool value);
+  // The mapping converter of the field whose value the parameter carries (the converter manager
+  // keeps it alive); may be null.
+  TOnDemandConverter* ValueConverter() const { return valueConverter_; }
+  void SetValueConverter(TOnDemandConverter* converter) { valueConverter_ = converter; }
   // The encryptor of the field whose value the parameter carries; not owned, may be null.
   TCREncryptor* Encryptor() const { return encryptor_; }
   void SetEncryptor(TCREncryptor* encryptor) { encryptor_ = encryptor; }
@@ -88,9 +93,11 @@ class TDAParam : public TParam {
   void SetAsBlobRef(TBlob* blob);
   void SetAsMemoRef(TBlob* blob);
 
-  // From a TDAParam: type, value, sizes, the shared object, National and the encryptor; from a
-  // TParam: type and value; from a field: AssignFieldValue and the field's name; from string
-  // lists: their text as a memo. The name always; the direction when this one has none.
+  // From a TDAParam: type, value, sizes, the shared object, National, the value converter and the
+  // encryptor; from a TParam: type and value; from a field: AssignFieldValue and the field's name;
+  // from string lists: their text as a memo; from a source that saves itself to a stream
+  // (IStreamPersist): what it saves, into the blob of a blob type (another type raises "Data type
+  // is not supported"). The name always; the direction when this one has none.
   void Assign(const TPersistent* source) override;
   // The field's type (fixed-length strings give ftFixedChar / ftFixedWideChar, a memo longer than
   // 255 gives ftString), then the value (Null clears). Size grows to the field's size, so a value
@@ -130,6 +137,7 @@ class TDAParam : public TParam {
   Word subDataType_ = 0;
   TSharedObject* object_ = nullptr;
   bool national_ = false;
+  TOnDemandConverter* valueConverter_ = nullptr;
   TCREncryptor* encryptor_ = nullptr;
   AnsiString savedName_;
 };

@@ -22,7 +22,7 @@
 
 namespace tervane {
 
-class TGraphic : public TPersistent {
+class TGraphic : public TPersistent, public IStreamPersist {
   TERVANE_CLASS(TGraphic, TPersistent)
 
  public:
@@ -40,8 +40,8 @@ class TGraphic : public TPersistent {
   bool Transparent() const { return transparent_; }
   virtual void SetTransparent(bool value);
 
-  virtual void LoadFromStream(TStream& stream) = 0;
-  virtual void SaveToStream(TStream& stream) const = 0;
+  void LoadFromStream(TStream& stream) override = 0;
+  void SaveToStream(TStream& stream) const override = 0;
   void LoadFromFile(const AnsiString& fileName);
   void SaveToFile(const AnsiString& fileName) const;
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "data/access/DAParams.h"
+#include "data/crypto/Encryptor.h"
+#include "data/memory/mapping/ConverterManager.h"
+#include "data/memory/store/DataTypes.h"
 #include "data/memory/store/Blob.h"
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
@@ -330,6 +333,66 @@ TEST(DAParam, AssignFromFieldsOfEachTypeAndSize) {
   dataSet->FieldByName("SHORTMEMO")->Assign(memo);
   EXPECT_EQ(dataSet->FieldByName("SHORTMEMO")->AsString(), "into the field");
   dataSet->Post();
+}
+
+// A value object that saves itself to a stream, as a picture does.
+class TPersistentValue : public TPersistent, public IStreamPersist {
+ public:
+  explicit TPersistentValue(AnsiString bytes) : bytes_(std::move(bytes)) {}
+  void LoadFromStream(TStream& stream) override {
+    bytes_.assign(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes_.data(), static_cast<Int64>(bytes_.size()));
+  }
+  void SaveToStream(TStream& stream) const override {
+    stream.WriteBuffer(bytes_.data(), static_cast<Int64>(bytes_.size()));
+  }
+
+ private:
+  AnsiString bytes_;
+};
+
+TEST(DAParam, ConverterAndEncryptorTravelWithAssign) {
+  TDAParams params;
+  TDAParam* source = params.CreateParam(ftInteger, "S", ptInput);
+  TOnDemandConverter converterObject(dtInt32, dtString, nullptr, nullptr, nullptr, nullptr);
+  TCREncryptor encryptorObject;
+  TOnDemandConverter* converter = &converterObject;
+  TCREncryptor* encryptor = &encryptorObject;
+  source->SetValueConverter(converter);
+  source->SetEncryptor(encryptor);
+  TDAParam* target = params.CreateParam(ftString, "T", ptInput);
+  EXPECT_EQ(target->ValueConverter(), nullptr);
+  target->Assign(source);
+  EXPECT_EQ(target->ValueConverter(), converter);
+  EXPECT_EQ(target->Encryptor(), encryptor);
+
+  // A plain parameter carries none: the target keeps its own.
+  TParams plainParams;
+  target->Assign(plainParams.CreateParam(ftInteger, "PLAIN", ptInput));
+  EXPECT_EQ(target->ValueConverter(), converter);
+}
+
+TEST(DAParam, AssignFromSourceThatSavesItselfToAStream) {
+  TDAParams params;
+  const AnsiString bytes("\x00\x01picture\xFF", 10);
+  TPersistentValue picture(bytes);
+  for (TFieldType type : {ftBlob, ftMemo}) {
+    TDAParam* param = params.CreateParam(type, "P", ptInput);
+    param->Assign(&picture);
+    EXPECT_EQ(param->DataType(), type);
+    EXPECT_EQ(param->AsString(), bytes);
+  }
+  // Only blob types take a stream; the parameter stays as it was.
+  TDAParam* number = params.CreateParam(ftInteger, "N", ptInput);
+  number->SetAsInteger(3);
+  try {
+    number->Assign(&picture);
+    FAIL();
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Data type is not supported");
+  }
+  EXPECT_EQ(number->AsInteger(), 3);
 }
 
 TEST(DAParam, LoadFromStream) {

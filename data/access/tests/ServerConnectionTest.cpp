@@ -9,6 +9,7 @@
 #include "data/access/ConnectionPool.h"
 #include "data/access/IOHandler.h"
 #include "data/access/SQLInfo.h"
+#include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
@@ -307,12 +308,14 @@ TEST(ServerConnection, TheSQLInfoIsCreatedOnceFromTheCommandClass) {
   EXPECT_EQ(connection.Log().Count("CreateSQLInfo"), 1);
   EXPECT_TRUE(IsExactly<TSQLInfo>(info));
   EXPECT_STREQ(info.ParserClass().ClassName(), "TSQLParser");
-  EXPECT_TRUE(IsExactly<TCRMapRules>(connection.MapRules()));
+  EXPECT_TRUE(IsExactly<TTestMapRules>(connection.MapRules()));
 }
 
 TEST(ServerConnection, TheBaseCommandClassNamesNoParser) {
   EXPECT_THROW(TCRCommand::GetParserClass(), EAssertionFailed);
-  EXPECT_EQ(TCRCommandClass::Of<TCRCommand>().GetSQLInfoClass(), TSQLInfoClass::Of<TSQLInfo>());
+  EXPECT_EQ(TCRCommand::GetSQLInfoClass(), TSQLInfoClass::Of<TSQLInfo>());
+  EXPECT_EQ(TCRCommand::GetMapRulesClass(), TCRMapRulesClass::Of<TCRMapRules>());
+  EXPECT_EQ(TCRCommand::GetTableInfoClass(), TCRTableInfoClass::Of<TCRTableInfo>());
 }
 
 TEST(ServerConnection, AssignCopiesTheLoginAndHandlersButNotTheOptions) {

@@ -232,6 +232,11 @@ class TMemData : public TData {
 
  protected:
   void FirstLinkedItem(TItemHeader* item);
+  // For descendants that link items in themselves (a server record set linking a fetched block).
+  void SetFirstItem(TItemHeader* item) { firstItem_ = item; }
+  void SetLastItem(TItemHeader* item) { lastItem_ = item; }
+  // Record numbers must be looked up again: items came or went without the numbering operations.
+  void InvalidateRecordNoCache() { recordNoCache_.clear(); }
   // Releases the complex values of an item's record (with blobs) when the store has any.
   void FreeItemComplexFields(TItemHeader* item);
 

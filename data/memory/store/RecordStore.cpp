@@ -155,7 +155,7 @@ void TData::Open() {
   if (active_) return;
   try {
     InitData();
-    InternalOpen();
+    InternalOpen(false);
     try {
       ParseFilter(filterText_);
     } catch (...) {

@@ -111,7 +111,9 @@ class TData : public TObject {
   // Lifecycle ----------------------------------------------------------------------------------
   virtual void InternalPrepare() {}
   virtual void InternalUnprepare() {}
-  virtual void InternalOpen() {}
+  // Open passes false; a descendant that reopens over fields it has already described passes true
+  // to skip describing them again.
+  virtual void InternalOpen(bool /*disableInitFields*/) {}
   virtual void InternalClose() {}
   // BOF and EOF set, no records.
   virtual void InitData();
@@ -327,6 +329,8 @@ class TData : public TObject {
   static void WriteRef(void* recBuf, const TFieldDesc* field, const void* reference);
   // Commits every blob of the buffer.
   void CommitBlobs(void* recBuf);
+  // For descendants whose Prepare describes more than InternalPrepare does.
+  void SetPrepared(bool value) { prepared_ = value; }
 
   bool eof_ = true;
   bool bof_ = true;

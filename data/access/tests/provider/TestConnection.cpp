@@ -137,6 +137,10 @@ void TTestConnection::ServerCall(const AnsiString& operation) {
   }
 }
 
+TTestServer* TTestConnection::SessionServer() const {
+  return GetConnected() ? TTestServer::Find(sessionServer_) : nullptr;
+}
+
 void TTestConnection::PrepareReturnToPool() {
   log_.Record("ReturnToPool");
   TCRConnection::PrepareReturnToPool();

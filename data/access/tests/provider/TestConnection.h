@@ -43,6 +43,8 @@ class TTestConnection : public TCRConnection {
 
   // Runs `operation` on the server: a server error is processed and raised as a provider does.
   void ServerCall(const AnsiString& operation);
+  // The server of the open session, or null.
+  TTestServer* SessionServer() const;
 
  protected:
   void PrepareReturnToPool() override;

@@ -58,6 +58,17 @@ void TTestServer::SetDown(bool down) {
   if (down) lostSessions_.insert(openSessions_.begin(), openSessions_.end());
 }
 
+void TTestServer::SetResult(const AnsiString& sql, TTestRows rows) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  results_[sql] = std::make_shared<const TTestRows>(std::move(rows));
+}
+
+std::shared_ptr<const TTestRows> TTestServer::Result(const AnsiString& sql) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = results_.find(sql);
+  return found == results_.end() ? nullptr : found->second;
+}
+
 Integer TTestServer::CallCount(const AnsiString& operation) const {
   std::lock_guard<std::mutex> guard(mutex_);
   auto found = callCounts_.find(operation);

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "data/access/DataAccessError.h"
+#include "data/access/tests/provider/TestRows.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
 
@@ -69,6 +70,11 @@ class TTestServer {
   // A server that is down refuses every connect and has lost every session.
   void SetDown(bool down);
 
+  // What a statement (by the text the command sends) returns; a statement without rows returns
+  // none.
+  void SetResult(const AnsiString& sql, TTestRows rows);
+  std::shared_ptr<const TTestRows> Result(const AnsiString& sql) const;
+
   Integer CallCount(const AnsiString& operation) const;
   Integer OpenSessionCount() const;
 
@@ -93,6 +99,7 @@ class TTestServer {
   TSessionId lastSession_ = 0;
   std::set<TSessionId> openSessions_;
   std::set<TSessionId> lostSessions_;
+  std::map<AnsiString, std::shared_ptr<const TTestRows>> results_;
 };
 
 }  // namespace tervane::testing

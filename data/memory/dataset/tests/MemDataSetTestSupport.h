@@ -59,7 +59,7 @@ class TRowsMemData : public TMemData {
     if (afterColumns) afterColumns(*this);
   }
   void InternalPrepare() override { InitFields(); }
-  void InternalOpen() override {
+  void InternalOpen(bool) override {
     InitFields();
     for (const Row& row : rows) LoadRow(row);
     SetToBegin();

@@ -54,7 +54,7 @@ class TTestData : public TData {
     }
     if (afterPlans) afterPlans(*this);
   }
-  void InternalOpen() override {
+  void InternalOpen(bool) override {
     ++openCalls;
     if (failOpen) throw Exception("open failed");
   }

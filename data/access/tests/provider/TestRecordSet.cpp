@@ -1,0 +1,103 @@
+#include "data/access/tests/provider/TestRecordSet.h"
+
+#include <algorithm>
+
+namespace tervane::testing {
+
+TTestRecordSet::TTestRecordSet() : TCRRecordSet(TCRCommandClass::Of<TTestCommand>()) { CreateCommand(); }
+
+void TTestRecordSet::CreateCommand() { SetCommand(std::make_unique<TTestCommand>()); }
+
+void TTestRecordSet::InternalPrepare() {
+  TCRRecordSet::InternalPrepare();
+  SetCommandType(Command().Result() ? ctRows : ctNoRows);
+}
+
+void TTestRecordSet::ExecCommand() {
+  TCRRecordSet::ExecCommand();
+  SetCommandType(Command().Result() ? ctRows : ctNoRows);
+}
+
+void TTestRecordSet::InternalInitFields() {
+  const TTestRows* result = Command().Result();
+  if (!result) return;
+  for (std::size_t i = 0; i < result->Columns.size(); ++i) {
+    const TTestColumn& column = result->Columns[i];
+    std::unique_ptr<TFieldDesc> desc = GetFieldDescClass().Create();
+    auto& field = static_cast<TCRFieldDesc&>(*desc);
+    field.SetName(column.Name);
+    field.SetActualName(column.Name);
+    field.SetDataType(column.DataType);
+    field.SetLength(static_cast<Word>(column.Length));
+    field.SetScale(column.Scale);
+    field.SetSize(FieldSizeOf(column.DataType, column.Length));
+    field.SetFieldDescKind(column.Kind);
+    field.SetDBType(column.DBType);
+    field.SetDBLength(column.DBLength);
+    field.SetDBScale(column.DBScale);
+    field.SetFieldNo(static_cast<Word>(FieldCount() + 1));
+    field.SetActualFieldNo(static_cast<Word>(i + 1));
+    Fields().Add(std::move(desc));
+  }
+}
+
+void TTestRecordSet::FetchAll() {
+  const TCommandCursorState state = Command().GetCursorState();
+  if (state == csExecuted || state == csFetching) Command().SetCursorState(csFetchingAll);
+  TCRRecordSet::FetchAll();
+}
+
+bool TTestRecordSet::Fetch(bool backward) {
+  const TCommandCursorState state = Command().GetCursorState();
+  if (state < csExecuted || (state == csFetched && !backward)) return false;
+  bool cancel = false;
+  DoBeforeFetch(cancel);
+  if (cancel) return false;
+  bool fetched = false;
+  try {
+    fetched = FetchBlock(backward);
+  } catch (...) {
+    DoAfterFetch();
+    throw;
+  }
+  DoAfterFetch();
+  return fetched;
+}
+
+bool TTestRecordSet::FetchBlock(bool backward) {
+  const Integer blockSize = std::max(FetchRows(), 1);
+  const std::vector<const TTestCommand::TRow*> rows = Command().FetchRows(blockSize, backward);
+  if (rows.empty()) return false;
+  TBlockHeader* block = BlockManager().AllocBlock(blockSize);
+  try {
+    // Every slot starts initialised with its value objects, as a provider's block does; the
+    // record set releases those of the slots no row fills.
+    for (Integer i = 0; i < blockSize; ++i) {
+      Byte* record = TBlockManager::GetRecordPtr(BlockManager().Slot(block, i));
+      InitRecord(record);
+      CreateComplexFields(record, true);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      PutRow(TBlockManager::GetRecordPtr(BlockManager().Slot(block, static_cast<Integer>(i))), *rows[i]);
+  } catch (...) {
+    for (Integer i = 0; i < blockSize; ++i)
+      FreeComplexFields(TBlockManager::GetRecordPtr(BlockManager().Slot(block, i)), true);
+    BlockManager().FreeBlock(block);
+    throw;
+  }
+  InitFetchedBlock(block, static_cast<Integer>(rows.size()), backward);
+  return true;
+}
+
+void TTestRecordSet::PutRow(void* record, const TTestCommand::TRow& row) {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = Fields().Items(i);
+    if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
+    const std::size_t column = static_cast<std::size_t>(field->ActualFieldNo()) - 1;
+    if (column < row.size()) PutFieldAsVariant(field->FieldNo(), record, row[column], false);
+  }
+  // A fetched value is no change: its blobs keep no rollback copy.
+  CommitBlobs(record);
+}
+
+}  // namespace tervane::testing

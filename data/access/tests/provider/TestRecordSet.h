@@ -1,0 +1,39 @@
+#pragma once
+// The test provider's record set: it describes its fields from the columns of its command's result
+// and fetches the rows in blocks of FetchRows (at least 1) rows through the command's cursor, so
+// a test chooses the block size and sees every fetch, the end of the data and unidirectional mode
+// at work. It can fetch back (SetCanFetchBack) over the rows before the command's start row.
+
+#include "data/access/ServerRecordSet.h"
+#include "data/access/tests/provider/TestCommand.h"
+
+namespace tervane::testing {
+
+class TTestRecordSet : public TCRRecordSet {
+  TERVANE_CLASS(TTestRecordSet, TCRRecordSet)
+
+ public:
+  TTestRecordSet();
+
+  TTestCommand& Command() const { return static_cast<TTestCommand&>(*GetCommand()); }
+
+  void CreateCommand() override;
+  bool CanFetchBack() override { return canFetchBack_; }
+  void SetCanFetchBack(bool value) { canFetchBack_ = value; }
+  // The statement's kind becomes known on the server.
+  void InternalPrepare() override;
+  void ExecCommand() override;
+  void InternalInitFields() override;
+  // A fetch of all rows runs as such on the cursor (csFetchingAll) until it ends or is broken off.
+  void FetchAll() override;
+  // One block; nothing before the statement is executed, nor forward once its rows are all read.
+  bool Fetch(bool backward) override;
+
+ private:
+  bool FetchBlock(bool backward);
+  void PutRow(void* record, const TTestCommand::TRow& row);
+
+  bool canFetchBack_ = false;
+};
+
+}  // namespace tervane::testing
