@@ -316,14 +316,12 @@ void TCustomDAConnection::SetConnected(bool value) {
       connectedWhenLoaded_ = false;
       return;
     }
-    // The platform's disconnect fires BeforeDisconnect too: it has fired already.
-    const TNotifyEvent beforeDisconnect = std::exchange(BeforeDisconnect, TNotifyEvent());
+    // The rest of the platform's disconnect: BeforeDisconnect has fired and the clients have
+    // heard already.
     const bool disconnecting = std::exchange(disconnecting_, true);
-    TConnectionScopeExit restore([this, beforeDisconnect, disconnecting] {
-      BeforeDisconnect = beforeDisconnect;
-      disconnecting_ = disconnecting;
-    });
-    TCustomConnection::SetConnected(false);
+    TConnectionScopeExit restore([this, disconnecting] { disconnecting_ = disconnecting; });
+    DoDisconnect();
+    if (AfterDisconnect) AfterDisconnect(this);
     return;
   }
   if (Reading()) {

@@ -219,8 +219,7 @@ TEST_P(ConnectionScenarioTest, ConnectAndDisconnectFireTheirEventsInOrder) {
   EXPECT_FALSE(connection->Connected());
   EXPECT_EQ(connection->ConnectCount(), 0);
   EXPECT_THAT(events.Take(), ElementsAre("BeforeDisconnect", "AfterDisconnect"));
-  // Told before the server disconnect, and again by the platform's own disconnect road.
-  EXPECT_THAT(statement.log, ElementsAre("Disconnecting", "Disconnecting"));
+  EXPECT_THAT(statement.log, ElementsAre("Disconnecting"));
 
   // The same connection connects again.
   connection->Open();
