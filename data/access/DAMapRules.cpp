@@ -61,7 +61,9 @@ void TDAConnectionMapRules::CheckRule(const AnsiString& fieldName, Word dbType, 
                          fieldLength, fieldScale);
 }
 
-void TDAConnectionMapRules::RulesChanged() { owner_->SetConnected(false); }
+void TDAConnectionMapRules::RulesChanged() {
+  if (owner_) owner_->SetConnected(false);
+}
 
 Word TDADataSetMapRules::GetDataTypeOf(TFieldType fieldType) const { return fieldTypeMap_().GetDataType(fieldType); }
 
@@ -75,6 +77,8 @@ void TDADataSetMapRules::CheckRule(const AnsiString& fieldName, Word dbType, Int
                          fieldLength, fieldScale);
 }
 
-void TDADataSetMapRules::RulesChanged() { owner_->Close(); }
+void TDADataSetMapRules::RulesChanged() {
+  if (owner_) owner_->Close();
+}
 
 }  // namespace tervane

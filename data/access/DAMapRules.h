@@ -66,7 +66,7 @@ class TDAConnectionMapRules : public TDAMapRules {
   TERVANE_CLASS(TDAConnectionMapRules, TDAMapRules)
 
  public:
-  // The owner is not owned.
+  // The owner is not owned; rules without one (a copy being built) react to no change.
   explicit TDAConnectionMapRules(TCustomDAConnection* owner) : owner_(owner) {}
 
   TCustomDAConnection* Owner() const { return owner_; }
@@ -92,7 +92,8 @@ class TDADataSetMapRules : public TDAMapRules {
   TERVANE_CLASS(TDADataSetMapRules, TDAMapRules)
 
  public:
-  // The owner is not owned; `fieldTypeMap` answers the owner's field type map class.
+  // The owner is not owned (null: no reaction to a change); `fieldTypeMap` answers the owner's
+  // field type map class.
   TDADataSetMapRules(TDataSet* owner, TDAFieldTypeMapSource fieldTypeMap) : owner_(owner), fieldTypeMap_(fieldTypeMap) {}
 
   TDataSet* Owner() const { return owner_; }
