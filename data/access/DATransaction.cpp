@@ -335,51 +335,43 @@ void TDATransaction::EndTransaction(bool commit) {
   }
 }
 
-void TDATransaction::CommitRetaining() {
-  CheckActive();
-  const TDASQLMonitorClass monitor = SQLMonitorClass();
-  Integer messageID = 0;
-  monitor.CommitRetainingEvent(this, messageID, true);
-  serverTransaction_->CommitRetaining();
-  pendingCommits_ = 0;
-  monitor.CommitRetainingEvent(this, messageID, false);
-}
+void TDATransaction::CommitRetaining() { EndRetaining(true); }
 
-void TDATransaction::RollbackRetaining() {
+void TDATransaction::RollbackRetaining() { EndRetaining(false); }
+
+void TDATransaction::EndRetaining(bool commit) {
   CheckActive();
   const TDASQLMonitorClass monitor = SQLMonitorClass();
+  const auto trace = commit ? &TDASQLMonitorClass::CommitRetainingEvent : &TDASQLMonitorClass::RollbackRetainingEvent;
   Integer messageID = 0;
-  monitor.RollbackRetainingEvent(this, messageID, true);
-  serverTransaction_->RollbackRetaining();
+  (monitor.*trace)(this, messageID, true);
+  if (commit)
+    serverTransaction_->CommitRetaining();
+  else
+    serverTransaction_->RollbackRetaining();
   pendingCommits_ = 0;
-  monitor.RollbackRetainingEvent(this, messageID, false);
+  (monitor.*trace)(this, messageID, false);
 }
 
 void TDATransaction::Savepoint(const AnsiString& name) {
-  if (!holdsConnections_) PrepareConnections(true);
-  const TDASQLMonitorClass monitor = SQLMonitorClass();
-  Integer messageID = 0;
-  monitor.SavepointEvent(this, name, true, messageID);
-  serverTransaction_->Savepoint(name);
-  monitor.SavepointEvent(this, name, false, messageID);
+  SavepointOperation(name, &TDASQLMonitorClass::SavepointEvent, &TCRTransaction::Savepoint);
 }
 
 void TDATransaction::ReleaseSavepoint(const AnsiString& name) {
-  if (!holdsConnections_) PrepareConnections(true);
-  const TDASQLMonitorClass monitor = SQLMonitorClass();
-  Integer messageID = 0;
-  monitor.ReleaseSavepointEvent(this, name, true, messageID);
-  serverTransaction_->ReleaseSavepoint(name);
-  monitor.ReleaseSavepointEvent(this, name, false, messageID);
+  SavepointOperation(name, &TDASQLMonitorClass::ReleaseSavepointEvent, &TCRTransaction::ReleaseSavepoint);
 }
 
 void TDATransaction::RollbackToSavepoint(const AnsiString& name) {
+  SavepointOperation(name, &TDASQLMonitorClass::RollbackToSavepointEvent, &TCRTransaction::RollbackToSavepoint);
+}
+
+void TDATransaction::SavepointOperation(const AnsiString& name, TSavepointTrace trace, TSavepointCall call) {
   if (!holdsConnections_) PrepareConnections(true);
   const TDASQLMonitorClass monitor = SQLMonitorClass();
   Integer messageID = 0;
-  monitor.RollbackToSavepointEvent(this, name, true, messageID);
-  serverTransaction_->RollbackToSavepoint(name);
-  monitor.RollbackToSavepointEvent(this, name, false, messageID);
+  (monitor.*trace)(this, name, true, messageID);
+  (serverTransaction_.get()->*call)(name);
+  (monitor.*trace)(this, name, false, messageID);
 }
 
 void TDATransaction::CloseTransaction(bool force) {

@@ -174,6 +174,12 @@ class TDATransaction : public TComponent, public IMonitoredTransaction {
   void NotifyClientsOfEnd();
   // Commit (true) or Rollback (false).
   void EndTransaction(bool commit);
+  // CommitRetaining (true) or RollbackRetaining (false).
+  void EndRetaining(bool commit);
+  using TSavepointTrace = void (TDASQLMonitorClass::*)(TObject*, const AnsiString&, bool, Integer&) const;
+  using TSavepointCall = void (TCRTransaction::*)(const AnsiString&);
+  // A savepoint operation, traced before and after.
+  void SavepointOperation(const AnsiString& name, TSavepointTrace trace, TSavepointCall call);
 
   TCustomDAConnection* defaultConnection_ = nullptr;
   Integer useCount_ = 0;
