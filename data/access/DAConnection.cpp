@@ -80,12 +80,19 @@ void TCustomDAConnection::BeforeDestruction() {
     ioHandler_ = nullptr;
   }
   DetachClients();
+  // A transaction leaves even when ending it fails; the connection goes on going.
+  const auto leave = [this](TDATransaction* transaction) {
+    try {
+      RemoveTransaction(transaction);
+    } catch (...) {
+    }
+  };
   if (defaultTransaction_) {
     TDATransaction* transaction = std::exchange(defaultTransaction_, nullptr);
-    RemoveTransaction(transaction);
+    leave(transaction);
     FreeComponent(transaction);
   }
-  while (transactions_->Count() > 0) RemoveTransaction(transactions_->GetItem(transactions_->Count() - 1));
+  while (transactions_->Count() > 0) leave(transactions_->GetItem(transactions_->Count() - 1));
   SQLMonitorClass().ObjectDestroyedEvent(this);
 }
 

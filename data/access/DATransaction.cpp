@@ -1,6 +1,6 @@
 #include "data/access/DATransaction.h"
 
-#include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "data/access/ConnectionClients.h"
@@ -41,7 +41,13 @@ void TDATransaction::BeforeDestruction() {
     // The transaction is going whatever its end said.
   }
   ForEachClient(false, [this](IDAConnectionClient& client) { client.ClientDetachTransaction(this); });
-  while (connections_->Count() > 0) RemoveConnection(connections_->GetItem(connections_->Count() - 1));
+  while (connections_->Count() > 0) {
+    try {
+      RemoveConnection(connections_->GetItem(connections_->Count() - 1));
+    } catch (...) {
+      // It has left; the end it could not make is past helping.
+    }
+  }
   if (!sharesServerTransaction_) {
     try {
       SQLMonitorClass().ObjectDestroyedEvent(this);
@@ -180,7 +186,16 @@ void TDATransaction::AddConnection(TCustomDAConnection* connection) {
 }
 
 void TDATransaction::RemoveConnection(TCustomDAConnection* connection) {
-  if (GetActive(false) && transactionType_ != ttMTS) CloseTransaction(false);
+  // The connection leaves even when ending the transaction fails: neither side may keep a
+  // reference to the other.
+  std::exception_ptr closeFailure;
+  if (GetActive(false) && transactionType_ != ttMTS) {
+    try {
+      CloseTransaction(false);
+    } catch (...) {
+      closeFailure = std::current_exception();
+    }
+  }
   if (connection == defaultConnection_) {
     RemoveFreeNotification(connection);
     defaultConnection_ = nullptr;
@@ -189,6 +204,7 @@ void TDATransaction::RemoveConnection(TCustomDAConnection* connection) {
   if (!sharesServerTransaction_ && serverTransaction_ && connection->ServerConnection())
     serverTransaction_->RemoveConnection(connection->ServerConnection());
   if (connection->Transactions().IndexOf(this) >= 0) connection->RemoveTransaction(this);
+  if (closeFailure) std::rethrow_exception(closeFailure);
 }
 
 TCustomDAConnection* TDATransaction::UsedConnection() {

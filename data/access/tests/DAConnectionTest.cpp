@@ -362,6 +362,23 @@ TEST_F(DAConnectionTest, DestroyingDuringAFatalDisconnectErrorCompletes) {
   EXPECT_EQ(Server().OpenSessionCount(), 0);
 }
 
+TEST_F(DAConnectionTest, DestroyingCompletesWhenNeitherTheDisconnectNorATransactionsEndSucceeds) {
+  auto other = std::make_unique<TScenarioTransaction>(nullptr, provider);
+  other->SetDefaultConnection(connection.get());
+  connection->Open();
+  other->StartTransaction();
+  struct TRefusal {
+    void Refuse(TObject*) { throw Exception("not now"); }
+  } refusal;
+  connection->BeforeDisconnect = TNotifyEvent(&refusal, &TRefusal::Refuse);
+  Server().FailOn("Rollback", Server().CallCount("Rollback") + 1, ETestServerError(4, "rollback refused"));
+  connection.reset();
+  EXPECT_EQ(other->Connections().Count(), 0);
+  EXPECT_EQ(other->DefaultConnection(), nullptr);
+  EXPECT_EQ(Server().OpenSessionCount(), 0);
+  other.reset();
+}
+
 TEST_F(DAConnectionTest, AFatalErrorWhileDatasetsCloseIsSwallowedAndTheOthersStillHear) {
   TDataSetClient first(nullptr, connection.get());
   TDataSetClient second(nullptr, connection.get());
