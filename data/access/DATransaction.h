@@ -159,7 +159,8 @@ class TDATransaction : public TComponent, public IMonitoredTransaction {
   // unless only a savepoint is wanted), the server transaction checked and every server
   // connection listed in it.
   void PrepareConnections(bool savepointOnly);
-  // Gives back the counted uses PrepareConnections took, and the connections' auto-commit.
+  // When the connections are held: one counted use of each given back, and their auto-commit
+  // state restored.
   void ReleaseConnections();
 
  private:

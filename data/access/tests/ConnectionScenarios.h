@@ -3,8 +3,9 @@
 // test provider runs every one of them, and a real provider runs them against its server
 // (connect, disconnect, transactions, a connection the server ends).
 //
-// A provider's test executable adds ConnectionScenarios.cpp to its sources and instantiates the
-// suite with its own provider:
+// A provider's test executable adds ConnectionScenarios.cpp (and the platform tests'
+// ArrayDataSet.cpp, which its dataset client stands on) to its sources and instantiates the suite
+// with its own provider:
 //
 //   INSTANTIATE_TEST_SUITE_P(MyProvider, ConnectionScenarioTest,
 //                            ::testing::Values(TScenarioProviderFactory{"MyProvider", &CreateMine}),
