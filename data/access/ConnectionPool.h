@@ -1,7 +1,7 @@
 #pragma once
 // The pool machinery as far as a server connection needs it to go back to the pool that lent it:
-// the pool's manager, which may map a connection on its way back, and the pool's return
-// operation. The pools themselves, their parameters and the manager's lending come with the
+// the pool's manager, which may map a connection on its way back, the pool's return operation,
+// and the invalidation a connection component asks for after a fatal error. The pools themselves, their parameters and the manager's lending come with the
 // connection pool.
 
 #include <memory>
@@ -39,6 +39,9 @@ class TCRConnectionPool : public TObject {
 
   // Takes back a connection this pool lent: it is kept for the next taker or destroyed.
   virtual void PutConnection(std::unique_ptr<TCRConnection> connection) = 0;
+  // A connection of the pool was lost: the others must be validated before they are lent or
+  // taken back again. The base does nothing.
+  virtual void Invalidate() {}
 
  private:
   TCRConnectionPoolManager* manager_;

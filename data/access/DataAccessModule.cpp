@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "data/access/FieldTypeInfos.h"
 #include "data/access/SQLInfo.h"
 #include "data/memory/sql/SQLParser.h"
 #include "platform/Exceptions.h"
@@ -14,6 +15,11 @@ namespace {
 std::unique_ptr<TSQLInfo>& SharedSQLInfo() {
   static std::unique_ptr<TSQLInfo> info;
   return info;
+}
+
+std::unique_ptr<TFieldTypeInfos>& SharedFieldTypeInfos() {
+  static std::unique_ptr<TFieldTypeInfos> infos;
+  return infos;
 }
 
 // The module's start-up and close-down, tied to the program's static objects.
@@ -31,9 +37,17 @@ const DataAccessLifetime lifetime;
 void InitializeDataAccess() {
   auto& info = SharedSQLInfo();
   if (!info) info = std::make_unique<TSQLInfo>(TSQLParserClass::Of<TSQLParser>());
+  auto& infos = SharedFieldTypeInfos();
+  if (!infos) {
+    infos = std::make_unique<TFieldTypeInfos>();
+    FillDAFieldTypeInfos(*infos);
+  }
 }
 
-void FinalizeDataAccess() { SharedSQLInfo().reset(); }
+void FinalizeDataAccess() {
+  SharedFieldTypeInfos().reset();
+  SharedSQLInfo().reset();
+}
 
 bool DataAccessInitialized() { return SharedSQLInfo() != nullptr; }
 
@@ -41,6 +55,12 @@ TSQLInfo& DefaultSQLInfo() {
   auto& info = SharedSQLInfo();
   Assert(info != nullptr, "DBAccess", __LINE__);
   return *info;
+}
+
+TFieldTypeInfos& DAFieldTypeInfos() {
+  auto& infos = SharedFieldTypeInfos();
+  Assert(infos != nullptr, "DBAccess", __LINE__);
+  return *infos;
 }
 
 }  // namespace tervane

@@ -7,16 +7,21 @@
 
 namespace tervane {
 
+class TFieldTypeInfos;
 class TSQLInfo;
 
-// Creates the dialect-neutral SQL information object unless it exists.
+// Creates the dialect-neutral SQL information object and the field type table unless they exist.
 void InitializeDataAccess();
-// Frees it unless it is gone already.
+// Frees them unless they are gone already.
 void FinalizeDataAccess();
 bool DataAccessInitialized();
 
 // The dialect-neutral SQL information shared by components without a provider dialect.
 // EAssertionFailed outside the module's life.
 TSQLInfo& DefaultSQLInfo();
+
+// The field types a mapping rule of the components may name (TDAFieldTypeMap's table).
+// EAssertionFailed outside the module's life.
+TFieldTypeInfos& DAFieldTypeInfos();
 
 }  // namespace tervane

@@ -1,6 +1,6 @@
 #pragma once
-// The fixed message texts of the server-access layer: errors that concern configuration or use
-// are plain exceptions with these texts.
+// The fixed message texts of the server-access layer and the components: errors that concern
+// configuration or use are plain exceptions (or database errors) with these texts.
 
 #include <string_view>
 
@@ -13,5 +13,11 @@ inline constexpr std::string_view SConnectionInTransactionNotActive =
     "One of the connections in the transaction is not active";
 inline constexpr std::string_view SMTSIsolationNotSupported = "Transaction isolation level is not supported with MTS";
 inline constexpr std::string_view SMTSNotSupported = "MS DTC transactions not supported";
+inline constexpr std::string_view SMultipleTransactionsNotSupported =
+    "Multiple transactions are not supported by the database";
+inline constexpr std::string_view SConnectionNotDefined = "Connection is not defined";
+inline constexpr std::string_view SCannotConnect = "Cannot connect to database";
+// The assertion of a class-level operation that a descendant must provide.
+inline constexpr const char* SMustBeOverrided = "Must be overrided";
 
 }  // namespace tervane::da_text

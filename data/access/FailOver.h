@@ -1,6 +1,10 @@
 #pragma once
 // Failover: after a lost connection was reconnected, EFailOver asks whoever started the
-// interrupted operation in the component layer to repeat it. The cause says which operation.
+// interrupted operation in the component layer to repeat it. The cause says which operation; a
+// connection keeps the operations in progress on a stack to know it, and its OnConnectionLost
+// event chooses the retry mode.
+
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
@@ -18,6 +22,46 @@ enum TConnLostCause : Byte {
   clTransStart = 6,
   clConnectionApply = 7,
   clConnect = 8,
+};
+
+// What the connection does after it lost its server: raise the error, reconnect, or reconnect
+// and repeat the interrupted operation.
+enum TRetryMode : Byte {
+  rmRaise = 0,
+  rmReconnect = 1,
+  rmReconnectExecute = 2,
+};
+
+// One operation in progress on a connection: what it is, and whether it may be repeated after a
+// reconnect.
+struct TFailOverOperation {
+  TConnLostCause Cause;
+  bool AllowFailOver;
+};
+
+// The operations in progress on a connection, innermost last. Storage grows by 50 entries
+// whenever it is full.
+class TOperationsStack {
+ public:
+  static constexpr Integer GrowBy = 50;
+
+  // Appends the entry and answers the index it was stored at.
+  Integer Push(TConnLostCause cause, bool allowFailOver) {
+    if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() + GrowBy);
+    entries_.push_back({cause, allowFailOver});
+    return Count() - 1;
+  }
+  // Removes the innermost entry; nothing when empty.
+  void Pop() {
+    if (!entries_.empty()) entries_.pop_back();
+  }
+
+  Integer Count() const { return static_cast<Integer>(entries_.size()); }
+  Integer Capacity() const { return static_cast<Integer>(entries_.capacity()); }
+  const TFailOverOperation& Items(Integer index) const { return entries_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::vector<TFailOverOperation> entries_;
 };
 
 class EFailOver : public Exception {

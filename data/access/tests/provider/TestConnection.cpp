@@ -126,13 +126,14 @@ bool TTestConnection::GetProp(TPropId id, Variant& value) {
   return TCRConnection::GetProp(id, value);
 }
 
-void TTestConnection::ServerCall(const AnsiString& operation) {
+void TTestConnection::ServerCall(const AnsiString& operation, TComponent* component) {
   try {
     TTestServer* server = TTestServer::Find(sessionServer_);
     if (!GetConnected() || !server)
       throw ETestServerError(TTestServer::ConnectionLost, "no connection to the server", true);
     server->Call(session_, operation);
   } catch (EDAError& error) {
+    error.SetComponent(component);
     RaiseError(error);
   }
 }

@@ -41,8 +41,9 @@ class TTestConnection : public TCRConnection {
   bool SetProp(TPropId id, const Variant& value) override;
   bool GetProp(TPropId id, Variant& value) override;
 
-  // Runs `operation` on the server: a server error is processed and raised as a provider does.
-  void ServerCall(const AnsiString& operation);
+  // Runs `operation` on the server: a server error is processed and raised as a provider does,
+  // naming `component` as the component whose call failed.
+  void ServerCall(const AnsiString& operation, TComponent* component = nullptr);
   // The server of the open session, or null.
   TTestServer* SessionServer() const;
 

@@ -52,6 +52,18 @@ void TTestTransaction::Rollback() {
   SetInTransaction(false);
 }
 
+void TTestTransaction::CommitRetaining() {
+  log_.Record("CommitRetaining");
+  CheckActive();
+  CallServers("CommitRetaining");
+}
+
+void TTestTransaction::RollbackRetaining() {
+  log_.Record("RollbackRetaining");
+  CheckActive();
+  CallServers("RollbackRetaining");
+}
+
 void TTestTransaction::Savepoint(const AnsiString& name) {
   log_.Record("Savepoint", {name});
   CallServers("Savepoint");

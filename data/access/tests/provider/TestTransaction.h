@@ -26,6 +26,9 @@ class TTestTransaction : public TCRTransaction {
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // "CommitRetaining", "RollbackRetaining" on each connection's server; the transaction stays.
+  void CommitRetaining() override;
+  void RollbackRetaining() override;
   // "Savepoint", "ReleaseSavepoint", "RollbackToSavepoint" on each connection's server.
   void Savepoint(const AnsiString& name) override;
   void ReleaseSavepoint(const AnsiString& name) override;
