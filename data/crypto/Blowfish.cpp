@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/crypto/ChainedWords.h"
 #include "data/crypto/CryptoRoutines.h"
 
 namespace tervane {
@@ -64,6 +65,16 @@ void TCipher_Blowfish::Decode(void* buffer, Integer wordIndex, Integer) {
   DecipherWords(ContextWords(), left, right);
   StoreBigEndian32(block, left);
   StoreBigEndian32(block + 4, right);
+}
+
+void TCipher_Blowfish::EncodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  const LongWord* s = ContextWords();
+  EncodeChainedWords(data, blocks, chain, [s](LongWord& left, LongWord& right) { EncipherWords(s, left, right); });
+}
+
+void TCipher_Blowfish::DecodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  const LongWord* s = ContextWords();
+  DecodeChainedWords(data, blocks, chain, [s](LongWord& left, LongWord& right) { DecipherWords(s, left, right); });
 }
 
 void TCipher_Blowfish::InitKey(const void* key, Integer length, const void* iv) {

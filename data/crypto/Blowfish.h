@@ -18,6 +18,10 @@ class TCipher_Blowfish : public TSymmetricAlgorithm {
   void Encode(void* buffer, Integer wordIndex, Integer count) override;
   void Decode(void* buffer, Integer wordIndex, Integer count) override;
   void InitKey(const void* key, Integer length, const void* iv) override;
+
+ protected:
+  void EncodeBlocks(Byte* data, Integer blocks, Byte* chain) override;
+  void DecodeBlocks(Byte* data, Integer blocks, Byte* chain) override;
 };
 
 }  // namespace tervane

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/crypto/ChainedWords.h"
 #include "data/crypto/CryptoRoutines.h"
 
 namespace tervane {
@@ -115,34 +116,65 @@ void TCipher_Cast128::InitKey(const void* key, Integer length, const void* iv) {
   InitIV(iv);
 }
 
-void TCipher_Cast128::Encode(void* buffer, Integer wordIndex, Integer) {
-  Byte* block = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
-  const LongWord* km = ContextWords();
+namespace {
+
+// The rounds over the block's words (left, right), leaving the output block's words in them.
+inline void EncipherWords(const LongWord* km, int rounds, LongWord& left, LongWord& right) {
   const LongWord* kr = km + 16;
-  LongWord l = LoadBigEndian32(block);
-  LongWord r = LoadBigEndian32(block + 4);
-  for (int round = 0; round < rounds_; ++round) {
+  LongWord l = left;
+  LongWord r = right;
+  for (int round = 0; round < rounds; ++round) {
     LongWord next = l ^ RoundFunction(round, r, km, kr);
     l = r;
     r = next;
   }
-  StoreBigEndian32(block, r);
-  StoreBigEndian32(block + 4, l);
+  left = r;
+  right = l;
+}
+
+inline void DecipherWords(const LongWord* km, int rounds, LongWord& left, LongWord& right) {
+  const LongWord* kr = km + 16;
+  LongWord l = left;
+  LongWord r = right;
+  for (int round = rounds - 1; round >= 0; --round) {
+    LongWord next = l ^ RoundFunction(round, r, km, kr);
+    l = r;
+    r = next;
+  }
+  left = r;
+  right = l;
+}
+
+}  // namespace
+
+void TCipher_Cast128::Encode(void* buffer, Integer wordIndex, Integer) {
+  Byte* block = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
+  LongWord left = LoadBigEndian32(block);
+  LongWord right = LoadBigEndian32(block + 4);
+  EncipherWords(ContextWords(), rounds_, left, right);
+  StoreBigEndian32(block, left);
+  StoreBigEndian32(block + 4, right);
 }
 
 void TCipher_Cast128::Decode(void* buffer, Integer wordIndex, Integer) {
   Byte* block = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
+  LongWord left = LoadBigEndian32(block);
+  LongWord right = LoadBigEndian32(block + 4);
+  DecipherWords(ContextWords(), rounds_, left, right);
+  StoreBigEndian32(block, left);
+  StoreBigEndian32(block + 4, right);
+}
+
+void TCipher_Cast128::EncodeBlocks(Byte* data, Integer blocks, Byte* chain) {
   const LongWord* km = ContextWords();
-  const LongWord* kr = km + 16;
-  LongWord l = LoadBigEndian32(block);
-  LongWord r = LoadBigEndian32(block + 4);
-  for (int round = rounds_ - 1; round >= 0; --round) {
-    LongWord next = l ^ RoundFunction(round, r, km, kr);
-    l = r;
-    r = next;
-  }
-  StoreBigEndian32(block, r);
-  StoreBigEndian32(block + 4, l);
+  const int rounds = rounds_;
+  EncodeChainedWords(data, blocks, chain, [km, rounds](LongWord& left, LongWord& right) { EncipherWords(km, rounds, left, right); });
+}
+
+void TCipher_Cast128::DecodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  const LongWord* km = ContextWords();
+  const int rounds = rounds_;
+  DecodeChainedWords(data, blocks, chain, [km, rounds](LongWord& left, LongWord& right) { DecipherWords(km, rounds, left, right); });
 }
 
 }  // namespace tervane

@@ -21,6 +21,10 @@ class TCipher_Cast128 : public TSymmetricAlgorithm {
 
   Integer Rounds() const { return rounds_; }
 
+ protected:
+  void EncodeBlocks(Byte* data, Integer blocks, Byte* chain) override;
+  void DecodeBlocks(Byte* data, Integer blocks, Byte* chain) override;
+
  private:
   Integer rounds_ = 0;
 };

@@ -178,30 +178,40 @@ void TSymmetricAlgorithm::DecryptInPlace(void* buffer, Integer count) {
 }
 
 void TSymmetricAlgorithm::EncodeChained(Byte* data, Integer count) {
-  const Integer size = blockSize_;
-  const Byte* chain = feedback_;
-  Integer left = count;
-  for (; left >= size; left -= size, data += size) {
-    XorBlock(data, chain, size);
-    Encode(data, 0, size);
-    chain = data;
-  }
-  if (chain != feedback_) std::memcpy(feedback_, chain, static_cast<std::size_t>(size));
-  if (left > 0) CodeTail(data, left);
+  const Integer blocks = count / blockSize_;
+  if (blocks > 0) EncodeBlocks(data, blocks, feedback_);
+  const Integer done = blocks * blockSize_;
+  if (count > done) CodeTail(data + done, count - done);
 }
 
 void TSymmetricAlgorithm::DecodeChained(Byte* data, Integer count) {
+  const Integer blocks = count / blockSize_;
+  if (blocks > 0) DecodeBlocks(data, blocks, feedback_);
+  const Integer done = blocks * blockSize_;
+  if (count > done) CodeTail(data + done, count - done);
+}
+
+void TSymmetricAlgorithm::EncodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  const Integer size = blockSize_;
+  const Byte* previous = chain;
+  for (Integer n = 0; n < blocks; ++n, data += size) {
+    XorBlock(data, previous, size);
+    Encode(data, 0, size);
+    previous = data;
+  }
+  std::memcpy(chain, previous, static_cast<std::size_t>(size));
+}
+
+void TSymmetricAlgorithm::DecodeBlocks(Byte* data, Integer blocks, Byte* chain) {
   const Integer size = blockSize_;
   // The chaining value is the previous cipher block, which deciphering in place overwrites:
-  // keep it in the feedback register and the next one in the work block.
-  Integer left = count;
-  for (; left >= size; left -= size, data += size) {
+  // keep the next one in the work block.
+  for (Integer n = 0; n < blocks; ++n, data += size) {
     std::memcpy(work_, data, static_cast<std::size_t>(size));
     Decode(data, 0, size);
-    XorBlock(data, feedback_, size);
-    std::memcpy(feedback_, work_, static_cast<std::size_t>(size));
+    XorBlock(data, chain, size);
+    std::memcpy(chain, work_, static_cast<std::size_t>(size));
   }
-  if (left > 0) CodeTail(data, left);
 }
 
 void TSymmetricAlgorithm::CodeTail(Byte* data, Integer count) {

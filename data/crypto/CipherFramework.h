@@ -139,6 +139,13 @@ class TSymmetricAlgorithm : public TProtection {
   Byte* ContextBytes() { return reinterpret_cast<Byte*>(context_.get()); }
   const Byte* ContextBytes() const { return reinterpret_cast<const Byte*>(context_.get()); }
 
+  // The chained mode over `blocks` whole blocks at `data`: enciphering XORs each block with the
+  // cipher block before it (`chain`, a block, for the first) and enciphers it; deciphering
+  // deciphers each block and XORs it with the cipher block before it. Either way `chain` ends
+  // holding the last cipher block. A cipher with a faster way to run whole blocks overrides these.
+  virtual void EncodeBlocks(Byte* data, Integer blocks, Byte* chain);
+  virtual void DecodeBlocks(Byte* data, Integer blocks, Byte* chain);
+
  private:
   void CheckKeyed() const;
   void ActOnFeedback(TProtectionAction action);

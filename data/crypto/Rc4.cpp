@@ -6,6 +6,29 @@ namespace tervane {
 
 namespace {
 constexpr std::size_t StateSize = 256;
+
+// Runs `count` steps of the key stream from (i, j), handing step n's byte to mix(n, byte). The
+// next S[i] is read before this step's swap, so that the next step need not wait for the swap's
+// stores; the swap can only have changed it when j landed on that very slot.
+template <class Mix>
+inline void RunKeyStream(Byte* state, Byte& iRegister, Byte& jRegister, std::size_t count, Mix mix) {
+  Byte i = iRegister;
+  Byte j = jRegister;
+  Byte si = state[static_cast<Byte>(i + 1)];
+  for (std::size_t n = 0; n < count; ++n) {
+    i = static_cast<Byte>(i + 1);
+    j = static_cast<Byte>(j + si);
+    const Byte sj = state[j];
+    Byte next = state[static_cast<Byte>(i + 1)];
+    state[i] = sj;
+    state[j] = si;
+    if (j == static_cast<Byte>(i + 1)) next = si;
+    mix(n, state[static_cast<Byte>(si + sj)]);
+    si = next;
+  }
+  iRegister = i;
+  jRegister = j;
+}
 }  // namespace
 
 TCipher_RC4::TCipher_RC4(TProtection* chain) : TSymmetricAlgorithm(GetContext(), chain) {}
@@ -32,20 +55,18 @@ void TCipher_RC4::InitKey(const void* key, Integer length, const void* iv) {
 void TCipher_RC4::Encode(void* buffer, Integer wordIndex, Integer count) {
   Byte* data = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
   if (count <= 0) count = BlockSize();
-  Byte* state = ContextBytes();
-  Byte i = i_;
-  Byte j = j_;
-  for (Integer n = 0; n < count; ++n) {
-    i = static_cast<Byte>(i + 1);
-    Byte si = state[i];
-    j = static_cast<Byte>(j + si);
-    Byte sj = state[j];
-    state[i] = sj;
-    state[j] = si;
-    data[n] ^= state[static_cast<Byte>(si + sj)];
-  }
-  i_ = i;
-  j_ = j;
+  RunKeyStream(ContextBytes(), i_, j_, static_cast<std::size_t>(count), [data](std::size_t n, Byte key) { data[n] ^= key; });
+}
+
+void TCipher_RC4::EncodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  const std::size_t size = static_cast<std::size_t>(BlockSize());
+  const std::size_t count = size * static_cast<std::size_t>(blocks);
+  // Each byte is XORed with the byte a block before it in the output (the chain for the first
+  // block) and with the next key stream byte.
+  RunKeyStream(ContextBytes(), i_, j_, count, [data, chain, size](std::size_t n, Byte key) {
+    data[n] ^= static_cast<Byte>((n < size ? chain[n] : data[n - size]) ^ key);
+  });
+  std::memcpy(chain, data + count - size, size);
 }
 
 void TCipher_RC4::Decode(void* buffer, Integer wordIndex, Integer count) { Encode(buffer, wordIndex, count); }

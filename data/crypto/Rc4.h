@@ -26,6 +26,10 @@ class TCipher_RC4 : public TSymmetricAlgorithm {
   void InitKey(const void* key, Integer length, const void* iv) override;
   void Wipe() override;
 
+ protected:
+  // The chaining and the key stream in one pass over the blocks.
+  void EncodeBlocks(Byte* data, Integer blocks, Byte* chain) override;
+
  private:
   Byte i_ = 0;
   Byte j_ = 0;

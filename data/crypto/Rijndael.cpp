@@ -3,6 +3,8 @@
 #include <array>
 
 #include "data/crypto/CryptoRoutines.h"
+#include "data/crypto/ProcessorInstructions.h"
+#include "platform/CpuFeatures.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {
@@ -91,6 +93,8 @@ inline LongWord InverseMixColumn(LongWord w) {
 
 TCipher_Rijndael::TCipher_Rijndael(TProtection* chain) : TSymmetricAlgorithm(GetContext(), chain) {}
 
+TCipher_Rijndael::~TCipher_Rijndael() { WipeBytes(instructionKeys_, sizeof(instructionKeys_), 0); }
+
 void TCipher_Rijndael::InitKey(const void* key, Integer length, const void* iv) {
   CheckKeyLength(length);
   Assert(length <= 32, "Rijndael", __LINE__, "Key too long");
@@ -121,11 +125,35 @@ void TCipher_Rijndael::InitKey(const void* key, Integer length, const void* iv) 
       d[4 * round + k] = (round == 0 || round == rounds_) ? from[k] : InverseMixColumn(from[k]);
     }
   }
+  useInstructions_ = CpuFeatures().Aes;
+  if (useInstructions_) {
+    for (int i = 0; i < totalWords; ++i) {
+      StoreBigEndian32(instructionKeys_[0] + 4 * i, w[i]);
+      StoreBigEndian32(instructionKeys_[1] + 4 * i, d[i]);
+    }
+  }
   InitIV(iv);
+}
+
+void TCipher_Rijndael::Wipe() {
+  TSymmetricAlgorithm::Wipe();
+  WipeBytes(instructionKeys_, sizeof(instructionKeys_), 0);
+  useInstructions_ = false;
+}
+
+void TCipher_Rijndael::EncodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  if (!useInstructions_) return TSymmetricAlgorithm::EncodeBlocks(data, blocks, chain);
+  instructions::AesEncryptChained(instructionKeys_[0], rounds_, chain, data, static_cast<std::size_t>(blocks));
+}
+
+void TCipher_Rijndael::DecodeBlocks(Byte* data, Integer blocks, Byte* chain) {
+  if (!useInstructions_) return TSymmetricAlgorithm::DecodeBlocks(data, blocks, chain);
+  instructions::AesDecryptChained(instructionKeys_[1], rounds_, chain, data, static_cast<std::size_t>(blocks));
 }
 
 void TCipher_Rijndael::Encode(void* buffer, Integer wordIndex, Integer) {
   Byte* block = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
+  if (useInstructions_) return instructions::AesEncryptBlock(instructionKeys_[0], rounds_, block);
   const LongWord* rk = ContextWords();
   LongWord s0 = LoadBigEndian32(block) ^ rk[0];
   LongWord s1 = LoadBigEndian32(block + 4) ^ rk[1];
@@ -151,6 +179,7 @@ void TCipher_Rijndael::Encode(void* buffer, Integer wordIndex, Integer) {
 
 void TCipher_Rijndael::Decode(void* buffer, Integer wordIndex, Integer) {
   Byte* block = static_cast<Byte*>(buffer) + 4 * static_cast<std::ptrdiff_t>(wordIndex);
+  if (useInstructions_) return instructions::AesDecryptBlock(instructionKeys_[1], rounds_, block);
   const LongWord* rk = ContextWords() + RoundKeyWords;
   LongWord s0 = LoadBigEndian32(block) ^ rk[0];
   LongWord s1 = LoadBigEndian32(block + 4) ^ rk[1];

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "data/crypto/CryptoRoutines.h"
+#include "data/crypto/ProcessorInstructions.h"
+#include "platform/CpuFeatures.h"
 
 namespace tervane {
 
@@ -56,7 +58,11 @@ void Compress(LongWord* digest, const Byte* block) {
 }  // namespace
 
 void THash_SHA::Transform(const Byte* block) {
-  if (rotate_) {
+  // The processor's SHA instructions know SHA-1 only, not the schedule without the rotation.
+  const TCpuFeatures& cpu = CpuFeatures();
+  if (rotate_ && cpu.Sha && cpu.Ssse3 && cpu.Sse41) {
+    instructions::Sha1Compress(digest_, block, 1);
+  } else if (rotate_) {
     Compress<true>(digest_, block);
   } else {
     Compress<false>(digest_, block);

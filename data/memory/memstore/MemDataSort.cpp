@@ -10,6 +10,7 @@
 #include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/utilities/MemoryUtilities.h"
+#include "data/memory/utilities/PointerArithmetic.h"
 #include "data/memory/store/VariantObject.h"
 #include "platform/Bcd.h"
 #include "platform/CodePage.h"
@@ -531,7 +532,8 @@ void TMemData::Resort() {
 }
 
 // A merge sort of the list by relinking: stable (equal records keep their order), O(n log n)
-// whatever the input, and no recursion that deepens with the list.
+// whatever the input, and no recursion that deepens with the list. Four runs merge at a time:
+// the comparisons stay those of a two-way merge, but half as many passes walk the records.
 void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
   if (!first || first == last) return;
   std::vector<TItemHeader*> items;
@@ -542,19 +544,43 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
   TItemHeader* before = first->Prev;
   TItemHeader* after = last->Next;
   std::vector<TItemHeader*> buffer(items.size());
-  for (std::size_t width = 1; width < items.size(); width *= 2) {
-    for (std::size_t left = 0; left < items.size(); left += 2 * width) {
-      const std::size_t middle = std::min(left + width, items.size());
-      const std::size_t right = std::min(left + 2 * width, items.size());
-      std::size_t i = left, j = middle, k = left;
-      while (i < middle && j < right) {
-        if (CompareRecords(TBlockManager::GetRecordPtr(items[j]), TBlockManager::GetRecordPtr(items[i])) < 0)
-          buffer[k++] = items[j++];
-        else
-          buffer[k++] = items[i++];
+  // Once the runs outgrow the cache every comparison waits for a record from memory. A merge
+  // knows which records it reads next, so it asks for them a few items ahead: the line with the
+  // first sort column's value and the one with its null indicator.
+  const TFieldDesc* leading = sortColumns_.front()->FieldDesc;
+  const Integer valueOffset = leading->Offset();
+  const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
+  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kWays = 4;
+  const std::size_t count = items.size();
+  for (std::size_t width = 1; width < count; width *= kWays) {
+    for (std::size_t left = 0; left < count; left += kWays * width) {
+      std::size_t next[kWays], end[kWays];
+      for (std::size_t r = 0; r < kWays; ++r) {
+        next[r] = std::min(left + r * width, count);
+        end[r] = std::min(left + (r + 1) * width, count);
       }
-      while (i < middle) buffer[k++] = items[i++];
-      while (j < right) buffer[k++] = items[j++];
+      // Whether run r's head goes before run s's head, for r < s: an equal record of the earlier
+      // run goes first.
+      auto goesBefore = [&](std::size_t r, std::size_t s) {
+        if (next[r] == end[r]) return false;
+        if (next[s] == end[s]) return true;
+        return CompareRecords(TBlockManager::GetRecordPtr(items[next[s]]), TBlockManager::GetRecordPtr(items[next[r]])) >= 0;
+      };
+      // A tournament: the winners of runs 0-1 and 2-3, then the winner of those two.
+      std::size_t low = goesBefore(0, 1) ? 0 : 1;
+      std::size_t high = goesBefore(2, 3) ? 2 : 3;
+      for (std::size_t k = left, stop = end[kWays - 1]; k < stop; ++k) {
+        const std::size_t winner = goesBefore(low, high) ? low : high;
+        buffer[k] = items[next[winner]++];
+        if (next[winner] + kAhead < end[winner]) {
+          const Byte* record = TBlockManager::GetRecordPtr(items[next[winner] + kAhead]);
+          PrefetchForRead(record + valueOffset);
+          PrefetchForRead(record + indicatorOffset);
+        }
+        if (winner < 2) low = goesBefore(0, 1) ? 0 : 1;
+        else high = goesBefore(2, 3) ? 2 : 3;
+      }
     }
     items.swap(buffer);
   }

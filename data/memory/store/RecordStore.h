@@ -324,6 +324,8 @@ class TData : public TObject {
   static Byte* FieldAddress(void* recBuf, const TFieldDesc* field) {
     return static_cast<Byte*>(recBuf) + field->Offset();
   }
+  // Where a field's null indicator lies in a record buffer.
+  Integer IndicatorOffset(Integer fieldNo) const { return dataSize_ + fieldNo - 1; }
   // The pointer-sized reference a complex field holds.
   static void* ReadRef(const void* recBuf, const TFieldDesc* field);
   static void WriteRef(void* recBuf, const TFieldDesc* field, const void* reference);
@@ -349,7 +351,6 @@ class TData : public TObject {
   TDBObject* SubFieldObject(const TFieldDesc* field, void* recBuf, AnsiString& path);
   // A sub-field's value (in exchange form) from its object, as a Variant.
   Variant SubFieldAsVariant(const TFieldDesc* field, void* recBuf);
-  Integer IndicatorOffset(Integer fieldNo) const { return dataSize_ + fieldNo - 1; }
   bool TrimFor(const TFieldDesc* field) const { return field->Fixed() ? trimFixedChar_ : trimVarChar_; }
   // Heap values of a field at `fieldAddr`: the old chunk is released, the new one stored.
   void PutHeapText(void* fieldAddr, const AnsiString& text);

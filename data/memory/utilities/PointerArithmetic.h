@@ -30,4 +30,7 @@ inline int PtrCompare(const void* a, const void* b) {
   return x > y ? 1 : x < y ? -1 : 0;
 }
 
+// A hint that `address` will soon be read: its cache line is fetched without waiting for it.
+inline void PrefetchForRead(const void* address) { __builtin_prefetch(address, 0, 3); }
+
 }  // namespace tervane

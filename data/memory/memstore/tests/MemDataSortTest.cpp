@@ -111,6 +111,30 @@ TEST(MemDataSort, EveryFlagCombinationMatchesAReference) {
   }
 }
 
+// Sorting is stable: records with equal keys keep the order they had, at every list size the
+// merge passes meet (a partial last run included), and sorting again changes nothing.
+TEST(MemDataSort, EqualKeysKeepTheirOrderAtEverySize) {
+  for (int count : {0, 1, 2, 3, 4, 5, 15, 16, 17, 63, 64, 65, 257, 1000}) {
+    SCOPED_TRACE(std::to_string(count) + " records");
+    TTestMemData data(SortFields());
+    data.Start();
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::vector<std::pair<int, int>> expected;  // (key, insertion number)
+    for (int n = 1; n <= count; ++n) {
+      const int key = static_cast<int>(random() % 7);
+      expected.emplace_back(key, n);
+      data.Add({key, std::to_string(n)});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (int pass = 0; pass < 2; ++pass) {
+      data.SetIndexFieldNames("ID");
+      const std::vector<Variant> names = data.Column(2);
+      ASSERT_EQ(names.size(), expected.size());
+      for (std::size_t k = 0; k < names.size(); ++k) ASSERT_EQ(VarToStr(names[k]), std::to_string(expected[k].second)) << k;
+    }
+  }
+}
+
 TEST(MemDataSort, EditedAndInsertedRecordsMoveIntoPlace) {
   TTestMemData data(SortFields());
   data.Start();
