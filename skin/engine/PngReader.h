@@ -1,8 +1,10 @@
 #pragma once
-// TPNGGraphic: the skin engine's PNG decoder (PNG 1.2: signature, CRC-checked chunks, zlib image
+// TPNGReader: the skin engine's PNG decoder (PNG 1.2: signature, CRC-checked chunks, zlib image
 // data, the five row filters, Adam7). It fills a portable pixel store: grey and palette images
 // become 1, 4 or 8-bit bitmaps with their palette, RGB 24-bit, RGB with alpha 32-bit with straight
-// alpha. Every row is converted by the image's colour manager straight into the scan lines.
+// alpha. Every row is converted by the image's colour manager straight into the scan lines. The
+// picture class TPNGGraphic (Windows) loads through it; it is kept apart so that the decoding runs
+// and is tested on every system.
 //
 // Input comes from outside (skins, glyph files): chunk lengths are bounded by the bytes left, and
 // the image size is checked in 64-bit arithmetic against a per-side and a total cap before any
@@ -14,6 +16,7 @@
 
 #include "platform/BmpFormat.h"
 #include "platform/Dib.h"
+#include "platform/Progress.h"
 #include "platform/Streams.h"
 #include "skin/engine/ColorManager.h"
 #include "skin/engine/LZ77Decoder.h"
@@ -43,21 +46,24 @@ struct TImageProperties {
 // "The platform's value for no colour": no transparent colour.
 constexpr Cardinal kNoTransparentColor = 0x1FFFFFFF;
 
-class TPNGGraphic : public TObject {
-  TERVANE_CLASS(TPNGGraphic, TObject)
+class TPNGReader : public TObject {
+  TERVANE_CLASS(TPNGReader, TObject)
 
  public:
-  TPNGGraphic();
-  TPNGGraphic(const TPNGGraphic&) = delete;
-  TPNGGraphic& operator=(const TPNGGraphic&) = delete;
-  ~TPNGGraphic() override;
+  TPNGReader();
+  TPNGReader(const TPNGReader&) = delete;
+  TPNGReader& operator=(const TPNGReader&) = delete;
+  ~TPNGReader() override;
 
   // Reads one PNG from the stream's current position, replacing the picture. Format and data
-  // errors raise EInvalidGraphic; a stream that ends early raises EReadError.
+  // errors raise EInvalidGraphic; a stream that ends early raises EReadError. The bitmap is filled
+  // with the background colour before the rows arrive.
   void LoadFromStream(TStream& stream);
 
   const TDib& Bitmap() const { return bitmap_; }
   TDib& Bitmap() { return bitmap_; }
+  // Hands the picture over; the reader's bitmap is empty afterwards.
+  TDib TakeBitmap() { return std::move(bitmap_); }
   const TImageProperties& ImageProperties() const { return properties_; }
   TColorManager& ColorManager() { return *colorManager_; }
   // RGB as 0x00BBGGRR, or kNoTransparentColor.
@@ -65,7 +71,16 @@ class TPNGGraphic : public TObject {
   Cardinal BackgroundColor() const { return backgroundColor_; }
   const std::array<Byte, 256>& PaletteAlpha() const { return paletteAlpha_; }
 
+  // Told of the load's stages: "Preparing..." until the image data, "Transfering..." over the
+  // rows (a rectangle of the rows finished so far, in the last Adam7 pass only), and the end, also
+  // after an error. The sender is ProgressSender (the picture that loads), or the reader.
+  TProgressEvent OnProgress;
+  TObject* ProgressSender = nullptr;
+
  private:
+  void Progress(TProgressStage stage, Byte percent, const AnsiString& message);
+  void RowDone(Cardinal y, Cardinal rowStep);
+  void FillBackground();
   bool ReadImageProperties(TStream& stream);
   void ReadChunkHeader();
   void ReadChunkData();
@@ -101,6 +116,8 @@ class TPNGGraphic : public TObject {
   Cardinal transparentColor_ = kNoTransparentColor;
   Cardinal backgroundColor_ = 0xFFFFFF;
   std::vector<Byte> rows_[2];
+  TRect progressRect_;
+  bool reportRows_ = false;
 };
 
 }  // namespace tervane

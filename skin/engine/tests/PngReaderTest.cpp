@@ -1,4 +1,4 @@
-#include "skin/engine/PngGraphic.h"
+#include "skin/engine/PngReader.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::vector<TFixture> Fixtures() {
   return list;
 }
 
-void Load(TPNGGraphic& png, const std::string& bytes) {
+void Load(TPNGReader& png, const std::string& bytes) {
   TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), Int64(bytes.size()));
   stream.SetPosition(0);
@@ -85,11 +85,11 @@ TPixelFormat ExpectedFormat(const std::string& name) {
   return depth == 1 ? pf1bit : pf4bit;
 }
 
-TEST(PngGraphicTest, EveryFixtureDecodesOrFailsAsExpected) {
+TEST(PngReaderTest, EveryFixtureDecodesOrFailsAsExpected) {
   const auto fixtures = Fixtures();
   ASSERT_GT(fixtures.size(), 150u);
   // One picture loads them all: each load must replace the last completely, also after a failure.
-  TPNGGraphic png;
+  TPNGReader png;
   for (const TFixture& f : fixtures) {
     SCOPED_TRACE(f.Name);
     const std::string bytes = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".png");
@@ -115,8 +115,8 @@ TEST(PngGraphicTest, EveryFixtureDecodesOrFailsAsExpected) {
   }
 }
 
-TEST(PngGraphicTest, PropertiesAndAncillaryChunks) {
-  TPNGGraphic png;
+TEST(PngReaderTest, PropertiesAndAncillaryChunks) {
+  TPNGReader png;
   Load(png, ReadFile(TERVANE_PNG_FIXTURES "rgb16_trns_bkgd.png"));
   const TImageProperties& p = png.ImageProperties();
   EXPECT_EQ(p.Width, 6u);
@@ -144,18 +144,63 @@ TEST(PngGraphicTest, PropertiesAndAncillaryChunks) {
   EXPECT_EQ(png.ImageProperties().FileGamma, 1.0f);
 }
 
-TEST(PngGraphicTest, LoadsFromTheStreamPosition) {
+TEST(PngReaderTest, LoadsFromTheStreamPosition) {
   const std::string bytes = "prefix" + ReadFile(TERVANE_PNG_FIXTURES "c2_d8_f4_plain.png");
   TMemoryStream stream;
   stream.WriteBuffer(bytes.data(), Int64(bytes.size()));
   stream.SetPosition(6);
-  TPNGGraphic png;
+  TPNGReader png;
   png.LoadFromStream(stream);
   EXPECT_EQ(png.Bitmap().Width(), 13);
   EXPECT_EQ(stream.Position(), stream.Size());
 }
 
-TEST(PngGraphicTest, Crc32) {
+// What a progress listener hears of one load.
+struct TProgressLog {
+  std::vector<std::string> Stages;
+  TRect LastRect;
+  Byte LastPercent = 0;
+  TObject* Sender = nullptr;
+
+  void Heard(TObject* sender, TProgressStage stage, Byte percent, bool, const TRect& rect, const AnsiString& text) {
+    Sender = sender;
+    if (stage == psRunning) {
+      LastRect = rect;
+      LastPercent = percent;
+      if (Stages.back() != "rows") Stages.push_back("rows");
+      return;
+    }
+    Stages.push_back((stage == psStarting ? "start " : "end") + text);
+  }
+};
+
+TEST(PngReaderTest, ReportsItsStagesAndTheRowsDone) {
+  for (const char* name : {"c2_d8_f4_plain", "c2_d8_f4_adam7"}) {
+    SCOPED_TRACE(name);
+    TPNGReader png;
+    TProgressLog log;
+    png.OnProgress = TProgressEvent(&log, &TProgressLog::Heard);
+    Load(png, ReadFile(TERVANE_PNG_FIXTURES + std::string(name) + ".png"));
+    EXPECT_EQ(log.Stages, (std::vector<std::string>{"start Preparing...", "end", "start Transfering...", "rows", "end"}));
+    EXPECT_EQ(log.LastRect, Rect(0, 0, png.Bitmap().Width(), png.Bitmap().Height()));
+    EXPECT_EQ(log.LastPercent, 100);
+    EXPECT_EQ(log.Sender, &png);
+  }
+
+  // A failed load ends its stage too; the rows it could not read keep the background fill (white,
+  // no bKGD) that the bitmap got before the rows.
+  TPNGReader png;
+  TProgressLog log;
+  png.OnProgress = TProgressEvent(&log, &TProgressLog::Heard);
+  EXPECT_THROW(Load(png, ReadFile(TERVANE_PNG_FIXTURES "truncated_data.png")), EInvalidGraphic);
+  EXPECT_EQ(log.Stages.back(), "end");
+  const TDib& dib = png.Bitmap();
+  ASSERT_EQ(dib.PixelFormat(), pf32bit);
+  const Byte* last = dib.ScanLine(dib.Height() - 1);
+  EXPECT_EQ(std::vector<Byte>(last, last + 4), (std::vector<Byte>{255, 255, 255, 0}));
+}
+
+TEST(PngReaderTest, Crc32) {
   EXPECT_EQ(UpdateCrc32(0, "123456789", 9), 0xCBF43926u);
   EXPECT_EQ(UpdateCrc32(UpdateCrc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
   EXPECT_EQ(UpdateCrc32(0x1234, nullptr, 3), 0u);
@@ -207,12 +252,12 @@ TLibPngImage DecodeWithLibPng(const std::string& bytes) {
 
 // The second oracle: every good fixture equals libpng's pixels (16-bit samples taken to 8 bits by
 // x255/65535; alpha compared for the formats that keep it).
-TEST(PngGraphicTest, PixelsEqualLibPng) {
+TEST(PngReaderTest, PixelsEqualLibPng) {
   for (const TFixture& f : Fixtures()) {
     if (!f.Ok) continue;
     SCOPED_TRACE(f.Name);
     const std::string bytes = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".png");
-    TPNGGraphic png;
+    TPNGReader png;
     Load(png, bytes);
     const std::vector<Byte> ours = ToRgba(png.Bitmap());
     const TLibPngImage theirs = DecodeWithLibPng(bytes);

@@ -1,4 +1,4 @@
-#include "skin/engine/PngGraphic.h"
+#include "skin/engine/PngReader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,11 +76,24 @@ void ApplyFilter(Byte type, Byte* row, const Byte* prior, std::size_t count, std
 
 }  // namespace
 
-TPNGGraphic::TPNGGraphic() : colorManager_(std::make_unique<TColorManager>()) {}
+TPNGReader::TPNGReader() : colorManager_(std::make_unique<TColorManager>()) {}
 
-TPNGGraphic::~TPNGGraphic() = default;
+TPNGReader::~TPNGReader() = default;
 
-void TPNGGraphic::ReadChunkHeader() {
+void TPNGReader::Progress(TProgressStage stage, Byte percent, const AnsiString& message) {
+  if (OnProgress) OnProgress(ProgressSender ? ProgressSender : this, stage, percent, false, progressRect_, message);
+}
+
+// Row y of a pass with that row step is complete: so is every row above the pass's next one (in
+// the last Adam7 pass the even rows are done already).
+void TPNGReader::RowDone(Cardinal y, Cardinal rowStep) {
+  if (!reportRows_ || !OnProgress) return;
+  const Cardinal done = std::min(y + rowStep, properties_.Height);
+  progressRect_ = Rect(0, 0, Integer(properties_.Width), Integer(done));
+  Progress(psRunning, Byte(UInt64(done) * 100 / properties_.Height), "");
+}
+
+void TPNGReader::ReadChunkHeader() {
   Byte header[8];
   stream_->ReadBuffer(header, 8);
   chunkLength_ = BigEndian32(header);
@@ -92,7 +105,7 @@ void TPNGGraphic::ReadChunkHeader() {
   crc_ = UpdateCrc32(0, chunkType_.data(), 4);
 }
 
-void TPNGGraphic::ReadChunkData() {
+void TPNGReader::ReadChunkData() {
   chunkBuffer_.resize(chunkLength_);
   if (chunkLength_) stream_->ReadBuffer(chunkBuffer_.data(), chunkLength_);
   Byte stored[4];
@@ -101,16 +114,16 @@ void TPNGGraphic::ReadChunkData() {
   if (crc_ != BigEndian32(stored)) RaiseInvalid("Cannot load image. CRC error found in PNG file.");
 }
 
-void TPNGGraphic::SkipChunk() { stream_->Seek(Int64(chunkLength_) + 4, soCurrent); }
+void TPNGReader::SkipChunk() { stream_->Seek(Int64(chunkLength_) + 4, soCurrent); }
 
 // Bit 5 is the letter case, which carries the chunk's properties and not its name.
-bool TPNGGraphic::IsChunk(const char* name) const {
+bool TPNGReader::IsChunk(const char* name) const {
   for (int i = 0; i < 4; ++i)
     if ((chunkType_[std::size_t(i)] & 0xDF) != (Byte(name[i]) & 0xDF)) return false;
   return true;
 }
 
-bool TPNGGraphic::ReadImageProperties(TStream& stream) {
+bool TPNGReader::ReadImageProperties(TStream& stream) {
   properties_ = TImageProperties{};
   Byte signature[8];
   stream.ReadBuffer(signature, 8);
@@ -145,7 +158,7 @@ bool TPNGGraphic::ReadImageProperties(TStream& stream) {
   return true;
 }
 
-Integer TPNGGraphic::SetupColorDepth(Byte colorType, Byte bitDepth) {
+Integer TPNGReader::SetupColorDepth(Byte colorType, Byte bitDepth) {
   TColorManager& cm = *colorManager_;
   auto invalid = [] { RaiseInvalid("Invalid color format in PNG file."); };
   const bool wide = bitDepth == 8 || bitDepth == 16;
@@ -212,7 +225,7 @@ Integer TPNGGraphic::SetupColorDepth(Byte colorType, Byte bitDepth) {
   return bpp;
 }
 
-void TPNGGraphic::LoadFromStream(TStream& stream) {
+void TPNGReader::LoadFromStream(TStream& stream) {
   bitmap_ = TDib();
   stream_ = &stream;
   decoder_.reset();
@@ -220,6 +233,8 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
   try {
     if (!ReadImageProperties(stream)) RaiseInvalidFormat();
     stream.SetPosition(start + 8);
+    progressRect_ = Rect(0, 0, Integer(properties_.Width), 1);
+    Progress(psStarting, 0, "Preparing...");
     hasPalette_ = false;
     palette_.clear();
     paletteAlpha_.fill(0);
@@ -241,6 +256,7 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
     for (;;) {
       ReadChunkHeader();
       if (IsChunk("IDAT")) {
+        Progress(psEnding, 0, "");
         ReadImageData();
       } else if (IsChunk("PLTE")) {
         if (chunkLength_ % 3 != 0) RaiseInvalid("Cannot load image. Palette in PNG file is invalid.");
@@ -249,7 +265,8 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
           sourceBPP_ = SetupColorDepth(colorType_, bitDepth_);
           // The bitmap indexes at most 2^depth colours; entries beyond can never be used.
           const Integer entries = std::min<Integer>(Integer(chunkLength_ / 3), Integer(1) << std::min<Integer>(colorManager_->TargetBitsPerSample(), 8));
-          palette_ = colorManager_->CreateColorPalette(chunkBuffer_.data(), false, entries);
+          const Byte* triplets = chunkBuffer_.data();
+          palette_ = colorManager_->CreateColorPalette({&triplets, 1}, plRGB8, false, entries);
           hasPalette_ = true;
         }
         continue;
@@ -286,23 +303,62 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
   EndLoad();
 }
 
-void TPNGGraphic::EndLoad() {
+void TPNGReader::EndLoad() {
   rows_[0] = {};
   rows_[1] = {};
   chunkBuffer_ = {};
   input_ = nullptr;
+  reportRows_ = false;
   std::unique_ptr<TLZ77Decoder> decoder = std::move(decoder_);
   if (decoder) decoder->Finish();
+  Progress(psEnding, 0, "");
 }
 
-void TPNGGraphic::ReadImageData() {
+// What a canvas fill would leave: the colour in every pixel (alpha 0), or the nearest palette
+// colour's index.
+void TPNGReader::FillBackground() {
+  const Byte red = Byte(backgroundColor_), green = Byte(backgroundColor_ >> 8), blue = Byte(backgroundColor_ >> 16);
+  const Integer bits = bitmap_.BitsPerPixel();
+  std::vector<Byte> row(std::size_t(bitmap_.RowBytes()), 0);
+  if (bits >= 24) {
+    const std::size_t step = std::size_t(bits / 8);
+    for (std::size_t at = 0; at + step <= row.size(); at += step) {
+      row[at] = blue;
+      row[at + 1] = green;
+      row[at + 2] = red;
+    }
+  } else {
+    unsigned best = 0;
+    long bestDistance = -1;
+    const TPalette& palette = bitmap_.Palette();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const long dr = long(palette[i].Red) - red, dg = long(palette[i].Green) - green,
+                 db = long(palette[i].Blue) - blue;
+      const long distance = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        best = unsigned(i);
+      }
+    }
+    Byte packed = 0;
+    for (Integer shift = 8 - bits; shift >= 0; shift -= bits) packed = Byte(packed | best << shift);
+    std::fill(row.begin(), row.end(), packed);
+  }
+  for (Integer y = 0; y < bitmap_.Height(); ++y) std::memcpy(bitmap_.ScanLine(y), row.data(), row.size());
+}
+
+void TPNGReader::ReadImageData() {
   if (pixelFormat_ == pfDevice) sourceBPP_ = SetupColorDepth(colorType_, bitDepth_);
   const Cardinal width = properties_.Width;
   const Cardinal height = properties_.Height;
   bitmap_ = TDib(Integer(width), Integer(height), pixelFormat_);
   if (hasPalette_) bitmap_.SetPalette(palette_);
+  FillBackground();
   input_ = nullptr;
+  progressRect_ = Rect(0, 0, Integer(width), 1);
+  Progress(psStarting, 0, "Transfering...");
   if (interlaceMethod_ != 1) {
+    reportRows_ = true;
     DecodeRows(0, 1, 0, 1, 0xFF);
   } else {
     static constexpr Byte kFirstRow[7] = {0, 0, 4, 0, 2, 0, 1};
@@ -312,6 +368,7 @@ void TPNGGraphic::ReadImageData() {
     static constexpr Byte kMask[7] = {0x80, 0x08, 0x88, 0x22, 0xAA, 0x55, 0xFF};
     for (int pass = 0; pass < 7; ++pass) {
       if (kFirstColumn[pass] >= width) continue;
+      reportRows_ = pass == 6;
       DecodeRows(kFirstRow[pass], kRowStep[pass], kFirstColumn[pass], kColumnStep[pass], kMask[pass]);
     }
   }
@@ -324,7 +381,7 @@ void TPNGGraphic::ReadImageData() {
 
 // One pass (or the whole plain image): its rows are inflated, unfiltered against the pass's prior
 // row and converted into every row-step'th scan line, at the pixels the mask selects.
-void TPNGGraphic::DecodeRows(Cardinal firstRow, Cardinal rowStep, Cardinal firstColumn, Cardinal columnStep, Byte mask) {
+void TPNGReader::DecodeRows(Cardinal firstRow, Cardinal rowStep, Cardinal firstColumn, Cardinal columnStep, Byte mask) {
   const Cardinal width = properties_.Width;
   const Cardinal height = properties_.Height;
   const UInt64 pixels = (UInt64(width) + columnStep - firstColumn - 1) / columnStep;
@@ -338,11 +395,12 @@ void TPNGGraphic::DecodeRows(Cardinal firstRow, Cardinal rowStep, Cardinal first
     InflateRow(row, Integer(rowBytes + 1));
     ApplyFilter(row[0], row + 1, rows_[1 - current].data() + 1, std::size_t(rowBytes), std::size_t(sourceBPP_));
     colorManager_->ConvertRow(row + 1, mask, Integer(width), bitmap_.ScanLine(Integer(y)));
+    RowDone(y, rowStep);
     current = 1 - current;
   }
 }
 
-void TPNGGraphic::InflateRow(Byte* buffer, Integer count) {
+void TPNGReader::InflateRow(Byte* buffer, Integer count) {
   Byte* out = buffer;
   Byte* const end = buffer + count;
   while (out < end) {
@@ -372,7 +430,7 @@ void TPNGGraphic::InflateRow(Byte* buffer, Integer count) {
   }
 }
 
-void TPNGGraphic::ReadBackground() {
+void TPNGReader::ReadBackground() {
   ReadChunkData();
   if ((colorType_ == 2 || colorType_ == 6) && chunkLength_ >= 6) {
     const Byte* p = chunkBuffer_.data();
@@ -380,7 +438,7 @@ void TPNGGraphic::ReadBackground() {
   }
 }
 
-void TPNGGraphic::ReadTransparency() {
+void TPNGReader::ReadTransparency() {
   ReadChunkData();
   const Byte* p = chunkBuffer_.data();
   switch (colorType_) {
