@@ -60,6 +60,11 @@ void TGraphic::Changed() {
   if (OnChange) OnChange(this);
 }
 
+void TGraphic::Progress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow, const TRect& rect,
+                        const AnsiString& message) {
+  if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
+}
+
 void TGraphic::LoadFromFile(const AnsiString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream);
@@ -176,7 +181,8 @@ void TBitmap::SetSize(Integer width, Integer height) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (format != pfDevice && format != pf24bit && format != pf32bit)
+  const bool indexed = format == pf1bit || format == pf4bit || format == pf8bit;
+  if (format != pfDevice && format != pf24bit && format != pf32bit && !(indexed && Empty()))
     throw EInvalidGraphicOperation("Only device, 24-bit and 32-bit bitmaps are supported");
   if (format == PixelFormat()) return;
   if (Empty()) {
@@ -216,8 +222,8 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   const int size = ::GetObjectA(bitmap, sizeof section, &section);
   if (size == sizeof section) {
     const Integer bits = section.dsBmih.biBitCount;
-    if ((bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
-      throw EInvalidGraphicOperation("Only 24-bit and 32-bit DIB sections can be adopted");
+    if ((bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
+      throw EInvalidGraphicOperation("Only 1, 4, 8, 24 and 32-bit DIB sections can be adopted");
     ReplaceDib(TDib::FromHandle(bitmap));
   } else if (size >= static_cast<int>(sizeof(BITMAP))) {
     ReplaceDevice(bitmap, section.dsBm.bmWidth, section.dsBm.bmHeight);
@@ -239,6 +245,11 @@ TColor TBitmap::TransparentColor() const {
   // The bottom-left pixel.
   if (!deviceFormat_) {
     const Byte* pixel = dib_.ScanLine(dib_.Height() - 1);
+    const Integer bits = dib_.BitsPerPixel();
+    if (bits <= 8) {
+      const TPaletteEntry& entry = dib_.Palette()[pixel[0] >> (8 - bits)];
+      return RGBColor(entry.Red, entry.Green, entry.Blue);
+    }
     return RGBColor(pixel[2], pixel[1], pixel[0]);
   }
   TSelectedBitmap selected(device_);
@@ -322,10 +333,18 @@ TBmpImage TBitmap::ToImage() const {
     ::ReleaseDC(nullptr, screen);
     return image;
   }
-  image.BitsPerPixel = dib_.BitsPerPixel();
+  // The BMP writer takes 24 and 32 bits: indexes are looked up in the palette.
+  TDib wide;
+  const TDib* pixels = &dib_;
+  if (dib_.BitsPerPixel() < 24) {
+    wide = dib_;
+    wide.SetPixelFormat(pf24bit);
+    pixels = &wide;
+  }
+  image.BitsPerPixel = pixels->BitsPerPixel();
   const std::size_t row = static_cast<std::size_t>(image.RowBytes());
   image.Pixels.resize(row * static_cast<std::size_t>(image.Height));
-  for (Integer y = 0; y < image.Height; ++y) std::memcpy(image.Row(y), dib_.ScanLine(y), row);
+  for (Integer y = 0; y < image.Height; ++y) std::memcpy(image.Row(y), pixels->ScanLine(y), row);
   return image;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Pictures: the abstract TGraphic, TBitmap (a DIB section with a memory-DC canvas) and TIcon.
 //
-// A TBitmap of pf24bit or pf32bit wraps a TDib (platform/Dib.h), a DIB section that is top-down
-// unless adopted otherwise: ScanLine(y) is row y from the top, BGR or BGRA bytes. pfDevice makes a
-// device-dependent bitmap (no pixel access). Converting 24 to 32 bits leaves the alpha bytes 0, as
-// GDI does; code that wants opaque pixels sets them itself.
+// A TBitmap of pf1bit, pf4bit, pf8bit (with a palette), pf24bit or pf32bit wraps a TDib
+// (platform/Dib.h), a DIB section that is top-down unless adopted otherwise: ScanLine(y) is row y
+// from the top. pfDevice makes a device-dependent bitmap (no pixel access). Converting to 24 or 32
+// bits reads every format; 32 bits made from fewer leave the alpha bytes 0, as GDI does, and code
+// that wants opaque pixels sets them itself.
 // Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
 // bottom-left pixel's colour unless set (TransparentMode tmFixed).
 
@@ -12,6 +13,7 @@
 
 #include "platform/BmpFormat.h"
 #include "platform/Dib.h"
+#include "platform/Progress.h"
 #include "platform/Streams.h"
 #include "platform/ui/Graphics.h"
 
@@ -44,11 +46,15 @@ class TGraphic : public TPersistent {
   void SetModified(bool value) { modified_ = value; }
 
   TNotifyEvent OnChange;
+  // Told of the stages of a long load (a decoder's rows); no picture has to report any.
+  TProgressEvent OnProgress;
 
  protected:
   friend class TCanvas;
   virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
   virtual void Changed();
+  virtual void Progress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow, const TRect& rect,
+                        const AnsiString& message);
 
  private:
   bool transparent_ = false;
@@ -73,7 +79,8 @@ class TBitmap : public TGraphic {
   bool Empty() const override { return Width() == 0 || Height() == 0; }
 
   TPixelFormat PixelFormat() const { return deviceFormat_ ? pfDevice : dib_.PixelFormat(); }
-  // pfDevice, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
+  // pfDevice, pf24bit or pf32bit from any format; an empty bitmap also takes pf1bit, pf4bit and
+  // pf8bit (with a grey palette). Raises EInvalidGraphicOperation for the others.
   void SetPixelFormat(TPixelFormat format);
   TBitmapHandleType HandleType() const { return deviceFormat_ ? bmDDB : bmDIB; }
 
@@ -86,8 +93,9 @@ class TBitmap : public TGraphic {
 
   TCanvas* Canvas();
 
-  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section or a
-  // device bitmap and reads its size and format; ReleaseHandle gives the handle up to the caller.
+  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section (1, 4, 8, 24
+  // or 32 bits, uncompressed) or a device bitmap and reads its size, format and palette;
+  // ReleaseHandle gives the handle up to the caller.
   HBITMAP Handle() const;
   void SetHandle(HBITMAP bitmap);
   HBITMAP ReleaseHandle();
@@ -100,7 +108,8 @@ class TBitmap : public TGraphic {
   void Assign(const TPersistent* source) override;
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
-  // The pixels as a BMP image (24 or 32-bit; a device bitmap is read as 32-bit).
+  // The pixels as a BMP image (24 or 32-bit; a device bitmap is read as 32-bit, an indexed one as
+  // 24-bit).
   TBmpImage ToImage() const;
   void LoadFromImage(const TBmpImage& image);
 

@@ -8,6 +8,7 @@
 
 #include "platform/Streams.h"
 #include "platform/ui/Bitmaps.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -255,6 +256,76 @@ TEST(GraphicsTest, AnIconOwnsACopyOfTheIconItLoads) {
   TBitmap target(icon.Width(), icon.Height(), pf32bit);
   target.Canvas()->Draw(0, 0, copy);
   EXPECT_THROW(icon.SetSize(1, 1), EInvalidGraphicOperation);
+}
+
+TEST(GraphicsTest, AnIndexedBitmapKeepsItsPaletteAndSavesAsTwentyFourBits) {
+  TDib dib(2, 2, pf8bit);
+  TPalette palette(256);
+  palette[1] = {0x00, 0x00, 0xFF, 0};  // red
+  dib.SetPalette(palette);
+  dib.ScanLine(1)[0] = 1;  // the bottom-left pixel
+  TBitmap bitmap;
+  bitmap.SetHandle(static_cast<HBITMAP>(dib.ReleaseHandle()));
+  EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+  EXPECT_EQ(bitmap.Dib().Palette()[1], palette[1]);
+  EXPECT_EQ(bitmap.TransparentColor(), clRed) << "looked up in the palette";
+
+  TBitmap target(2, 2, pf32bit);
+  target.Canvas()->Draw(0, 0, bitmap);
+  EXPECT_EQ(PixelAt(target, 0, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(PixelAt(target, 1, 1) & 0xFFFFFF, 0u);
+
+  const TBmpImage image = bitmap.ToImage();
+  EXPECT_EQ(image.BitsPerPixel, 24);
+  EXPECT_EQ(image.Row(1)[2], 0xFF);
+  TMemoryStream stream;
+  bitmap.SaveToStream(stream);
+  stream.SetPosition(0);
+  TBitmap loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(loaded.PixelFormat(), pf24bit);
+  EXPECT_EQ(static_cast<const Byte*>(loaded.ScanLine(1))[2], 0xFF);
+
+  EXPECT_THROW(loaded.SetPixelFormat(pf8bit), EInvalidGraphicOperation) << "only an empty bitmap takes indexes";
+  bitmap.SetPixelFormat(pf32bit);
+  EXPECT_EQ(PixelAt(bitmap, 0, 1) & 0xFFFFFF, 0xFF0000u);
+  TBitmap mono;
+  mono.SetPixelFormat(pf1bit);
+  mono.SetSize(9, 2);
+  EXPECT_EQ(mono.PixelFormat(), pf1bit);
+  EXPECT_EQ(mono.Dib().Palette().size(), 2u);
+}
+
+TEST(GraphicsTest, APictureLoadsAFileWithTheClassRegisteredForItsExtension) {
+  char folder[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, folder);
+  const AnsiString bmp = AnsiString(folder) + "tervane-picture-test.bmp";
+  const AnsiString dib = AnsiString(folder) + "tervane-picture-test.DIB";
+  TBitmap source(3, 2, pf24bit);
+  source.SaveToFile(bmp);
+  source.SaveToFile(dib);
+
+  TPicture picture;
+  picture.LoadFromFile(bmp);
+  ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Width(), 3);
+  try {
+    picture.LoadFromFile(dib);
+    ADD_FAILURE() << "loaded an unknown extension";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "Unknown picture file extension (.DIB)");
+  }
+  TPicture::RegisterFileFormat("dib", "Device-independent bitmaps", TGraphicClass::Of<TBitmap>());
+  EXPECT_EQ(TPicture::FileFormatDescription("Dib"), "Device-independent bitmaps");
+  picture.LoadFromFile(dib);
+  EXPECT_EQ(picture.Height(), 2);
+  TPicture::UnregisterGraphicClass(TGraphicClass::Of<TBitmap>());
+  EXPECT_FALSE(TPicture::FileFormatClass("dib"));
+  EXPECT_FALSE(TPicture::FileFormatClass("bmp"));
+  EXPECT_EQ(TPicture::FileFormatClass("ico"), TGraphicClass::Of<TIcon>());
+  TPicture::RegisterFileFormat("bmp", "Bitmaps", TGraphicClass::Of<TBitmap>());
+  ::DeleteFileA(bmp.c_str());
+  ::DeleteFileA(dib.c_str());
 }
 
 }  // namespace
