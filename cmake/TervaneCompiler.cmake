@@ -47,16 +47,17 @@ set(TERVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 # Applies the project's warning set (and include root) to one of our own targets.
 function(tervane_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # For the C and C++ sources only: a target's resource scripts go to windres, which knows none.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
   if(TERVANE_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(TERVANE_UNITY_BUILD)
     # GCC takes a source included by a batch for a header, and would warn of its own classes that
     # hold a type of its anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
     set_property(GLOBAL APPEND PROPERTY TERVANE_UNITY_TARGETS ${target})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
@@ -64,6 +65,26 @@ function(tervane_target_defaults target)
                                                UNITY_BUILD_UNIQUE_ID TERVANE_UNITY_FILE_ID
                                                UNITY_BUILD_CODE_BEFORE_INCLUDE "${TERVANE_UNITY_PROLOGUE}")
   endif()
+endfunction()
+
+# Resources (Windows builds): resource scripts (.rc) among a target's sources are compiled by the
+# toolchain's windres. tervane_add_rcdata(target NAME name FILE file) compiles `file` into the
+# target as the data resource (RCDATA) `name`, which TResourceStream reads; the target is rebuilt
+# when the file changes. Resources belong in the executable itself: in a static library nothing
+# would refer to their object, and the linker would leave it out. Does nothing on other systems.
+if(WIN32)
+  enable_language(RC)
+endif()
+function(tervane_add_rcdata target)
+  cmake_parse_arguments(R "" "NAME;FILE" "" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_path(ABSOLUTE_PATH R_FILE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-${R_NAME}.rc)
+  file(CONFIGURE OUTPUT ${script} CONTENT "${R_NAME} RCDATA \"${R_FILE}\"\n")
+  target_sources(${target} PRIVATE ${script})
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${R_FILE})
 endfunction()
 
 # tervane_add_library(name sources...): a static library of project code.

@@ -11,17 +11,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/GraphicErrors.h"
 #include "platform/Types.h"
 
 namespace tervane {
-
-// A picture that cannot be read.
-class EInvalidGraphic : public Exception {
-  TERVANE_EXCEPTION(EInvalidGraphic, Exception)
- public:
-  using Exception::Exception;
-};
 
 // Pixels as rows from the top, each row RowBytes long: 24-bit rows hold B, G, R bytes and 32-bit
 // rows B, G, R, A, rows padded to 4 bytes as in a DIB.

@@ -63,6 +63,9 @@ TBgra ReadPixel(const Byte* row, Integer x, Integer bits, const TPalette& palett
 
 void WritePixel(Byte* row, Integer x, Integer bits, TBgra pixel) {
   switch (bits) {
+    case 8:  // the index of the grey-ramp entry nearest the colour: the rounded mean of its channels
+      row[x] = static_cast<Byte>((unsigned{pixel.R} + pixel.G + pixel.B + 1) / 3);
+      break;
     case 16: {
       const unsigned word = ((pixel.R >> 3u) << 10) | ((pixel.G >> 3u) << 5) | (pixel.B >> 3u);
       row[2 * x] = static_cast<Byte>(word);
@@ -266,10 +269,10 @@ void TDib::SetPixelFormat(TPixelFormat format) {
     return;
   }
   const Integer fromBits = BitsPerPixel();
-  const bool readable = toBits == 24 || toBits == 32 || (toBits == 16 && fromBits >= 24);
+  const bool readable = toBits == 8 || toBits == 24 || toBits == 32 || (toBits == 16 && fromBits >= 24);
   if (!readable) throw EInvalidGraphicOperation("Cannot convert the bitmap to this pixel format");
   TDib converted;
-  converted.Allocate(width_, height_, format, order_, {});
+  converted.Allocate(width_, height_, format, order_, GreyRamp(toBits));
   for (Integer y = 0; y < height_; ++y) {
     const Byte* from = Row(y);
     Byte* to = converted.Row(y);

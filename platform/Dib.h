@@ -11,24 +11,18 @@
 // that distance from the scan lines, never from RowBytes().
 //
 // Converting to 24 or 32 bits reads every format; 32 bits made from fewer leave the alpha bytes 0,
-// as GDI does, and code that wants opaque pixels sets them itself.
+// as GDI does, and code that wants opaque pixels sets them itself. Converting to 8 bits gives the
+// grey ramp as palette and each pixel the grey nearest its colour (the rounded mean of its red,
+// green and blue), so grey levels convert exactly.
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/GraphicErrors.h"
 #include "platform/Types.h"
 
 namespace tervane {
-
-// A picture or bitmap operation that the object cannot do in its state (a scan line outside the
-// bitmap, a pixel format it cannot take).
-class EInvalidGraphicOperation : public Exception {
-  TERVANE_EXCEPTION(EInvalidGraphicOperation, Exception)
- public:
-  using Exception::Exception;
-};
 
 // pfDevice (a bitmap in the screen's own format), pf16bit (5-6-5) and pfCustom exist for the
 // bitmap classes that wrap a TDib; a TDib itself holds the other formats.
@@ -71,8 +65,9 @@ class TDib {
 
   // Keeps the pixels of the part that both sizes cover; new pixels are 0.
   void SetSize(Integer width, Integer height);
-  // Converts the pixels: to 24 or 32 bits from any format, to 15 bits from 24 or 32; the same
-  // format does nothing; other conversions of a non-empty bitmap raise EInvalidGraphicOperation.
+  // Converts the pixels: to 8 (grey), 24 or 32 bits from any format, to 15 bits from 24 or 32;
+  // the same format does nothing; other conversions of a non-empty bitmap raise
+  // EInvalidGraphicOperation.
   // An empty bitmap takes any format a TDib holds.
   void SetPixelFormat(TPixelFormat format);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -358,6 +359,162 @@ void TIniFile::EraseSection(const AnsiString& section) {
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
   IniDocument document = IniDocument::Load(FileName(), true);
   if (document.DeleteKey(Trim(section), Trim(ident))) document.Save(FileName());
+}
+
+// ---- TMemIniFile -------------------------------------------------------------------------------
+
+// The sections in text order, each with its entries in text order, and indexes by folded name.
+class TMemIniFile::TSections {
+ public:
+  struct Entry {
+    AnsiString key;
+    AnsiString value;
+  };
+  struct Section {
+    AnsiString name;
+    std::vector<Entry> entries;
+    std::unordered_map<AnsiString, std::size_t> keys;  // folded key -> entry
+  };
+
+  explicit TSections(bool caseSensitive) : caseSensitive_(caseSensitive) {}
+
+  const std::vector<Section>& List() const { return list_; }
+
+  Section* Find(const AnsiString& name) {
+    auto found = index_.find(Fold(name));
+    return found == index_.end() ? nullptr : &list_[found->second];
+  }
+
+  // The section of that name, appended when there is none.
+  Section& Add(const AnsiString& name) {
+    auto [found, added] = index_.try_emplace(Fold(name), list_.size());
+    if (added) list_.push_back(Section{name, {}, {}});
+    return list_[found->second];
+  }
+
+  const Entry* FindEntry(const Section& section, const AnsiString& key) const {
+    auto found = section.keys.find(Fold(key));
+    return found == section.keys.end() ? nullptr : &section.entries[found->second];
+  }
+
+  // Appends the key, or gives an existing one the value when `replace`, else keeps the first.
+  void Put(Section& section, const AnsiString& key, const AnsiString& value, bool replace) {
+    auto [found, added] = section.keys.try_emplace(Fold(key), section.entries.size());
+    if (added)
+      section.entries.push_back(Entry{key, value});
+    else if (replace)
+      section.entries[found->second].value = value;
+  }
+
+  void Erase(const AnsiString& name) {
+    auto found = index_.find(Fold(name));
+    if (found == index_.end()) return;
+    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(found->second));
+    index_.clear();
+    for (std::size_t i = 0; i < list_.size(); ++i) index_.emplace(Fold(list_[i].name), i);
+  }
+
+  void DeleteKey(Section& section, const AnsiString& key) {
+    auto found = section.keys.find(Fold(key));
+    if (found == section.keys.end()) return;
+    section.entries.erase(section.entries.begin() + static_cast<std::ptrdiff_t>(found->second));
+    section.keys.clear();
+    for (std::size_t i = 0; i < section.entries.size(); ++i) section.keys.emplace(Fold(section.entries[i].key), i);
+  }
+
+ private:
+  AnsiString Fold(const AnsiString& name) const { return caseSensitive_ ? name : AnsiUpperCase(name); }
+
+  bool caseSensitive_;
+  std::vector<Section> list_;
+  std::unordered_map<AnsiString, std::size_t> index_;  // folded name -> section
+};
+
+TMemIniFile::TMemIniFile(AnsiString fileName)
+    : TCustomIniFile(std::move(fileName)), sections_(std::make_unique<TSections>(false)) {}
+
+TMemIniFile::~TMemIniFile() = default;
+
+void TMemIniFile::SetCaseSensitive(bool value) {
+  if (value == caseSensitive_) return;
+  auto merged = std::make_unique<TSections>(value);
+  for (const auto& section : sections_->List()) {
+    auto& target = merged->Add(section.name);
+    for (const auto& entry : section.entries) merged->Put(target, entry.key, entry.value, false);
+  }
+  sections_ = std::move(merged);
+  caseSensitive_ = value;
+}
+
+void TMemIniFile::Clear() { sections_ = std::make_unique<TSections>(caseSensitive_); }
+
+void TMemIniFile::SetStrings(const TStrings& lines) {
+  auto parsed = std::make_unique<TSections>(caseSensitive_);
+  TSections::Section* current = nullptr;
+  for (Integer i = 0; i < lines.Count(); ++i) {
+    const AnsiString line = Trim(lines.Strings(i));
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[' && line.size() >= 2 && line.back() == ']') {
+      current = &parsed->Add(Trim(std::string_view(line).substr(1, line.size() - 2)));
+      continue;
+    }
+    if (!current) continue;
+    const std::size_t equals = line.find('=');
+    if (equals == AnsiString::npos)
+      parsed->Put(*current, line, {}, false);
+    else
+      parsed->Put(*current, Trim(std::string_view(line).substr(0, equals)),
+                  Trim(std::string_view(line).substr(equals + 1)), false);
+  }
+  sections_ = std::move(parsed);
+}
+
+void TMemIniFile::GetStrings(TStrings& lines) const {
+  TStringsUpdate update(lines);
+  lines.Clear();
+  for (const auto& section : sections_->List()) {
+    lines.Add("[" + section.name + "]");
+    for (const auto& entry : section.entries) lines.Add(entry.key + "=" + entry.value);
+  }
+}
+
+AnsiString TMemIniFile::ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& defaultValue) {
+  const TSections::Section* found = sections_->Find(section);
+  const TSections::Entry* entry = found ? sections_->FindEntry(*found, ident) : nullptr;
+  return entry ? entry->value : defaultValue;
+}
+
+void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
+  CheckWritable(section, ident, &value);
+  if (Trim(section) != section || Trim(ident) != ident)
+    throw EIniFileException("Invalid name: blanks around " + section + "/" + ident);
+  sections_->Put(sections_->Add(section), ident, value, true);
+}
+
+void TMemIniFile::ReadSection(const AnsiString& section, TStrings& strings) {
+  TStringsUpdate update(strings);
+  strings.Clear();
+  if (const TSections::Section* found = sections_->Find(section))
+    for (const auto& entry : found->entries) strings.Add(entry.key);
+}
+
+void TMemIniFile::ReadSections(TStrings& strings) {
+  TStringsUpdate update(strings);
+  strings.Clear();
+  for (const auto& section : sections_->List()) strings.Add(section.name);
+}
+
+void TMemIniFile::ReadSectionValues(const AnsiString& section, TStrings& strings) {
+  TStringsUpdate update(strings);
+  strings.Clear();
+  if (const TSections::Section* found = sections_->Find(section))
+    for (const auto& entry : found->entries) strings.Add(entry.key + "=" + entry.value);
+}
+
+void TMemIniFile::EraseSection(const AnsiString& section) { sections_->Erase(section); }
+
+void TMemIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
+  if (TSections::Section* found = sections_->Find(section)) sections_->DeleteKey(*found, ident);
 }
 
 }  // namespace tervane

@@ -15,6 +15,23 @@
 //     place. Lines end with CR LF.
 //   - A write that cannot be done raises EIniFileException; so do names and values that would
 //     change the file's structure (line breaks anywhere, '=' in a key, ']' in a section).
+//
+// TMemIniFile holds its settings in memory, made from text lines (SetStrings); it never reads or
+// writes a file (its file name is only a name). Its line rules are those of skin descriptions:
+//   - Every line is trimmed of blanks and control characters; empty lines and lines starting with
+//     ';' are no entries. There are no end-of-line comments.
+//   - "[name]" opens a section named by the trimmed text between the brackets. Lines before the
+//     first section are ignored.
+//   - Any other line is an entry of the current section: the trimmed text before the first '=' is
+//     its key, the trimmed text after it its value (quotes stay); a line without '=' is a key
+//     without value.
+//   - Sections of the same name form one section, in the place of the first; a key that occurs
+//     twice counts with its first value. Sections and keys keep their text order.
+//   - Names compare byte for byte when CaseSensitive, else as equal when their upper case
+//     (AnsiUpperCase) is. Changing CaseSensitive reads the current content again under the new
+//     rule, so sections or keys that now count as one merge.
+
+#include <memory>
 
 #include "platform/ClassInfo.h"
 #include "platform/Exceptions.h"
@@ -85,6 +102,39 @@ class TIniFile : public TCustomIniFile {
   void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
   // Nothing to do: every change is written at once.
   void UpdateFile() override {}
+};
+
+class TMemIniFile : public TCustomIniFile {
+  TERVANE_CLASS(TMemIniFile, TCustomIniFile)
+
+ public:
+  explicit TMemIniFile(AnsiString fileName = {});
+  ~TMemIniFile() override;
+
+  bool CaseSensitive() const { return caseSensitive_; }
+  void SetCaseSensitive(bool value);
+
+  // Replaces the content with the settings of `lines` (the rules above).
+  void SetStrings(const TStrings& lines);
+  // The content as lines: each section's "[name]" and its "key=value" lines.
+  void GetStrings(TStrings& lines) const;
+  void Clear();
+
+  AnsiString ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& defaultValue) override;
+  // Raises EIniFileException for names and values the line rules could not read back.
+  void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
+  void ReadSection(const AnsiString& section, TStrings& strings) override;
+  void ReadSections(TStrings& strings) override;
+  void ReadSectionValues(const AnsiString& section, TStrings& strings) override;
+  void EraseSection(const AnsiString& section) override;
+  void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
+  // Nothing to do: there is no file.
+  void UpdateFile() override {}
+
+ private:
+  class TSections;
+  std::unique_ptr<TSections> sections_;
+  bool caseSensitive_ = false;
 };
 
 }  // namespace tervane

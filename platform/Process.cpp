@@ -14,6 +14,33 @@
 
 namespace tervane {
 
+std::vector<AnsiString> SplitCommandLine(std::string_view line) {
+  std::vector<AnsiString> elements;
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t i = 0;
+  for (;;) {
+    // Blanks, and pairs of quotes that hold nothing, before an element.
+    for (;;) {
+      while (i < line.size() && blank(line[i])) ++i;
+      if (i + 1 < line.size() && line[i] == '"' && line[i + 1] == '"')
+        i += 2;
+      else
+        break;
+    }
+    if (i >= line.size()) return elements;
+    AnsiString element;
+    while (i < line.size() && !blank(line[i])) {
+      if (line[i] == '"') {
+        for (++i; i < line.size() && line[i] != '"'; ++i) element += line[i];
+        if (i < line.size()) ++i;
+      } else {
+        element += line[i++];
+      }
+    }
+    elements.push_back(std::move(element));
+  }
+}
+
 #ifdef _WIN32
 
 LongWord GetCurrentProcessId() { return ::GetCurrentProcessId(); }
@@ -66,5 +93,32 @@ WideString GetModuleFileNameText() {
 }
 
 #endif
+
+namespace {
+
+// The parameters after the program, as the system hands them over.
+std::vector<AnsiString> ProgramParameters() {
+#ifdef _WIN32
+  std::vector<AnsiString> elements = SplitCommandLine(::GetCommandLineA());
+#else
+  std::vector<AnsiString> elements;
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string argument;
+  while (std::getline(file, argument, '\0')) elements.push_back(Utf8ToAnsi(argument));
+#endif
+  if (!elements.empty()) elements.erase(elements.begin());
+  return elements;
+}
+
+}  // namespace
+
+Integer ParamCount() { return static_cast<Integer>(ProgramParameters().size()); }
+
+AnsiString ParamStr(Integer index) {
+  if (index == 0) return WideToAnsi(GetModuleFileNameText());
+  const std::vector<AnsiString> parameters = ProgramParameters();
+  if (index < 0 || static_cast<std::size_t>(index) > parameters.size()) return {};
+  return parameters[static_cast<std::size_t>(index) - 1];
+}
 
 }  // namespace tervane

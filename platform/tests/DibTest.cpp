@@ -96,7 +96,7 @@ TEST(DibTest, EveryFormatConvertsToThirtyTwoBitsWithAlphaZero) {
   }
 }
 
-TEST(DibTest, ThirtyTwoBitsConvertDownToTwentyFourAndFifteenButNotToIndexes) {
+TEST(DibTest, ThirtyTwoBitsConvertDownToTwentyFourFifteenAndGreyButNotToOtherIndexes) {
   TDib dib(2, 1, pf32bit, TRowOrder::BottomUp);
   const Byte pixels[] = {10, 20, 30, 40, 255, 128, 7, 99};
   std::memcpy(dib.ScanLine(0), pixels, sizeof pixels);
@@ -106,12 +106,28 @@ TEST(DibTest, ThirtyTwoBitsConvertDownToTwentyFourAndFifteenButNotToIndexes) {
   copy.SetPixelFormat(pf15bit);
   copy.SetPixelFormat(pf24bit);
   EXPECT_EQ(Row(copy, 0, 6), (std::vector<Byte>{8, 16, 24, 255, 132, 0}));
-  EXPECT_THROW(dib.SetPixelFormat(pf8bit), EInvalidGraphicOperation);
+  EXPECT_THROW(dib.SetPixelFormat(pf4bit), EInvalidGraphicOperation);
   EXPECT_EQ(dib.PixelFormat(), pf32bit) << "a refused conversion keeps the pixels";
   TDib empty;
   empty.SetPixelFormat(pf4bit);
   EXPECT_EQ(empty.Palette().size(), 16u);
   EXPECT_THROW(TDib(2, 1, pf15bit).SetPixelFormat(pf1bit), EInvalidGraphicOperation);
+}
+
+// To 8 bits: the grey ramp, each pixel the nearest grey (the rounded mean of its channels), so
+// grey levels and the alpha a channel copy put in all three channels survive exactly.
+TEST(DibTest, ConvertingToEightBitsGivesTheNearestGrey) {
+  TDib dib(6, 1, pf32bit, TRowOrder::BottomUp);
+  const Byte pixels[] = {0, 0, 0, 9, 127, 127, 127, 0, 200, 200, 200, 0, 255, 255, 255, 0,
+                         0, 0, 1, 0, 30, 60, 91, 0};  // B, G, R, A
+  std::memcpy(dib.ScanLine(0), pixels, sizeof pixels);
+  dib.SetPixelFormat(pf8bit);
+  EXPECT_EQ(dib.RowOrder(), TRowOrder::BottomUp);
+  EXPECT_EQ(Row(dib, 0, 6), (std::vector<Byte>{0, 127, 200, 255, 0, 60}));
+  ASSERT_EQ(dib.Palette().size(), 256u);
+  EXPECT_EQ(dib.Palette()[127], (TPaletteEntry{127, 127, 127, 0}));
+  dib.SetPixelFormat(pf24bit);
+  EXPECT_EQ(Row(dib, 0, 9), (std::vector<Byte>{0, 0, 0, 127, 127, 127, 200, 200, 200}));
 }
 
 TEST(DibTest, SizeChangesKeepTheCommonPixelsAndCopiesOwnTheirs) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/GdiHandles.h"
 
 namespace tervane {
 
@@ -12,38 +15,26 @@ namespace {
 // A device-dependent bitmap in the screen's format; null for an empty size.
 HBITMAP CreateDeviceBitmap(Integer width, Integer height) {
   if (width <= 0 || height <= 0) return nullptr;
-  HDC screen = ::GetDC(nullptr);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-  ::ReleaseDC(nullptr, screen);
+  TScreenDC screen;
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen.Handle(), width, height);
   if (!bitmap) throw EOutOfResources("Not enough storage is available to create the bitmap");
   return bitmap;
 }
 
-// A memory DC with one bitmap selected, for copies between bitmaps.
-class TSelectedBitmap {
- public:
-  explicit TSelectedBitmap(HBITMAP bitmap) : dc_(::CreateCompatibleDC(nullptr)) {
-    if (!dc_) throw EOutOfResources("Cannot create a device context");
-    old_ = ::SelectObject(dc_, bitmap);
-  }
-  TSelectedBitmap(const TSelectedBitmap&) = delete;
-  TSelectedBitmap& operator=(const TSelectedBitmap&) = delete;
-  ~TSelectedBitmap() {
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-  }
-  HDC Dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 void CopyPixels(HBITMAP from, HBITMAP to, Integer width, Integer height) {
-  TSelectedBitmap source(from), target(to);
-  ::BitBlt(target.Dc(), 0, 0, width, height, source.Dc(), 0, 0, SRCCOPY);
+  TBitmapDC source(from), target(to);
+  ::BitBlt(target.Handle(), 0, 0, width, height, source.Handle(), 0, 0, SRCCOPY);
   ::GdiFlush();
 }
+
+// The formats a bitmap converts to from any other.
+bool IsBitmapFormat(TPixelFormat format) {
+  return format == pfDevice || format == pf8bit || format == pf24bit || format == pf32bit;
+}
+
+// The pixel sizes a bitmap's DIB holds: these and no others are adopted or assigned. 1 and 4 bits
+// come only with pixels made elsewhere (or an empty bitmap), as nothing converts to them.
+bool IsDibBits(Integer bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
 }  // namespace
 
@@ -85,24 +76,21 @@ class TBitmap::TBitmapCanvas : public TCanvas {
   void FreeContext() {
     if (!dc_) return;
     SetHandle(nullptr);
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-    dc_ = nullptr;
+    selected_.reset();
+    dc_.reset();
   }
 
  protected:
   void CreateHandle() override {
-    dc_ = ::CreateCompatibleDC(nullptr);
-    if (!dc_) throw EOutOfResources("Cannot create a device context");
-    HBITMAP bitmap = bitmap_.Handle();
-    old_ = bitmap ? ::SelectObject(dc_, bitmap) : nullptr;
-    SetHandle(dc_);
+    dc_.emplace();
+    if (HBITMAP bitmap = bitmap_.Handle()) selected_.emplace(dc_->Handle(), bitmap);
+    SetHandle(dc_->Handle());
   }
 
  private:
   TBitmap& bitmap_;
-  HDC dc_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  std::optional<TMemoryDC> dc_;
+  std::optional<TSelectedObject> selected_;
 };
 
 TBitmap::TBitmap() = default;
@@ -114,28 +102,35 @@ TBitmap::TBitmap(Integer width, Integer height, TPixelFormat format) {
 
 TBitmap::~TBitmap() {
   canvas_.reset();
-  if (device_) ::DeleteObject(device_);
+  DeleteDevice();
 }
 
 void TBitmap::FreeContext() {
   if (canvas_) canvas_->FreeContext();
 }
 
+// A shared handle is only let go of.
+void TBitmap::DeleteDevice() {
+  if (device_ && ownsDevice_) ::DeleteObject(device_);
+  device_ = nullptr;
+  ownsDevice_ = true;
+}
+
 // The canvas lets go of the old bitmap before it is freed.
 void TBitmap::ReplaceDib(TDib dib) {
   FreeContext();
-  if (device_) ::DeleteObject(device_);
-  device_ = nullptr;
+  DeleteDevice();
   deviceWidth_ = deviceHeight_ = 0;
   deviceFormat_ = false;
   dib_ = std::move(dib);
   Changed();
 }
 
-void TBitmap::ReplaceDevice(HBITMAP bitmap, Integer width, Integer height) {
+void TBitmap::ReplaceDevice(HBITMAP bitmap, Integer width, Integer height, bool owned) {
   FreeContext();
-  if (device_ && device_ != bitmap) ::DeleteObject(device_);
+  if (device_ != bitmap) DeleteDevice();
   device_ = bitmap;
+  ownsDevice_ = owned;
   deviceWidth_ = bitmap ? width : 0;
   deviceHeight_ = bitmap ? height : 0;
   deviceFormat_ = true;
@@ -181,9 +176,8 @@ void TBitmap::SetSize(Integer width, Integer height) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-  const bool indexed = format == pf1bit || format == pf4bit || format == pf8bit;
-  if (format != pfDevice && format != pf24bit && format != pf32bit && !(indexed && Empty()))
-    throw EInvalidGraphicOperation("Only device, 24-bit and 32-bit bitmaps are supported");
+  if (!IsBitmapFormat(format) && !(Empty() && IsDibBits(DibBitsPerPixel(format))))
+    throw EInvalidGraphicOperation("Only device, 8-bit, 24-bit and 32-bit bitmaps are supported");
   if (format == PixelFormat()) return;
   if (Empty()) {
     deviceFormat_ = format == pfDevice;
@@ -198,9 +192,11 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     CopyPixels(Handle(), created, width, height);
     ReplaceDevice(created, width, height);
   } else if (deviceFormat_) {
-    TDib created(width, height, format);
+    // GDI reads the device pixels exactly into 32 bits; the grey of 8 bits is the TDib's.
+    TDib created(width, height, format == pf8bit ? pf32bit : format);
     FreeContext();
     CopyPixels(device_, static_cast<HBITMAP>(created.Handle()), width, height);
+    created.SetPixelFormat(format);
     ReplaceDib(std::move(created));
   } else {
     FreeContext();
@@ -221,8 +217,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   DIBSECTION section{};
   const int size = ::GetObjectA(bitmap, sizeof section, &section);
   if (size == sizeof section) {
-    const Integer bits = section.dsBmih.biBitCount;
-    if ((bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
+    if (!IsDibBits(section.dsBmih.biBitCount) || section.dsBmih.biCompression != BI_RGB)
       throw EInvalidGraphicOperation("Only 1, 4, 8, 24 and 32-bit DIB sections can be adopted");
     ReplaceDib(TDib::FromHandle(bitmap));
   } else if (size >= static_cast<int>(sizeof(BITMAP))) {
@@ -236,7 +231,21 @@ HBITMAP TBitmap::ReleaseHandle() {
   FreeContext();
   if (!deviceFormat_) return static_cast<HBITMAP>(dib_.ReleaseHandle());
   deviceWidth_ = deviceHeight_ = 0;
+  ownsDevice_ = true;
   return std::exchange(device_, nullptr);
+}
+
+void TBitmap::ShareHandle(HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || ::GetObjectA(bitmap, sizeof info, &info) < static_cast<int>(sizeof info))
+    throw EInvalidGraphicOperation("The handle is not a bitmap");
+  ReplaceDevice(bitmap, info.bmWidth, info.bmHeight, false);
+}
+
+void TBitmap::AssignDib(TDib dib) {
+  if (!IsDibBits(dib.BitsPerPixel()))
+    throw EInvalidGraphicOperation("Only 1, 4, 8, 24 and 32-bit pixels can be assigned");
+  ReplaceDib(std::move(dib));
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -252,8 +261,9 @@ TColor TBitmap::TransparentColor() const {
     }
     return RGBColor(pixel[2], pixel[1], pixel[0]);
   }
-  TSelectedBitmap selected(device_);
-  return static_cast<TColor>(::GetPixel(selected.Dc(), 0, deviceHeight_ - 1));
+  const_cast<TBitmap*>(this)->FreeContext();
+  TBitmapDC selected(device_);
+  return static_cast<TColor>(::GetPixel(selected.Handle(), 0, deviceHeight_ - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor color) {
@@ -328,9 +338,9 @@ TBmpImage TBitmap::ToImage() const {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     const_cast<TBitmap*>(this)->FreeContext();
-    HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, device_, 0, static_cast<UINT>(image.Height), image.Pixels.data(), &info, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
+    TScreenDC screen;
+    ::GetDIBits(screen.Handle(), device_, 0, static_cast<UINT>(image.Height), image.Pixels.data(), &info,
+                DIB_RGB_COLORS);
     return image;
   }
   // The BMP writer takes 24 and 32 bits: indexes are looked up in the palette.

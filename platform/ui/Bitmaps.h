@@ -3,9 +3,14 @@
 //
 // A TBitmap of pf1bit, pf4bit, pf8bit (with a palette), pf24bit or pf32bit wraps a TDib
 // (platform/Dib.h), a DIB section that is top-down unless adopted otherwise: ScanLine(y) is row y
-// from the top. pfDevice makes a device-dependent bitmap (no pixel access). Converting to 24 or 32
-// bits reads every format; 32 bits made from fewer leave the alpha bytes 0, as GDI does, and code
-// that wants opaque pixels sets them itself.
+// from the top, palette indexes, BGR or BGRA bytes. pfDevice makes a device-dependent bitmap (no
+// pixel access). Converting to 24 or 32 bits reads every format; 32 bits made from fewer leave the
+// alpha bytes 0, as GDI does, and code that wants opaque pixels sets them itself.
+// An indexed bitmap made here has a grey palette (for 8 bits, index i is grey level i) unless its
+// pixels came with another one; converting to 8 bits makes each colour its nearest grey, so grey
+// levels (an alpha channel copied out) convert to 8 bits and back exactly.
+// A bitmap can also draw from a handle owned elsewhere (ShareHandle): it never changes or deletes
+// that handle.
 // Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
 // bottom-left pixel's colour unless set (TransparentMode tmFixed).
 
@@ -79,8 +84,8 @@ class TBitmap : public TGraphic {
   bool Empty() const override { return Width() == 0 || Height() == 0; }
 
   TPixelFormat PixelFormat() const { return deviceFormat_ ? pfDevice : dib_.PixelFormat(); }
-  // pfDevice, pf24bit or pf32bit from any format; an empty bitmap also takes pf1bit, pf4bit and
-  // pf8bit (with a grey palette). Raises EInvalidGraphicOperation for the others.
+  // pfDevice, pf8bit, pf24bit or pf32bit from any format; an empty bitmap also takes pf1bit and
+  // pf4bit. Raises EInvalidGraphicOperation for the others.
   void SetPixelFormat(TPixelFormat format);
   TBitmapHandleType HandleType() const { return deviceFormat_ ? bmDDB : bmDIB; }
 
@@ -99,6 +104,16 @@ class TBitmap : public TGraphic {
   HBITMAP Handle() const;
   void SetHandle(HBITMAP bitmap);
   HBITMAP ReleaseHandle();
+  // Draws from `bitmap`, which stays its owner's (a control's image): it is used as a device
+  // bitmap, never changed or deleted; changing this bitmap's size, format or content lets go of it
+  // first. Raises EInvalidGraphicOperation when the handle is not a bitmap.
+  void ShareHandle(HBITMAP bitmap);
+  bool HandleShared() const { return deviceFormat_ && device_ && !ownsDevice_; }
+  // Takes `dib`'s pixels (1, 4, 8, 24 or 32 bits).
+  void AssignDib(TDib dib);
+  // Lets the canvas put the bitmap out of its DC, so the handle can be selected into another one
+  // (image lists, other DCs); the canvas takes a new DC when it is drawn on again.
+  void FreeContext();
 
   TColor TransparentColor() const;
   void SetTransparentColor(TColor color);
@@ -119,11 +134,12 @@ class TBitmap : public TGraphic {
  private:
   class TBitmapCanvas;
   void ReplaceDib(TDib dib);
-  void ReplaceDevice(HBITMAP bitmap, Integer width, Integer height);
-  void FreeContext();
+  void ReplaceDevice(HBITMAP bitmap, Integer width, Integer height, bool owned = true);
+  void DeleteDevice();
 
   TDib dib_;                  // the pixels of a DIB
   HBITMAP device_ = nullptr;  // or a device-dependent bitmap (pfDevice)
+  bool ownsDevice_ = true;     // false for a shared handle
   Integer deviceWidth_ = 0;
   Integer deviceHeight_ = 0;
   bool deviceFormat_ = false;

@@ -1,9 +1,11 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WindowClass.h"
 
@@ -1163,27 +1165,15 @@ void TWinControl::ReflectToChild(TMessage& message, HWND child) {
 
 void TWinControl::WMPaint(TMessage& message) {
   if (message.WParam == 0 && doubleBuffered_) {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(handle_, &paint);
+    TPaintDC paint(handle_);
     const TRect client = ClientRect();
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max(client.Width(), 1), std::max(client.Height(), 1));
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    try {
-      Perform(WM_ERASEBKGND, reinterpret_cast<NativeUInt>(memory), reinterpret_cast<NativeInt>(memory));
-      Perform(WM_PAINT, reinterpret_cast<NativeUInt>(memory), 0);
-      ::BitBlt(dc, 0, 0, client.Width(), client.Height(), memory, 0, 0, SRCCOPY);
-    } catch (...) {
-      ::SelectObject(memory, old);
-      ::DeleteObject(bitmap);
-      ::DeleteDC(memory);
-      ::EndPaint(handle_, &paint);
-      throw;
-    }
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::EndPaint(handle_, &paint);
+    TMemoryDC memory(paint.Handle());
+    TOwnedBitmap bitmap(
+        ::CreateCompatibleBitmap(paint.Handle(), std::max(client.Width(), 1), std::max(client.Height(), 1)));
+    TSelectedObject selected(memory.Handle(), bitmap.Get());
+    Perform(WM_ERASEBKGND, reinterpret_cast<NativeUInt>(memory.Handle()), reinterpret_cast<NativeInt>(memory.Handle()));
+    Perform(WM_PAINT, reinterpret_cast<NativeUInt>(memory.Handle()), 0);
+    ::BitBlt(paint.Handle(), 0, 0, client.Width(), client.Height(), memory.Handle(), 0, 0, SRCCOPY);
     return;
   }
   if (graphicControls_.empty() && !ControlState().Contains(csCustomPaint)) {
@@ -1194,34 +1184,73 @@ void TWinControl::WMPaint(TMessage& message) {
 }
 
 void TWinControl::PaintHandler(TMessage& message) {
+  std::optional<TPaintDC> paint;
   HDC dc = reinterpret_cast<HDC>(message.WParam);
-  PAINTSTRUCT paint;
-  if (!dc) dc = ::BeginPaint(handle_, &paint);
-  auto finish = [&] {
-    if (!message.WParam) ::EndPaint(handle_, &paint);
-  };
-  try {
-    if (graphicControls_.empty()) {
-      PaintWindow(dc);
-    } else {
-      const int saved = ::SaveDC(dc);
-      int clip = SIMPLEREGION;
-      for (TControl* control : graphicControls_) {
-        if (control->Visible() && control->ControlStyle().Contains(csOpaque)) {
-          clip = ::ExcludeClipRect(dc, control->Left(), control->Top(), control->Left() + control->Width(),
-                                   control->Top() + control->Height());
-          if (clip == NULLREGION) break;
-        }
+  if (!dc) dc = paint.emplace(handle_).Handle();
+  if (graphicControls_.empty()) {
+    PaintWindow(dc);
+  } else {
+    TSavedDC saved(dc);
+    int clip = SIMPLEREGION;
+    for (TControl* control : graphicControls_) {
+      if (control->Visible() && control->ControlStyle().Contains(csOpaque)) {
+        clip = ::ExcludeClipRect(dc, control->Left(), control->Top(), control->Left() + control->Width(),
+                                 control->Top() + control->Height());
+        if (clip == NULLREGION) break;
       }
-      if (clip != NULLREGION) PaintWindow(dc);
-      ::RestoreDC(dc, saved);
     }
-    PaintControls(dc, nullptr);
-  } catch (...) {
-    finish();
-    throw;
+    if (clip != NULLREGION) PaintWindow(dc);
   }
-  finish();
+  PaintControls(dc, nullptr);
+}
+
+void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
+  HWND window = Handle();
+  const TControlState state = ControlState();
+  SetControlState(state | TControlState(csPaintCopy));
+  struct TRestoreState {
+    TControl& control;
+    TControlState state;
+    ~TRestoreState() { control.SetControlState(state); }
+  } restore{*this, state};
+
+  TSavedDC saved(dc);
+  MoveWindowOrg(dc, x, y);
+  ::IntersectClipRect(dc, 0, 0, Width(), Height());
+  const auto style = ::GetWindowLongPtrA(window, GWL_STYLE);
+  const auto exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
+  RECT edge{0, 0, Width(), Height()};
+  if (exStyle & WS_EX_CLIENTEDGE)
+    ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  else if (style & WS_BORDER)
+    ::DrawEdge(dc, &edge, BDR_OUTER, BF_RECT | BF_ADJUST | BF_MONO);
+
+  // The client area where the window has it, whatever the non-client parts are. It is painted
+  // into a bitmap of its own whose origin is the client's: system controls clip their painting
+  // to their client rectangle in device units and would draw nothing into a DC whose origin moved.
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  POINT client{0, 0};
+  ::ClientToScreen(window, &client);
+  const Integer left = client.x - bounds.left, top = client.y - bounds.top;
+  const TRect clientRect = ClientRect();
+  const Integer width = clientRect.Width(), height = clientRect.Height();
+  if (width > 0 && height > 0) {
+    TScreenDC screen;
+    TOwnedBitmap bitmap(::CreateCompatibleBitmap(screen.Handle(), width, height));
+    if (!bitmap) throw EOutOfResources("Cannot create a bitmap");
+    TMemoryDC memory(screen.Handle());
+    TSelectedObject selected(memory.Handle(), bitmap.Get());
+    Perform(WM_ERASEBKGND, reinterpret_cast<NativeUInt>(memory.Handle()), reinterpret_cast<NativeInt>(memory.Handle()));
+    Perform(WM_PAINT, reinterpret_cast<NativeUInt>(memory.Handle()), 0);
+    ::BitBlt(dc, left, top, width, height, memory.Handle(), 0, 0, SRCCOPY);
+  }
+
+  MoveWindowOrg(dc, left, top);
+  ::IntersectClipRect(dc, 0, 0, width, height);
+  const std::vector<TWinControl*> children = winControls_;
+  for (TWinControl* child : children)
+    if (child->Visible()) child->PaintTo(dc, child->Left(), child->Top());
 }
 
 void TWinControl::PaintWindow(HDC dc) {
@@ -1237,18 +1266,10 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     if (!control->Visible()) continue;
     RECT bounds = ToRECT(control->BoundsRect());
     if (!::RectVisible(dc, &bounds)) continue;
-    const int saved = ::SaveDC(dc);
-    POINT origin;
-    ::GetWindowOrgEx(dc, &origin);
-    ::SetWindowOrgEx(dc, origin.x - control->Left(), origin.y - control->Top(), nullptr);
+    TSavedDC saved(dc);
+    MoveWindowOrg(dc, control->Left(), control->Top());
     ::IntersectClipRect(dc, 0, 0, control->Width(), control->Height());
-    try {
-      control->Perform(WM_PAINT, reinterpret_cast<NativeUInt>(dc), 0);
-    } catch (...) {
-      ::RestoreDC(dc, saved);
-      throw;
-    }
-    ::RestoreDC(dc, saved);
+    control->Perform(WM_PAINT, reinterpret_cast<NativeUInt>(dc), 0);
   }
 }
 

@@ -361,6 +361,15 @@ class TWinControl : public TControl {
   void Repaint() override;
   void SetEnabled(bool value) override;
 
+  // Paints the control and its visible windowed children into `dc` with the window's top-left
+  // corner at (x, y), as they show on screen: a client edge or a thin border as the system draws
+  // them; the client area, painted into a bitmap of its own (WM_ERASEBKGND with wParam = lParam =
+  // that bitmap's DC, the sign of painting into a DC of one's own, then WM_PAINT with it, while
+  // ControlState holds csPaintCopy) and copied to where the window shows it; then every visible
+  // windowed child in its place, from the bottom of the z-order up, clipped to the client area.
+  // Other non-client parts (a form's caption and frame) are left as they were in `dc`.
+  void PaintTo(HDC dc, Integer x, Integer y);
+
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/Label.h"
 
 namespace tervane {
@@ -79,14 +80,12 @@ class TMessageIcon : public TGraphicControl {
 
 // The size of `text` drawn with `font`, wrapped at `maxWidth`.
 TSize MeasureText(const TFont& font, const AnsiString& text, Integer maxWidth, UINT flags) {
-  HDC dc = ::GetDC(nullptr);
+  TScreenDC screen;
   TCanvas canvas;
-  canvas.SetHandle(dc);
+  TCanvasOnDC onScreen(canvas, screen.Handle());
   canvas.SetFont(font);
   TRect rect = Rect(0, 0, maxWidth, 0);
   canvas.DrawText(text.empty() ? AnsiString(" ") : text, rect, flags | DT_CALCRECT);
-  canvas.SetHandle(nullptr);
-  ::ReleaseDC(nullptr, dc);
   return {rect.Width(), rect.Height()};
 }
 

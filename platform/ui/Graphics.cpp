@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "platform/ui/Bitmaps.h"
+#include "platform/ui/GdiHandles.h"
 
 namespace tervane {
 
 Integer ScreenPixelsPerInch() {
   static const Integer pixelsPerInch = [] {
-    HDC dc = ::GetDC(nullptr);
-    Integer value = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ::ReleaseDC(nullptr, dc);
+    TScreenDC screen;
+    const Integer value = ::GetDeviceCaps(screen.Handle(), LOGPIXELSY);
     return value > 0 ? value : 96;
   }();
   return pixelsPerInch;

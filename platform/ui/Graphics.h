@@ -255,6 +255,19 @@ class TCanvasLock {
   TCanvas& canvas_;
 };
 
+// Lets a canvas draw on a DC for a scope (a screen DC to measure text, a DC lent by a message); the
+// canvas puts its objects out of the DC and lets go of it at the end.
+class TCanvasOnDC {
+ public:
+  TCanvasOnDC(TCanvas& canvas, HDC dc) : canvas_(canvas) { canvas_.SetHandle(dc); }
+  TCanvasOnDC(const TCanvasOnDC&) = delete;
+  TCanvasOnDC& operator=(const TCanvasOnDC&) = delete;
+  ~TCanvasOnDC() { canvas_.SetHandle(nullptr); }
+
+ private:
+  TCanvas& canvas_;
+};
+
 // Draws a 3-D frame of `width` lines inside `rect` (top-left in `topColor`, bottom-right in
 // `bottomColor`) and shrinks `rect` by it.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, Integer width);

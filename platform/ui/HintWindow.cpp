@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/GdiHandles.h"
 
 namespace tervane {
 
@@ -37,11 +38,9 @@ void THintWindow::CreateParams(TCreateParams& params) {
 
 TRect THintWindow::CalcHintRect(Integer maxWidth, const AnsiString& hint, void*) {
   RECT rect{0, 0, std::max(maxWidth, 0), 0};
-  HDC dc = ::GetDC(nullptr);
-  HGDIOBJ old = ::SelectObject(dc, Font()->Handle());
-  ::DrawTextA(dc, hint.c_str(), static_cast<int>(hint.size()), &rect, kTextFlags | DT_CALCRECT);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(nullptr, dc);
+  TScreenDC screen;
+  TSelectedObject font(screen.Handle(), Font()->Handle());
+  ::DrawTextA(screen.Handle(), hint.c_str(), static_cast<int>(hint.size()), &rect, kTextFlags | DT_CALCRECT);
   return Rect(0, 0, rect.right + kHorizontalSpace, rect.bottom + kVerticalSpace);
 }
 

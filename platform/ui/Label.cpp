@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include "platform/ui/GdiHandles.h"
+
 namespace tervane {
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
@@ -105,19 +107,12 @@ void TCustomLabel::Paint() {
 
 void TCustomLabel::AdjustBounds() {
   if (!autoSize_ || ComponentState().Contains(csLoading)) return;
-  HDC dc = ::GetDC(nullptr);
-  TCanvas& canvas = *Canvas();
   TRect rect = ClientRect();
-  canvas.SetHandle(dc);
-  try {
+  {
+    TScreenDC screen;
+    TCanvasOnDC onScreen(*Canvas(), screen.Handle());
     DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : 0));
-  } catch (...) {
-    canvas.SetHandle(nullptr);
-    ::ReleaseDC(nullptr, dc);
-    throw;
   }
-  canvas.SetHandle(nullptr);
-  ::ReleaseDC(nullptr, dc);
   Integer left = Left();
   if (alignment_ == taRightJustify) left += Width() - rect.Right;
   SetBounds(left, Top(), rect.Right, rect.Bottom);

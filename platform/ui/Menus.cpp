@@ -6,6 +6,7 @@
 
 #include "platform/Locale.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/UtilWindow.h"
 
 namespace tervane {
@@ -80,22 +81,16 @@ AnsiString StripAmpersands(const AnsiString& text) {
 // Draws on a DC the system lends for one message, and gives it back as it was.
 class TBorrowedCanvas {
  public:
-  explicit TBorrowedCanvas(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {
-    canvas_.SetHandle(dc);
+  explicit TBorrowedCanvas(HDC dc) : saved_(dc), onDC_(canvas_, dc) {
     if (Screen) canvas_.Font()->Assign(Screen->MenuFont());
-  }
-  TBorrowedCanvas(const TBorrowedCanvas&) = delete;
-  TBorrowedCanvas& operator=(const TBorrowedCanvas&) = delete;
-  ~TBorrowedCanvas() {
-    canvas_.SetHandle(nullptr);
-    ::RestoreDC(dc_, saved_);
   }
   TCanvas& Canvas() { return canvas_; }
 
  private:
-  HDC dc_;
-  int saved_;
+  // In this order: the canvas lets go of the DC before the DC's state is restored.
+  TSavedDC saved_;
   TCanvas canvas_;
+  TCanvasOnDC onDC_;
 };
 
 // The hidden window that owns the popup menus while they are shown.
@@ -654,17 +649,13 @@ bool HandleMenuItemMessage(TMessage& message) {
     if (!measure || measure->CtlType != ODT_MENU) return false;
     TMenuItem* item = TMenuItem::FromItemData(measure->itemData);
     if (!item) return false;
-    HDC dc = ::GetDC(nullptr);
     Integer width = static_cast<Integer>(measure->itemWidth);
     Integer height = static_cast<Integer>(measure->itemHeight);
-    try {
-      TBorrowedCanvas canvas(dc);
+    {
+      TScreenDC screen;
+      TBorrowedCanvas canvas(screen.Handle());
       item->MeasureItem(canvas.Canvas(), width, height);
-    } catch (...) {
-      ::ReleaseDC(nullptr, dc);
-      throw;
     }
-    ::ReleaseDC(nullptr, dc);
     measure->itemWidth = static_cast<UINT>(std::max<Integer>(width, 0));
     measure->itemHeight = static_cast<UINT>(std::max<Integer>(height, 0));
     message.Result = 1;

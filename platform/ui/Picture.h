@@ -1,50 +1,57 @@
 #pragma once
-// TPicture: one graphic of whatever registered class a picture file needs, and the registry of
-// those classes by file extension. A graphic class registers for an extension when its unit starts
-// (the skin engine's PNG picture for "png") and unregisters when it ends; "bmp" (TBitmap) and
-// "ico" (TIcon) are known from the start. The class registered last for an extension wins.
-// Loading a file whose extension no class claims raises EInvalidGraphic
-// "Unknown picture file extension (.<ext>)".
+// TPicture: one picture of any graphic class, and the registry of picture file formats that
+// decides which class reads a file. The registry starts with "bmp" (TBitmap), "ico" (TIcon),
+// "jpg" and "jpeg" (TJPEGImage); other classes register at their module's start-up and unregister
+// at its close-down. The registry belongs to the main thread.
 
 #include <memory>
+#include <vector>
 
-#include "platform/ClassInfo.h"
 #include "platform/ui/Bitmaps.h"
 
 namespace tervane {
 
 using TGraphicClass = TMetaClass<TGraphic>;
 
+struct TFileFormat {
+  AnsiString Extension;  // without the dot, lower case
+  AnsiString Description;
+  TGraphicClass GraphicClass;
+};
+
 class TPicture : public TPersistent {
   TERVANE_CLASS(TPicture, TPersistent)
 
  public:
   TPicture();
-  TPicture(const TPicture&) = delete;
-  TPicture& operator=(const TPicture&) = delete;
   ~TPicture() override;
 
-  // The current graphic, or none.
+  // Null while empty.
   TGraphic* Graphic() const { return graphic_.get(); }
+  // Takes `graphic` as the picture (null: empty).
+  void SetGraphic(std::unique_ptr<TGraphic> graphic);
   Integer Width() const { return graphic_ ? graphic_->Width() : 0; }
   Integer Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-  // A new graphic of the class registered for the file's extension (letter case ignored) loads
-  // the file and replaces the current one; on failure the current one stays.
+  // Reads the file with the class registered for its extension; an extension no class is
+  // registered for raises EInvalidGraphic "Unknown picture file extension (.ext)".
   void LoadFromFile(const AnsiString& fileName);
-
-  // Extensions are given without the dot; letter case does not matter.
-  static void RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
-                                 TGraphicClass graphicClass);
-  // Removes every extension registered for the class.
-  static void UnregisterGraphicClass(TGraphicClass graphicClass);
-  // The class and description registered for the extension; an empty class when there is none.
-  static TGraphicClass FileFormatClass(const AnsiString& extension);
-  static AnsiString FileFormatDescription(const AnsiString& extension);
 
   TNotifyEvent OnChange;
 
+  // Registers `graphicClass` for files with `extension` (without the dot, any case), replacing
+  // an earlier registration of the extension.
+  static void RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
+                                 TGraphicClass graphicClass);
+  // Removes every format of the class.
+  static void UnregisterGraphicClass(TGraphicClass graphicClass);
+  // The class registered for `extension` (without the dot, any case); empty when none is.
+  static TGraphicClass FileFormatClass(const AnsiString& extension);
+  static std::vector<TFileFormat> FileFormats();
+
  private:
+  void Changed();
+
   std::unique_ptr<TGraphic> graphic_;
 };
 

@@ -15,12 +15,6 @@
 namespace tervane::test {
 namespace {
 
-class TEventCounter : public TObject {
- public:
-  void Count(TObject*) { ++count; }
-  int count = 0;
-};
-
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {

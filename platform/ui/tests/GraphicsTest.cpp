@@ -8,7 +8,6 @@
 
 #include "platform/Streams.h"
 #include "platform/ui/Bitmaps.h"
-#include "platform/ui/Picture.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -113,7 +112,7 @@ TEST(GraphicsTest, TwentyFourBitPixelsConvertToThirtyTwoBitsAndBack) {
   const auto* back = static_cast<const Byte*>(bitmap.ScanLine(0));
   EXPECT_EQ(back[0], 0x66);
   EXPECT_EQ(back[2], 0x44);
-  EXPECT_THROW(bitmap.SetPixelFormat(pf8bit), EInvalidGraphicOperation);
+  EXPECT_THROW(bitmap.SetPixelFormat(pf16bit), EInvalidGraphicOperation);
 }
 
 TEST(GraphicsTest, BitmapsSurviveABmpRoundTripAndAssign) {
@@ -286,7 +285,7 @@ TEST(GraphicsTest, AnIndexedBitmapKeepsItsPaletteAndSavesAsTwentyFourBits) {
   EXPECT_EQ(loaded.PixelFormat(), pf24bit);
   EXPECT_EQ(static_cast<const Byte*>(loaded.ScanLine(1))[2], 0xFF);
 
-  EXPECT_THROW(loaded.SetPixelFormat(pf8bit), EInvalidGraphicOperation) << "only an empty bitmap takes indexes";
+  EXPECT_THROW(loaded.SetPixelFormat(pf4bit), EInvalidGraphicOperation) << "only an empty bitmap takes 4 bits";
   bitmap.SetPixelFormat(pf32bit);
   EXPECT_EQ(PixelAt(bitmap, 0, 1) & 0xFFFFFF, 0xFF0000u);
   TBitmap mono;
@@ -294,38 +293,15 @@ TEST(GraphicsTest, AnIndexedBitmapKeepsItsPaletteAndSavesAsTwentyFourBits) {
   mono.SetSize(9, 2);
   EXPECT_EQ(mono.PixelFormat(), pf1bit);
   EXPECT_EQ(mono.Dib().Palette().size(), 2u);
-}
 
-TEST(GraphicsTest, APictureLoadsAFileWithTheClassRegisteredForItsExtension) {
-  char folder[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, folder);
-  const AnsiString bmp = AnsiString(folder) + "tervane-picture-test.bmp";
-  const AnsiString dib = AnsiString(folder) + "tervane-picture-test.DIB";
-  TBitmap source(3, 2, pf24bit);
-  source.SaveToFile(bmp);
-  source.SaveToFile(dib);
-
-  TPicture picture;
-  picture.LoadFromFile(bmp);
-  ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
-  EXPECT_EQ(picture.Width(), 3);
-  try {
-    picture.LoadFromFile(dib);
-    ADD_FAILURE() << "loaded an unknown extension";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message(), "Unknown picture file extension (.DIB)");
-  }
-  TPicture::RegisterFileFormat("dib", "Device-independent bitmaps", TGraphicClass::Of<TBitmap>());
-  EXPECT_EQ(TPicture::FileFormatDescription("Dib"), "Device-independent bitmaps");
-  picture.LoadFromFile(dib);
-  EXPECT_EQ(picture.Height(), 2);
-  TPicture::UnregisterGraphicClass(TGraphicClass::Of<TBitmap>());
-  EXPECT_FALSE(TPicture::FileFormatClass("dib"));
-  EXPECT_FALSE(TPicture::FileFormatClass("bmp"));
-  EXPECT_EQ(TPicture::FileFormatClass("ico"), TGraphicClass::Of<TIcon>());
-  TPicture::RegisterFileFormat("bmp", "Bitmaps", TGraphicClass::Of<TBitmap>());
-  ::DeleteFileA(bmp.c_str());
-  ::DeleteFileA(dib.c_str());
+  // Pixels made elsewhere are taken in the sizes a section is adopted in.
+  TDib nibbles(3, 1, pf4bit);
+  nibbles.ScanLine(0)[0] = 0xF0;  // the first pixel white, in the grey palette
+  bitmap.AssignDib(std::move(nibbles));
+  EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
+  EXPECT_EQ(bitmap.TransparentColor(), clWhite) << "the bottom-left pixel, the high nibble";
+  EXPECT_THROW(bitmap.AssignDib(TDib(1, 1, pf15bit)), EInvalidGraphicOperation);
+  EXPECT_EQ(bitmap.PixelFormat(), pf4bit) << "refused pixels leave the bitmap as it was";
 }
 
 }  // namespace

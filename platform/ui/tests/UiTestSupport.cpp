@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/ui/GdiHandles.h"
+
 namespace tervane::test {
 
 namespace {
@@ -50,9 +52,8 @@ TPixels CaptureWindow(HWND window) {
   pixels.Width = rect.right - rect.left;
   pixels.Height = rect.bottom - rect.top;
   TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
-  HDC windowDc = ::GetWindowDC(window);
-  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, windowDc, 0, 0, SRCCOPY);
-  ::ReleaseDC(window, windowDc);
+  TWindowDC windowDc(window);
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, windowDc.Handle(), 0, 0, SRCCOPY);
   pixels.Data.resize(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
   for (Integer y = 0; y < pixels.Height; ++y) {
     const auto* row = static_cast<const DWORD*>(bitmap.ScanLine(y));
@@ -80,9 +81,8 @@ std::string SaveScreenshot(const std::string& name) {
   const Integer width = ::GetSystemMetrics(SM_CXSCREEN);
   const Integer height = ::GetSystemMetrics(SM_CYSCREEN);
   TBitmap bitmap(width, height, pf24bit);
-  HDC screen = ::GetDC(nullptr);
-  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
-  ::ReleaseDC(nullptr, screen);
+  TScreenDC screen;
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, width, height, screen.Handle(), 0, 0, SRCCOPY);
   const std::string path = "artifacts\\" + name + ".bmp";
   bitmap.SaveToFile(path);
   return path;

@@ -16,6 +16,13 @@
 
 namespace tervane::test {
 
+// Counts the notifications of an event it is set to (TNotifyEvent(&counter, &TEventCounter::Count)).
+class TEventCounter : public TObject {
+ public:
+  void Count(TObject*) { ++count; }
+  int count = 0;
+};
+
 // Runs the message loop until `condition` holds or `timeoutMs` passed; answers the condition.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the message loop for about `ms` milliseconds.

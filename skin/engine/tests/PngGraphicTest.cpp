@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,7 +59,11 @@ class PngGraphicTest : public ::testing::Test {
 
 TEST_F(PngGraphicTest, ThePictureClassLoadsPngFilesAsPngPictures) {
   EXPECT_EQ(TPicture::FileFormatClass("PNG"), TGraphicClass::Of<TPNGGraphic>());
-  EXPECT_NE(TPicture::FileFormatDescription("png").find("Portable Network Graphics"), std::string::npos);
+  const std::vector<TFileFormat> formats = TPicture::FileFormats();
+  const auto format =
+      std::find_if(formats.begin(), formats.end(), [](const TFileFormat& f) { return f.Extension == "png"; });
+  ASSERT_NE(format, formats.end());
+  EXPECT_NE(format->Description.find("Portable Network Graphics"), std::string::npos);
   TPicture picture;
   picture.LoadFromFile(kFixtures + "half_transparent.png");
   auto* png = dynamic_cast<TPNGGraphic*>(picture.Graphic());
