@@ -1,41 +1,16 @@
 #include "skin/engine/DcPainting.h"
 
-#include <utility>
+#include "platform/ui/GdiHandles.h"
 
 namespace tervane {
 
 namespace {
 
-// A GDI object of our own, deleted when done (after the DC state that selected it is restored:
-// declare it first).
-class TOwnedObject {
- public:
-  explicit TOwnedObject(HGDIOBJ object) : object_(object) {
-    if (!object_) throw EOutOfResources("Cannot create a GDI object");
-  }
-  TOwnedObject(const TOwnedObject&) = delete;
-  TOwnedObject& operator=(const TOwnedObject&) = delete;
-  ~TOwnedObject() { ::DeleteObject(object_); }
-  HGDIOBJ Get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
-// The DC's state (selected objects, clipping, current position), restored when done.
-class TSavedState {
- public:
-  explicit TSavedState(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {}
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-  ~TSavedState() {
-    if (saved_) ::RestoreDC(dc_, saved_);
-  }
-
- private:
-  HDC dc_;
-  int saved_;
-};
+// A solid brush of the colour. Callers declare it before the saved DC state that selects it, so the
+// state lets it go before it is deleted.
+TOwnedBrush SolidBrush(TColor colour) {
+  return TOwnedBrush(CheckedGdiHandle(::CreateSolidBrush(ColorToRGB(colour)), "a brush"));
+}
 
 void FillBand(HDC dc, HBRUSH brush, const TRect& band) {
   if (band.IsEmpty()) return;
@@ -46,18 +21,18 @@ void FillBand(HDC dc, HBRUSH brush, const TRect& band) {
 }  // namespace
 
 void FillRectSolid(HDC dc, const TRect& rect, TColor colour) {
-  TOwnedObject brush(::CreateSolidBrush(ColorToRGB(colour)));
-  TSavedState state(dc);
+  const TOwnedBrush brush = SolidBrush(colour);
+  TSavedDC state(dc);
   ::SelectObject(dc, brush.Get());
-  FillBand(dc, static_cast<HBRUSH>(brush.Get()), rect);
+  FillBand(dc, brush.Get(), rect);
 }
 
 void FillFrameSolid(HDC dc, const TRect& rect, Integer left, TColor colour, Integer bottom, Integer right,
                     Integer top) {
-  TOwnedObject brush(::CreateSolidBrush(ColorToRGB(colour)));
-  TSavedState state(dc);
+  const TOwnedBrush brush = SolidBrush(colour);
+  TSavedDC state(dc);
   ::SelectObject(dc, brush.Get());
-  const auto b = static_cast<HBRUSH>(brush.Get());
+  const HBRUSH b = brush.Get();
   FillBand(dc, b, Rect(rect.Left, rect.Top, rect.Right, rect.Top + top));
   FillBand(dc, b, Rect(rect.Left, rect.Top + top, rect.Left + left, rect.Bottom));
   FillBand(dc, b, Rect(rect.Left + left, rect.Bottom - bottom, rect.Right, rect.Bottom));
@@ -89,9 +64,9 @@ void ExcludeGraphicControlRects(HDC dc, const TWinControl& container, Integer of
 void DrawRectFrameLines(HDC dc, TRect& rect, TColor colour1, Integer& count, TColor colour2) {
   // Both colours are resolved: a system colour given as the second would otherwise reach the pen
   // as a meaningless value (an RGB colour is unchanged by it).
-  TOwnedObject light(::CreatePen(PS_SOLID, 1, ColorToRGB(colour1)));
-  TOwnedObject dark(::CreatePen(PS_SOLID, 1, ColorToRGB(colour2)));
-  TSavedState state(dc);
+  const TOwnedPen light(CheckedGdiHandle(::CreatePen(PS_SOLID, 1, ColorToRGB(colour1)), "a pen"));
+  const TOwnedPen dark(CheckedGdiHandle(::CreatePen(PS_SOLID, 1, ColorToRGB(colour2)), "a pen"));
+  TSavedDC state(dc);
   ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
   for (; count > 0; --count) {
     ::SelectObject(dc, light.Get());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/Picture.h"
 #include "skin/engine/AlphaImages.h"
 #include "skin/engine/Bitmap32.h"
@@ -13,26 +14,8 @@ namespace tervane {
 
 namespace {
 
-// A memory DC with one DIB selected, for the block copies of a drawing; the DIB is put back out
-// before the DC goes.
-class TDibContext {
- public:
-  explicit TDibContext(const TDib& dib) : dc_(::CreateCompatibleDC(nullptr)) {
-    if (!dc_) throw EOutOfResources("Cannot create a device context");
-    old_ = ::SelectObject(dc_, static_cast<HBITMAP>(dib.Handle()));
-  }
-  TDibContext(const TDibContext&) = delete;
-  TDibContext& operator=(const TDibContext&) = delete;
-  ~TDibContext() {
-    ::SelectObject(dc_, old_);
-    ::DeleteDC(dc_);
-  }
-  operator HDC() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
-};
+// A DC with the DIB selected, for the block copies of a drawing.
+TBitmapDC DibDC(const TDib& dib) { return TBitmapDC(static_cast<HBITMAP>(dib.Handle())); }
 
 // One bit a pixel, set where `masked` holds: an icon's AND mask (set: the screen shows through).
 template <class Masked>
@@ -101,8 +84,7 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
 void TPNGGraphic::TakePicture() {
   properties_ = reader_.ImageProperties();
   TDib picture = reader_.TakeBitmap();
-  if (picture.Empty()) return;
-  SetHandle(static_cast<HBITMAP>(picture.ReleaseHandle()));
+  if (!picture.Empty()) AssignDib(std::move(picture));
 }
 
 void TPNGGraphic::Draw(TCanvas& canvas, const TRect& rect) {
@@ -116,8 +98,8 @@ void TPNGGraphic::Draw(TCanvas& canvas, const TRect& rect) {
   HDC target = canvas.Handle();
   const std::unique_ptr<TDib> strip = CreateBitmap32(width, height);
   {
-    TDibContext stripContext(*strip);
-    ::BitBlt(stripContext, 0, 0, width, height, target, rect.Left, rect.Top, SRCCOPY);
+    const TBitmapDC stripDC = DibDC(*strip);
+    ::BitBlt(stripDC.Handle(), 0, 0, width, height, target, rect.Left, rect.Top, SRCCOPY);
   }
   const TRect whole = Rect(0, 0, width, height);
   if (width == Width() && height == Height()) {
@@ -126,28 +108,28 @@ void TPNGGraphic::Draw(TCanvas& canvas, const TRect& rect) {
     // The colour, stretched pixel by pixel.
     TDib colour(width, height, pf32bit);
     {
-      TDibContext colourContext(colour);
-      ::SetStretchBltMode(colourContext, COLORONCOLOR);
-      ::StretchBlt(colourContext, 0, 0, width, height, Canvas()->Handle(), 0, 0, Width(), Height(), SRCCOPY);
+      const TBitmapDC colourDC = DibDC(colour);
+      ::SetStretchBltMode(colourDC.Handle(), COLORONCOLOR);
+      ::StretchBlt(colourDC.Handle(), 0, 0, width, height, Canvas()->Handle(), 0, 0, Width(), Height(), SRCCOPY);
     }
     // The alpha as grey levels, stretched with smoothing, back into the colour's alpha bytes.
     TDib alpha(Width(), Height(), pf8bit);
     CopyChannel(Dib(), alpha, 3, true);
     TDib smoothed(width, height, pf32bit);
     {
-      TDibContext from(alpha);
-      TDibContext to(smoothed);
-      ::SetStretchBltMode(to, HALFTONE);
-      ::SetBrushOrgEx(to, 0, 0, nullptr);
-      ::StretchBlt(to, 0, 0, width, height, from, 0, 0, Width(), Height(), SRCCOPY);
+      const TBitmapDC from = DibDC(alpha);
+      const TBitmapDC to = DibDC(smoothed);
+      ::SetStretchBltMode(to.Handle(), HALFTONE);
+      ::SetBrushOrgEx(to.Handle(), 0, 0, nullptr);
+      ::StretchBlt(to.Handle(), 0, 0, width, height, from.Handle(), 0, 0, Width(), Height(), SRCCOPY);
     }
     TDib stretchedAlpha(width, height, pf8bit);
     CopyChannel(smoothed, stretchedAlpha, 1, true);
     CopyChannel(colour, stretchedAlpha, 3, false);
     DrawAlphaImage(whole, whole, *strip, false, 0, clNone, false, TsBackgroundInfo{}, colour);
   }
-  TDibContext stripContext(*strip);
-  ::BitBlt(target, rect.Left, rect.Top, width, height, stripContext, 0, 0, SRCCOPY);
+  const TBitmapDC stripDC = DibDC(*strip);
+  ::BitBlt(target, rect.Left, rect.Top, width, height, stripDC.Handle(), 0, 0, SRCCOPY);
 }
 
 HICON TPNGGraphic::CreateIcon(TBitmap& picture, bool forceMask) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/Picture.h"
 #include "skin/engine/PngGraphic.h"
 
@@ -200,10 +201,14 @@ TEST_F(PngGraphicTest, ALoadKeepsTheTransparentColourAndTellsItsProgress) {
 
 // The AND mask of an icon as rows of '#' (masked: the screen shows) and '.'.
 std::string MaskOf(HICON icon) {
+  TIcon owner;
+  owner.SetHandle(icon);
   ICONINFO info{};
   EXPECT_TRUE(::GetIconInfo(icon, &info));
+  const TOwnedBitmap colour(info.hbmColor);
+  const TOwnedBitmap mask(info.hbmMask);
   BITMAP size{};
-  ::GetObjectA(info.hbmMask, sizeof size, &size);
+  ::GetObjectA(mask.Get(), sizeof size, &size);
   std::vector<DWORD> pixels(std::size_t(size.bmWidth * size.bmHeight));
   BITMAPINFO format{};
   format.bmiHeader.biSize = sizeof format.bmiHeader;
@@ -211,17 +216,12 @@ std::string MaskOf(HICON icon) {
   format.bmiHeader.biHeight = -size.bmHeight;
   format.bmiHeader.biPlanes = 1;
   format.bmiHeader.biBitCount = 32;
-  HDC screen = ::GetDC(nullptr);
-  ::GetDIBits(screen, info.hbmMask, 0, UINT(size.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  if (info.hbmColor) ::DeleteObject(info.hbmColor);
-  ::DeleteObject(info.hbmMask);
+  ::GetDIBits(TScreenDC().Handle(), mask.Get(), 0, UINT(size.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
   std::string picture;
   for (LONG y = 0; y < size.bmHeight; ++y) {
     for (LONG x = 0; x < size.bmWidth; ++x) picture += (pixels[std::size_t(y * size.bmWidth + x)] & 0xFFFFFF) ? '#' : '.';
     picture += '\n';
   }
-  ::DestroyIcon(icon);
   return picture;
 }
 
