@@ -159,64 +159,37 @@ bool TPNGReader::ReadImageProperties(TStream& stream) {
 }
 
 Integer TPNGReader::SetupColorDepth(Byte colorType, Byte bitDepth) {
+  // What each colour type converts from and to: source and target schemes, the colour manager's
+  // samples, and the channels of a stored pixel.
+  struct TColourLayout {
+    Byte ColorType;
+    TColorScheme Source, Target;
+    Integer Samples, Channels;
+  };
+  static constexpr TColourLayout kLayouts[] = {
+      {0, csG, csG, 1, 1},
+      {2, csRGB, csBGR, 3, 3},
+      {3, csIndexed, csIndexed, 1, 1},
+      {4, csGA, csIndexed, 1, 2},
+      {6, csRGBA, csBGRA, 4, 4},
+  };
+  const TColourLayout* layout = nullptr;
+  for (const TColourLayout& candidate : kLayouts)
+    if (candidate.ColorType == colorType) layout = &candidate;
+  // Grey and palette rows may pack 1, 2 or 4 bits; a palette index has at most 8.
+  const bool packed = colorType == 0 || colorType == 3;
+  const bool small = bitDepth == 1 || bitDepth == 2 || bitDepth == 4;
+  const bool wide = bitDepth == 8 || (bitDepth == 16 && colorType != 3);
+  if (!layout || !(wide || (packed && small))) RaiseInvalid("Invalid color format in PNG file.");
   TColorManager& cm = *colorManager_;
-  auto invalid = [] { RaiseInvalid("Invalid color format in PNG file."); };
-  const bool wide = bitDepth == 8 || bitDepth == 16;
-  Integer bpp = 1;
-  switch (colorType) {
-    case 0:
-      if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && !wide) invalid();
-      cm.SetSourceScheme(csG);
-      cm.SetTargetScheme(csG);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(bitDepth == 2 ? 4 : bitDepth == 16 ? 8 : bitDepth);
-      bpp = (bitDepth + 7) / 8;
-      break;
-    case 2:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csRGB);
-      cm.SetTargetScheme(csBGR);
-      cm.SetSourceSamples(3);
-      cm.SetTargetSamples(3);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 3 / 8;
-      break;
-    case 3:
-      if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) invalid();
-      cm.SetSourceScheme(csIndexed);
-      cm.SetTargetScheme(csIndexed);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(bitDepth == 2 ? 4 : bitDepth);
-      bpp = 1;
-      break;
-    case 4:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csGA);
-      cm.SetTargetScheme(csIndexed);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 2 / 8;
-      break;
-    case 6:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csRGBA);
-      cm.SetTargetScheme(csBGRA);
-      cm.SetSourceSamples(4);
-      cm.SetTargetSamples(4);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 4 / 8;
-      break;
-    default:
-      invalid();
-  }
+  cm.SetSourceScheme(layout->Source);
+  cm.SetTargetScheme(layout->Target);
+  cm.SetSourceSamples(layout->Samples);
+  cm.SetTargetSamples(layout->Samples);
+  cm.SetSourceDepth(bitDepth);
+  // 2-bit rows become 4-bit bitmaps (no bitmap holds 2 bits), 16-bit samples 8-bit ones.
+  cm.SetTargetDepth(!packed ? 8 : bitDepth == 2 ? 4 : std::min<Integer>(bitDepth, 8));
+  const Integer bpp = (layout->Channels * bitDepth + 7) / 8;
   pixelFormat_ = cm.PixelFormatFor(true);
   if (colorType == 0 || colorType == 4) {
     palette_ = cm.CreateGrayPalette(false);
