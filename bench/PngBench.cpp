@@ -11,7 +11,7 @@
 
 #include "bench/BenchTimer.h"
 #include "platform/Streams.h"
-#include "skin/engine/PngGraphic.h"
+#include "skin/engine/PngReader.h"
 
 using namespace tervane;
 
@@ -85,26 +85,26 @@ int main() {
   const std::string file = MakePng();
   TMemoryStream stream;
   stream.WriteBuffer(file.data(), Int64(file.size()));
-  TPNGGraphic graphic;
+  TPNGReader reader;
   const double ours = bench::BestCpuSeconds(kRuns, [&] {
     stream.SetPosition(0);
-    graphic.LoadFromStream(stream);
+    reader.LoadFromStream(stream);
   });
   std::vector<png_byte> theirs;
   const double peer = bench::BestCpuSeconds(kRuns, [&] { DecodeWithLibPng(file, theirs); });
   bool same = true;
   for (int y = 0; y < kSide && same; ++y)
-    same = std::memcmp(graphic.Bitmap().ScanLine(y), theirs.data() + std::size_t(y) * kSide * 4, kSide * 4) == 0;
+    same = std::memcmp(reader.Bitmap().ScanLine(y), theirs.data() + std::size_t(y) * kSide * 4, kSide * 4) == 0;
   if (!same) {
     for (std::size_t i = 0; i < theirs.size(); ++i)
-      if (graphic.Bitmap().ScanLine(int(i / (kSide * 4)))[i % (kSide * 4)] != theirs[i]) {
+      if (reader.Bitmap().ScanLine(int(i / (kSide * 4)))[i % (kSide * 4)] != theirs[i]) {
         std::printf("first difference at byte %zu\n", i);
         break;
       }
   }
   std::printf("input: %dx%d RGBA, %.2f MB of PNG, CPU time, best of %d runs\n", kSide, kSide,
               double(file.size()) / 1e6, kRuns);
-  std::printf("TPNGGraphic:  %8.2f ms\n", ours * 1e3);
+  std::printf("TPNGReader:   %8.2f ms\n", ours * 1e3);
   std::printf("libpng:       %8.2f ms\n", peer * 1e3);
   std::printf("same pixels:  %s\n", same ? "yes" : "NO");
   std::printf("ratio: %.3f\n", ours / peer);

@@ -1,4 +1,4 @@
-// TPNGGraphic::LoadFromStream on arbitrary bytes, as a skin or a glyph file hands them in. Every
+// TPNGReader::LoadFromStream on arbitrary bytes, as a skin or a glyph file hands them in. Every
 // failure is a clear error of the reader (EInvalidGraphic, EReadError, EGraphicCompression), never
 // an assertion, an overrun, a hang or an allocation beyond the size caps. Every success holds a
 // bitmap of the size the header announced.
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/Streams.h"
-#include "skin/engine/PngGraphic.h"
+#include "skin/engine/PngReader.h"
 
 using namespace tervane;
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream source;
   source.WriteBuffer(data, static_cast<Int64>(size));
   source.SetPosition(0);
-  TPNGGraphic png;
+  TPNGReader png;
   try {
     png.LoadFromStream(source);
   } catch (const Exception& e) {

@@ -352,7 +352,38 @@ TDib TDib::FromHandle(void* section) {
   }
   dib.memory_ = std::make_unique<TMemory>(static_cast<HBITMAP>(section), static_cast<Byte*>(info.dsBm.bmBits));
   if (dib.width_ <= 0 || dib.height_ <= 0) dib.width_ = dib.height_ = 0;
+  if (dib.order_ == TRowOrder::BottomUp && dib.height_ > 1 && !dib.StoredBottomUp()) dib.order_ = TRowOrder::TopDown;
   return dib;
+}
+
+// GetObject reports the height of a top-down section as positive (on Windows and under Wine), so
+// the header cannot tell the order: the rows GDI reads back from the top are compared with the
+// memory taken as bottom-up. Only a picture that is the same upside down matches both ways, and
+// then either order shows it alike.
+bool TDib::StoredBottomUp() const {
+  TDib topDown(width_, height_, pf32bit, TRowOrder::TopDown);
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof request.bmiHeader;
+  request.bmiHeader.biWidth = width_;
+  request.bmiHeader.biHeight = -height_;
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  HDC screen = ::GetDC(nullptr);
+  const int read = ::GetDIBits(screen, memory_->Section(), 0, static_cast<UINT>(height_), topDown.memory_->Bits(),
+                               &request, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  if (read != height_) return true;
+  const Integer bits = BitsPerPixel();
+  for (Integer y = 0; y < height_; ++y) {
+    const Byte* stored = memory_->Bits() + static_cast<std::size_t>(height_ - 1 - y) * static_cast<std::size_t>(RowBytes());
+    const Byte* shown = topDown.ScanLine(y);
+    for (Integer x = 0; x < width_; ++x) {
+      const TBgra pixel = ReadPixel(stored, x, bits, palette_);
+      if (pixel.B != shown[4 * x] || pixel.G != shown[4 * x + 1] || pixel.R != shown[4 * x + 2]) return false;
+    }
+  }
+  return true;
 }
 
 void* TDib::ReleaseHandle() {

@@ -97,6 +97,9 @@ class TDib {
   class TMemory;
 
   void Allocate(Integer width, Integer height, TPixelFormat format, TRowOrder order, const TPalette& palette);
+#ifdef _WIN32
+  bool StoredBottomUp() const;
+#endif
   Byte* Row(Integer y) const;
 
   std::unique_ptr<TMemory> memory_;

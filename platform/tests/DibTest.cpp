@@ -216,6 +216,19 @@ TEST(DibTest, UnderWindowsADibSectionCanBeAdoptedAndGivenUp) {
   EXPECT_THROW(TDib::FromHandle(nullptr), EInvalidGraphicOperation);
 }
 
+// A section handed out and taken back keeps its row order: row 0 stays the top row.
+TEST(DibTest, ASectionGivenUpAndTakenBackKeepsItsRows) {
+  for (TRowOrder order : {TRowOrder::TopDown, TRowOrder::BottomUp}) {
+    TDib dib(2, 3, pf8bit, order);
+    dib.ScanLine(0)[0] = 7;
+    dib.ScanLine(2)[1] = 9;
+    TDib back = TDib::FromHandle(dib.ReleaseHandle());
+    EXPECT_EQ(back.RowOrder(), order);
+    EXPECT_EQ(back.ScanLine(0)[0], 7);
+    EXPECT_EQ(back.ScanLine(2)[1], 9);
+  }
+}
+
 #endif
 
 }  // namespace

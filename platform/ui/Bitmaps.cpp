@@ -27,9 +27,14 @@ void CopyPixels(HBITMAP from, HBITMAP to, Integer width, Integer height) {
   ::GdiFlush();
 }
 
+// The formats a bitmap converts to from any other.
 bool IsBitmapFormat(TPixelFormat format) {
   return format == pfDevice || format == pf8bit || format == pf24bit || format == pf32bit;
 }
+
+// The pixel sizes a bitmap's DIB holds: these and no others are adopted or assigned. 1 and 4 bits
+// come only with pixels made elsewhere (or an empty bitmap), as nothing converts to them.
+bool IsDibBits(Integer bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
 }  // namespace
 
@@ -44,6 +49,11 @@ void TGraphic::SetTransparent(bool value) {
 void TGraphic::Changed() {
   modified_ = true;
   if (OnChange) OnChange(this);
+}
+
+void TGraphic::Progress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow, const TRect& rect,
+                        const AnsiString& message) {
+  if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
 }
 
 void TGraphic::LoadFromFile(const AnsiString& fileName) {
@@ -166,7 +176,7 @@ void TBitmap::SetSize(Integer width, Integer height) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (!IsBitmapFormat(format))
+  if (!IsBitmapFormat(format) && !(Empty() && IsDibBits(DibBitsPerPixel(format))))
     throw EInvalidGraphicOperation("Only device, 8-bit, 24-bit and 32-bit bitmaps are supported");
   if (format == PixelFormat()) return;
   if (Empty()) {
@@ -207,9 +217,8 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   DIBSECTION section{};
   const int size = ::GetObjectA(bitmap, sizeof section, &section);
   if (size == sizeof section) {
-    const Integer bits = section.dsBmih.biBitCount;
-    if ((bits != 8 && bits != 24 && bits != 32) || section.dsBmih.biCompression != BI_RGB)
-      throw EInvalidGraphicOperation("Only 8-bit, 24-bit and 32-bit DIB sections can be adopted");
+    if (!IsDibBits(section.dsBmih.biBitCount) || section.dsBmih.biCompression != BI_RGB)
+      throw EInvalidGraphicOperation("Only 1, 4, 8, 24 and 32-bit DIB sections can be adopted");
     ReplaceDib(TDib::FromHandle(bitmap));
   } else if (size >= static_cast<int>(sizeof(BITMAP))) {
     ReplaceDevice(bitmap, section.dsBm.bmWidth, section.dsBm.bmHeight);
@@ -234,8 +243,8 @@ void TBitmap::ShareHandle(HBITMAP bitmap) {
 }
 
 void TBitmap::AssignDib(TDib dib) {
-  if (dib.PixelFormat() != pf8bit && dib.PixelFormat() != pf24bit && dib.PixelFormat() != pf32bit)
-    throw EInvalidGraphicOperation("Only 8-bit, 24-bit and 32-bit pixels can be assigned");
+  if (!IsDibBits(dib.BitsPerPixel()))
+    throw EInvalidGraphicOperation("Only 1, 4, 8, 24 and 32-bit pixels can be assigned");
   ReplaceDib(std::move(dib));
 }
 
@@ -245,8 +254,9 @@ TColor TBitmap::TransparentColor() const {
   // The bottom-left pixel.
   if (!deviceFormat_) {
     const Byte* pixel = dib_.ScanLine(dib_.Height() - 1);
-    if (dib_.PixelFormat() == pf8bit) {
-      const TPaletteEntry& entry = dib_.Palette()[pixel[0]];
+    const Integer bits = dib_.BitsPerPixel();
+    if (bits <= 8) {
+      const TPaletteEntry& entry = dib_.Palette()[pixel[0] >> (8 - bits)];
       return RGBColor(entry.Red, entry.Green, entry.Blue);
     }
     return RGBColor(pixel[2], pixel[1], pixel[0]);
@@ -333,10 +343,10 @@ TBmpImage TBitmap::ToImage() const {
                 DIB_RGB_COLORS);
     return image;
   }
-  // 8-bit pixels are written as their palette colours.
+  // The BMP writer takes 24 and 32 bits: indexes are looked up in the palette.
   TDib wide;
   const TDib* pixels = &dib_;
-  if (dib_.PixelFormat() == pf8bit) {
+  if (dib_.BitsPerPixel() < 24) {
     wide = dib_;
     wide.SetPixelFormat(pf24bit);
     pixels = &wide;

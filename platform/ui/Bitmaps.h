@@ -1,13 +1,14 @@
 #pragma once
 // Pictures: the abstract TGraphic, TBitmap (a DIB section with a memory-DC canvas) and TIcon.
 //
-// A TBitmap of pf8bit, pf24bit or pf32bit wraps a TDib (platform/Dib.h), a DIB section that is
-// top-down unless adopted otherwise: ScanLine(y) is row y from the top, palette indexes, BGR or
-// BGRA bytes. pfDevice makes a device-dependent bitmap (no pixel access). Converting 24 to 32 bits
-// leaves the alpha bytes 0, as GDI does; code that wants opaque pixels sets them itself.
-// An 8-bit bitmap has a grey palette (index i is grey level i) unless its pixels came with another
-// one; converting to 8 bits makes each colour its nearest grey, so grey levels (an alpha channel
-// copied out) convert to 8 bits and back exactly.
+// A TBitmap of pf1bit, pf4bit, pf8bit (with a palette), pf24bit or pf32bit wraps a TDib
+// (platform/Dib.h), a DIB section that is top-down unless adopted otherwise: ScanLine(y) is row y
+// from the top, palette indexes, BGR or BGRA bytes. pfDevice makes a device-dependent bitmap (no
+// pixel access). Converting to 24 or 32 bits reads every format; 32 bits made from fewer leave the
+// alpha bytes 0, as GDI does, and code that wants opaque pixels sets them itself.
+// An indexed bitmap made here has a grey palette (for 8 bits, index i is grey level i) unless its
+// pixels came with another one; converting to 8 bits makes each colour its nearest grey, so grey
+// levels (an alpha channel copied out) convert to 8 bits and back exactly.
 // A bitmap can also draw from a handle owned elsewhere (ShareHandle): it never changes or deletes
 // that handle.
 // Transparency: with Transparent set, Draw leaves out the pixels of TransparentColor, which is the
@@ -17,6 +18,7 @@
 
 #include "platform/BmpFormat.h"
 #include "platform/Dib.h"
+#include "platform/Progress.h"
 #include "platform/Streams.h"
 #include "platform/ui/Graphics.h"
 
@@ -49,11 +51,15 @@ class TGraphic : public TPersistent, public IStreamPersist {
   void SetModified(bool value) { modified_ = value; }
 
   TNotifyEvent OnChange;
+  // Told of the stages of a long load (a decoder's rows); no picture has to report any.
+  TProgressEvent OnProgress;
 
  protected:
   friend class TCanvas;
   virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
   virtual void Changed();
+  virtual void Progress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow, const TRect& rect,
+                        const AnsiString& message);
 
  private:
   bool transparent_ = false;
@@ -78,7 +84,8 @@ class TBitmap : public TGraphic {
   bool Empty() const override { return Width() == 0 || Height() == 0; }
 
   TPixelFormat PixelFormat() const { return deviceFormat_ ? pfDevice : dib_.PixelFormat(); }
-  // pfDevice, pf8bit, pf24bit or pf32bit; raises EInvalidGraphicOperation for the others.
+  // pfDevice, pf8bit, pf24bit or pf32bit from any format; an empty bitmap also takes pf1bit and
+  // pf4bit. Raises EInvalidGraphicOperation for the others.
   void SetPixelFormat(TPixelFormat format);
   TBitmapHandleType HandleType() const { return deviceFormat_ ? bmDDB : bmDIB; }
 
@@ -91,9 +98,9 @@ class TBitmap : public TGraphic {
 
   TCanvas* Canvas();
 
-  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section (8, 24 or
-  // 32 bits) or a device bitmap and reads its size and format; ReleaseHandle gives the handle up
-  // to the caller.
+  // The bitmap's handle (null when empty). SetHandle takes ownership of a DIB section (1, 4, 8, 24
+  // or 32 bits, uncompressed) or a device bitmap and reads its size, format and palette;
+  // ReleaseHandle gives the handle up to the caller.
   HBITMAP Handle() const;
   void SetHandle(HBITMAP bitmap);
   HBITMAP ReleaseHandle();
@@ -102,7 +109,7 @@ class TBitmap : public TGraphic {
   // first. Raises EInvalidGraphicOperation when the handle is not a bitmap.
   void ShareHandle(HBITMAP bitmap);
   bool HandleShared() const { return deviceFormat_ && device_ && !ownsDevice_; }
-  // Takes `dib`'s pixels (8, 24 or 32 bits).
+  // Takes `dib`'s pixels (1, 4, 8, 24 or 32 bits).
   void AssignDib(TDib dib);
   // Lets the canvas put the bitmap out of its DC, so the handle can be selected into another one
   // (image lists, other DCs); the canvas takes a new DC when it is drawn on again.
@@ -116,7 +123,8 @@ class TBitmap : public TGraphic {
   void Assign(const TPersistent* source) override;
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
-  // The pixels as a BMP image (24 or 32-bit; a device bitmap is read as 32-bit).
+  // The pixels as a BMP image (24 or 32-bit; a device bitmap is read as 32-bit, an indexed one as
+  // 24-bit).
   TBmpImage ToImage() const;
   void LoadFromImage(const TBmpImage& image);
 

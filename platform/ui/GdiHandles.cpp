@@ -2,16 +2,6 @@
 
 namespace tervane {
 
-namespace {
-
-template <class Handle>
-Handle CheckedGdiHandle(Handle handle, const char* what) {
-  if (!handle) throw EOutOfResources(AnsiString("Cannot create ") + what);
-  return handle;
-}
-
-}  // namespace
-
 TRegion::TRegion(const TRect& rect)
     : TGdiObject(CheckedGdiHandle(::CreateRectRgn(rect.Left, rect.Top, rect.Right, rect.Bottom), "a region")) {}
 

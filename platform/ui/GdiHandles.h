@@ -14,6 +14,13 @@
 
 namespace tervane {
 
+// `handle`, or EOutOfResources "Cannot create <what>" when the system gave none.
+template <class Handle>
+Handle CheckedGdiHandle(Handle handle, const char* what) {
+  if (!handle) throw EOutOfResources(AnsiString("Cannot create ") + what);
+  return handle;
+}
+
 // A GDI object deleted with DeleteObject. It must not be selected into a DC by then: select it
 // through a TSelectedObject that ends first.
 template <class Handle>

@@ -4,6 +4,7 @@
 // into the bitmap's scan lines; the pixel mask lets one call fill only the pixels of one Adam7 pass.
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "platform/Dib.h"
@@ -39,7 +40,23 @@ enum TColorScheme : Byte {
 enum : Byte {
   coAlpha = 0x01,       // set by the manager for schemes with alpha
   coApplyGamma = 0x02,  // target: colour samples go through the gamma table
-  coNeedByteSwap = 0x04 // source: 16-bit samples are stored most significant byte first
+  coNeedByteSwap = 0x04, // source: 16-bit samples are stored most significant byte first
+  coLabByteRange = 0x08, // source, L*a*b*: L is stored as 0..255 (divided by 2.55)
+  coLabChromaOffset = 0x10 // source, L*a*b*: a and b are stored unsigned, 128 meaning 0
+};
+
+// How the colours handed to CreateColorPalette are laid out: interleaved R, G, B samples (with a
+// fourth sample a colour that is skipped), or one plane a component (a fourth plane is not read);
+// 8 or 16 bits a sample.
+enum TPaletteLayout : Byte {
+  plRGB8,
+  plRGBX8,
+  plPlanes8,
+  plPlanesX8,
+  plRGB16,
+  plRGBX16,
+  plPlanes16,
+  plPlanesX16,
 };
 
 class TColorManager : public TObject {
@@ -68,27 +85,41 @@ class TColorManager : public TObject {
 
   TPixelFormat PixelFormatFor(bool target) const;
 
-  // Converts `count` target pixels from interleaved source samples. Bit 0x80 of the mask stands
-  // for target pixel 0, then the bits rotate right; only pixels whose bit is set are written, and
-  // each consumes the next source pixel.
-  void ConvertRow(const Byte* source, Byte mask, Integer count, Byte* target);
+  // Converts `count` target pixels. One source pointer holds interleaved samples; several hold
+  // one plane a sample (at least as many as the source scheme has samples). Bit 0x80 of the mask
+  // stands for target pixel 0, then the bits rotate right; only pixels whose bit is set are
+  // written, and each consumes the next source pixel.
+  void ConvertRow(std::span<const Byte* const> sources, Byte mask, Integer count, Byte* target);
+  void ConvertRow(const Byte* source, Byte mask, Integer count, Byte* target) {
+    ConvertRow(std::span<const Byte* const>(&source, 1), mask, count, target);
+  }
 
   // 2^min(bits x samples, 8) grey levels from black (white first when reversed).
   TPalette CreateGrayPalette(bool reversed) const;
-  // Up to 256 entries from 8-bit RGB triplets (B, G, R when reversed).
-  TPalette CreateColorPalette(const Byte* triplets, bool reversed, Integer count) const;
+  // Up to 256 entries from colours in the given layout (one pointer for the interleaved layouts,
+  // three or four for the planes); each triple is read as B, G, R when reversed. 16-bit samples
+  // are scaled to 8 bits, byte-swapped first when the source option says so.
+  TPalette CreateColorPalette(std::span<const Byte* const> sources, TPaletteLayout layout, bool reversed,
+                              Integer count) const;
 
  private:
-  using TRowConverter = void (TColorManager::*)(const Byte*, Byte, Integer, Byte*);
+  using TSources = std::span<const Byte* const>;
+  using TRowConverter = void (TColorManager::*)(TSources, Byte, Integer, Byte*);
 
   void PrepareConversion();
   static void CheckDepth(Integer bits);
   static void CheckSamples(Integer samples);
   Byte Gamma(Byte value) const { return (targetOptions_ & coApplyGamma) ? gamma_[value] : value; }
 
-  void ConvertPacked(const Byte* source, Byte mask, Integer count, Byte* target);
-  void ConvertGray(const Byte* source, Byte mask, Integer count, Byte* target);
-  void ConvertRGB(const Byte* source, Byte mask, Integer count, Byte* target);
+  void BuildChromaTables(Integer crOffset, Integer cbOffset);
+
+  void ConvertPacked(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertGray(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertRGB(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertCMYK(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertCIELab(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertYCbCr(TSources sources, Byte mask, Integer count, Byte* target);
+  void ConvertPhotoYCC(TSources sources, Byte mask, Integer count, Byte* target);
 
   bool changed_ = true;
   Integer sourceBits_ = 8;
@@ -98,6 +129,13 @@ class TColorManager : public TObject {
   float mainGamma_ = 1.0f;
   float displayGamma_ = 2.2f;
   std::array<Byte, 256> gamma_{};
+  float redWeight_ = 0.299f;
+  float greenWeight_ = 0.587f;
+  float blueWeight_ = 0.114f;
+  std::array<Integer, 256> redFromCr_{};
+  std::array<Integer, 256> blueFromCb_{};
+  std::array<Integer, 256> greenFromCr_{};
+  std::array<Integer, 256> greenFromCb_{};
   Byte sourceScheme_ = csRGB;
   Byte targetScheme_ = csBGR;
   TRowConverter converter_ = nullptr;

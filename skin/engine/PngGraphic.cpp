@@ -1,407 +1,181 @@
 #include "skin/engine/PngGraphic.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "skin/engine/Crc32.h"
+#include "platform/ui/GdiHandles.h"
+#include "platform/ui/Picture.h"
+#include "skin/engine/AlphaImages.h"
+#include "skin/engine/Bitmap32.h"
+#include "skin/engine/BitmapBlends.h"
+#include "skin/engine/PixelColours.h"
 
 namespace tervane {
 
 namespace {
 
-constexpr Byte kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr Cardinal kMaxChunkLength = 0x7FFFFFFF;
+// A DC with the DIB selected, for the block copies of a drawing.
+TBitmapDC DibDC(const TDib& dib) { return TBitmapDC(static_cast<HBITMAP>(dib.Handle())); }
 
-[[noreturn]] void RaiseInvalid(const char* message) { throw EInvalidGraphic(message); }
-[[noreturn]] void RaiseInvalidFormat() { RaiseInvalid("Cannot load image. Invalid or unexpected PNG image format."); }
-
-Cardinal BigEndian32(const Byte* p) {
-  return Cardinal(p[0]) << 24 | Cardinal(p[1]) << 16 | Cardinal(p[2]) << 8 | p[3];
-}
-unsigned BigEndian16(const Byte* p) { return unsigned(p[0]) << 8 | p[1]; }
-
-Byte SchemeOf(Byte colorType) {
-  switch (colorType) {
-    case 0: return csG;
-    case 2: return csRGB;
-    case 3: return csIndexed;
-    case 4: return csGA;
-    case 6: return csRGBA;
-    default: return csUnknown;
+// One bit a pixel, set where `masked` holds: an icon's AND mask (set: the screen shows through).
+template <class Masked>
+TDib MonochromeMask(Integer width, Integer height, Masked masked) {
+  TDib mask(width, height, pf1bit);
+  for (Integer y = 0; y < height; ++y) {
+    Byte* row = mask.ScanLine(y);
+    for (Integer x = 0; x < width; ++x)
+      if (masked(x, y)) row[x / 8] = static_cast<Byte>(row[x / 8] | (0x80 >> (x % 8)));
   }
+  return mask;
 }
 
-// A 16 or 8-bit sample of bKGD or tRNS as 8 bits.
-Byte Sample8(const Byte* p, Byte bitDepth) {
-  const unsigned value = BigEndian16(p);
-  return bitDepth == 16 ? Byte(value * 255u / 65535u) : Byte(value);
+// The bitmaps must not be selected into a device context: a picture's own may be, so callers pass
+// copies.
+HICON IconOf(const TDib& colour, const TDib& mask) {
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = static_cast<HBITMAP>(colour.Handle());
+  info.hbmMask = static_cast<HBITMAP>(mask.Handle());
+  HICON icon = ::CreateIconIndirect(&info);
+  if (!icon) RaiseLastOSError();
+  return icon;
 }
 
-Cardinal Rgb(Byte r, Byte g, Byte b) { return Cardinal(r) | Cardinal(g) << 8 | Cardinal(b) << 16; }
-
-Byte PaethPredictor(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return Byte(a);
-  return pb <= pc ? Byte(b) : Byte(c);
-}
-
-// Reverses a row's filter in place; `row` starts after the filter type byte.
-void ApplyFilter(Byte type, Byte* row, const Byte* prior, std::size_t count, std::size_t bpp) {
-  switch (type) {
-    case 1:
-      for (std::size_t i = bpp; i < count; ++i) row[i] = Byte(row[i] + row[i - bpp]);
-      break;
-    case 2:
-      for (std::size_t i = 0; i < count; ++i) row[i] = Byte(row[i] + prior[i]);
-      break;
-    case 3:
-      for (std::size_t i = 0; i < count; ++i) {
-        const unsigned a = i >= bpp ? row[i - bpp] : 0;
-        row[i] = Byte(row[i] + ((a + prior[i]) >> 1));
-      }
-      break;
-    case 4:
-      for (std::size_t i = 0; i < count; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int c = i >= bpp ? prior[i - bpp] : 0;
-        row[i] = Byte(row[i] + PaethPredictor(a, prior[i], c));
-      }
-      break;
-    default:
-      break;
-  }
+TPixel32 PixelAt(const TDib& bitmap, Integer x, Integer y) {
+  return LoadPixel(bitmap.ScanLine(y) + 4 * static_cast<NativeInt>(x));
 }
 
 }  // namespace
 
-TPNGGraphic::TPNGGraphic() : colorManager_(std::make_unique<TColorManager>()) {}
+TPNGGraphic::TPNGGraphic() {
+  reader_.ProgressSender = this;
+  reader_.OnProgress = TProgressEvent(this, &TPNGGraphic::ReaderProgress);
+}
 
 TPNGGraphic::~TPNGGraphic() = default;
 
-void TPNGGraphic::ReadChunkHeader() {
-  Byte header[8];
-  stream_->ReadBuffer(header, 8);
-  chunkLength_ = BigEndian32(header);
-  std::memcpy(chunkType_.data(), header + 4, 4);
-  // A length the stream cannot hold is a damaged file: refuse it before anything is allocated.
-  if (chunkLength_ > kMaxChunkLength) RaiseInvalidFormat();
-  const Int64 left = stream_->Size() - stream_->Position();
-  if (Int64(chunkLength_) + 4 > left) throw EReadError("Stream read error");
-  crc_ = UpdateCrc32(0, chunkType_.data(), 4);
+void TPNGGraphic::ReaderProgress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow,
+                                 const TRect& rect, const AnsiString& message) {
+  Progress(sender, stage, percentDone, redrawNow, rect, message);
 }
 
-void TPNGGraphic::ReadChunkData() {
-  chunkBuffer_.resize(chunkLength_);
-  if (chunkLength_) stream_->ReadBuffer(chunkBuffer_.data(), chunkLength_);
-  Byte stored[4];
-  stream_->ReadBuffer(stored, 4);
-  crc_ = UpdateCrc32(crc_, chunkBuffer_.data(), chunkLength_);
-  if (crc_ != BigEndian32(stored)) RaiseInvalid("Cannot load image. CRC error found in PNG file.");
-}
-
-void TPNGGraphic::SkipChunk() { stream_->Seek(Int64(chunkLength_) + 4, soCurrent); }
-
-// Bit 5 is the letter case, which carries the chunk's properties and not its name.
-bool TPNGGraphic::IsChunk(const char* name) const {
-  for (int i = 0; i < 4; ++i)
-    if ((chunkType_[std::size_t(i)] & 0xDF) != (Byte(name[i]) & 0xDF)) return false;
-  return true;
-}
-
-bool TPNGGraphic::ReadImageProperties(TStream& stream) {
-  properties_ = TImageProperties{};
-  Byte signature[8];
-  stream.ReadBuffer(signature, 8);
-  if (std::memcmp(signature, kSignature, 8) != 0) return false;
-  ReadChunkHeader();
-  if (!IsChunk("IHDR") || chunkLength_ != 13) return false;
-  properties_.Flags |= TImageProperties::ipValidHeader;
-  ReadChunkData();
-  const Byte* h = chunkBuffer_.data();
-  properties_.Width = BigEndian32(h);
-  properties_.Height = BigEndian32(h + 4);
-  if (properties_.Width == 0 || properties_.Height == 0) return false;
-  if (properties_.Width > kMaxPngSide || properties_.Height > kMaxPngSide ||
-      UInt64(properties_.Width) * properties_.Height > kMaxPngPixels)
-    return false;
-  properties_.BitsPerSample = h[8];
-  properties_.ColorScheme = SchemeOf(h[9]);
-  properties_.Compression = h[10] == 0 ? 2 : 0;
-  properties_.FilterMethod = h[11];
-  properties_.HasAlpha = h[9] == 4 || h[9] == 6;
-  properties_.Interlaced = h[12] != 0;
-  for (;;) {
-    ReadChunkHeader();
-    if (IsChunk("IEND")) break;
-    if (IsChunk("gAMA") && chunkLength_ == 4) {
-      ReadChunkData();
-      properties_.FileGamma = float(BigEndian32(chunkBuffer_.data()) / 100000.0);
-      break;
-    }
-    SkipChunk();
-  }
-  return true;
-}
-
-Integer TPNGGraphic::SetupColorDepth(Byte colorType, Byte bitDepth) {
-  TColorManager& cm = *colorManager_;
-  auto invalid = [] { RaiseInvalid("Invalid color format in PNG file."); };
-  const bool wide = bitDepth == 8 || bitDepth == 16;
-  Integer bpp = 1;
-  switch (colorType) {
-    case 0:
-      if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && !wide) invalid();
-      cm.SetSourceScheme(csG);
-      cm.SetTargetScheme(csG);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(bitDepth == 2 ? 4 : bitDepth == 16 ? 8 : bitDepth);
-      bpp = (bitDepth + 7) / 8;
-      break;
-    case 2:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csRGB);
-      cm.SetTargetScheme(csBGR);
-      cm.SetSourceSamples(3);
-      cm.SetTargetSamples(3);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 3 / 8;
-      break;
-    case 3:
-      if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) invalid();
-      cm.SetSourceScheme(csIndexed);
-      cm.SetTargetScheme(csIndexed);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(bitDepth == 2 ? 4 : bitDepth);
-      bpp = 1;
-      break;
-    case 4:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csGA);
-      cm.SetTargetScheme(csIndexed);
-      cm.SetSourceSamples(1);
-      cm.SetTargetSamples(1);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 2 / 8;
-      break;
-    case 6:
-      if (!wide) invalid();
-      cm.SetSourceScheme(csRGBA);
-      cm.SetTargetScheme(csBGRA);
-      cm.SetSourceSamples(4);
-      cm.SetTargetSamples(4);
-      cm.SetSourceDepth(bitDepth);
-      cm.SetTargetDepth(8);
-      bpp = bitDepth * 4 / 8;
-      break;
-    default:
-      invalid();
-  }
-  pixelFormat_ = cm.PixelFormatFor(true);
-  if (colorType == 0 || colorType == 4) {
-    palette_ = cm.CreateGrayPalette(false);
-    hasPalette_ = true;
-  }
-  return bpp;
+void TPNGGraphic::Assign(const TPersistent* source) {
+  if (auto* png = dynamic_cast<const TPNGGraphic*>(source)) properties_ = png->properties_;
+  TBitmap::Assign(source);
 }
 
 void TPNGGraphic::LoadFromStream(TStream& stream) {
-  bitmap_ = TDib();
-  stream_ = &stream;
-  decoder_.reset();
-  const Int64 start = stream.Position();
+  SetHandle(nullptr);
+  SetTransparent(false);
+  SetTransparentMode(tmAuto);
   try {
-    if (!ReadImageProperties(stream)) RaiseInvalidFormat();
-    stream.SetPosition(start + 8);
-    hasPalette_ = false;
-    palette_.clear();
-    paletteAlpha_.fill(0);
-    backgroundColor_ = 0xFFFFFF;
-    transparentColor_ = kNoTransparentColor;
-    pixelFormat_ = pfDevice;
-    sourceBPP_ = 1;
-    colorManager_->SourceOptions() = coNeedByteSwap;
-    colorManager_->TargetOptions() = 0;
-    ReadChunkHeader();
-    ReadChunkData();
-    bitDepth_ = chunkBuffer_[8];
-    colorType_ = chunkBuffer_[9];
-    interlaceMethod_ = chunkBuffer_[12];
-    if (properties_.Compression != 2)
-      RaiseInvalid("Cannot load image. The compression scheme is not supported for PNG files.");
-    decoder_ = std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, false);
-    decoder_->Start();
-    for (;;) {
-      ReadChunkHeader();
-      if (IsChunk("IDAT")) {
-        ReadImageData();
-      } else if (IsChunk("PLTE")) {
-        if (chunkLength_ % 3 != 0) RaiseInvalid("Cannot load image. Palette in PNG file is invalid.");
-        ReadChunkData();
-        if (colorType_ == 3) {
-          sourceBPP_ = SetupColorDepth(colorType_, bitDepth_);
-          // The bitmap indexes at most 2^depth colours; entries beyond can never be used.
-          const Integer entries = std::min<Integer>(Integer(chunkLength_ / 3), Integer(1) << std::min<Integer>(colorManager_->TargetBitsPerSample(), 8));
-          palette_ = colorManager_->CreateColorPalette(chunkBuffer_.data(), false, entries);
-          hasPalette_ = true;
-        }
-        continue;
-      } else if (IsChunk("gAMA")) {
-        ReadChunkData();
-        if (chunkLength_ >= 4) {
-          colorManager_->SetGamma(float(BigEndian32(chunkBuffer_.data()) / 100000.0), 2.2f);
-          colorManager_->TargetOptions() |= coApplyGamma;
-          properties_.Flags |= TImageProperties::ipGammaApplied;
-        }
-        continue;
-      } else if (IsChunk("bKGD")) {
-        ReadBackground();
-        continue;
-      } else if (IsChunk("tRNS")) {
-        ReadTransparency();
-        continue;
-      }
-      SkipChunk();
-      // No image data at all is the extreme of image data that ends early.
-      if (IsChunk("IEND")) {
-        if (bitmap_.Empty()) RaiseInvalid("Cannot load image. Compression error found in PNG file.");
-        break;
-      }
-      if ((chunkType_[0] & 0x20) == 0) RaiseInvalid("Cannot load PNG image. Unexpected but critical chunk detected.");
-    }
+    reader_.LoadFromStream(stream);
   } catch (...) {
-    try {
-      EndLoad();
-    } catch (...) {
-    }
+    TakePicture();
     throw;
   }
-  EndLoad();
+  TakePicture();
+  if (reader_.TransparentColor() != kNoTransparentColor) {
+    SetTransparentColor(static_cast<TColor>(reader_.TransparentColor()));
+    SetTransparent(true);
+  }
 }
 
-void TPNGGraphic::EndLoad() {
-  rows_[0] = {};
-  rows_[1] = {};
-  chunkBuffer_ = {};
-  input_ = nullptr;
-  std::unique_ptr<TLZ77Decoder> decoder = std::move(decoder_);
-  if (decoder) decoder->Finish();
+void TPNGGraphic::TakePicture() {
+  properties_ = reader_.ImageProperties();
+  TDib picture = reader_.TakeBitmap();
+  if (!picture.Empty()) AssignDib(std::move(picture));
 }
 
-void TPNGGraphic::ReadImageData() {
-  if (pixelFormat_ == pfDevice) sourceBPP_ = SetupColorDepth(colorType_, bitDepth_);
-  const Cardinal width = properties_.Width;
-  const Cardinal height = properties_.Height;
-  bitmap_ = TDib(Integer(width), Integer(height), pixelFormat_);
-  if (hasPalette_) bitmap_.SetPalette(palette_);
-  input_ = nullptr;
-  if (interlaceMethod_ != 1) {
-    DecodeRows(0, 1, 0, 1, 0xFF);
+void TPNGGraphic::Draw(TCanvas& canvas, const TRect& rect) {
+  if (PixelFormat() != pf32bit) {
+    TBitmap::Draw(canvas, rect);
+    return;
+  }
+  const Integer width = rect.Width();
+  const Integer height = rect.Height();
+  if (Empty() || width <= 0 || height <= 0) return;
+  HDC target = canvas.Handle();
+  const std::unique_ptr<TDib> strip = CreateBitmap32(width, height);
+  {
+    const TBitmapDC stripDC = DibDC(*strip);
+    ::BitBlt(stripDC.Handle(), 0, 0, width, height, target, rect.Left, rect.Top, SRCCOPY);
+  }
+  const TRect whole = Rect(0, 0, width, height);
+  if (width == Width() && height == Height()) {
+    DrawAlphaImage(whole, whole, *strip, false, 0, clNone, false, TsBackgroundInfo{}, Dib());
   } else {
-    static constexpr Byte kFirstRow[7] = {0, 0, 4, 0, 2, 0, 1};
-    static constexpr Byte kFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
-    static constexpr Byte kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-    static constexpr Byte kColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
-    static constexpr Byte kMask[7] = {0x80, 0x08, 0x88, 0x22, 0xAA, 0x55, 0xFF};
-    for (int pass = 0; pass < 7; ++pass) {
-      if (kFirstColumn[pass] >= width) continue;
-      DecodeRows(kFirstRow[pass], kRowStep[pass], kFirstColumn[pass], kColumnStep[pass], kMask[pass]);
+    // The colour, stretched pixel by pixel.
+    TDib colour(width, height, pf32bit);
+    {
+      const TBitmapDC colourDC = DibDC(colour);
+      ::SetStretchBltMode(colourDC.Handle(), COLORONCOLOR);
+      ::StretchBlt(colourDC.Handle(), 0, 0, width, height, Canvas()->Handle(), 0, 0, Width(), Height(), SRCCOPY);
+    }
+    // The alpha as grey levels, stretched with smoothing, back into the colour's alpha bytes.
+    TDib alpha(Width(), Height(), pf8bit);
+    CopyChannel(Dib(), alpha, 3, true);
+    TDib smoothed(width, height, pf32bit);
+    {
+      const TBitmapDC from = DibDC(alpha);
+      const TBitmapDC to = DibDC(smoothed);
+      ::SetStretchBltMode(to.Handle(), HALFTONE);
+      ::SetBrushOrgEx(to.Handle(), 0, 0, nullptr);
+      ::StretchBlt(to.Handle(), 0, 0, width, height, from.Handle(), 0, 0, Width(), Height(), SRCCOPY);
+    }
+    TDib stretchedAlpha(width, height, pf8bit);
+    CopyChannel(smoothed, stretchedAlpha, 1, true);
+    CopyChannel(colour, stretchedAlpha, 3, false);
+    DrawAlphaImage(whole, whole, *strip, false, 0, clNone, false, TsBackgroundInfo{}, colour);
+  }
+  const TBitmapDC stripDC = DibDC(*strip);
+  ::BitBlt(target, rect.Left, rect.Top, width, height, stripDC.Handle(), 0, 0, SRCCOPY);
+}
+
+HICON TPNGGraphic::CreateIcon(TBitmap& picture, bool forceMask) {
+  const Integer width = picture.Width();
+  const Integer height = picture.Height();
+  if (forceMask || picture.PixelFormat() != pf32bit) {
+    picture.SetPixelFormat(pf32bit);
+    const TDib pixels(picture.Dib());
+    const TPixel32 corner = pixels.Empty() ? 0 : PixelAt(pixels, 0, 0);
+    const TDib mask =
+        MonochromeMask(width, height, [&](Integer x, Integer y) { return PixelAt(pixels, x, y) == corner; });
+    return IconOf(pixels, mask);
+  }
+  return IconOf(TDib(picture.Dib()), MonochromeMask(width, height, [](Integer, Integer) { return false; }));
+}
+
+HICON CreateIconOverColor(TBitmap& picture, TColor colour) {
+  const Integer width = picture.Width();
+  const Integer height = picture.Height();
+  TBitmap over(width, height, pf32bit);
+  TCanvas& canvas = *over.Canvas();
+  canvas.Brush()->SetColor(colour);
+  canvas.FillRect(Rect(0, 0, width, height));
+  canvas.Draw(0, 0, picture);
+  if (picture.PixelFormat() != pf32bit) {
+    picture.SetPixelFormat(pf32bit);
+    TDib& pixels = picture.Dib();
+    for (Integer y = 0; y < height; ++y) {
+      Byte* p = pixels.ScanLine(y);
+      for (Integer x = 0; x < width; ++x, p += 4) p[3] = (LoadPixel(p) & 0x00FFFFFFu) == KeyColour ? 0 : 255;
     }
   }
-  // The rest of the image data, checked and passed over, up to the next chunk of another kind.
-  while (IsChunk("IDAT")) {
-    ReadChunkData();
-    ReadChunkHeader();
-  }
+  // The icon takes the picture's pixels with their alpha; what the colour showed is replaced.
+  const TDib& pixels = picture.Dib();
+  TDib result(over.Dib());
+  for (Integer y = 0; y < height; ++y) std::memcpy(result.ScanLine(y), pixels.ScanLine(y), 4 * std::size_t(width));
+  const TDib mask =
+      MonochromeMask(width, height, [&](Integer x, Integer y) { return (PixelAt(pixels, x, y) >> 24) == 0; });
+  return IconOf(result, mask);
 }
 
-// One pass (or the whole plain image): its rows are inflated, unfiltered against the pass's prior
-// row and converted into every row-step'th scan line, at the pixels the mask selects.
-void TPNGGraphic::DecodeRows(Cardinal firstRow, Cardinal rowStep, Cardinal firstColumn, Cardinal columnStep, Byte mask) {
-  const Cardinal width = properties_.Width;
-  const Cardinal height = properties_.Height;
-  const UInt64 pixels = (UInt64(width) + columnStep - firstColumn - 1) / columnStep;
-  const UInt64 bpp = bitDepth_ == 16 ? UInt64(sourceBPP_) / 2 : UInt64(sourceBPP_);
-  const UInt64 rowBytes = (pixels * bitDepth_ + 7) / 8 * bpp;
-  if (firstRow >= height) return;
-  for (auto& row : rows_) row.assign(std::size_t(rowBytes) + 1, 0);
-  int current = 0;
-  for (Cardinal y = firstRow; y < height; y += rowStep) {
-    Byte* row = rows_[current].data();
-    InflateRow(row, Integer(rowBytes + 1));
-    ApplyFilter(row[0], row + 1, rows_[1 - current].data() + 1, std::size_t(rowBytes), std::size_t(sourceBPP_));
-    colorManager_->ConvertRow(row + 1, mask, Integer(width), bitmap_.ScanLine(Integer(y)));
-    current = 1 - current;
-  }
+void RegisterPNGGraphic() {
+  TPicture::RegisterFileFormat("png", "Portable Network Graphics (Tervane skin engine)",
+                               TGraphicClass::Of<TPNGGraphic>());
 }
 
-void TPNGGraphic::InflateRow(Byte* buffer, Integer count) {
-  Byte* out = buffer;
-  Byte* const end = buffer + count;
-  while (out < end) {
-    if (decoder_->InputLeft() == 0 && decoder_->ZLibResult() == Z_OK) {
-      // Empty chunks are passed over. Without a further chunk the rows cannot be completed: a
-      // truncated image is an error, not a picture with made-up rows.
-      for (;;) {
-        if (!IsChunk("IDAT")) RaiseInvalid("Cannot load image. Compression error found in PNG file.");
-        ReadChunkData();
-        input_ = chunkBuffer_.data();
-        const Cardinal length = chunkLength_;
-        ReadChunkHeader();
-        if (length) {
-          decoder_->Inflate(input_, out, Integer(end - out), Integer(length));
-          break;
-        }
-      }
-    } else {
-      decoder_->Inflate(input_, out, Integer(end - out), decoder_->InputLeft());
-    }
-    const Integer result = decoder_->ZLibResult();
-    if (result == Z_STREAM_END) {
-      if (out < end || decoder_->InputLeft() > 0) RaiseInvalid("Cannot load image. Extra compressed data found in PNG file.");
-      return;
-    }
-    if (result != Z_OK) RaiseInvalid("Cannot load image. Compression error found in PNG file.");
-  }
-}
-
-void TPNGGraphic::ReadBackground() {
-  ReadChunkData();
-  if ((colorType_ == 2 || colorType_ == 6) && chunkLength_ >= 6) {
-    const Byte* p = chunkBuffer_.data();
-    backgroundColor_ = Rgb(Sample8(p, bitDepth_), Sample8(p + 2, bitDepth_), Sample8(p + 4, bitDepth_));
-  }
-}
-
-void TPNGGraphic::ReadTransparency() {
-  ReadChunkData();
-  const Byte* p = chunkBuffer_.data();
-  switch (colorType_) {
-    case 0:
-      if (chunkLength_ >= 2) {
-        Byte g = Sample8(p, bitDepth_);
-        if (bitDepth_ == 2) g = Byte(g * 5);
-        transparentColor_ = Rgb(g, g, g);
-      }
-      break;
-    case 2:
-      if (chunkLength_ >= 6)
-        transparentColor_ = Rgb(Sample8(p, bitDepth_), Sample8(p + 2, bitDepth_), Sample8(p + 4, bitDepth_));
-      break;
-    case 3:
-      paletteAlpha_.fill(255);
-      std::memcpy(paletteAlpha_.data(), p, std::min<std::size_t>(chunkLength_, 256));
-      break;
-    default:
-      break;
-  }
-}
+void UnregisterPNGGraphic() { TPicture::UnregisterGraphicClass(TGraphicClass::Of<TPNGGraphic>()); }
 
 }  // namespace tervane

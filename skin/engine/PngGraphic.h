@@ -1,106 +1,58 @@
 #pragma once
-// TPNGGraphic: the skin engine's PNG decoder (PNG 1.2: signature, CRC-checked chunks, zlib image
-// data, the five row filters, Adam7). It fills a portable pixel store: grey and palette images
-// become 1, 4 or 8-bit bitmaps with their palette, RGB 24-bit, RGB with alpha 32-bit with straight
-// alpha. Every row is converted by the image's colour manager straight into the scan lines.
-//
-// Input comes from outside (skins, glyph files): chunk lengths are bounded by the bytes left, and
-// the image size is checked in 64-bit arithmetic against a per-side and a total cap before any
-// pixel memory is taken.
+// TPNGGraphic: the PNG picture (Windows). A bitmap that loads itself from a PNG stream through
+// TPNGReader and, when it has an alpha channel (32 bits), draws blended over what the canvas
+// shows, also when scaled. Registered with the picture class for the extension "png" by
+// RegisterPNGGraphic, so that every picture loaded from a ".png" file is one.
 
-#include <array>
-#include <memory>
-#include <vector>
-
-#include "platform/BmpFormat.h"
-#include "platform/Dib.h"
-#include "platform/Streams.h"
-#include "skin/engine/ColorManager.h"
-#include "skin/engine/LZ77Decoder.h"
+#include "platform/ui/Bitmaps.h"
+#include "skin/engine/PngReader.h"
 
 namespace tervane {
 
-// The largest width or height, and the most pixels, a PNG may have.
-constexpr Cardinal kMaxPngSide = 32767;
-constexpr UInt64 kMaxPngPixels = UInt64(1) << 24;
-
-// The header facts of the image last read.
-struct TImageProperties {
-  enum : Cardinal { ipValidHeader = 0x01, ipGammaApplied = 0x02 };
-
-  Cardinal Flags = 0;
-  Cardinal Width = 0;
-  Cardinal Height = 0;
-  Byte ColorScheme = csUnknown;
-  Byte BitsPerSample = 0;
-  Byte Compression = 0;  // 2: deflate
-  float FileGamma = 1.0f;
-  Byte FilterMethod = 0;
-  bool HasAlpha = false;
-  bool Interlaced = false;
-};
-
-// "The platform's value for no colour": no transparent colour.
-constexpr Cardinal kNoTransparentColor = 0x1FFFFFFF;
-
-class TPNGGraphic : public TObject {
-  TERVANE_CLASS(TPNGGraphic, TObject)
+class TPNGGraphic : public TBitmap {
+  TERVANE_CLASS(TPNGGraphic, TBitmap)
 
  public:
   TPNGGraphic();
-  TPNGGraphic(const TPNGGraphic&) = delete;
-  TPNGGraphic& operator=(const TPNGGraphic&) = delete;
   ~TPNGGraphic() override;
 
-  // Reads one PNG from the stream's current position, replacing the picture. Format and data
-  // errors raise EInvalidGraphic; a stream that ends early raises EReadError.
-  void LoadFromStream(TStream& stream);
+  // Copies the image properties of another PNG picture, then the bitmap.
+  void Assign(const TPersistent* source) override;
+  // Replaces the picture with the PNG at the stream's position (transparency included). Format
+  // and data errors raise EInvalidGraphic, a stream that ends early EReadError; the bitmap then
+  // holds what was read before the error. The stages are told to OnProgress.
+  void LoadFromStream(TStream& stream) override;
 
-  const TDib& Bitmap() const { return bitmap_; }
-  TDib& Bitmap() { return bitmap_; }
   const TImageProperties& ImageProperties() const { return properties_; }
-  TColorManager& ColorManager() { return *colorManager_; }
-  // RGB as 0x00BBGGRR, or kNoTransparentColor.
-  Cardinal TransparentColor() const { return transparentColor_; }
-  Cardinal BackgroundColor() const { return backgroundColor_; }
-  const std::array<Byte, 256>& PaletteAlpha() const { return paletteAlpha_; }
+  TColorManager& ColorManager() { return reader_.ColorManager(); }
+
+  // A new icon of the picture (the caller destroys it). A 32-bit picture keeps its alpha and
+  // masks nothing; any other, or any with forceMask, is made 32-bit and masks the pixels equal to
+  // its top-left one.
+  static HICON CreateIcon(TBitmap& picture, bool forceMask);
+
+ protected:
+  // A picture of fewer than 32 bits draws as a plain bitmap. A 32-bit one is blended onto a copy
+  // of what the canvas shows under the rectangle, which then goes back in one copy; scaled, its
+  // colour is stretched without smoothing and its alpha with halftone smoothing, each on its own.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
 
  private:
-  bool ReadImageProperties(TStream& stream);
-  void ReadChunkHeader();
-  void ReadChunkData();
-  void SkipChunk();
-  bool IsChunk(const char* name) const;
-  Integer SetupColorDepth(Byte colorType, Byte bitDepth);
-  void ReadImageData();
-  void DecodeRows(Cardinal firstRow, Cardinal rowStep, Cardinal firstColumn, Cardinal columnStep, Byte mask);
-  void InflateRow(Byte* buffer, Integer count);
-  void ReadBackground();
-  void ReadTransparency();
-  void EndLoad();
+  void ReaderProgress(TObject* sender, TProgressStage stage, Byte percentDone, bool redrawNow, const TRect& rect,
+                      const AnsiString& message);
+  void TakePicture();
 
-  std::unique_ptr<TColorManager> colorManager_;
-  TDib bitmap_;
-  TStream* stream_ = nullptr;
+  TPNGReader reader_;
   TImageProperties properties_;
-  std::unique_ptr<TLZ77Decoder> decoder_;
-  std::vector<Byte> chunkBuffer_;
-  const Byte* input_ = nullptr;
-  Cardinal chunkLength_ = 0;
-  std::array<Byte, 4> chunkType_{};
-  Cardinal crc_ = 0;
-  // The IHDR record as read.
-  Byte bitDepth_ = 0;
-  Byte colorType_ = 0;
-  Byte interlaceMethod_ = 0;
-  Integer sourceBPP_ = 1;
-  TPixelFormat pixelFormat_ = pfDevice;
-  TPalette palette_;
-  bool hasPalette_ = false;
-  std::array<Byte, 256> paletteAlpha_{};
-  Cardinal transparentColor_ = kNoTransparentColor;
-  Cardinal backgroundColor_ = 0xFFFFFF;
-  std::vector<Byte> rows_[2];
 };
+
+// A new icon of the picture drawn over the colour: a picture of fewer than 32 bits is made 32-bit
+// first, alpha 0 where it shows the key colour 0xFF00FF and 255 elsewhere; the icon's mask hides
+// the pixels of alpha 0. The caller destroys the icon.
+HICON CreateIconOverColor(TBitmap& picture, TColor colour);
+
+// The PNG picture class for the extension "png", and its removal.
+void RegisterPNGGraphic();
+void UnregisterPNGGraphic();
 
 }  // namespace tervane

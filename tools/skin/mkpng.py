@@ -220,6 +220,12 @@ def write_fixtures(outdir):
     extras = chunk(b"tRNS", struct.pack(">HHH", 1, 2, 3)) + chunk(b"bKGD", struct.pack(">HHH", 65535, 0, 65535))
     ok("rgb16_trns_bkgd", png(6, 5, 2, 16, [data], extras), expected_rgba(rows, 2, 16))
 
+    # For the drawing tests: the left half transparent, the right half opaque in colours that differ
+    # from pixel to pixel.
+    rows = [[(10, 20, 30, 0) if x < 4 else (x * 30, y * 40, 100, 255) for x in range(8)] for y in range(6)]
+    data = zlib.compress(image_data(rows, 6, 8, 0, lambda i: i % 5))
+    ok("half_transparent", png(8, 6, 6, 8, [data]), expected_rgba(rows, 6, 8))
+
     # Damaged and refused files.
     rows = make_samples(5, 4, 6, 8, 9)
     data = zlib.compress(image_data(rows, 6, 8, 0, lambda i: i % 5))

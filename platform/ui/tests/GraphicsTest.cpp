@@ -257,5 +257,52 @@ TEST(GraphicsTest, AnIconOwnsACopyOfTheIconItLoads) {
   EXPECT_THROW(icon.SetSize(1, 1), EInvalidGraphicOperation);
 }
 
+TEST(GraphicsTest, AnIndexedBitmapKeepsItsPaletteAndSavesAsTwentyFourBits) {
+  TDib dib(2, 2, pf8bit);
+  TPalette palette(256);
+  palette[1] = {0x00, 0x00, 0xFF, 0};  // red
+  dib.SetPalette(palette);
+  dib.ScanLine(1)[0] = 1;  // the bottom-left pixel
+  TBitmap bitmap;
+  bitmap.SetHandle(static_cast<HBITMAP>(dib.ReleaseHandle()));
+  EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+  EXPECT_EQ(bitmap.Dib().Palette()[1], palette[1]);
+  EXPECT_EQ(bitmap.TransparentColor(), clRed) << "looked up in the palette";
+
+  TBitmap target(2, 2, pf32bit);
+  target.Canvas()->Draw(0, 0, bitmap);
+  EXPECT_EQ(PixelAt(target, 0, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(PixelAt(target, 1, 1) & 0xFFFFFF, 0u);
+
+  const TBmpImage image = bitmap.ToImage();
+  EXPECT_EQ(image.BitsPerPixel, 24);
+  EXPECT_EQ(image.Row(1)[2], 0xFF);
+  TMemoryStream stream;
+  bitmap.SaveToStream(stream);
+  stream.SetPosition(0);
+  TBitmap loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(loaded.PixelFormat(), pf24bit);
+  EXPECT_EQ(static_cast<const Byte*>(loaded.ScanLine(1))[2], 0xFF);
+
+  EXPECT_THROW(loaded.SetPixelFormat(pf4bit), EInvalidGraphicOperation) << "only an empty bitmap takes 4 bits";
+  bitmap.SetPixelFormat(pf32bit);
+  EXPECT_EQ(PixelAt(bitmap, 0, 1) & 0xFFFFFF, 0xFF0000u);
+  TBitmap mono;
+  mono.SetPixelFormat(pf1bit);
+  mono.SetSize(9, 2);
+  EXPECT_EQ(mono.PixelFormat(), pf1bit);
+  EXPECT_EQ(mono.Dib().Palette().size(), 2u);
+
+  // Pixels made elsewhere are taken in the sizes a section is adopted in.
+  TDib nibbles(3, 1, pf4bit);
+  nibbles.ScanLine(0)[0] = 0xF0;  // the first pixel white, in the grey palette
+  bitmap.AssignDib(std::move(nibbles));
+  EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
+  EXPECT_EQ(bitmap.TransparentColor(), clWhite) << "the bottom-left pixel, the high nibble";
+  EXPECT_THROW(bitmap.AssignDib(TDib(1, 1, pf15bit)), EInvalidGraphicOperation);
+  EXPECT_EQ(bitmap.PixelFormat(), pf4bit) << "refused pixels leave the bitmap as it was";
+}
+
 }  // namespace
 }  // namespace tervane::test

@@ -119,6 +119,42 @@ TEST(PictureTest, FileFormatsChooseTheClassThatReadsAFile) {
   EXPECT_FALSE(TPicture::FileFormatClass("txt"));
 }
 
+// A class registered for one more extension reads files of it in any letter case, and all its
+// extensions go when it is taken out.
+TEST(PictureTest, AClassReadsEveryExtensionItIsRegisteredFor) {
+  tervane::testing::TempDir folder;
+  const AnsiString bmp = folder / "picture.bmp";
+  const AnsiString dib = folder / "picture.DIB";
+  TBitmap source(3, 2, pf24bit);
+  source.SaveToFile(bmp);
+  source.SaveToFile(dib);
+
+  TPicture picture;
+  picture.LoadFromFile(bmp);
+  ASSERT_NE(picture.Graphic(), nullptr);
+  EXPECT_TRUE(IsExactly<TBitmap>(*picture.Graphic()));
+  EXPECT_EQ(picture.Width(), 3);
+  try {
+    picture.LoadFromFile(dib);
+    ADD_FAILURE() << "loaded an unknown extension";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "Unknown picture file extension (.DIB)");
+  }
+  TPicture::RegisterFileFormat("Dib", "Device-independent bitmaps", TGraphicClass::Of<TBitmap>());
+  bool listed = false;
+  for (const TFileFormat& format : TPicture::FileFormats())
+    listed |= format.Extension == "dib" && format.Description == "Device-independent bitmaps";
+  EXPECT_TRUE(listed);
+  picture.LoadFromFile(dib);
+  EXPECT_EQ(picture.Height(), 2);
+
+  TPicture::UnregisterGraphicClass(TGraphicClass::Of<TBitmap>());
+  EXPECT_FALSE(TPicture::FileFormatClass("dib"));
+  EXPECT_FALSE(TPicture::FileFormatClass("bmp"));
+  EXPECT_TRUE(TPicture::FileFormatClass("ico") == TGraphicClass::Of<TIcon>());
+  TPicture::RegisterFileFormat("bmp", "Bitmaps", TGraphicClass::Of<TBitmap>());
+}
+
 TEST(PictureTest, EightBitBitmapsKeepGreyLevels) {
   TBitmap bitmap(4, 1, pf32bit);
   auto* row = static_cast<DWORD*>(bitmap.ScanLine(0));

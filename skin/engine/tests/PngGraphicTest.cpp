@@ -1,235 +1,263 @@
-#include "skin/engine/PngGraphic.h"
+// The PNG picture under Wine: loading through the picture class, drawing with alpha at its own
+// size and scaled (checked by properties: Wine's halftone smoothing is not Windows'), icons, and
+// what it keeps of a load.
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "skin/engine/Crc32.h"
-
-#ifdef TERVANE_TEST_LIBPNG
-#include <png.h>
-#endif
+#include "platform/ui/GdiHandles.h"
+#include "platform/ui/Picture.h"
+#include "skin/engine/PngGraphic.h"
 
 namespace tervane {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
+const std::string kFixtures = TERVANE_PNG_FIXTURES;
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(kFixtures + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct TFixture {
-  std::string Name;
-  bool Ok = false;
-  std::string Error;
+void Load(TPNGGraphic& png, const std::string& name) { png.LoadFromFile(kFixtures + name + ".png"); }
+
+struct TRgba {
+  Byte R, G, B, A;
 };
 
-std::vector<TFixture> Fixtures() {
-  std::vector<TFixture> list;
-  std::istringstream lines(ReadFile(TERVANE_PNG_FIXTURES "fixtures.txt"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    TFixture f;
-    std::string kind;
-    words >> f.Name >> kind;
-    f.Ok = kind == "ok";
-    std::getline(words >> std::ws, f.Error);
-    list.push_back(f);
+// The fixture's expected pixels, R, G, B, A rows.
+TRgba Expected(const std::string& rgba, Integer width, Integer x, Integer y) {
+  const std::size_t at = 4 * std::size_t(y * width + x);
+  return {Byte(rgba[at]), Byte(rgba[at + 1]), Byte(rgba[at + 2]), Byte(rgba[at + 3])};
+}
+
+COLORREF ColourAt(TBitmap& bitmap, Integer x, Integer y) {
+  const Byte* p = static_cast<const Byte*>(bitmap.ScanLine(y)) + 4 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// A 32-bit bitmap filled red, to draw on.
+std::unique_ptr<TBitmap> RedCanvas(Integer width, Integer height) {
+  auto bitmap = std::make_unique<TBitmap>(width, height, pf32bit);
+  bitmap->Canvas()->Brush()->SetColor(clRed);
+  bitmap->Canvas()->FillRect(Rect(0, 0, width, height));
+  return bitmap;
+}
+
+bool Near(int a, int b, int tolerance) { return a - b <= tolerance && b - a <= tolerance; }
+
+class PngGraphicTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterPNGGraphic(); }
+  void TearDown() override { UnregisterPNGGraphic(); }
+};
+
+TEST_F(PngGraphicTest, ThePictureClassLoadsPngFilesAsPngPictures) {
+  EXPECT_EQ(TPicture::FileFormatClass("PNG"), TGraphicClass::Of<TPNGGraphic>());
+  const std::vector<TFileFormat> formats = TPicture::FileFormats();
+  const auto format =
+      std::find_if(formats.begin(), formats.end(), [](const TFileFormat& f) { return f.Extension == "png"; });
+  ASSERT_NE(format, formats.end());
+  EXPECT_NE(format->Description.find("Portable Network Graphics"), std::string::npos);
+  TPicture picture;
+  picture.LoadFromFile(kFixtures + "half_transparent.png");
+  auto* png = dynamic_cast<TPNGGraphic*>(picture.Graphic());
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->PixelFormat(), pf32bit);
+  EXPECT_EQ(picture.Width(), 8);
+  EXPECT_EQ(picture.Height(), 6);
+  EXPECT_TRUE(png->ImageProperties().HasAlpha);
+
+  UnregisterPNGGraphic();
+  EXPECT_FALSE(TPicture::FileFormatClass("png"));
+  try {
+    picture.LoadFromFile(kFixtures + "half_transparent.png");
+    ADD_FAILURE() << "loaded without a class for the extension";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "Unknown picture file extension (.png)");
   }
-  return list;
+  EXPECT_EQ(picture.Width(), 8) << "a failed load keeps the picture";
+  EXPECT_EQ(TPicture::FileFormatClass("bmp"), TGraphicClass::Of<TBitmap>());
 }
 
-void Load(TPNGGraphic& png, const std::string& bytes) {
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), Int64(bytes.size()));
-  stream.SetPosition(0);
-  png.LoadFromStream(stream);
+TEST_F(PngGraphicTest, DrawnAtItsOwnSizeOverRedRedShowsExactlyWhereAlphaIsZero) {
+  TPNGGraphic png;
+  Load(png, "half_transparent");
+  const std::string rgba = ReadFixture("half_transparent.rgba");
+  auto canvas = RedCanvas(10, 8);
+  canvas->Canvas()->Draw(1, 1, png);
+  for (Integer y = 0; y < 8; ++y) {
+    for (Integer x = 0; x < 10; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const COLORREF shown = ColourAt(*canvas, x, y);
+      const bool inside = x >= 1 && x < 9 && y >= 1 && y < 7;
+      if (!inside || Expected(rgba, 8, x - 1, y - 1).A == 0) {
+        EXPECT_EQ(shown, RGB(255, 0, 0));
+        continue;
+      }
+      const TRgba p = Expected(rgba, 8, x - 1, y - 1);
+      ASSERT_EQ(p.A, 255);
+      // An opaque byte arrives as t + floor((s − t) × 255 / 256): within one of the picture.
+      EXPECT_TRUE(Near(GetRValue(shown), p.R, 1) && Near(GetGValue(shown), p.G, 1) && Near(GetBValue(shown), p.B, 1))
+          << std::hex << shown;
+    }
+  }
+  EXPECT_EQ(png.PixelFormat(), pf32bit) << "drawing leaves the picture as it was";
 }
 
-// The bitmap's pixels as R, G, B, A rows: indexes looked up in the palette, alpha 255 where the
-// format keeps none.
-std::vector<Byte> ToRgba(const TDib& dib) {
-  std::vector<Byte> out;
-  const Integer bits = dib.BitsPerPixel();
-  for (Integer y = 0; y < dib.Height(); ++y) {
-    const Byte* row = dib.ScanLine(y);
-    for (Integer x = 0; x < dib.Width(); ++x) {
-      if (bits <= 8) {
-        const Integer bit = x * bits;
-        const Integer index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-        const TPaletteEntry& e = dib.Palette()[std::size_t(index)];
-        out.insert(out.end(), {e.Red, e.Green, e.Blue, 255});
+TEST_F(PngGraphicTest, ScaledDrawingStretchesColourWithoutSmoothingAndBlendsOnlyAtTheAlphaEdge) {
+  TPNGGraphic png;
+  Load(png, "half_transparent");
+  const std::string rgba = ReadFixture("half_transparent.rgba");
+  auto canvas = RedCanvas(16, 12);
+  canvas->Canvas()->StretchDraw(Rect(0, 0, 16, 12), png);
+  for (Integer y = 0; y < 12; ++y) {
+    for (Integer x = 0; x < 16; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const COLORREF shown = ColourAt(*canvas, x, y);
+      const TRgba p = Expected(rgba, 8, x / 2, y / 2);
+      if (x < 7) {
+        EXPECT_EQ(shown, RGB(255, 0, 0)) << "far inside the transparent half";
+      } else if (x >= 10) {
+        // Far inside the opaque half: the nearest source pixel, not a mix of neighbours.
+        EXPECT_TRUE(Near(GetRValue(shown), p.R, 2) && Near(GetGValue(shown), p.G, 2) &&
+                    Near(GetBValue(shown), p.B, 2))
+            << std::hex << shown;
       } else {
-        const Byte* p = row + x * (bits / 8);
-        out.insert(out.end(), {p[2], p[1], p[0], Byte(bits == 32 ? p[3] : 255)});
+        // At the edge the smoothed alpha mixes red with the colour of the nearest source pixel
+        // (a transparent pixel's own colour, left of the edge).
+        auto between = [](int value, int a, int b) {
+          return value >= std::min(a, b) - 1 && value <= std::max(a, b) + 1;
+        };
+        EXPECT_TRUE(between(GetRValue(shown), 255, p.R) && between(GetGValue(shown), 0, p.G) &&
+                    between(GetBValue(shown), 0, p.B))
+            << std::hex << shown;
       }
     }
   }
-  return out;
 }
 
-// The bitmap format each colour type and depth must give ("c6_d16_..." → pf32bit).
-TPixelFormat ExpectedFormat(const std::string& name) {
-  int type = 0, depth = 0;
-  if (std::sscanf(name.c_str(), "c%d_d%d", &type, &depth) != 2) return pfDevice;
-  if (type == 6) return pf32bit;
-  if (type == 2) return pf24bit;
-  if (type == 4 || depth >= 8) return pf8bit;
-  return depth == 1 ? pf1bit : pf4bit;
-}
-
-TEST(PngGraphicTest, EveryFixtureDecodesOrFailsAsExpected) {
-  const auto fixtures = Fixtures();
-  ASSERT_GT(fixtures.size(), 150u);
-  // One picture loads them all: each load must replace the last completely, also after a failure.
-  TPNGGraphic png;
-  for (const TFixture& f : fixtures) {
-    SCOPED_TRACE(f.Name);
-    const std::string bytes = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".png");
-    if (f.Ok) {
-      ASSERT_NO_THROW(Load(png, bytes));
-      const std::string expected = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".rgba");
-      const std::vector<Byte> got = ToRgba(png.Bitmap());
-      ASSERT_EQ(got.size(), expected.size());
-      EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size()), 0);
-      if (ExpectedFormat(f.Name) != pfDevice) {
-        EXPECT_EQ(png.Bitmap().PixelFormat(), ExpectedFormat(f.Name));
-      }
-      continue;
-    }
-    try {
-      Load(png, bytes);
-      ADD_FAILURE() << "loaded";
-    } catch (const EReadError& e) {
-      EXPECT_EQ(e.Message(), f.Error);
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), f.Error);
-    }
-  }
-}
-
-TEST(PngGraphicTest, PropertiesAndAncillaryChunks) {
-  TPNGGraphic png;
-  Load(png, ReadFile(TERVANE_PNG_FIXTURES "rgb16_trns_bkgd.png"));
-  const TImageProperties& p = png.ImageProperties();
-  EXPECT_EQ(p.Width, 6u);
-  EXPECT_EQ(p.Height, 5u);
-  EXPECT_EQ(p.ColorScheme, csRGB);
-  EXPECT_EQ(p.BitsPerSample, 16);
-  EXPECT_EQ(p.Compression, 2);
-  EXPECT_FALSE(p.HasAlpha);
-  EXPECT_EQ(png.TransparentColor(), 0x000000u);  // 1, 2, 3 of 65535 scale to 0
-  EXPECT_EQ(png.BackgroundColor(), 0xFF00FFu);
-
-  Load(png, ReadFile(TERVANE_PNG_FIXTURES "rgba_ancillary.png"));
-  EXPECT_TRUE(png.ImageProperties().Flags & TImageProperties::ipGammaApplied);
-  EXPECT_NEAR(png.ImageProperties().FileGamma, 0.45455, 1e-6);
-  EXPECT_TRUE(png.ImageProperties().HasAlpha);
-  EXPECT_EQ(png.BackgroundColor(), 0x1E140Au);
-
-  Load(png, ReadFile(TERVANE_PNG_FIXTURES "palette_trns.png"));
-  EXPECT_EQ(png.PaletteAlpha()[1], 2);
-  EXPECT_EQ(png.PaletteAlpha()[200], 255);
-  EXPECT_EQ(png.Bitmap().Palette().size(), 256u);
-
-  Load(png, ReadFile(TERVANE_PNG_FIXTURES "c6_d8_f0_adam7.png"));
-  EXPECT_TRUE(png.ImageProperties().Interlaced);
-  EXPECT_EQ(png.ImageProperties().FileGamma, 1.0f);
-}
-
-TEST(PngGraphicTest, LoadsFromTheStreamPosition) {
-  const std::string bytes = "prefix" + ReadFile(TERVANE_PNG_FIXTURES "c2_d8_f4_plain.png");
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), Int64(bytes.size()));
-  stream.SetPosition(6);
-  TPNGGraphic png;
-  png.LoadFromStream(stream);
-  EXPECT_EQ(png.Bitmap().Width(), 13);
-  EXPECT_EQ(stream.Position(), stream.Size());
-}
-
-TEST(PngGraphicTest, Crc32) {
-  EXPECT_EQ(UpdateCrc32(0, "123456789", 9), 0xCBF43926u);
-  EXPECT_EQ(UpdateCrc32(UpdateCrc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
-  EXPECT_EQ(UpdateCrc32(0x1234, nullptr, 3), 0u);
-  const Byte be[4] = {0x12, 0x34, 0x56, 0x78};
-  Cardinal value;
-  std::memcpy(&value, be, 4);
-  EXPECT_EQ(SwapLong(value), 0x12345678u);
-}
-
-#ifdef TERVANE_TEST_LIBPNG
-// libpng's reading of a file as R, G, B, A rows of 8 or 16-bit samples (16-bit ones big-endian).
-struct TLibPngImage {
-  Integer Depth = 8;
-  std::vector<Byte> Pixels;
-};
-
-TLibPngImage DecodeWithLibPng(const std::string& bytes) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  struct TSource {
-    const std::string* Bytes;
-    std::size_t At;
-  } source{&bytes, 0};
-  png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t count) {
-    auto* s = static_cast<TSource*>(png_get_io_ptr(p));
-    std::memcpy(out, s->Bytes->data() + s->At, count);
-    s->At += count;
-  });
-  TLibPngImage result;
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_gray_to_rgb(png);
-  result.Depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-  if (result.Depth == 16)
-    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
-  else
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  const std::size_t height = png_get_image_height(png, info);
-  result.Pixels.resize(rowBytes * height);
-  std::vector<png_bytep> rows(height);
-  for (std::size_t y = 0; y < height; ++y) rows[y] = result.Pixels.data() + y * rowBytes;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return result;
-}
-
-// The second oracle: every good fixture equals libpng's pixels (16-bit samples taken to 8 bits by
-// x255/65535; alpha compared for the formats that keep it).
-TEST(PngGraphicTest, PixelsEqualLibPng) {
-  for (const TFixture& f : Fixtures()) {
-    if (!f.Ok) continue;
-    SCOPED_TRACE(f.Name);
-    const std::string bytes = ReadFile(TERVANE_PNG_FIXTURES + f.Name + ".png");
+TEST_F(PngGraphicTest, PicturesWithoutAlphaDrawOpaqueAsPlainBitmaps) {
+  struct TCase {
+    const char* Name;
+    TPixelFormat Format;
+  };
+  for (const TCase& c : {TCase{"c2_d8_f0_plain", pf24bit}, TCase{"c3_d8_f0_plain", pf8bit},
+                         TCase{"c0_d1_f0_plain", pf1bit}, TCase{"c0_d2_f0_plain", pf4bit}}) {
+    SCOPED_TRACE(c.Name);
     TPNGGraphic png;
-    Load(png, bytes);
-    const std::vector<Byte> ours = ToRgba(png.Bitmap());
-    const TLibPngImage theirs = DecodeWithLibPng(bytes);
-    const std::size_t step = theirs.Depth / 8;
-    ASSERT_EQ(theirs.Pixels.size(), ours.size() * step);
-    const bool alpha = png.Bitmap().PixelFormat() == pf32bit;
-    std::size_t differences = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-      if (i % 4 == 3 && !alpha) continue;
-      const Byte* s = &theirs.Pixels[i * step];
-      const unsigned value = step == 2 ? (unsigned(s[0]) << 8 | s[1]) * 255u / 65535u : s[0];
-      differences += value != ours[i];
-    }
-    EXPECT_EQ(differences, 0u);
+    Load(png, c.Name);
+    EXPECT_EQ(png.PixelFormat(), c.Format);
+    const std::string rgba = ReadFixture(std::string(c.Name) + ".rgba");
+    auto canvas = RedCanvas(png.Width(), png.Height());
+    canvas->Canvas()->Draw(0, 0, png);
+    int differences = 0;
+    for (Integer y = 0; y < png.Height(); ++y)
+      for (Integer x = 0; x < png.Width(); ++x) {
+        const TRgba p = Expected(rgba, png.Width(), x, y);
+        differences += ColourAt(*canvas, x, y) != RGB(p.R, p.G, p.B);
+      }
+    EXPECT_EQ(differences, 0);
   }
 }
-#endif
+
+TEST_F(PngGraphicTest, ALoadKeepsTheTransparentColourAndTellsItsProgress) {
+  struct TListener : TObject {
+    std::vector<TProgressStage> Stages;
+    TObject* Sender = nullptr;
+    void Heard(TObject* sender, TProgressStage stage, Byte, bool, const TRect&, const AnsiString&) {
+      Sender = sender;
+      if (Stages.empty() || Stages.back() != stage) Stages.push_back(stage);
+    }
+  } listener;
+  TPNGGraphic png;
+  png.OnProgress = TProgressEvent(&listener, &TListener::Heard);
+  Load(png, "rgb16_trns_bkgd");
+  EXPECT_TRUE(png.Transparent());
+  EXPECT_EQ(png.TransparentColor(), clBlack);
+  EXPECT_EQ(listener.Sender, &png);
+  EXPECT_EQ(listener.Stages,
+            (std::vector<TProgressStage>{psStarting, psEnding, psStarting, psRunning, psEnding}));
+
+  Load(png, "c2_d8_f0_plain");
+  EXPECT_FALSE(png.Transparent()) << "each load replaces the picture completely";
+
+  TPNGGraphic copy;
+  Load(png, "rgba_ancillary");
+  copy.Assign(&png);
+  EXPECT_EQ(copy.ImageProperties().FileGamma, png.ImageProperties().FileGamma);
+  EXPECT_TRUE(copy.ImageProperties().Flags & TImageProperties::ipGammaApplied);
+  EXPECT_EQ(copy.Width(), 6);
+  EXPECT_EQ(ColourAt(copy, 5, 4), ColourAt(png, 5, 4));
+
+  EXPECT_THROW(Load(png, "bad_crc_idat"), EInvalidGraphic);
+}
+
+// The AND mask of an icon as rows of '#' (masked: the screen shows) and '.'.
+std::string MaskOf(HICON icon) {
+  TIcon owner;
+  owner.SetHandle(icon);
+  ICONINFO info{};
+  EXPECT_TRUE(::GetIconInfo(icon, &info));
+  const TOwnedBitmap colour(info.hbmColor);
+  const TOwnedBitmap mask(info.hbmMask);
+  BITMAP size{};
+  ::GetObjectA(mask.Get(), sizeof size, &size);
+  std::vector<DWORD> pixels(std::size_t(size.bmWidth * size.bmHeight));
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = size.bmWidth;
+  format.bmiHeader.biHeight = -size.bmHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  ::GetDIBits(TScreenDC().Handle(), mask.Get(), 0, UINT(size.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  std::string picture;
+  for (LONG y = 0; y < size.bmHeight; ++y) {
+    for (LONG x = 0; x < size.bmWidth; ++x) picture += (pixels[std::size_t(y * size.bmWidth + x)] & 0xFFFFFF) ? '#' : '.';
+    picture += '\n';
+  }
+  return picture;
+}
+
+TEST_F(PngGraphicTest, IconsFromAPictureAndOverAColour) {
+  std::string leftMasked;
+  for (int y = 0; y < 6; ++y) leftMasked += "####....\n";
+  const std::string nothingMasked = [] {
+    std::string rows;
+    for (int y = 0; y < 6; ++y) rows += "........\n";
+    return rows;
+  }();
+  TPNGGraphic png;
+  Load(png, "half_transparent");
+  EXPECT_EQ(MaskOf(TPNGGraphic::CreateIcon(png, false)), nothingMasked) << "the alpha makes the transparency";
+  EXPECT_EQ(MaskOf(TPNGGraphic::CreateIcon(png, true)), leftMasked) << "the pixels like the top-left one";
+  EXPECT_EQ(MaskOf(CreateIconOverColor(png, clBlue)), leftMasked) << "the pixels of alpha 0";
+
+  // A picture without alpha: made 32-bit, magenta masked.
+  TBitmap plain(3, 2, pf24bit);
+  for (Integer y = 0; y < 2; ++y) {
+    Byte* row = static_cast<Byte*>(plain.ScanLine(y));
+    for (Integer x = 0; x < 3; ++x) {
+      const bool key = x == y;
+      row[3 * x] = key ? 0xFF : 0x10;
+      row[3 * x + 1] = 0;
+      row[3 * x + 2] = key ? 0xFF : 0x20;
+    }
+  }
+  EXPECT_EQ(MaskOf(CreateIconOverColor(plain, clGreen)), "#..\n.#.\n");
+  EXPECT_EQ(plain.PixelFormat(), pf32bit);
+  HICON icon = TPNGGraphic::CreateIcon(plain, true);
+  TIcon wrapped;
+  wrapped.SetHandle(icon);
+  EXPECT_EQ(wrapped.Width(), 3);
+  EXPECT_EQ(wrapped.Height(), 2);
+}
 
 }  // namespace
 }  // namespace tervane
