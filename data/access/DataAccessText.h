@@ -14,4 +14,10 @@ inline constexpr std::string_view SConnectionInTransactionNotActive =
 inline constexpr std::string_view SMTSIsolationNotSupported = "Transaction isolation level is not supported with MTS";
 inline constexpr std::string_view SMTSNotSupported = "MS DTC transactions not supported";
 
+// The metadata object and the bulk loader.
+inline constexpr std::string_view SUnsupportedMetaDataKind = "Unsupported metadata kind";
+inline constexpr std::string_view STableNameNotDefined = "TableName must be defined";
+inline constexpr std::string_view SInvalidColumnNumber = "Invalid column number";
+inline constexpr std::string_view SInvalidRowNumber = "Invalid row number";
+
 }  // namespace tervane::da_text
