@@ -72,16 +72,19 @@ Integer PgCharLength(std::string_view text, TPgCharWidths widths) {
 }
 
 Integer PgCutAtCharBoundary(std::string_view text, Integer limit, TPgCharWidths widths) {
+  auto size = static_cast<Integer>(text.size());
   if (limit <= 0) return 0;
-  if (static_cast<std::size_t>(limit) >= text.size()) return static_cast<Integer>(text.size());
-  if (widths == TPgCharWidths::Single) return limit;
+  if (widths == TPgCharWidths::Single) return std::min(limit, size);
+  // `text` may be only the start of a value: a character whose bytes run past the limit (or past
+  // the text) is left out whole.
   Integer at = 0;
-  while (at < limit) {
-    Integer width = PgCharLength(text.substr(static_cast<std::size_t>(at)), widths);
+  while (at < std::min(limit, size)) {
+    Byte second = at + 1 < size ? static_cast<Byte>(text[static_cast<std::size_t>(at) + 1]) : 0;
+    Integer width = WidthOfLead(static_cast<Byte>(text[static_cast<std::size_t>(at)]), second, widths);
     if (at + width > limit) break;
     at += width;
   }
-  return at;
+  return std::min(at, size);
 }
 
 Integer PgCutAtUtf16Boundary(std::u16string_view text, Integer limit) {

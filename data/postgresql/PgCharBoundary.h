@@ -16,7 +16,8 @@ TPgCharWidths PgCharWidthsOf(std::string_view encoding);
 // The byte count of the character that starts at text[0] (at least 1, at most what is left).
 Integer PgCharLength(std::string_view text, TPgCharWidths widths);
 // The length of the longest prefix of `text` of at most `limit` bytes that ends on a character
-// boundary; a character cut short by the text's own end counts whole.
+// boundary. `text` may be the start of a longer value: a character cut short by its end is left out
+// when it would reach past `limit`.
 Integer PgCutAtCharBoundary(std::string_view text, Integer limit, TPgCharWidths widths);
 // The number of UTF-16 units of the longest prefix of `text` of at most `limit` units that does not
 // split a surrogate pair.
