@@ -76,17 +76,12 @@ TSharedObject* MakeObject(Word dataType) {
   }
 }
 
+// The record's slot, or a heap string's chunk.
 Integer SlotSize(Word dataType, Integer length) {
-  switch (dataType) {
-    case dtString: case dtHeapString: return length + 1;
-    case dtWideString: case dtHeapWideString: return (length + 1) * 2;
-    case dtGuid: return 39;
-    case dtInt16: case dtBoolean: return 2;
-    case dtInt32: return 4;
-    case dtBcd: return 34;
-    case dtInt64: case dtFloat: case dtCurrency: case dtMoney: case dtDate: case dtTime: case dtDateTime: return 8;
-    default: return RefFieldSize;
-  }
+  if (dataType == dtHeapString) return length + 1;
+  if (dataType == dtHeapWideString) return 2 * length + 2;
+  Integer size = FieldSizeOf(dataType, length);
+  return size > 0 ? size : RefFieldSize;
 }
 
 void ReadOne(const std::string& value, Word dataType, const TPgConnectionSettings& settings, bool trim,

@@ -225,38 +225,10 @@ TPgTypeMapping TPgSQLTypes::MapType(Integer oid, Integer length, Integer scale, 
       dataType = dtHeapWideString;
   }
 
-  switch (dataType) {
-    case dtString:
-    case dtGuid:
-      m.Size = m.Length + 1;
-      break;
-    case dtWideString:
-      m.Size = (m.Length + 1) * 2;
-      break;
-    case dtInt16:
-    case dtBoolean:
-      m.Size = 2;
-      break;
-    case dtInt32:
-      m.Size = 4;
-      break;
-    case dtFloat:
-    case dtDate:
-    case dtTime:
-    case dtDateTime:
-    case dtInt64:
-    case dtMoney:
-    case dtCurrency:
-      m.Size = 8;
-      break;
-    case dtBcd:
-      m.Size = 34;
-      break;
-    default:
-      // Objects, blobs, heap strings, cursors: a reference.
-      m.Size = RefFieldSize;
-      break;
-  }
+  // The record store's size of the type; value objects, blobs, heap strings and cursors are a
+  // reference.
+  Integer size = FieldSizeOf(dataType, m.Length);
+  m.Size = size > 0 ? size : RefFieldSize;
   return m;
 }
 
