@@ -21,7 +21,7 @@ namespace tervane {
 
 namespace {
 
-constexpr const char* kModule = "PgBufferConverter";
+constexpr const char* kBufferModule = "PgBufferConverter";
 
 [[noreturn]] void RaiseCannotConvert() { throw Exception(SCannotConvertType); }
 
@@ -29,7 +29,7 @@ void CheckSlot(const void* slot, Integer slotSize, Integer needed) {
   if (!slot || slotSize < needed)
     throw EAssertionFailed("Value slot of " + std::to_string(slotSize) + " bytes, " + std::to_string(needed) +
                                " needed",
-                           kModule, __LINE__);
+                           kBufferModule, __LINE__);
 }
 
 // A piece not yet in a blob's chain is freed when reading into it fails.
@@ -145,7 +145,7 @@ TObject& TPgBufferConverter::SlotObject(void* slot, Integer slotSize, std::strin
   CheckSlot(slot, slotSize, RefFieldSize);
   auto* object = static_cast<TSharedObject*>(Marshal::ReadIntPtr(slot));
   if (!object || !object->IsClassByName(className))
-    throw EAssertionFailed("Value slot without a " + std::string(className), kModule, __LINE__);
+    throw EAssertionFailed("Value slot without a " + std::string(className), kBufferModule, __LINE__);
   return *object;
 }
 
@@ -237,7 +237,7 @@ TSharedRef<TPgGeometric> TPgBufferConverter::VarToPgGeometric(const Variant& val
       object = TSharedRef<TPgGeometric>::Adopt(new TPgCircle());
       break;
     default:
-      throw EAssertionFailed("Geometric sub type " + std::to_string(subType), kModule, __LINE__);
+      throw EAssertionFailed("Geometric sub type " + std::to_string(subType), kBufferModule, __LINE__);
   }
   object->SetAsString(VarToStr(value));
   return object;

@@ -11,7 +11,7 @@ namespace tervane {
 
 namespace {
 
-constexpr const char* kModule = "PgDataTypeMap";
+constexpr const char* kTypeMapModule = "PgDataTypeMap";
 
 std::unique_ptr<TPgConverterManager>& GlobalManager() {
   static std::unique_ptr<TPgConverterManager> manager;
@@ -80,7 +80,7 @@ TPgConverterManager::TPgConverterManager() {
 
 TConverterManager* TPgMapRules::GetConverterManager() const {
   TPgConverterManager* manager = PgConverterManager();
-  if (!manager) throw EAssertionFailed("PostgreSQL data type map not registered", kModule, __LINE__);
+  if (!manager) throw EAssertionFailed("PostgreSQL data type map not registered", kTypeMapModule, __LINE__);
   return manager;
 }
 
