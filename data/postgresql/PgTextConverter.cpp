@@ -23,16 +23,9 @@ namespace {
 constexpr const char* kTextModule = "PgTextConverter";
 using TS = TCustomPgTimeStamp;
 
-// Numbers on the wire and in SQL always use '.'; texts of dates use the ISO separators.
+// Numbers on the wire and in SQL always use '.', times ':' (the defaults, whatever the locale's).
 const TFormatSettings& WireSettings() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = '.';
-    s.ThousandSeparator = ',';
-    s.TimeSeparator = ":";
-    s.DateSeparator = "-";
-    return s;
-  }();
+  static const TFormatSettings settings;
   return settings;
 }
 
@@ -355,7 +348,7 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       text = MoneyText(value.AsDouble());
       break;
     case dtBoolean:
-      text = value.AsBoolean() ? "t" : "f";
+      text = AnsiString(1, value.AsBoolean() ? 't' : 'f');
       break;
     case dtDate:
     case dtPgDate: {
