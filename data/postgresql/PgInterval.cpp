@@ -1,5 +1,6 @@
 #include "data/postgresql/PgInterval.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -53,6 +54,119 @@ std::string ClockText(double magnitude) {
   return std::string(hours) + ":" + TwoDigits(rest / 60) + ":" + TwoDigits(rest % 60);
 }
 
+// The server's unit words (it reads the first ten letters of a word, in any case). "m" alone is a
+// minute and "ms" a millisecond, as the server reads them.
+enum class UnitKind { Months, Days, Microseconds, Ago };
+
+struct IntervalUnit {
+  const char* word;
+  UnitKind kind;
+  Int64 factor;
+};
+
+constexpr Int64 kSecond = 1'000'000;
+
+constexpr IntervalUnit kIntervalUnits[] = {
+    {"c", UnitKind::Months, 1200},         {"cent", UnitKind::Months, 1200},
+    {"centuries", UnitKind::Months, 1200}, {"century", UnitKind::Months, 1200},
+    {"d", UnitKind::Days, 1},              {"day", UnitKind::Days, 1},
+    {"days", UnitKind::Days, 1},           {"dec", UnitKind::Months, 120},
+    {"decade", UnitKind::Months, 120},     {"decades", UnitKind::Months, 120},
+    {"decs", UnitKind::Months, 120},       {"h", UnitKind::Microseconds, 3600 * kSecond},
+    {"hour", UnitKind::Microseconds, 3600 * kSecond}, {"hours", UnitKind::Microseconds, 3600 * kSecond},
+    {"hr", UnitKind::Microseconds, 3600 * kSecond},   {"hrs", UnitKind::Microseconds, 3600 * kSecond},
+    {"m", UnitKind::Microseconds, 60 * kSecond},      {"microsecon", UnitKind::Microseconds, 1},
+    {"mil", UnitKind::Months, 12000},      {"millennia", UnitKind::Months, 12000},
+    {"millennium", UnitKind::Months, 12000}, {"millisecon", UnitKind::Microseconds, 1000},
+    {"mils", UnitKind::Months, 12000},     {"min", UnitKind::Microseconds, 60 * kSecond},
+    {"mins", UnitKind::Microseconds, 60 * kSecond},   {"minute", UnitKind::Microseconds, 60 * kSecond},
+    {"minutes", UnitKind::Microseconds, 60 * kSecond}, {"mon", UnitKind::Months, 1},
+    {"mons", UnitKind::Months, 1},         {"month", UnitKind::Months, 1},
+    {"months", UnitKind::Months, 1},       {"ms", UnitKind::Microseconds, 1000},
+    {"msec", UnitKind::Microseconds, 1000}, {"msecond", UnitKind::Microseconds, 1000},
+    {"mseconds", UnitKind::Microseconds, 1000}, {"msecs", UnitKind::Microseconds, 1000},
+    {"s", UnitKind::Microseconds, kSecond}, {"sec", UnitKind::Microseconds, kSecond},
+    {"second", UnitKind::Microseconds, kSecond}, {"seconds", UnitKind::Microseconds, kSecond},
+    {"secs", UnitKind::Microseconds, kSecond}, {"us", UnitKind::Microseconds, 1},
+    {"usec", UnitKind::Microseconds, 1},   {"usecond", UnitKind::Microseconds, 1},
+    {"useconds", UnitKind::Microseconds, 1}, {"usecs", UnitKind::Microseconds, 1},
+    {"w", UnitKind::Days, 7},              {"week", UnitKind::Days, 7},
+    {"weeks", UnitKind::Days, 7},          {"y", UnitKind::Months, 12},
+    {"year", UnitKind::Months, 12},        {"years", UnitKind::Months, 12},
+    {"yr", UnitKind::Months, 12},          {"yrs", UnitKind::Months, 12},
+    {"ago", UnitKind::Ago, 0},
+};
+
+bool IsUnitLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+const IntervalUnit* FindIntervalUnit(std::string_view word) {
+  std::string key(word.substr(0, 10));
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const IntervalUnit& unit : kIntervalUnits)
+    if (key == unit.word) return &unit;
+  return nullptr;
+}
+
+void AccumulateUnit(const IntervalUnit& unit, Int64 value, Int64& months, Int64& days, Int64& unitSeconds,
+                    Int64& microseconds) {
+  switch (unit.kind) {
+    case UnitKind::Months:
+      Accumulate(months, value, unit.factor);
+      break;
+    case UnitKind::Days:
+      Accumulate(days, value, unit.factor);
+      break;
+    case UnitKind::Microseconds:
+      if (unit.factor % kSecond == 0)
+        Accumulate(unitSeconds, value, unit.factor / kSecond);
+      else
+        Accumulate(microseconds, value, unit.factor);
+      break;
+    case UnitKind::Ago:
+      break;
+  }
+}
+
+Int64 WholeOf(double value) {
+  if (!(std::fabs(value) < 9e18)) RaiseInvalidInterval();
+  return static_cast<Int64>(value);
+}
+
+// A value with a fraction, spread as the server spreads it: a fraction of a year into whole
+// months, of a month into 30-day days, of a day into microseconds.
+void AccumulateFraction(const IntervalUnit& unit, double value, Int64& months, Int64& days, Int64& microseconds) {
+  double rest = 0;
+  switch (unit.kind) {
+    case UnitKind::Months: {
+      double scaled = value * static_cast<double>(unit.factor);
+      if (unit.factor >= 12) {
+        Accumulate(months, WholeOf(std::nearbyint(scaled)), 1);
+        return;
+      }
+      Int64 whole = WholeOf(scaled);
+      Accumulate(months, whole, 1);
+      double inDays = (scaled - static_cast<double>(whole)) * 30;
+      Int64 wholeDays = WholeOf(inDays);
+      Accumulate(days, wholeDays, 1);
+      rest = (inDays - static_cast<double>(wholeDays)) * 86400.0 * kSecond;
+      break;
+    }
+    case UnitKind::Days: {
+      double scaled = value * static_cast<double>(unit.factor);
+      Int64 whole = WholeOf(scaled);
+      Accumulate(days, whole, 1);
+      rest = (scaled - static_cast<double>(whole)) * 86400.0 * kSecond;
+      break;
+    }
+    case UnitKind::Microseconds:
+      rest = value * static_cast<double>(unit.factor);
+      break;
+    case UnitKind::Ago:
+      return;
+  }
+  Accumulate(microseconds, WholeOf(std::nearbyint(rest)), 1);
+}
+
 }  // namespace
 
 void TPgInterval::Assign(const TPgInterval& source) {
@@ -97,12 +211,22 @@ void TPgInterval::ParseInterval(std::string_view text, Integer& months, Integer&
   int colons = 0;
   bool clockNegative = false;
   bool open = false;
+  bool ago = false;
   std::size_t start = 0, end = std::string_view::npos;
   char lastSign = '\0';
+  // A number followed by '.': its whole part went to the clock, unless a unit word follows its
+  // fraction ("1.5 days"). A negative one is refused unless a unit word follows.
+  bool pointPending = false, pointNegative = false;
+  Int64 pointWhole = 0;
+  std::size_t fractionStart = std::string_view::npos;
 
   auto numberText = [&] { return text.substr(start, (end == std::string_view::npos ? text.size() : end) - start); };
   auto negative = [&] { return text[start] == '-'; };
   auto value = [&] { return StrToInt64(numberText()); };
+  auto settlePoint = [&] {
+    if (pointPending && pointNegative) RaiseInvalidInterval();
+    pointPending = false;
+  };
 
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -118,14 +242,49 @@ void TPgInterval::ParseInterval(std::string_view text, Integer& months, Integer&
     }
     if (open && end == std::string_view::npos) end = i;
     if (c == ' ' || c == '\t') continue;
+    if (IsUnitLetter(c)) {
+      std::size_t wordEnd = i;
+      while (wordEnd < text.size() && IsUnitLetter(text[wordEnd])) ++wordEnd;
+      const IntervalUnit* unit = FindIntervalUnit(text.substr(i, wordEnd - i));
+      lastSign = text[wordEnd - 1];
+      i = wordEnd - 1;
+      if (unit && unit->kind == UnitKind::Ago) {
+        ago = true;
+        continue;
+      }
+      if (!open) continue;
+      if (!unit) RaiseInvalidInterval();
+      if (pointPending && start == fractionStart) {
+        if (text[start] == '-' || text[start] == '+') RaiseInvalidInterval();
+        // The whole part and the fraction before the unit, as one value of that unit.
+        if (!pointNegative) clock -= static_cast<double>(pointWhole);
+        TFormatSettings settings;
+        settings.DecimalSeparator = '.';
+        double fraction = StrToFloat("0." + AnsiString(numberText()), settings);
+        double whole = static_cast<double>(pointWhole);
+        double amount = pointNegative ? whole - fraction : whole + fraction;
+        AccumulateFraction(*unit, amount, monthTotal, dayTotal, unitMicroseconds);
+        pointPending = false;
+      } else {
+        settlePoint();
+        AccumulateUnit(*unit, value(), monthTotal, dayTotal, unitSeconds, unitMicroseconds);
+      }
+      open = false;
+      continue;
+    }
     lastSign = c;
     if (!open) continue;
     switch (c) {
       case '.':
-        if (negative()) RaiseInvalidInterval();
-        clock += static_cast<double>(value());
+        settlePoint();
+        pointWhole = value();
+        pointNegative = negative();
+        pointPending = true;
+        fractionStart = i + 1;
+        if (!pointNegative) clock += static_cast<double>(pointWhole);
         break;
       case ':':
+        settlePoint();
         if (colons == 0) {
           clock = std::fabs(static_cast<double>(value())) * 3600;
           clockNegative = negative();
@@ -137,40 +296,6 @@ void TPgInterval::ParseInterval(std::string_view text, Integer& months, Integer&
         }
         ++colons;
         break;
-      case 'D':
-      case 'd':
-        Accumulate(dayTotal, value(), 1);
-        break;
-      case 'W':
-      case 'w':
-        Accumulate(dayTotal, value(), 7);
-        break;
-      case 'Y':
-      case 'y':
-        Accumulate(monthTotal, value(), 12);
-        break;
-      case 'H':
-      case 'h':
-        Accumulate(unitSeconds, value(), 3600);
-        break;
-      case 'S':
-      case 's':
-        Accumulate(unitSeconds, value(), 1);
-        break;
-      case 'M':
-      case 'm': {
-        char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        char after = i + 2 < text.size() ? text[i + 2] : '\0';
-        if (next != 'i')
-          Accumulate(monthTotal, value(), 1);
-        else if (after == 'l')
-          Accumulate(unitMicroseconds, value(), 1000);
-        else if (after == 'c')
-          Accumulate(unitMicroseconds, value(), 1);
-        else
-          Accumulate(unitSeconds, value(), 60);
-        break;
-      }
       default:
         continue;  // the number stays open
     }
@@ -178,25 +303,36 @@ void TPgInterval::ParseInterval(std::string_view text, Integer& months, Integer&
   }
 
   if (open) {
-    if (lastSign == '.') {
-      if (negative()) RaiseInvalidInterval();
+    if (lastSign == '.' && pointPending && start == fractionStart) {
+      if (pointNegative || negative()) RaiseInvalidInterval();
+      pointPending = false;
       TFormatSettings settings;
       settings.DecimalSeparator = '.';
       clock += StrToFloat("0." + AnsiString(numberText()), settings);
-    } else if (colons == 0) {
-      clock += std::fabs(static_cast<double>(value()));
-      clockNegative = negative();
     } else {
-      if (negative()) RaiseInvalidInterval();
-      clock += static_cast<double>(value()) * (colons == 1 ? 60 : 1);
+      settlePoint();
+      if (colons == 0) {
+        clock += std::fabs(static_cast<double>(value()));
+        clockNegative = negative();
+      } else {
+        if (negative()) RaiseInvalidInterval();
+        clock += static_cast<double>(value()) * (colons == 1 ? 60 : 1);
+      }
     }
   }
+  settlePoint();
   if (clockNegative) clock = -clock;
+  double total = static_cast<double>(unitSeconds) + clock + static_cast<double>(unitMicroseconds) / 1e6;
+  if (ago) {
+    monthTotal = -monthTotal;
+    dayTotal = -dayTotal;
+    total = -total;
+  }
   constexpr Int64 low = std::numeric_limits<Integer>::min(), high = std::numeric_limits<Integer>::max();
   if (monthTotal < low || monthTotal > high || dayTotal < low || dayTotal > high) RaiseInvalidInterval();
   months = static_cast<Integer>(monthTotal);
   days = static_cast<Integer>(dayTotal);
-  seconds = static_cast<double>(unitSeconds) + clock + static_cast<double>(unitMicroseconds) / 1e6;
+  seconds = total;
 }
 
 }  // namespace tervane

@@ -4,7 +4,8 @@
 //
 // Text: the server's "postgres" style ("1 years 2 mons 3 days 04:05:06.5", "-1 days +02:00:00");
 // the parser also reads the unit words an application writes ("3 weeks", "2 hours", "1 day 2:30",
-// "500 ms") and a bare number of seconds.
+// "500 ms"), as the server reads them (its abbreviations, a fraction of a unit, "ago"), and a bare
+// number of seconds. A unit word the server does not know is refused.
 
 #include <string_view>
 

@@ -62,6 +62,15 @@ TEST(PgInterval, ParseTable) {
       {"00:00:00", 0, 0, 0},
       {"", 0, 0, 0},
       {"178956970 years 7 mons", 2147483647, 0, 0},
+      // The server's unit words: "m" is a minute, "ms" a millisecond, "mil" a millennium.
+      {"500 ms", 0, 0, 0.5},
+      {"5 m", 0, 0, 300},
+      {"2 MSEC 3 us", 0, 0, 0.002003},
+      {"1 dec 2 c 1 mil", 12000 + 2400 + 120, 0, 0},
+      {"1 day 2 hours ago", 0, -1, -7200},
+      {"1.5 days", 0, 1, 43200},
+      {"1.26 years", 15, 0, 0},
+      {"-1.5 days", 0, -1, -43200},
   };
   for (const Case& c : cases) {
     Integer months = -99, days = -99;
@@ -75,7 +84,8 @@ TEST(PgInterval, ParseTable) {
 
 TEST(PgInterval, MalformedTextsAreRefused) {
   for (const char* text : {"1-2", "01:-02:03", "1:2:3:4", "--5", "-1.5", "1 day -1.5", "1:2.-5",
-                           "178956971 years", "99999999999 days", "4611686018427387904 hours"}) {
+                           "178956971 years", "99999999999 days", "4611686018427387904 hours", "5 x", "5 mi",
+                           "2 hoursx", "1.-5 days"}) {
     Integer months = 1, days = 2;
     double seconds = 3;
     try {

@@ -223,6 +223,33 @@ TEST_F(PgServerValues, IntervalTextsBothWays) {
   EXPECT_EQ(Cast("", "interval")[0], '!');
 }
 
+// Unit words and fractions of units as the server reads them, compared part by part.
+TEST_F(PgServerValues, IntervalUnitWordsAsTheServerReadsThem) {
+  const char* texts[] = {
+      "500 ms", "5 m", "5 msec", "3 us", "2 usecs", "7 microseconds", "1 millisecond", "1 dec", "2 c", "1 mil",
+      "2 millennia", "3 centuries", "1 y 2 m", "5MIN", "@ 3 hours", "1 hr 2 mins 3 secs", "1 day ago",
+      "1 day 2 hours ago", "1.5 days", "1.5 weeks", "1.33 mons", "1.26 years", "1.05 years", "-1.5 days",
+      "1.5 ms", "1.5 mins 10 secs", "0.1 centuries", "2.5", "1 year 2 mons 3 days 04:05:06.5",
+      "-1 days -02:03:04", "3 weeks", "2 millisecondsxyz",
+  };
+  for (const char* text : texts) {
+    const char* values[] = {text};
+    Result result(PQexecParams(connection_.get(),
+                               "SELECT (extract(year FROM i) * 12 + extract(month FROM i))::text, "
+                               "extract(day FROM i)::text, "
+                               "(extract(hour FROM i) * 3600 + extract(minute FROM i) * 60 + extract(second FROM i))::text "
+                               "FROM (SELECT $1::interval i) s",
+                               1, nullptr, values, nullptr, nullptr, 0));
+    ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << text << PQerrorMessage(connection_.get());
+    Integer months = 0, days = 0;
+    double seconds = 0;
+    TPgInterval::ParseInterval(text, months, days, seconds);
+    EXPECT_EQ(months, std::atoi(PQgetvalue(result.get(), 0, 0))) << text;
+    EXPECT_EQ(days, std::atoi(PQgetvalue(result.get(), 0, 1))) << text;
+    EXPECT_NEAR(seconds, std::atof(PQgetvalue(result.get(), 0, 2)), 1e-9) << text;
+  }
+}
+
 TEST_F(PgServerValues, GeometricTextsBothWays) {
   struct Case {
     const char* type;
