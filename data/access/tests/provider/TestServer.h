@@ -17,6 +17,7 @@
 
 #include "data/access/DataAccessError.h"
 #include "data/access/tests/provider/TestRows.h"
+#include "data/access/tests/provider/TestStatement.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
 
@@ -74,6 +75,10 @@ class TTestServer {
   // none.
   void SetResult(const AnsiString& sql, TTestRows rows);
   std::shared_ptr<const TTestRows> Result(const AnsiString& sql) const;
+  // What a statement (by the text the command sends) or a stored procedure (by its name) does
+  // besides returning rows: described parameters, output values, affected rows.
+  void SetStatement(const AnsiString& sqlOrProcedure, TTestStatement statement);
+  std::shared_ptr<const TTestStatement> Statement(const AnsiString& sqlOrProcedure) const;
 
   Integer CallCount(const AnsiString& operation) const;
   Integer OpenSessionCount() const;
@@ -100,6 +105,7 @@ class TTestServer {
   std::set<TSessionId> openSessions_;
   std::set<TSessionId> lostSessions_;
   std::map<AnsiString, std::shared_ptr<const TTestRows>> results_;
+  std::map<AnsiString, std::shared_ptr<const TTestStatement>> statements_;
 };
 
 }  // namespace tervane::testing
