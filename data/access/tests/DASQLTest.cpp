@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "data/access/DASQLMonitor.h"
+#include "data/access/DBMonitorMessages.h"
 #include "data/access/tests/DASQLTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/SQLStatementScenarios.h"
@@ -125,6 +127,27 @@ TEST_F(DASQLTest, APrepareThatDescribesTheParametersRebuildsTheList) {
   EXPECT_EQ(sql->Params()[1]->ParamType(), ptOutput);
   EXPECT_EQ(sql->Params()[1]->Size(), 30);
   EXPECT_EQ(connection->ConnectCount(), 1);
+}
+
+// A statement whose protected parsing the test reaches.
+class TParsingSQL : public TCustomDASQL {
+  TERVANE_CLASS(TParsingSQL, TCustomDASQL)
+
+ public:
+  using TCustomDASQL::ParseSQLParams;
+  using TCustomDASQL::TCustomDASQL;
+};
+
+TEST_F(DASQLTest, ParsingAnotherTextFillsTheGivenCollectionAndLeavesTheStatementsOwn) {
+  TParsingSQL parsing(nullptr);
+  parsing.SetConnection(connection.get());
+  parsing.SQL().SetText("select :own");
+  TDAParams params;
+  EXPECT_EQ(parsing.ParseSQLParams("update t set a = :x where b = :y", params, ""), "update t set a = ? where b = ?");
+  EXPECT_THAT(ParamNames(params), ElementsAre("x", "y"));
+  EXPECT_THAT(ParamNames(parsing.Params()), ElementsAre("own"));
+  ASSERT_EQ(parsing.Command()->GetParamCount(), 1);
+  EXPECT_EQ(parsing.Command()->GetParam(0)->GetName(), "own");
 }
 
 // Execute ---------------------------------------------------------------------------------------------
@@ -308,6 +331,60 @@ TEST_F(DASQLTest, OnAnExplicitTransactionAStatementCommitsOnlyWhenBothAutoCommit
   transaction.Rollback();
   // The transaction going clears the statement's reference.
   sql->SetTransaction(nullptr);
+}
+
+// A monitor that records the prepare and execute traces it receives.
+class TStatementTraceMonitor : public TCustomDASQLMonitor {
+  TERVANE_CLASS(TStatementTraceMonitor, TCustomDASQLMonitor)
+
+ public:
+  static inline TStatementTraceMonitor* Current = nullptr;
+
+  explicit TStatementTraceMonitor(TComponent* owner) : TCustomDASQLMonitor(owner) { AfterConstruction(); }
+  ~TStatementTraceMonitor() override {
+    if (Current == this) Current = nullptr;
+  }
+
+  static TCustomDASQLMonitor* GetMonitor() { return Current; }
+  static void RegisterMonitor(TCustomDASQLMonitor* monitor) {
+    if (!Current) Current = static_cast<TStatementTraceMonitor*>(monitor);
+  }
+  static AnsiString GetCaption() { return "Statement"; }
+
+  std::vector<std::string> traces;
+
+  void TraceExecute(TMonitorEventKind kind, TObject* /*object*/, const AnsiString& sql, bool beforeEvent,
+                    Integer& /*messageID*/, const AnsiString& /*operationName*/, const TDAParams* params) override {
+    traces.push_back(std::string(kind == mekPrepare ? "prepare" : "execute") + (beforeEvent ? " start: " : " end: ") +
+                     sql + " (" + std::to_string(params ? params->Count() : -1) + ")");
+  }
+
+ protected:
+  TDASQLMonitorClass MonitorClass() const override { return TDASQLMonitorClass::Of<TStatementTraceMonitor>(); }
+};
+
+TEST_F(DASQLTest, PrepareAndExecuteAreTracedUnlessTracingIsSuppressed) {
+  // Read from a form, so that it becomes active with no output but the traces it records.
+  TComponent form(nullptr);
+  TComponentLoader loader;
+  form.BeginLoading();
+  auto* monitor = loader.Add(new TStatementTraceMonitor(&form));
+  monitor->SetOptions({});
+  loader.Finish();
+  form.EndLoading();
+  connection->MonitorClass = TDASQLMonitorClass::Of<TStatementTraceMonitor>();
+
+  SetSQL("select :a from &t\r\n");
+  sql->Macros()[0]->SetValue("T");
+  sql->Prepare();
+  sql->Execute();
+  EXPECT_THAT(monitor->traces, ElementsAre("prepare start: select :a from T (1)", "prepare end: select :a from T (1)",
+                                           "execute start: select :a from T (1)", "execute end: select :a from T (1)"));
+  monitor->traces.clear();
+  sql->SetTraceSuppressed(true);
+  sql->Execute();
+  EXPECT_TRUE(monitor->traces.empty());
+  sql->UnPrepare();
 }
 
 // Stored procedures -------------------------------------------------------------------------------------
