@@ -14,25 +14,13 @@
 #include "platform/DataSet.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 
 namespace tervane {
 
 namespace {
 
 constexpr const char* kDBAccess = "DBAccess";
-
-// Runs an action when the scope is left, whichever way.
-template <class Action>
-class TConnectionScopeExit {
- public:
-  explicit TConnectionScopeExit(Action action) : action_(std::move(action)) {}
-  TConnectionScopeExit(const TConnectionScopeExit&) = delete;
-  TConnectionScopeExit& operator=(const TConnectionScopeExit&) = delete;
-  ~TConnectionScopeExit() { action_(); }
-
- private:
-  Action action_;
-};
 
 // Gives a server connection that is no longer wanted back to the pool that lent it, or frees it.
 void DisposeServerConnection(std::unique_ptr<TCRConnection> connection) {
@@ -328,7 +316,7 @@ void TCustomDAConnection::SetConnected(bool value) {
     // Clients that end their uses while they hear of the disconnect (a prepared statement
     // unprepares) must not start a second disconnect in disconnected mode.
     const bool disconnecting = std::exchange(disconnecting_, true);
-    TConnectionScopeExit restore([this, disconnecting] { disconnecting_ = disconnecting; });
+    TScopeExit restore([this, disconnecting] { disconnecting_ = disconnecting; });
     connectCount_ = 0;
     promptAllowed_ = true;
     if (BeforeDisconnect) BeforeDisconnect(this);
@@ -423,7 +411,7 @@ void TCustomDAConnection::DoConnect() {
   PushOperation(clConnect, true);
   StartWait();
   {
-    TConnectionScopeExit steps([this] {
+    TScopeExit steps([this] {
       StopWait();
       PopOperation();
     });
@@ -472,7 +460,7 @@ void TCustomDAConnection::CountedConnect() {
   Integer count = ++connectCount_;
   const bool loginPrompt = LoginPrompt();
   SetLoginPrompt(loginPrompt && promptAllowed_);
-  TConnectionScopeExit finish([this, &count, loginPrompt] {
+  TScopeExit finish([this, &count, loginPrompt] {
     connectCount_ = count;
     SetLoginPrompt(loginPrompt);
     promptAllowed_ = !GetConnected();

@@ -1,6 +1,5 @@
 #include "data/access/DASQL.h"
 
-#include <exception>
 #include <utility>
 
 #include "data/access/DAConnection.h"
@@ -11,6 +10,7 @@
 #include "data/memory/store/RecordStore.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 
 namespace tervane {
@@ -24,30 +24,6 @@ constexpr Byte kStoredFalse = 8;
 constexpr Byte kStoredTrue = 9;
 constexpr Byte kStoredString = 6;    // length in one byte
 constexpr Byte kStoredLString = 12;  // length in four bytes, little-endian
-
-// Runs an action when the scope is left, whichever way. When an exception is already on its way
-// out, one the action raises gives way to it; otherwise it propagates.
-template <class Action>
-class TSQLScopeExit {
- public:
-  explicit TSQLScopeExit(Action action) : action_(std::move(action)), uncaught_(std::uncaught_exceptions()) {}
-  TSQLScopeExit(const TSQLScopeExit&) = delete;
-  TSQLScopeExit& operator=(const TSQLScopeExit&) = delete;
-  ~TSQLScopeExit() noexcept(false) {
-    if (std::uncaught_exceptions() == uncaught_) {
-      action_();
-      return;
-    }
-    try {
-      action_();
-    } catch (...) {
-    }
-  }
-
- private:
-  Action action_;
-  int uncaught_;
-};
 
 // Sets a flag for the life of a scope and restores its old value.
 class TFlagScope {
@@ -238,7 +214,7 @@ void TCustomDASQL::SendSQLToCommand() {
     return;
   }
   command_->SetProp(prDisableParamScan, true);
-  TSQLScopeExit enableScan([this] { command_->SetProp(prDisableParamScan, false); });
+  TScopeExit enableScan([this] { command_->SetProp(prDisableParamScan, false); });
   command_->SetSQL(text);
 }
 
@@ -319,7 +295,7 @@ void TCustomDASQL::RecreateParams() {
 
 void TCustomDASQL::FillParams(TDAParams& params, const TParamDescs& paramDescs) {
   params.BeginUpdate();
-  TSQLScopeExit endUpdate([&params] { params.EndUpdate(); });
+  TScopeExit endUpdate([&params] { params.EndUpdate(); });
   params.Clear();
   for (Integer i = 0; i < paramDescs.Count(); ++i)
     AssignParamDesc(*static_cast<TDAParam*>(params.Add()), *paramDescs.GetItem(i));
@@ -329,7 +305,7 @@ void TCustomDASQL::UpdateParamsFromDescs() {
   Assert(command_ != nullptr, kModule, __LINE__, "The statement has no command");
   const TParamDescs& descs = command_->Params();
   params_->BeginUpdate();
-  TSQLScopeExit endUpdate([this] { params_->EndUpdate(); });
+  TScopeExit endUpdate([this] { params_->EndUpdate(); });
   for (Integer i = 0; i < descs.Count(); ++i) {
     auto* param = i < params_->Count() ? params_->Items(i) : static_cast<TDAParam*>(params_->Add());
     AssignParamDesc(*param, *descs.GetItem(i));
@@ -427,7 +403,7 @@ void TCustomDASQL::BeginConnection(bool counted) {
   } catch (...) {
     if (counted)
       CleanUpAfterFailure([connection, started] {
-        TSQLScopeExit disconnect([connection] { connection->CountedDisconnect(); });
+        TScopeExit disconnect([connection] { connection->CountedDisconnect(); });
         if (started) started->CountedEnd();
       });
     throw;
@@ -438,7 +414,7 @@ void TCustomDASQL::EndConnection() {
   TCustomDAConnection* connection = UsedConnection();
   if (!connection) return;
   // The connection's use ends even when ending the transaction's does not.
-  TSQLScopeExit disconnect([connection] { connection->CountedDisconnect(); });
+  TScopeExit disconnect([connection] { connection->CountedDisconnect(); });
   if (connection->IsMultipleTransactionsSupported())
     if (TDATransaction* transaction = UsedTransaction()) transaction->CountedEnd();
 }
@@ -496,7 +472,7 @@ void TCustomDASQL::InternalPrepare() {
 
 void TCustomDASQL::UnPrepare() {
   if (!Prepared()) return;
-  TSQLScopeExit endUse([this] { EndConnection(); });
+  TScopeExit endUse([this] { EndConnection(); });
   InternalUnPrepare();
 }
 
@@ -518,7 +494,7 @@ void TCustomDASQL::Execute(Integer iters) {
     TCustomDAConnection* connection = UsedConnection();
     connection->PushOperation(clExecute, true);
     {
-      TSQLScopeExit pop([connection] { connection->PopOperation(); });
+      TScopeExit pop([connection] { connection->PopOperation(); });
       for (;;) {
         try {
           InternalExecute(iters);
@@ -601,7 +577,7 @@ void TCustomDASQL::InternalCreateProcCall(const AnsiString& name, bool needDescr
   if (name.empty()) DatabaseError("StoredProcName must be defined");
   BeginConnection(true);
   {
-    TSQLScopeExit endUse([this] { EndConnection(); });
+    TScopeExit endUse([this] { EndConnection(); });
     AnsiString text;
     if (needDescription) {
       text = command_->CreateProcCall(name, true, 0);
