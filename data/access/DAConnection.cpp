@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/access/ConnectionClients.h"
+#include "data/access/DASQL.h"
 #include "data/access/DataAccessError.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/IOHandler.h"
@@ -13,25 +14,13 @@
 #include "platform/DataSet.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 
 namespace tervane {
 
 namespace {
 
 constexpr const char* kDBAccess = "DBAccess";
-
-// Runs an action when the scope is left, whichever way.
-template <class Action>
-class TConnectionScopeExit {
- public:
-  explicit TConnectionScopeExit(Action action) : action_(std::move(action)) {}
-  TConnectionScopeExit(const TConnectionScopeExit&) = delete;
-  TConnectionScopeExit& operator=(const TConnectionScopeExit&) = delete;
-  ~TConnectionScopeExit() { action_(); }
-
- private:
-  Action action_;
-};
 
 // Gives a server connection that is no longer wanted back to the pool that lent it, or frees it.
 void DisposeServerConnection(std::unique_ptr<TCRConnection> connection) {
@@ -80,6 +69,7 @@ void TCustomDAConnection::BeforeDestruction() {
     ioHandler_ = nullptr;
   }
   DetachClients();
+  internalSQL_.reset();
   // A transaction leaves even when ending it fails; the connection goes on going.
   const auto leave = [this](TDATransaction* transaction) {
     try {
@@ -161,6 +151,11 @@ void TCustomDAConnection::SetConnectDialog(TCustomConnectDialog* value) {
     FreeNotification(connectDialog_);
     connectDialog_->SetConnection(this);
   }
+}
+
+void TCustomDAConnection::SetDebug(bool value) {
+  debug_ = value;
+  if (internalSQL_) internalSQL_->SetDebug(value);
 }
 
 void TCustomDAConnection::SetConvertEOL(bool value) {
@@ -261,7 +256,10 @@ bool TCustomDAConnection::IsMultipleTransactionsSupported() { return false; }
 
 void TCustomDAConnection::CreateServerConnection() {}
 
-TDAFieldTypeMapClass TCustomDAConnection::GetFieldTypeMapClass() { return TDAFieldTypeMapClass::Of<TDAFieldTypeMap>(); }
+TDAFieldTypeMapClass TCustomDAConnection::GetFieldTypeMapClass() {
+  CheckInternalSQL();
+  return internalSQL_->GetFieldTypeMapClass();
+}
 
 std::unique_ptr<TDAMapRules> TCustomDAConnection::CreateDataTypeMap() {
   return std::make_unique<TDAConnectionMapRules>(this);
@@ -315,6 +313,10 @@ bool TCustomDAConnection::GetConnected() const { return serverConnection_ && ser
 void TCustomDAConnection::SetConnected(bool value) {
   if (GetConnected() == value) return;
   if (!value) {
+    // Clients that end their uses while they hear of the disconnect (a prepared statement
+    // unprepares) must not start a second disconnect in disconnected mode.
+    const bool disconnecting = std::exchange(disconnecting_, true);
+    TScopeExit restore([this, disconnecting] { disconnecting_ = disconnecting; });
     connectCount_ = 0;
     promptAllowed_ = true;
     if (BeforeDisconnect) BeforeDisconnect(this);
@@ -325,8 +327,6 @@ void TCustomDAConnection::SetConnected(bool value) {
     }
     // The rest of the platform's disconnect: BeforeDisconnect has fired and the clients have
     // heard already.
-    const bool disconnecting = std::exchange(disconnecting_, true);
-    TConnectionScopeExit restore([this, disconnecting] { disconnecting_ = disconnecting; });
     DoDisconnect();
     if (AfterDisconnect) AfterDisconnect(this);
     return;
@@ -411,7 +411,7 @@ void TCustomDAConnection::DoConnect() {
   PushOperation(clConnect, true);
   StartWait();
   {
-    TConnectionScopeExit steps([this] {
+    TScopeExit steps([this] {
       StopWait();
       PopOperation();
     });
@@ -460,7 +460,7 @@ void TCustomDAConnection::CountedConnect() {
   Integer count = ++connectCount_;
   const bool loginPrompt = LoginPrompt();
   SetLoginPrompt(loginPrompt && promptAllowed_);
-  TConnectionScopeExit finish([this, &count, loginPrompt] {
+  TScopeExit finish([this, &count, loginPrompt] {
     connectCount_ = count;
     SetLoginPrompt(loginPrompt);
     promptAllowed_ = !GetConnected();
@@ -557,6 +557,23 @@ void TCustomDAConnection::StartTransaction() { defaultTransaction_->StartTransac
 void TCustomDAConnection::Commit() { defaultTransaction_->Commit(); }
 
 void TCustomDAConnection::Rollback() { defaultTransaction_->Rollback(); }
+
+void TCustomDAConnection::CheckInternalSQL() {
+  if (!internalSQL_) internalSQL_ = CreateSQL();
+  internalSQL_->SetDebug(debug_);
+}
+
+std::unique_ptr<TCustomDASQL> TCustomDAConnection::CreateSQL() {
+  auto sql = std::make_unique<TCustomDASQL>(nullptr);
+  sql->SetConnection(this);
+  return sql;
+}
+
+std::unique_ptr<TCRCommand> TCustomDAConnection::CreateServerCommand() {
+  std::unique_ptr<TCRCommand> command = GetCommandClass().Create();
+  command->SetConnection(nullptr);
+  return command;
+}
 
 std::unique_ptr<TDATransaction> TCustomDAConnection::CreateTransaction() {
   auto transaction = std::make_unique<TDATransaction>(nullptr);

@@ -42,6 +42,7 @@ namespace tervane {
 
 class EDAError;
 class IDAConnectionSQL;
+class TCustomDASQL;
 class TCRIOHandler;
 
 using TDAConnectionErrorEvent = TDelegate<void(TObject* sender, EDAError& error, bool& fail)>;
@@ -74,7 +75,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   TCustomConnectDialog* ConnectDialog() const { return connectDialog_; }
   void SetConnectDialog(TCustomConnectDialog* value);
   bool Debug() const { return debug_; }
-  void SetDebug(bool value) { debug_ = value; }
+  // Copied to InternalSQL when it exists.
+  void SetDebug(bool value);
   // The auto-commit state the server connection gets back after a transaction (id 5).
   bool AutoCommit() const { return autoCommit_; }
   void SetAutoCommit(bool value) { autoCommit_ = value; }
@@ -110,6 +112,9 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   Integer SQLClientCount() const { return static_cast<Integer>(sqlClients_.size()); }
   IDAConnectionSQL* SQLClients(Integer index) const { return sqlClients_.at(static_cast<std::size_t>(index)); }
   const TOperationsStack& Operations() const { return operations_; }
+  // The statement component the connection's own services run their statements through; null
+  // until CheckInternalSQL makes it.
+  TCustomDASQL* InternalSQL() const { return internalSQL_.get(); }
 
   void SetConnected(bool value) override;
   // Registration may come from other threads: it runs under the clients lock. A SQL statement
@@ -131,7 +136,7 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // handler, reconnect callbacks and component are this connection's. The one it replaces goes
   // back to its pool or is freed.
   virtual void SetServerConnection(std::unique_ptr<TCRConnection> connection);
-  // The components' field type map.
+  // The components' field type map: InternalSQL's (made when needed).
   virtual TDAFieldTypeMapClass GetFieldTypeMapClass();
   virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
   // The base has no monitor class (nothing is traced).
@@ -165,6 +170,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // Without multiple transactions: the first active transaction; otherwise, or when none is
   // active, the default transaction.
   virtual TDATransaction* UsedTransaction();
+  // Makes InternalSQL by CreateSQL on first use and gives it Debug.
+  virtual void CheckInternalSQL();
   // Copies user name, password and server through their setters.
   virtual void AssignConnect(TCustomDAConnection* source);
   virtual std::unique_ptr<TDAConnectionOptions> CreateOptions();
@@ -182,6 +189,12 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual void Rollback();
   // A new transaction without owner whose default connection is this one.
   virtual std::unique_ptr<TDATransaction> CreateTransaction();
+  // A new statement component without owner bound to this connection.
+  virtual std::unique_ptr<TCustomDASQL> CreateSQL();
+
+  // A new server command of GetCommandClass, bound to no server connection yet (its statement
+  // binds it).
+  std::unique_ptr<TCRCommand> CreateServerCommand();
 
   // IMonitoredConnection
   AnsiString MonitorUsername() const override { return username_; }
@@ -234,6 +247,7 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   AnsiString password_;
   bool promptAllowed_ = true;
   TOperationsStack operations_;
+  std::unique_ptr<TCustomDASQL> internalSQL_;
   TCRIOHandler* ioHandler_ = nullptr;
   // The operation the lost connection interrupted ended its connection use already: the
   // reconnect that repeats it counts one use for it.

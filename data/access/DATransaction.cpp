@@ -1,6 +1,7 @@
 #include "data/access/DATransaction.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "data/access/ConnectionClients.h"
@@ -223,10 +224,13 @@ void TDATransaction::PrepareConnections(bool savepointOnly) {
       if (!connections[i]->Options().DisconnectedMode()) continue;
       try {
         connections[i]->CountedConnect();
+        countedConnections_.push_back(connections[i]);
       } catch (...) {
         for (std::size_t j = 0; j <= i; ++j)
-          if (connections[j]->Options().DisconnectedMode() && connections[j]->Connected())
+          if (connections[j]->Options().DisconnectedMode() && connections[j]->Connected()) {
             connections[j]->CountedDisconnect();
+            std::erase(countedConnections_, connections[j]);
+          }
         throw;
       }
     }
@@ -251,7 +255,11 @@ void TDATransaction::ReleaseConnections() {
   for (TCustomDAConnection* connection : connections)
     if (!connection->IsMultipleTransactionsSupported() && connection->ServerConnection())
       connection->ServerConnection()->SetProp(prAutoCommit, connection->AutoCommit());
-  for (TCustomDAConnection* connection : connections) connection->CountedDisconnect();
+  // Only the uses PrepareConnections took go back: a connection outside disconnected mode gave
+  // the transaction none, and its users' counts are not the transaction's to lower.
+  const std::vector<TCustomDAConnection*> counted = std::exchange(countedConnections_, {});
+  for (TCustomDAConnection* connection : counted)
+    if (connections_->IndexOf(connection) >= 0) connection->CountedDisconnect();
 }
 
 template <class Action>

@@ -14,6 +14,7 @@
 // a commit is pending).
 
 #include <memory>
+#include <vector>
 
 #include "data/access/DASQLMonitor.h"
 #include "data/access/MonitoredObjects.h"
@@ -189,6 +190,8 @@ class TDATransaction : public TComponent, public IMonitoredTransaction {
   bool allDisconnectedMode_ = false;
   Integer savedUseCount_ = 0;
   bool holdsConnections_ = false;
+  // The connections PrepareConnections took a counted use of, once per use.
+  std::vector<TCustomDAConnection*> countedConnections_;
   TTransactionType transactionType_ = ttNative;
   TCRTransactionAction defaultCloseAction_ = taRollback;
   TCRIsolationLevel isolationLevel_ = ilReadCommitted;

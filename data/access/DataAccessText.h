@@ -17,6 +17,7 @@ inline constexpr std::string_view SMultipleTransactionsNotSupported =
     "Multiple transactions are not supported by the database";
 inline constexpr std::string_view SConnectionNotDefined = "Connection is not defined";
 inline constexpr std::string_view SCannotConnect = "Cannot connect to database";
+inline constexpr std::string_view STransactionNotAssigned = "Transaction not assigned";
 // The assertion of a class-level operation that a descendant must provide.
 inline constexpr const char* SMustBeOverrided = "Must be overrided";
 

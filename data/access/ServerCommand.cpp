@@ -104,7 +104,10 @@ void TCRCommand::ParseSQLParam(AnsiStringBuilder& builder, TSQLParser& parser, T
   AnsiString name = at ? "@" + lexem : lexem;
   if (name.size() >= 2 && name.front() == leftQuote && name.back() == rightQuote) name = name.substr(1, name.size() - 2);
   if (params) {
-    AddParam()->SetName(name);
+    // Into the list being filled, which need not be the command's own.
+    std::unique_ptr<TParamDesc> param = GetParamDescClass().Create();
+    param->SetName(name);
+    params->Add(std::move(param));
     builder.AppendChar('?');
   } else {
     builder.Append(renamePrefix);

@@ -39,6 +39,8 @@ class TScenarioProvider {
 
   virtual std::unique_ptr<TCRConnection> CreateServerConnection() = 0;
   virtual TCRTransactionClass TransactionClass() const = 0;
+  // The command class the statement components get from the connection.
+  virtual TCRCommandClass CommandClass() const = 0;
   // Points the connection at the server with a login it accepts.
   virtual void Configure(TCustomDAConnection& connection) = 0;
   // Points the connection at a server that cannot be reached.
@@ -88,6 +90,7 @@ class TScenarioConnection : public TCustomDAConnection {
   TScenarioProvider& Provider() const { return provider_; }
 
   void CreateServerConnection() override;
+  TCRCommandClass GetCommandClass() override { return provider_.CommandClass(); }
   std::unique_ptr<TDATransaction> CreateTransaction() override;
   TDASQLMonitorClass SQLMonitorClass() override { return MonitorClass; }
   bool IsMultipleTransactionsSupported() override { return MultipleTransactions; }

@@ -141,6 +141,30 @@ TEST_F(DATransactionTest, WhenTheSecondDisconnectedConnectionFailsTheFirstGetsIt
   EXPECT_FALSE(second->Connected());
 }
 
+TEST_F(DATransactionTest, AnEndingTransactionGivesBackOnlyTheUsesItTook) {
+  auto open = MakeConnection(false);
+  auto disconnected = MakeConnection(true);
+  open->Open();
+  open->CountedConnect();
+  TScenarioTransaction transaction(nullptr, provider);
+  transaction.AddConnection(open.get());
+  transaction.AddConnection(disconnected.get());
+  for (const char* end : {"Commit", "Rollback"}) {
+    SCOPED_TRACE(end);
+    transaction.StartTransaction();
+    EXPECT_EQ(open->ConnectCount(), 2);
+    EXPECT_EQ(disconnected->ConnectCount(), 1);
+    if (std::string(end) == "Commit")
+      transaction.Commit();
+    else
+      transaction.Rollback();
+    // The open connection's two users are still there; the disconnected one closed.
+    EXPECT_EQ(open->ConnectCount(), 2);
+    EXPECT_EQ(disconnected->ConnectCount(), 0);
+    EXPECT_FALSE(disconnected->Connected());
+  }
+}
+
 TEST_F(DATransactionTest, SettingsThatAnActiveTransactionCannotChangeRaiseAndKeepTheirValue) {
   auto connection = MakeConnection();
   connection->Open();

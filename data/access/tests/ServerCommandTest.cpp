@@ -63,6 +63,18 @@ TEST(ServerCommand, ParseSQLWithARenamePrefixRenamesWithoutDescriptions) {
   EXPECT_EQ(command.GetParamCount(), 0);
 }
 
+TEST(ServerCommand, ParseSQLIntoAnotherListLeavesTheCommandsOwn) {
+  TTestCommand command;
+  command.SetSQL("select :x");
+  TParamDescs other;
+  EXPECT_EQ(command.ParseSQL("a = :a and b = :b", &other, false, ""), "a = ? and b = ?");
+  ASSERT_EQ(other.Count(), 2);
+  EXPECT_EQ(other[0]->GetName(), "a");
+  EXPECT_EQ(other[1]->GetName(), "b");
+  ASSERT_EQ(command.GetParamCount(), 1);
+  EXPECT_EQ(command.GetParam(0)->GetName(), "x");
+}
+
 TEST(ServerCommand, SetSQLParsesOnlyNewTextAndHonoursScanSwitches) {
   TTestCommand command;
   command.SetSQL("select :a, :b");

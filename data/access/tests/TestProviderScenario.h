@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/access/tests/ConnectionScenarios.h"
+#include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 
@@ -23,6 +24,10 @@ class TTestScenarioProvider : public TScenarioProvider {
 
   std::unique_ptr<TCRConnection> CreateServerConnection() override;
   TCRTransactionClass TransactionClass() const override;
+  // TTestCommand unless a test names a descendant of it.
+  TCRCommandClass CommandClass() const override { return commandClass; }
+
+  TCRCommandClass commandClass = TCRCommandClass::Of<TTestCommand>();
   void Configure(TCustomDAConnection& connection) override;
   void ConfigureUnreachable(TCustomDAConnection& connection) override;
   // "Execute" on the test server.

@@ -4,6 +4,7 @@
 
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/memory/mapping/ConverterManager.h"
+#include "data/memory/store/Blob.h"
 #include "platform/Exceptions.h"
 
 namespace tervane::testing {
@@ -30,10 +31,42 @@ void TTestCommand::LookUpResult() {
   result_ = server ? server->Result(NativeSQL()) : nullptr;
 }
 
+std::shared_ptr<const TTestStatement> TTestCommand::ScriptedStatement(const AnsiString& key) {
+  TTestServer* server = Connection().SessionServer();
+  return server ? server->Statement(key) : nullptr;
+}
+
+void TTestCommand::ReplaceParams(const std::vector<TTestParam>& params) {
+  Params().Clear();
+  for (const TTestParam& described : params) {
+    TParamDesc* param = AddParam();
+    param->SetName(described.Name);
+    param->SetDataType(described.DataType);
+    param->SetParamType(described.ParamType);
+    param->SetSize(described.Size);
+  }
+}
+
+bool TTestCommand::SetOutValues(const TTestStatement& statement) {
+  for (const auto& [name, value] : statement.OutValues) {
+    TParamDesc* param = FindParam(name);
+    if (!param || param->GetParamType() == ptInput) continue;
+    TBlob* blob = VarType(param->GetValue()) == varByRef ? dynamic_cast<TBlob*>(param->GetObject()) : nullptr;
+    if (blob)
+      blob->SetAsString(VarToStr(value));
+    else
+      param->SetValue(value);
+  }
+  return !statement.OutValues.empty();
+}
+
 void TTestCommand::Prepare() {
   log_.Record("Prepare", {NativeSQL()});
-  Connection().ServerCall("Prepare");
+  Connection().ServerCall("Prepare", GetComponent());
   LookUpResult();
+  const std::shared_ptr<const TTestStatement> statement = ScriptedStatement(NativeSQL());
+  paramsDescribed_ = statement && !statement->Params.empty();
+  if (paramsDescribed_) ReplaceParams(statement->Params);
   prepared_ = true;
   TCRCommand::Prepare();
 }
@@ -41,6 +74,7 @@ void TTestCommand::Prepare() {
 void TTestCommand::Unprepare() {
   log_.Record("Unprepare");
   prepared_ = false;
+  paramsDescribed_ = false;
   TCRCommand::Unprepare();
 }
 
@@ -50,7 +84,7 @@ void TTestCommand::Execute(Integer iterations) {
   log_.Record("Execute", std::move(arguments));
   SetExecuting(true);
   try {
-    Connection().ServerCall("Execute");
+    Connection().ServerCall("Execute", GetComponent());
   } catch (...) {
     SetExecuting(false);
     if (OnAfterExecute) OnAfterExecute(false);
@@ -63,12 +97,17 @@ void TTestCommand::Execute(Integer iterations) {
                                     : 0;
   firstFetched_ = nextFetched_ = start;
   cursorState_ = result_ ? csExecuted : csInactive;
+  const std::shared_ptr<const TTestStatement> statement = ScriptedStatement(NativeSQL());
+  rowsAffected_ = statement ? statement->RowsAffected : 0;
+  outValuesScripted_ = statement && SetOutValues(*statement);
+  outValuesPending_ = outValuesScripted_;
+  if (outValuesScripted_ && OnReadParams) OnReadParams();
   if (OnAfterExecute) OnAfterExecute(true);
 }
 
 std::vector<const TTestCommand::TRow*> TTestCommand::FetchRows(Integer count, bool backward) {
   log_.Record("FetchRows", {count, backward});
-  Connection().ServerCall("Fetch");
+  Connection().ServerCall("Fetch", GetComponent());
   std::vector<const TRow*> rows;
   if (!result_) return rows;
   const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
@@ -90,16 +129,46 @@ std::vector<const TTestCommand::TRow*> TTestCommand::FetchRows(Integer count, bo
 
 AnsiString TTestCommand::CreateProcCall(const AnsiString& name, bool needDescribe, Integer overload) {
   log_.Record("CreateProcCall", {name, needDescribe, overload});
-  return "CALL " + name;
+  std::vector<TTestParam> params;
+  if (needDescribe) {
+    Connection().ServerCall("DescribeProc", GetComponent());
+    if (const std::shared_ptr<const TTestStatement> procedure = ScriptedStatement(name)) params = procedure->Params;
+  } else {
+    for (Integer i = 0; i < GetParamCount(); ++i) {
+      const TParamDesc& param = *GetParam(i);
+      params.push_back({param.GetName(), param.GetDataType(), param.GetParamType(), param.GetSize()});
+    }
+  }
+  AnsiString text = "CALL " + name;
+  for (std::size_t i = 0; i < params.size(); ++i) text += (i == 0 ? "(:" : ", :") + params[i].Name;
+  if (!params.empty()) text += ")";
+  SetSQL(text);
+  ReplaceParams(params);
+  return text;
 }
 
 bool TTestCommand::SetProp(TPropId id, const Variant& value) {
   log_.Record("SetProp", {id, value});
+  if (id == prOutParamsPending && outValuesScripted_) outValuesPending_ = value.AsBoolean();
   return TCRCommand::SetProp(id, value);
 }
 
 bool TTestCommand::GetProp(TPropId id, Variant& value) {
   log_.Record("GetProp", {id});
+  switch (id) {
+    case prRowsAffected:
+      value = rowsAffected_;
+      return true;
+    case prParamsDescribed:
+      value = paramsDescribed_;
+      return true;
+    case prOutParamsPending:
+      if (!outValuesScripted_) break;
+      value = outValuesPending_;
+      return true;
+    default:
+      break;
+  }
   return TCRCommand::GetProp(id, value);
 }
 

@@ -79,6 +79,17 @@ std::shared_ptr<const TTestCatalog> TTestServer::Catalog() const {
   return catalog_;
 }
 
+void TTestServer::SetStatement(const AnsiString& sqlOrProcedure, TTestStatement statement) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  statements_[sqlOrProcedure] = std::make_shared<const TTestStatement>(std::move(statement));
+}
+
+std::shared_ptr<const TTestStatement> TTestServer::Statement(const AnsiString& sqlOrProcedure) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = statements_.find(sqlOrProcedure);
+  return found == statements_.end() ? nullptr : found->second;
+}
+
 Integer TTestServer::CallCount(const AnsiString& operation) const {
   std::lock_guard<std::mutex> guard(mutex_);
   auto found = callCounts_.find(operation);

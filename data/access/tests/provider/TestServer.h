@@ -18,6 +18,7 @@
 #include "data/access/DataAccessError.h"
 #include "data/access/tests/provider/TestCatalog.h"
 #include "data/access/tests/provider/TestRows.h"
+#include "data/access/tests/provider/TestStatement.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
 
@@ -78,6 +79,10 @@ class TTestServer {
   // The tables, columns and indexes the metadata answers with; empty at first.
   void SetCatalog(TTestCatalog catalog);
   std::shared_ptr<const TTestCatalog> Catalog() const;
+  // What a statement (by the text the command sends) or a stored procedure (by its name) does
+  // besides returning rows: described parameters, output values, affected rows.
+  void SetStatement(const AnsiString& sqlOrProcedure, TTestStatement statement);
+  std::shared_ptr<const TTestStatement> Statement(const AnsiString& sqlOrProcedure) const;
 
   Integer CallCount(const AnsiString& operation) const;
   Integer OpenSessionCount() const;
@@ -105,6 +110,7 @@ class TTestServer {
   std::set<TSessionId> lostSessions_;
   std::map<AnsiString, std::shared_ptr<const TTestRows>> results_;
   std::shared_ptr<const TTestCatalog> catalog_ = std::make_shared<const TTestCatalog>();
+  std::map<AnsiString, std::shared_ptr<const TTestStatement>> statements_;
 };
 
 }  // namespace tervane::testing
