@@ -278,10 +278,6 @@ bool AtEndAfterBlanks(Scanner& in) {
   return in.AtEnd();
 }
 
-[[noreturn]] void RaiseInvalid(std::string_view text, const char* kind) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
-}
-
 }  // namespace
 
 AnsiString FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& settings) {
@@ -349,21 +345,21 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value) {
 
 TDateTime StrToDate(std::string_view text, const TFormatSettings& settings) {
   TDateTime value = 0;
-  if (!TryStrToDate(text, value, settings)) RaiseInvalid(text, "date");
+  if (!TryStrToDate(text, value, settings)) RaiseNotValid(text, "date");
   return value;
 }
 TDateTime StrToDate(std::string_view text) { return StrToDate(text, FormatSettings()); }
 
 TDateTime StrToTime(std::string_view text, const TFormatSettings& settings) {
   TDateTime value = 0;
-  if (!TryStrToTime(text, value, settings)) RaiseInvalid(text, "time");
+  if (!TryStrToTime(text, value, settings)) RaiseNotValid(text, "time");
   return value;
 }
 TDateTime StrToTime(std::string_view text) { return StrToTime(text, FormatSettings()); }
 
 TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings) {
   TDateTime value = 0;
-  if (!TryStrToDateTime(text, value, settings)) RaiseInvalid(text, "date and time");
+  if (!TryStrToDateTime(text, value, settings)) RaiseNotValid(text, "date and time");
   return value;
 }
 TDateTime StrToDateTime(std::string_view text) { return StrToDateTime(text, FormatSettings()); }
@@ -390,7 +386,7 @@ bool TryStrToSQLTimeStamp(std::string_view text, TSQLTimeStamp& stamp, const TFo
 
 TSQLTimeStamp StrToSQLTimeStamp(std::string_view text, const TFormatSettings& settings) {
   TSQLTimeStamp stamp;
-  if (!TryStrToSQLTimeStamp(text, stamp, settings)) RaiseInvalid(text, "SQL time stamp");
+  if (!TryStrToSQLTimeStamp(text, stamp, settings)) RaiseNotValid(text, "SQL time stamp");
   return stamp;
 }
 

@@ -34,4 +34,8 @@ void RaiseLastOSError(LongWord errorCode) {
                  errorCode);
 }
 
+void RaiseNotValid(std::string_view text, const char* kind) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
+}
+
 }  // namespace tervane

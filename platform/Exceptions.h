@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
@@ -58,6 +59,9 @@ class EConvertError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// The text conversions' refusal: EConvertError "'<text>' is not a valid <kind>".
+[[noreturn]] void RaiseNotValid(std::string_view text, const char* kind);
 
 class EDatabaseError : public Exception {
   TERVANE_EXCEPTION(EDatabaseError, Exception)

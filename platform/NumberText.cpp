@@ -14,10 +14,6 @@ namespace tervane {
 
 namespace {
 
-[[noreturn]] void RaiseInvalid(std::string_view text, const char* kind) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
-}
-
 // Integer syntax: [blanks] [sign] (digits | $hex | 0xhex). The magnitude goes to `magnitude`
 // (false on overflow of 64 bits or bad syntax); `hex` tells how it was written.
 bool ParseInteger(std::string_view text, bool& negative, UInt64& magnitude, bool& hex) {
@@ -232,19 +228,19 @@ bool TryStrToUInt64(std::string_view text, UInt64& value) {
 
 Integer StrToInt(std::string_view text) {
   Integer value = 0;
-  if (!TryStrToInt(text, value)) RaiseInvalid(text, "integer value");
+  if (!TryStrToInt(text, value)) RaiseNotValid(text, "integer value");
   return value;
 }
 
 Int64 StrToInt64(std::string_view text) {
   Int64 value = 0;
-  if (!TryStrToInt64(text, value)) RaiseInvalid(text, "integer value");
+  if (!TryStrToInt64(text, value)) RaiseNotValid(text, "integer value");
   return value;
 }
 
 UInt64 StrToUInt64(std::string_view text) {
   UInt64 value = 0;
-  if (!TryStrToUInt64(text, value)) RaiseInvalid(text, "integer value");
+  if (!TryStrToUInt64(text, value)) RaiseNotValid(text, "integer value");
   return value;
 }
 
@@ -270,7 +266,7 @@ bool TryStrToFloat(std::string_view text, double& value) { return TryStrToFloat(
 
 double StrToFloat(std::string_view text, const TFormatSettings& settings) {
   double value = 0;
-  if (!TryStrToFloat(text, value, settings)) RaiseInvalid(text, "floating point value");
+  if (!TryStrToFloat(text, value, settings)) RaiseNotValid(text, "floating point value");
   return value;
 }
 
@@ -329,7 +325,7 @@ bool TryStrToCurr(std::string_view text, Currency& value) { return TryStrToCurr(
 
 Currency StrToCurr(std::string_view text, const TFormatSettings& settings) {
   Currency value;
-  if (!TryStrToCurr(text, value, settings)) RaiseInvalid(text, "floating point value");
+  if (!TryStrToCurr(text, value, settings)) RaiseNotValid(text, "floating point value");
   return value;
 }
 
@@ -360,7 +356,7 @@ bool TryStrToBool(std::string_view text, bool& value) {
 
 bool StrToBool(std::string_view text) {
   bool value = false;
-  if (!TryStrToBool(text, value)) RaiseInvalid(text, "boolean value");
+  if (!TryStrToBool(text, value)) RaiseNotValid(text, "boolean value");
   return value;
 }
 

@@ -20,4 +20,10 @@ inline constexpr std::string_view SCannotConnect = "Cannot connect to database";
 // The assertion of a class-level operation that a descendant must provide.
 inline constexpr const char* SMustBeOverrided = "Must be overrided";
 
+// The metadata object and the bulk loader.
+inline constexpr std::string_view SUnsupportedMetaDataKind = "Unsupported metadata kind";
+inline constexpr std::string_view STableNameNotDefined = "TableName must be defined";
+inline constexpr std::string_view SInvalidColumnNumber = "Invalid column number";
+inline constexpr std::string_view SInvalidRowNumber = "Invalid row number";
+
 }  // namespace tervane::da_text

@@ -229,4 +229,7 @@ class TCRRecordSet : public TMemData {
   std::unique_ptr<TCRTablesInfo> tablesInfo_;
 };
 
+// A class reference to a provider's record set (a loader names the one its columns come from).
+using TCRRecordSetClass = TMetaClass<TCRRecordSet>;
+
 }  // namespace tervane

@@ -10,7 +10,7 @@ namespace tervane::instructions {
 
 namespace {
 
-inline __m128i Load(const Byte* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+__attribute__((target("sse2"))) inline __m128i Load(const Byte* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
 
 }  // namespace
 

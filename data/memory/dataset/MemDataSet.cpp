@@ -131,8 +131,13 @@ void TMemDataSet::SetCacheCalcFields(bool value) {
 
 void TMemDataSet::CreateIRecordSet() { SetIRecordSet(std::make_unique<TMemData>()); }
 
-void TMemDataSet::SetIRecordSet(std::unique_ptr<TData> recordSet) {
-  recordSet_ = std::move(recordSet);
+void TMemDataSet::SetIRecordSet(std::unique_ptr<TData> recordSet) { InstallIRecordSet(recordSet.release(), true); }
+
+void TMemDataSet::SetBorrowedIRecordSet(TData* recordSet) { InstallIRecordSet(recordSet, false); }
+
+void TMemDataSet::InstallIRecordSet(TData* recordSet, bool owned) {
+  FreeIRecordSet();
+  recordSet_ = std::unique_ptr<TData, TRecordSetRelease>(recordSet, TRecordSetRelease{owned});
   if (recordSet_) {
     recordSet_->SetCachedUpdates(cachedUpdates_);
     recordSet_->SetLocalUpdate(localUpdate_);
@@ -152,7 +157,24 @@ void TMemDataSet::SetIRecordSet(std::unique_ptr<TData> recordSet) {
   SetLocalMDFilter();
 }
 
-void TMemDataSet::FreeIRecordSet() { recordSet_.reset(); }
+void TMemDataSet::FreeIRecordSet() {
+  if (recordSet_ && !recordSet_.get_deleter().owned) {
+    // The store outlives the dataset: no hook of it may call into the dataset any more.
+    TData& data = *recordSet_;
+    data.OnAppend = nullptr;
+    data.OnDelete = nullptr;
+    data.OnUpdate = nullptr;
+    data.OnApplyRecord = nullptr;
+    data.OnRevertItem = nullptr;
+    data.OnUpdatesApplied = nullptr;
+    data.OnCancelUpdates = nullptr;
+    data.OnExtraFieldsInit = nullptr;
+    data.OnCalcFields = nullptr;
+    data.OnFilterRecord = nullptr;
+    data.FilterFunc = nullptr;
+  }
+  recordSet_.reset();
+}
 
 TDataSetServiceClass TMemDataSet::GetDataSetServiceClass() { return TDataSetServiceClass::Of<TDataSetService>(); }
 

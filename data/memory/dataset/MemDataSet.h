@@ -101,6 +101,14 @@ class TDADetailDataLink : public TDetailDataLink {
   TMemDataSet* dataSet_;
 };
 
+// How a memory dataset lets its record set go: it frees the record set unless it is borrowed.
+struct TRecordSetRelease {
+  bool owned = true;
+  void operator()(TData* recordSet) const {
+    if (owned) delete recordSet;
+  }
+};
+
 class TMemDataSet : public TDataSet {
   TERVANE_CLASS(TMemDataSet, TDataSet)
 
@@ -222,6 +230,9 @@ class TMemDataSet : public TDataSet {
   // New virtual operations --------------------------------------------------------------------
   virtual void CreateIRecordSet();
   virtual void SetIRecordSet(std::unique_ptr<TData> recordSet);
+  // Shows a record store that another object owns (a provider's metadata answer): hooked as the
+  // dataset's own, never freed, and unhooked when the dataset lets it go. Null shows none.
+  void SetBorrowedIRecordSet(TData* recordSet);
   virtual TDataSetServiceClass GetDataSetServiceClass();
   virtual void SetDataSetService(std::unique_ptr<TDataSetService> service);
   virtual void ReopenRecordSet();
@@ -246,6 +257,7 @@ class TMemDataSet : public TDataSet {
   virtual void MasterDetailChanged();
 
   // Non-virtual helpers -------------------------------------------------------------------------
+  // Frees the record set, or unhooks a borrowed one, and shows none.
   void FreeIRecordSet();
   void CheckDataSetService();
   void FreeRefBuffers();
@@ -344,7 +356,8 @@ class TMemDataSet : public TDataSet {
   TLocalMDLinks localMDLinks_;
   Integer detailDelay_ = 0;
   std::unique_ptr<TWin32Timer> detailTimer_;
-  std::unique_ptr<TData> recordSet_;
+  void InstallIRecordSet(TData* recordSet, bool owned);
+  std::unique_ptr<TData, TRecordSetRelease> recordSet_;
   std::unique_ptr<TDataSetService> dataSetService_;
 
   Integer bookmarkOffset_ = 0;

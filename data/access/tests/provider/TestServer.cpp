@@ -69,6 +69,16 @@ std::shared_ptr<const TTestRows> TTestServer::Result(const AnsiString& sql) cons
   return found == results_.end() ? nullptr : found->second;
 }
 
+void TTestServer::SetCatalog(TTestCatalog catalog) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  catalog_ = std::make_shared<const TTestCatalog>(std::move(catalog));
+}
+
+std::shared_ptr<const TTestCatalog> TTestServer::Catalog() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return catalog_;
+}
+
 Integer TTestServer::CallCount(const AnsiString& operation) const {
   std::lock_guard<std::mutex> guard(mutex_);
   auto found = callCounts_.find(operation);

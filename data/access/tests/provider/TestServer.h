@@ -16,6 +16,7 @@
 #include <set>
 
 #include "data/access/DataAccessError.h"
+#include "data/access/tests/provider/TestCatalog.h"
 #include "data/access/tests/provider/TestRows.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
@@ -74,6 +75,9 @@ class TTestServer {
   // none.
   void SetResult(const AnsiString& sql, TTestRows rows);
   std::shared_ptr<const TTestRows> Result(const AnsiString& sql) const;
+  // The tables, columns and indexes the metadata answers with; empty at first.
+  void SetCatalog(TTestCatalog catalog);
+  std::shared_ptr<const TTestCatalog> Catalog() const;
 
   Integer CallCount(const AnsiString& operation) const;
   Integer OpenSessionCount() const;
@@ -100,6 +104,7 @@ class TTestServer {
   std::set<TSessionId> openSessions_;
   std::set<TSessionId> lostSessions_;
   std::map<AnsiString, std::shared_ptr<const TTestRows>> results_;
+  std::shared_ptr<const TTestCatalog> catalog_ = std::make_shared<const TTestCatalog>();
 };
 
 }  // namespace tervane::testing

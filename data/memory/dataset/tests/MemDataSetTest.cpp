@@ -565,6 +565,38 @@ TEST(MemDataSetLifecycle, AssignCopiesTheSettings) {
   target.SetMasterSource(nullptr);
 }
 
+// A dataset that shows a store owned elsewhere, as a metadata component shows its provider's answer.
+class TBorrowingDataSet : public TMemDataSet {
+ public:
+  explicit TBorrowingDataSet(TData* data) : TMemDataSet(nullptr) { SetBorrowedIRecordSet(data); }
+  using TMemDataSet::SetBorrowedIRecordSet;
+};
+
+TEST(MemDataSetLifecycle, ABorrowedRecordSetIsShownButNeverFreed) {
+  TRowsMemData data(ThreeColumns(), ThreeRows());
+  {
+    TBorrowingDataSet dataSet(&data);
+    dataSet.Open();
+    EXPECT_EQ(dataSet.RecordSet(), &data);
+    EXPECT_EQ(dataSet.RecordCount(), 3);
+    EXPECT_TRUE(data.OnAppend.Assigned());
+    dataSet.Close();
+    // Letting it go unhooks it and leaves it to its owner.
+    dataSet.SetBorrowedIRecordSet(nullptr);
+    EXPECT_EQ(dataSet.RecordSet(), nullptr);
+    EXPECT_FALSE(data.OnAppend.Assigned());
+    dataSet.SetBorrowedIRecordSet(&data);
+    dataSet.Open();
+  }
+  // Still alive and no longer calling into the freed dataset.
+  for (bool assigned : {data.OnAppend.Assigned(), data.OnDelete.Assigned(), data.OnUpdate.Assigned(),
+                        data.OnApplyRecord.Assigned(), data.OnExtraFieldsInit.Assigned(), data.OnCalcFields.Assigned(),
+                        data.OnFilterRecord.Assigned(), data.FilterFunc.Assigned()})
+    EXPECT_FALSE(assigned);
+  data.Open();
+  EXPECT_EQ(data.GetRecordCount(), 3);
+}
+
 // Complex values (heap text, blobs) in buffers that hold their own references, and in edits left
 // open at close: the sanitizers see every reference released once.
 class TUniDirectionalDataSet : public TTestMemDataSet {
