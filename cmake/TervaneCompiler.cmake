@@ -2,8 +2,12 @@
 
 find_program(TERVANE_CCACHE ccache)
 if(TERVANE_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${TERVANE_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${TERVANE_CCACHE})
+  # The test programs compile with a precompiled header (TervaneTesting.cmake): ccache caches such
+  # compiles only when told that the header's macros and its fresh time stamp may be ignored.
+  set(TERVANE_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TERVANE_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${TERVANE_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TERVANE_CCACHE_LAUNCHER})
 endif()
 
 if(TERVANE_SANITIZE)

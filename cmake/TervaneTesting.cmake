@@ -24,6 +24,15 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# GoogleTest's and GoogleMock's headers take a large share of every test source's compile: they
+# are precompiled once per build, and every test program reuses that header. Its target links what
+# most tests link, so that its compile options are theirs; where a test's differ, GCC ignores the
+# precompiled header and parses the headers again (slower, no other effect).
+add_library(tervane_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
+tervane_target_defaults(tervane_test_pch)
+target_link_libraries(tervane_test_pch PRIVATE platform GTest::gtest GTest::gmock)
+target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 # tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
@@ -43,6 +52,7 @@ function(tervane_add_test)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels)
   if(T_DISPLAY)
