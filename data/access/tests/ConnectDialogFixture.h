@@ -10,6 +10,7 @@
 #include "data/access/ConnectDialog.h"
 #include "data/access/DAConnection.h"
 #include "data/access/ServerEnumerator.h"
+#include "data/access/tests/ListLines.h"
 #include "data/memory/store/RecordStore.h"
 #include "platform/NumberText.h"
 #include "platform/Process.h"
@@ -106,11 +107,5 @@ class ConnectDialogTest : public ::testing::Test {
   std::unique_ptr<TTestConnectDialog> dialog;
   TDialogUser user;
 };
-
-inline std::vector<AnsiString> ListLines(const TStrings& list) {
-  std::vector<AnsiString> lines;
-  for (Integer i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
 
 }  // namespace tervane::testing

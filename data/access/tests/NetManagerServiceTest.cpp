@@ -11,6 +11,7 @@
 
 #include "data/access/NetManager.h"
 #include "data/access/tests/DummyService.h"
+#include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
 #include "platform/Locale.h"
 #include "platform/NumberText.h"
@@ -22,12 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::vector<AnsiString> ListedLines(const TStrings& list) {
-  std::vector<AnsiString> lines;
-  for (Integer i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
 
 class NetManagerServiceTest : public ::testing::Test {
  protected:
@@ -88,9 +83,9 @@ TEST_F(NetManagerServiceTest, TheDummyServiceIsFoundByItsKeywordInAnyLetterCase)
     TStringList list;
     rig.manager->GetServerList(list, c.keyword, 120, 1);
     if (c.found)
-      EXPECT_THAT(ListedLines(list), ElementsAre("localhost")) << c.keyword;
+      EXPECT_THAT(ListLines(list), ElementsAre("localhost")) << c.keyword;
     else
-      EXPECT_THAT(ListedLines(list), IsEmpty()) << c.keyword;
+      EXPECT_THAT(ListLines(list), IsEmpty()) << c.keyword;
     EXPECT_TRUE(rig.End()) << c.keyword;
   }
 }
@@ -104,13 +99,13 @@ TEST_F(NetManagerServiceTest, AHeldBackAnswerAppearsInTheNextCall) {
   rig.clock->runsOut = true;
   TStringList list;
   rig.manager->GetServerList(list, keyword, 120, 1);
-  EXPECT_THAT(ListedLines(list), IsEmpty());
+  EXPECT_THAT(ListLines(list), IsEmpty());
 
   rig.log->Open();
   ASSERT_TRUE(rig.log->WaitLeft("localhost", 1));
   rig.clock->now += 1000;
   rig.manager->GetServerList(list, keyword, 120, 1);
-  EXPECT_THAT(ListedLines(list), ElementsAre("localhost"));
+  EXPECT_THAT(ListLines(list), ElementsAre("localhost"));
   EXPECT_EQ(rig.log->Entered("localhost"), 1);
 }
 

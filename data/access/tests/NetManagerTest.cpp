@@ -10,6 +10,7 @@
 
 #include "data/access/DataAccessModule.h"
 #include "data/access/ServerEnumerator.h"
+#include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "platform/DatabaseError.h"
@@ -20,12 +21,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::vector<AnsiString> Lines(const TStrings& list) {
-  std::vector<AnsiString> lines;
-  for (Integer i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
 
 TEST(NetManager, ServiceStatesMapToStatusesAndOthersRaise) {
   const TCRServiceStatus statuses[] = {ssStopped,         ssStartPending, ssStopPending, ssRunning,
@@ -78,7 +73,7 @@ TEST(NetManager, NoWaitAnswersAnEmptyListWithoutScanning) {
 
   rig.manager->GetServerList(list, "postgresql", 120, 1);
   EXPECT_EQ(rig.log->Entered("localhost"), 1);
-  EXPECT_THAT(Lines(list), ElementsAre("db1"));
+  EXPECT_THAT(ListLines(list), ElementsAre("db1"));
   EXPECT_THAT(rig.clock->waits, ElementsAre(1000u));
 }
 
@@ -118,7 +113,11 @@ TEST(NetManager, ThisMachineIsAskedWithoutANetwork) {
   rig.manager->GetServerList(list, "postgresql", 120, 1);
   EXPECT_EQ(rig.log->Entered("localhost"), 1);
   EXPECT_EQ(rig.log->Left("localhost"), 1);
-#ifndef _WIN32
+#ifdef _WIN32
+  // Wine has no network browser: the listing fails with its status.
+  EXPECT_THAT(RaisedMessage([&] { TCRNetManager::GetNetServers(list); }),
+              ::testing::StartsWith("NetServerEnum error "));
+#else
   EXPECT_EQ(RaisedMessage([&] { TCRNetManager::GetNetServers(list); }), "function is not linked");
   EXPECT_EQ(RaisedMessage([] { TCRNetManager::GetServices("localhost"); }), "function is not linked");
 #endif
@@ -136,11 +135,11 @@ TEST(NetManager, TheAnswerComesFromTheCacheSortedWithoutCase) {
   rig.manager->AddServiceServer("postgresql\r\nmysql", "delta");
   TStringList list;
   rig.manager->GetServerList(list, "POSTGRESQL", 120, 1);
-  EXPECT_THAT(Lines(list), ElementsAre("Alpha", "beta", "zeta"));
+  EXPECT_THAT(ListLines(list), ElementsAre("Alpha", "beta", "zeta"));
   rig.manager->GetServerList(list, "postgresql\r\nmysql", 120, 1);
-  EXPECT_THAT(Lines(list), ElementsAre("delta"));
+  EXPECT_THAT(ListLines(list), ElementsAre("delta"));
   rig.manager->GetServerList(list, "oracle", 120, 1);
-  EXPECT_THAT(Lines(list), IsEmpty());
+  EXPECT_THAT(ListLines(list), IsEmpty());
 }
 
 // The wait is the caller's: a machine held back does not hold the call, and the call waited the
