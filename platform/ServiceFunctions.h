@@ -66,11 +66,12 @@ class TServiceFunctions {
  private:
   TDynamicLibrary advapi_;
   TDynamicLibrary netapi_;
-  void* openSCManager_ = nullptr;
-  void* closeServiceHandle_ = nullptr;
-  void* enumServicesStatus_ = nullptr;
-  void* netServerEnum_ = nullptr;
-  void* netApiBufferFree_ = nullptr;
+  // The bound addresses, null for the stub (always, outside Windows).
+  [[maybe_unused]] void* openSCManager_ = nullptr;
+  [[maybe_unused]] void* closeServiceHandle_ = nullptr;
+  [[maybe_unused]] void* enumServicesStatus_ = nullptr;
+  [[maybe_unused]] void* netServerEnum_ = nullptr;
+  [[maybe_unused]] void* netApiBufferFree_ = nullptr;
 };
 
 }  // namespace tervane

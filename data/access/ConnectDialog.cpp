@@ -65,6 +65,19 @@ TCustomConnectDialog::TCustomConnectDialog(TComponent* owner) : TComponent(owner
 
 TCustomConnectDialog::~TCustomConnectDialog() = default;
 
+void TCustomConnectDialog::SetConnection(TCustomDAConnection* value) {
+  if (value == connection_) return;
+  connection_ = value;
+  // The link goes both ways and may be the connection's own (its ConnectDialog): it is never
+  // removed here, only made.
+  if (connection_) FreeNotification(connection_);
+}
+
+void TCustomConnectDialog::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && connection_ && component == connection_) connection_ = nullptr;
+}
+
 void TCustomConnectDialog::SetLabelSet(Byte value) {
   labelSet_ = value;
   const Integer block = LabelBlock(value);

@@ -43,9 +43,9 @@ class TCustomConnectDialog : public TComponent {
   explicit TCustomConnectDialog(TComponent* owner);
   ~TCustomConnectDialog() override;
 
-  // Not owned; the connection sets it before Execute and clears it when it goes.
+  // Not owned; the connection sets it before Execute. Cleared when that connection is freed.
   TCustomDAConnection* Connection() const { return connection_; }
-  void SetConnection(TCustomDAConnection* value) { connection_ = value; }
+  void SetConnection(TCustomDAConnection* value);
 
   // For the dialog form; not read here.
   SmallInt Count() const { return count_; }
@@ -118,6 +118,8 @@ class TCustomConnectDialog : public TComponent {
 
   // Opens `key` for reading, falling back to the key under the maker's former word.
   bool OpenKeyForReading(TRegistry& registry, const AnsiString& key);
+
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   TCustomDAConnection* connection_ = nullptr;

@@ -42,6 +42,24 @@ TEST_F(ConnectDialogTest, ExecuteWithoutAConnectionRaises) {
   EXPECT_EQ(RaisedMessage([&] { alone.Execute(); }), "Connection is not defined");
 }
 
+// A connection freed first clears itself from the dialog; a dialog freed first leaves nothing
+// behind in its connection (ASan sees either on host).
+TEST_F(ConnectDialogTest, ADialogAndItsConnectionMayGoInEitherOrder) {
+  auto other = std::make_unique<TCustomDAConnection>(nullptr);
+  dialog->SetConnection(other.get());
+  other.reset();
+  EXPECT_EQ(dialog->Connection(), nullptr);
+  EXPECT_EQ(RaisedMessage([&] { dialog->Execute(); }), "Connection is not defined");
+
+  other = std::make_unique<TCustomDAConnection>(nullptr);
+  auto gone = std::make_unique<TCustomConnectDialog>(nullptr);
+  gone->SetConnection(other.get());
+  other->SetConnectDialog(gone.get());
+  gone.reset();
+  EXPECT_EQ(other->ConnectDialog(), nullptr);
+  other.reset();
+}
+
 // Without a hook nothing shows: not confirmed, the connection as it was.
 TEST_F(ConnectDialogTest, WithoutAHookTheDialogAnswersFalseAndChangesNothing) {
   EXPECT_FALSE(dialog->Execute());
