@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "data/access/FieldTypeInfos.h"
+#include "data/access/NetManager.h"
 #include "data/access/SQLInfo.h"
 #include "data/memory/sql/SQLParser.h"
 #include "platform/Exceptions.h"
+#include "platform/ServiceFunctions.h"
 
 namespace tervane {
 
@@ -20,6 +22,11 @@ std::unique_ptr<TSQLInfo>& SharedSQLInfo() {
 std::unique_ptr<TFieldTypeInfos>& SharedFieldTypeInfos() {
   static std::unique_ptr<TFieldTypeInfos> infos;
   return infos;
+}
+
+std::unique_ptr<TCRNetManager>& SharedNetManager() {
+  static std::unique_ptr<TCRNetManager> manager;
+  return manager;
 }
 
 // The module's start-up and close-down, tied to the program's static objects.
@@ -42,9 +49,19 @@ void InitializeDataAccess() {
     infos = std::make_unique<TFieldTypeInfos>();
     FillDAFieldTypeInfos(*infos);
   }
+  auto& manager = SharedNetManager();
+  if (!manager) {
+    BindServiceFunctions();
+    manager = std::make_unique<TCRNetManager>();
+  }
 }
 
 void FinalizeDataAccess() {
+  // Service threads still running keep the cache and the libraries they use.
+  if (SharedNetManager()) {
+    SharedNetManager().reset();
+    FreeServiceLibraries();
+  }
   SharedFieldTypeInfos().reset();
   SharedSQLInfo().reset();
 }
@@ -55,6 +72,12 @@ TSQLInfo& DefaultSQLInfo() {
   auto& info = SharedSQLInfo();
   Assert(info != nullptr, "DBAccess", __LINE__);
   return *info;
+}
+
+TCRNetManager& NetManager() {
+  auto& manager = SharedNetManager();
+  Assert(manager != nullptr, "DBAccess", __LINE__);
+  return *manager;
 }
 
 TFieldTypeInfos& DAFieldTypeInfos() {

@@ -7,12 +7,14 @@
 
 namespace tervane {
 
+class TCRNetManager;
 class TFieldTypeInfos;
 class TSQLInfo;
 
-// Creates the dialect-neutral SQL information object and the field type table unless they exist.
+// Creates the dialect-neutral SQL information object, the field type table and the net manager
+// (binding the service functions) unless they exist.
 void InitializeDataAccess();
-// Frees them unless they are gone already.
+// Frees them (and the service libraries) unless they are gone already.
 void FinalizeDataAccess();
 bool DataAccessInitialized();
 
@@ -23,5 +25,8 @@ TSQLInfo& DefaultSQLInfo();
 // The field types a mapping rule of the components may name (TDAFieldTypeMap's table).
 // EAssertionFailed outside the module's life.
 TFieldTypeInfos& DAFieldTypeInfos();
+
+// The process's net manager (server enumeration). EAssertionFailed outside the module's life.
+TCRNetManager& NetManager();
 
 }  // namespace tervane
