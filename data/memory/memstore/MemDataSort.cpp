@@ -535,7 +535,8 @@ void TMemData::Resort() {
 // whatever the input, and no recursion that deepens with the list. Four runs merge at a time:
 // the comparisons stay those of a two-way merge, but half as many passes walk the records.
 void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
-  if (!first || first == last) return;
+  // Without sort columns every record compares equal: a stable sort leaves the list as it is.
+  if (!first || first == last || sortColumns_.empty()) return;
   std::vector<TItemHeader*> items;
   for (TItemHeader* item = first;; item = item->Next) {
     items.push_back(item);
@@ -546,7 +547,8 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
   std::vector<TItemHeader*> buffer(items.size());
   // Once the runs outgrow the cache every comparison waits for a record from memory. A merge
   // knows which records it reads next, so it asks for them a few items ahead: the line with the
-  // first sort column's value and the one with its null indicator.
+  // first sort column's value and the one with its null indicator. (A calculated column's value
+  // lies past the stored record: that hint reads nothing useful, and a hint never faults.)
   const TFieldDesc* leading = sortColumns_.front()->FieldDesc;
   const Integer valueOffset = leading->Offset();
   const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
