@@ -597,8 +597,10 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
     case dtMoney: {
       Int64 cents = settings.VersionIsEqualOrHigher(8, 3) ? reader.ReadInt64() : Int64{reader.ReadInt32()};
       reader.End();
-      // One division: the double nearest to the exact hundredths.
-      StoreBinaryFixed(slot, slotSize, static_cast<double>(cents) / 100.0);
+      // The double nearest to the exact hundredths (cents beyond 2^53 are not exact as a double).
+      double value = 0;
+      TDecimalDigits::FromScaled(cents, 2).ToDouble(value);
+      StoreBinaryFixed(slot, slotSize, value);
       return;
     }
     case dtBoolean: {
