@@ -222,9 +222,14 @@ void ReadTimeStampParts(TBinaryValueReader& reader, bool integerDateTimes, Integ
       ticks = value;
       return;
     }
+    // Floor division, without value - ticks (which overflows near the smallest int64).
+    Int64 whole = value / BinTS::TicksPerDay;
     ticks = value % BinTS::TicksPerDay;
-    if (ticks < 0) ticks += BinTS::TicksPerDay;
-    days = static_cast<Integer>((value - ticks) / BinTS::TicksPerDay);
+    if (ticks < 0) {
+      ticks += BinTS::TicksPerDay;
+      --whole;
+    }
+    days = static_cast<Integer>(whole);
     return;
   }
   double seconds = reader.ReadDouble();

@@ -340,6 +340,7 @@ TEST(PgBinaryRead, FixedWidthValues) {
       {DoubleBytes(0.0), dtDateTime, dtPgTimeStampTZ, floatTimes, DoubleText(EncodeDateTime(2000, 1, 1, 9, 0, 0, 0))},
       {Int64Bytes(kMaxInt64), dtDateTime, dtPgTimeStampTZ, BinSettings(), DoubleText(MaxDateTime)},
       {Int64Bytes(kMinInt64), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},
+      {Int64Bytes(kMinInt64 + 1), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},  // not infinity
       {DoubleBytes(std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MaxDateTime)},
       {DoubleBytes(-std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MinDateTime)},
       {DoubleBytes(std::numeric_limits<double>::quiet_NaN()), dtDateTime, 0, floatTimes, "Invalid binary value"},
