@@ -260,7 +260,8 @@ TEST_F(PgServerBinaryValues, EveryScalarTypeRoundTrips) {
     }
     const Variant& expected = VarIsEmpty(c.expected) ? c.value : c.expected;
     EXPECT_FALSE(columns[0].isNull) << label;
-    EXPECT_EQ(BinaryMismatch(columns[0], expected), "") << label << " in binary as data type " << columns[0].map.DataType;
+    EXPECT_EQ(BinaryMismatch(columns[0], expected), "")
+        << label << " in binary as data type " << columns[0].map.DataType;
     EXPECT_EQ(BinaryMismatch(columns[1], expected), "") << label << " in text as data type " << columns[1].map.DataType;
   }
 }
