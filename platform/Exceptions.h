@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/ClassInfo.h"
 #include "platform/Types.h"
@@ -62,6 +63,15 @@ class EConvertError : public Exception {
 
 // The text conversions' refusal: EConvertError "'<text>' is not a valid <kind>".
 [[noreturn]] void RaiseNotValid(std::string_view text, const char* kind);
+
+// A value of the wrong kind for the conversion asked (the runtime's checked typecast).
+inline constexpr const char* SInvalidCast = "Invalid class typecast";
+
+class EInvalidCast : public Exception {
+  TERVANE_EXCEPTION(EInvalidCast, Exception)
+ public:
+  explicit EInvalidCast(AnsiString message = SInvalidCast) : Exception(std::move(message)) {}
+};
 
 class EDatabaseError : public Exception {
   TERVANE_EXCEPTION(EDatabaseError, Exception)
