@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "data/memory/store/DataTypes.h"
+#include "data/postgresql/PgBinaryConverter.h"
 #include "data/postgresql/PgBufferConverter.h"
 #include "data/postgresql/PgDataTypeMap.h"
 #include "data/postgresql/PgDataTypes.h"
@@ -23,9 +24,9 @@ namespace {
 
 constexpr const char* kCommandModule = "PgSQLCommand";
 
-// Values travel in text form both ways until the binary conversions are built; GetFormatCode
-// says what each column and parameter would take in binary form.
-constexpr bool kBinaryValues = false;
+// Result columns come in text form while the command reads them itself (it has no record set to
+// read binary values into); parameters go in the form GetFormatCode gives them.
+constexpr bool kBinaryResults = false;
 
 bool IsInDirection(TParamType type) { return type == ptUnknown || type == ptInput || type == ptInputOutput; }
 bool IsOutDirection(TParamType type) { return type == ptOutput || type == ptInputOutput || type == ptResult; }
@@ -289,10 +290,10 @@ void TPgSQLCommand::Prepare() {
       if (IsOwnCursor()) {
         if (statement.ParamCount != inParamCount_) throw Exception("Invalid parameters specified");
         for (TPgSQLItemDesc& desc : statement.ParamDescs)
-          desc.FormatCode = kBinaryValues ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), false) : 0;
+          desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), false);
       }
       for (TPgSQLItemDesc& desc : statement.FieldDescs)
-        desc.FormatCode = kBinaryValues ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
+        desc.FormatCode = kBinaryResults ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
     }
     SetCursorState(csPrepared);
   } catch (...) {
@@ -504,6 +505,11 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
   switches.FlatBuffers = true;
   switches.LongStrings = true;
   const TPgTypeMapping mapping = registry.MapType(desc.TypeOid, length, scale, nullptr, switches);
+  if (desc.FormatCode == 1) {
+    TPgBinaryConverter::WriteValue(value, buffer, usedConnection_->Settings(), mapping.RowType, mapping.SubDataType,
+                                   mapping.DataType);
+    return;
+  }
   const AnsiString text = TPgTextConverter::ValueToText(value, mapping.DataType, false, false, false,
                                                         usedConnection_->UseUnicode(), mapping.SubDataType);
   buffer.WriteInt32(static_cast<Integer>(text.size()));

@@ -96,6 +96,9 @@ TEST_F(PgSQLCommandServer, PreparedThenUnpreparedExecuteRepreparesFirst) {
   ASSERT_NE(command.Statement(), nullptr);
   EXPECT_TRUE(command.Statement()->Prepared);
   EXPECT_EQ(connection_.Log.Prepared.back(), "SELECT $1::int + 1");
+  // An integer parameter goes in binary form.
+  ASSERT_EQ(command.Statement()->ParamDescs.size(), 1u);
+  EXPECT_EQ(command.Statement()->ParamDescs[0].FormatCode, 1);
   command.Execute(1);
   EXPECT_EQ(result->GetValue().AsInteger(), 42);
   EXPECT_EQ(command.GetCursorState(), csPrepared);
