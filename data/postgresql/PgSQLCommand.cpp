@@ -357,7 +357,58 @@ void TPgSQLCommand::Execute(Integer /*iterations*/) {
   if (OnAfterExecute) OnAfterExecute(true);
 }
 
+bool TPgSQLCommand::CanExecuteOnce() const {
+  return !unpreparedExecute_ && IsOwnCursor() && Connection().GetProtocolVersion() == pv30;
+}
+
+void TPgSQLCommand::ExecuteOnce() {
+  SelectConnection();
+  if (Trim(NativeSQL()).empty()) throw Exception("No SQL statement provided");
+  TPgSQLConnection& connection = *usedConnection_;
+  TPgSQLProtocol* protocol = connection.GetProtocol();
+  if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
+  TakeParamCounts();
+  std::vector<Integer> types;
+  if (useParamTypes_)
+    for (TParamDesc* param : inParams_)
+      types.push_back(TPgSQLTypes::ParamTypeOID(param->GetDataType(), param->GetSubDataType()));
+  const AnsiString sql = connection.UseUnicode() ? AnsiToUtf8(NativeSQL()) : NativeSQL();
+  TPgSQLStatement& statement = cursor_->CreateStatement();
+  auto forget = [this] {
+    SetExecuting(false);
+    cursor_->FreeStatement();
+    inParams_.clear();
+    SetCursorState(csInactive);
+  };
+  // Prepared as far as BreakExec is concerned.
+  SetCursorState(csPrepared);
+  SetExecuting(true);
+  try {
+    protocol->SetCommandTimeout(commandTimeout_);
+    protocol->ExecuteOnce(statement, sql, types, inParamCount_, &TPgSQLCommand::WriteParamProc, this);
+    SetCursorState(csExecuted);
+    if (NeedsOutParams()) ReadOutParams();
+    CloseCursor();
+    lastInsertOID_ = protocol->GetInsertOID(statement);
+    rowsAffected_ = protocol->GetRowsAffected(statement);
+  } catch (const EPgError& e) {
+    forget();
+    rowsAffected_ = 0;
+    connection.RaisePgError(e, GetComponent());
+  } catch (...) {
+    forget();
+    rowsAffected_ = 0;
+    throw;
+  }
+  forget();
+}
+
 void TPgSQLCommand::InternalExecute() {
+  // Neither prepared before nor kept prepared after: one exchange does it all.
+  if (!GetPrepared() && CanExecuteOnce()) {
+    ExecuteOnce();
+    return;
+  }
   bool unprepareAfter = false;
   if (!GetPrepared()) {
     Prepare();
@@ -496,6 +547,15 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
     buffer.WriteInt32(-1);
     return;
   }
+  const bool useUnicode = usedConnection_->UseUnicode();
+  if (desc.TypeOid == 0) {
+    // The server infers the type: the text of the parameter's own type.
+    const AnsiString text = TPgTextConverter::ValueToText(value, param->GetDataType(), false, false, false,
+                                                          useUnicode, param->GetSubDataType());
+    buffer.WriteInt32(static_cast<Integer>(text.size()));
+    buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
+    return;
+  }
   TPgSQLTypes& registry = usedConnection_->GetTypes();
   Integer length = 0, scale = 0;
   TPgSQLTypes::DecodeTypeModifier(desc.TypeOid, desc.TypeModifier, length, scale);
@@ -510,8 +570,8 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
                                    mapping.DataType);
     return;
   }
-  const AnsiString text = TPgTextConverter::ValueToText(value, mapping.DataType, false, false, false,
-                                                        usedConnection_->UseUnicode(), mapping.SubDataType);
+  const AnsiString text =
+      TPgTextConverter::ValueToText(value, mapping.DataType, false, false, false, useUnicode, mapping.SubDataType);
   buffer.WriteInt32(static_cast<Integer>(text.size()));
   buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
 }
@@ -603,10 +663,12 @@ AnsiString TPgSQLCommand::CreateProcCall(const AnsiString& name, bool needDescri
       userSQL += ", ";
       nativeSQL += ", ";
     }
-    userSQL += ":" + param->GetName();
+    userSQL += ':';
+    userSQL += param->GetName();
     TParamPlaceHolder placeHolder;
     placeHolder.StartPosition = static_cast<Integer>(nativeSQL.size()) + 1;
-    nativeSQL += "$" + IntToStr(++number);
+    nativeSQL += '$';
+    nativeSQL += IntToStr(++number);
     placeHolder.EndPosition = static_cast<Integer>(nativeSQL.size()) + 1;
     placeHolder.ParamRef = param;
     placeHolders.push_back(placeHolder);
@@ -707,7 +769,7 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
   if (!result.GetValue(5, 0).empty())
     for (const AnsiString& n : SplitCatalogArray(result.GetValue(5, 0))) names.push_back(decode(n));
   else
-    for (std::size_t i = 0; i < typeTexts.size(); ++i) names.push_back("p" + IntToStr(static_cast<Int64>(i) + 1));
+    for (std::size_t i = 0; i < typeTexts.size(); ++i) names.push_back(AnsiString("p").append(IntToStr(static_cast<Int64>(i) + 1)));
 
   Params().Clear();
   // "v" (VARIADIC) counts as input and "t" (TABLE) as output.
@@ -730,8 +792,9 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
     if (paramName.empty()) paramName = IntToStr(static_cast<Int64>(i) + 1);
     if (FindParam(paramName)) {
       Integer suffix = 1;
-      while (FindParam(paramName + "_" + IntToStr(suffix))) ++suffix;
-      paramName += "_" + IntToStr(suffix);
+      auto numbered = [&paramName](Integer n) { return AnsiString(paramName).append("_").append(IntToStr(n)); };
+      while (FindParam(numbered(suffix))) ++suffix;
+      paramName = numbered(suffix);
     }
     char mode = modeOf(i);
     if (returnsSet) {

@@ -97,6 +97,9 @@ class TPgSQLCommand : public TCRCommand {
   bool IsPreparedState() const { return cursor_->State() >= csPrepared; }
   void SelectConnection();
   void InternalExecute();
+  bool CanExecuteOnce() const;
+  // Prepare, execute and unprepare in one exchange, for a command that is not prepared.
+  void ExecuteOnce();
   void BackToOwnConnection();
   void TakeParamCounts();
   static void WriteParamProc(void* target, TPgSQLNet& buffer, Integer paramIndex, const struct TPgSQLItemDesc& desc);

@@ -289,14 +289,60 @@ TEST_F(PgSQLCommandServer, FunctionsThatAreNotThere) {
   EXPECT_EQ(first.CreateProcCall("tervane_cmd.add_one:1", true, 0), "SELECT tervane_cmd.add_one(:a)");
 }
 
-TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
-  for (bool unprepared : {false, true}) {
+TEST_F(PgSQLCommandServer, OneOffExecutionLeavesNothingPrepared) {
+  const std::size_t prepared = connection_.Log.Prepared.size();
+  const Integer unprepared = connection_.Log.Unprepared;
+  for (Integer i = 0; i < 3; ++i) {
     TPgSQLCommand command;
     command.SetConnection(&connection_);
-    command.SetProp(prUnpreparedExecute, unprepared);
+    command.SetSQL("SELECT :a::int * 2, :b::text");
+    command.GetParam(0)->SetValue(i);
+    command.GetParam(1)->SetValue(Utf8ToWide("값"));
+    TParamDesc* doubled = command.AddParam();
+    doubled->SetParamType(ptOutput);
+    TParamDesc* text = command.AddParam();
+    text->SetParamType(ptOutput);
+    command.Execute(1);
+    EXPECT_EQ(doubled->GetValue().AsInteger(), i * 2);
+    EXPECT_EQ(text->GetValue().AsWideString(), Utf8ToWide("값"));
+    EXPECT_EQ(command.GetCursorState(), csInactive);
+    EXPECT_EQ(command.Statement(), nullptr);
+  }
+  EXPECT_EQ(connection_.Log.Prepared.size(), prepared);
+  EXPECT_EQ(connection_.Log.Unprepared, unprepared);
+  EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_prepared_statements"), "0");
+
+  TPgSQLCommand bad;
+  bad.SetConnection(&connection_);
+  bad.SetSQL("SELECT :a::int");
+  bad.GetParam(0)->SetValue("not a number");
+  try {
+    bad.Execute(1);
+    ADD_FAILURE() << "executed";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.SqlState(), "22P02");
+  }
+  EXPECT_EQ(bad.GetCursorState(), csInactive);
+  EXPECT_EQ(bad.Statement(), nullptr);
+  bad.GetParam(0)->SetValue(5);
+  TParamDesc* out = bad.AddParam();
+  out->SetParamType(ptOutput);
+  bad.Execute(1);
+  EXPECT_EQ(out->GetValue().AsInteger(), 5);
+}
+
+TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
+  enum Road { Prepared, Unprepared, OneOff };
+  for (Road road : {Prepared, Unprepared, OneOff}) {
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, road == Unprepared);
     command.SetSQL("SELECT pg_sleep(10)");
-    command.Prepare();
+    if (road != OneOff) command.Prepare();
     std::thread breaker([&command] {
+      // Until the statement runs; a break before it has nothing to cancel.
+      for (int i = 0; i < 50 && command.GetCursorState() == csInactive; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       command.BreakExec();
     });
