@@ -1,6 +1,7 @@
 #include "data/postgresql/PgSQLConnection.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "data/access/DAConnection.h"
 #include "data/postgresql/PgProtocol20.h"
@@ -148,21 +149,22 @@ void TPgSQLConnection::Disconnect() {
   if (!GetConnected()) return;
   cachedSchema_.clear();
   SetConnected(false);
+  std::exception_ptr failure;
   if (OwnsNativeConnection() && ownedProtocol_) {
     try {
       ownedProtocol_->Terminate();
     } catch (...) {
-      ownedProtocol_.reset();
-      protocol_ = nullptr;
-      throw;
+      failure = std::current_exception();
     }
   }
+  // Whatever Terminate did, the protocol object goes.
   ownedProtocol_.reset();
   protocol_ = nullptr;
   RefreshVersion();
   if (fetchConnection_) fetchConnection_->Disconnect();
   if (typeConnection_) typeConnection_->Disconnect();
   fetchConnectionUsers_ = 0;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TPgSQLConnection::Assign(TCRConnection* source) {

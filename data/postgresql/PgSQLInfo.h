@@ -17,9 +17,9 @@ class TPgSQLInfo : public TSQLInfo {
   void SkipTypeCast(TSQLParser& parser, Integer& code, AnsiString& lexem) const override;
   TIdentCase IdentCase() const override { return icLower; }
 
-  // A comma-separated list of schema names with blanks and comments dropped, each name quoted
-  // when it needs quoting, joined with "," ("a, My Schema" is not accepted: a blank inside a
-  // name must be quoted, and the pieces of an unquoted one are joined).
+  // A comma-separated list of schema names as the search path takes it: blanks and comments
+  // dropped (so the lexemes of one element are joined), each element quoted when it needs
+  // quoting, joined with ",".
   AnsiString NormalizeSchemaList(const AnsiString& text) const;
 };
 

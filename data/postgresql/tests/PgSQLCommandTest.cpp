@@ -331,6 +331,50 @@ TEST_F(PgSQLCommandServer, OneOffExecutionLeavesNothingPrepared) {
   EXPECT_EQ(out->GetValue().AsInteger(), 5);
 }
 
+// The one-off road's messages, as a scripted server receives them: one exchange, the unnamed
+// statement and portal, values and results in text form, nothing to close afterwards.
+TEST(PgSQLCommand, OneOffExecutionIsOneExchange) {
+  std::vector<std::string> messages;
+  TTestPeer peer([&messages](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    SendAll(connection, StartupTail());
+    ReceiveMessage(connection);
+    SendAll(connection, VersionAnswer());
+    for (;;) {
+      std::string message = ReceiveMessage(connection);
+      if (message.empty() || message[0] == 'X') return;
+      if (message[0] == 'Q') {  // the connection's own "show" statements
+        SendAll(connection, RowDesc({"setting"}) + DataRow({"on"}) + Complete("SHOW") + Ready());
+        continue;
+      }
+      messages.push_back(message);
+      if (message[0] == 'S')
+        SendAll(connection, Msg('1', "") + Msg('2', "") + RowDesc({"v"}) + DataRow({"42"}) + Complete("SELECT 1") +
+                                Ready());
+    }
+  });
+  TPgSQLConnection connection;
+  connection.SetServer("127.0.0.1");
+  connection.SetProp(prPort, peer.Port());
+  connection.Connect("");
+  TPgSQLCommand command;
+  command.SetConnection(&connection);
+  command.SetSQL("SELECT :a::int");
+  command.GetParam(0)->SetValue(41);
+  TParamDesc* out = command.AddParam();
+  out->SetParamType(ptOutput);
+  command.Execute(1);
+  EXPECT_EQ(out->GetValue().AsString(), "42");
+  connection.Disconnect();
+  peer.Join();
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[0], Msg('P', Str("") + Str("SELECT $1::int") + Int16(0)));
+  EXPECT_EQ(messages[1], Msg('B', Str("") + Str("") + Int16(0) + Int16(1) + Int32(2) + "41" + Int16(0)));
+  EXPECT_EQ(messages[2], Msg('D', "P" + Str("")));
+  EXPECT_EQ(messages[3], Msg('E', Str("") + Int32(0)));
+  EXPECT_EQ(messages[4], Msg('S', ""));
+}
+
 TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
   enum Road { Prepared, Unprepared, OneOff };
   for (Road road : {Prepared, Unprepared, OneOff}) {

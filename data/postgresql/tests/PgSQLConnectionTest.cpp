@@ -187,6 +187,58 @@ TEST(PgSQLConnection, AssignConnectBorrowsTheProtocol) {
   EXPECT_EQ(QueryText(owner, "SELECT 'still here'"), "still here");
 }
 
+TEST(PgSQLConnection, FetchAndTypeConnectionsTakeTheOptions) {
+  TPgSQLConnection connection;
+  SetUpTestConnection(connection, "rqvt", "wfxo3962");
+  connection.SetProp(prSchema, "tervane_cmd");
+  connection.SetProp(prApplicationName, "main");
+  connection.Connect("");
+  TPgSQLConnection& fetch = connection.AcquireFetchConnection();
+  EXPECT_TRUE(fetch.GetConnected());
+  EXPECT_TRUE(fetch.GetInTransaction());
+  EXPECT_NE(fetch.GetProtocol()->ProcessID(), connection.GetProtocol()->ProcessID());
+  EXPECT_EQ(fetch.GetCurrentSchema(), "tervane_cmd");
+  EXPECT_EQ(QueryText(fetch, "SHOW application_name"), "");  // not copied
+  EXPECT_EQ(&connection.AcquireFetchConnection(), &fetch);
+  connection.ReleaseFetchConnection();
+  EXPECT_TRUE(fetch.GetInTransaction());
+  connection.ReleaseFetchConnection();
+  EXPECT_FALSE(fetch.GetInTransaction());
+  EXPECT_EQ(QueryText(fetch, "SELECT now() = statement_timestamp()"), "True");  // no transaction open
+
+  TPgSQLConnection& types = connection.GetTypeConnection();
+  EXPECT_TRUE(types.GetConnected());
+  EXPECT_EQ(&connection.GetTypeConnection(), &types);
+  connection.Disconnect();
+  EXPECT_FALSE(fetch.GetConnected());
+  EXPECT_FALSE(types.GetConnected());
+}
+
+struct NoticeSink {
+  std::vector<AnsiString> messages;
+  void OnNotice(TPgErrors& notices) {
+    for (Integer i = 0; i < notices.Count(); ++i) messages.push_back(notices.Items(i).Message());
+  }
+};
+
+TEST(PgSQLConnection, NoticesReachTheOwnerDecoded) {
+  TPgSQLConnection connection;
+  SetUpTestConnection(connection, "rqvt", "wfxo3962");
+  connection.Connect("");
+  NoticeSink sink;
+  connection.OnNotice = TPgSQLNoticeEvent(&sink, &NoticeSink::OnNotice);
+  // The SQL is 8-bit text of the code page, sent as UTF-8.
+  connection.ExecSQL(Ansi("DO $$BEGIN RAISE NOTICE '알림 %', 1; END$$"));
+  EXPECT_EQ(sink.messages, std::vector<AnsiString>{Ansi("알림 1")});
+  // A server error's texts are decoded the same way.
+  try {
+    connection.ExecSQL(Ansi("DO $$BEGIN RAISE EXCEPTION '오류'; END$$"));
+    ADD_FAILURE();
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.Message(), Ansi("오류"));
+  }
+}
+
 AnsiString TransactionSetting(TPgSQLConnection& connection, const char* name) {
   return QueryText(connection, AnsiString("SHOW ") + name);
 }
