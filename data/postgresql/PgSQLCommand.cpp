@@ -99,6 +99,38 @@ Variant OutTextToVariant(const AnsiString& text, Word dataType, bool useUnicode)
   }
 }
 
+// SQL text for the server: UTF-8 under UseUnicode. ASCII text is the same in both and is not
+// converted (the usual statement is ASCII, and the code page conversion costs more than the rest).
+AnsiString ServerText(std::string_view text, bool useUnicode) {
+  if (useUnicode)
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUtf8(text);
+  return AnsiString(text);
+}
+
+// The data type whose text a value of an untyped parameter takes: numbers and booleans by their
+// own kind (plain ASCII, no code page conversion), everything else as a string.
+Word TextTypeOfVariant(const Variant& value) {
+  switch (VarType(value) & varTypeMask) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+      return dtInt32;
+    case varLongWord:
+    case varInt64:
+      return dtInt64;
+    case varSingle:
+    case varDouble:
+      return dtFloat;
+    case varBoolean:
+      return dtBoolean;
+    default:
+      return dtUnknown;
+  }
+}
+
 }  // namespace
 
 TPgSQLCommand::TPgSQLCommand()
@@ -272,7 +304,7 @@ void TPgSQLCommand::Prepare() {
   try {
     if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
     if (!IsUnprepared()) {
-      const AnsiString sql = usedConnection_->UseUnicode() ? AnsiToUtf8(GetFinalSQL()) : GetFinalSQL();
+      const AnsiString sql = ServerText(GetFinalSQL(), usedConnection_->UseUnicode());
       std::vector<Integer> types;
       if (useParamTypes_ && IsOwnCursor())
         for (TParamDesc* param : inParams_)
@@ -372,7 +404,7 @@ void TPgSQLCommand::ExecuteOnce() {
   if (useParamTypes_)
     for (TParamDesc* param : inParams_)
       types.push_back(TPgSQLTypes::ParamTypeOID(param->GetDataType(), param->GetSubDataType()));
-  const AnsiString sql = connection.UseUnicode() ? AnsiToUtf8(NativeSQL()) : NativeSQL();
+  const AnsiString sql = ServerText(NativeSQL(), connection.UseUnicode());
   TPgSQLStatement& statement = cursor_->CreateStatement();
   auto forget = [this] {
     SetExecuting(false);
@@ -503,7 +535,7 @@ void TPgSQLCommand::ReadOutParams() {
 AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
   const bool useUnicode = usedConnection_->UseUnicode();
   const AnsiString sql = GetFinalSQL();
-  if (!IsUnprepared() || !IsOwnCursor() || placeHolders_.empty()) return useUnicode ? AnsiToUtf8(sql) : sql;
+  if (!IsUnprepared() || !IsOwnCursor() || placeHolders_.empty()) return ServerText(sql, useUnicode);
   const bool eString = usedConnection_->VersionIsEqualOrHigher(9, 0);
   AnsiString out;
   out.reserve(sql.size() + placeHolders_.size() * 8);
@@ -511,7 +543,7 @@ AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
   auto appendStretch = [&](Integer from, Integer to) {
     if (to <= from) return;
     const std::string_view piece(sql.data() + (from - 1), static_cast<std::size_t>(to - from));
-    out += useUnicode ? AnsiToUtf8(piece) : AnsiString(piece);
+    out += ServerText(piece, useUnicode);
   };
   for (std::size_t i = 0; i < placeHolders_.size(); ++i) {
     const TParamPlaceHolder& placeHolder = placeHolders_[i];
@@ -550,8 +582,9 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
   const bool useUnicode = usedConnection_->UseUnicode();
   if (desc.TypeOid == 0) {
     // The server infers the type: the text of the parameter's own type.
-    const AnsiString text = TPgTextConverter::ValueToText(value, param->GetDataType(), false, false, false,
-                                                          useUnicode, param->GetSubDataType());
+    const Word dataType = param->GetDataType() == dtUnknown ? TextTypeOfVariant(value) : param->GetDataType();
+    const AnsiString text =
+        TPgTextConverter::ValueToText(value, dataType, false, false, false, useUnicode, param->GetSubDataType());
     buffer.WriteInt32(static_cast<Integer>(text.size()));
     buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
     return;
@@ -752,7 +785,7 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
   const bool useUnicode = connection.UseUnicode();
   TPgSQLResultSet result(*protocol);
   try {
-    result.Open(useUnicode ? AnsiToUtf8(sql) : sql);
+    result.Open(ServerText(sql, useUnicode));
   } catch (const EPgError& e) {
     connection.RaisePgError(e, GetComponent());
   }
