@@ -673,8 +673,10 @@ void TPgSQLCommand::BreakExec() {
 AnsiString TPgSQLCommand::CreateProcCall(const AnsiString& name, bool needDescribe, Integer overload) {
   AnsiString procName = name;
   Integer selected = overload > 0 ? overload : 1;
+  // A colon inside a quoted name is part of the name.
   const std::size_t colon = name.rfind(':');
-  if (colon != AnsiString::npos) {
+  const std::size_t quote = name.rfind('"');
+  if (colon != AnsiString::npos && (quote == AnsiString::npos || colon > quote)) {
     Integer number = 0;
     if (TryStrToInt(std::string_view(name).substr(colon + 1), number)) selected = number == 0 ? 1 : number;
     procName = name.substr(0, colon);

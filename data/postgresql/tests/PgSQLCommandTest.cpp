@@ -349,6 +349,8 @@ TEST_F(PgSQLCommandServer, FunctionsThatAreNotThere) {
       {"tervane_cmd.x'y", "Stored procedure \"tervane_cmd\".\"x'y\" not found"},
       // The second overload of a function that has one.
       {"tervane_cmd.add_one:2", "Stored procedure \"tervane_cmd\".\"add_one\" not found"},
+      // A colon inside a quoted name selects no overload.
+      {"tervane_cmd.\"x:1\"", "Stored procedure \"tervane_cmd\".\"x:1\" not found"},
       // Without a schema: the connection's current one.
       {"add_one", "Stored procedure \"public\".\"add_one\" not found"},
   };
