@@ -3,7 +3,7 @@
 // with a new value each time (beside PQprepare and PQexecPrepared), and a new command for every
 // query, executed without being prepared first as a dataset that is not prepared does (beside
 // PQexecParams). Both read the answer back as a number. Prints the wall time, and the client's CPU
-// time, of the best of three runs of each; the last line is the worse of the two ratios (ours over
+// time, of the best of five runs of each; the last line is the worse of the two ratios (ours over
 // libpq's, wall time).
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
@@ -25,7 +25,7 @@ using namespace tervane;
 namespace {
 
 constexpr int kQueries = 10000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 std::string Port() {
   const char* port = std::getenv("TERVANE_PG_PORT");

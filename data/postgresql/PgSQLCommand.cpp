@@ -1,5 +1,6 @@
 #include "data/postgresql/PgSQLCommand.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -200,9 +201,61 @@ Integer TPgSQLCommand::GetFormatCode(Word dataType, bool isResultColumn) const {
   }
 }
 
+namespace {
+
+// The last text parsed with parameter scanning on, on this thread: what ParseSQL made of it then
+// depends on the text alone, and a statement run again and again as a new command (an unprepared
+// dataset) is lexed once.
+struct TPgParsedSQL {
+  AnsiString SQL;
+  AnsiString Native;
+  std::vector<AnsiString> Names;
+  // Start, end and the index of the parameter among Names.
+  std::vector<std::array<Integer, 3>> PlaceHolders;
+  bool IsSelect = false;
+  bool Valid = false;
+};
+
+TPgParsedSQL& LastParsedSQL() {
+  thread_local TPgParsedSQL parsed;
+  return parsed;
+}
+
+}  // namespace
+
 AnsiString TPgSQLCommand::ParseSQL(const AnsiString& sql, TParamDescs* params, bool fromSetSQL,
                                    const AnsiString& /*renamePrefix*/) {
   Assert(params != nullptr, kCommandModule, __LINE__, "No parameter list");
+  if (!ScanParams()) return ParseSQLText(sql, *params, fromSetSQL);
+  TPgParsedSQL& last = LastParsedSQL();
+  if (!last.Valid || last.SQL != sql) {
+    last.Valid = false;
+    TParamDescs found;
+    last.Native = ParseSQLText(sql, found, fromSetSQL);
+    last.SQL = sql;
+    last.Names.clear();
+    for (Integer i = 0; i < found.Count(); ++i) last.Names.push_back(found[i]->GetName());
+    last.PlaceHolders.clear();
+    for (const TParamPlaceHolder& placeHolder : placeHolders_)
+      last.PlaceHolders.push_back({placeHolder.StartPosition, placeHolder.EndPosition, found.IndexOf(placeHolder.ParamRef)});
+    last.IsSelect = isSelect_;
+    last.Valid = true;
+  }
+  params->Clear();
+  for (const AnsiString& name : last.Names) {
+    std::unique_ptr<TParamDesc> param = GetParamDescClass().Create();
+    param->SetName(name);
+    params->Add(std::move(param));
+  }
+  placeHolders_.clear();
+  for (const auto& [start, end, index] : last.PlaceHolders)
+    placeHolders_.push_back({start, end, index >= 0 ? params->GetItem(index) : nullptr});
+  isSelect_ = last.IsSelect;
+  return last.Native;
+}
+
+AnsiString TPgSQLCommand::ParseSQLText(const AnsiString& sql, TParamDescs& paramList, bool fromSetSQL) {
+  TParamDescs* params = &paramList;
   placeHolders_.clear();
   isSelect_ = false;
   if (ScanParams()) params->Clear();

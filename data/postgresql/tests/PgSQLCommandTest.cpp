@@ -50,6 +50,23 @@ TEST(PgSQLCommand, ParseSQLTurnsReferencesIntoNumberedPlaceholders) {
   }
 }
 
+TEST(PgSQLCommand, TheSameTextParsedAgainGivesEachCommandItsOwnParameters) {
+  TPgSQLCommand first, second;
+  first.SetSQL("SELECT :x, :y, :x -- :z");
+  second.SetSQL("SELECT :x, :y, :x -- :z");
+  for (TPgSQLCommand* command : {&first, &second}) {
+    EXPECT_EQ(command->NativeSQL(), "SELECT $1, $2, $1 ");
+    EXPECT_EQ(ParamNames(*command), "x,y");
+    EXPECT_TRUE(command->IsSelect());
+    ASSERT_EQ(command->PlaceHolders().size(), 3u);
+    EXPECT_EQ(command->PlaceHolders()[0].ParamRef, command->GetParam(0));
+    EXPECT_EQ(command->PlaceHolders()[1].ParamRef, command->GetParam(1));
+    EXPECT_EQ(command->PlaceHolders()[2].ParamRef, command->GetParam(0));
+    EXPECT_EQ(command->PlaceHolders()[2].StartPosition, 16);
+  }
+  EXPECT_NE(first.GetParam(0), second.GetParam(0));
+}
+
 TEST(PgSQLCommand, ParseSQLWithoutScanningParameters) {
   TPgSQLCommand command;
   command.SetProp(prScanParams, false);
