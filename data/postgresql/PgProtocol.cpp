@@ -645,6 +645,10 @@ void TPgSQLProtocol::BindStatement(TPgSQLStatement&, TPgParamWriter, void*) {
 void TPgSQLProtocol::ExecuteStatement(TPgSQLStatement&) {
   throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
 }
+void TPgSQLProtocol::ExecuteOnce(TPgSQLStatement&, const AnsiString&, const std::vector<Integer>&, Integer,
+                                 TPgParamWriter, void*) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
 void TPgSQLProtocol::BindExecuteStatement(TPgSQLStatement&, TPgParamWriter, void*) {
   throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
 }

@@ -180,6 +180,13 @@ class TPgSQLProtocol : public TObject {
   virtual void BindStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target);
   virtual void ExecuteStatement(TPgSQLStatement& statement);
   virtual void BindExecuteStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target);
+  // A statement run once in one round trip, as the unnamed statement and portal: parse, bind
+  // (every parameter and result column in text form; `paramTypes` as for PrepareStatement, 0
+  // where the server infers the type), describe the portal, execute every row, sync. The callback
+  // gets `paramCount` descriptions of the given types. Nothing stays prepared; reads up to the
+  // first row or ReadyForQuery.
+  virtual void ExecuteOnce(TPgSQLStatement& statement, const AnsiString& sql, const std::vector<Integer>& paramTypes,
+                           Integer paramCount, TPgParamWriter callback, void* target);
   virtual void Sync(bool wait) = 0;
   // COPY FROM STDIN, in the copy-in state: the buffer to write the data to, one send per call,
   // and the end of the data.

@@ -371,6 +371,57 @@ void TPgSQLProtocol30::BindExecuteStatement(TPgSQLStatement& statement, TPgParam
   SyncAndRead(true);  // BindComplete, then the first DataRow or ReadyForQuery
 }
 
+void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString& sql,
+                                   const std::vector<Integer>& paramTypes, Integer paramCount,
+                                   TPgParamWriter callback, void* target) {
+  Assert(statement.Name.empty(), kModule, __LINE__, "Statement is already prepared");
+  Assert(paramCount >= 0 && paramCount <= 0x7FFF, kModule, __LINE__, "Too many parameters");
+  BeginExchange();
+  statement.Simple = false;
+  statement.ParamCount = paramCount;
+  statement.ParamDescs.assign(static_cast<std::size_t>(paramCount), TPgSQLItemDesc{});
+  for (std::size_t i = 0; i < statement.ParamDescs.size() && i < paramTypes.size(); ++i)
+    statement.ParamDescs[i].TypeOid = paramTypes[i];
+  statement.FieldCount = 0;
+  statement.FieldDescs.clear();
+  TPgSQLNet& net = Net();
+  try {
+    StartMessage('P');
+    net.WriteString("");  // the unnamed statement: planned once, replaced by the next Parse
+    net.WriteString(sql);
+    net.WriteInt16(static_cast<SmallInt>(paramTypes.size()));
+    for (Integer type : paramTypes) net.WriteInt32(type);
+    FinishMessage();
+    StartMessage('B');
+    net.WriteString("");  // the unnamed portal
+    net.WriteString("");
+    net.WriteInt16(0);  // every parameter in text form
+    net.WriteInt16(static_cast<SmallInt>(paramCount));
+    for (Integer i = 0; i < paramCount; ++i) {
+      if (callback)
+        callback(target, net, i, statement.ParamDescs[static_cast<std::size_t>(i)]);
+      else
+        net.WriteInt32(-1);
+    }
+    net.WriteInt16(0);  // every result column in text form
+    FinishMessage();
+  } catch (...) {
+    // Nothing of the request goes out.
+    net.ClearWriteBuffer();
+    throw;
+  }
+  SetState(PgProtocolState::psExecuting, &statement);
+  StartMessage('D');
+  net.WriteChar('P');
+  net.WriteString("");
+  FinishMessage();
+  StartMessage('E');
+  net.WriteString("");
+  net.WriteInt32(0);  // every row
+  FinishMessage();
+  SyncAndRead(true);
+}
+
 void TPgSQLProtocol30::CloseCursor(TPgSQLStatement& statement) {
   if (statement.Simple) TPgSQLProtocol::CloseCursor(statement);
 }

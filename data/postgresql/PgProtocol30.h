@@ -32,6 +32,8 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void BindStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) override;
   void ExecuteStatement(TPgSQLStatement& statement) override;
   void BindExecuteStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) override;
+  void ExecuteOnce(TPgSQLStatement& statement, const AnsiString& sql, const std::vector<Integer>& paramTypes,
+                   Integer paramCount, TPgParamWriter callback, void* target) override;
   void CloseCursor(TPgSQLStatement& statement) override;
   void Sync(bool wait) override;
   TPgSQLNet& GetCopyStream() override;

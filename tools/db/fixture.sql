@@ -12,6 +12,37 @@ SET password_encryption = 'scram-sha-256';
 CREATE ROLE tervane_scram LOGIN PASSWORD 'scram-pw';
 SET password_encryption = 'md5';
 
+-- Roles and functions of the connection and command tests: a role whose client encoding defaults
+-- to UHC, one whose server prints bytea in escape form, a Korean role name and password, and
+-- functions with every argument mode.
+CREATE ROLE tervane_uhc LOGIN PASSWORD 'uhc-pw';
+ALTER ROLE tervane_uhc SET client_encoding = 'UHC';
+CREATE ROLE tervane_escape LOGIN PASSWORD 'escape-pw';
+ALTER ROLE tervane_escape SET bytea_output = 'escape';
+CREATE ROLE "한글사용자" LOGIN PASSWORD '비밀번호';
+
+CREATE SCHEMA tervane_cmd;
+GRANT USAGE ON SCHEMA tervane_cmd TO PUBLIC;
+CREATE FUNCTION tervane_cmd.add_one(a integer) RETURNS integer LANGUAGE sql AS 'SELECT a + 1';
+CREATE FUNCTION tervane_cmd.one_out(a integer, OUT doubled integer) LANGUAGE sql AS 'SELECT a * 2';
+CREATE FUNCTION tervane_cmd.two_out(a integer, OUT sum integer, OUT label text)
+  LANGUAGE sql AS $$SELECT a + 1, 'n' || a$$;
+CREATE FUNCTION tervane_cmd.in_out(INOUT x integer, y integer) LANGUAGE sql AS 'SELECT x + y';
+CREATE FUNCTION tervane_cmd.no_args() RETURNS text LANGUAGE sql AS $$SELECT 'none'$$;
+CREATE FUNCTION tervane_cmd.total(VARIADIC items integer[]) RETURNS integer
+  LANGUAGE sql AS 'SELECT sum(i)::integer FROM unnest(items) i';
+CREATE FUNCTION tervane_cmd.series(n integer) RETURNS SETOF integer LANGUAGE sql AS 'SELECT generate_series(1, n)';
+CREATE FUNCTION tervane_cmd.pairs(n integer) RETURNS TABLE (k integer, v text)
+  LANGUAGE sql AS $$SELECT g, 'v' || g FROM generate_series(1, n) g$$;
+CREATE FUNCTION tervane_cmd.named_alike("a b" integer, a_b integer) RETURNS integer LANGUAGE sql AS 'SELECT $1 + $2';
+CREATE FUNCTION tervane_cmd.open_cursor() RETURNS refcursor LANGUAGE plpgsql AS $$
+DECLARE c refcursor := 'tervane_cursor';
+BEGIN
+  OPEN c FOR SELECT 1 AS one;
+  RETURN c;
+END $$;
+CREATE FUNCTION tervane_cmd."Quoted Name"(x integer) RETURNS integer LANGUAGE sql AS 'SELECT x';
+
 CREATE ROLE rqvt LOGIN PASSWORD 'wfxo3962';
 CREATE DATABASE "Tervane_Main" OWNER rqvt ENCODING 'UTF8' TEMPLATE template0;
 
