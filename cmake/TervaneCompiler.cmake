@@ -19,7 +19,7 @@ endif()
 if(TERVANE_BUILD_FUZZ)
   # The fuzz build instruments all project code for libFuzzer's coverage and the sanitizers, so
   # the fuzz targets link the same libraries as everything else (fuzz/CMakeLists.txt).
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
