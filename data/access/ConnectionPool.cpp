@@ -107,8 +107,9 @@ Integer TCRConnectionPool::GetTotalConnectionsCount() { return takenConnectionsC
 
 TObject* TCRConnectionPool::MonitorManager() const { return manager_; }
 
-void TCRConnectionPool::PoolEvent(const AnsiString& message, bool withParams, bool withCount) {
-  monitorClass_.PoolEvent(this, message, withParams, withCount);
+void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool withCount) {
+  // Lending is frequent: no text is made when nobody traces.
+  if (monitorClass_.HasMonitor()) monitorClass_.PoolEvent(this, message, withParams, withCount);
 }
 
 // TCRLocalConnectionPool
@@ -122,15 +123,25 @@ TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   for (TPooled& pooled : pooled_) pooled.connection.reset();
 }
 
+// The taken count changes without the taken lock while it stays clear of the maximum; the lock
+// is taken where the not-busy event changes with it (reaching the maximum, or leaving it), so the
+// event is signalled exactly while fewer than MaxPoolSize connections are taken.
 bool TCRLocalConnectionPool::TryTakeSlot() {
-  TCriticalSectionGuard guard(takenLock_);
   const Integer max = ConnectionParameters().MaxPoolSize;
+  Integer taken = takenConnectionsCount_.load();
+  while (taken < max - 1)
+    if (takenConnectionsCount_.compare_exchange_weak(taken, taken + 1)) return true;
+  TCriticalSectionGuard guard(takenLock_);
   if (takenConnectionsCount_.load() >= max) return false;
   if (++takenConnectionsCount_ >= max) notBusyEvent_.ResetEvent();
   return true;
 }
 
 void TCRLocalConnectionPool::ReleaseSlot() {
+  const Integer max = ConnectionParameters().MaxPoolSize;
+  Integer taken = takenConnectionsCount_.load();
+  while (taken < max)
+    if (takenConnectionsCount_.compare_exchange_weak(taken, taken - 1)) return;
   TCriticalSectionGuard guard(takenLock_);
   --takenConnectionsCount_;
   notBusyEvent_.SetEvent();
@@ -180,8 +191,9 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 }
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
-  const LongWord start = Clock().GetTickCount();
-  {
+  // A free slot is taken at once; only a taker that must wait queues on the get lock.
+  if (!TryTakeSlot()) {
+    const LongWord start = Clock().GetTickCount();
     TCriticalSectionGuard guard(getLock_);
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
     const LongWord timeout = spent < BusyWaitTimeout ? BusyWaitTimeout - spent : 0;
@@ -223,10 +235,7 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
     TPooled pooled;
-    {
-      TCriticalSectionGuard guard(versionLock_);
-      pooled.version = ++version_;
-    }
+    pooled.version = ++version_;
     connection->SetPool(nullptr);
     pooled.connection = std::move(connection);
     if (PutTail(pooled)) {
@@ -249,7 +258,7 @@ void TCRLocalConnectionPool::Validate() {
     oldest = history_.back();
     previous = history_.front();
     for (std::size_t i = history_.size() - 1; i > 0; --i) history_[i] = history_[i - 1];
-    history_.front() = version_;
+    history_.front() = version_.load();
   }
   const Integer shrink = (doomedCount_ + 6) / 8;
   std::size_t notedTail;

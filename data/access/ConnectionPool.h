@@ -123,7 +123,7 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
  protected:
   // Reports a pool event to the SQL monitor of the manager.
-  void PoolEvent(const AnsiString& message, bool withParams, bool withCount);
+  void PoolEvent(const char* message, bool withParams, bool withCount);
   TPoolClock& Clock() const { return *clock_; }
 
   std::atomic<Integer> takenConnectionsCount_{0};
@@ -185,7 +185,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   Integer pooledCount_ = 0;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
-  Cardinal version_ = 0;
+  // The count of returns; the version lock guards the history of its values.
+  std::atomic<Cardinal> version_{0};
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
   std::atomic<Integer> invalidateVersion_{0};

@@ -110,7 +110,9 @@ AnsiString TEnumeratorOption::ValueToStr(const Variant& value) const {
 }
 
 int TEnumeratorOption::Ordinal(const AnsiString& text) const {
-  const AnsiString wanted = underscore_ ? "_" + Trim(text) : Trim(text);
+  AnsiString wanted;
+  if (underscore_) wanted = "_";
+  wanted += TrimmedView(text);
   for (int i = minValue_; i <= maxValue_; ++i)
     if (SameText(typeInfo_.ValueNames[static_cast<std::size_t>(i)], wanted)) return i;
   return -1;

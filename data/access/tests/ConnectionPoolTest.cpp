@@ -156,8 +156,8 @@ TEST_F(ConnectionPoolTest, ValidateChecksEveryLendingAndReplacesAFailingConnecti
 
   server.LoseConnectionOn("Ping", 2);
   connection = pool->GetConnection();
-  EXPECT_NE(connection.get(), raw);
-  EXPECT_EQ(pool->CreatedCount(), 2);
+  EXPECT_EQ(pool->CreatedCount(), 2);  // (the new one may reuse the old one's address)
+  EXPECT_EQ(server.OpenSessionCount(), 1);
   EXPECT_EQ(pool->TakenConnectionsCount(), 1);
   TCRConnection::ReturnToPool(std::move(connection));
 }
