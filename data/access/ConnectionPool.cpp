@@ -191,14 +191,17 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 }
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
-  // A free slot is taken at once; only a taker that must wait queues on the get lock.
-  if (!TryTakeSlot()) {
-    const LongWord start = Clock().GetTickCount();
+  const LongWord start = Clock().GetTickCount();
+  {
+    // Takers queue here, so that one woken by a returned connection is not overtaken by a newcomer.
     TCriticalSectionGuard guard(getLock_);
-    const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-    const LongWord timeout = spent < BusyWaitTimeout ? BusyWaitTimeout - spent : 0;
-    if (Clock().WaitFor(notBusyEvent_, timeout) != wrSignaled || !TryTakeSlot())
-      throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+    // The event is signalled exactly while a slot is free: a taker that finds one needs no wait.
+    if (!TryTakeSlot()) {
+      const LongWord spent = TicksBetween(start, Clock().GetTickCount());
+      const LongWord timeout = spent < BusyWaitTimeout ? BusyWaitTimeout - spent : 0;
+      if (Clock().WaitFor(notBusyEvent_, timeout) != wrSignaled || !TryTakeSlot())
+        throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+    }
   }
 
   std::unique_ptr<TCRConnection> connection;
