@@ -142,6 +142,20 @@ TEST_F(ConnectionPoolTest, AfterAsyncClearAReturnedConnectionIsDestroyed) {
   TCRConnection::ReturnToPool(std::move(next));
 }
 
+TEST_F(ConnectionPoolTest, ClearDestroysTheWaitingConnectionsOnly) {
+  auto pool = MakePool();
+  auto lent = pool->GetConnection();
+  TCRConnection::ReturnToPool(pool->GetConnection());
+  TCRConnection::ReturnToPool(pool->GetConnection());
+  EXPECT_EQ(pool->GetTotalConnectionsCount(), 2);
+  pool->Clear();
+  EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+  EXPECT_EQ(server.OpenSessionCount(), 1);
+  TCRConnection::ReturnToPool(std::move(lent));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+}
+
 TEST_F(ConnectionPoolTest, ValidateChecksEveryLendingAndReplacesAFailingConnection) {
   parameters.Validate = true;
   auto pool = MakePool();

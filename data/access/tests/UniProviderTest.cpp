@@ -261,6 +261,12 @@ TEST(UniProviderBase, DefaultsOfTheBase) {
   EXPECT_EQ(&provider.GetScriptOptions(), &provider.GetScriptOptions());
   EXPECT_NE(&provider.GetLoaderOptions(), &provider.GetDumpOptions());
 
+  auto service = provider.GetConnectDialogServiceClass().Create();
+  Variant value;
+  EXPECT_EQ(RaisedMessage([&] { service->GetProp(1001, value); }).substr(0, 5), "1001 ");
+  EXPECT_THROW(service->SetProp(7, Variant(1)), EAssertionFailed);
+  EXPECT_EQ(service->GetDefaultDatabase(), "");
+
   auto alerter = provider.GetAlerterClass().Create();
   const char* message = "Event notification is not supported by DBMS or provider";
   EXPECT_EQ(RaisedMessage([&] { alerter->Start(); }), message);
