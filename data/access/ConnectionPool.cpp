@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
+#include "platform/ScopeExit.h"
 
 namespace tervane {
 
@@ -191,15 +192,20 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 }
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
-  const LongWord start = Clock().GetTickCount();
-  {
-    // Takers queue here, so that one woken by a returned connection is not overtaken by a newcomer.
+  // A free slot is taken at once unless takers are waiting; a taker that must wait queues on the
+  // get lock, and so does every newcomer while one waits, so that a returned connection goes to
+  // the waiter.
+  if (waitingTakers_.load() > 0 || !TryTakeSlot()) {
+    const LongWord start = Clock().GetTickCount();
+    ++waitingTakers_;
+    const TScopeExit leave([this] { --waitingTakers_; });
     TCriticalSectionGuard guard(getLock_);
-    // The event is signalled exactly while a slot is free: a taker that finds one needs no wait.
-    if (!TryTakeSlot()) {
+    for (;;) {
+      if (TryTakeSlot()) break;
+      // A newcomer that looked before this taker queued may still take the slot it was woken
+      // for: it then waits again for the rest of its time.
       const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-      const LongWord timeout = spent < BusyWaitTimeout ? BusyWaitTimeout - spent : 0;
-      if (Clock().WaitFor(notBusyEvent_, timeout) != wrSignaled || !TryTakeSlot())
+      if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
         throw Exception(AnsiString(da_text::SMaxConnectionsReached));
     }
   }

@@ -189,6 +189,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   std::atomic<Cardinal> version_{0};
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
+  // Takers queued on the get lock.
+  std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
   TEvent notBusyEvent_{true, true};
