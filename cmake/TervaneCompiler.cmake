@@ -16,6 +16,11 @@ if(TERVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TERVANE_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(TERVANE_BUILD_FUZZ)
   # The fuzz build instruments all project code for libFuzzer's coverage and the sanitizers, so
   # the fuzz targets link the same libraries as everything else (fuzz/CMakeLists.txt).
