@@ -166,6 +166,8 @@ class TCustomDADataSet : public TMemDataSet,
   virtual void SetCursor(TCRCursor* cursor);
   void Resync(TResyncMode mode) override;
   void CheckInactive() override { TMemDataSet::CheckInactive(); }
+  // Ignored while a form loads when the connection keeps no design-time state.
+  void SetActive(bool value) override;
 
   // Stored properties, through the statement object: "ParamData", "MacroData",
   // "CommandStoredProcName", "StoredProcIsQuery".
@@ -223,7 +225,6 @@ class TCustomDADataSet : public TMemDataSet,
   bool GetNextRecord() override;
   Integer GetRecordCount() override;
   void OpenCursor(bool infoQuery) override;
-  void SetActive(bool value) override;
   void InternalClose() override;
   void InternalOpen() override;
 
