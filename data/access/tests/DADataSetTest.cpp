@@ -186,6 +186,23 @@ TEST_F(DADataSetTest, FetchAllFetchesEveryRowAtOpenAndSwitchesUniDirectionalOff)
   EXPECT_FALSE(dataSet->FetchAll());
 }
 
+TEST_F(DADataSetTest, AUniDirectionalDataSetReadsForwardOnly) {
+  SetQuery(kQuery, TTestRows::Numbered(60));
+  dataSet->SetUniDirectional(true);
+  dataSet->Open();
+  EXPECT_TRUE(dataSet->IsUniDirectional());
+  EXPECT_TRUE(RecordSet().UniDirectional());
+  Integer rows = 0;
+  Integer last = 0;
+  for (; !dataSet->Eof(); dataSet->Next()) {
+    ++rows;
+    last = CurrentId();
+  }
+  EXPECT_EQ(rows, 60);
+  EXPECT_EQ(last, 60);
+  EXPECT_THROW(dataSet->Prior(), EDatabaseError);
+}
+
 TEST_F(DADataSetTest, ClosingWithRowsLeftEndsTheOpensUse) {
   SetDisconnectedMode();
   SetQuery(kQuery, TTestRows::Numbered(60));
