@@ -178,14 +178,15 @@ void TCustomDADataSet::SetFetchRows(Integer value) {
 void TCustomDADataSet::SetFetchAll(bool value) {
   fetchAll_ = value;
   TCRRecordSet* recordSet = IRecordSet();
+  if (value) {
+    // Fetching everything needs no forward-only buffers; the record set keeps fetch-all only when
+    // it is not unidirectional, so that goes first.
+    uniDirectional_ = false;
+    TDataSet::SetUniDirectional(false);
+    if (recordSet) recordSet->SetProp(prUniDirectional, false);
+  }
   if (recordSet) recordSet->SetProp(prFetchAll, value);
-  if (!value) return;
-  // Fetching everything needs no forward-only buffers.
-  uniDirectional_ = false;
-  TDataSet::SetUniDirectional(false);
-  if (recordSet) recordSet->SetProp(prUniDirectional, false);
-  if (recordSet) recordSet->SetProp(prFetchAll, true);
-  if (Active() && recordSet) {
+  if (value && Active() && recordSet) {
     recordSet->FetchAll();
     Resync({});
   }
