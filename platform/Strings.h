@@ -2,6 +2,7 @@
 // String lists: the abstract TStrings (8-bit strings, each with an attached object) and the
 // concrete TStringList with sorting, binary search and change events.
 
+#include <exception>
 #include <vector>
 
 #include "platform/Delegate.h"
@@ -122,13 +123,28 @@ class TStrings : public TPersistent {
 // BeginUpdate for the life of a scope, EndUpdate at its end however it is left.
 class TStringsUpdate {
  public:
-  explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-  ~TStringsUpdate() { strings_.EndUpdate(); }
+  explicit TStringsUpdate(TStrings& strings) : strings_(strings), exceptions_(std::uncaught_exceptions()) {
+    strings_.BeginUpdate();
+  }
+  // The change event that EndUpdate fires may raise: its error leaves the scope like any other
+  // (a destructor is noexcept otherwise, and the program would end). While another error is on
+  // its way, that one is kept.
+  ~TStringsUpdate() noexcept(false) {
+    if (std::uncaught_exceptions() == exceptions_) {
+      strings_.EndUpdate();
+      return;
+    }
+    try {
+      strings_.EndUpdate();
+    } catch (...) {
+    }
+  }
   TStringsUpdate(const TStringsUpdate&) = delete;
   TStringsUpdate& operator=(const TStringsUpdate&) = delete;
 
  private:
   TStrings& strings_;
+  int exceptions_;
 };
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

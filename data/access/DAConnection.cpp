@@ -252,6 +252,11 @@ TCRCommandClass TCustomDAConnection::GetCommandClass() {
   return {};
 }
 
+TCRRecordSetClass TCustomDAConnection::GetRecordSetClass() {
+  Assert(false, kDBAccess, __LINE__, da_text::SMustBeOverrided);
+  return {};
+}
+
 bool TCustomDAConnection::IsMultipleTransactionsSupported() { return false; }
 
 void TCustomDAConnection::CreateServerConnection() {}
@@ -573,6 +578,12 @@ std::unique_ptr<TCRCommand> TCustomDAConnection::CreateServerCommand() {
   std::unique_ptr<TCRCommand> command = GetCommandClass().Create();
   command->SetConnection(nullptr);
   return command;
+}
+
+std::unique_ptr<TCRRecordSet> TCustomDAConnection::CreateServerRecordSet() {
+  std::unique_ptr<TCRRecordSet> recordSet = GetRecordSetClass().Create();
+  recordSet->SetConnection(serverConnection_.get());
+  return recordSet;
 }
 
 std::unique_ptr<TDATransaction> TCustomDAConnection::CreateTransaction() {

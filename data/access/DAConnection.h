@@ -32,6 +32,7 @@
 #include "data/access/MonitoredObjects.h"
 #include "data/access/ServerCommand.h"
 #include "data/access/ServerConnection.h"
+#include "data/access/ServerRecordSet.h"
 #include "platform/ClassInfo.h"
 #include "platform/Connection.h"
 #include "platform/Delegate.h"
@@ -127,6 +128,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // The base stops with the assertion "Must be overrided"; a descendant names its provider's.
   virtual TCRConnectionClass GetServerConnectionClass();
   virtual TCRCommandClass GetCommandClass();
+  // The provider's record set class; the base stops with "Must be overrided" too.
+  virtual TCRRecordSetClass GetRecordSetClass();
   // Whether operations need an explicit transaction of their own; false: one transaction at a
   // time.
   virtual bool IsMultipleTransactionsSupported();
@@ -195,6 +198,9 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // A new server command of GetCommandClass, bound to no server connection yet (its statement
   // binds it).
   std::unique_ptr<TCRCommand> CreateServerCommand();
+  // A new record set of GetRecordSetClass, bound to the server connection (null before the first
+  // connect).
+  std::unique_ptr<TCRRecordSet> CreateServerRecordSet();
 
   // IMonitoredConnection
   AnsiString MonitorUsername() const override { return username_; }

@@ -90,6 +90,7 @@ void TCRRecordSet::ForceUnprepare() {
 
 void TCRRecordSet::InternalOpen(bool disableInitFields) {
   endReached_ = false;
+  rowsFetched_ = 0;
   try {
     eof_ = false;
     InternalOpenBody(disableInitFields);
@@ -174,6 +175,9 @@ bool TCRRecordSet::GetProp(TPropId id, Variant& value) {
   switch (id) {
     case prFetchAll:
       value = fetchAll_;
+      return true;
+    case prRowsFetched:
+      value = rowsFetched_;
       return true;
     case prExtendedFieldsInfo:
       value = extendedFieldsInfo_;

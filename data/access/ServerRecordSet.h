@@ -126,7 +126,7 @@ class TCRRecordSet : public TMemData {
   // 20, 21, 22, 25, 27, 29, 30, 44, 47, 51, 52, 53, 55, 56 (see PropIds.h). Any other id:
   // EAssertionFailed.
   virtual bool SetProp(TPropId id, const Variant& value);
-  // 22, 51, 52, 53. Any other id: EAssertionFailed.
+  // 22, 23, 51, 52, 53. Any other id: EAssertionFailed.
   virtual bool GetProp(TPropId id, Variant& value);
   virtual bool CanCompareLinkValues();
   virtual bool IsCaseSensitive();
@@ -170,6 +170,8 @@ class TCRRecordSet : public TMemData {
   bool FieldsOrigin() const { return fieldsOrigin_; }
   const AnsiString& EncryptedFields() const { return encryptedFields_; }
   bool EndReached() const { return endReached_; }
+  // Rows fetched from the server since the last open (property 23).
+  Integer RowsFetched() const { return rowsFetched_; }
   Byte CommandType() const { return commandType_; }
   void SetCommandType(Byte value) { commandType_ = value; }
   TCRMapRules& MapRules() const { return *mapRules_; }
@@ -214,6 +216,7 @@ class TCRRecordSet : public TMemData {
   bool uniDirectional_ = false;
   Integer fetchRows_ = 0;
   bool endReached_ = false;
+  Integer rowsFetched_ = 0;
   bool fetchAll_ = false;
   bool fetchAllLocked_ = false;
   bool longStrings_ = true;

@@ -28,6 +28,7 @@ void TCRRecordSet::BreakFetch() { breakFetch_ = true; }
 // ---- Linking a fetched block ----
 
 void TCRRecordSet::InitFetchedBlock(TBlockHeader* block, Integer count, bool backward) {
+  rowsFetched_ += count;
   for (Integer i = 0; i < count; ++i) {
     TItemHeader* item = BlockManager().Slot(block, i);
     item->Block = block;

@@ -48,6 +48,32 @@ class ChangeCounter {
   int changing = 0, changed = 0;
 };
 
+// A change handler that refuses the change: its error reaches the caller of a bracketed change
+// (SetText, Assign) instead of ending the program from the bracket's end.
+class RefusingChange {
+ public:
+  void Changed(TObject*) {
+    ++calls;
+    throw Exception("refused");
+  }
+  int calls = 0;
+};
+
+TEST(StringList, AChangeHandlerErrorLeavesABracketedChange) {
+  TStringList list;
+  RefusingChange refusing;
+  list.OnChange = TNotifyEvent(&refusing, &RefusingChange::Changed);
+  EXPECT_THROW(list.SetText("a\r\nb"), Exception);
+  EXPECT_EQ(refusing.calls, 1);
+  EXPECT_EQ(list.Count(), 2);
+  TStringList source;
+  source.Add("c");
+  EXPECT_THROW(list.Assign(&source), Exception);
+  // The bracket ended: the next change is reported again.
+  EXPECT_THROW(list.Add("d"), Exception);
+  EXPECT_EQ(refusing.calls, 3);
+}
+
 TEST(StringList, FindAnswersTheInsertionIndex) {
   TStringList list;
   list.SetSorted(true);

@@ -41,6 +41,8 @@ class TScenarioProvider {
   virtual TCRTransactionClass TransactionClass() const = 0;
   // The command class the statement components get from the connection.
   virtual TCRCommandClass CommandClass() const = 0;
+  // The record set class the datasets get from the connection.
+  virtual TCRRecordSetClass RecordSetClass() const = 0;
   // Points the connection at the server with a login it accepts.
   virtual void Configure(TCustomDAConnection& connection) = 0;
   // Points the connection at a server that cannot be reached.
@@ -91,6 +93,7 @@ class TScenarioConnection : public TCustomDAConnection {
 
   void CreateServerConnection() override;
   TCRCommandClass GetCommandClass() override { return provider_.CommandClass(); }
+  TCRRecordSetClass GetRecordSetClass() override { return provider_.RecordSetClass(); }
   std::unique_ptr<TDATransaction> CreateTransaction() override;
   TDASQLMonitorClass SQLMonitorClass() override { return MonitorClass; }
   bool IsMultipleTransactionsSupported() override { return MultipleTransactions; }

@@ -19,6 +19,8 @@ TCRTransactionClass TTestScenarioProvider::TransactionClass() const {
   return TCRTransactionClass::Of<TTestTransaction>();
 }
 
+TCRRecordSetClass TTestScenarioProvider::RecordSetClass() const { return TCRRecordSetClass::Of<TTestRecordSet>(); }
+
 void TTestScenarioProvider::Configure(TCustomDAConnection& connection) {
   connection.SetServer(ServerName);
   connection.SetUsername("scott");

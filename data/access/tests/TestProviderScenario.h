@@ -7,6 +7,7 @@
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestRecordSet.h"
 #include "data/access/tests/provider/TestServer.h"
 
 namespace tervane::testing {
@@ -28,6 +29,8 @@ class TTestScenarioProvider : public TScenarioProvider {
   TCRCommandClass CommandClass() const override { return commandClass; }
 
   TCRCommandClass commandClass = TCRCommandClass::Of<TTestCommand>();
+  // TTestRecordSet.
+  TCRRecordSetClass RecordSetClass() const override;
   void Configure(TCustomDAConnection& connection) override;
   void ConfigureUnreachable(TCustomDAConnection& connection) override;
   // "Execute" on the test server.

@@ -47,6 +47,11 @@ void TTestRecordSet::FetchAll() {
   TCRRecordSet::FetchAll();
 }
 
+void TTestRecordSet::SetToEnd() {
+  FetchAll();
+  TCRRecordSet::SetToEnd();
+}
+
 bool TTestRecordSet::Fetch(bool backward) {
   const TCommandCursorState state = Command().GetCursorState();
   if (state < csExecuted || (state == csFetched && !backward)) return false;

@@ -26,6 +26,8 @@ class TTestRecordSet : public TCRRecordSet {
   void InternalInitFields() override;
   // A fetch of all rows runs as such on the cursor (csFetchingAll) until it ends or is broken off.
   void FetchAll() override;
+  // Fetches every row first, as a provider's record set does before it goes to the last one.
+  void SetToEnd() override;
   // One block; nothing before the statement is executed, nor forward once its rows are all read.
   bool Fetch(bool backward) override;
 

@@ -1,0 +1,339 @@
+#pragma once
+// TCustomDADataSet: the server dataset. A memory dataset whose rows come from a SQL statement run
+// through a provider: it owns a SQL statement object (TCustomDASQL: the text, the parameters and
+// the macros) and a record set of its connection's provider, which owns the server command,
+// executes it and fetches the rows into the record store.
+//
+// Roads:
+//   Open     OpenCursor (failover frame, clOpen): a counted connection use for the open, the
+//            parameters written, the memory dataset's open, whose InternalOpen executes the
+//            statement and fetches the first block (or every row).
+//   Fetch    each block runs DoBeforeFetch / DoAfterFetch; the fetch that reaches the end of the
+//            rows ends the open's connection use.
+//   Close    CloseCursor ends the open's use when rows were left.
+//   Execute  (failover frame, clExecute): a statement that returns rows is opened; any other runs
+//            once, and its after-execute event reads the output parameters and RowsAffected.
+//   Prepare  a counted use until UnPrepare.
+//
+// Connection use: every use taken is held by one of three flags (the open's, the execute's, the
+// prepare's) and ended once through it, so a use is never ended twice and every failure path
+// gives back what it took: in disconnected mode a failed open or execute leaves the connection as
+// it found it.
+//
+// Options are read from Options() and Encryption() (DADataSetOptions.h).
+
+#include <array>
+#include <memory>
+
+#include "data/access/ConnectionClients.h"
+#include "data/access/DADataSetOptions.h"
+#include "data/access/DAMapRules.h"
+#include "data/access/DAParams.h"
+#include "data/access/DASQL.h"
+#include "data/access/Macros.h"
+#include "data/access/MonitoredObjects.h"
+#include "data/access/ServerCommand.h"
+#include "data/access/ServerCursor.h"
+#include "data/access/ServerRecordSet.h"
+#include "data/access/StatementTypes.h"
+#include "data/memory/dataset/MemDataSet.h"
+#include "platform/Delegate.h"
+#include "platform/Flags.h"
+#include "platform/Strings.h"
+#include "platform/Types.h"
+
+namespace tervane {
+
+class TCustomDAConnection;
+class TCustomDADataSet;
+class TDADataSetService;
+class TDATransaction;
+class TStream;
+
+enum TRefreshOption { roAfterInsert, roAfterUpdate, roBeforeEdit };
+using TRefreshOptions = TFlags<TRefreshOption>;
+
+using TBeforeFetchEvent = TDelegate<void(TCustomDADataSet* dataSet, bool& cancel)>;
+using TAfterFetchEvent = TDelegate<void(TCustomDADataSet* dataSet)>;
+
+// The field class of cursor columns.
+class TDACursorField : public TField {
+  TERVANE_CLASS(TDACursorField, TField)
+
+ public:
+  explicit TDACursorField(TComponent* owner);
+};
+
+class TCustomDADataSet : public TMemDataSet,
+                         public IDASQLOwnerDataSet,
+                         public IDAConnectionDataSet,
+                         public IMonitoredDataSet {
+  TERVANE_CLASS(TCustomDADataSet, TMemDataSet)
+
+ public:
+  // The statement kinds of this class that have text lists (SQLInsert .. SQLRefresh).
+  static constexpr Integer UpdateSQLStatementTypes = 62;
+  static constexpr Integer MinFetchRows = 1;
+  static constexpr Integer MaxFetchRows = 65535;
+
+  explicit TCustomDADataSet(TComponent* owner);
+  ~TCustomDADataSet() override;
+
+  // Properties ----------------------------------------------------------------------------------
+  TCustomDAConnection* Connection() const { return connection_; }
+  // Disconnects from the old connection and registers with the new one (data event 8 follows).
+  void SetConnection(TCustomDAConnection* value);
+  TDATransaction* Transaction() const { return GetTransaction(); }
+  void SetTransaction(TDATransaction* value);
+  TDATransaction* UpdateTransaction() const { return updateTransaction_; }
+  void SetUpdateTransaction(TDATransaction* value);
+
+  // Those of the statement object.
+  TStrings& SQL() const { return sqlObject_->SQL(); }
+  // Copies the lines when the text differs.
+  void SetSQL(const TStrings& value);
+  TDAParams& Params() const { return sqlObject_->Params(); }
+  TMacros& Macros() const { return sqlObject_->Macros(); }
+  bool ParamCheck() const { return sqlObject_->ParamCheck(); }
+  void SetParamCheck(bool value) { sqlObject_->SetParamCheck(value); }
+  TDAParam* FindParam(const AnsiString& name) const { return Params().FindParam(name); }
+  TDAParam* ParamByName(const AnsiString& name) const { return Params().ParamByName(name); }
+  void AssignParamValues(const TDAParams& params) { sqlObject_->AssignParamValues(params); }
+
+  // Rows per fetched block, 1 .. 65535 (default 25); the dataset must be inactive.
+  Integer FetchRows() const { return fetchRows_; }
+  void SetFetchRows(Integer value);
+  bool FetchAll() { return GetFetchAll(); }
+  void SetFetchAllProperty(bool value) { SetFetchAll(value); }
+  bool Debug() const { return debug_; }
+  void SetDebug(bool value) { debug_ = value; }
+  bool ReadOnly() const { return readOnly_; }
+  bool UniDirectional() const { return uniDirectional_; }
+  // The dataset must be inactive; switching it on switches FetchAll off.
+  void SetUniDirectional(bool value);
+  bool AutoCommit() const { return autoCommit_; }
+  void SetAutoCommit(bool value);
+  TRefreshOptions RefreshOptions() const { return refreshOptions_; }
+  const AnsiString& KeyFields() const { return keyFields_; }
+  TDADataSetOptions& Options() const { return *options_; }
+  TDAEncryptionOptions& Encryption() const { return *encryption_; }
+  TDAMapRules& DataTypeMap() const { return *dataTypeMap_; }
+  // Copies the given rules into the dataset's own.
+  void SetDataTypeMap(const TDAMapRules& value) { dataTypeMap_->Assign(&value); }
+  // The update statement texts; null for a kind outside the update-statement mask.
+  TStringList* StatementSQL(TStatementType kind) const { return statementSQL_[kind].get(); }
+  TStrings& SQLInsert() const { return *statementSQL_[stInsert]; }
+  TStrings& SQLUpdate() const { return *statementSQL_[stUpdate]; }
+  TStrings& SQLDelete() const { return *statementSQL_[stDelete]; }
+  TStrings& SQLLock() const { return *statementSQL_[stLock]; }
+  TStrings& SQLRefresh() const { return *statementSQL_[stRefresh]; }
+
+  TBeforeExecuteEvent BeforeExecute;
+  TAfterExecuteEvent AfterExecute;
+  TBeforeFetchEvent BeforeFetch;
+  TAfterFetchEvent AfterFetch;
+
+  // State -----------------------------------------------------------------------------------------
+  // Rows affected by the last execute; -1 when the command gave no count.
+  Integer RowsAffected() const { return rowsAffected_; }
+  Int64 LastInsertId() const { return lastInsertId_; }
+  // While set, nothing is traced to the SQL monitor.
+  bool TraceLocked() const { return traceLock_; }
+  void SetTraceLocked(bool value) { traceLock_ = value; }
+  bool DesignCreate() const { return designCreate_; }
+  // The server objects: the record set (owned; null until the first BeginConnection), its command,
+  // and the statement object.
+  TCRRecordSet* IRecordSet() const { return static_cast<TCRRecordSet*>(RecordSet()); }
+  TCRCommand* ICommand() const { return command_; }
+  TCustomDASQL& SQLObject() const { return *sqlObject_; }
+  TDADataSetService* DADataSetService() const;
+
+  // Operations ------------------------------------------------------------------------------------
+  void Prepare() override;
+  void UnPrepare() override;
+  // Runs the statement; one that returns rows is opened instead. Nothing while a statement runs.
+  virtual void Execute();
+  virtual bool Fetched();
+  virtual void BreakExec();
+  // The record set's data type of the field; "Field <name> not found".
+  virtual Word GetDataType(const AnsiString& fieldName);
+  using TMemDataSet::GetFieldDesc;
+  // The record set's descriptor number `fieldNo` (1-based); null for 0 or less, or without a record
+  // set.
+  virtual TFieldDesc* GetFieldDesc(Integer fieldNo);
+  virtual TCRCursor* GetCursor();
+  // Reopens on a server cursor: closes and unprepares first; the statement then returns rows.
+  virtual void SetCursor(TCRCursor* cursor);
+  void Resync(TResyncMode mode) override;
+  void CheckInactive() override { TMemDataSet::CheckInactive(); }
+  // Ignored while a form loads when the connection keeps no design-time state.
+  void SetActive(bool value) override;
+
+  // Stored properties, through the statement object: "ParamData", "MacroData",
+  // "CommandStoredProcName", "StoredProcIsQuery".
+  bool StoresParamData(const TCustomDADataSet* ancestor) const;
+  bool StoresMacroData(const TCustomDADataSet* ancestor) const;
+  bool StoresStoredProcName() const { return sqlObject_->StoresStoredProcName(); }
+  bool StoresStoredProcIsQuery() const { return sqlObject_->StoresStoredProcIsQuery(); }
+  void WriteStoredProcName(TStream& stream) const { sqlObject_->WriteStoredProcName(stream); }
+  void ReadStoredProcName(TStream& stream) { sqlObject_->ReadStoredProcName(stream); }
+  void WriteStoredProcIsQuery(TStream& stream) const { sqlObject_->WriteStoredProcIsQuery(stream); }
+  void ReadStoredProcIsQuery(TStream& stream) { sqlObject_->ReadStoredProcIsQuery(stream); }
+
+  // IDASQLOwnerDataSet
+  TCustomDASQL& DataSetSQLObject() override { return *sqlObject_; }
+  TCustomDAConnection* DataSetUsedConnection() override { return UsedConnection(); }
+  TDATransaction* DataSetUsedTransaction() override { return UsedTransaction(); }
+  void DataSetCheckIRecordSet() override { CheckIRecordSet(); }
+  AnsiString DataSetGetFinalSQL() override { return GetFinalSQL(); }
+  void DataSetSQLChanged(bool keepCursorState) override;
+  void DataSetScanMacros() override { ScanMacros(); }
+  void DataSetDisconnect() override { Disconnect(true); }
+  void DataSetPrepare() override { Prepare(); }
+  void DataSetUnPrepare() override { UnPrepare(); }
+
+  // IDAConnectionDataSet
+  void ClientDetachConnection() override { SetConnection(nullptr); }
+  TDATransaction* ClientUsedTransaction() const override;
+  void ClientDetachTransaction(TDATransaction* transaction) override;
+  void ClientConnectChange(TObject* sender, bool connecting) override { ConnectChange(sender, connecting); }
+  bool ClientPrepared() const override { return IsPrepared(); }
+  bool ClientFetchAll() const override { return fetchAll_; }
+  bool ClientFetched() const override;
+  bool ClientHasRecordSet() const override { return IRecordSet() != nullptr; }
+  // While it opens, the statement returns rows by definition.
+  bool ClientReturnsRows() const override;
+  void ClientSetServerConnection(TCRConnection* connection) override;
+  void ClientForceUnprepare() override;
+
+  // IMonitoredDataSet
+  TComponent* MonitorConnection() const override;
+  Integer MonitorRowsAffected() const override { return rowsAffected_; }
+  bool MonitorDebug() const override { return debug_; }
+
+ protected:
+  friend class TDBAccessUtils;
+
+  // Platform overrides -------------------------------------------------------------------------
+  // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
+  void AssignTo(TPersistent* dest) const override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void CloseCursor() override;
+  void DoAfterOpen() override;
+  void DoAfterScroll() override;
+  bool GetNextRecord() override;
+  Integer GetRecordCount() override;
+  void OpenCursor(bool infoQuery) override;
+  void InternalClose() override;
+  void InternalOpen() override;
+
+  // Memory dataset overrides ------------------------------------------------------------------------
+  // A record set of the connection's provider, bound to its server connection; none without one.
+  void CreateIRecordSet() override;
+  void SetIRecordSet(std::unique_ptr<TData> recordSet) override;
+  TDataSetServiceClass GetDataSetServiceClass() override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+  // "Unsupported data type mapping: ..." for a mapped field without a converter.
+  void GetFieldDefInfo(TFieldDesc* desc, TFieldType& fieldType, Integer& size, Integer& precision) override;
+
+  // Introduced operations, in the order of their slots -----------------------------------------
+  virtual void CreateCommand();
+  virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
+  virtual std::unique_ptr<TDADataSetOptions> CreateOptions();
+  virtual std::unique_ptr<TDAEncryptionOptions> CreateEncryption();
+  virtual TCustomDAConnection* UsedConnection() const { return connection_; }
+  virtual void CheckConnection() { BeginConnection(false); }
+  // Connects on demand (counted: one more user of the connection), makes sure the record set
+  // exists and starts the transaction an explicit-transaction connection needs. A counted call
+  // that fails gives back what it took.
+  virtual void BeginConnection(bool counted);
+  virtual void EndConnection();
+  // CloseDataSet: close and unprepare; otherwise (disconnected mode) only the command goes.
+  virtual void Disconnect(bool closeDataSet);
+  virtual void ConnectChange(TObject* sender, bool connecting);
+  virtual TDATransaction* GetTransaction() const { return transaction_; }
+  virtual TDATransaction* UsedTransaction() const;
+  virtual TDATransaction* UsedUpdateTransaction() const;
+  virtual void SetKeyFields(const AnsiString& value) { keyFields_ = value; }
+  virtual void BeforeOpenCursor(bool /*infoQuery*/) {}
+  virtual void AfterOpenCursor(bool /*infoQuery*/) {}
+  virtual void InternalExecute();
+  virtual void SetRefreshOptions(TRefreshOptions value);
+  virtual bool GetFetchAll() { return fetchAll_; }
+  // Fetches the remaining rows at once when switched on while open.
+  virtual void SetFetchAll(bool value);
+  virtual bool SQLTextOptional() { return false; }
+  virtual void SetReadOnly(bool value);
+  virtual Integer GetUpdateSQLStatementTypes() { return UpdateSQLStatementTypes; }
+  virtual bool CanBindField(TField* /*field*/) { return true; }
+  // The macros of the SQL text and of the update statement texts.
+  virtual void ScanMacros();
+  virtual void DoBeforeExecute();
+  virtual void DoAfterExecute(bool result);
+  virtual void DoBeforeFetch(bool& cancel);
+  virtual void DoAfterFetch();
+  // Whether the statement returns rows, as the record set knows it.
+  virtual bool IsQuery();
+  virtual AnsiString GetFinalSQL() { return sqlObject_->GetFinalSQL(); }
+
+  // Keeps the record set while it is of the connection's provider's class; otherwise a new one.
+  void CheckIRecordSet();
+
+ private:
+  void ConnectChangeEvent(TObject* sender, bool connecting) { ConnectChange(sender, connecting); }
+  void StatementSQLChanged(TObject*) { ScanMacros(); }
+  void RecordSetBeforeFetch(bool& cancel) { DoBeforeFetch(cancel); }
+  void RecordSetAfterFetch() { DoAfterFetch(); }
+  void RecordSetFieldsChanged();
+  TDAFieldTypeMapClass DataTypeMapFieldTypes() { return sqlObject_->GetFieldTypeMapClass(); }
+  bool Designing() const { return ComponentState().Contains(csDesigning); }
+  bool Tracing() const;
+  // Whether the command's last execute left rows to fetch.
+  bool CommandReturnedRows();
+  // Pushes the record set and command properties the dataset's settings give.
+  void WriteRecordSetProps(TCRRecordSet& recordSet);
+  bool MasterSourceActive();
+  void WriteMasterParams();
+  // Ends the use an open, an execute or a prepare holds, once.
+  void EndOpenUse();
+  void EndExecuteUse();
+  void EndPrepareUse();
+  // The "Unsupported data type mapping" text of a field and its rule.
+  AnsiString UnsupportedMappingText(const TCRFieldDesc& field, const TCRMapRule& rule);
+
+  TCustomDAConnection* connection_ = nullptr;
+  TDATransaction* transaction_ = nullptr;
+  TDATransaction* updateTransaction_ = nullptr;
+  TCustomDASQL* sqlObject_ = nullptr;  // owned as a component
+  TCRCommand* command_ = nullptr;
+  Integer fetchRows_ = 25;
+  bool fetchAll_ = false;
+  bool debug_ = false;
+  bool readOnly_ = false;
+  bool uniDirectional_ = false;
+  bool autoCommit_ = true;
+  TRefreshOptions refreshOptions_;
+  AnsiString keyFields_;
+  std::unique_ptr<TDADataSetOptions> options_;
+  std::unique_ptr<TDAEncryptionOptions> encryption_;
+  std::unique_ptr<TDAMapRules> dataTypeMap_;
+  std::array<std::unique_ptr<TStringList>, 10> statementSQL_;
+  Integer rowsAffected_ = -1;
+  Int64 lastInsertId_ = 0;
+  Integer serverRecordCount_ = 0;
+  AnsiString cachedKeyFields_;
+  AnsiString cachedTableName_;
+  bool designCreate_ = false;
+  bool traceLock_ = false;
+  bool fetchCancelled_ = false;
+  bool loading_ = false;
+  // The road under way: an open takes the statement as one that returns rows.
+  bool opening_ = false;
+  // The connection uses held (see the header comment).
+  bool openUseHeld_ = false;
+  bool executeUseHeld_ = false;
+  bool prepareUseHeld_ = false;
+};
+
+}  // namespace tervane
