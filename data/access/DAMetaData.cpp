@@ -51,6 +51,10 @@ void TDAMetaData::SetConnection(TCustomDAConnection* value) {
     connection_->UnRegisterClient(this);
     RemoveFreeNotification(connection_);
   }
+  // The metadata object's record set was bound to the old connection's server connection, which
+  // may go with it: the next open makes one for the new connection.
+  SetBorrowedIRecordSet(nullptr);
+  metaData_.reset();
   connection_ = value;
   if (connection_) {
     connection_->RegisterClient(this, TConnectChangeEvent(this, &TDAMetaData::ConnectChangeEvent));

@@ -147,6 +147,45 @@ TEST_F(DADataSetMasterDetailTest, ScrollingTheMasterRunsTheDetailAgainOnlyForANe
   EXPECT_EQ(connection->ConnectCount(), 0);
 }
 
+// Each run of the detail holds the connection while rows are left: in disconnected mode the
+// connection closes once the rows are fetched, and a run the server refuses gives its use back
+// (BeforeRefresh and AfterRefresh bracket it either way).
+TEST_F(DADataSetMasterDetailTest, ADetailRunGivesItsConnectionUseBackInDisconnectedMode) {
+  SetDisconnectedMode();
+  Server().SetResult(kItemsNative, ItemRows());
+  OpenMaster({1, 2, 3});
+  EXPECT_FALSE(connection->Connected());
+  dataSet->SQL().SetText(kItems);
+  dataSet->SetFetchRows(2);
+  dataSet->SetMasterSource(source.get());
+  std::vector<AnsiString> events;
+  struct TRefreshLog {
+    std::vector<AnsiString>* events;
+    void Before(TDataSet*) { events->push_back("BeforeRefresh"); }
+    void After(TDataSet*) { events->push_back("AfterRefresh"); }
+  } log{&events};
+  dataSet->BeforeRefresh = TDataSetNotifyEvent(&log, &TRefreshLog::Before);
+  dataSet->AfterRefresh = TDataSetNotifyEvent(&log, &TRefreshLog::After);
+  dataSet->Open();
+  EXPECT_EQ(connection->ConnectCount(), 1);
+
+  master->Next();
+  EXPECT_THAT(events, ElementsAre("BeforeRefresh", "AfterRefresh"));
+  EXPECT_EQ(connection->ConnectCount(), 1);
+  dataSet->Last();
+  EXPECT_EQ(connection->ConnectCount(), 0);
+  EXPECT_FALSE(connection->Connected());
+
+  Server().FailOn("Execute", Server().CallCount("Execute") + 1, Exception("relation \"items\" is gone"));
+  EXPECT_THAT(RaisedMessage([&] { master->Next(); }), HasSubstr("relation \"items\" is gone"));
+  EXPECT_THAT(events, ElementsAre("BeforeRefresh", "AfterRefresh", "BeforeRefresh", "AfterRefresh"));
+  EXPECT_EQ(connection->ConnectCount(), 0);
+  EXPECT_FALSE(connection->Connected());
+  EXPECT_EQ(connection->Operations().Count(), 0);
+  dataSet->Close();
+  EXPECT_EQ(connection->ConnectCount(), 0);
+}
+
 // A parameter that was never assigned and a null master field are equal: no new run.
 TEST_F(DADataSetMasterDetailTest, ANullMasterFieldLeavesAnUnassignedParameterAlone) {
   Server().SetResult(kItemsNative, ItemRows());
