@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/access/ConnectionClients.h"
+#include "data/access/DAMetaData.h"
 #include "data/access/DASQL.h"
 #include "data/access/DataAccessError.h"
 #include "data/access/DataAccessText.h"
@@ -253,6 +254,11 @@ TCRCommandClass TCustomDAConnection::GetCommandClass() {
 }
 
 TCRRecordSetClass TCustomDAConnection::GetRecordSetClass() {
+  Assert(false, kDBAccess, __LINE__, da_text::SMustBeOverrided);
+  return {};
+}
+
+TCRMetaDataClass TCustomDAConnection::GetMetaDataClass() {
   Assert(false, kDBAccess, __LINE__, da_text::SMustBeOverrided);
   return {};
 }
@@ -572,6 +578,12 @@ std::unique_ptr<TCustomDASQL> TCustomDAConnection::CreateSQL() {
   auto sql = std::make_unique<TCustomDASQL>(nullptr);
   sql->SetConnection(this);
   return sql;
+}
+
+std::unique_ptr<TDAMetaData> TCustomDAConnection::CreateMetaData() {
+  auto metaData = std::make_unique<TDAMetaData>(nullptr);
+  metaData->SetConnection(this);
+  return metaData;
 }
 
 std::unique_ptr<TCRCommand> TCustomDAConnection::CreateServerCommand() {

@@ -32,6 +32,7 @@
 #include "data/access/MonitoredObjects.h"
 #include "data/access/ServerCommand.h"
 #include "data/access/ServerConnection.h"
+#include "data/access/ServerMetaData.h"
 #include "data/access/ServerRecordSet.h"
 #include "platform/ClassInfo.h"
 #include "platform/Connection.h"
@@ -44,6 +45,7 @@ namespace tervane {
 class EDAError;
 class IDAConnectionSQL;
 class TCustomDASQL;
+class TDAMetaData;
 class TCRIOHandler;
 
 using TDAConnectionErrorEvent = TDelegate<void(TObject* sender, EDAError& error, bool& fail)>;
@@ -130,6 +132,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual TCRCommandClass GetCommandClass();
   // The provider's record set class; the base stops with "Must be overrided" too.
   virtual TCRRecordSetClass GetRecordSetClass();
+  // The provider's metadata class; the base stops with "Must be overrided" too.
+  virtual TCRMetaDataClass GetMetaDataClass();
   // Whether operations need an explicit transaction of their own; false: one transaction at a
   // time.
   virtual bool IsMultipleTransactionsSupported();
@@ -194,6 +198,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual std::unique_ptr<TDATransaction> CreateTransaction();
   // A new statement component without owner bound to this connection.
   virtual std::unique_ptr<TCustomDASQL> CreateSQL();
+  // A new metadata component without owner bound to this connection.
+  virtual std::unique_ptr<TDAMetaData> CreateMetaData();
 
   // A new server command of GetCommandClass, bound to no server connection yet (its statement
   // binds it).

@@ -9,6 +9,7 @@
 #include "data/access/DataAccessError.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/FieldTypeInfos.h"
+#include "data/crypto/Encryptor.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/mapping/DataMappingErrors.h"
@@ -246,6 +247,7 @@ void TCustomDADataSet::AssignTo(TPersistent* dest) const {
   for (std::size_t kind = 0; kind < statementSQL_.size(); ++kind)
     if (statementSQL_[kind] && target->statementSQL_[kind])
       target->statementSQL_[kind]->SetText(statementSQL_[kind]->Text());
+  target->SetFilterSQL(filterSQL_);
   target->Macros().Assign(&Macros());
   target->Params().Assign(&Params());
   target->SetDebug(debug_);
@@ -254,7 +256,9 @@ void TCustomDADataSet::AssignTo(TPersistent* dest) const {
   target->SetAutoCommit(autoCommit_);
   target->SetRefreshOptions(refreshOptions_);
   target->SetKeyFields(keyFields_);
+  target->SetOptions(*options_);
   target->SetDataTypeMap(*dataTypeMap_);
+  target->SetEncryption(*encryption_);
   // The stored procedure's name and query flag travel as the stored form carries them.
   TMemoryStream stored;
   WriteStoredProcName(stored);
@@ -282,6 +286,8 @@ void TCustomDADataSet::Notification(TComponent* component, TOperation operation)
   if (operation == opRemove) {
     if (component == transaction_) transaction_ = nullptr;
     if (component == updateTransaction_) updateTransaction_ = nullptr;
+    if (encryption_ && encryption_->Encryptor() && component == encryption_->Encryptor())
+      encryption_->SetEncryptor(nullptr);
   }
   TMemDataSet::Notification(component, operation);
 }
@@ -473,12 +479,18 @@ bool TCustomDADataSet::MasterSourceActive() {
   return source && source->DataSet() && source->DataSet()->Active();
 }
 
+bool TCustomDADataSet::MasterDetailLinked() {
+  return MasterSource() && !MasterFields().empty() && !DetailFields().empty();
+}
+
 void TCustomDADataSet::WriteMasterParams() {
-  // Server-side master/detail parameters come with the master/detail road; the service hears of
-  // a link whose master is not open yet.
-  if (Options().LocalMasterDetail() || MasterSourceActive()) return;
-  if (MasterSource() && !MasterFields().empty() && !DetailFields().empty())
+  if (options_->LocalMasterDetail()) return;
+  if (MasterSourceActive()) {
+    SetMasterParams(Params());
+  } else if (MasterDetailLinked()) {
+    // The master is not open: the service may know the values another way.
     if (TDADataSetService* service = DADataSetService()) service->UpdateMasterParams(Params());
+  }
 }
 
 // Prepare and unprepare --------------------------------------------------------------------------
@@ -488,7 +500,7 @@ void TCustomDADataSet::Prepare() {
   BeginConnection(true);
   prepareUseHeld_ = true;
   try {
-    WriteMasterParams();
+    if (!options_->LocalMasterDetail() && MasterSourceActive()) SetMasterParams(Params());
     const bool traced = Tracing();
     const TDASQLMonitorClass monitor = traced ? UsedConnection()->SQLMonitorClass() : TDASQLMonitorClass();
     Integer messageID = 0;

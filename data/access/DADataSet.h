@@ -21,9 +21,21 @@
 // it found it.
 //
 // Options are read from Options() and Encryption() (DADataSetOptions.h).
+//
+// Master/detail on the server: a detail whose MasterSource, MasterFields and DetailFields are set
+// sends its text with the link condition (detail field = :master field) added to its WHERE
+// clause, and binds each parameter named as a master field from the master's current record;
+// when a value changed the detail is executed again. With Options().LocalMasterDetail() the
+// detail fetches its rows once and the memory dataset filters them instead.
+//
+// The final SQL (GetFinalSQL), the text the command gets: the statement's text with its macros
+// expanded, FilterSQL added to its WHERE clause, then the link condition. The SQL editing
+// operations (SQLAddWhere ...) read and change the clauses with the base lexer; a provider's
+// dataset overrides them with its dialect's parser.
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "data/access/ConnectionClients.h"
 #include "data/access/DADataSetOptions.h"
@@ -107,6 +119,11 @@ class TCustomDADataSet : public TMemDataSet,
   void SetFetchAllProperty(bool value) { SetFetchAll(value); }
   bool Debug() const { return debug_; }
   void SetDebug(bool value) { debug_ = value; }
+  // A condition added to the WHERE clause of the final SQL; stored trimmed. A change closes,
+  // rebuilds the statement and reopens a dataset that was open; when the reopen fails the
+  // previous condition and statement are put back and the error continues.
+  const AnsiString& FilterSQL() const { return filterSQL_; }
+  virtual void SetFilterSQL(const AnsiString& value);
   bool ReadOnly() const { return readOnly_; }
   bool UniDirectional() const { return uniDirectional_; }
   // The dataset must be inactive; switching it on switches FetchAll off.
@@ -117,6 +134,9 @@ class TCustomDADataSet : public TMemDataSet,
   const AnsiString& KeyFields() const { return keyFields_; }
   TDADataSetOptions& Options() const { return *options_; }
   TDAEncryptionOptions& Encryption() const { return *encryption_; }
+  // The setters copy the given object's values through the option setters.
+  void SetOptions(const TDADataSetOptions& value) { options_->Assign(&value); }
+  void SetEncryption(const TDAEncryptionOptions& value) { encryption_->Assign(&value); }
   TDAMapRules& DataTypeMap() const { return *dataTypeMap_; }
   // Copies the given rules into the dataset's own.
   void SetDataTypeMap(const TDAMapRules& value) { dataTypeMap_->Assign(&value); }
@@ -169,6 +189,24 @@ class TCustomDADataSet : public TMemDataSet,
   // Ignored while a form loads when the connection keeps no design-time state.
   void SetActive(bool value) override;
 
+  // Master/detail and the final SQL ----------------------------------------------------------------
+  // With parameters and a master dataset: the master fields named by parameters, and the detail's
+  // fields of those names; otherwise the memory dataset's answer.
+  void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) override;
+  // The text sent to the command and traced (see the header comment).
+  virtual AnsiString GetFinalSQL();
+  // The SQL text with its macros expanded: no trimming, no filter, no link condition.
+  virtual AnsiString GetSQLWithMacros();
+  // The command gets the final SQL again and Params are rebuilt, then the dataset unprepares.
+  virtual void ResetStatement();
+  // SQL text editing with the base lexer; a descendant supplies its dialect's.
+  virtual AnsiString SQLGetFrom(const AnsiString& sql);
+  virtual AnsiString SQLAddWhere(const AnsiString& sql, const AnsiString& condition);
+  virtual AnsiString SQLDeleteWhere(const AnsiString& sql);
+  virtual AnsiString SQLGetWhere(const AnsiString& sql);
+  virtual AnsiString SQLSetOrderBy(const AnsiString& sql, const AnsiString& fields);
+  virtual AnsiString SQLGetOrderBy(const AnsiString& sql);
+
   // Stored properties, through the statement object: "ParamData", "MacroData",
   // "CommandStoredProcName", "StoredProcIsQuery".
   bool StoresParamData(const TCustomDADataSet* ancestor) const;
@@ -213,6 +251,8 @@ class TCustomDADataSet : public TMemDataSet,
 
  protected:
   friend class TDBAccessUtils;
+  friend class TDADataSetOptions;
+  friend class TDAEncryptionOptions;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
@@ -275,7 +315,21 @@ class TCustomDADataSet : public TMemDataSet,
   virtual void DoAfterFetch();
   // Whether the statement returns rows, as the record set knows it.
   virtual bool IsQuery();
-  virtual AnsiString GetFinalSQL() { return sqlObject_->GetFinalSQL(); }
+
+  // Master/detail (memory dataset overrides) ------------------------------------------------------
+  // The parameter-less form the memory dataset calls binds Params.
+  bool SetMasterParams() override { return SetMasterParams(Params()); }
+  // Local mode: the memory dataset's local links. Otherwise, with an active master, each parameter
+  // named as a master field takes the field's value unless it holds an equal one already (an
+  // object type shares the master's blob); answers whether a parameter changed.
+  virtual bool SetMasterParams(TDAParams& params);
+  // Local mode: the memory dataset's re-filtering. Otherwise the query runs again (failover cause
+  // clRefresh) with the parameters bound from the master's current record.
+  void RefreshDetail(TObject* sender) override;
+  // Options().LocalMasterDetail().
+  bool UseLocalMasterDetail() override;
+  // Close, unprepare, rebuild the statement, reopen when it was open.
+  void MasterDetailChanged() override;
 
   // Keeps the record set while it is of the connection's provider's class; otherwise a new one.
   void CheckIRecordSet();
@@ -294,7 +348,15 @@ class TCustomDADataSet : public TMemDataSet,
   // Pushes the record set and command properties the dataset's settings give.
   void WriteRecordSetProps(TCRRecordSet& recordSet);
   bool MasterSourceActive();
+  // MasterSource, MasterFields and DetailFields are all set.
+  bool MasterDetailLinked();
+  // The master/detail parameters before an open, an execute or a prepare: bound from an active
+  // master, or handed to the service while the master is closed; nothing in local mode.
   void WriteMasterParams();
+  // The master/detail link condition of the final SQL; empty when there is none.
+  AnsiString MasterDetailCondition();
+  // A field name as the dialect writes it, quoted when QuoteNames is on.
+  AnsiString NormalizedFieldName(const AnsiString& name);
   // Ends the use an open, an execute or a prepare holds, once.
   void EndOpenUse();
   void EndExecuteUse();
@@ -315,6 +377,7 @@ class TCustomDADataSet : public TMemDataSet,
   bool autoCommit_ = true;
   TRefreshOptions refreshOptions_;
   AnsiString keyFields_;
+  AnsiString filterSQL_;
   std::unique_ptr<TDADataSetOptions> options_;
   std::unique_ptr<TDAEncryptionOptions> encryption_;
   std::unique_ptr<TDAMapRules> dataTypeMap_;

@@ -46,6 +46,11 @@ void TScenarioConnection::CreateServerConnection() {
   SetServerConnection(ServerConnectionFactory ? ServerConnectionFactory() : provider_.CreateServerConnection());
 }
 
+TCRMetaDataClass TScenarioConnection::GetMetaDataClass() {
+  const TCRMetaDataClass metaDataClass = provider_.MetaDataClass();
+  return metaDataClass ? metaDataClass : TCustomDAConnection::GetMetaDataClass();
+}
+
 std::unique_ptr<TDATransaction> TScenarioConnection::CreateTransaction() {
   auto transaction = std::make_unique<TScenarioTransaction>(nullptr, provider_);
   transaction->SetDefaultConnection(this);

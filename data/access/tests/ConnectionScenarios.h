@@ -43,6 +43,9 @@ class TScenarioProvider {
   virtual TCRCommandClass CommandClass() const = 0;
   // The record set class the datasets get from the connection.
   virtual TCRRecordSetClass RecordSetClass() const = 0;
+  // The metadata class the metadata components get from the connection; none (the connection's
+  // base answer) unless the provider offers one.
+  virtual TCRMetaDataClass MetaDataClass() const { return {}; }
   // Points the connection at the server with a login it accepts.
   virtual void Configure(TCustomDAConnection& connection) = 0;
   // Points the connection at a server that cannot be reached.
@@ -94,6 +97,7 @@ class TScenarioConnection : public TCustomDAConnection {
   void CreateServerConnection() override;
   TCRCommandClass GetCommandClass() override { return provider_.CommandClass(); }
   TCRRecordSetClass GetRecordSetClass() override { return provider_.RecordSetClass(); }
+  TCRMetaDataClass GetMetaDataClass() override;
   std::unique_ptr<TDATransaction> CreateTransaction() override;
   TDASQLMonitorClass SQLMonitorClass() override { return MonitorClass; }
   bool IsMultipleTransactionsSupported() override { return MultipleTransactions; }

@@ -1,5 +1,6 @@
 #include "data/access/tests/TestProviderScenario.h"
 
+#include "data/access/tests/provider/TestMetaData.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/Exceptions.h"
 
@@ -20,6 +21,8 @@ TCRTransactionClass TTestScenarioProvider::TransactionClass() const {
 }
 
 TCRRecordSetClass TTestScenarioProvider::RecordSetClass() const { return TCRRecordSetClass::Of<TTestRecordSet>(); }
+
+TCRMetaDataClass TTestScenarioProvider::MetaDataClass() const { return TCRMetaDataClass::Of<TTestMetaData>(); }
 
 void TTestScenarioProvider::Configure(TCustomDAConnection& connection) {
   connection.SetServer(ServerName);

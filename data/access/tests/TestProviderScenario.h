@@ -31,6 +31,8 @@ class TTestScenarioProvider : public TScenarioProvider {
   TCRCommandClass commandClass = TCRCommandClass::Of<TTestCommand>();
   // TTestRecordSet.
   TCRRecordSetClass RecordSetClass() const override;
+  // TTestMetaData.
+  TCRMetaDataClass MetaDataClass() const override;
   void Configure(TCustomDAConnection& connection) override;
   void ConfigureUnreachable(TCustomDAConnection& connection) override;
   // "Execute" on the test server.
