@@ -21,9 +21,11 @@ void TBlockAddressSet::Insert(const void* address) {
   auto place = std::lower_bound(run->begin(), run->end(), value);
   if (place != run->end() && *place == value) return;
   if (run->size() >= kRunLimit) {
-    if (place == run->end()) {
-      // Above every address: a new last run (rising addresses keep the runs full).
-      runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(index) + 1, Run{value});
+    // Outside a full run's range: a run of its own beside it, so that rising or falling addresses
+    // keep the runs full.
+    if (place == run->end() || place == run->begin()) {
+      const std::size_t at = place == run->end() ? index + 1 : index;
+      runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at), Run{value});
       return;
     }
     // Full: the upper half moves to a run of its own.

@@ -4,8 +4,8 @@
 //
 // Kept as a list of sorted runs of at most kRunLimit addresses: a node per block would cost about
 // half a block header per record, and one flat array would move every address above an inserted
-// one. Blocks usually arrive at rising addresses; those fill the last run and then start a new one,
-// so runs stay full.
+// one. Blocks usually arrive at rising or falling addresses; those fill a run and then start a new
+// one beside it, so runs stay full.
 
 #include <cstdint>
 #include <vector>
