@@ -17,10 +17,6 @@ void ListIndexError(Integer index) { ListError("index", index); }
 
 // TList
 
-void TList::CheckIndex(Integer index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-}
-
 void TList::Grow() {
   // Grow by a quarter once the list is large, so appends stay amortised O(1).
   Integer delta = capacity_ > 64 ? capacity_ / 4 : (capacity_ > 8 ? 16 : 4);
@@ -98,11 +94,6 @@ void TList::SetCapacity(Integer capacity) {
     std::vector<void*>().swap(items_);
   }
   capacity_ = capacity;
-}
-
-void* TList::Items(Integer index) const {
-  CheckIndex(index);
-  return items_[static_cast<std::size_t>(index)];
 }
 
 void TList::SetItems(Integer index, void* item) {

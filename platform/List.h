@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ClassInfo.h"
@@ -61,7 +62,10 @@ class TList : public TObject {
   Integer Capacity() const { return capacity_; }
   void SetCapacity(Integer capacity);
 
-  void* Items(Integer index) const;
+  void* Items(Integer index) const {
+    CheckIndex(index);
+    return items_[static_cast<std::size_t>(index)];
+  }
   void SetItems(Integer index, void* item);
   void* operator[](Integer index) const { return Items(index); }
   void* First() const { return Items(0); }
@@ -85,7 +89,11 @@ class TList : public TObject {
   virtual void Notify(void* item, TListNotification action);
 
  private:
-  void CheckIndex(Integer index) const;
+  // Inline: every indexed read passes here; the error path stays out of line.
+  void CheckIndex(Integer index) const {
+    if (static_cast<std::make_unsigned_t<Integer>>(index) >= items_.size()) [[unlikely]]
+      ListIndexError(index);
+  }
   void Grow();
 
   std::vector<void*> items_;

@@ -36,7 +36,7 @@ TBlockHeader* TBlockManager::AllocBlock(Integer count) {
   block->Spare = 0;
   if (firstBlock_) firstBlock_->Prev = block;
   firstBlock_ = block;
-  liveBlocks_.insert(reinterpret_cast<const Byte*>(block));
+  liveBlocks_.Insert(block);
   return block;
 }
 
@@ -48,12 +48,17 @@ void TBlockManager::Unlink(TBlockHeader* block) {
 
 void TBlockManager::FreeBlock(TBlockHeader* block) {
   Unlink(block);
-  liveBlocks_.erase(reinterpret_cast<const Byte*>(block));
+  liveBlocks_.Erase(block);
   std::free(block);
 }
 
 void TBlockManager::FreeAllBlocks() {
-  while (firstBlock_) FreeBlock(firstBlock_);
+  while (TBlockHeader* block = firstBlock_) {
+    firstBlock_ = block->Next;
+    if (firstBlock_) PrefetchForRead(firstBlock_);
+    std::free(block);
+  }
+  liveBlocks_.Clear();
   firstFree_ = nullptr;
 }
 
@@ -117,14 +122,6 @@ void TBlockManager::FreeItem(TItemHeader* item) {
   FreeBlock(block);
 }
 
-void TBlockManager::GetRecord(const TItemHeader* item, void* recBuf) const {
-  std::memcpy(recBuf, reinterpret_cast<const Byte*>(item) + kItemHeaderSize, static_cast<std::size_t>(recordSize_));
-}
-
-void TBlockManager::PutRecord(TItemHeader* item, const void* recBuf) const {
-  std::memcpy(GetRecordPtr(item), recBuf, static_cast<std::size_t>(recordSize_));
-}
-
 void TBlockManager::CopyRecord(const TItemHeader* from, TItemHeader* to) const {
   std::memcpy(GetRecordPtr(to), reinterpret_cast<const Byte*>(from) + kItemHeaderSize,
               static_cast<std::size_t>(recordSize_));
@@ -132,9 +129,8 @@ void TBlockManager::CopyRecord(const TItemHeader* from, TItemHeader* to) const {
 
 bool TBlockManager::IsItemInUse(const void* item) const {
   const auto* address = static_cast<const Byte*>(item);
-  auto above = liveBlocks_.upper_bound(address);
-  if (above == liveBlocks_.begin()) return false;
-  const Byte* blockStart = *--above;
+  const auto* blockStart = static_cast<const Byte*>(liveBlocks_.Floor(address));
+  if (!blockStart) return false;
   const auto* block = reinterpret_cast<const TBlockHeader*>(blockStart);
   const std::ptrdiff_t offset = address - blockStart - kBlockHeaderSize;
   if (offset < 0 || offset % SlotSize() != 0 || offset / SlotSize() >= block->ItemCount) return false;
@@ -251,6 +247,8 @@ void TMemData::GetNextRecord(void* recBuf) {
     eof_ = true;
     return;
   }
+  if (item->Next) blockManager_.PrefetchItem(item->Next);
+  if (!item->Prev || item->Prev->Block != item->Block) blockManager_.PrefetchBlock(item->Block);
   if (recBuf) GetRecord(recBuf);
 }
 
@@ -269,6 +267,7 @@ void TMemData::GetPriorRecord(void* recBuf) {
     bof_ = true;
     return;
   }
+  if (item->Prev) blockManager_.PrefetchItem(item->Prev);
   if (recBuf) GetRecord(recBuf);
 }
 
@@ -314,9 +313,7 @@ void TMemData::SetRecordNo(Integer recordNo) {
 
 // ---- Visibility ----
 
-bool TMemData::OmitRecord(TItemHeader* item) {
-  if (!item) return true;
-  if (item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
+bool TMemData::CheckOmitRecord(TItemHeader* item) {
   bool omit = false;
   if (CachedUpdates() && !(FilterItemTypes() & (1u << item->Status))) {
     omit = true;

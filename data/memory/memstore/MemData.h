@@ -13,13 +13,15 @@
 // Item and block headers are packed: a record follows its item header directly, and header and
 // record sizes are odd so that every record starts at an even distance from its block's start.
 
+#include <cstring>
 #include <list>
 #include <string_view>
 #include <memory>
-#include <set>
 #include <vector>
 
+#include "data/memory/memstore/BlockAddressSet.h"
 #include "data/memory/store/RecordStore.h"
+#include "data/memory/utilities/PointerArithmetic.h"
 
 namespace tervane {
 
@@ -81,9 +83,26 @@ class TBlockManager {
   TItemHeader* AllocItem();
   void FreeItem(TItemHeader* item);
 
-  void GetRecord(const TItemHeader* item, void* recBuf) const;
-  void PutRecord(TItemHeader* item, const void* recBuf) const;
+  void GetRecord(const TItemHeader* item, void* recBuf) const {
+    std::memcpy(recBuf, reinterpret_cast<const Byte*>(item) + kItemHeaderSize, static_cast<std::size_t>(recordSize_));
+  }
+  void PutRecord(TItemHeader* item, const void* recBuf) const {
+    std::memcpy(GetRecordPtr(item), recBuf, static_cast<std::size_t>(recordSize_));
+  }
   static Byte* GetRecordPtr(TItemHeader* item) { return reinterpret_cast<Byte*>(item) + kItemHeaderSize; }
+  // Starts fetching an item's header and record into the cache: a walk along the list reads the
+  // next item while it works on the current one, instead of waiting for memory at each step.
+  void PrefetchItem(const TItemHeader* item) const {
+    PrefetchForRead(item);
+    PrefetchForRead(reinterpret_cast<const Byte*>(item) + kItemHeaderSize + recordSize_ - 1);
+  }
+  // The same for a whole block of the default size: the items of a block mostly follow each other
+  // in the list, so a walk that enters a block fetches the rest of it at once.
+  void PrefetchBlock(const TBlockHeader* block) const {
+    const auto* start = reinterpret_cast<const Byte*>(block);
+    const std::size_t bytes = BlockBytes(defaultItemCount_);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLineBytes) PrefetchForRead(start + offset);
+  }
   void CopyRecord(const TItemHeader* from, TItemHeader* to) const;
   // The slot at `index` of a block.
   TItemHeader* Slot(TBlockHeader* block, Integer index) const;
@@ -102,6 +121,7 @@ class TBlockManager {
   void ClearFreeList() { firstFree_ = nullptr; }
 
  private:
+  static constexpr std::size_t kCacheLineBytes = 64;
   Integer SlotSize() const { return kItemHeaderSize + recordSize_; }
   std::size_t BlockBytes(Integer count) const {
     return static_cast<std::size_t>(kBlockHeaderSize) + static_cast<std::size_t>(count) * static_cast<std::size_t>(SlotSize());
@@ -112,7 +132,7 @@ class TBlockManager {
   TBlockHeader* firstBlock_ = nullptr;
   Integer recordSize_ = 0;
   SmallInt defaultItemCount_ = kDefaultItemCount;
-  std::set<const Byte*> liveBlocks_;
+  TBlockAddressSet liveBlocks_;
 };
 
 enum TSortType : Byte { stCaseSensitive = 0, stCaseInsensitive = 1, stBinary = 2 };
@@ -199,7 +219,11 @@ class TMemData : public TData {
   virtual void Resort();
 
   // Hidden by the filters or, in cached mode, by its state; remembered in the item.
-  bool OmitRecord(TItemHeader* item);
+  bool OmitRecord(TItemHeader* item) {
+    if (!item) return true;
+    if (item->FilterResult != fsNotChecked) return item->FilterResult == fsOmitted;
+    return CheckOmitRecord(item);
+  }
   TItemHeader* InsertItem();
   TItemHeader* AppendItem();
   void DeleteItem(TItemHeader* item);
@@ -242,6 +266,8 @@ class TMemData : public TData {
 
  private:
   Integer RecordNoOf(const TItemHeader* item) const { return item->Order + recordNoOffset_; }
+  // OmitRecord for an item not checked yet.
+  bool CheckOmitRecord(TItemHeader* item);
   // The live item a bookmark names, or null.
   TItemHeader* BookmarkItem(const TDataBookmark* bookmark) const;
   // Sorts the items from first to last by relinking them.

@@ -554,9 +554,20 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
   const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
   constexpr std::size_t kAhead = 16;
   constexpr std::size_t kWays = 4;
+  // Runs this short end before a hint kAhead items into them could help: the merges of such runs
+  // ask for the whole next group of runs instead, while merging the current one.
+  constexpr std::size_t kShortGroup = 4 * kAhead;
   const std::size_t count = items.size();
+  auto prefetchRecord = [&](std::size_t k) {
+    const Byte* record = TBlockManager::GetRecordPtr(items[k]);
+    PrefetchForRead(record + valueOffset);
+    PrefetchForRead(record + indicatorOffset);
+  };
   for (std::size_t width = 1; width < count; width *= kWays) {
     for (std::size_t left = 0; left < count; left += kWays * width) {
+      if (kWays * width <= kShortGroup)
+        for (std::size_t k = left + kWays * width, stop = std::min(left + 2 * kWays * width, count); k < stop; ++k)
+          prefetchRecord(k);
       std::size_t next[kWays], end[kWays];
       for (std::size_t r = 0; r < kWays; ++r) {
         next[r] = std::min(left + r * width, count);
@@ -575,11 +586,7 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
       for (std::size_t k = left, stop = end[kWays - 1]; k < stop; ++k) {
         const std::size_t winner = goesBefore(low, high) ? low : high;
         buffer[k] = items[next[winner]++];
-        if (next[winner] + kAhead < end[winner]) {
-          const Byte* record = TBlockManager::GetRecordPtr(items[next[winner] + kAhead]);
-          PrefetchForRead(record + valueOffset);
-          PrefetchForRead(record + indicatorOffset);
-        }
+        if (next[winner] + kAhead < end[winner]) prefetchRecord(next[winner] + kAhead);
         if (winner < 2) low = goesBefore(0, 1) ? 0 : 1;
         else high = goesBefore(2, 3) ? 2 : 3;
       }
@@ -587,6 +594,7 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
     items.swap(buffer);
   }
   for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k + kAhead < items.size()) PrefetchForRead(items[k + kAhead]);
     items[k]->Prev = k == 0 ? before : items[k - 1];
     items[k]->Next = k + 1 == items.size() ? after : items[k + 1];
   }

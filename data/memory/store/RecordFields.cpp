@@ -46,6 +46,14 @@ std::size_t UnitLength(const void* text, std::size_t limit) {
   return length;
 }
 
+// 8-bit text has no alignment to respect: the library's search does it.
+template <>
+std::size_t UnitLength<char>(const void* text, std::size_t limit) {
+  if (limit > PTRDIFF_MAX) return std::strlen(static_cast<const char*>(text));
+  const void* end = std::memchr(text, 0, limit);
+  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(text)) : limit;
+}
+
 // Copies at most `limit` units and a terminator; answers the units copied.
 template <class Unit>
 std::size_t CopyText(const void* source, std::size_t sourceLimit, void* dest, std::size_t limit) {
@@ -80,6 +88,27 @@ std::size_t CopyTextWithCRLF(const void* source, std::size_t sourceLimit, void* 
   t = std::min(t, limit);
   SetUnitAt<Unit>(dest, t, 0);
   return t;
+}
+
+// Copies a value of a field's size: the common sizes as one move each, not a library call.
+void CopyFieldValue(void* dest, const void* source, Integer size) {
+  switch (size) {
+    case 4:
+      std::memcpy(dest, source, 4);
+      break;
+    case 8:
+      std::memcpy(dest, source, 8);
+      break;
+    case 2:
+      std::memcpy(dest, source, 2);
+      break;
+    case 1:
+      std::memcpy(dest, source, 1);
+      break;
+    default:
+      std::memcpy(dest, source, static_cast<std::size_t>(size));
+      break;
+  }
 }
 
 // Overwrites trailing blanks and terminators of a zero-terminated text with zeros.
@@ -203,7 +232,7 @@ TDBObject* TData::SubFieldObject(const TFieldDesc* field, void* recBuf, AnsiStri
   return static_cast<TDBObject*>(ReadRef(recBuf, root));
 }
 
-void TData::CopySubFieldValue(const TFieldDesc* field, void* recBuf, void* dest) {
+[[gnu::noinline]] void TData::CopySubFieldValue(const TFieldDesc* field, void* recBuf, void* dest) {
   AnsiString path;
   TDBObject* object = SubFieldObject(field, recBuf, path);
   if (!object) return;
@@ -278,8 +307,8 @@ void TData::GetField(Integer fieldNo, void* recBuf, bool& isNull, bool raw, void
     if (!isNull) CopySubFieldValue(field, recBuf, dest);
   } else {
     // Variant and blob references are handed out even for a null value.
-    bool copyNull = IsComplexFieldType(type) && type != dtHeapString && type != dtHeapVarBytes && type != dtHeapWideString;
-    if (isNull && !copyNull) return;
+    if (isNull && !(ComplexType(type) && type != dtHeapString && type != dtHeapVarBytes && type != dtHeapWideString))
+      return;
     GetFieldData(field, FieldAddress(recBuf, field), raw, dest);
   }
   if (isNull || !TrimFor(field)) return;
@@ -291,10 +320,9 @@ void TData::GetField(Integer fieldNo, void* recBuf, bool& isNull, bool raw, void
 
 void TData::GetFieldData(TFieldDesc* field, void* valueAddr, bool, void* dest) {
   const std::size_t length = field->Length();
-  const bool convertEOL = GetConvertEOL();
   switch (field->DataType()) {
     case dtString:
-      if (convertEOL)
+      if (GetConvertEOL())
         CopyTextWithCRLF<char>(valueAddr, length, dest, length);
       else
         CopyText<char>(valueAddr, length, dest, length);
@@ -315,7 +343,7 @@ void TData::GetFieldData(TFieldDesc* field, void* valueAddr, bool, void* dest) {
       Assert(text != nullptr, kModule, __LINE__, "No string heap chunk for a text value");
       // At most `length` characters: the target is sized from the field's length.
       const bool wide = field->DataType() == dtHeapWideString;
-      if (convertEOL)
+      if (GetConvertEOL())
         wide ? CopyTextWithCRLF<WideChar>(text, SIZE_MAX, dest, length) : CopyTextWithCRLF<char>(text, SIZE_MAX, dest, length);
       else
         wide ? CopyText<WideChar>(text, SIZE_MAX, dest, length) : CopyText<char>(text, SIZE_MAX, dest, length);
@@ -332,7 +360,7 @@ void TData::GetFieldData(TFieldDesc* field, void* valueAddr, bool, void* dest) {
       WriteUnaligned(dest, static_cast<UInt64>(ReadUnaligned<LongWord>(valueAddr)));
       break;
     case dtWideString:
-      if (convertEOL)
+      if (GetConvertEOL())
         CopyTextWithCRLF<WideChar>(valueAddr, length, dest, length);
       else
         CopyText<WideChar>(valueAddr, length, dest, length);
@@ -341,7 +369,7 @@ void TData::GetFieldData(TFieldDesc* field, void* valueAddr, bool, void* dest) {
       std::memcpy(dest, valueAddr, sizeof(TBcd));
       break;
     default:
-      std::memcpy(dest, valueAddr, static_cast<std::size_t>(field->Size()));
+      CopyFieldValue(dest, valueAddr, field->Size());
       break;
   }
 }
@@ -361,8 +389,7 @@ void TData::PutField(Integer fieldNo, void* recBuf, bool raw, bool extra, const 
     return;
   }
   if (field->HasParent()) {
-    AnsiString path;
-    if (TDBObject* object = SubFieldObject(field, recBuf, path)) object->SetAttributeValue(path, value);
+    PutSubFieldValue(field, recBuf, value);
     return;
   }
   Byte* fieldAddr = FieldAddress(recBuf, field);
@@ -448,24 +475,32 @@ void TData::PutFieldData(TFieldDesc* field, void* fieldAddr, bool raw, bool, con
       PutHeapWideText(fieldAddr, WideAt(value, SIZE_MAX));
       break;
     default:
-      std::memcpy(fieldAddr, value, static_cast<std::size_t>(field->Size()));
+      CopyFieldValue(fieldAddr, value, field->Size());
       break;
   }
 }
 
 // Null state -------------------------------------------------------------------------------------
 
+// The sub-field paths stay out of line: their texts would give every call of the accessors a frame.
+[[gnu::noinline]] void TData::PutSubFieldValue(const TFieldDesc* field, void* recBuf, const void* value) {
+  AnsiString path;
+  if (TDBObject* object = SubFieldObject(field, recBuf, path)) object->SetAttributeValue(path, value);
+}
+
+[[gnu::noinline]] bool TData::SubFieldIsNull(const TFieldDesc* field, void* recBuf) {
+  AnsiString path;
+  TDBObject* object = SubFieldObject(field, recBuf, path);
+  return !object || object->GetAttributeIsNull(path);
+}
+
 bool TData::GetNull(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
-  if (field->HasParent()) {
-    AnsiString path;
-    TDBObject* object = SubFieldObject(field, recBuf, path);
-    return !object || object->GetAttributeIsNull(path);
-  }
+  if (field->HasParent()) return SubFieldIsNull(field, recBuf);
   Byte* indicator = static_cast<Byte*>(recBuf) + IndicatorOffset(fieldNo);
   bool isNull = *indicator == kNullIndicator;
   // Fields of the calculation area hold no blobs of the store (and a stored record ends before it).
-  if (isNull && IsBlobFieldType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) {
+  if (isNull && BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) {
     auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field));
     if (blob && blob->GetSize() > 0) {
       *indicator = 0;
@@ -479,13 +514,11 @@ void TData::SetNull(Integer fieldNo, void* recBuf, bool isNull) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (field->HasParent()) {
     // Only a null is stored: "not null" has no value to give the object.
-    AnsiString path;
-    if (isNull)
-      if (TDBObject* object = SubFieldObject(field, recBuf, path)) object->SetAttributeValue(path, nullptr);
+    if (isNull) PutSubFieldValue(field, recBuf, nullptr);
     return;
   }
   static_cast<Byte*>(recBuf)[IndicatorOffset(fieldNo)] = isNull ? kNullIndicator : 0;
-  if (isNull && IsBlobFieldType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal)
+  if (isNull && BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal)
     if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Clear();
 }
 
@@ -756,9 +789,17 @@ void TData::GetDateFromBuf(const void* valueAddr, TFieldDesc*, TDateForm form, v
     case dfTime:
       WriteUnaligned(dest, DateTimeToTimeStamp(value).Time);
       break;
-    case dfDate:
-      WriteUnaligned(dest, DateTimeToTimeStamp(value).Date);
+    case dfDate: {
+      // A whole day in range converts directly; the rest (times, rounding, errors) the long way.
+      constexpr double kFirstDay = MinDateDay - DateDelta;
+      constexpr double kLastDay = MaxDateDay - DateDelta;
+      const Integer day = value >= kFirstDay && value <= kLastDay ? static_cast<Integer>(value) : 0;
+      if (day != 0 && static_cast<double>(day) == value)
+        WriteUnaligned(dest, day + DateDelta);
+      else
+        WriteUnaligned(dest, DateTimeToTimeStamp(value).Date);
       break;
+    }
     default:
       break;
   }
@@ -776,9 +817,11 @@ void TData::PutDateToBuf(void* fieldAddr, TFieldDesc*, TDateForm form, const voi
     case dfTime:
       result = memutils::TimeStampToDateTime(TTimeStamp{ReadUnaligned<Integer>(value), DateDelta});
       break;
-    case dfDate:
-      result = memutils::TimeStampToDateTime(TTimeStamp{0, ReadUnaligned<Integer>(value)});
+    case dfDate: {
+      const Integer day = ReadUnaligned<Integer>(value);
+      result = day > 0 ? static_cast<double>(Int64{day} - DateDelta) : memutils::TimeStampToDateTime(TTimeStamp{0, day});
       break;
+    }
     default:
       break;
   }

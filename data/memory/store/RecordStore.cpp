@@ -149,8 +149,6 @@ void TData::ParseFilter(const AnsiString& text) {
 
 void TData::FreeFilter() { parsedFilter_.reset(); }
 
-bool TData::HasFilter() const { return OnFilterRecord.Assigned() || FilterFunc.Assigned() || parsedFilter_; }
-
 void TData::Open() {
   if (active_) return;
   try {
@@ -209,9 +207,14 @@ void TData::Reopen() {
 
 TFieldDescClass TData::GetFieldDescClass() { return TFieldDescClass::Of<TFieldDesc>(); }
 
-TFieldDesc* TData::FieldByNumber(Integer fieldNo) const {
-  Assert(fieldNo >= 1 && fieldNo <= FieldCount(), kModule, __LINE__, "Field number out of range");
-  return fields_.Items(fieldNo - 1);
+void TData::RaiseFieldNumberError() { throw EAssertionFailed("Field number out of range", kModule, __LINE__); }
+
+Byte TData::AskTypeFlags(Word dataType) {
+  Byte flags = kTypeAsked;
+  if (IsBlobFieldType(dataType)) flags |= kTypeBlob;
+  if (IsComplexFieldType(dataType)) flags |= kTypeComplex;
+  if (dataType < kTypeFlagCodes) typeFlags_[dataType] = flags;
+  return flags;
 }
 
 void TData::ClearFields() {
@@ -257,9 +260,14 @@ void TData::LayOutFields() {
   }
   calcRecordSize_ = calcDataSize_ > 0 && calcDataSize_ % 2 == 0 ? calcDataSize_ + 1 : calcDataSize_;
 
+  typeFlags_.fill(0);
   hasComplexFields_ = false;
-  for (Integer i = 0; i < FieldCount() && !hasComplexFields_; ++i)
-    hasComplexFields_ = IsComplexFieldType(fields_.Items(i)->DataType());
+  hasBlobFields_ = false;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    const TFieldDesc* field = fields_.Items(i);
+    hasComplexFields_ = hasComplexFields_ || ComplexType(field->DataType());
+    hasBlobFields_ = hasBlobFields_ || (InRecord(field) && BlobType(field->DataType()));
+  }
 }
 
 void TData::MakeUniqueNames() {
@@ -515,10 +523,10 @@ void TData::RevertBlobs(void* recBuf) {
   FreeComplexFields(recBuf, false);
 }
 
-void TData::CommitBlobs(void* recBuf) {
+void TData::CommitBlobFields(void* recBuf) {
   for (Integer i = 0; i < FieldCount(); ++i) {
     TFieldDesc* field = fields_.Items(i);
-    if (!InRecord(field) || !IsBlobFieldType(field->DataType())) continue;
+    if (!InRecord(field) || !BlobType(field->DataType())) continue;
     if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Commit();
   }
 }

@@ -19,6 +19,7 @@
 // A descendant that overrides Close, InternalClose or FreeData closes the store in its own
 // destructor: the base destructor can reach only the base operations.
 
+#include <array>
 #include <memory>
 
 #include "data/memory/store/DataTypes.h"
@@ -241,7 +242,11 @@ class TData : public TObject {
   TFieldDesc* FindFieldByActualName(const AnsiString& name) const { return fields_.FindFieldByActualName(name); }
   TFieldDesc* FieldByName(const AnsiString& name) const { return fields_.FieldByName(name); }
   // The descriptor of a field number; EAssertionFailed outside 1..FieldCount.
-  TFieldDesc* FieldByNumber(Integer fieldNo) const;
+  TFieldDesc* FieldByNumber(Integer fieldNo) const {
+    if (fieldNo < 1 || fieldNo > FieldCount()) [[unlikely]]
+      RaiseFieldNumberError();
+    return fields_.Items(fieldNo - 1);
+  }
 
   // A buffer of RecordSize bytes (uninitialised) and its release.
   Byte* AllocRecBuf();
@@ -250,7 +255,7 @@ class TData : public TObject {
   void InitRecord(void* recBuf);
   // Adds the sub-field descriptors of an object or array field.
   void InitObjectFields(TObjectType* objectType, TFieldDesc* parent);
-  bool HasFilter() const;
+  bool HasFilter() const { return OnFilterRecord.Assigned() || FilterFunc.Assigned() || parsedFilter_; }
   // The stored record gets its own copies of the buffer's Variant and heap values.
   void EditRecord(void* recBuf);
   // Updates the current record from the buffer, commits its blobs and releases the replaced values.
@@ -330,7 +335,13 @@ class TData : public TObject {
   static void* ReadRef(const void* recBuf, const TFieldDesc* field);
   static void WriteRef(void* recBuf, const TFieldDesc* field, const void* reference);
   // Commits every blob of the buffer.
-  void CommitBlobs(void* recBuf);
+  void CommitBlobs(void* recBuf) {
+    if (hasBlobFields_) CommitBlobFields(recBuf);
+  }
+  // The answers of IsBlobFieldType and IsComplexFieldType for a type code. They depend on the code
+  // alone, so the record paths, which test them per field and record, ask once per code and layout.
+  bool BlobType(Word dataType) { return (TypeFlags(dataType) & kTypeBlob) != 0; }
+  bool ComplexType(Word dataType) { return (TypeFlags(dataType) & kTypeComplex) != 0; }
   // For descendants whose Prepare describes more than InternalPrepare does.
   void SetPrepared(bool value) { prepared_ = value; }
 
@@ -342,6 +353,14 @@ class TData : public TObject {
   void* oldCacheRecBuf_ = nullptr;
 
  private:
+  enum : Byte { kTypeAsked = 1, kTypeBlob = 2, kTypeComplex = 4 };
+  Byte TypeFlags(Word dataType) {
+    if (dataType < kTypeFlagCodes && typeFlags_[dataType] != 0) return typeFlags_[dataType];
+    return AskTypeFlags(dataType);
+  }
+  Byte AskTypeFlags(Word dataType);
+  void CommitBlobFields(void* recBuf);
+  [[noreturn]] static void RaiseFieldNumberError();
   // Makes the top-level names unique: the first of equal names keeps it, the others get "_1",
   // "_2"..., an unnamed field "_" + its place.
   void MakeUniqueNames();
@@ -349,6 +368,8 @@ class TData : public TObject {
   // The path of a sub-field below its top-level field (ADDR.CITY -> CITY, LINES[0]) and that field.
   static AnsiString SubFieldPath(const TFieldDesc* field, const TFieldDesc*& root);
   TDBObject* SubFieldObject(const TFieldDesc* field, void* recBuf, AnsiString& path);
+  void PutSubFieldValue(const TFieldDesc* field, void* recBuf, const void* value);
+  bool SubFieldIsNull(const TFieldDesc* field, void* recBuf);
   // A sub-field's value (in exchange form) from its object, as a Variant.
   Variant SubFieldAsVariant(const TFieldDesc* field, void* recBuf);
   bool TrimFor(const TFieldDesc* field) const { return field->Fixed() ? trimFixedChar_ : trimVarChar_; }
@@ -378,7 +399,11 @@ class TData : public TObject {
   std::unique_ptr<TRecordFilter> parsedFilter_;
   bool emptyStrToNull_ = false;
   bool hasComplexFields_ = false;
+  // Some data field holds a blob (set with the layout).
+  bool hasBlobFields_ = false;
   bool sparseArrays_ = false;
+  static constexpr Word kTypeFlagCodes = 128;
+  std::array<Byte, kTypeFlagCodes> typeFlags_{};
   TFieldDescs fields_;
   std::unique_ptr<TStringHeap> stringHeap_;
   bool active_ = false;
