@@ -8,9 +8,11 @@
 #include "data/postgresql/PgBufferConverter.h"
 #include "data/postgresql/PgDataTypeMap.h"
 #include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgParser.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLInfo.h"
+#include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgTextConverter.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -24,9 +26,6 @@ namespace {
 
 constexpr const char* kCommandModule = "PgSQLCommand";
 
-// Result columns come in text form while the command reads them itself (it has no record set to
-// read binary values into); parameters go in the form GetFormatCode gives them.
-constexpr bool kBinaryResults = false;
 
 bool IsInDirection(TParamType type) { return type == ptUnknown || type == ptInput || type == ptInputOutput; }
 bool IsOutDirection(TParamType type) { return type == ptOutput || type == ptInputOutput || type == ptResult; }
@@ -137,6 +136,8 @@ Integer TPgSQLCommand::CursorMode() const {
 
 bool TPgSQLCommand::IsUnprepared() const {
   if (unpreparedExecute_) return true;
+  // A WITH HOLD cursor is declared through a simple query.
+  if (recordSet_ && recordSet_->CursorWithHold() && !recordSet_->FetchAllRows()) return true;
   const TPgSQLConnection* connection = usedConnection_ ? usedConnection_ : static_cast<TPgSQLConnection*>(GetConnection());
   return connection && connection->GetProtocolVersion() == pv20;
 }
@@ -229,9 +230,16 @@ AnsiString TPgSQLCommand::ParseSQL(const AnsiString& sql, TParamDescs* params, b
 }
 
 void TPgSQLCommand::SelectConnection() {
-  // A fetch in portions outside a transaction moves to the fetch connection; only a record set
-  // fetches in portions, and the command has none yet.
-  usedConnection_ = &Connection();
+  // A cursor fetched in portions needs a transaction: outside one it runs on the fetch connection.
+  TPgSQLConnection& connection = Connection();
+  if (CursorMode() == 1 && recordSet_ && !recordSet_->FetchAllRows() && !recordSet_->CursorWithHold() &&
+      !connection.GetInTransaction()) {
+    if (usedConnection_ != connection.FetchConnection() || !usedConnection_) {
+      usedConnection_ = &connection.AcquireFetchConnection();
+    }
+    return;
+  }
+  usedConnection_ = &connection;
 }
 
 void TPgSQLCommand::BackToOwnConnection() {
@@ -256,7 +264,11 @@ void TPgSQLCommand::TakeParamCounts() {
   }
 }
 
-AnsiString TPgSQLCommand::GetFinalSQL() const { return NativeSQL(); }
+AnsiString TPgSQLCommand::GetFinalSQL() const {
+  if (IsOwnCursor()) return NativeSQL();
+  auto* refCursor = dynamic_cast<TPgRefCursor*>(cursor_.Get());
+  return refCursor ? refCursor->CursorName() : NativeSQL();
+}
 
 void TPgSQLCommand::Prepare() {
   const TCommandCursorState state = GetCursorState();
@@ -292,8 +304,10 @@ void TPgSQLCommand::Prepare() {
         for (TPgSQLItemDesc& desc : statement.ParamDescs)
           desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), false);
       }
+      // Binary values need a record set to read them; the command reads output values as text.
+      const bool binaryResults = recordSet_ && (outParamCount_ == 0 || !IsOwnCursor());
       for (TPgSQLItemDesc& desc : statement.FieldDescs)
-        desc.FormatCode = kBinaryResults ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
+        desc.FormatCode = binaryResults ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
     }
     SetCursorState(csPrepared);
   } catch (...) {
@@ -348,17 +362,19 @@ void TPgSQLCommand::Unprepare() {
 
 void TPgSQLCommand::Execute(Integer /*iterations*/) {
   if (GetCursorState() > csPrepared) return;
+  // A record set tells its own handler once its rows are there.
+  const bool notify = !recordSet_ && OnAfterExecute;
   try {
     InternalExecute();
   } catch (...) {
-    if (OnAfterExecute) OnAfterExecute(false);
+    if (notify) OnAfterExecute(false);
     throw;
   }
-  if (OnAfterExecute) OnAfterExecute(true);
+  if (notify) OnAfterExecute(true);
 }
 
 bool TPgSQLCommand::CanExecuteOnce() const {
-  return !unpreparedExecute_ && IsOwnCursor() && Connection().GetProtocolVersion() == pv30;
+  return !recordSet_ && !unpreparedExecute_ && IsOwnCursor() && Connection().GetProtocolVersion() == pv30;
 }
 
 void TPgSQLCommand::ExecuteOnce() {
@@ -432,7 +448,7 @@ void TPgSQLCommand::InternalExecute() {
       protocol->BindExecuteStatement(statement, &TPgSQLCommand::WriteParamProc, this);
     SetCursorState(csExecuted);
     if (NeedsOutParams()) ReadOutParams();
-    CloseCursor();
+    if (!recordSet_) CloseCursor();
     lastInsertOID_ = protocol->GetInsertOID(statement);
     rowsAffected_ = protocol->GetRowsAffected(statement);
   } catch (const EPgError& e) {
@@ -447,7 +463,8 @@ void TPgSQLCommand::InternalExecute() {
     throw;
   }
   SetExecuting(false);
-  if (unprepareAfter) Unprepare();
+  // A record set that fetches the rows unprepares the command itself.
+  if (unprepareAfter && !recordSet_) Unprepare();
 }
 
 bool TPgSQLCommand::NeedsOutParams() const {
@@ -455,13 +472,56 @@ bool TPgSQLCommand::NeedsOutParams() const {
   const TPgSQLStatement* statement = Statement();
   if (!IsPreparedState() || !IsOwnCursor() || !statement || statement->FieldCount == 0) return false;
   // Without a record set every result's first row goes to the output parameters.
-  return true;
+  if (!recordSet_ || recordSet_->Describing()) return true;
+  if (outParamCount_ > 0) return true;
+  return statement->FieldCount == 1 && !statement->FieldDescs.empty() && statement->FieldDescs[0].TypeOid == pg_oid::Void;
 }
 
 bool TPgSQLCommand::ReturnsRows() const {
   if (!usedConnection_) throw Exception("Connection is not defined");
   const TPgSQLStatement* statement = Statement();
-  return IsPreparedState() && statement && statement->FieldCount > 0 && !NeedsOutParams();
+  if (!IsPreparedState() || !statement || statement->FieldCount == 0) return false;
+  return (recordSet_ && recordSet_->Describing()) || !NeedsOutParams();
+}
+
+TPgCursor* TPgSQLCommand::FirstCursorParam() {
+  TPgCursor* first = nullptr;
+  nextCursor_ = nullptr;
+  for (Integer i = 0; i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType()) || param->GetParamType() == ptUnknown) continue;
+    if (param->GetDataType() != dtCursor) continue;
+    auto* cursor = dynamic_cast<TPgCursor*>(param->GetObject());
+    if (!cursor) continue;
+    if (!first) {
+      first = cursor;
+    } else {
+      nextCursor_ = cursor;
+      break;
+    }
+  }
+  return first;
+}
+
+TPgCursor* TPgSQLCommand::NextCursorParam() {
+  TPgCursor* result = nextCursor_;
+  nextCursor_ = nullptr;
+  bool passed = result == nullptr;
+  for (Integer i = 0; result && i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType()) || param->GetDataType() != dtCursor) continue;
+    auto* cursor = dynamic_cast<TPgCursor*>(param->GetObject());
+    if (!cursor) continue;
+    if (cursor == result) {
+      passed = true;
+      continue;
+    }
+    if (passed && cursor->CanFetch()) {
+      nextCursor_ = cursor;
+      break;
+    }
+  }
+  return result;
 }
 
 void TPgSQLCommand::ReadOutParams() {
@@ -489,6 +549,19 @@ void TPgSQLCommand::ReadOutParams() {
     Integer length = 0, scale = 0;
     TPgSQLTypes::DecodeTypeModifier(desc.TypeOid, desc.TypeModifier, length, scale);
     const TPgTypeMapping mapping = registry.MapType(desc.TypeOid, length, scale, nullptr, switches);
+    if (param->GetDataType() == dtCursor && desc.TypeOid == pg_oid::RefCursor) {
+      // The parameter takes a cursor on the returned name, which a record set can then read.
+      if (row.Nulls[field]) {
+        param->SetNull(true);
+      } else {
+        auto cursor = TSharedRef<TPgRefCursor>::Adopt(new TPgRefCursor());
+        cursor->AssignCursor(usedConnection_, useUnicode ? Utf8ToAnsi(row.Values[field]) : row.Values[field]);
+        param->SetObject(cursor.Get());
+        paramCursors_.push_back(std::move(cursor));
+      }
+      ++field;
+      continue;
+    }
     if (!TPgBufferConverter::IsOutputTypeCompatible(param->GetDataType(), mapping.DataType))
       throw Exception(Format("DataType of %s output parameter does not correspond to the type returned by query",
                              {param->GetName()}));
@@ -624,6 +697,15 @@ bool TPgSQLCommand::GetProp(TPropId id, Variant& value) {
       return true;
     case prUseParamTypes:
       value = useParamTypes_;
+      return true;
+    case prUnpreparedExecute:
+      value = unpreparedExecute_;
+      return true;
+    case prOIDAsInt:
+      value = oidAsInt_;
+      return true;
+    case prAllFieldsAsText:
+      value = allFieldsAsText_;
       return true;
     default:
       return TCRCommand::GetProp(id, value);

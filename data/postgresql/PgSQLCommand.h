@@ -5,9 +5,9 @@
 // values, executes, copies a returned row into output parameters, and builds the SELECT that
 // calls a stored function from the function's catalog description.
 //
-// The record set that will own a command and fetch its rows is not built yet: a command reads
-// what it needs of a result itself (the first row, for output parameters) and behaves as a command
-// without record set.
+// A command owned by a record set leaves the rows to it (result columns then come in binary form
+// where the type allows); a command without one reads what it needs of a result itself (the first
+// row, for output parameters).
 
 #include <vector>
 
@@ -17,8 +17,10 @@
 
 namespace tervane {
 
+class TPgRefCursor;
 class TPgSQLConnection;
 class TPgSQLNet;
+class TPgSQLRecordSet;
 
 class TPgSQLParamDesc : public TParamDesc {
   TERVANE_CLASS(TPgSQLParamDesc, TParamDesc)
@@ -85,6 +87,13 @@ class TPgSQLCommand : public TCRCommand {
   // The SQL of the simple query road, values written as SQL literals.
   AnsiString BuildUnpreparedSQL() const;
 
+  // The first cursor-valued output parameter's cursor (null when none); the next one is kept for
+  // NextCursorParam.
+  TPgCursor* FirstCursorParam();
+  TPgCursor* NextCursorParam();
+
+  TPgSQLRecordSet* RecordSet() const { return recordSet_; }
+  void SetRecordSet(TPgSQLRecordSet* recordSet) { recordSet_ = recordSet; }
   TPgSQLConnection* UsedConnection() const { return usedConnection_; }
   bool IsSelect() const { return isSelect_; }
   const std::vector<TParamPlaceHolder>& PlaceHolders() const { return placeHolders_; }
@@ -108,6 +117,10 @@ class TPgSQLCommand : public TCRCommand {
   void AddProcParam(const AnsiString& name, char mode, Integer typeOid);
 
   TPgSQLConnection* usedConnection_ = nullptr;
+  TPgSQLRecordSet* recordSet_ = nullptr;
+  // Cursors returned in output parameters: the parameters hold them by address.
+  std::vector<TSharedRef<TPgRefCursor>> paramCursors_;
+  TPgCursor* nextCursor_ = nullptr;
   Integer commandTimeout_ = 0;
   bool oidAsInt_ = false;
   bool allFieldsAsText_ = false;
