@@ -165,7 +165,8 @@ void GroupDecimalDigits(std::string_view decimal, Integer decimalWeight, Numeric
     Integer value = 0;
     for (Integer k = 0; k < 4; ++k) {
       Integer at = i * 4 - offset + k;
-      Integer digit = at >= 0 && at < static_cast<Integer>(decimal.size()) ? decimal[static_cast<std::size_t>(at)] - '0' : 0;
+      bool inside = at >= 0 && at < static_cast<Integer>(decimal.size());
+      Integer digit = inside ? decimal[static_cast<std::size_t>(at)] - '0' : 0;
       value = value * 10 + digit;
     }
     numeric.Digits[i] = static_cast<Word>(value);
@@ -185,7 +186,10 @@ bool ParseGuidBytes(std::string_view text, Byte (&bytes)[16]) {
       continue;
     }
     char c = text[i];
-    int nibble = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int nibble = c >= '0' && c <= '9'   ? c - '0'
+                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                        : -1;
     if (nibble < 0) return false;
     bytes[at / 2] = static_cast<Byte>(at % 2 == 0 ? nibble << 4 : bytes[at / 2] | nibble);
     ++at;
@@ -222,9 +226,14 @@ void ReadTimeStampParts(TBinaryValueReader& reader, bool integerDateTimes, Integ
       ticks = value;
       return;
     }
+    // Floor division, without value - ticks (which overflows near the smallest int64).
+    Int64 whole = value / BinTS::TicksPerDay;
     ticks = value % BinTS::TicksPerDay;
-    if (ticks < 0) ticks += BinTS::TicksPerDay;
-    days = static_cast<Integer>((value - ticks) / BinTS::TicksPerDay);
+    if (ticks < 0) {
+      ticks += BinTS::TicksPerDay;
+      --whole;
+    }
+    days = static_cast<Integer>(whole);
     return;
   }
   double seconds = reader.ReadDouble();
@@ -368,8 +377,8 @@ void WriteAnsiBytes(TPgSQLNet& net, const AnsiString& bytes) {
 // Days × 86 400 000 000 + ticks, when it fits the 64-bit microseconds.
 Int64 TimeStampMicroseconds(Integer days, Int64 ticks) {
   Int64 product = 0, sum = 0;
-  if (__builtin_mul_overflow(Int64{days}, BinTS::TicksPerDay, &product) || __builtin_add_overflow(product, ticks, &sum) ||
-      IsInfinityTicks(sum))
+  if (__builtin_mul_overflow(Int64{days}, BinTS::TicksPerDay, &product) ||
+      __builtin_add_overflow(product, ticks, &sum) || IsInfinityTicks(sum))
     throw EConvertError("Value is either too large or too small for PgTimeStamp");
   return sum;
 }
@@ -473,7 +482,8 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       } else if (IsInfinityTicks(ticks)) {
         net.WriteDouble(ticks > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
       } else {
-        net.WriteDouble(static_cast<double>(days) * kSecondsPerDay + static_cast<double>(ticks) / kMicrosecondsPerSecond);
+        net.WriteDouble(static_cast<double>(days) * kSecondsPerDay +
+                        static_cast<double>(ticks) / kMicrosecondsPerSecond);
       }
       return;
     }
@@ -597,8 +607,10 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
     case dtMoney: {
       Int64 cents = settings.VersionIsEqualOrHigher(8, 3) ? reader.ReadInt64() : Int64{reader.ReadInt32()};
       reader.End();
-      // One division: the double nearest to the exact hundredths.
-      StoreBinaryFixed(slot, slotSize, static_cast<double>(cents) / 100.0);
+      // The double nearest to the exact hundredths (cents beyond 2^53 are not exact as a double).
+      double value = 0;
+      TDecimalDigits::FromScaled(cents, 2).ToDouble(value);
+      StoreBinaryFixed(slot, slotSize, value);
       return;
     }
     case dtBoolean: {
@@ -783,8 +795,8 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
   // The wire's weight and display scale are 16-bit; the server takes scales up to 0x3FFF.
   NumericValue stripped = numeric;
   StripNumeric(stripped);
-  if (stripped.Weight < std::numeric_limits<SmallInt>::min() || stripped.Weight > std::numeric_limits<SmallInt>::max() ||
-      numeric.DisplayScale > 0x3FFF)
+  if (stripped.Weight < std::numeric_limits<SmallInt>::min() ||
+      stripped.Weight > std::numeric_limits<SmallInt>::max() || numeric.DisplayScale > 0x3FFF)
     fail();
 }
 

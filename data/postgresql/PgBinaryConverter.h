@@ -28,6 +28,7 @@ class TPgRowType;
 inline constexpr const char* SInvalidNumericString = "Invalid NUMERIC string: '%s'";
 
 // The working record of the numeric conversions: base-10000 digits, the most significant first.
+// Sign is 0, NegativeSign, or for doubles the server's NaN and infinity signs.
 // value = sum of Digits[FirstDigit + k] * 10000^(Weight - k) for k < DigitCount.
 struct NumericValue {
   static constexpr Integer MaxDigits = 250;  // 1000 decimal digits
@@ -35,7 +36,7 @@ struct NumericValue {
 
   Integer DigitCount = 0;
   Integer Weight = 0;
-  Integer Sign = 0;  // 0 or NegativeSign
+  Integer Sign = 0;
   Integer DisplayScale = 0;
   Word Digits[MaxDigits] = {};
   Integer FirstDigit = 0;
@@ -65,11 +66,12 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // for more digits than the record holds).
   static void ParseNumericText(std::string_view text, NumericValue& numeric);
   static void Int64ToNumeric(Int64 value, NumericValue& numeric);
-  // 15 significant digits, at most 20 decimals. EConvertError "Cannot convert type" for NaN and the
-  // infinities (the binary numeric form of PostgreSQL 15 is written only for finite values here).
+  // 15 significant digits, at most 20 decimals. NaN and the infinities get the server's special
+  // signs (0xC000, 0xD000, 0xF000) and no digits.
   static void DoubleToNumeric(double value, NumericValue& numeric);
   static void BcdToNumeric(const TBcd& bcd, NumericValue& numeric);
-  // Drops leading and trailing zero digits; no digit left makes the value a plain zero.
+  // Drops leading and trailing zero digits; no digit left makes the value a plain zero (NaN and the
+  // infinities keep their sign).
   static void StripNumeric(NumericValue& numeric);
   // The numeric of a variant, stripped, written unframed (digit count, weight, sign, scale, digits).
   static void WriteNumeric(const Variant& value, TPgSQLNet& net);

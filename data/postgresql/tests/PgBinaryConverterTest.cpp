@@ -340,6 +340,7 @@ TEST(PgBinaryRead, FixedWidthValues) {
       {DoubleBytes(0.0), dtDateTime, dtPgTimeStampTZ, floatTimes, DoubleText(EncodeDateTime(2000, 1, 1, 9, 0, 0, 0))},
       {Int64Bytes(kMaxInt64), dtDateTime, dtPgTimeStampTZ, BinSettings(), DoubleText(MaxDateTime)},
       {Int64Bytes(kMinInt64), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},
+      {Int64Bytes(kMinInt64 + 1), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},  // not infinity
       {DoubleBytes(std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MaxDateTime)},
       {DoubleBytes(-std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MinDateTime)},
       {DoubleBytes(std::numeric_limits<double>::quiet_NaN()), dtDateTime, 0, floatTimes, "Invalid binary value"},
@@ -565,7 +566,8 @@ TEST(PgBinaryWrite, ScalarsAndFraming) {
       {VarFromDateTime(EncodeDate(2000, 1, 1) + 0.5), dtDateTime, 0, BinSettings(false), Framed(DoubleBytes(43200))},
       {VarFromDateTime(EncodeDateTime(2000, 1, 1, 9, 0, 0, 0)), dtPgTimeStampTZ, 0, BinSettings(),
        Framed(Int64Bytes(0))},
-      {Variant("1 day 00:00:01.5"), dtPgInterval, 0, BinSettings(), Framed(Int64Bytes(1'500'000) + Int32(1) + Int32(0))},
+      {Variant("1 day 00:00:01.5"), dtPgInterval, 0, BinSettings(),
+       Framed(Int64Bytes(1'500'000) + Int32(1) + Int32(0))},
       {Variant(u"\xD55C"), dtWideString, 0, BinSettings(), Framed("\xED\x95\x9C")},
       {Variant(u"\xD55C"), dtString, 0, BinSettings(), Framed("\xED\x95\x9C")},
       {Variant("\xC7\xD1"), dtString, 0, TPgConnectionSettings(), Framed("\xC7\xD1")},

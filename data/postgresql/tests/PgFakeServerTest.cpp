@@ -5,12 +5,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 
+#include "data/postgresql/PgBinaryConverter.h"
+#include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgPasswordHashing.h"
 #include "data/postgresql/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
+#include "platform/Unaligned.h"
 
 namespace tervane {
 namespace {
@@ -515,6 +522,64 @@ TEST(PgFakeServer, ExtendedCallsNeedProtocol30) {
   } catch (const EAssertionFailed& e) {
     EXPECT_NE(e.Message().find("Supported in 3.0 protocol only"), std::string::npos);
   }
+}
+
+// Binary values from a server that stores date-times as float seconds (no current server does): a
+// time stamp read through the protocol, and an int4 sent with 2 bytes refused without putting the
+// row out of step.
+struct BinaryRow {
+  TPgConnectionSettings settings;
+  double stamp = 0;
+  AnsiString refused;
+  Integer last = 0;
+
+  static void Read(void* target, TPgSQLNet& buffer, Integer length, Integer field, Integer, void*) {
+    auto& row = *static_cast<BinaryRow*>(target);
+    Byte slot[8] = {};
+    try {
+      TPgBinaryConverter::ReadValue(buffer, length, row.settings, false, 0, field == 0 ? dtDateTime : dtInt32, slot,
+                                    sizeof slot);
+    } catch (const EConvertError& e) {
+      row.refused = e.Message();
+      return;
+    }
+    if (field == 0) row.stamp = ReadUnaligned<double>(slot);
+    if (field == 2) row.last = ReadUnaligned<Integer>(slot);
+  }
+};
+
+TEST(PgFakeServer, BinaryValuesOfAServerWithFloatDateTimes) {
+  std::string seconds(8, '\0');
+  double value = 43200.5;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  for (int i = 7; i >= 0; --i, bits >>= 8) seconds[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xFF);
+  TTestPeer peer([&](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    SendAll(connection, AuthOk() + ParamStatus("server_version", "8.3.1") + ParamStatus("integer_datetimes", "off") +
+                            KeyData(1, 2) + Ready());
+    ReceiveMessage(connection);
+    SendAll(connection, VersionAnswer("PostgreSQL 8.3.1 on i686-pc-mingw32, compiled by GCC"));
+    ReceiveMessage(connection);
+    SendAll(connection, RowDesc({"t", "n", "m"}, 1114) + DataRow({seconds, Int16(7), Int32(9)}) +
+                            Complete("SELECT 1") + Ready());
+    ReceiveMessage(connection);
+  });
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  BinaryRow row;
+  row.settings.IntegerDateTimes = protocol.GetParameterStatus("integer_datetimes") == "on";
+  row.settings.MajorVersion = protocol.MajorVersion();
+  row.settings.MinorVersion = protocol.MinorVersion();
+  TPgSQLStatement statement;
+  protocol.SimpleQuery(statement, "SELECT", true);
+  while (!statement.Eof) protocol.FetchRows(statement, 10, &BinaryRow::Read, &row, nullptr);
+  protocol.Terminate();
+  peer.Join();
+  EXPECT_FALSE(row.settings.IntegerDateTimes);
+  EXPECT_EQ(row.stamp, EncodeDate(2000, 1, 1) + 43200.5 / 86400);
+  EXPECT_EQ(row.refused, "Invalid binary value");
+  EXPECT_EQ(row.last, 9);
 }
 
 }  // namespace
