@@ -34,11 +34,24 @@ constexpr Integer kDefaultFetchRows = 25;
 // Objects below this identifier belong to the server's own catalogs.
 constexpr Integer kFirstNormalObjectId = 16384;
 // Sorting and locating put nulls last.
-constexpr Byte kNullsLast = 16;
 
 bool IsOutParam(const TParamDesc& param) {
   const TParamType type = param.GetParamType();
   return type == ptOutput || type == ptInputOutput || type == ptResult;
+}
+
+bool IsPgDateTimeObjectType(Word dataType) {
+  return dataType == dtPgDate || dataType == dtPgTime || dataType == dtPgTimeStamp || dataType == dtPgTimeStampTZ;
+}
+
+bool IsPgGeometricType(Word dataType) { return dataType >= dtPgPoint && dataType <= dtPgCircle; }
+
+int SignOf(Integer value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+// The text of a string key, 8-bit or wide.
+AnsiString KeyText(const void* key, Word keyType) {
+  if (keyType == dtWideString) return WideToAnsi(WideString(static_cast<const WideChar*>(key)));
+  return AnsiString(static_cast<const char*>(key));
 }
 
 bool HasCursorOutParam(TPgSQLCommand& command) {
@@ -453,8 +466,74 @@ void TPgSQLRecordSet::PutFieldData(TFieldDesc* field, void* fieldAddr, bool conv
   std::memcpy(fieldAddr, &days, sizeof(days));
 }
 
+void TPgSQLRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs) {
+  TCRRecordSet::CopyComplexFields(source, dest, withBlobs);
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = Fields().Items(i);
+    if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
+    const Word type = field->DataType();
+    auto* from = static_cast<TSharedObject*>(ReadRef(source, field));
+    auto* to = static_cast<TSharedObject*>(ReadRef(dest, field));
+    if (!from || !to || from == to) continue;
+    if (IsPgDateTimeObjectType(type))
+      static_cast<TCustomPgTimeStamp*>(to)->Assign(*static_cast<TCustomPgTimeStamp*>(from));
+    else if (type == dtPgInterval)
+      static_cast<TPgInterval*>(to)->Assign(*static_cast<TPgInterval*>(from));
+    else if (IsPgGeometricType(type))
+      static_cast<TPgGeometric*>(to)->Assign(*static_cast<TPgGeometric*>(from));
+  }
+}
+
+int TPgSQLRecordSet::CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) {
+  const Word type = field->DataType();
+  const bool objectType = IsPgDateTimeObjectType(type) || type == dtPgInterval || IsPgGeometricType(type);
+  auto* other = objectType && !field->HasParent() ? static_cast<TSharedObject*>(ReadRef(recBuf, field)) : nullptr;
+  if (!other) return TCRRecordSet::CompareFields(key, keyType, flags, recBuf, field);
+  const bool textKey = keyType == dtString || keyType == dtWideString;
+  const bool sameKind = keyType == type;
+  if (IsPgDateTimeObjectType(type)) {
+    auto& value = static_cast<TCustomPgTimeStamp&>(*other);
+    if (sameKind) return SignOf(static_cast<const TCustomPgTimeStamp*>(Marshal::ReadIntPtr(key))->Compare(value));
+    if (!textKey && keyType != dtDate && keyType != dtTime && keyType != dtDateTime)
+      return TCRRecordSet::CompareFields(key, keyType, flags, recBuf, field);
+    // A temporary object of the field's kind holds the key.
+    TSharedRef<TCustomPgTimeStamp> temporary;
+    if (type == dtPgDate) {
+      temporary = TSharedRef<TCustomPgTimeStamp>::Adopt(new TPgDate());
+    } else if (type == dtPgTime) {
+      auto* time = new TPgTime();
+      time->SetHasTimeZone(field->SubDataType() == dtPgTimeTZ);
+      temporary = TSharedRef<TCustomPgTimeStamp>::Adopt(time);
+    } else {
+      auto* stamp = new TPgTimeStamp();
+      stamp->SetHasTimeZone(type == dtPgTimeStampTZ);
+      temporary = TSharedRef<TCustomPgTimeStamp>::Adopt(stamp);
+    }
+    if (textKey) {
+      temporary->SetAsString(KeyText(key, keyType));
+    } else {
+      double dateTime = 0;
+      std::memcpy(&dateTime, key, sizeof(dateTime));
+      temporary->SetAsDateTime(dateTime);
+    }
+    return SignOf(temporary->Compare(value));
+  }
+  if (type == dtPgInterval) {
+    auto& value = static_cast<TPgInterval&>(*other);
+    if (sameKind) return SignOf(static_cast<const TPgInterval*>(Marshal::ReadIntPtr(key))->Compare(value));
+    if (!textKey) return TCRRecordSet::CompareFields(key, keyType, flags, recBuf, field);
+    auto temporary = TSharedRef<TPgInterval>::Adopt(new TPgInterval());
+    temporary->SetAsString(KeyText(key, keyType));
+    return SignOf(temporary->Compare(value));
+  }
+  const AnsiString text = static_cast<TPgGeometric&>(*other).GetAsString();
+  if (sameKind) return SignOf(AnsiCompareStr(static_cast<const TPgGeometric*>(Marshal::ReadIntPtr(key))->GetAsString(), text));
+  if (textKey) return SignOf(AnsiCompareStr(KeyText(key, keyType), text));
+  return TCRRecordSet::CompareFields(key, keyType, flags, recBuf, field);
+}
+
 int TPgSQLRecordSet::CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field) {
-  return TCRRecordSet::CompareFieldValue(recA, recB, static_cast<Byte>(flags | kNullsLast), field);
+  return TCRRecordSet::CompareFieldValue(recA, recB, static_cast<Byte>(flags | cfNullsLast), field);
 }
 
 // ---- Fetching ----
@@ -490,6 +569,9 @@ bool TPgSQLRecordSet::FetchBlock(bool backward, bool& endOfData) {
   }
   if (command.GetCursorState() == csFetched) {
     command.CloseCursor();
+    // A simple statement's name is its server cursor's, now closed: a second CLOSE would fail
+    // and, inside a transaction, abort it.
+    if (TPgSQLStatement* statement = command.Statement(); statement && statement->Simple) statement->Name.clear();
     command.SetCursorState(csFetched);
     if (!Prepared()) {
       const Byte type = CommandType();

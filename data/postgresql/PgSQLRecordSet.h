@@ -71,6 +71,11 @@ class TPgSQLRecordSet : public TCRRecordSet {
   bool IsBlobFieldType(Word dataType) override;
   bool IsComplexFieldType(Word dataType) override;
   void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) override;
+  // Date-time, interval and geometric objects are copied by value into the destination's objects.
+  void CopyComplexFields(void* source, void* dest, bool withBlobs) override;
+  // Date-time objects compare with text, a date-time number or an object of their kind; intervals
+  // with text or an interval; geometric objects by their text forms.
+  int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) override;
   void SetToEnd() override;
   bool Fetch(bool backward) override;
   int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field) override;

@@ -9,9 +9,12 @@
 
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/PgInterval.h"
 #include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/PgTimeStamp.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 
@@ -94,6 +97,26 @@ TEST_F(PgSQLRecordSetServer, BlocksOfFetchRowsUpToTheEndOfTheData) {
   ASSERT_EQ(rows.size(), 60u);
   EXPECT_EQ(rows.front()[0].AsInteger(), 1);
   EXPECT_EQ(rows.back()[0].AsInteger(), 60);
+}
+
+TEST_F(PgSQLRecordSetServer, PreparedCursorOfTheSimpleRoadClosesOnce) {
+  Begin();
+  recordSet_.SetProp(prUnpreparedExecute, true);
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 4);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 10) g");
+  recordSet_.Prepare();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    recordSet_.Open();
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors"), "1");
+    EXPECT_EQ(AllRows(recordSet_).size(), 10u);
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors"), "0");
+    recordSet_.Close();
+    // Closing sent nothing that failed: the transaction goes on.
+    EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+  }
+  transaction_.Commit();
 }
 
 TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnection) {
@@ -294,6 +317,67 @@ TEST_F(PgSQLRecordSetServer, ExtendedFieldInfoReadsDefaultsAndRealNames) {
     EXPECT_EQ(field(i)->TableInfo()->GetTableName(), "ext_info_t");
   }
   EXPECT_TRUE(AllRows(recordSet_).empty());
+}
+
+TEST(PgSQLRecordSet, ValueObjectsCompareAndCopyByValue) {
+  TPgSQLConnection connection;
+  SetUpTestConnection(connection, "rqvt", "wfxo3962");
+  connection.SetProp(prUseDateTimeObjects, true);
+  connection.SetProp(prUseGeometricObjects, true);
+  connection.SetProp(prIntervalsAsText, false);
+  connection.Connect("");
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&connection);
+  recordSet.SetSQL("SELECT '2024-01-02 03:04:05'::timestamp AS ts, '1 day 02:00'::interval AS iv, "
+                   "point(1, 2) AS pt, '2024-01-02'::date AS d");
+  recordSet.Open();
+  ASSERT_EQ(recordSet.FieldCount(), 4);
+  EXPECT_EQ(recordSet.Fields().Items(0)->DataType(), dtPgTimeStamp);
+  EXPECT_EQ(recordSet.Fields().Items(1)->DataType(), dtPgInterval);
+  EXPECT_EQ(recordSet.Fields().Items(2)->DataType(), dtPgPoint);
+  EXPECT_EQ(recordSet.Fields().Items(3)->DataType(), dtPgDate);
+  Byte* recBuf = recordSet.AllocRecBuf();
+  recordSet.SetToBegin();
+  recordSet.GetNextRecord(recBuf);
+  auto* stamp = dynamic_cast<TPgTimeStamp*>(recordSet.GetObject(1, recBuf));
+  ASSERT_NE(stamp, nullptr);
+  const double dateTime = 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0;
+  EXPECT_NEAR(stamp->GetAsDateTime(), dateTime, 1e-9);
+  auto* interval = dynamic_cast<TPgInterval*>(recordSet.GetObject(2, recBuf));
+  ASSERT_NE(interval, nullptr);
+  EXPECT_EQ(interval->Days(), 1);
+
+  struct Case {
+    Integer fieldNo;
+    Word keyType;
+    AnsiString key;
+    int expected;
+  } cases[] = {
+      {1, dtString, "2024-01-02 03:04:06", 1},  {1, dtString, "2024-01-02 03:04:05", 0},
+      {1, dtString, "2024-01-01 00:00:00", -1}, {2, dtString, "1 day 02:00:00", 0},
+      {2, dtString, "3 days", 1},               {3, dtString, "(1,2)", 0},
+      {3, dtString, "(0,9)", -1},               {4, dtString, "2024-01-03", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(recordSet.CompareFields(c.key.c_str(), c.keyType, 0, recBuf, recordSet.Fields().Items(c.fieldNo - 1)),
+              c.expected);
+  }
+  EXPECT_EQ(recordSet.CompareFields(&dateTime, dtDateTime, 0, recBuf, recordSet.Fields().Items(0)), 0);
+
+  // A copy holds objects of its own with the same values.
+  Byte* copy = recordSet.AllocRecBuf();
+  recordSet.InitRecord(copy);
+  recordSet.CreateComplexFields(copy, true);
+  recordSet.CopyComplexFields(recBuf, copy, false);
+  auto* copied = dynamic_cast<TPgTimeStamp*>(recordSet.GetObject(1, copy));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, stamp);
+  EXPECT_NEAR(copied->GetAsDateTime(), dateTime, 1e-9);
+  EXPECT_EQ(dynamic_cast<TPgPoint*>(recordSet.GetObject(3, copy))->GetAsString(), "(1,2)");
+  recordSet.FreeComplexFields(copy, true);
+  recordSet.FreeRecBuf(copy);
+  recordSet.FreeRecBuf(recBuf);
 }
 
 }  // namespace
