@@ -83,21 +83,6 @@ bool IsPgObjectType(Word dataType) {
   }
 }
 
-// The integer an OID's value spells: 4 bytes in binary form, decimal digits in text form.
-Integer ReadOIDValue(TPgSQLNet& net, Integer length, bool text) {
-  if (!text) {
-    if (length != 4) {
-      // Taken whole, so the row stays in step.
-      net.ReadString(length);
-      throw EConvertError("Invalid binary value");
-    }
-    return net.ReadInt32();
-  }
-  const AnsiString digits = net.ReadString(length);
-  const Int64 value = StrToInt64(digits);
-  return static_cast<Integer>(static_cast<Cardinal>(value));
-}
-
 }  // namespace
 
 TPgSQLRecordSet::TPgSQLRecordSet() : TCRRecordSet(TCRCommandClass::Of<TPgSQLCommand>()) {
@@ -599,12 +584,6 @@ void TPgSQLRecordSet::ReadField(TPgSQLNet& buffer, Integer length, Integer colum
   TPgSQLConnection& connection = Connection();
   const Word dataType = field->DataType();
   const bool text = field->TextFormat();
-  if (dataType == dtPgLargeObject) {
-    auto* largeObject = static_cast<TPgSQLLargeObject*>(ReadRef(record, field));
-    const Integer oid = ReadOIDValue(buffer, length, text);
-    if (largeObject) largeObject->SetOID(oid);
-    return;
-  }
   if (dataType == dtCursor) {
     const AnsiString name = buffer.ReadString(length);
     if (auto* cursor = static_cast<TPgRefCursor*>(ReadRef(record, field)))
