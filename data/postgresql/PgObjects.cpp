@@ -73,6 +73,12 @@ Integer TPgSQLLargeObject::Seek(Integer offset, Integer origin) {
   return position_;
 }
 
+void TPgSQLLargeObject::SetConnection(TPgSQLConnection* connection) {
+  if (connection == connection_) return;
+  CloseObject();
+  connection_ = connection;
+}
+
 void TPgSQLLargeObject::SetOID(Integer oid) {
   if (oid == oid_) return;
   CloseObject();

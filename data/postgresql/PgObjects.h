@@ -48,6 +48,8 @@ class TPgSQLLargeObject : public TCompressedBlob {
   bool Opened() const { return opened_; }
   Integer Position() const { return position_; }
   TPgSQLConnection* GetConnection() const { return connection_; }
+  // A parameter's object takes the connection its command runs on.
+  void SetConnection(TPgSQLConnection* connection);
 
   // Blob operations: the memory content when cached, else the server object.
   TBlob* CreateClone() override;

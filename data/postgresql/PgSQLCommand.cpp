@@ -400,6 +400,7 @@ void TPgSQLCommand::ExecuteOnce() {
   SetCursorState(csPrepared);
   SetExecuting(true);
   try {
+    WriteLargeObjectParams();
     protocol->SetCommandTimeout(commandTimeout_);
     protocol->ExecuteOnce(statement, sql, types, inParamCount_, &TPgSQLCommand::WriteParamProc, this);
     SetCursorState(csExecuted);
@@ -417,6 +418,16 @@ void TPgSQLCommand::ExecuteOnce() {
     throw;
   }
   forget();
+}
+
+void TPgSQLCommand::WriteLargeObjectParams() {
+  for (TParamDesc* param : inParams_) {
+    if (param->GetDataType() != dtPgLargeObject || param->GetNull()) continue;
+    auto* object = dynamic_cast<TPgSQLLargeObject*>(param->GetObject());
+    if (!object || !object->Cached()) continue;
+    object->SetConnection(usedConnection_);
+    object->WriteBlob();
+  }
 }
 
 void TPgSQLCommand::InternalExecute() {
@@ -441,6 +452,7 @@ void TPgSQLCommand::InternalExecute() {
     TPgSQLProtocol* protocol = connection.GetProtocol();
     if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
     TPgSQLStatement& statement = *Statement();
+    WriteLargeObjectParams();
     protocol->SetCommandTimeout(commandTimeout_);
     if (IsUnprepared())
       protocol->ExecuteQuery(statement, BuildUnpreparedSQL(), CursorMode());
@@ -554,10 +566,27 @@ void TPgSQLCommand::ReadOutParams() {
       if (row.Nulls[field]) {
         param->SetNull(true);
       } else {
-        auto cursor = TSharedRef<TPgRefCursor>::Adopt(new TPgRefCursor());
+        auto* cursor = new TPgRefCursor();
+        paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(cursor));
         cursor->AssignCursor(usedConnection_, useUnicode ? Utf8ToAnsi(row.Values[field]) : row.Values[field]);
-        param->SetObject(cursor.Get());
-        paramCursors_.push_back(std::move(cursor));
+        param->SetObject(cursor);
+      }
+      ++field;
+      continue;
+    }
+    if (param->GetDataType() == dtPgLargeObject && desc.TypeOid == pg_oid::Oid) {
+      // The parameter's large object (one is made when it has none) takes the returned OID.
+      if (row.Nulls[field]) {
+        param->SetNull(true);
+      } else {
+        auto* object = dynamic_cast<TPgSQLLargeObject*>(param->GetObject());
+        if (!object) {
+          object = new TPgSQLLargeObject(usedConnection_);
+          paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(object));
+          param->SetObject(object);
+        }
+        object->SetConnection(usedConnection_);
+        object->SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(row.Values[field]))));
       }
       ++field;
       continue;

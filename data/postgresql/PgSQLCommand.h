@@ -110,6 +110,8 @@ class TPgSQLCommand : public TCRCommand {
   // Prepare, execute and unprepare in one exchange, for a command that is not prepared.
   void ExecuteOnce();
   void BackToOwnConnection();
+  // The cached content of every large object given as an input parameter goes to the server.
+  void WriteLargeObjectParams();
   void TakeParamCounts();
   static void WriteParamProc(void* target, TPgSQLNet& buffer, Integer paramIndex, const struct TPgSQLItemDesc& desc);
   void WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLItemDesc& desc);
@@ -118,8 +120,8 @@ class TPgSQLCommand : public TCRCommand {
 
   TPgSQLConnection* usedConnection_ = nullptr;
   TPgSQLRecordSet* recordSet_ = nullptr;
-  // Cursors returned in output parameters: the parameters hold them by address.
-  std::vector<TSharedRef<TPgRefCursor>> paramCursors_;
+  // Cursors and large objects made for output parameters: the parameters hold them by address.
+  std::vector<TSharedRef<TSharedObject>> paramObjects_;
   TPgCursor* nextCursor_ = nullptr;
   Integer commandTimeout_ = 0;
   bool oidAsInt_ = false;

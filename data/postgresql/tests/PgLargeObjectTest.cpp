@@ -10,6 +10,7 @@
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -237,6 +238,45 @@ TEST_F(PgLargeObjectServer, ReadIntoALentPiece) {
   EXPECT_EQ(small, nullptr);
   EXPECT_EQ(Content(*second.Get()), Pattern(1000));
   Marshal::FreeHGlobal(piece);
+}
+
+TEST_F(PgLargeObjectServer, ParametersCarryLargeObjects) {
+  // An input parameter's cached content is saved first and the parameter goes as its OID, on
+  // the prepared road, the one-off road and the simple query road alike.
+  for (int road = 0; road < 3; ++road) {
+    SCOPED_TRACE(road);
+    auto object = NewLargeObject(nullptr);
+    object->SetAsString("parameter content");
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, road == 2);
+    command.SetSQL("SELECT convert_from(lo_get(:lo), 'UTF8')");
+    command.GetParam(0)->SetDataType(dtPgLargeObject);
+    command.GetParam(0)->SetObject(object.Get());
+    TParamDesc* text = command.AddParam();
+    text->SetParamType(ptOutput);
+    text->SetDataType(dtString);
+    if (road == 0) command.Prepare();
+    command.Execute(1);
+    EXPECT_TRUE(object->HasOID());
+    EXPECT_EQ(object->GetConnection(), &connection_);
+    EXPECT_EQ(text->GetValue().AsString(), "parameter content");
+    command.Unprepare();
+  }
+
+  // An output parameter takes the OID returned, in its own object or a new one.
+  TPgSQLCommand command;
+  command.SetConnection(&connection_);
+  command.SetSQL("SELECT lo_from_bytea(0, 'made on the server')");
+  TParamDesc* made = command.AddParam();
+  made->SetParamType(ptOutput);
+  made->SetDataType(dtPgLargeObject);
+  command.Execute(1);
+  auto* object = dynamic_cast<TPgSQLLargeObject*>(made->GetObject());
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(object->HasOID());
+  object->ReadBlob();
+  EXPECT_EQ(object->GetAsString(), "made on the server");
 }
 
 }  // namespace
