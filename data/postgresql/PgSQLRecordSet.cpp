@@ -700,6 +700,7 @@ void TPgSQLRecordSet::FetchAll() {
     TPgSQLProtocol* protocol = connection && connection->GetConnected() ? connection->GetProtocol() : nullptr;
     if (!protocol || !protocol->NextResultStarted() || command.GetCursorState() == csFetched) break;
     // Several statements in one text: the rows of the next result replace these.
+    fetchedCount_ = 0;
     FreeData();
     InitData();
     SetEndReached(false);
@@ -736,18 +737,33 @@ void TPgSQLRecordSet::DescribeFieldsExt() {
   if (TablesInfo().GetCount() == 0) return;
   TPgSQLCommand& command = Command();
   const TSQLInfo& info = command.GetSQLInfo();
-  TColumnsInfo columns;
-  info.ParseColumnsInfo(command.SQL(), columns);
+  TColumnsInfo parsed;
+  info.ParseColumnsInfo(command.SQL(), parsed);
+  // The select list with what the catalog says of each column (protocol 2.0 only).
+  struct TSelectColumn {
+    AnsiString Name;
+    AnsiString Alias;
+    Integer TableIndex = -1;
+    bool FromCatalog = false;
+    AnsiString Default;
+    bool NotNull = false;
+    bool Used = false;
+  };
+  std::vector<TSelectColumn> columns;
   Integer starTable = -1;
-  for (Integer i = 0; i < columns.Count(); ++i) {
-    TColumnInfo& column = columns.Items(i);
-    if (!column.Table.empty()) {
+  for (Integer i = 0; i < parsed.Count(); ++i) {
+    const TColumnInfo& item = parsed.Items(i);
+    TSelectColumn column;
+    column.Name = item.Name;
+    column.Alias = item.Alias;
+    if (!item.Table.empty()) {
       for (Integer t = 0; t < TablesInfo().GetCount() && column.TableIndex < 0; ++t)
-        if (TablesInfo().GetItem(t).TableAlias() == column.Table) column.TableIndex = t;
+        if (TablesInfo().GetItem(t).TableAlias() == item.Table) column.TableIndex = t;
       for (Integer t = 0; t < TablesInfo().GetCount() && column.TableIndex < 0; ++t)
-        if (TablesInfo().GetItem(t).GetTableName() == column.Table) column.TableIndex = t;
+        if (TablesInfo().GetItem(t).GetTableName() == item.Table) column.TableIndex = t;
     }
     if (column.Name == "*" && starTable < 0) starTable = column.TableIndex >= 0 ? column.TableIndex : 0;
+    columns.push_back(std::move(column));
   }
 
   TPgSQLConnection& connection = Connection();
@@ -806,9 +822,40 @@ void TPgSQLRecordSet::DescribeFieldsExt() {
     }
     query.FreeRecBuf(recBuf);
     query.Close();
+
+    if (!protocol30) {
+      // Without table identifiers in the row description the select list is completed from the
+      // catalog: a named column takes its first row, a "*" becomes one column per row of its table.
+      std::vector<TSelectColumn> completed;
+      for (TSelectColumn& column : columns) {
+        if (column.Name == "*") {
+          for (const TCatalogColumn& row : rows) {
+            if (column.TableIndex >= 0 && row.TableIndex != column.TableIndex) continue;
+            TSelectColumn expanded;
+            expanded.Name = row.AttName;
+            expanded.TableIndex = row.TableIndex;
+            expanded.FromCatalog = true;
+            expanded.Default = row.Default;
+            expanded.NotNull = row.NotNull;
+            completed.push_back(std::move(expanded));
+          }
+          continue;
+        }
+        for (const TCatalogColumn& row : rows)
+          if (row.AttName == column.Name) {
+            if (column.TableIndex < 0) column.TableIndex = row.TableIndex;
+            column.FromCatalog = true;
+            column.Default = row.Default;
+            column.NotNull = row.NotNull;
+            break;
+          }
+        completed.push_back(std::move(column));
+      }
+      columns = std::move(completed);
+    }
   }
 
-  auto applyCatalog = [this](TCRFieldDesc& field, const AnsiString& defaultText, bool notNull) {
+  auto applyCatalog = [](TCRFieldDesc& field, const AnsiString& defaultText, bool notNull) {
     field.SetDefaultExpr(defaultText);
     const bool autoIncrement = (field.DataType() == dtInt32 || field.DataType() == dtInt64) &&
                                defaultText.find("nextval") != AnsiString::npos;
@@ -821,12 +868,13 @@ void TPgSQLRecordSet::DescribeFieldsExt() {
   for (Integer i = 0; i < FieldCount(); ++i) {
     auto* field = dynamic_cast<TPgSQLFieldDesc*>(Fields().Items(i));
     if (!field || field->HasParent() || field->FieldDescKind() != fdkData) continue;
-    TColumnInfo* column = nullptr;
-    for (Integer c = 0; c < columns.Count() && !column; ++c) {
-      TColumnInfo& candidate = columns.Items(c);
+    TSelectColumn* column = nullptr;
+    for (TSelectColumn& candidate : columns) {
       if (candidate.Used) continue;
-      if (candidate.Alias == field->ActualName() || (candidate.Alias.empty() && candidate.Name == field->ActualName()))
+      if (candidate.Alias == field->ActualName() || (candidate.Alias.empty() && candidate.Name == field->ActualName())) {
         column = &candidate;
+        break;
+      }
     }
     if (column) column->Used = true;
     const TCatalogColumn* row = nullptr;
@@ -842,13 +890,11 @@ void TPgSQLRecordSet::DescribeFieldsExt() {
       applyCatalog(*field, row->Default, row->NotNull);
     } else if (column && !column->Name.empty() && column->Name != "*") {
       if (!column->Alias.empty()) field->SetActualName(column->Name);
-      field->SetTableInfo(table(column->TableIndex >= 0 ? column->TableIndex : 0));
-      if (queried && !protocol30)
-        for (const TCatalogColumn& candidate : rows)
-          if (candidate.AttName == column->Name) {
-            applyCatalog(*field, candidate.Default, candidate.NotNull);
-            break;
-          }
+      if (column->TableIndex >= 0)
+        field->SetTableInfo(table(column->TableIndex));
+      else if (!queried)
+        field->SetTableInfo(table(0));
+      if (queried && column->FromCatalog) applyCatalog(*field, column->Default, column->NotNull);
     } else if (!queried && starTable >= 0) {
       field->SetTableInfo(table(starTable));
     }

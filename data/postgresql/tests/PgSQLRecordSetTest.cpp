@@ -16,6 +16,7 @@
 #include "data/postgresql/PgSQLTransaction.h"
 #include "data/postgresql/PgTimeStamp.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/Exceptions.h"
 
 namespace tervane::testing {
@@ -378,6 +379,89 @@ TEST(PgSQLRecordSet, ValueObjectsCompareAndCopyByValue) {
   recordSet.FreeComplexFields(copy, true);
   recordSet.FreeRecBuf(copy);
   recordSet.FreeRecBuf(recBuf);
+}
+
+// Protocol 2.0 messages of a scripted server of version 7.3.
+std::string RowDescV2(const std::vector<std::string>& names) {
+  std::string message = 'T' + Int16(static_cast<Integer>(names.size()));
+  for (const std::string& name : names) message += Str(name) + Int32(25) + Int16(-1) + Int32(-1);
+  return message;
+}
+// An AsciiRow; "\x01NULL" stands for NULL.
+std::string DataRowV2(const std::vector<std::string>& values) {
+  std::string bitmap((values.size() + 7) / 8, '\0');
+  std::string fields;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == "\x01NULL") continue;
+    bitmap[i / 8] = static_cast<char>(bitmap[i / 8] | (0x80 >> (i % 8)));
+    fields += Int32(static_cast<Integer>(values[i].size()) + 4) + values[i];
+  }
+  return 'D' + bitmap + fields;
+}
+std::string QueryTextV2(TSocketHandle& connection) {
+  std::string type, text;
+  if (!ReceiveExactly(connection, type, 1) || type != "Q") return "(closed)";
+  for (std::string c; ReceiveExactly(connection, c, 1) && c[0] != '\0';) text += c;
+  return text;
+}
+
+TEST(PgSQLRecordSet, ExtendedFieldInfoOverProtocol20CompletesTheSelectList) {
+  std::vector<std::string> queries;
+  TTestPeer peer([&queries](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    SendAll(connection, 'R' + Int32(0) + 'K' + Int32(4242) + Int32(777) + "Z");
+    for (;;) {
+      const std::string sql = QueryTextV2(connection);
+      if (sql == "(closed)") return;
+      queries.push_back(sql);
+      if (sql == "SELECT VERSION()")
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"version"}) +
+                                DataRowV2({"PostgreSQL 7.3.4 on i686-pc-linux-gnu, compiled by GCC 2.96"}) + 'C' +
+                                Str("SELECT") + "Z");
+      else if (sql.rfind("SELECT * FROM shop", 0) == 0)
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"code", "name", "note"}) +
+                                DataRowV2({"A1", "first", "\x01NULL"}) + 'C' + Str("SELECT") + "Z");
+      else if (sql.rfind("select pa.attname", 0) == 0)
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"attname", "idx", "attnotnull", "adsrc"}) +
+                                DataRowV2({"code", "0", "t", "\x01NULL"}) + DataRowV2({"name", "0", "f", "'x'::text"}) +
+                                DataRowV2({"note", "0", "f", "\x01NULL"}) + 'C' + Str("SELECT") + "Z");
+      else
+        SendAll(connection, 'C' + Str("SET") + "Z");
+    }
+  });
+  TPgSQLConnection connection;
+  connection.SetServer("127.0.0.1");
+  connection.SetProp(prPort, peer.Port());
+  connection.SetProp(prProtocolVersion, static_cast<Integer>(pv20));
+  connection.Connect("");
+  {
+    TPgSQLRecordSet recordSet;
+    recordSet.SetConnection(&connection);
+    recordSet.SetProp(prExtendedFieldsInfo, true);
+    recordSet.SetSQL("SELECT * FROM shop");
+    recordSet.Open();
+    ASSERT_EQ(recordSet.FieldCount(), 3);
+    auto field = [&](Integer i) { return static_cast<TPgSQLFieldDesc*>(recordSet.Fields().Items(i)); };
+    EXPECT_TRUE(field(0)->Required());
+    EXPECT_TRUE(field(0)->DefaultExpr().empty());
+    EXPECT_FALSE(field(1)->Required());
+    EXPECT_EQ(field(1)->DefaultExpr(), "'x'::text");
+    for (Integer i = 0; i < 3; ++i) {
+      ASSERT_NE(field(i)->TableInfo(), nullptr) << i;
+      EXPECT_EQ(field(i)->TableInfo()->GetTableName(), "shop");
+    }
+    const auto rows = AllRows(recordSet);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].AsString(), "first");
+    recordSet.Close();
+  }
+  connection.Disconnect();
+  peer.Join();
+  ASSERT_FALSE(queries.empty());
+  const std::string& catalog = queries.back();
+  EXPECT_NE(catalog.find("join pg_catalog.pg_namespace pn on (pc.relnamespace = pn.oid)"), std::string::npos);
+  EXPECT_NE(catalog.find("((pc.relname = 'shop') and (pn.nspname = current_schema()))"), std::string::npos) << catalog;
+  EXPECT_EQ(catalog.find("pc.oid, pa.attnum"), std::string::npos);
 }
 
 }  // namespace
