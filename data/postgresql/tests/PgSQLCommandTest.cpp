@@ -75,6 +75,40 @@ TEST(PgSQLCommand, ParseSQLWithoutScanningParameters) {
   EXPECT_EQ(plain.NativeSQL(), "SELECT :a");
 }
 
+TEST(PgSQLCommand, FormatCodesByTypeAndSwitch) {
+  TPgSQLConnection connection;
+  TPgSQLCommand command;
+  command.SetConnection(&connection);
+  const struct {
+    Word type;
+    Integer code;
+  } plain[] = {{dtUnknown, 0}, {dtString, 0}, {dtGuid, 0}, {dtPgVoid, 0}, {dtPgName, 0}, {dtPgChar, 0},
+               {dtInt32, 1}, {dtFloat, 1}, {dtBlob, 1}, {dtPgNumeric, 1}, {dtPgTimeStamp, 1},
+               {dtObject, 0}, {dtPgInterval, 1}, {dtPgPoint, 0}, {dtPgCircle, 0}};
+  for (const auto& c : plain) {
+    EXPECT_EQ(command.GetFormatCode(c.type, false), c.code) << c.type;
+    EXPECT_EQ(command.GetFormatCode(c.type, true), c.code) << c.type;
+  }
+  connection.SetProp(prUseCompositeTypes, true);
+  connection.SetProp(prIntervalsAsText, true);
+  connection.SetProp(prUseGeometricObjects, true);
+  EXPECT_EQ(command.GetFormatCode(dtObject, false), 1);
+  EXPECT_EQ(command.GetFormatCode(dtPgInterval, false), 0);
+  EXPECT_EQ(command.GetFormatCode(dtPgPolygon, false), 1);
+  // Every column as text; the simple query road knows only text.
+  command.SetProp(prAllFieldsAsText, true);
+  EXPECT_EQ(command.GetFormatCode(dtInt32, true), 0);
+  EXPECT_EQ(command.GetFormatCode(dtInt32, false), 1);
+  command.SetProp(prUnpreparedExecute, true);
+  EXPECT_EQ(command.GetFormatCode(dtInt32, false), 0);
+  TPgSQLConnection old;
+  old.SetProp(prProtocolVersion, static_cast<Integer>(pv20));
+  TPgSQLCommand onOld;
+  onOld.SetConnection(&old);
+  EXPECT_TRUE(onOld.IsUnprepared());
+  EXPECT_EQ(onOld.GetFormatCode(dtInt32, false), 0);
+}
+
 class PgSQLCommandServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,6 +148,52 @@ TEST_F(PgSQLCommandServer, PreparedThenUnpreparedExecuteRepreparesFirst) {
   command.Unprepare();
   EXPECT_EQ(command.GetCursorState(), csInactive);
   EXPECT_EQ(command.Statement(), nullptr);
+}
+
+TEST_F(PgSQLCommandServer, ParameterTypesGoWithTheParseWhenAsked) {
+  for (bool prepare : {true, false}) {
+    for (bool useTypes : {false, true}) {
+      TPgSQLCommand command;
+      command.SetConnection(&connection_);
+      command.SetProp(prUseParamTypes, useTypes);
+      command.SetSQL("SELECT pg_typeof(:a)::text");
+      command.GetParam(0)->SetDataType(dtInt32);
+      command.GetParam(0)->SetValue(5);
+      TParamDesc* type = command.AddParam();
+      type->SetParamType(ptOutput);
+      try {
+        if (prepare) command.Prepare();
+        command.Execute(1);
+        EXPECT_TRUE(useTypes);
+        EXPECT_EQ(type->GetValue().AsString(), "integer") << prepare;
+      } catch (const EPgError& e) {
+        // Without a type the server cannot tell what the parameter is.
+        EXPECT_FALSE(useTypes) << e.Message();
+        EXPECT_EQ(e.SqlState(), "42P18");
+      }
+    }
+  }
+}
+
+TEST_F(PgSQLCommandServer, ExecuteOfAnExecutedCommandDoesNothing) {
+  TPgSQLCommand command;
+  command.SetConnection(&connection_);
+  command.SetSQL("SELECT 1");
+  command.Prepare();
+  command.SetCursorState(csExecuted);
+  const std::size_t prepared = connection_.Log.Prepared.size();
+  bool called = false;
+  struct Sink {
+    bool* called;
+    void After(bool) { *called = true; }
+  } sink{&called};
+  command.OnAfterExecute = TAfterExecuteProc(&sink, &Sink::After);
+  command.Execute(1);
+  EXPECT_FALSE(called);
+  command.SetCursorState(csPrepared);
+  command.Execute(1);
+  EXPECT_TRUE(called);
+  EXPECT_EQ(connection_.Log.Prepared.size(), prepared);
 }
 
 TEST_F(PgSQLCommandServer, UnpreparedValuesBecomeLiterals) {
