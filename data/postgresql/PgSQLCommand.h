@@ -5,9 +5,8 @@
 // values, executes, copies a returned row into output parameters, and builds the SELECT that
 // calls a stored function from the function's catalog description.
 //
-// A command owned by a record set leaves the rows to it (result columns then come in binary form
-// where the type allows); a command without one reads what it needs of a result itself (the first
-// row, for output parameters).
+// Result columns come in binary form where the type allows. A command owned by a record set leaves
+// the rows to it; output parameters take the first row, read through a record set of their own.
 
 #include <vector>
 
@@ -83,6 +82,8 @@ class TPgSQLCommand : public TCRCommand {
   bool ReturnsRows() const;
   bool NeedsOutParams() const;
   void ReadOutParams();
+  // The output parameters take the values of the record's fields in order.
+  void CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf);
   AnsiString GetFinalSQL() const;
   // The SQL of the simple query road, values written as SQL literals.
   AnsiString BuildUnpreparedSQL() const;

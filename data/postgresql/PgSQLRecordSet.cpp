@@ -184,7 +184,9 @@ void TPgSQLRecordSet::ExecCommand() {
     if (command.CursorMode() == 1 && !cursorWithHold_ && !FetchAllRows() && !Connection().GetInTransaction())
       throw Exception("Active transaction is required for using FetchAll = False mode");
     TCRRecordSet::ExecCommand();
-    if (command.IsUnprepared()) SetCommandType(command.ReturnsRows() ? ctRows : ctNoRows);
+    // Also for a cursor another command executed (its output parameters are read so).
+    if (command.IsUnprepared() || CommandType() == ctUnknown)
+      SetCommandType(command.ReturnsRows() ? ctRows : ctNoRows);
   } catch (...) {
     if (preparedHere) {
       try {

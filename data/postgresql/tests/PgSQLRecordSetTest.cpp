@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgGeometric.h"
@@ -462,6 +463,58 @@ TEST(PgSQLRecordSet, ExtendedFieldInfoOverProtocol20CompletesTheSelectList) {
   EXPECT_NE(catalog.find("join pg_catalog.pg_namespace pn on (pc.relnamespace = pn.oid)"), std::string::npos);
   EXPECT_NE(catalog.find("((pc.relname = 'shop') and (pn.nspname = current_schema()))"), std::string::npos) << catalog;
   EXPECT_EQ(catalog.find("pc.oid, pa.attnum"), std::string::npos);
+}
+
+TEST_F(PgSQLRecordSetServer, OutputParametersTakeValuesAndObjects) {
+  // Output parameters are read through a record set: scalars as values, a blob into the
+  // parameter's blob or as text into a string parameter.
+  for (bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared);
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, unprepared);
+    command.SetSQL(Ansi("SELECT 7::int2, '2024-01-02 03:04:05'::timestamp, '\\x0102ff'::bytea, '한글 본문'::text, "
+                        "'plain'::text"));
+    const Word types[] = {dtInt16, dtDateTime, dtBlob, dtWideString, dtMemo};
+    std::vector<TParamDesc*> params;
+    for (Word type : types) {
+      TParamDesc* param = command.AddParam();
+      param->SetParamType(ptOutput);
+      param->SetDataType(type);
+      params.push_back(param);
+    }
+    auto blob = TSharedRef<TBlob>::Adopt(new TBlob());
+    params[2]->SetObject(blob.Get());
+    command.Execute(1);
+    EXPECT_EQ(params[0]->GetValue().AsInteger(), 7);
+    EXPECT_NEAR(params[1]->GetValue().AsDouble(), 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-9);
+    EXPECT_EQ(blob->GetAsString(), AnsiString("\x01\x02\xff", 3));
+    EXPECT_EQ(params[3]->GetValue().AsWideString(), Utf8ToWide("한글 본문"));
+    EXPECT_EQ(params[4]->GetValue().AsString(), "plain");
+  }
+
+  // Date-time objects: into the parameter's own object, or one made for it.
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962");
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.Connect("");
+  TPgSQLCommand command;
+  command.SetConnection(&objects);
+  command.SetSQL("SELECT '2024-01-02 03:04:05'::timestamp, '2024-05-06'::date");
+  TParamDesc* stamp = command.AddParam();
+  stamp->SetParamType(ptOutput);
+  stamp->SetDataType(dtPgTimeStamp);
+  TParamDesc* date = command.AddParam();
+  date->SetParamType(ptOutput);
+  date->SetDataType(dtPgDate);
+  auto own = TSharedRef<TPgTimeStamp>::Adopt(new TPgTimeStamp());
+  stamp->SetObject(own.Get());
+  command.Execute(1);
+  EXPECT_EQ(stamp->GetObject(), own.Get());
+  EXPECT_NEAR(own->GetAsDateTime(), 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-9);
+  auto* made = dynamic_cast<TPgDate*>(date->GetObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_DOUBLE_EQ(made->GetAsDateTime(), 45418.0);
 }
 
 }  // namespace
