@@ -525,6 +525,8 @@ void TPgSQLCommand::ReadOutParams() {
   // every value from its wire form.
   TPgSQLRecordSet recordSet;
   recordSet.SetConnection(usedConnection_);
+  // One block of one row: the rest of the result is dropped unread.
+  recordSet.SetProp(prFetchAll, false);
   recordSet.SetProp(prFetchRows, 1);
   recordSet.SetProp(prFlatBuffers, false);
   recordSet.SetProp(prOIDAsInt, true);

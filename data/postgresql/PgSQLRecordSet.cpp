@@ -176,7 +176,10 @@ void TPgSQLRecordSet::ExecCommand() {
   const bool preparedHere = command.GetCursorState() == csInactive;
   if (preparedHere) InternalPrepare();
   try {
-    if (TPgSQLStatement* statement = command.Statement()) {
+    // How to fetch is for the statement's execution: a cursor executed before (by the command whose
+    // output parameters are read) keeps the way it runs.
+    TPgSQLStatement* statement = command.GetCursorState() <= csPrepared ? command.Statement() : nullptr;
+    if (statement) {
       statement->FetchAll = FetchAllRows();
       statement->WithHold = cursorWithHold_;
       statement->FetchRows = FetchAllRows() ? 0 : std::max(FetchRows(), 1);
