@@ -1,8 +1,8 @@
 // Throughput of each cipher (the chained mode over buffers of 16 B to 64 KiB) and each hash,
 // beside OpenSSL's EVP twice:
-//   - OpenSSL with its special instructions masked (no AES-NI, SHA extensions or AVX), so both
-//     sides run generic code;
-//   - OpenSSL as users run it, with the instructions it finds on this machine.
+//   - both sides with their special instructions masked (no AES-NI, SHA extensions or AVX: ours
+//     through TCpuFeatureMask), so both run generic code;
+//   - both sides as users run them, with the instructions they find on this machine.
 // OpenSSL reads the mask while it loads, so the program measures the second first, then starts
 // itself again with the mask and measures ours and the first, passing its figures on. SHA-0 has no
 // OpenSSL peer: it is compared with our own SHA-1 only and left out of the means. Times are the
@@ -34,6 +34,7 @@
 #include "data/crypto/Rijndael.h"
 #include "data/crypto/Ripemd160.h"
 #include "data/crypto/Sha1.h"
+#include "platform/CpuFeatures.h"
 
 using namespace tervane;
 
@@ -70,14 +71,17 @@ double Throughput(std::size_t size, const std::function<void()>& work) {
 
 struct Row {
   std::string name;
-  std::vector<double> ours;
-  std::vector<double> peer;  // OpenSSL (generic code, or as installed), or our SHA-1 for SHA-0
+  std::vector<double> ours;         // with the instructions we find
+  std::vector<double> oursGeneric;  // with our instructions masked
+  std::vector<double> peer;         // OpenSSL (generic code, or as installed), or our SHA-1 for SHA-0
 };
 
-void Print(const Row& row, const std::vector<double>& peer) {
-  std::printf("%-16s", row.name.c_str());
-  for (std::size_t i = 0; i < row.ours.size(); ++i) {
-    std::printf(" %8.1f/%-8.1f %5.2f", row.ours[i], peer[i], peer[i] / row.ours[i]);
+const TCpuFeatures NoExtensions{};
+
+void Print(const std::string& name, const std::vector<double>& ours, const std::vector<double>& peer) {
+  std::printf("%-16s", name.c_str());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    std::printf(" %8.1f/%-8.1f %5.2f", ours[i], peer[i], peer[i] / ours[i]);
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -126,14 +130,22 @@ struct CipherPair {
   CipherPair& operator=(const CipherPair&) = delete;
 };
 
-// MB/s at each size: OpenSSL's, and ours when `withOurs`.
+// MB/s at each size: OpenSSL's, and ours (as found and masked) when `withOurs`.
 Row MeasureCipher(const CipherCase& c, bool withOurs) {
-  Row row{c.name, {}, {}};
+  Row row{c.name, {}, {}, {}};
   CipherPair pair(c);
+  std::unique_ptr<CipherPair> generic;
+  if (withOurs) {
+    TCpuFeatureMask mask(NoExtensions);  // a cipher chooses its code when keyed
+    generic = std::make_unique<CipherPair>(c);
+  }
   std::vector<Byte> buffer(65536, 0xA5);
   for (std::size_t size : Sizes) {
     const auto count = static_cast<Integer>(size);
-    if (withOurs) row.ours.push_back(Throughput(size, [&] { pair.ours->EncryptInPlace(buffer.data(), count); }));
+    if (withOurs) {
+      row.ours.push_back(Throughput(size, [&] { pair.ours->EncryptInPlace(buffer.data(), count); }));
+      row.oursGeneric.push_back(Throughput(size, [&] { generic->ours->EncryptInPlace(buffer.data(), count); }));
+    }
     row.peer.push_back(Throughput(size, [&] {
       int written = 0;
       EVP_EncryptUpdate(pair.context, buffer.data(), &written, buffer.data(), count);
@@ -214,11 +226,12 @@ std::vector<double> Split(const char* text) {
 }
 
 // The geometric mean of the peer's time over ours at the largest size, and the table's rows.
-double MeanRatio(const std::vector<Row>& rows, const std::vector<std::vector<double>>& peers) {
+double MeanRatio(const std::vector<Row>& rows, const std::vector<std::vector<double>>& peers, bool generic) {
   double logSum = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    Print(rows[i], peers[i]);
-    logSum += std::log(peers[i].back() / rows[i].ours.back());
+    const std::vector<double>& ours = generic ? rows[i].oursGeneric : rows[i].ours;
+    Print(rows[i].name, ours, peers[i]);
+    logSum += std::log(peers[i].back() / ours.back());
   }
   return std::exp(logSum / static_cast<double>(rows.size()));
 }
@@ -273,9 +286,18 @@ int main(int, char** argv) {
 
   std::vector<Row> rows;
   for (const CipherCase& c : ciphers) rows.push_back(MeasureCipher(c, true));
-  for (const HashCase& h : hashes) rows.push_back({h.name, MeasureOurHash(h), MeasureOpenSslHash(h)});
-  const std::vector<double> sha0 = MeasureOurHash({"SHA-0", MakeHash<THash_SHA>, nullptr});
-  const std::vector<double>& sha1 = rows.back().ours;
+  for (const HashCase& h : hashes) {
+    Row row{h.name, MeasureOurHash(h), {}, MeasureOpenSslHash(h)};
+    TCpuFeatureMask mask(NoExtensions);  // a hash chooses its code block by block
+    row.oursGeneric = MeasureOurHash(h);
+    rows.push_back(std::move(row));
+  }
+  std::vector<double> sha0;
+  {
+    TCpuFeatureMask mask(NoExtensions);
+    sha0 = MeasureOurHash({"SHA-0", MakeHash<THash_SHA>, nullptr});
+  }
+  const std::vector<double>& sha1 = rows.back().oursGeneric;
 
   std::vector<std::vector<double>> generic, asInstalled;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -285,14 +307,14 @@ int main(int, char** argv) {
   }
 
   std::printf("MB/s ours/peer and the ratio (our time over the peer's), CPU time, best of %d runs\n", Runs);
-  PrintHeader("OpenSSL as installed (the AES, SHA and vector instructions it finds):");
-  const double installedRatio = MeanRatio(rows, asInstalled);
+  PrintHeader("Both as installed (the AES, SHA and vector instructions each finds):");
+  const double installedRatio = MeanRatio(rows, asInstalled, false);
   std::printf("\n");
-  PrintHeader((std::string("OpenSSL on generic code, OPENSSL_ia32cap=") + CapabilityMask + ":").c_str());
-  const double genericRatio = MeanRatio(rows, generic);
+  PrintHeader((std::string("Both on generic code, OPENSSL_ia32cap=") + CapabilityMask + ":").c_str());
+  const double genericRatio = MeanRatio(rows, generic, true);
   std::printf("\n");
-  PrintHeader("SHA-0 beside our own SHA-1 (OpenSSL has no SHA-0):");
-  Print({"SHA-0", sha0, {}}, sha1);
+  PrintHeader("SHA-0 beside our own SHA-1, both generic (OpenSSL has no SHA-0):");
+  Print("SHA-0", sha0, sha1);
 
   OSSL_PROVIDER_unload(legacyProvider);
   OSSL_PROVIDER_unload(defaultProvider);

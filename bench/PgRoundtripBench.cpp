@@ -1,13 +1,15 @@
 // Round trips of one small statement, "SELECT $1::int", 10,000 times on one connection, beside
 // libpq in the same run; neither side uses TLS. Two roads: a command prepared once and executed
 // with a new value each time (beside PQprepare and PQexecPrepared), and a new command for every
-// query, prepared, executed and unprepared again as a dataset that is not prepared does (beside
-// PQexecParams). Both read the answer back as a number. Prints the wall time of the best of three
-// runs of each; the last line is the worse of the two ratios (ours over libpq's).
+// query, executed without being prepared first as a dataset that is not prepared does (beside
+// PQexecParams). Both read the answer back as a number. Prints the wall time, and the client's CPU
+// time, of the best of five runs of each; the last line is the worse of the two ratios (ours over
+// libpq's, wall time).
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,18 +25,30 @@ using namespace tervane;
 namespace {
 
 constexpr int kQueries = 10000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 std::string Port() {
   const char* port = std::getenv("TERVANE_PG_PORT");
   return port && *port ? port : "5506";
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The client's CPU time of the last measured loop, printed beside the wall time.
+double lastCpu = 0;
+
 template <class F>
 double Seconds(F&& work) {
+  double cpu = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
   work();
   std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  lastCpu = CpuSeconds() - cpu;
   return wall.count();
 }
 
@@ -116,8 +130,20 @@ double LibpqOneOff(PGconn* connection) {
   return seconds;
 }
 
-void Print(const char* name, double seconds) {
-  std::printf("%-28s wall %.3f s  %8.1f us per query\n", name, seconds, seconds * 1e6 / kQueries);
+struct Figures {
+  double wall = 1e300;
+  double cpu = 0;
+};
+
+template <class F>
+void Keep(Figures& best, F&& run) {
+  double wall = run();
+  if (wall < best.wall) best = {wall, lastCpu};
+}
+
+void Print(const char* name, const Figures& f) {
+  std::printf("%-28s wall %.3f s  %6.1f us per query  client CPU %.3f s\n", name, f.wall, f.wall * 1e6 / kQueries,
+              f.cpu);
 }
 
 }  // namespace
@@ -139,12 +165,12 @@ int main() {
       std::printf("libpq: %s", PQerrorMessage(connection));
       return 1;
     }
-    double prepared = 1e300, oneOff = 1e300, libpqPrepared = 1e300, libpqOneOff = 1e300;
+    Figures prepared, oneOff, libpqPrepared, libpqOneOff;
     for (int run = 0; run < kRuns; ++run) {
-      prepared = std::min(prepared, OursPrepared(ours));
-      libpqPrepared = std::min(libpqPrepared, LibpqPrepared(connection));
-      oneOff = std::min(oneOff, OursOneOff(ours));
-      libpqOneOff = std::min(libpqOneOff, LibpqOneOff(connection));
+      Keep(prepared, [&] { return OursPrepared(ours); });
+      Keep(libpqPrepared, [&] { return LibpqPrepared(connection); });
+      Keep(oneOff, [&] { return OursOneOff(ours); });
+      Keep(libpqOneOff, [&] { return LibpqOneOff(connection); });
     }
     PQfinish(connection);
     std::printf("pg-roundtrip, %d x SELECT $1::int, no TLS, best of %d runs\n", kQueries, kRuns);
@@ -152,9 +178,11 @@ int main() {
     Print("libpq PQexecPrepared:", libpqPrepared);
     Print("tervane one-off command:", oneOff);
     Print("libpq PQexecParams:", libpqOneOff);
-    std::printf("prepared ratio: %.3f\n", prepared / libpqPrepared);
-    std::printf("one-off ratio: %.3f\n", oneOff / libpqOneOff);
-    std::printf("ratio: %.3f\n", std::max(prepared / libpqPrepared, oneOff / libpqOneOff));
+    const double preparedRatio = prepared.wall / libpqPrepared.wall;
+    const double oneOffRatio = oneOff.wall / libpqOneOff.wall;
+    std::printf("prepared ratio: %.3f\n", preparedRatio);
+    std::printf("one-off ratio: %.3f\n", oneOffRatio);
+    std::printf("ratio: %.3f\n", std::max(preparedRatio, oneOffRatio));
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     std::printf("pg-roundtrip needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT)\n", Port().c_str());

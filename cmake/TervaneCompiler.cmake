@@ -16,10 +16,15 @@ if(TERVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TERVANE_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(TERVANE_BUILD_FUZZ)
   # The fuzz build instruments all project code for libFuzzer's coverage and the sanitizers, so
   # the fuzz targets link the same libraries as everything else (fuzz/CMakeLists.txt).
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

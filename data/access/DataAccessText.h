@@ -27,4 +27,17 @@ inline constexpr std::string_view STableNameNotDefined = "TableName must be defi
 inline constexpr std::string_view SInvalidColumnNumber = "Invalid column number";
 inline constexpr std::string_view SInvalidRowNumber = "Invalid row number";
 
+// The provider registry, the provider base and typed provider options.
+inline constexpr std::string_view SProviderNotDefined = "Provider is not defined";
+inline constexpr std::string_view SInvalidProviderName = "%s is not a valid provider name";
+inline constexpr std::string_view SProviderNotRegistered =
+    "%s provider is not registered. You should add the %s unit to the uses clause of any unit in your "
+    "project or place the %s component on the form.";
+inline constexpr std::string_view SUnknownDataType = "Unknown data type";
+inline constexpr std::string_view SEventsNotSupported = "Event notification is not supported by DBMS or provider";
+inline constexpr std::string_view SInvalidOptionValue = "Invalid value: %s for option %s";
+
+// The connection pool.
+inline constexpr std::string_view SMaxConnectionsReached = "Maximum connections reached in pool";
+
 }  // namespace tervane::da_text

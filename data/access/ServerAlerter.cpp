@@ -1,5 +1,6 @@
 #include "data/access/ServerAlerter.h"
 
+#include "data/access/DataAccessText.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {
@@ -24,5 +25,13 @@ bool TCRAlerter::SetProp(TPropId id, const Variant&) {
 bool TCRAlerter::GetProp(TPropId id, Variant&) { UnknownPropId(id, kModule, __LINE__); }
 
 bool TCRAlerter::IsActive() const { return active_; }
+
+void TCRDummyAlerter::SendEvent(const AnsiString&, const AnsiString&) {
+  throw Exception(AnsiString(da_text::SEventsNotSupported));
+}
+
+void TCRDummyAlerter::Start() { throw Exception(AnsiString(da_text::SEventsNotSupported)); }
+
+void TCRDummyAlerter::Stop() { throw Exception(AnsiString(da_text::SEventsNotSupported)); }
 
 }  // namespace tervane

@@ -67,4 +67,16 @@ class TCRAlerter : public TObject {
 
 using TCRAlerterClass = TMetaClass<TCRAlerter>;
 
+// The alerter of a provider without event notification: sending, starting and stopping raise
+// "Event notification is not supported by DBMS or provider".
+class TCRDummyAlerter : public TCRAlerter {
+  TERVANE_CLASS(TCRDummyAlerter, TCRAlerter)
+
+ public:
+  TCRDummyAlerter() = default;
+  void SendEvent(const AnsiString& eventName, const AnsiString& message) override;
+  void Start() override;
+  void Stop() override;
+};
+
 }  // namespace tervane

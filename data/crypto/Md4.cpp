@@ -47,8 +47,17 @@ void THash_MD4::Calc(const void* data, Integer count) {
     if (filled + take < BlockSize) return;
     Transform(buffer_);
   }
-  for (; left >= BlockSize; left -= BlockSize, in += BlockSize) Transform(in);
+  const std::size_t whole = left / BlockSize;
+  if (whole > 0) {
+    TransformBlocks(in, whole);
+    in += whole * BlockSize;
+    left -= whole * BlockSize;
+  }
   if (left > 0) std::memcpy(buffer_, in, left);
+}
+
+void THash_MD4::TransformBlocks(const Byte* blocks, std::size_t count) {
+  for (; count > 0; --count, blocks += BlockSize) Transform(blocks);
 }
 
 void THash_MD4::CalcBytes(const TBytes& data, Integer offset, Integer count) {

@@ -3,6 +3,8 @@
 // own compression function (RFC 1320). The digest state is ten 32-bit words: MD4 and MD5 use the
 // first four, RIPEMD-160, SHA and SHA-1 the first five. The byte count is 64-bit.
 
+#include <cstddef>
+
 #include "data/crypto/HashFramework.h"
 
 namespace tervane {
@@ -27,6 +29,9 @@ class THash_MD4 : public THashAlgorithm {
  protected:
   // The compression function of one 64-byte block (at any address).
   virtual void Transform(const Byte* block);
+  // `count` whole blocks in a row; engines with a multi-block path keep their state in registers
+  // across the run.
+  virtual void TransformBlocks(const Byte* blocks, std::size_t count);
   // Appends 0x80, zeros and the 64-bit message length in bits, and compresses the last block(s).
   void Pad(bool bigEndianLength);
 

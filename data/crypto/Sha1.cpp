@@ -32,9 +32,12 @@ template <int T, bool Rotate>
   } else if constexpr (T < 40 || T >= 60) {
     f = s[b] ^ s[c] ^ s[d];
   } else {
-    f = (s[b] & s[c]) | (s[d] & (s[b] | s[c]));
+    f = (s[b] & s[c]) + (s[d] & (s[b] ^ s[c]));  // majority: the two terms never share a bit
   }
-  s[e] += std::rotl(s[a], 5) + f + RoundConstants[T / 20] + word;
+  // The constant and the word first: they do not wait for the previous step.
+  s[e] += RoundConstants[T / 20] + word;
+  s[e] += f;
+  s[e] += std::rotl(s[a], 5);
   s[b] = std::rotl(s[b], 30);
 }
 
@@ -57,15 +60,17 @@ void Compress(LongWord* digest, const Byte* block) {
 
 }  // namespace
 
-void THash_SHA::Transform(const Byte* block) {
+void THash_SHA::Transform(const Byte* block) { TransformBlocks(block, 1); }
+
+void THash_SHA::TransformBlocks(const Byte* blocks, std::size_t count) {
   // The processor's SHA instructions know SHA-1 only, not the schedule without the rotation.
   const TCpuFeatures& cpu = CpuFeatures();
   if (rotate_ && cpu.Sha && cpu.Ssse3 && cpu.Sse41) {
-    instructions::Sha1Compress(digest_, block, 1);
+    instructions::Sha1Compress(digest_, blocks, count);
   } else if (rotate_) {
-    Compress<true>(digest_, block);
+    for (; count > 0; --count, blocks += BlockSize) Compress<true>(digest_, blocks);
   } else {
-    Compress<false>(digest_, block);
+    for (; count > 0; --count, blocks += BlockSize) Compress<false>(digest_, blocks);
   }
 }
 

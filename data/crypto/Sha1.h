@@ -18,6 +18,7 @@ class THash_SHA : public THash_RipeMD160 {
 
  protected:
   void Transform(const Byte* block) override;
+  void TransformBlocks(const Byte* blocks, std::size_t count) override;
 
   bool rotate_ = false;
 };

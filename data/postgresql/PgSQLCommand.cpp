@@ -1,5 +1,6 @@
 #include "data/postgresql/PgSQLCommand.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -137,6 +138,38 @@ TSharedObject* CopyPgValue(const TSharedObject& value, TSharedObject* target) {
   throw EAssertionFailed("No copy of a " + std::string(value.ClassName()) + " value", kCommandModule, __LINE__);
 }
 
+// SQL text for the server: UTF-8 under UseUnicode. ASCII text is the same in both and is not
+// converted (the usual statement is ASCII, and the code page conversion costs more than the rest).
+AnsiString ServerText(std::string_view text, bool useUnicode) {
+  if (useUnicode)
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUtf8(text);
+  return AnsiString(text);
+}
+
+// The data type whose text a value of an untyped parameter takes: numbers and booleans by their
+// own kind (plain ASCII, no code page conversion), everything else as a string.
+Word TextTypeOfVariant(const Variant& value) {
+  switch (VarType(value) & varTypeMask) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+      return dtInt32;
+    case varLongWord:
+    case varInt64:
+      return dtInt64;
+    case varSingle:
+    case varDouble:
+      return dtFloat;
+    case varBoolean:
+      return dtBoolean;
+    default:
+      return dtUnknown;
+  }
+}
+
 }  // namespace
 
 TPgSQLCommand::TPgSQLCommand()
@@ -208,9 +241,61 @@ Integer TPgSQLCommand::GetFormatCode(Word dataType, bool isResultColumn) const {
   }
 }
 
+namespace {
+
+// The last text parsed with parameter scanning on, on this thread: what ParseSQL made of it then
+// depends on the text alone, and a statement run again and again as a new command (an unprepared
+// dataset) is lexed once.
+struct TPgParsedSQL {
+  AnsiString SQL;
+  AnsiString Native;
+  std::vector<AnsiString> Names;
+  // Start, end and the index of the parameter among Names.
+  std::vector<std::array<Integer, 3>> PlaceHolders;
+  bool IsSelect = false;
+  bool Valid = false;
+};
+
+TPgParsedSQL& LastParsedSQL() {
+  thread_local TPgParsedSQL parsed;
+  return parsed;
+}
+
+}  // namespace
+
 AnsiString TPgSQLCommand::ParseSQL(const AnsiString& sql, TParamDescs* params, bool fromSetSQL,
                                    const AnsiString& /*renamePrefix*/) {
   Assert(params != nullptr, kCommandModule, __LINE__, "No parameter list");
+  if (!ScanParams()) return ParseSQLText(sql, *params, fromSetSQL);
+  TPgParsedSQL& last = LastParsedSQL();
+  if (!last.Valid || last.SQL != sql) {
+    last.Valid = false;
+    TParamDescs found;
+    last.Native = ParseSQLText(sql, found, fromSetSQL);
+    last.SQL = sql;
+    last.Names.clear();
+    for (Integer i = 0; i < found.Count(); ++i) last.Names.push_back(found[i]->GetName());
+    last.PlaceHolders.clear();
+    for (const TParamPlaceHolder& placeHolder : placeHolders_)
+      last.PlaceHolders.push_back({placeHolder.StartPosition, placeHolder.EndPosition, found.IndexOf(placeHolder.ParamRef)});
+    last.IsSelect = isSelect_;
+    last.Valid = true;
+  }
+  params->Clear();
+  for (const AnsiString& name : last.Names) {
+    std::unique_ptr<TParamDesc> param = GetParamDescClass().Create();
+    param->SetName(name);
+    params->Add(std::move(param));
+  }
+  placeHolders_.clear();
+  for (const auto& [start, end, index] : last.PlaceHolders)
+    placeHolders_.push_back({start, end, index >= 0 ? params->GetItem(index) : nullptr});
+  isSelect_ = last.IsSelect;
+  return last.Native;
+}
+
+AnsiString TPgSQLCommand::ParseSQLText(const AnsiString& sql, TParamDescs& paramList, bool fromSetSQL) {
+  TParamDescs* params = &paramList;
   placeHolders_.clear();
   isSelect_ = false;
   if (ScanParams()) params->Clear();
@@ -323,7 +408,7 @@ void TPgSQLCommand::Prepare() {
   try {
     if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
     if (!IsUnprepared()) {
-      const AnsiString sql = usedConnection_->UseUnicode() ? AnsiToUtf8(GetFinalSQL()) : GetFinalSQL();
+      const AnsiString sql = ServerText(GetFinalSQL(), usedConnection_->UseUnicode());
       std::vector<Integer> types;
       if (useParamTypes_ && IsOwnCursor())
         for (TParamDesc* param : inParams_)
@@ -428,7 +513,7 @@ void TPgSQLCommand::ExecuteOnce() {
   if (useParamTypes_)
     for (TParamDesc* param : inParams_)
       types.push_back(TPgSQLTypes::ParamTypeOID(param->GetDataType(), param->GetSubDataType()));
-  const AnsiString sql = connection.UseUnicode() ? AnsiToUtf8(NativeSQL()) : NativeSQL();
+  const AnsiString sql = ServerText(NativeSQL(), connection.UseUnicode());
   TPgSQLStatement& statement = cursor_->CreateStatement();
   auto forget = [this] {
     SetExecuting(false);
@@ -798,7 +883,7 @@ void TPgSQLCommand::CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf) {
 AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
   const bool useUnicode = usedConnection_->UseUnicode();
   const AnsiString sql = GetFinalSQL();
-  if (!IsUnprepared() || !IsOwnCursor() || placeHolders_.empty()) return useUnicode ? AnsiToUtf8(sql) : sql;
+  if (!IsUnprepared() || !IsOwnCursor() || placeHolders_.empty()) return ServerText(sql, useUnicode);
   const bool eString = usedConnection_->VersionIsEqualOrHigher(9, 0);
   AnsiString out;
   out.reserve(sql.size() + placeHolders_.size() * 8);
@@ -806,7 +891,7 @@ AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
   auto appendStretch = [&](Integer from, Integer to) {
     if (to <= from) return;
     const std::string_view piece(sql.data() + (from - 1), static_cast<std::size_t>(to - from));
-    out += useUnicode ? AnsiToUtf8(piece) : AnsiString(piece);
+    out += ServerText(piece, useUnicode);
   };
   for (std::size_t i = 0; i < placeHolders_.size(); ++i) {
     const TParamPlaceHolder& placeHolder = placeHolders_[i];
@@ -845,8 +930,9 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
   const bool useUnicode = usedConnection_->UseUnicode();
   if (desc.TypeOid == 0) {
     // The server infers the type: the text of the parameter's own type.
-    const AnsiString text = TPgTextConverter::ValueToText(value, param->GetDataType(), false, false, false,
-                                                          useUnicode, param->GetSubDataType());
+    const Word dataType = param->GetDataType() == dtUnknown ? TextTypeOfVariant(value) : param->GetDataType();
+    const AnsiString text =
+        TPgTextConverter::ValueToText(value, dataType, false, false, false, useUnicode, param->GetSubDataType());
     buffer.WriteInt32(static_cast<Integer>(text.size()));
     buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
     return;
@@ -944,8 +1030,10 @@ void TPgSQLCommand::BreakExec() {
 AnsiString TPgSQLCommand::CreateProcCall(const AnsiString& name, bool needDescribe, Integer overload) {
   AnsiString procName = name;
   Integer selected = overload > 0 ? overload : 1;
+  // A colon inside a quoted name is part of the name.
   const std::size_t colon = name.rfind(':');
-  if (colon != AnsiString::npos) {
+  const std::size_t quote = name.rfind('"');
+  if (colon != AnsiString::npos && (quote == AnsiString::npos || colon > quote)) {
     Integer number = 0;
     if (TryStrToInt(std::string_view(name).substr(colon + 1), number)) selected = number == 0 ? 1 : number;
     procName = name.substr(0, colon);
@@ -1056,7 +1144,7 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
   const bool useUnicode = connection.UseUnicode();
   TPgSQLResultSet result(*protocol);
   try {
-    result.Open(useUnicode ? AnsiToUtf8(sql) : sql);
+    result.Open(ServerText(sql, useUnicode));
   } catch (const EPgError& e) {
     connection.RaisePgError(e, GetComponent());
   }

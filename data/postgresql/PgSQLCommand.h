@@ -111,6 +111,8 @@ class TPgSQLCommand : public TCRCommand {
   bool IsPreparedState() const { return cursor_->State() >= csPrepared; }
   void SelectConnection();
   void InternalExecute();
+  // ParseSQL's work on the text.
+  AnsiString ParseSQLText(const AnsiString& sql, TParamDescs& params, bool fromSetSQL);
   bool CanExecuteOnce() const;
   // Prepare, execute and unprepare in one exchange, for a command that is not prepared.
   void ExecuteOnce();

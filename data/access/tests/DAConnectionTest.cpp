@@ -416,11 +416,12 @@ TEST_F(DAConnectionTest, TheDefaultTransactionIsListedOnce) {
 // A pool that keeps what it is given back and counts its invalidations.
 class TRecordingPool : public TCRLocalConnectionPool {
  public:
-  TRecordingPool() : TCRLocalConnectionPool(nullptr) {}
+  TRecordingPool() : TCRLocalConnectionPool(nullptr, TCRConnectionParameters()) {}
   void PutConnection(std::unique_ptr<TCRConnection> connection) override {
     returned.push_back(connection->IsValid());
   }
   void Invalidate() override { ++invalidations; }
+  std::unique_ptr<TCRConnection> CreateNewConnection() override { return nullptr; }
 
   std::vector<bool> returned;
   Integer invalidations = 0;

@@ -448,12 +448,17 @@ class TRecordingManager : public TCRConnectionPoolManager {
     return connection;
   }
   TCRConnection* mapped = nullptr;
+
+ protected:
+  std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters&) override { return nullptr; }
 };
 
 class TRecordingPool : public TCRLocalConnectionPool {
  public:
-  using TCRLocalConnectionPool::TCRLocalConnectionPool;
+  explicit TRecordingPool(TCRConnectionPoolManager* manager)
+      : TCRLocalConnectionPool(manager, TCRConnectionParameters()) {}
   void PutConnection(std::unique_ptr<TCRConnection> connection) override { returned = std::move(connection); }
+  std::unique_ptr<TCRConnection> CreateNewConnection() override { return nullptr; }
   std::unique_ptr<TCRConnection> returned;
 };
 

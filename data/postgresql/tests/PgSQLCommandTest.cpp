@@ -50,6 +50,23 @@ TEST(PgSQLCommand, ParseSQLTurnsReferencesIntoNumberedPlaceholders) {
   }
 }
 
+TEST(PgSQLCommand, TheSameTextParsedAgainGivesEachCommandItsOwnParameters) {
+  TPgSQLCommand first, second;
+  first.SetSQL("SELECT :x, :y, :x -- :z");
+  second.SetSQL("SELECT :x, :y, :x -- :z");
+  for (TPgSQLCommand* command : {&first, &second}) {
+    EXPECT_EQ(command->NativeSQL(), "SELECT $1, $2, $1 ");
+    EXPECT_EQ(ParamNames(*command), "x,y");
+    EXPECT_TRUE(command->IsSelect());
+    ASSERT_EQ(command->PlaceHolders().size(), 3u);
+    EXPECT_EQ(command->PlaceHolders()[0].ParamRef, command->GetParam(0));
+    EXPECT_EQ(command->PlaceHolders()[1].ParamRef, command->GetParam(1));
+    EXPECT_EQ(command->PlaceHolders()[2].ParamRef, command->GetParam(0));
+    EXPECT_EQ(command->PlaceHolders()[2].StartPosition, 16);
+  }
+  EXPECT_NE(first.GetParam(0), second.GetParam(0));
+}
+
 TEST(PgSQLCommand, ParseSQLWithoutScanningParameters) {
   TPgSQLCommand command;
   command.SetProp(prScanParams, false);
@@ -349,6 +366,8 @@ TEST_F(PgSQLCommandServer, FunctionsThatAreNotThere) {
       {"tervane_cmd.x'y", "Stored procedure \"tervane_cmd\".\"x'y\" not found"},
       // The second overload of a function that has one.
       {"tervane_cmd.add_one:2", "Stored procedure \"tervane_cmd\".\"add_one\" not found"},
+      // A colon inside a quoted name selects no overload.
+      {"tervane_cmd.\"x:1\"", "Stored procedure \"tervane_cmd\".\"x:1\" not found"},
       // Without a schema: the connection's current one.
       {"add_one", "Stored procedure \"public\".\"add_one\" not found"},
   };

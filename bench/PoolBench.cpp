@@ -1,0 +1,88 @@
+// Lending from the connection pool: 8 threads lending and returning connections of the test
+// provider, beside a mutex-guarded free list of the same connections doing the same work. Prints
+// lends per second of each and, last, the ratio of their times (pool over free list).
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchTimer.h"
+#include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestProvider.h"
+#include "data/access/tests/provider/TestServer.h"
+
+using namespace tervane;
+using namespace tervane::testing;
+
+namespace {
+
+constexpr int Threads = 8;
+constexpr int Cycles = 50000;
+
+template <class Cycle>
+void RunThreads(Cycle&& cycle) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < Cycles; ++i) cycle();
+    });
+  for (auto& thread : threads) thread.join();
+}
+
+// The peer: waiting connections on a vector under one mutex, made on demand; a returned
+// connection is prepared as the pool's return prepares it.
+class TFreeList {
+ public:
+  std::unique_ptr<TCRConnection> Lend() {
+    {
+      std::lock_guard guard(lock_);
+      if (!free_.empty()) {
+        auto connection = std::move(free_.back());
+        free_.pop_back();
+        return connection;
+      }
+    }
+    auto connection = std::make_unique<TTestConnection>();
+    connection->SetServer(TTestServer::DefaultName);
+    connection->Connect("");
+    return connection;
+  }
+  void Return(std::unique_ptr<TCRConnection> connection) {
+    // What a connection undergoes on its way back to a pool (the test connection logs it).
+    static_cast<TTestConnection&>(*connection).Log().Record("ReturnToPool");
+    connection->OnError.Clear();
+    connection->SetComponent(nullptr);
+    std::lock_guard guard(lock_);
+    free_.push_back(std::move(connection));
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<TCRConnection>> free_;
+};
+
+}  // namespace
+
+int main() {
+  TTestServer server;
+  TTestConnectionPoolManager manager;
+  TTestConnectionParameters parameters;
+  parameters.Server = TTestServer::DefaultName;
+  parameters.MaxPoolSize = Threads;
+  TTestConnectionPool pool(&manager, parameters);
+  TFreeList freeList;
+
+  const double lends = static_cast<double>(Threads) * Cycles;
+  const double poolSeconds = bench::BestSeconds(5, [&] {
+    RunThreads([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
+  });
+  const double listSeconds = bench::BestSeconds(5, [&] {
+    RunThreads([&] { freeList.Return(freeList.Lend()); });
+  });
+
+  std::printf("%d threads x %d lend/return cycles, best of 5\n", Threads, Cycles);
+  std::printf("connection pool:         %12.0f lends/s\n", lends / poolSeconds);
+  std::printf("mutex-guarded free list: %12.0f lends/s\n", lends / listSeconds);
+  std::printf("ratio: %.3f\n", poolSeconds / listSeconds);
+}

@@ -1,0 +1,378 @@
+// The connection pool over the test provider: lending and taking back, the busy wait, lifetime,
+// clearing and invalidation, validation passes, the manager's pools and its validation thread,
+// and many threads lending at once (also run under ThreadSanitizer).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "data/access/ConnectionPool.h"
+#include "data/access/tests/RaisedMessage.h"
+#include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestProvider.h"
+#include "data/access/tests/provider/TestServer.h"
+#include "platform/Clock.h"
+
+namespace tervane::testing {
+namespace {
+
+// A clock the test moves ahead by hand. On the test's own thread a wait on an unsignalled event runs
+// out at once, adding its time-out to the clock; other threads (the validation thread) wait in
+// real time unless every wait is to run out. With real waits on, every wait is real.
+class TManualPoolClock : public TPoolClock {
+ public:
+  explicit TManualPoolClock(bool expireEverywhere = false) : expireEverywhere_(expireEverywhere) {}
+  LongWord GetTickCount() override { return tervane::GetTickCount() + offset_.load(); }
+  TWaitResult WaitFor(TEvent& event, LongWord timeout) override {
+    if (event.WaitFor(0) == wrSignaled) return wrSignaled;
+    if (realWaits_.load() || (!expireEverywhere_ && std::this_thread::get_id() != owner_))
+      return event.WaitFor(timeout);
+    offset_ += timeout;
+    return wrTimeout;
+  }
+  void Advance(LongWord milliseconds) { offset_ += milliseconds; }
+  void SetRealWaits(bool value) { realWaits_ = value; }
+
+ private:
+  const bool expireEverywhere_;
+  const std::thread::id owner_ = std::this_thread::get_id();
+  // Ahead of the platform's count, against which connections note their connection time.
+  std::atomic<LongWord> offset_{0};
+  std::atomic<bool> realWaits_{false};
+};
+
+class ConnectionPoolTest : public ::testing::Test {
+ protected:
+  ConnectionPoolTest() {
+    parameters.Server = TTestServer::DefaultName;
+    parameters.Username = "scott";
+    parameters.Password = "tiger";
+  }
+
+  std::unique_ptr<TTestConnectionPool> MakePool() {
+    return std::make_unique<TTestConnectionPool>(&manager, parameters);
+  }
+
+  TTestServer server;
+  TManualPoolClock clock;
+  TTestConnectionPoolManager manager{&clock};
+  TTestConnectionParameters parameters;
+};
+
+TEST_F(ConnectionPoolTest, AReturnedConnectionIsLentAgain) {
+  auto pool = MakePool();
+  auto first = pool->GetConnection();
+  TCRConnection* raw = first.get();
+  EXPECT_EQ(first->Pool(), pool.get());
+  EXPECT_TRUE(first->GetConnected());
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+
+  TCRConnection::ReturnToPool(std::move(first));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_EQ(raw->Pool(), nullptr);
+
+  auto again = pool->GetConnection();
+  EXPECT_EQ(again.get(), raw);
+  EXPECT_EQ(pool->CreatedCount(), 1);
+  TCRConnection::ReturnToPool(std::move(again));
+}
+
+TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerTimesOut) {
+  parameters.MaxPoolSize = 1;
+  auto pool = MakePool();
+  auto first = pool->GetConnection();
+  EXPECT_EQ(RaisedMessage([&] { pool->GetConnection(); }), "Maximum connections reached in pool");
+  // The failed taker took nothing.
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+  TCRConnection::ReturnToPool(std::move(first));
+  EXPECT_NO_THROW(TCRConnection::ReturnToPool(pool->GetConnection()));
+}
+
+TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerGetsTheReturnedConnection) {
+  parameters.MaxPoolSize = 1;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  auto first = pool->GetConnection();
+  TCRConnection* raw = first.get();
+
+  std::unique_ptr<TCRConnection> second;
+  std::thread taker([&] { second = pool->GetConnection(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  TCRConnection::ReturnToPool(std::move(first));
+  taker.join();
+  EXPECT_EQ(second.get(), raw);
+  TCRConnection::ReturnToPool(std::move(second));
+}
+
+TEST_F(ConnectionPoolTest, AConnectionOlderThanItsLifetimeIsDestroyedWhenReturned) {
+  struct Case {
+    Integer lifeTime;
+    LongWord age;
+    bool kept;
+  };
+  for (const Case& c : {Case{1000, 900, true}, Case{1000, 1001, false}, Case{0, 100000000, true}}) {
+    SCOPED_TRACE(::testing::Message() << "lifetime " << c.lifeTime << ", age " << c.age);
+    parameters.ConnectionLifeTime = c.lifeTime;
+    auto pool = MakePool();
+    auto connection = pool->GetConnection();
+    clock.Advance(c.age);
+    TCRConnection::ReturnToPool(std::move(connection));
+    EXPECT_EQ(pool->PooledConnectionsCount(), c.kept ? 1 : 0);
+    EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+    EXPECT_EQ(server.OpenSessionCount(), c.kept ? 1 : 0);
+  }
+}
+
+TEST_F(ConnectionPoolTest, AfterAsyncClearAReturnedConnectionIsDestroyed) {
+  auto pool = MakePool();
+  auto lent = pool->GetConnection();
+  auto waiting = pool->GetConnection();
+  TCRConnection::ReturnToPool(std::move(waiting));
+  pool->AsyncClear();
+  TCRConnection::ReturnToPool(std::move(lent));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);  // the one that waited goes when next taken
+  auto next = pool->GetConnection();
+  EXPECT_EQ(pool->CreatedCount(), 3);
+  EXPECT_EQ(server.OpenSessionCount(), 1);
+  TCRConnection::ReturnToPool(std::move(next));
+}
+
+TEST_F(ConnectionPoolTest, ClearDestroysTheWaitingConnectionsOnly) {
+  auto pool = MakePool();
+  auto lent = pool->GetConnection();
+  TCRConnection::ReturnToPool(pool->GetConnection());
+  TCRConnection::ReturnToPool(pool->GetConnection());
+  EXPECT_EQ(pool->GetTotalConnectionsCount(), 2);
+  pool->Clear();
+  EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+  EXPECT_EQ(server.OpenSessionCount(), 1);
+  TCRConnection::ReturnToPool(std::move(lent));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+}
+
+TEST_F(ConnectionPoolTest, ValidateChecksEveryLendingAndReplacesAFailingConnection) {
+  parameters.Validate = true;
+  auto pool = MakePool();
+  auto connection = pool->GetConnection();
+  auto* raw = static_cast<TTestConnection*>(connection.get());
+  TCRConnection::ReturnToPool(std::move(connection));
+
+  connection = pool->GetConnection();
+  EXPECT_EQ(connection.get(), raw);
+  EXPECT_EQ(raw->Log().Count("CheckIsValid"), 1);
+  TCRConnection::ReturnToPool(std::move(connection));
+
+  server.LoseConnectionOn("Ping", 2);
+  connection = pool->GetConnection();
+  EXPECT_EQ(pool->CreatedCount(), 2);  // (the new one may reuse the old one's address)
+  EXPECT_EQ(server.OpenSessionCount(), 1);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+  TCRConnection::ReturnToPool(std::move(connection));
+}
+
+TEST_F(ConnectionPoolTest, InvalidateChecksWaitingAndLentConnectionsOnce) {
+  auto pool = MakePool();
+  auto lent = pool->GetConnection();
+  auto* raw = static_cast<TTestConnection*>(lent.get());
+  pool->Invalidate();
+  TCRConnection::ReturnToPool(std::move(lent));
+  EXPECT_EQ(raw->Log().Count("CheckIsValid"), 1);
+  auto again = pool->GetConnection();
+  EXPECT_EQ(again.get(), raw);
+  EXPECT_EQ(raw->Log().Count("CheckIsValid"), 1);  // stamped with the version it was checked at
+  TCRConnection::ReturnToPool(std::move(again));
+}
+
+TEST_F(ConnectionPoolTest, AFailingCreationGivesItsSlotBack) {
+  parameters.MaxPoolSize = 1;
+  auto pool = MakePool();
+  server.RefuseConnects(2);
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(pool->GetConnection(), ETestServerError);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  auto connection = pool->GetConnection();
+  EXPECT_TRUE(connection->GetConnected());
+  TCRConnection::ReturnToPool(std::move(connection));
+}
+
+TEST_F(ConnectionPoolTest, IdleConnectionsCloseAfterEightPassesAndThePoolShrinksToItsMinimum) {
+  parameters.MinPoolSize = 1;
+  auto pool = MakePool();
+  std::vector<std::unique_ptr<TCRConnection>> lent;
+  for (int i = 0; i < 4; ++i) lent.push_back(pool->GetConnection());
+  for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 4);
+
+  // Returned since the last pass: kept without asking the server.
+  pool->Validate();
+  EXPECT_EQ(pool->PooledConnectionsCount(), 4);
+  for (int pass = 0; pass < 20; ++pass) pool->Validate();
+  EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
+TEST_F(ConnectionPoolTest, AFullRingSkipsTheKeepLoopAndOnlyShrinks) {
+  parameters.MaxPoolSize = 2;
+  auto pool = MakePool();
+  auto a = pool->GetConnection();
+  auto b = pool->GetConnection();
+  TCRConnection::ReturnToPool(std::move(a));
+  TCRConnection::ReturnToPool(std::move(b));
+  pool->Validate();  // the doomed count of the first pass: 2
+  EXPECT_EQ(pool->PooledConnectionsCount(), 2);
+  pool->Validate();  // (2 + 6) div 8 = 1 destroyed by the shrinking step
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+}
+
+TEST_F(ConnectionPoolTest, UserNameCaseSharesAPoolAndADifferentPasswordDoesNot) {
+  TTestConnectionParameters upper;
+  upper.Assign(&parameters);
+  upper.Username = "SCOTT";
+  TTestConnectionParameters otherPassword;
+  otherPassword.Assign(&parameters);
+  otherPassword.Password = "TIGER";
+
+  EXPECT_TRUE(parameters.Equals(&upper));
+  EXPECT_FALSE(parameters.Equals(&otherPassword));
+  TCRConnection::ReturnToPool(manager.InternalGetConnection(parameters));
+  TCRConnection::ReturnToPool(manager.InternalGetConnection(upper));
+  EXPECT_EQ(manager.PoolCount(), 1);
+  TCRConnection::ReturnToPool(manager.InternalGetConnection(otherPassword));
+  EXPECT_EQ(manager.PoolCount(), 2);
+}
+
+TEST_F(ConnectionPoolTest, ParametersDescribeThemselves) {
+  parameters.MinPoolSize = 2;
+  parameters.ConnectionLifeTime = 500;
+  parameters.Validate = true;
+  EXPECT_EQ(parameters.AsString(),
+            "Username=scott\rServer=test\rMinPoolSize=2\rMaxPoolSize=100\rConnectionLifeTime=500\rValidate=True\r");
+}
+
+TEST_F(ConnectionPoolTest, ManyThreadsNeverExceedTheMaximum) {
+  constexpr Integer kMax = 4;
+  constexpr int kThreads = 8;
+  constexpr int kCycles = 1000;
+  parameters.MaxPoolSize = kMax;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  std::atomic<Integer> lentNow{0};
+  std::atomic<Integer> mostLent{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCycles; ++i) {
+        try {
+          auto connection = pool->GetConnection();
+          const Integer now = ++lentNow;
+          Integer seen = mostLent.load();
+          while (now > seen && !mostLent.compare_exchange_weak(seen, now)) {
+          }
+          --lentNow;
+          TCRConnection::ReturnToPool(std::move(connection));
+        } catch (const Exception& e) {
+          if (++failures == 1) ADD_FAILURE() << e.Message();
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(mostLent.load(), kMax);
+  EXPECT_LE(pool->CreatedCount(), kMax);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_LE(pool->GetTotalConnectionsCount(), kMax);
+}
+
+// A monitor that keeps the pool lines it is shown and starts none of its outputs.
+class TPoolLineMonitor : public TCustomDASQLMonitor {
+  TERVANE_CLASS(TPoolLineMonitor, TCustomDASQLMonitor)
+
+ public:
+  static inline TPoolLineMonitor* Current = nullptr;
+
+  explicit TPoolLineMonitor(TComponent* owner) : TCustomDASQLMonitor(owner) {
+    SetOptions({});
+    SetTraceFlags({tfPool});
+    OnSQL = TOnSQLEvent(this, &TPoolLineMonitor::Keep);
+    AfterConstruction();
+  }
+  ~TPoolLineMonitor() override {
+    if (Current == this) Current = nullptr;
+  }
+
+  static TCustomDASQLMonitor* GetMonitor() { return Current; }
+  static void RegisterMonitor(TCustomDASQLMonitor* monitor) { Current = static_cast<TPoolLineMonitor*>(monitor); }
+  static AnsiString GetCaption() { return "Pool lines"; }
+
+  std::vector<AnsiString> lines;
+
+ protected:
+  TDASQLMonitorClass MonitorClass() const override { return TDASQLMonitorClass::Of<TPoolLineMonitor>(); }
+
+ private:
+  void Keep(TObject*, const AnsiString& text, TDATraceFlag) { lines.push_back(text); }
+};
+
+TEST_F(ConnectionPoolTest, PoolEventsReachTheMonitor) {
+  TPoolLineMonitor monitor(nullptr);
+  monitor.SetActive(true);
+  manager.SetSQLMonitorClass(TDASQLMonitorClass::Of<TPoolLineMonitor>());
+  parameters.ConnectionLifeTime = 1000;
+  {
+    auto pool = MakePool();
+    auto first = pool->GetConnection();
+    auto second = pool->GetConnection();
+    TCRConnection::ReturnToPool(std::move(first));
+    clock.Advance(2000);
+    TCRConnection::ReturnToPool(std::move(second));
+  }
+  EXPECT_EQ(monitor.lines, (std::vector<AnsiString>{
+                               "Connection pool created",
+                               "Connection created in pool",
+                               "Connection taken from pool. Pool has 0 connection(s)",
+                               "Connection created in pool",
+                               "Connection taken from pool. Pool has 0 connection(s)",
+                               "Connection returned to pool. Pool has 1 connection(s)",
+                               "Connection destroyed in pool. Pool has 1 connection(s)",
+                               "Connection pool destroyed",
+                           }));
+}
+
+TEST(ConnectionPoolManager, TheValidationThreadClosesIdleConnectionsAndFreesTheEmptyPool) {
+  TTestServer server;
+  TManualPoolClock clock(true);  // every wait runs out at once: passes follow each other
+  TTestConnectionPoolManager manager(&clock);
+  TTestConnectionParameters parameters;
+  parameters.Server = TTestServer::DefaultName;
+  TCRConnection::ReturnToPool(manager.InternalGetConnection(parameters));
+  for (int i = 0; i < 500 && manager.PoolCount() > 0; ++i) manager.PassDone().WaitFor(100);
+  EXPECT_EQ(manager.PoolCount(), 0);
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
+TEST(ConnectionPoolManager, DestroyingTheManagerStopsTheValidationThread) {
+  // The platform clock: the thread waits its full 30 seconds unless the stop signal wakes it.
+  auto manager = std::make_unique<TTestConnectionPoolManager>();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = std::chrono::steady_clock::now();
+  manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(ConnectionPoolManager, TheBaseEntryMustBeOverridden) {
+  TTestConnectionParameters parameters;
+  const AnsiString message =
+      RaisedMessage([&] { TCRConnectionPoolManager::GetConnection(parameters, TDASQLMonitorClass()); });
+  EXPECT_EQ(message.substr(0, 18), "Must be overriden ");
+}
+
+}  // namespace
+}  // namespace tervane::testing

@@ -1,0 +1,125 @@
+#include "data/access/tests/provider/TestProvider.h"
+
+#include <mutex>
+
+#include "data/access/tests/provider/TestCommand.h"
+#include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestMetaData.h"
+#include "data/access/tests/provider/TestRecordSet.h"
+#include "data/access/tests/provider/TestTransaction.h"
+
+namespace tervane::testing {
+
+namespace {
+std::mutex& TestManagerLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unique_ptr<TTestConnectionPoolManager>& TestManagerSlot() {
+  static std::unique_ptr<TTestConnectionPoolManager> manager;
+  return manager;
+}
+}  // namespace
+
+std::unique_ptr<TCRConnectionParameters> TTestConnectionParameters::CreateCopy() const {
+  auto copy = std::make_unique<TTestConnectionParameters>();
+  copy->Assign(this);
+  return copy;
+}
+
+bool TTestConnectionParameters::SetProp(TPropId id, const Variant& value) {
+  Log.Record("SetProp", {id, value});
+  return true;
+}
+
+std::unique_ptr<TCRConnection> TTestConnectionPool::CreateNewConnection() {
+  const TCRConnectionParameters& parameters = ConnectionParameters();
+  auto connection = std::make_unique<TTestConnection>();
+  connection->SetServer(parameters.Server);
+  connection->SetUsername(parameters.Username);
+  connection->SetPassword(parameters.Password);
+  connection->SetIOHandler(parameters.IOHandler);
+  connection->OnError = parameters.OnError;
+  connection->Connect("");
+  ++created_;
+  return connection;
+}
+
+std::unique_ptr<TCRConnection> TTestConnectionPoolManager::GetConnection(const TCRConnectionParameters& parameters,
+                                                                         const TDASQLMonitorClass& monitorClass) {
+  TTestConnectionPoolManager* manager;
+  {
+    std::lock_guard guard(TestManagerLock());
+    auto& slot = TestManagerSlot();
+    if (!slot) slot = std::make_unique<TTestConnectionPoolManager>();
+    manager = slot.get();
+  }
+  manager->SetSQLMonitorClass(monitorClass);
+  return manager->InternalGetConnection(parameters);
+}
+
+void TTestConnectionPoolManager::FreeInstance() {
+  std::lock_guard guard(TestManagerLock());
+  TestManagerSlot().reset();
+}
+
+std::unique_ptr<TCRConnectionPool> TTestConnectionPoolManager::CreateConnectionPool(
+    const TCRConnectionParameters& parameters) {
+  return std::make_unique<TTestConnectionPool>(this, parameters);
+}
+
+TCRConnectionParametersClass TTestUniProvider::GetConnectionParametersClass() const {
+  return TCRConnectionParametersClass::Of<TTestConnectionParameters>();
+}
+TCRConnectionPoolManagerClass TTestUniProvider::GetConnectionPoolingManagerClass() const {
+  return TCRConnectionPoolManagerClass::Of<TTestConnectionPoolManager>();
+}
+TCRConnectionClass TTestUniProvider::GetConnectionClass() const { return TCRConnectionClass::Of<TTestConnection>(); }
+TCRServerEnumeratorClass TTestUniProvider::GetServerEnumeratorClass() const {
+  return TCRServerEnumeratorClass::Of<TCRServerEnumerator>();
+}
+TCRTransactionClass TTestUniProvider::GetTransactionClass() const {
+  return TCRTransactionClass::Of<TTestTransaction>();
+}
+TSQLParserClass TTestUniProvider::GetParserClass() const { return TTestCommand::GetParserClass(); }
+TCRCommandClass TTestUniProvider::GetCommandClass() const { return TCRCommandClass::Of<TTestCommand>(); }
+TCRRecordSetClass TTestUniProvider::GetRecordSetClass() const { return TCRRecordSetClass::Of<TTestRecordSet>(); }
+// The test provider has no loader, field type map or converter manager of its own.
+TCRLoaderClass TTestUniProvider::GetLoaderClass() const { return TCRLoaderClass(); }
+TFieldTypeMapClass TTestUniProvider::GetFieldTypeMapClass() const { return TFieldTypeMapClass(); }
+TCRMetaDataClass TTestUniProvider::GetMetaDataClass() const { return TCRMetaDataClass::Of<TTestMetaData>(); }
+TConnectDialogServiceClass TTestUniProvider::GetConnectDialogServiceClass() const {
+  return TConnectDialogServiceClass::Of<TConnectDialogService>();
+}
+TUniSqlFormatterClass TTestUniProvider::GetSqlFormatterClass() const {
+  return TUniSqlFormatterClass::Of<TUniSqlFormatter>();
+}
+TConverterManagerClass TTestUniProvider::GetConverterManagerClass() const { return TConverterManagerClass(); }
+
+TOptionsList& TTestUniProvider::GetConnectionOptions() {
+  return OptionsList(okConnection, [](TOptionsList& list) {
+    list.Add(std::make_unique<TBooleanOption>("ConvertEOL", prConvertEOL,
+                                              std::vector<TClass>{&TTestConnection::StaticClass()}, Variant(false)));
+  });
+}
+
+TOptionsList& TTestUniProvider::GetSQLOptions() {
+  return OptionsList(okSQL, [](TOptionsList& list) {
+    list.Add(std::make_unique<TBooleanOption>("AutoCommit", prAutoCommit,
+                                              std::vector<TClass>{&TTestCommand::StaticClass()}, Variant(true)));
+  });
+}
+
+TOptionsList& TTestUniProvider::GetDataSetOptions() { return OptionsList(okDataSet); }
+
+void RegisterTestProvider() {
+  UniProviders().RegisterProviderDesc(TTestUniProvider::Name, "Test", "", "Test provider", "testprovider");
+  UniProviders().RegisterProvider(TUniProviderClass::Of<TTestUniProvider>());
+}
+
+void UnRegisterTestProvider() {
+  UniProviders().UnRegisterProvider(TUniProviderClass::Of<TTestUniProvider>());
+  TTestConnectionPoolManager::FreeInstance();
+}
+
+}  // namespace tervane::testing

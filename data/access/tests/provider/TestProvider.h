@@ -1,0 +1,94 @@
+#pragma once
+// The test provider's provider object and pool classes. RegisterTestProvider adds the test-only
+// description "Test" to the registry and registers TTestUniProvider under it; the pool lends
+// TTestConnection objects connected to the test server its parameters name.
+
+#include <atomic>
+
+#include "data/access/UniProvider.h"
+#include "data/access/tests/provider/TestCallLog.h"
+
+namespace tervane::testing {
+
+// Connection parameters that record the options applied to them.
+class TTestConnectionParameters : public TCRConnectionParameters {
+  TERVANE_CLASS(TTestConnectionParameters, TCRConnectionParameters)
+
+ public:
+  std::unique_ptr<TCRConnectionParameters> CreateCopy() const override;
+  // Records every id; accepts them all.
+  bool SetProp(TPropId id, const Variant& value) override;
+
+  TTestCallLog Log;
+};
+
+// Creates and connects a TTestConnection for each taker that finds no waiting connection. A
+// refused connect (TTestServer::RefuseConnects) fails the creation.
+class TTestConnectionPool : public TCRLocalConnectionPool {
+  TERVANE_CLASS(TTestConnectionPool, TCRLocalConnectionPool)
+
+ public:
+  using TCRLocalConnectionPool::TCRLocalConnectionPool;
+  Integer CreatedCount() const { return created_.load(); }
+
+ protected:
+  std::unique_ptr<TCRConnection> CreateNewConnection() override;
+
+ private:
+  std::atomic<Integer> created_{0};
+};
+
+class TTestConnectionPoolManager : public TCRConnectionPoolManager {
+  TERVANE_CLASS(TTestConnectionPoolManager, TCRConnectionPoolManager)
+
+ public:
+  using TCRConnectionPoolManager::TCRConnectionPoolManager;
+
+  // The process's manager of the test provider, made on first request.
+  static std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,
+                                                      const TDASQLMonitorClass& monitorClass);
+  // Frees the process's manager (RegisterTestProvider's counterpart does).
+  static void FreeInstance();
+
+ protected:
+  std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) override;
+};
+
+class TTestUniProvider : public TUniProvider {
+  TERVANE_CLASS(TTestUniProvider, TUniProvider)
+
+ public:
+  static constexpr const char* Name = "Test";
+
+  using TUniProvider::TUniProvider;
+  static AnsiString ClassProviderName() { return Name; }
+  AnsiString GetProviderName() const override { return Name; }
+
+  TCRConnectionParametersClass GetConnectionParametersClass() const override;
+  TCRConnectionPoolManagerClass GetConnectionPoolingManagerClass() const override;
+  TCRConnectionClass GetConnectionClass() const override;
+  TCRServerEnumeratorClass GetServerEnumeratorClass() const override;
+  TCRTransactionClass GetTransactionClass() const override;
+  TSQLParserClass GetParserClass() const override;
+  TCRCommandClass GetCommandClass() const override;
+  TCRRecordSetClass GetRecordSetClass() const override;
+  TCRLoaderClass GetLoaderClass() const override;
+  TFieldTypeMapClass GetFieldTypeMapClass() const override;
+  TCRMetaDataClass GetMetaDataClass() const override;
+  TConnectDialogServiceClass GetConnectDialogServiceClass() const override;
+  TUniSqlFormatterClass GetSqlFormatterClass() const override;
+  TConverterManagerClass GetConverterManagerClass() const override;
+
+  // Connection: "ConvertEOL" (Boolean, 28) for TTestConnection. SQL: "AutoCommit" (Boolean, 5) for
+  // TTestCommand. Dataset: none until the dataset component needs them.
+  TOptionsList& GetConnectionOptions() override;
+  TOptionsList& GetSQLOptions() override;
+  TOptionsList& GetDataSetOptions() override;
+};
+
+// Adds the "Test" description (the registry must exist) and registers the provider.
+void RegisterTestProvider();
+// Unregisters it and frees the test provider's pool manager.
+void UnRegisterTestProvider();
+
+}  // namespace tervane::testing
