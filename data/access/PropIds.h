@@ -42,6 +42,8 @@ constexpr TPropId prUniDirectional = 20;
 // Rows per fetched block.
 constexpr TPropId prFetchRows = 21;
 constexpr TPropId prFetchAll = 22;
+// The records a record set has fetched so far (providers).
+constexpr TPropId prRecordCount = 23;
 // Whether a statement is running.
 constexpr TPropId prExecuting = 24;
 constexpr TPropId prLongStrings = 25;

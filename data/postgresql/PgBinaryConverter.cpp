@@ -12,6 +12,7 @@
 #include "data/memory/utilities/Marshal.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/PgObjects.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/DecimalDigits.h"
@@ -590,6 +591,12 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       Integer value = reader.ReadInt32();
       reader.End();
       StoreBinaryFixed(slot, slotSize, value);
+      return;
+    }
+    case dtPgLargeObject: {
+      Integer oid = reader.ReadInt32();
+      reader.End();
+      static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject")).SetOID(oid);
       return;
     }
     case dtInt64: {

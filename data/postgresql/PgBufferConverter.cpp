@@ -13,6 +13,7 @@
 #include "data/postgresql/PgCharBoundary.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/PgObjects.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
@@ -244,7 +245,12 @@ TSharedRef<TPgGeometric> TPgBufferConverter::VarToPgGeometric(const Variant& val
 }
 
 Integer TPgBufferConverter::VarToOID(const Variant& value) {
-  if (HoldsObject(value)) RaiseCannotConvert();
+  if (HoldsObject(value)) {
+    // A large object stands for its identifier.
+    TObject* object = VarToObject(value);
+    if (!object || !object->IsClassByName("TPgSQLLargeObject")) RaiseCannotConvert();
+    return static_cast<TPgSQLLargeObject*>(object)->OID();
+  }
   return value.AsInteger();
 }
 

@@ -17,7 +17,13 @@ constexpr TPropId prUseCompositeTypes = 1008;
 constexpr TPropId prUnpreparedExecute = 1009;
 // oid columns are plain integers, not large-object references.
 constexpr TPropId prOIDAsInt = 1010;
+// Large objects are read whole into memory as rows arrive (unless DeferredBlobRead).
+constexpr TPropId prCacheBlobs = 1011;
+constexpr TPropId prDeferredBlobRead = 1012;
 constexpr TPropId prCommandTimeout = 1013;
+// refcursor columns are read as their names.
+constexpr TPropId prCursorsAsText = 1014;
+constexpr TPropId prUnknownAsString = 1015;
 // pv20 = 0, pv30 = 1.
 constexpr TPropId prProtocolVersion = 1017;
 // A TSSLMode as an integer.
@@ -29,6 +35,8 @@ constexpr TPropId prSSLCipherList = 1022;
 constexpr TPropId prAllFieldsAsText = 1023;
 // Parameter type identifiers go with the parse message.
 constexpr TPropId prUseParamTypes = 1027;
+// A cursor fetched in blocks is declared WITH HOLD through a simple query (no transaction needed).
+constexpr TPropId prCursorWithHold = 1028;
 constexpr TPropId prApplicationName = 1029;
 
 }  // namespace tervane

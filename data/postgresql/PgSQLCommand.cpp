@@ -9,10 +9,15 @@
 #include "data/postgresql/PgBufferConverter.h"
 #include "data/postgresql/PgDataTypeMap.h"
 #include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/PgInterval.h"
+#include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgParser.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLInfo.h"
+#include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgTextConverter.h"
+#include "data/postgresql/PgTimeStamp.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -25,9 +30,6 @@ namespace {
 
 constexpr const char* kCommandModule = "PgSQLCommand";
 
-// Result columns come in text form while the command reads them itself (it has no record set to
-// read binary values into); parameters go in the form GetFormatCode gives them.
-constexpr bool kBinaryResults = false;
 
 bool IsInDirection(TParamType type) { return type == ptUnknown || type == ptInput || type == ptInputOutput; }
 bool IsOutDirection(TParamType type) { return type == ptOutput || type == ptInputOutput || type == ptResult; }
@@ -47,57 +49,40 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The first row of a result, each value's bytes as they came (null: absent).
-struct TOutRow {
-  std::vector<AnsiString> Values;
-  std::vector<bool> Nulls;
-  bool Read = false;
-};
-
-void ReadOutField(void* target, TPgSQLNet& buffer, Integer length, Integer fieldIndex, Integer /*rowIndex*/,
-                  void* /*extra*/) {
-  auto* row = static_cast<TOutRow*>(target);
-  row->Read = true;
-  if (static_cast<std::size_t>(fieldIndex) >= row->Values.size()) {
-    row->Values.resize(static_cast<std::size_t>(fieldIndex) + 1);
-    row->Nulls.resize(static_cast<std::size_t>(fieldIndex) + 1, true);
-  }
-  if (length < 0) return;
-  row->Values[static_cast<std::size_t>(fieldIndex)] = buffer.ReadString(length);
-  row->Nulls[static_cast<std::size_t>(fieldIndex)] = false;
+// The object a parameter holds; null when its value is no object.
+TSharedObject* HeldObject(const TParamDesc& param) {
+  return param.GetValue().VType() == varByRef ? param.GetObject() : nullptr;
 }
 
-// A value in the server's text form as the variant of its data type: numbers and booleans as
-// such, text as wide text under UseUnicode, every other type as its text.
-Variant OutTextToVariant(const AnsiString& text, Word dataType, bool useUnicode) {
-  switch (dataType) {
-    case dtBoolean:
-      return Variant(text == "t" || text == "true");
-    case dtInt8:
-    case dtInt16:
-    case dtInt32:
-    case dtUInt8:
-    case dtUInt16:
-      return Variant(StrToInt(text));
-    case dtInt64:
-    case dtUInt32:
-      return Variant(StrToInt64(text));
-    case dtFloat: {
-      double value = 0;
-      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (error == std::errc() && end == text.data() + text.size()) return Variant(value);
-      if (text == "NaN") return Variant(std::numeric_limits<double>::quiet_NaN());
-      if (text == "Infinity") return Variant(std::numeric_limits<double>::infinity());
-      if (text == "-Infinity") return Variant(-std::numeric_limits<double>::infinity());
-      throw EConvertError("'" + text + "' is not a valid floating point value");
-    }
-    case dtWideString:
-    case dtHeapWideString:
-    case dtWideMemo:
-      return Variant(useUnicode ? Utf8ToWide(text) : AnsiToWide(text));
-    default:
-      return Variant(useUnicode ? Utf8ToAnsi(text) : text);
+// A new object of the value's class with its value (`target` null), or the value into `target`.
+TSharedObject* CopyPgValue(const TSharedObject& value, TSharedObject* target) {
+  if (auto* stamp = dynamic_cast<const TCustomPgTimeStamp*>(&value)) {
+    TCustomPgTimeStamp* to = target ? static_cast<TCustomPgTimeStamp*>(target)
+                             : dynamic_cast<const TPgDate*>(stamp) ? static_cast<TCustomPgTimeStamp*>(new TPgDate())
+                             : dynamic_cast<const TPgTime*>(stamp) ? static_cast<TCustomPgTimeStamp*>(new TPgTime())
+                                                                   : new TPgTimeStamp();
+    to->Assign(*stamp);
+    return to;
   }
+  if (auto* interval = dynamic_cast<const TPgInterval*>(&value)) {
+    auto* to = target ? static_cast<TPgInterval*>(target) : new TPgInterval();
+    to->Assign(*interval);
+    return to;
+  }
+  if (auto* shape = dynamic_cast<const TPgGeometric*>(&value)) {
+    TPgGeometric* to = static_cast<TPgGeometric*>(target);
+    if (!to) {
+      if (dynamic_cast<const TPgPoint*>(shape)) to = new TPgPoint();
+      else if (dynamic_cast<const TPgLSeg*>(shape)) to = new TPgLSeg();
+      else if (dynamic_cast<const TPgBox*>(shape)) to = new TPgBox();
+      else if (dynamic_cast<const TPgPath*>(shape)) to = new TPgPath();
+      else if (dynamic_cast<const TPgPolygon*>(shape)) to = new TPgPolygon();
+      else to = new TPgCircle();
+    }
+    to->Assign(*shape);
+    return to;
+  }
+  throw EAssertionFailed("No copy of a " + std::string(value.ClassName()) + " value", kCommandModule, __LINE__);
 }
 
 // SQL text for the server: UTF-8 under UseUnicode. ASCII text is the same in both and is not
@@ -170,6 +155,8 @@ Integer TPgSQLCommand::CursorMode() const {
 
 bool TPgSQLCommand::IsUnprepared() const {
   if (unpreparedExecute_) return true;
+  // A WITH HOLD cursor is declared through a simple query.
+  if (recordSet_ && recordSet_->CursorWithHold() && !recordSet_->FetchAllRows()) return true;
   const TPgSQLConnection* connection = usedConnection_ ? usedConnection_ : static_cast<TPgSQLConnection*>(GetConnection());
   return connection && connection->GetProtocolVersion() == pv20;
 }
@@ -314,9 +301,16 @@ AnsiString TPgSQLCommand::ParseSQLText(const AnsiString& sql, TParamDescs& param
 }
 
 void TPgSQLCommand::SelectConnection() {
-  // A fetch in portions outside a transaction moves to the fetch connection; only a record set
-  // fetches in portions, and the command has none yet.
-  usedConnection_ = &Connection();
+  // A cursor fetched in portions needs a transaction: outside one it runs on the fetch connection.
+  TPgSQLConnection& connection = Connection();
+  if (CursorMode() == 1 && recordSet_ && !recordSet_->FetchAllRows() && !recordSet_->CursorWithHold() &&
+      !connection.GetInTransaction()) {
+    if (usedConnection_ != connection.FetchConnection() || !usedConnection_) {
+      usedConnection_ = &connection.AcquireFetchConnection();
+    }
+    return;
+  }
+  usedConnection_ = &connection;
 }
 
 void TPgSQLCommand::BackToOwnConnection() {
@@ -341,7 +335,11 @@ void TPgSQLCommand::TakeParamCounts() {
   }
 }
 
-AnsiString TPgSQLCommand::GetFinalSQL() const { return NativeSQL(); }
+AnsiString TPgSQLCommand::GetFinalSQL() const {
+  if (IsOwnCursor()) return NativeSQL();
+  auto* refCursor = dynamic_cast<TPgRefCursor*>(cursor_.Get());
+  return refCursor ? refCursor->CursorName() : NativeSQL();
+}
 
 void TPgSQLCommand::Prepare() {
   const TCommandCursorState state = GetCursorState();
@@ -378,7 +376,7 @@ void TPgSQLCommand::Prepare() {
           desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), false);
       }
       for (TPgSQLItemDesc& desc : statement.FieldDescs)
-        desc.FormatCode = kBinaryResults ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
+        desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true);
     }
     SetCursorState(csPrepared);
   } catch (...) {
@@ -433,17 +431,19 @@ void TPgSQLCommand::Unprepare() {
 
 void TPgSQLCommand::Execute(Integer /*iterations*/) {
   if (GetCursorState() > csPrepared) return;
+  // A record set tells its own handler once its rows are there.
+  const bool notify = !recordSet_ && OnAfterExecute;
   try {
     InternalExecute();
   } catch (...) {
-    if (OnAfterExecute) OnAfterExecute(false);
+    if (notify) OnAfterExecute(false);
     throw;
   }
-  if (OnAfterExecute) OnAfterExecute(true);
+  if (notify) OnAfterExecute(true);
 }
 
 bool TPgSQLCommand::CanExecuteOnce() const {
-  return !unpreparedExecute_ && IsOwnCursor() && Connection().GetProtocolVersion() == pv30;
+  return !recordSet_ && !unpreparedExecute_ && IsOwnCursor() && Connection().GetProtocolVersion() == pv30;
 }
 
 void TPgSQLCommand::ExecuteOnce() {
@@ -469,6 +469,7 @@ void TPgSQLCommand::ExecuteOnce() {
   SetCursorState(csPrepared);
   SetExecuting(true);
   try {
+    WriteLargeObjectParams();
     protocol->SetCommandTimeout(commandTimeout_);
     protocol->ExecuteOnce(statement, sql, types, inParamCount_, &TPgSQLCommand::WriteParamProc, this);
     SetCursorState(csExecuted);
@@ -486,6 +487,16 @@ void TPgSQLCommand::ExecuteOnce() {
     throw;
   }
   forget();
+}
+
+void TPgSQLCommand::WriteLargeObjectParams() {
+  for (TParamDesc* param : inParams_) {
+    if (param->GetDataType() != dtPgLargeObject || param->GetNull()) continue;
+    auto* object = dynamic_cast<TPgSQLLargeObject*>(HeldObject(*param));
+    if (!object || !object->Cached()) continue;
+    object->SetConnection(usedConnection_);
+    object->WriteBlob();
+  }
 }
 
 void TPgSQLCommand::InternalExecute() {
@@ -510,6 +521,7 @@ void TPgSQLCommand::InternalExecute() {
     TPgSQLProtocol* protocol = connection.GetProtocol();
     if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
     TPgSQLStatement& statement = *Statement();
+    WriteLargeObjectParams();
     protocol->SetCommandTimeout(commandTimeout_);
     if (IsUnprepared())
       protocol->ExecuteQuery(statement, BuildUnpreparedSQL(), CursorMode());
@@ -517,7 +529,7 @@ void TPgSQLCommand::InternalExecute() {
       protocol->BindExecuteStatement(statement, &TPgSQLCommand::WriteParamProc, this);
     SetCursorState(csExecuted);
     if (NeedsOutParams()) ReadOutParams();
-    CloseCursor();
+    if (!recordSet_) CloseCursor();
     lastInsertOID_ = protocol->GetInsertOID(statement);
     rowsAffected_ = protocol->GetRowsAffected(statement);
   } catch (const EPgError& e) {
@@ -532,56 +544,174 @@ void TPgSQLCommand::InternalExecute() {
     throw;
   }
   SetExecuting(false);
-  if (unprepareAfter) Unprepare();
+  // A record set that fetches the rows unprepares the command itself.
+  if (unprepareAfter && !recordSet_) Unprepare();
 }
 
 bool TPgSQLCommand::NeedsOutParams() const {
-  if (!usedConnection_) throw Exception("Connection is not defined");
+  if (!usedConnection_ && !GetConnection()) throw Exception("Connection is not defined");
   const TPgSQLStatement* statement = Statement();
   if (!IsPreparedState() || !IsOwnCursor() || !statement || statement->FieldCount == 0) return false;
   // Without a record set every result's first row goes to the output parameters.
-  return true;
+  if (!recordSet_ || recordSet_->Describing()) return true;
+  if (outParamCount_ > 0) return true;
+  return statement->FieldCount == 1 && !statement->FieldDescs.empty() && statement->FieldDescs[0].TypeOid == pg_oid::Void;
 }
 
 bool TPgSQLCommand::ReturnsRows() const {
-  if (!usedConnection_) throw Exception("Connection is not defined");
+  if (!usedConnection_ && !GetConnection()) throw Exception("Connection is not defined");
   const TPgSQLStatement* statement = Statement();
-  return IsPreparedState() && statement && statement->FieldCount > 0 && !NeedsOutParams();
+  if (!IsPreparedState() || !statement || statement->FieldCount == 0) return false;
+  return (recordSet_ && recordSet_->Describing()) || !NeedsOutParams();
+}
+
+TPgCursor* TPgSQLCommand::FirstCursorParam() {
+  TPgCursor* first = nullptr;
+  nextCursor_ = nullptr;
+  for (Integer i = 0; i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType()) || param->GetParamType() == ptUnknown) continue;
+    if (param->GetDataType() != dtCursor) continue;
+    auto* cursor = dynamic_cast<TPgCursor*>(HeldObject(*param));
+    if (!cursor) continue;
+    if (!first) {
+      first = cursor;
+    } else {
+      nextCursor_ = cursor;
+      break;
+    }
+  }
+  return first;
+}
+
+TPgCursor* TPgSQLCommand::NextCursorParam() {
+  TPgCursor* result = nextCursor_;
+  nextCursor_ = nullptr;
+  bool passed = result == nullptr;
+  for (Integer i = 0; result && i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType()) || param->GetDataType() != dtCursor) continue;
+    auto* cursor = dynamic_cast<TPgCursor*>(HeldObject(*param));
+    if (!cursor) continue;
+    if (cursor == result) {
+      passed = true;
+      continue;
+    }
+    if (passed && cursor->CanFetch()) {
+      nextCursor_ = cursor;
+      break;
+    }
+  }
+  return result;
 }
 
 void TPgSQLCommand::ReadOutParams() {
-  TPgSQLStatement& statement = *Statement();
-  TPgSQLProtocol& protocol = *usedConnection_->GetProtocol();
-  TOutRow row;
-  if (protocol.GetEOF(statement) && statement.FieldCount == 0) return;
-  protocol.FetchRows(statement, 1, &ReadOutField, &row, nullptr);
-  if (!row.Read) return;
-  TPgSQLTypes& registry = usedConnection_->GetTypes();
-  TPgMapSwitches switches;
-  switches.UnknownAsString = true;
-  switches.CursorsAsText = true;
-  switches.OIDAsInt = true;
-  switches.LongStrings = true;
-  switches.EnableBCD = EnableBCD();
-  switches.EnableFMTBCD = EnableFMTBCD();
+  // The first row is read through a record set of its own on this command's cursor, which converts
+  // every value from its wire form.
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(usedConnection_);
+  // One block of one row: the rest of the result is dropped unread.
+  recordSet.SetProp(prFetchAll, false);
+  recordSet.SetProp(prFetchRows, 1);
+  recordSet.SetProp(prFlatBuffers, false);
+  recordSet.SetProp(prOIDAsInt, true);
+  recordSet.SetProp(prCursorsAsText, true);
+  recordSet.SetProp(prUnknownAsString, true);
+  recordSet.Command().SetProp(prEnableBCD, EnableBCD());
+  recordSet.Command().SetProp(prEnableFMTBCD, EnableFMTBCD());
+  recordSet.Command().SetCursor(ownCursor_.Get());
+  recordSet.Open();
+  Byte* recBuf = recordSet.AllocRecBuf();
+  try {
+    recordSet.SetToBegin();
+    recordSet.GetNextRecord(recBuf);
+    if (!recordSet.GetEOF()) CopyOutValues(recordSet, recBuf);
+  } catch (...) {
+    recordSet.FreeRecBuf(recBuf);
+    throw;
+  }
+  recordSet.FreeRecBuf(recBuf);
+  recordSet.Close();
+}
+
+void TPgSQLCommand::CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf) {
   const bool useUnicode = usedConnection_->UseUnicode();
-  std::size_t field = 0;
+  Integer fieldIndex = 0;
   for (Integer i = 0; i < GetParamCount(); ++i) {
     TParamDesc* param = GetParam(i);
     if (!IsOutDirection(param->GetParamType())) continue;
-    if (field >= statement.FieldDescs.size() || field >= row.Values.size()) break;
-    const TPgSQLItemDesc& desc = statement.FieldDescs[field];
-    Integer length = 0, scale = 0;
-    TPgSQLTypes::DecodeTypeModifier(desc.TypeOid, desc.TypeModifier, length, scale);
-    const TPgTypeMapping mapping = registry.MapType(desc.TypeOid, length, scale, nullptr, switches);
-    if (!TPgBufferConverter::IsOutputTypeCompatible(param->GetDataType(), mapping.DataType))
+    TFieldDesc* field = nullptr;
+    while (fieldIndex < recordSet.FieldCount() && !field) {
+      TFieldDesc* candidate = recordSet.Fields().Items(fieldIndex++);
+      if (!candidate->HasParent()) field = candidate;
+    }
+    if (!field) break;
+    const auto& serverField = static_cast<const TPgSQLFieldDesc&>(*field);
+    const Word paramType = param->GetDataType();
+    const Word fieldType = field->DataType();
+    const bool cursorValue = paramType == dtCursor && serverField.DBType() == 0 && fieldType != dtCursor &&
+                             (fieldType == dtString || fieldType == dtWideString || fieldType == dtMemo ||
+                              fieldType == dtWideMemo || fieldType == dtHeapString || fieldType == dtHeapWideString);
+    const bool oidValue = paramType == dtPgLargeObject && field->SubDataType() == dtOID;
+    if (!cursorValue && !oidValue && !TPgBufferConverter::IsOutputTypeCompatible(paramType, fieldType))
       throw Exception(Format("DataType of %s output parameter does not correspond to the type returned by query",
                              {param->GetName()}));
-    if (row.Nulls[field])
+    if (recordSet.GetNull(field->FieldNo(), recBuf)) {
       param->SetNull(true);
-    else
-      param->SetValue(OutTextToVariant(row.Values[field], mapping.DataType, useUnicode));
-    ++field;
+      continue;
+    }
+    if (cursorValue) {
+      // The parameter takes a cursor on the returned name, which a record set can then read.
+      auto* cursor = new TPgRefCursor();
+      paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(cursor));
+      cursor->AssignCursor(usedConnection_, recordSet.GetFieldAsVariant(field->FieldNo(), recBuf).AsString());
+      param->SetObject(cursor);
+      continue;
+    }
+    if (oidValue) {
+      // The parameter's large object (one is made when it has none) takes the returned OID.
+      auto* object = dynamic_cast<TPgSQLLargeObject*>(HeldObject(*param));
+      if (!object) {
+        object = new TPgSQLLargeObject(usedConnection_);
+        paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(object));
+        param->SetObject(object);
+      }
+      object->SetConnection(usedConnection_);
+      object->SetOID(recordSet.GetFieldAsVariant(field->FieldNo(), recBuf).AsInteger());
+      continue;
+    }
+    const bool objectField = fieldType == dtBlob || fieldType == dtMemo || fieldType == dtWideMemo ||
+                             (fieldType >= dtPgDate && fieldType <= dtPgCircle && fieldType != dtPgTimeTZ);
+    TSharedObject* value = objectField ? recordSet.GetObject(field->FieldNo(), recBuf) : nullptr;
+    if (auto* blob = dynamic_cast<TBlob*>(value)) {
+      auto* target = dynamic_cast<TBlob*>(HeldObject(*param));
+      if (paramType == dtString || paramType == dtWideString || !target) {
+        // A blob read into a string parameter becomes its text.
+        if (paramType == dtWideString || (paramType != dtString && blob->IsUnicode()))
+          param->SetValue(Variant(blob->GetAsWideString()));
+        else
+          param->SetValue(Variant(blob->GetAsString()));
+      } else {
+        target->Assign(*blob);
+      }
+      continue;
+    }
+    if (value) {
+      // Date-time, interval and geometric values: into the parameter's object, or a copy of its own.
+      TSharedObject* target = HeldObject(*param);
+      if (!target || std::string_view(target->ClassName()) != value->ClassName()) {
+        target = CopyPgValue(*value, nullptr);
+        paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(target));
+        param->SetObject(target);
+      } else {
+        CopyPgValue(*value, target);
+      }
+      continue;
+    }
+    Variant fieldValue = recordSet.GetFieldAsVariant(field->FieldNo(), recBuf);
+    if (!useUnicode && (fieldType == dtWideString || fieldType == dtHeapWideString) && paramType == dtString)
+      fieldValue = Variant(fieldValue.AsString());
+    param->SetValue(fieldValue);
   }
 }
 
@@ -710,6 +840,15 @@ bool TPgSQLCommand::GetProp(TPropId id, Variant& value) {
       return true;
     case prUseParamTypes:
       value = useParamTypes_;
+      return true;
+    case prUnpreparedExecute:
+      value = unpreparedExecute_;
+      return true;
+    case prOIDAsInt:
+      value = oidAsInt_;
+      return true;
+    case prAllFieldsAsText:
+      value = allFieldsAsText_;
       return true;
     default:
       return TCRCommand::GetProp(id, value);

@@ -5,9 +5,8 @@
 // values, executes, copies a returned row into output parameters, and builds the SELECT that
 // calls a stored function from the function's catalog description.
 //
-// The record set that will own a command and fetch its rows is not built yet: a command reads
-// what it needs of a result itself (the first row, for output parameters) and behaves as a command
-// without record set.
+// Result columns come in binary form where the type allows. A command owned by a record set leaves
+// the rows to it; output parameters take the first row, read through a record set of their own.
 
 #include <vector>
 
@@ -17,8 +16,10 @@
 
 namespace tervane {
 
+class TPgRefCursor;
 class TPgSQLConnection;
 class TPgSQLNet;
+class TPgSQLRecordSet;
 
 class TPgSQLParamDesc : public TParamDesc {
   TERVANE_CLASS(TPgSQLParamDesc, TParamDesc)
@@ -81,10 +82,19 @@ class TPgSQLCommand : public TCRCommand {
   bool ReturnsRows() const;
   bool NeedsOutParams() const;
   void ReadOutParams();
+  // The output parameters take the values of the record's fields in order.
+  void CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf);
   AnsiString GetFinalSQL() const;
   // The SQL of the simple query road, values written as SQL literals.
   AnsiString BuildUnpreparedSQL() const;
 
+  // The first cursor-valued output parameter's cursor (null when none); the next one is kept for
+  // NextCursorParam.
+  TPgCursor* FirstCursorParam();
+  TPgCursor* NextCursorParam();
+
+  TPgSQLRecordSet* RecordSet() const { return recordSet_; }
+  void SetRecordSet(TPgSQLRecordSet* recordSet) { recordSet_ = recordSet; }
   TPgSQLConnection* UsedConnection() const { return usedConnection_; }
   bool IsSelect() const { return isSelect_; }
   const std::vector<TParamPlaceHolder>& PlaceHolders() const { return placeHolders_; }
@@ -103,6 +113,8 @@ class TPgSQLCommand : public TCRCommand {
   // Prepare, execute and unprepare in one exchange, for a command that is not prepared.
   void ExecuteOnce();
   void BackToOwnConnection();
+  // The cached content of every large object given as an input parameter goes to the server.
+  void WriteLargeObjectParams();
   void TakeParamCounts();
   static void WriteParamProc(void* target, TPgSQLNet& buffer, Integer paramIndex, const struct TPgSQLItemDesc& desc);
   void WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLItemDesc& desc);
@@ -110,6 +122,10 @@ class TPgSQLCommand : public TCRCommand {
   void AddProcParam(const AnsiString& name, char mode, Integer typeOid);
 
   TPgSQLConnection* usedConnection_ = nullptr;
+  TPgSQLRecordSet* recordSet_ = nullptr;
+  // Cursors and large objects made for output parameters: the parameters hold them by address.
+  std::vector<TSharedRef<TSharedObject>> paramObjects_;
+  TPgCursor* nextCursor_ = nullptr;
   Integer commandTimeout_ = 0;
   bool oidAsInt_ = false;
   bool allFieldsAsText_ = false;

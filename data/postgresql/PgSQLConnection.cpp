@@ -8,6 +8,7 @@
 #include "data/postgresql/PgProtocol30.h"
 #include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLInfo.h"
+#include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -133,15 +134,25 @@ void TPgSQLConnection::SetClientEncoding() {
 }
 
 AnsiString TPgSQLConnection::ShowSetting(const AnsiString& name) {
-  TPgSQLCommand& command = GetInternalCommand();
-  command.SetSQL("show " + name);
-  command.Params().Clear();
-  TParamDesc* value = command.AddParam();
-  value->SetParamType(ptOutput);
-  value->SetDataType(dtString);
-  command.Execute(1);
-  AnsiString result = value->GetNull() ? AnsiString() : LowerAscii(value->GetValue().AsString());
-  command.Params().Clear();
+  // "show" answers like a SELECT: its row is read through a record set.
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(this);
+  recordSet.SetProp(prUnpreparedExecute, true);
+  recordSet.SetSQL("show " + name);
+  recordSet.Open();
+  AnsiString result;
+  Byte* recBuf = recordSet.AllocRecBuf();
+  try {
+    recordSet.SetToBegin();
+    recordSet.GetNextRecord(recBuf);
+    if (!recordSet.GetEOF() && recordSet.FieldCount() > 0 && !recordSet.GetNull(1, recBuf))
+      result = LowerAscii(recordSet.GetFieldAsVariant(1, recBuf).AsString());
+  } catch (...) {
+    recordSet.FreeRecBuf(recBuf);
+    throw;
+  }
+  recordSet.FreeRecBuf(recBuf);
+  recordSet.Close();
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "data/memory/utilities/Marshal.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/PgObjects.h"
 #include "platform/Bcd.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -171,6 +172,11 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
 
   std::string text = ReadText(net, length);
   switch (dataType) {
+    case dtPgLargeObject:
+      // The object's identifier; an OID above 2^31 keeps its bits.
+      static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"))
+          .SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(text))));
+      return;
     case dtInt16:
       StoreFixed(slot, slotSize, static_cast<SmallInt>(StrToInt64(text)));
       return;

@@ -3,8 +3,9 @@
 // its record slot by the field's data type; ValueToText makes the text of a parameter value (SQL
 // literal, COPY field or plain text), and EscapeText quotes and escapes it.
 //
-// Composite rows, reference cursors and large objects are the record set's and the composite
-// row types' values (not built yet): their reads and writes raise an internal assertion until then.
+// A large object's slot holds the record set's TPgSQLLargeObject, which takes the OID read.
+// Composite rows are the composite row types' values (not built yet): their reads and writes
+// raise an internal assertion until then; reference cursors are read by the record set.
 
 #include <string_view>
 

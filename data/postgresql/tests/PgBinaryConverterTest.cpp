@@ -18,6 +18,7 @@
 #include "data/postgresql/PgBinaryConverter.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/PgObjects.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "platform/Bcd.h"
@@ -611,6 +612,20 @@ TEST(PgBinaryWrite, AFailedValueLeavesItsLengthPatched) {
   net.EndMessage(true);
   net.Flush();
   EXPECT_EQ(sent->Sent, "B" + Int32(10) + Int16(1) + Int32(0));
+}
+
+TEST(PgBinaryConverter, LargeObjectTakesTheOID) {
+  auto object = TSharedRef<TPgSQLLargeObject>::Adopt(new TPgSQLLargeObject(nullptr));
+  BinObjectSlot slot(object.Get());
+  BinRead(Int32(16385), dtPgLargeObject, slot.Data(), slot.Size());
+  EXPECT_EQ(object->OID(), 16385);
+  BinRead(Int32(-1), dtPgLargeObject, slot.Data(), slot.Size());
+  EXPECT_EQ(object->OID(), -1);  // 4294967295
+  // A length that is not an OID's is refused in step; the object keeps its OID.
+  EXPECT_THROW(BinRead(Int16(7), dtPgLargeObject, slot.Data(), slot.Size()), EConvertError);
+  EXPECT_EQ(object->OID(), -1);
+  // Written back as its number.
+  EXPECT_EQ(BinWritten(Variant(16385), dtPgLargeObject), Int32(4) + Int32(16385));
 }
 
 }  // namespace

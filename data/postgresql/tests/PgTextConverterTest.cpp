@@ -15,6 +15,7 @@
 #include "data/memory/store/Blob.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgTextConverter.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "platform/Bcd.h"
@@ -296,6 +297,19 @@ TEST(PgTextRead, MalformedValuesAreConvertErrors) {
   ObjectSlot wrongClass(interval.Get());
   EXPECT_THROW(Read("2024-01-01", dtPgDate, wrongClass.Data(), wrongClass.Size()), EAssertionFailed);
   EXPECT_THROW(Read("(1,2)", dtObject, wrongClass.Data(), wrongClass.Size()), EAssertionFailed);
+  EXPECT_THROW(Read("16385", dtPgLargeObject, wrongClass.Data(), wrongClass.Size()), EAssertionFailed);
+}
+
+TEST(PgTextConverter, LargeObjectTakesTheOID) {
+  auto object = TSharedRef<TPgSQLLargeObject>::Adopt(new TPgSQLLargeObject(nullptr));
+  ObjectSlot slot(object.Get());
+  Read("16385", dtPgLargeObject, slot.Data(), slot.Size());
+  EXPECT_EQ(object->OID(), 16385);
+  EXPECT_EQ(object->PreviousOID(), 0);
+  // OIDs are unsigned: one above 2^31 keeps its bits.
+  Read("4294967295", dtPgLargeObject, slot.Data(), slot.Size());
+  EXPECT_EQ(object->OID(), -1);
+  EXPECT_EQ(object->PreviousOID(), 16385);
 }
 
 TEST(PgTextRead, ValueObjects) {

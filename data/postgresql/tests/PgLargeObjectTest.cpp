@@ -1,0 +1,283 @@
+// Large objects against the test cluster: whole transfers in pieces, direct reads and writes and
+// the calls they send, sizes, the transaction they need, and a shorter save over a longer object.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "data/memory/utilities/Marshal.h"
+#include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgObjects.h"
+#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/PgSQLCommand.h"
+#include "data/postgresql/PgSQLRecordSet.h"
+#include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+
+namespace tervane::testing {
+namespace {
+
+// Counts the function calls (the large-object functions among them) a connection sends.
+class TCallCountingProtocol30 : public TPgSQLProtocol30 {
+ public:
+  explicit TCallCountingProtocol30(Integer& calls) : calls_(calls) {}
+  void CallFunction(Integer functionOid, const TPgSQLFuncParams& params, TPgSQLFuncParam& result) override {
+    ++calls_;
+    TPgSQLProtocol30::CallFunction(functionOid, params, result);
+  }
+
+ private:
+  Integer& calls_;
+};
+
+class TCallCountingConnection : public TPgSQLConnection {
+ public:
+  Integer Calls = 0;
+
+ protected:
+  std::unique_ptr<TPgSQLProtocol> CreateProtocol(TProtocolVersion version) override {
+    if (version == pv30) return std::make_unique<TCallCountingProtocol30>(Calls);
+    return TPgSQLConnection::CreateProtocol(version);
+  }
+};
+
+// Owns one reference to a large object.
+using TLargeObjectRef = TSharedRef<TPgSQLLargeObject>;
+
+TLargeObjectRef NewLargeObject(TPgSQLConnection* connection, bool cached = true) {
+  auto object = TLargeObjectRef::Adopt(new TPgSQLLargeObject(connection));
+  object->SetCached(cached);
+  return object;
+}
+
+std::vector<Byte> Pattern(std::size_t size) {
+  std::vector<Byte> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<Byte>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::vector<Byte> Content(TPgSQLLargeObject& object) {
+  std::vector<Byte> bytes(object.TBlob::GetSize());
+  if (!bytes.empty()) object.TBlob::Read(0, static_cast<Cardinal>(bytes.size()), bytes.data());
+  return bytes;
+}
+
+void SetContent(TPgSQLLargeObject& object, const std::vector<Byte>& bytes) {
+  object.Truncate(0);
+  object.TBlob::Write(0, static_cast<Cardinal>(bytes.size()), bytes.data());
+}
+
+class PgLargeObjectServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestConnection(connection_, "rqvt", "wfxo3962");
+    connection_.Connect("");
+    transaction_.AddConnection(&connection_);
+    transaction_.StartTransaction();
+  }
+  void TearDown() override {
+    // Objects made in the test go with the rolled-back transaction.
+    if (transaction_.GetActive()) transaction_.Rollback();
+  }
+
+  TCallCountingConnection connection_;
+  TPgSQLTransaction transaction_;
+};
+
+TEST_F(PgLargeObjectServer, WholeContentRoundTripAcrossPieces) {
+  const std::vector<Byte> written = Pattern(200 * 1024);
+  auto object = NewLargeObject(&connection_);
+  SetContent(*object.Get(), written);
+  object->WriteBlob();
+  ASSERT_TRUE(object->HasOID());
+  EXPECT_FALSE(object->Opened());
+
+  auto reader = NewLargeObject(&connection_);
+  reader->SetOID(object->OID());
+  reader->ReadBlob();
+  EXPECT_FALSE(reader->Opened());
+  EXPECT_EQ(Content(*reader.Get()), written);
+  // Read in pieces of the blob's piece size: full ones, and a last one just large enough.
+  Integer pieces = 0;
+  for (PieceHeader* piece = reader->GetFirstPiece(); piece; piece = BlobPiece::Next(piece)) {
+    ++pieces;
+    EXPECT_LE(BlobPiece::Used(piece), reader->GetPieceSize());
+    EXPECT_EQ(BlobPiece::Used(piece), BlobPiece::Capacity(piece));
+  }
+  EXPECT_EQ(pieces, (200 * 1024 + reader->GetPieceSize() - 1) / reader->GetPieceSize());
+
+  // The record set reads the object of an oid column as rows arrive.
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&connection_);
+  recordSet.SetProp(prCacheBlobs, true);
+  recordSet.SetSQL("SELECT " + IntToStr(object->OID()) + "::oid AS data, NULL::oid AS none");
+  recordSet.Open();
+  ASSERT_EQ(recordSet.Fields().Items(0)->DataType(), dtPgLargeObject);
+  Byte* recBuf = recordSet.AllocRecBuf();
+  recordSet.SetToBegin();
+  recordSet.GetNextRecord(recBuf);
+  auto* fetched = dynamic_cast<TPgSQLLargeObject*>(recordSet.GetBlob(1, recBuf));
+  ASSERT_NE(fetched, nullptr);
+  EXPECT_EQ(fetched->OID(), object->OID());
+  EXPECT_EQ(Content(*fetched), written);
+  EXPECT_TRUE(recordSet.GetNull(2, recBuf));
+  recordSet.FreeRecBuf(recBuf);
+  recordSet.Close();
+}
+
+TEST_F(PgLargeObjectServer, DirectWritesSeekOnlyWhenThePositionMoves) {
+  auto object = NewLargeObject(&connection_, false);
+  object->CreateObject();
+  const std::vector<Byte> bytes = Pattern(30);
+  struct Step {
+    Cardinal position;
+    Cardinal count;
+    Integer calls;  // lowrite alone, or lo_lseek and lowrite
+  } steps[] = {{0, 10, 1}, {10, 10, 1}, {5, 3, 2}, {8, 12, 1}, {20, 10, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.position);
+    const Integer before = connection_.Calls;
+    object->Write(step.position, step.count, bytes.data() + step.position);
+    EXPECT_EQ(connection_.Calls - before, step.calls);
+    EXPECT_EQ(object->Position(), static_cast<Integer>(step.position + step.count));
+  }
+  std::vector<Byte> read(30);
+  EXPECT_EQ(object->Read(0, 30, read.data()), 30u);
+  EXPECT_EQ(read, bytes);
+  // A read at the current position sends no seek either.
+  EXPECT_EQ(object->Read(30, 5, read.data()), 0u);
+}
+
+TEST_F(PgLargeObjectServer, SizeOfAnUncachedObjectIsTheServers) {
+  auto object = NewLargeObject(&connection_, false);
+  Integer before = connection_.Calls;
+  EXPECT_EQ(object->GetSize(), 0u);  // no OID: nothing asked
+  EXPECT_EQ(connection_.Calls, before);
+
+  auto writer = NewLargeObject(&connection_);
+  SetContent(*writer.Get(), Pattern(5000));
+  writer->WriteBlob();
+  object->SetOID(writer->OID());
+  EXPECT_EQ(object->GetSize(), 5000u);
+  EXPECT_EQ(object->Position(), 5000);
+  EXPECT_TRUE(object->Opened());
+  // Reading at the end needs no seek; reading from the start does.
+  std::vector<Byte> tail(10);
+  before = connection_.Calls;
+  EXPECT_EQ(object->Read(5000, 10, tail.data()), 0u);
+  EXPECT_EQ(connection_.Calls - before, 1);
+  before = connection_.Calls;
+  EXPECT_EQ(object->Read(0, 10, tail.data()), 10u);
+  EXPECT_EQ(connection_.Calls - before, 2);
+  object->UnlinkObject();
+  EXPECT_FALSE(object->HasOID());
+}
+
+TEST_F(PgLargeObjectServer, OperationsNeedAConnectedConnectionInATransaction) {
+  transaction_.Rollback();
+  auto object = NewLargeObject(&connection_);
+  object->SetAsString("abc");
+  auto expectMessage = [](TPgSQLLargeObject& target, const char* message) {
+    try {
+      target.WriteBlob();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  };
+  expectMessage(*object.Get(), "Active transaction is required for operations with large objects");
+  auto direct = NewLargeObject(&connection_, false);
+  EXPECT_THROW(direct->CreateObject(), Exception);
+  EXPECT_THROW(direct->Write(0, 1, "x"), Exception);
+  auto orphan = NewLargeObject(nullptr);
+  expectMessage(*orphan.Get(), "Connection is not defined");
+  TPgSQLConnection closed;
+  auto unconnected = NewLargeObject(&closed);
+  expectMessage(*unconnected.Get(), "Connection is not connected");
+}
+
+TEST_F(PgLargeObjectServer, ShorterSaveReadsBackExactly) {
+  auto object = NewLargeObject(&connection_);
+  SetContent(*object.Get(), Pattern(70000));
+  object->WriteBlob();
+  const std::vector<Byte> shorter = {'s', 'h', 'o', 'r', 't'};
+  SetContent(*object.Get(), shorter);
+  object->WriteBlob();
+  auto reader = NewLargeObject(&connection_);
+  reader->SetOID(object->OID());
+  reader->ReadBlob();
+  EXPECT_EQ(Content(*reader.Get()), shorter);
+
+  // An empty save leaves an empty object.
+  SetContent(*object.Get(), {});
+  object->WriteBlob();
+  reader->ReadBlob();
+  EXPECT_TRUE(Content(*reader.Get()).empty());
+  EXPECT_EQ(reader->GetFirstPiece(), nullptr);
+}
+
+TEST_F(PgLargeObjectServer, ReadIntoALentPiece) {
+  auto object = NewLargeObject(&connection_);
+  SetContent(*object.Get(), Pattern(1000));
+  object->WriteBlob();
+  auto reader = NewLargeObject(&connection_);
+  reader->SetOID(object->OID());
+  // Less than half of it used: the piece stays the caller's and a small copy is taken.
+  PieceHeader* piece = TBlob::AllocPiece(4000);
+  reader->ReadBlob(&piece);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(Content(*reader.Get()), Pattern(1000));
+  // Mostly filled: the content takes the piece and the caller's pointer is cleared.
+  auto second = NewLargeObject(&connection_);
+  second->SetOID(object->OID());
+  PieceHeader* small = TBlob::AllocPiece(1500);
+  second->ReadBlob(&small);
+  EXPECT_EQ(small, nullptr);
+  EXPECT_EQ(Content(*second.Get()), Pattern(1000));
+  Marshal::FreeHGlobal(piece);
+}
+
+TEST_F(PgLargeObjectServer, ParametersCarryLargeObjects) {
+  // An input parameter's cached content is saved first and the parameter goes as its OID, on
+  // the prepared road, the one-off road and the simple query road alike.
+  for (int road = 0; road < 3; ++road) {
+    SCOPED_TRACE(road);
+    auto object = NewLargeObject(nullptr);
+    object->SetAsString("parameter content");
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, road == 2);
+    command.SetSQL("SELECT convert_from(lo_get(:lo), 'UTF8')");
+    command.GetParam(0)->SetDataType(dtPgLargeObject);
+    command.GetParam(0)->SetObject(object.Get());
+    TParamDesc* text = command.AddParam();
+    text->SetParamType(ptOutput);
+    text->SetDataType(dtString);
+    if (road == 0) command.Prepare();
+    command.Execute(1);
+    EXPECT_TRUE(object->HasOID());
+    EXPECT_EQ(object->GetConnection(), &connection_);
+    EXPECT_EQ(text->GetValue().AsString(), "parameter content");
+    command.Unprepare();
+  }
+
+  // An output parameter takes the OID returned, in its own object or a new one.
+  TPgSQLCommand command;
+  command.SetConnection(&connection_);
+  command.SetSQL("SELECT lo_from_bytea(0, 'made on the server')");
+  TParamDesc* made = command.AddParam();
+  made->SetParamType(ptOutput);
+  made->SetDataType(dtPgLargeObject);
+  command.Execute(1);
+  auto* object = dynamic_cast<TPgSQLLargeObject*>(made->GetObject());
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(object->HasOID());
+  object->ReadBlob();
+  EXPECT_EQ(object->GetAsString(), "made on the server");
+}
+
+}  // namespace
+}  // namespace tervane::testing

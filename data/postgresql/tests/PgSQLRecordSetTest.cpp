@@ -1,0 +1,521 @@
+// The record set against the test cluster: blocks and the end of the data, the fetch connection
+// and WITH HOLD cursors, reference cursors, several results in one text, the field types the
+// record set gives columns, rounding of time stamps of lower precision, and the catalog query.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/PgInterval.h"
+#include "data/postgresql/PgObjects.h"
+#include "data/postgresql/PgSQLRecordSet.h"
+#include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/PgTimeStamp.h"
+#include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgTestSupport.h"
+#include "platform/Exceptions.h"
+
+namespace tervane::testing {
+namespace {
+
+// Every record of an open record set, each value as a variant (fetching what is still to come).
+std::vector<std::vector<Variant>> AllRows(TPgSQLRecordSet& recordSet) {
+  std::vector<std::vector<Variant>> rows;
+  Byte* recBuf = recordSet.AllocRecBuf();
+  recordSet.SetToBegin();
+  for (recordSet.GetNextRecord(recBuf); !recordSet.GetEOF(); recordSet.GetNextRecord(recBuf)) {
+    std::vector<Variant> row;
+    for (Integer fieldNo = 1; fieldNo <= recordSet.FieldCount(); ++fieldNo) {
+      // Large objects are blobs: their content is no variant.
+      const bool skipped = recordSet.GetNull(fieldNo, recBuf) ||
+                           recordSet.Fields().Items(fieldNo - 1)->DataType() == dtPgLargeObject;
+      row.push_back(skipped ? Variant() : recordSet.GetFieldAsVariant(fieldNo, recBuf));
+    }
+    rows.push_back(std::move(row));
+  }
+  recordSet.FreeRecBuf(recBuf);
+  return rows;
+}
+
+class PgSQLRecordSetServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestConnection(connection_, "rqvt", "wfxo3962");
+    connection_.Connect("");
+    recordSet_.SetConnection(&connection_);
+  }
+  void TearDown() override {
+    recordSet_.Close();
+    recordSet_.Unprepare();
+    if (transaction_.GetActive()) transaction_.Rollback();
+  }
+  void Begin() {
+    transaction_.AddConnection(&connection_);
+    transaction_.StartTransaction();
+  }
+  void Run(const AnsiString& sql) {
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetSQL(sql);
+    command.Execute(1);
+  }
+
+  TRecordingPgConnection connection_;
+  TPgSQLTransaction transaction_;
+  TPgSQLRecordSet recordSet_;
+};
+
+TEST_F(PgSQLRecordSetServer, BlocksOfFetchRowsUpToTheEndOfTheData) {
+  Begin();
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 25);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 60) g");
+  recordSet_.Open();
+  // The statement runs on the connection itself: its transaction holds the cursor.
+  EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+  EXPECT_EQ(recordSet_.GetRecordCount(), 25);
+  EXPECT_FALSE(recordSet_.EndReached());
+  EXPECT_EQ(recordSet_.Command().GetCursorState(), csFetching);
+  bool endOfData = false;
+  EXPECT_TRUE(recordSet_.FetchBlock(false, endOfData));
+  EXPECT_EQ(recordSet_.GetRecordCount(), 50);
+  EXPECT_FALSE(endOfData);
+  EXPECT_TRUE(recordSet_.FetchBlock(false, endOfData));
+  EXPECT_EQ(recordSet_.GetRecordCount(), 60);
+  EXPECT_TRUE(endOfData);
+  EXPECT_TRUE(recordSet_.EndReached());
+  // All fetched: the cursor is closed and a record set opened unprepared lets its command go.
+  EXPECT_EQ(recordSet_.Command().GetCursorState(), csInactive);
+  EXPECT_FALSE(recordSet_.Fetch(false));
+  Variant count;
+  ASSERT_TRUE(recordSet_.GetProp(prRecordCount, count));
+  EXPECT_EQ(count.AsInteger(), 60);
+  const auto rows = AllRows(recordSet_);
+  ASSERT_EQ(rows.size(), 60u);
+  EXPECT_EQ(rows.front()[0].AsInteger(), 1);
+  EXPECT_EQ(rows.back()[0].AsInteger(), 60);
+}
+
+TEST_F(PgSQLRecordSetServer, PreparedCursorOfTheSimpleRoadClosesOnce) {
+  Begin();
+  recordSet_.SetProp(prUnpreparedExecute, true);
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 4);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 10) g");
+  recordSet_.Prepare();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    recordSet_.Open();
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors"), "1");
+    EXPECT_EQ(AllRows(recordSet_).size(), 10u);
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors"), "0");
+    recordSet_.Close();
+    // Closing sent nothing that failed: the transaction goes on.
+    EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+  }
+  transaction_.Commit();
+}
+
+TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnection) {
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 25);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 60) g");
+  recordSet_.Open();
+  TPgSQLConnection* fetch = connection_.FetchConnection();
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_EQ(recordSet_.Command().UsedConnection(), fetch);
+  EXPECT_TRUE(fetch->GetInTransaction());
+  EXPECT_FALSE(connection_.GetInTransaction());
+  EXPECT_EQ(recordSet_.GetRecordCount(), 25);
+  EXPECT_EQ(AllRows(recordSet_).size(), 60u);
+  // The last block closed the cursor and gave the fetch connection back.
+  EXPECT_FALSE(fetch->GetInTransaction());
+  EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+}
+
+TEST_F(PgSQLRecordSetServer, WithHoldCursorNeedsNoTransaction) {
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 25);
+  recordSet_.SetProp(prCursorWithHold, true);
+  recordSet_.SetSQL("SELECT g AS n, 'r' || g AS label FROM generate_series(1, 60) g");
+  recordSet_.Open();
+  EXPECT_EQ(connection_.FetchConnection(), nullptr);
+  EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+  // Through the simple query road, as a holdable cursor of this session.
+  ASSERT_FALSE(connection_.Log.Queries.empty());
+  EXPECT_EQ(connection_.Log.Queries.back(), "SELECT g AS n, 'r' || g AS label FROM generate_series(1, 60) g");
+  EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors WHERE is_holdable"), "1");
+  EXPECT_EQ(recordSet_.GetRecordCount(), 25);
+  const auto rows = AllRows(recordSet_);
+  ASSERT_EQ(rows.size(), 60u);
+  EXPECT_EQ(rows[59][1].AsString(), "r60");
+  EXPECT_FALSE(connection_.GetInTransaction());
+  EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM pg_cursors"), "0");
+}
+
+TEST_F(PgSQLRecordSetServer, RefCursorOutputShowsTheCursorRows) {
+  Run("CREATE FUNCTION pg_temp.three_rows(base integer) RETURNS refcursor LANGUAGE plpgsql AS $$ "
+      "DECLARE c refcursor := 'three_rows'; BEGIN OPEN c FOR SELECT base + g AS n, 'k' || g AS k "
+      "FROM generate_series(1, 3) g; RETURN c; END $$");
+  // Reference cursors live in a transaction.
+  recordSet_.SetSQL("SELECT pg_temp.three_rows(:base)");
+  TPgSQLCommand& command = recordSet_.Command();
+  command.GetParam(0)->SetDataType(dtInt32);
+  command.GetParam(0)->SetValue(10);
+  TParamDesc* cursor = command.AddParam();
+  cursor->SetName("c");
+  cursor->SetParamType(ptOutput);
+  cursor->SetDataType(dtCursor);
+  EXPECT_THROW(recordSet_.Open(), Exception);
+
+  Begin();
+  recordSet_.Open();
+  auto* refCursor = dynamic_cast<TPgRefCursor*>(cursor->GetObject());
+  ASSERT_NE(refCursor, nullptr);
+  EXPECT_EQ(refCursor->CursorName(), "three_rows");
+  EXPECT_TRUE(recordSet_.NeedDescribeAfterExecute() || command.IsOwnCursor());
+  ASSERT_EQ(recordSet_.FieldCount(), 2);
+  EXPECT_EQ(recordSet_.Fields().Items(0)->Name(), "n");
+  const auto rows = AllRows(recordSet_);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0].AsInteger(), 11);
+  EXPECT_EQ(rows[2][1].AsString(), "k3");
+  recordSet_.Close();
+  EXPECT_TRUE(command.IsOwnCursor());
+
+  TPgRefCursor* empty = new TPgRefCursor();
+  EXPECT_FALSE(empty->CanFetch());
+  empty->AssignCursor(&connection_, "c");
+  EXPECT_TRUE(empty->CanFetch());
+  empty->Release();
+}
+
+TEST_F(PgSQLRecordSetServer, TwoSelectsInOneTextLeaveTheSecondsRows) {
+  recordSet_.SetProp(prUnpreparedExecute, true);
+  recordSet_.SetSQL("SELECT 1 AS a UNION ALL SELECT 2; SELECT 'x' AS b, 7 AS c UNION ALL SELECT 'y', 8 "
+                    "UNION ALL SELECT 'z', 9");
+  recordSet_.Open();
+  ASSERT_EQ(recordSet_.FieldCount(), 2);
+  EXPECT_EQ(recordSet_.Fields().Items(0)->Name(), "b");
+  const auto rows = AllRows(recordSet_);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2][0].AsString(), "z");
+  EXPECT_EQ(rows[2][1].AsInteger(), 9);
+  EXPECT_EQ(recordSet_.GetRecordCount(), 3);
+}
+
+TEST_F(PgSQLRecordSetServer, StatementWithoutRowsDoesNotOpen) {
+  recordSet_.SetSQL("SET search_path TO public");
+  try {
+    recordSet_.Open();
+    FAIL() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "SQL statement doesn't return rows");
+  }
+  EXPECT_FALSE(recordSet_.Active());
+}
+
+TEST_F(PgSQLRecordSetServer, TimeStampsOfLowerPrecisionAreRounded) {
+  recordSet_.SetSQL("SELECT '2024-01-02 03:04:05'::timestamp(0) AS t0, '2024-01-02 03:04:05'::timestamp(3) AS t3, "
+                    "'2024-01-02 03:04:05'::timestamp AS t6");
+  recordSet_.Open();
+  ASSERT_EQ(recordSet_.FieldCount(), 3);
+  Byte* recBuf = recordSet_.AllocRecBuf();
+  recordSet_.SetToBegin();
+  recordSet_.GetNextRecord(recBuf);
+  // Values come in the record store's exchange form: milliseconds from 0001-01-01 (day 1).
+  const double day = 45293.0;  // 2024-01-02
+  const double minuteMs = (day + 693594.0) * 86400000.0 + (3 * 3600 + 4 * 60) * 1000.0;
+  struct Case {
+    Integer fieldNo;
+    double givenMs;    // milliseconds of the minute written
+    double expectedS;  // seconds of the minute stored
+  } cases[] = {{1, 5679, 6.0}, {1, 5400, 5.0}, {2, 5679, 5.679}, {3, 5679, 5.679}, {3, 5001, 5.001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fieldNo);
+    SCOPED_TRACE(c.givenMs);
+    EXPECT_EQ(recordSet_.Fields().Items(c.fieldNo - 1)->DataType(), dtDateTime);
+    const double given = minuteMs + c.givenMs;
+    recordSet_.PutField(c.fieldNo, recBuf, false, false, &given);
+    const double stored = recordSet_.GetFieldAsVariant(c.fieldNo, recBuf).AsDouble();
+    const double seconds = (stored - day) * 86400.0 - (3 * 3600 + 4 * 60);
+    EXPECT_NEAR(seconds, c.expectedS, 1e-6);
+  }
+  recordSet_.FreeRecBuf(recBuf);
+}
+
+TEST_F(PgSQLRecordSetServer, FieldTypesOfTheRecordSet) {
+  recordSet_.SetSQL(Ansi("SELECT oid, relname, 0::oid AS other, '가나다 판매점'::text AS shop, "
+                         "'라마바'::varchar(20) AS short FROM pg_class WHERE relname = 'pg_class'"));
+  recordSet_.Open();
+  ASSERT_EQ(recordSet_.FieldCount(), 5);
+  // The system oid column is a number, another oid column a large object.
+  EXPECT_EQ(recordSet_.Fields().Items(0)->DataType(), dtInt32);
+  EXPECT_EQ(recordSet_.Fields().Items(2)->DataType(), dtPgLargeObject);
+  const Word shopType = recordSet_.Fields().Items(3)->DataType();
+  EXPECT_TRUE(shopType == dtWideMemo || shopType == dtWideString || shopType == dtHeapWideString) << shopType;
+  EXPECT_EQ(recordSet_.Fields().Items(4)->DataType(), dtWideString);
+  const auto rows = AllRows(recordSet_);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].AsInteger(), 1259);
+  EXPECT_EQ(rows[0][1].AsString(), "pg_class");
+  EXPECT_EQ(rows[0][3].AsWideString(), Utf8ToWide("가나다 판매점"));
+  EXPECT_EQ(rows[0][4].AsWideString(), Utf8ToWide("라마바"));
+  recordSet_.Close();
+  // A system column named oid (here the table's) is a number too.
+  recordSet_.SetSQL("SELECT tableoid AS oid FROM pg_class WHERE relname = 'pg_class'");
+  recordSet_.Open();
+  EXPECT_EQ(recordSet_.Fields().Items(0)->DataType(), dtInt32);
+  EXPECT_EQ(AllRows(recordSet_).at(0)[0].AsInteger(), 1259);
+  recordSet_.Close();
+
+  // The same values fetched in binary form and in text form through the simple query road.
+  for (bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared);
+    TPgSQLRecordSet values;
+    values.SetConnection(&connection_);
+    values.SetProp(prUnpreparedExecute, unprepared);
+    values.SetSQL(Ansi("SELECT 42::int2 AS s, 1234567890123::int8 AS l, 2.5::float8 AS f, true AS b, "
+                       "'2024-05-06'::date AS d, '3.25'::numeric(10,2) AS n, '한글'::varchar(10) AS w, NULL::int4 AS z"));
+    values.Open();
+    const auto valueRows = AllRows(values);
+    ASSERT_EQ(valueRows.size(), 1u);
+    const auto& v = valueRows[0];
+    EXPECT_EQ(v[0].AsInteger(), 42);
+    EXPECT_EQ(v[1].AsInt64(), 1234567890123LL);
+    EXPECT_DOUBLE_EQ(v[2].AsDouble(), 2.5);
+    EXPECT_TRUE(v[3].AsBoolean());
+    EXPECT_DOUBLE_EQ(v[4].AsDouble(), 45418.0);
+    EXPECT_DOUBLE_EQ(v[5].AsDouble(), 3.25);
+    EXPECT_EQ(v[6].AsWideString(), Utf8ToWide("한글"));
+    EXPECT_TRUE(VarIsNull(v[7]) || VarIsEmpty(v[7]));
+  }
+}
+
+TEST_F(PgSQLRecordSetServer, ExtendedFieldInfoReadsDefaultsAndRealNames) {
+  Run("CREATE TEMP TABLE ext_info_t (id serial PRIMARY KEY, name varchar(20) NOT NULL DEFAULT 'none', qty int)");
+  recordSet_.SetProp(prExtendedFieldsInfo, true);
+  recordSet_.SetProp(prDefaultValues, true);
+  recordSet_.SetSQL("SELECT t.id, t.name AS label, qty FROM ext_info_t t");
+  recordSet_.Open();
+  ASSERT_EQ(recordSet_.FieldCount(), 3);
+  auto field = [&](Integer i) { return static_cast<TPgSQLFieldDesc*>(recordSet_.Fields().Items(i)); };
+  EXPECT_TRUE(field(0)->IsAutoIncrement());
+  EXPECT_FALSE(field(0)->Required());
+  EXPECT_NE(field(0)->DefaultExpr().find("nextval"), AnsiString::npos);
+  EXPECT_EQ(field(1)->Name(), "label");
+  EXPECT_EQ(field(1)->ActualName(), "name");
+  EXPECT_TRUE(field(1)->Required());
+  EXPECT_EQ(field(1)->DefaultExpr(), "'none'::character varying");
+  EXPECT_FALSE(field(2)->Required());
+  EXPECT_TRUE(field(2)->DefaultExpr().empty());
+  for (Integer i = 0; i < 3; ++i) {
+    ASSERT_NE(field(i)->TableInfo(), nullptr);
+    EXPECT_EQ(field(i)->TableInfo()->GetTableName(), "ext_info_t");
+  }
+  EXPECT_TRUE(AllRows(recordSet_).empty());
+}
+
+TEST(PgSQLRecordSet, ValueObjectsCompareAndCopyByValue) {
+  TPgSQLConnection connection;
+  SetUpTestConnection(connection, "rqvt", "wfxo3962");
+  connection.SetProp(prUseDateTimeObjects, true);
+  connection.SetProp(prUseGeometricObjects, true);
+  connection.SetProp(prIntervalsAsText, false);
+  connection.Connect("");
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&connection);
+  recordSet.SetSQL("SELECT '2024-01-02 03:04:05'::timestamp AS ts, '1 day 02:00'::interval AS iv, "
+                   "point(1, 2) AS pt, '2024-01-02'::date AS d");
+  recordSet.Open();
+  ASSERT_EQ(recordSet.FieldCount(), 4);
+  EXPECT_EQ(recordSet.Fields().Items(0)->DataType(), dtPgTimeStamp);
+  EXPECT_EQ(recordSet.Fields().Items(1)->DataType(), dtPgInterval);
+  EXPECT_EQ(recordSet.Fields().Items(2)->DataType(), dtPgPoint);
+  EXPECT_EQ(recordSet.Fields().Items(3)->DataType(), dtPgDate);
+  Byte* recBuf = recordSet.AllocRecBuf();
+  recordSet.SetToBegin();
+  recordSet.GetNextRecord(recBuf);
+  auto* stamp = dynamic_cast<TPgTimeStamp*>(recordSet.GetObject(1, recBuf));
+  ASSERT_NE(stamp, nullptr);
+  const double dateTime = 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0;
+  EXPECT_NEAR(stamp->GetAsDateTime(), dateTime, 1e-9);
+  auto* interval = dynamic_cast<TPgInterval*>(recordSet.GetObject(2, recBuf));
+  ASSERT_NE(interval, nullptr);
+  EXPECT_EQ(interval->Days(), 1);
+
+  struct Case {
+    Integer fieldNo;
+    Word keyType;
+    AnsiString key;
+    int expected;
+  } cases[] = {
+      {1, dtString, "2024-01-02 03:04:06", 1},  {1, dtString, "2024-01-02 03:04:05", 0},
+      {1, dtString, "2024-01-01 00:00:00", -1}, {2, dtString, "1 day 02:00:00", 0},
+      {2, dtString, "3 days", 1},               {3, dtString, "(1,2)", 0},
+      {3, dtString, "(0,9)", -1},               {4, dtString, "2024-01-03", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(recordSet.CompareFields(c.key.c_str(), c.keyType, 0, recBuf, recordSet.Fields().Items(c.fieldNo - 1)),
+              c.expected);
+  }
+  EXPECT_EQ(recordSet.CompareFields(&dateTime, dtDateTime, 0, recBuf, recordSet.Fields().Items(0)), 0);
+
+  // A copy holds objects of its own with the same values.
+  Byte* copy = recordSet.AllocRecBuf();
+  recordSet.InitRecord(copy);
+  recordSet.CreateComplexFields(copy, true);
+  recordSet.CopyComplexFields(recBuf, copy, false);
+  auto* copied = dynamic_cast<TPgTimeStamp*>(recordSet.GetObject(1, copy));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, stamp);
+  EXPECT_NEAR(copied->GetAsDateTime(), dateTime, 1e-9);
+  EXPECT_EQ(dynamic_cast<TPgPoint*>(recordSet.GetObject(3, copy))->GetAsString(), "(1,2)");
+  recordSet.FreeComplexFields(copy, true);
+  recordSet.FreeRecBuf(copy);
+  recordSet.FreeRecBuf(recBuf);
+}
+
+// Protocol 2.0 messages of a scripted server of version 7.3.
+std::string RowDescV2(const std::vector<std::string>& names) {
+  std::string message = 'T' + Int16(static_cast<Integer>(names.size()));
+  for (const std::string& name : names) message += Str(name) + Int32(25) + Int16(-1) + Int32(-1);
+  return message;
+}
+// An AsciiRow; "\x01NULL" stands for NULL.
+std::string DataRowV2(const std::vector<std::string>& values) {
+  std::string bitmap((values.size() + 7) / 8, '\0');
+  std::string fields;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == "\x01NULL") continue;
+    bitmap[i / 8] = static_cast<char>(bitmap[i / 8] | (0x80 >> (i % 8)));
+    fields += Int32(static_cast<Integer>(values[i].size()) + 4) + values[i];
+  }
+  return 'D' + bitmap + fields;
+}
+std::string QueryTextV2(TSocketHandle& connection) {
+  std::string type, text;
+  if (!ReceiveExactly(connection, type, 1) || type != "Q") return "(closed)";
+  for (std::string c; ReceiveExactly(connection, c, 1) && c[0] != '\0';) text += c;
+  return text;
+}
+
+TEST(PgSQLRecordSet, ExtendedFieldInfoOverProtocol20CompletesTheSelectList) {
+  std::vector<std::string> queries;
+  TTestPeer peer([&queries](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    SendAll(connection, 'R' + Int32(0) + 'K' + Int32(4242) + Int32(777) + "Z");
+    for (;;) {
+      const std::string sql = QueryTextV2(connection);
+      if (sql == "(closed)") return;
+      queries.push_back(sql);
+      if (sql == "SELECT VERSION()")
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"version"}) +
+                                DataRowV2({"PostgreSQL 7.3.4 on i686-pc-linux-gnu, compiled by GCC 2.96"}) + 'C' +
+                                Str("SELECT") + "Z");
+      else if (sql.rfind("SELECT * FROM shop", 0) == 0)
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"code", "name", "note"}) +
+                                DataRowV2({"A1", "first", "\x01NULL"}) + 'C' + Str("SELECT") + "Z");
+      else if (sql.rfind("select pa.attname", 0) == 0)
+        SendAll(connection, 'P' + Str("blank") + RowDescV2({"attname", "idx", "attnotnull", "adsrc"}) +
+                                DataRowV2({"code", "0", "t", "\x01NULL"}) + DataRowV2({"name", "0", "f", "'x'::text"}) +
+                                DataRowV2({"note", "0", "f", "\x01NULL"}) + 'C' + Str("SELECT") + "Z");
+      else
+        SendAll(connection, 'C' + Str("SET") + "Z");
+    }
+  });
+  TPgSQLConnection connection;
+  connection.SetServer("127.0.0.1");
+  connection.SetProp(prPort, peer.Port());
+  connection.SetProp(prProtocolVersion, static_cast<Integer>(pv20));
+  connection.Connect("");
+  {
+    TPgSQLRecordSet recordSet;
+    recordSet.SetConnection(&connection);
+    recordSet.SetProp(prExtendedFieldsInfo, true);
+    recordSet.SetSQL("SELECT * FROM shop");
+    recordSet.Open();
+    ASSERT_EQ(recordSet.FieldCount(), 3);
+    auto field = [&](Integer i) { return static_cast<TPgSQLFieldDesc*>(recordSet.Fields().Items(i)); };
+    EXPECT_TRUE(field(0)->Required());
+    EXPECT_TRUE(field(0)->DefaultExpr().empty());
+    EXPECT_FALSE(field(1)->Required());
+    EXPECT_EQ(field(1)->DefaultExpr(), "'x'::text");
+    for (Integer i = 0; i < 3; ++i) {
+      ASSERT_NE(field(i)->TableInfo(), nullptr) << i;
+      EXPECT_EQ(field(i)->TableInfo()->GetTableName(), "shop");
+    }
+    const auto rows = AllRows(recordSet);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].AsString(), "first");
+    recordSet.Close();
+  }
+  connection.Disconnect();
+  peer.Join();
+  ASSERT_FALSE(queries.empty());
+  const std::string& catalog = queries.back();
+  EXPECT_NE(catalog.find("join pg_catalog.pg_namespace pn on (pc.relnamespace = pn.oid)"), std::string::npos);
+  EXPECT_NE(catalog.find("((pc.relname = 'shop') and (pn.nspname = current_schema()))"), std::string::npos) << catalog;
+  EXPECT_EQ(catalog.find("pc.oid, pa.attnum"), std::string::npos);
+}
+
+TEST_F(PgSQLRecordSetServer, OutputParametersTakeValuesAndObjects) {
+  // Output parameters are read through a record set: scalars as values, a blob into the
+  // parameter's blob or as text into a string parameter.
+  for (bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared);
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, unprepared);
+    command.SetSQL(Ansi("SELECT 7::int2, '2024-01-02 03:04:05'::timestamp, '\\x0102ff'::bytea, '한글 본문'::text, "
+                        "'plain'::text"));
+    const Word types[] = {dtInt16, dtDateTime, dtBlob, dtWideString, dtMemo};
+    std::vector<TParamDesc*> params;
+    for (Word type : types) {
+      TParamDesc* param = command.AddParam();
+      param->SetParamType(ptOutput);
+      param->SetDataType(type);
+      params.push_back(param);
+    }
+    auto blob = TSharedRef<TBlob>::Adopt(new TBlob());
+    params[2]->SetObject(blob.Get());
+    command.Execute(1);
+    EXPECT_EQ(params[0]->GetValue().AsInteger(), 7);
+    EXPECT_NEAR(params[1]->GetValue().AsDouble(), 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-9);
+    EXPECT_EQ(blob->GetAsString(), AnsiString("\x01\x02\xff", 3));
+    EXPECT_EQ(params[3]->GetValue().AsWideString(), Utf8ToWide("한글 본문"));
+    EXPECT_EQ(params[4]->GetValue().AsString(), "plain");
+  }
+
+  // Date-time objects: into the parameter's own object, or one made for it.
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962");
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.Connect("");
+  TPgSQLCommand command;
+  command.SetConnection(&objects);
+  command.SetSQL("SELECT '2024-01-02 03:04:05'::timestamp, '2024-05-06'::date");
+  TParamDesc* stamp = command.AddParam();
+  stamp->SetParamType(ptOutput);
+  stamp->SetDataType(dtPgTimeStamp);
+  TParamDesc* date = command.AddParam();
+  date->SetParamType(ptOutput);
+  date->SetDataType(dtPgDate);
+  auto own = TSharedRef<TPgTimeStamp>::Adopt(new TPgTimeStamp());
+  stamp->SetObject(own.Get());
+  command.Execute(1);
+  EXPECT_EQ(stamp->GetObject(), own.Get());
+  EXPECT_NEAR(own->GetAsDateTime(), 45293.0 + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-9);
+  auto* made = dynamic_cast<TPgDate*>(date->GetObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_DOUBLE_EQ(made->GetAsDateTime(), 45418.0);
+}
+
+}  // namespace
+}  // namespace tervane::testing
