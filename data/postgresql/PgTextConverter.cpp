@@ -392,8 +392,10 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
         TObject* object = VarToObject(value);
         if (!object || !object->IsClassByName("TPgRow")) throw Exception(SCannotConvertType);
         row = static_cast<TPgRow*>(object)->RowToText();
-      } else {
+      } else if (VarIsStr(value)) {
         row = VarToStr(value);
+      } else {
+        throw Exception(SCannotConvertType);
       }
       text = useUnicode ? AnsiToUtf8(row) : row;
       break;
