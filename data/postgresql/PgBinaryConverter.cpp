@@ -567,6 +567,10 @@ void TPgBinaryConverter::ReadRow(TPgSQLNet& net, Integer length, const TPgConnec
     }
     take(valueLength);
     TAttribute* attribute = rowType->Attributes(i);
+    const Integer attributeType = attribute->DataType();
+    // Blobs are read by appending.
+    if (attributeType == dtBlob || attributeType == dtMemo || attributeType == dtWideMemo)
+      TPgRow::SlotBlob(buffer + attribute->Offset())->Clear();
     try {
       ReadValue(net, valueLength, settings, trim, static_cast<Word>(attribute->SubDataType()),
                 static_cast<Word>(attribute->DataType()), buffer + attribute->Offset(), attribute->Size());

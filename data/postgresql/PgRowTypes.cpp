@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/access/SQLInfo.h"
+#include "data/memory/store/Blob.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLMetaData.h"
 #include "data/postgresql/PgTextConverter.h"
@@ -44,6 +45,8 @@ bool RowTextNeedsQuotes(const AnsiString& text) {
     if (c == ' ' || c == '"' || c == '(' || c == ')' || c == ',' || c == '\\') return true;
   return false;
 }
+
+bool IsRowBlobKind(Integer dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
 
 [[noreturn]] void CannotConvertRowValue() { throw EConvertError("Cannot convert type"); }
 [[noreturn]] void InvalidRowString() { throw EConvertError(SInvalidRowString); }
@@ -174,6 +177,8 @@ TPgAttribute& TPgRow::Attribute(const AnsiString& name) const {
 
 TPgRow* TPgRow::SlotRow(const Byte* slot) { return RowRead<TPgRow*>(slot); }
 
+TBlob* TPgRow::SlotBlob(const Byte* slot) { return RowRead<TBlob*>(slot); }
+
 Byte* TPgRow::GetBuffer() {
   if (buffer_) return buffer_;
   TPgRowType& rowType = CheckRowType();
@@ -181,12 +186,15 @@ Byte* TPgRow::GetBuffer() {
   std::memset(buffer.get(), 0, static_cast<std::size_t>(rowType.Size()));
   std::memset(buffer.get() + rowType.Size(), kRowNull, static_cast<std::size_t>(rowType.AttributeCount()));
   buffer_ = buffer.release();
-  // The nested rows live in their slots from the start.
+  // The nested rows and blobs live in their slots from the start, each owned by the buffer.
   for (Integer i = 0; i < rowType.AttributeCount(); ++i) {
     TAttribute* attribute = rowType.Attributes(i);
     if (attribute->DataType() == dtObject) {
       auto* nested = new TPgRow(static_cast<TPgRowType*>(attribute->ObjectType()));
       RowWrite(buffer_ + attribute->Offset(), nested);
+    } else if (IsRowBlobKind(attribute->DataType())) {
+      auto* blob = new TBlob(attribute->DataType() == dtWideMemo);
+      RowWrite(buffer_ + attribute->Offset(), blob);
     }
   }
   return buffer_;
@@ -198,6 +206,7 @@ void TPgRow::FreeBuffer() {
     for (Integer i = 0; i < rowType->AttributeCount(); ++i) {
       TAttribute* attribute = rowType->Attributes(i);
       if (attribute->DataType() == dtObject) TSharedObject::Release(SlotRow(buffer_ + attribute->Offset()));
+      if (IsRowBlobKind(attribute->DataType())) TSharedObject::Release(SlotBlob(buffer_ + attribute->Offset()));
     }
   }
   delete[] buffer_;
@@ -222,10 +231,17 @@ void TPgRow::CopyFrom(TPgRow& source) {
   for (Integer i = 0; i < rowType.AttributeCount(); ++i) {
     TAttribute* attribute = rowType.Attributes(i);
     const Integer offset = attribute->Offset();
-    // Nested rows are copied into this row's own nested rows: each row keeps owning its objects.
-    if (attribute->DataType() == dtObject)
+    // Nested rows are copied into this row's own nested rows; a blob is shared, with a reference
+    // for this row, so that each row releases only what it holds.
+    if (attribute->DataType() == dtObject) {
       SlotRow(buffer + offset)->CopyFrom(*SlotRow(source.buffer_ + offset));
-    else
+    } else if (IsRowBlobKind(attribute->DataType())) {
+      TBlob* blob = SlotBlob(source.buffer_ + offset);
+      if (blob == SlotBlob(buffer + offset)) continue;
+      blob->AddRef();
+      TSharedObject::Release(SlotBlob(buffer + offset));
+      RowWrite(buffer + offset, blob);
+    } else
       std::memcpy(buffer + offset, source.buffer_ + offset, static_cast<std::size_t>(attribute->Size()));
   }
 }
@@ -305,6 +321,14 @@ Variant TPgRow::GetAttributeAsVariant(const AnsiString& name, bool asObject) {
       if (asObject) return VarFromObject(nested);
       return Variant(nested->RowToText());
     }
+    case dtBlob:
+    case dtMemo:
+    case dtWideMemo: {
+      TBlob* blob = SlotBlob(slot);
+      if (asObject) return VarFromObject(blob);
+      if (blob->IsUnicode()) return Variant(blob->GetAsWideString());
+      return Variant(blob->GetAsString());
+    }
     default:
       CannotConvertRowValue();
   }
@@ -366,6 +390,17 @@ void TPgRow::SetAttributeAsVariant(const AnsiString& name, const Variant& value)
       SlotRow(slot)->ParseRowText(value.AsString());
       *NullByte(attribute) = kRowValue;
       return;
+    case dtBlob:
+    case dtMemo:
+    case dtWideMemo: {
+      TBlob* blob = SlotBlob(slot);
+      if (blob->IsUnicode())
+        blob->SetAsWideString(value.AsWideString());
+      else
+        blob->SetAsString(value.AsString());
+      *NullByte(attribute) = kRowValue;
+      return;
+    }
     default:
       CannotConvertRowValue();
   }

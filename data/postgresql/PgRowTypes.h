@@ -5,10 +5,10 @@
 // (the attribute slots, then one null byte per attribute: 255 NULL, 0 a value), converted to and
 // from variants and the composite text form "(1,"a b",,"")".
 //
-// Attributes are mapped with flat buffers: strings are kept in their slots, never on a heap.
-// Attributes of value-object kinds (blobs, large objects, date-time, interval and geometric
-// objects, cursors) are not kept yet: a row type with one describes itself, but its values
-// raise "Cannot convert type".
+// Attributes are mapped with flat buffers: strings are kept in their slots, never on a heap; text
+// and bytea attributes are blobs the buffer owns. Attributes of the other value-object kinds
+// (large objects, date-time, interval and geometric objects, cursors) are not kept yet: a row
+// type with one describes itself, but its values raise "Cannot convert type".
 
 #include "data/memory/store/ObjectTypes.h"
 #include "platform/Types.h"
@@ -16,6 +16,7 @@
 
 namespace tervane {
 
+class TBlob;
 class TPgSQLConnection;
 
 // The message of a composite text that is not one (EConvertError).
@@ -86,8 +87,9 @@ class TPgRow : public TDBObject {
   // EConvertError "Invalid ROW string"; attributes set before the error keep their values.
   void ParseRowText(const AnsiString& text);
 
-  // The nested row of a composite attribute's slot.
+  // The nested row of a composite attribute's slot, the blob of a text or bytea attribute's.
   static TPgRow* SlotRow(const Byte* slot);
+  static TBlob* SlotBlob(const Byte* slot);
 
  protected:
   ~TPgRow() override;

@@ -26,6 +26,7 @@ const char* const kRowFixture[] = {
     "CREATE SCHEMA row_fix",
     "CREATE TYPE row_fix.item AS (n integer, label varchar(20), note varchar(20), extra varchar(20))",
     "CREATE TYPE row_fix.holder AS (id bigint, inner_item row_fix.item, day date, ok boolean, ratio float8)",
+    "CREATE TYPE row_fix.texts AS (title text, body text, data bytea)",
 };
 
 // A row owned by the test.
@@ -182,6 +183,25 @@ TEST_F(PgRowTypes, VariantsNestedRowsAndCopies) {
   EXPECT_EQ(untyped->RowToText(), "");
 }
 
+TEST_F(PgRowTypes, TextAndByteaAttributesAreBlobs) {
+  TPgRowType* texts = connection.GetTypes().GetRowTypeByName("row_fix.texts");
+  ASSERT_NE(texts, nullptr);
+  EXPECT_EQ(texts->Attributes(0)->DataType(), dtWideMemo);
+  EXPECT_EQ(texts->Attributes(2)->DataType(), dtBlob);
+  RowRef row = NewRow(*texts);
+  row->ParseRowText("(\"long, long text\",,abc)");
+  EXPECT_EQ(row->GetAttributeAsVariant("title").AsString(), "long, long text");
+  EXPECT_TRUE(row->GetAttrIsNull("body"));
+  EXPECT_EQ(row->RowToText(), "(\"long, long text\",,abc)");
+
+  // A copy shares the blobs, each row holding its own reference.
+  RowRef copy = NewRow(*texts);
+  copy->CopyFrom(*row.Get());
+  row = RowRef();
+  EXPECT_EQ(copy->GetAttributeAsVariant("title").AsString(), "long, long text");
+  EXPECT_EQ(copy->GetAttributeAsVariant("data").AsString(), "abc");
+}
+
 // The server's binary form of a value, from its send function.
 std::string ServerBinary(TPgSQLConnection& connection, const std::string& value) {
   const AnsiString hex = QueryText(connection, ("SELECT encode(record_send(" + value + "), 'hex')").c_str());
@@ -218,6 +238,30 @@ TEST_F(PgRowTypes, ARowReadAndWrittenInBinaryForm) {
   net.Flush();
   ASSERT_GE(sent->Sent.size(), 4u);
   EXPECT_EQ(sent->Sent.substr(4), server);
+
+  // Text and bytea attributes, read twice into one row: the blobs are refilled, not appended to.
+  TPgRowType* texts = connection.GetTypes().GetRowTypeByName("row_fix.texts");
+  ASSERT_NE(texts, nullptr);
+  const std::string textBytes = ServerBinary(connection, "ROW('title', NULL, '\\x00ff41'::bytea)::row_fix.texts");
+  RowRef textRow = NewRow(*texts);
+  for (int pass = 0; pass < 2; ++pass) {
+    TPgSQLNet textIn;
+    auto textTransport = std::make_unique<TScriptedTransport>();
+    textTransport->Incoming.push_back(textBytes);
+    textIn.SetVio(std::move(textTransport));
+    TPgBinaryConverter::ReadRow(textIn, static_cast<Integer>(textBytes.size()), connection.Settings(), false,
+                                *textRow.Get());
+  }
+  EXPECT_EQ(textRow->GetAttributeAsVariant("title").AsString(), "title");
+  EXPECT_EQ(textRow->GetAttributeAsVariant("data").AsString(), std::string("\0\xff" "A", 3));
+  TPgSQLNet textOut;
+  auto textOutTransport = std::make_unique<TScriptedTransport>();
+  textOutTransport->SendAnswers.push_back(1 << 20);
+  TScriptedTransport* textSent = textOutTransport.get();
+  textOut.SetVio(std::move(textOutTransport));
+  TPgBinaryConverter::WriteValue(VarFromObject(textRow.Get()), textOut, connection.Settings(), texts, 0, dtObject);
+  textOut.Flush();
+  EXPECT_EQ(textSent->Sent.substr(4), textBytes);
 
   // A record of another attribute count is refused after all its bytes.
   std::string wrong = server;
