@@ -49,6 +49,59 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The first row of a result, each value's bytes as they came (null: absent).
+struct TOutRow {
+  std::vector<AnsiString> Values;
+  std::vector<bool> Nulls;
+  bool Read = false;
+};
+
+void ReadOutField(void* target, TPgSQLNet& buffer, Integer length, Integer fieldIndex, Integer /*rowIndex*/,
+                  void* /*extra*/) {
+  auto* row = static_cast<TOutRow*>(target);
+  row->Read = true;
+  if (static_cast<std::size_t>(fieldIndex) >= row->Values.size()) {
+    row->Values.resize(static_cast<std::size_t>(fieldIndex) + 1);
+    row->Nulls.resize(static_cast<std::size_t>(fieldIndex) + 1, true);
+  }
+  if (length < 0) return;
+  row->Values[static_cast<std::size_t>(fieldIndex)] = buffer.ReadString(length);
+  row->Nulls[static_cast<std::size_t>(fieldIndex)] = false;
+}
+
+// A value in the server's text form as the variant of its data type: numbers and booleans as
+// such, text as wide text under UseUnicode, every other type as its text.
+Variant OutTextToVariant(const AnsiString& text, Word dataType, bool useUnicode) {
+  switch (dataType) {
+    case dtBoolean:
+      return Variant(text == "t" || text == "true");
+    case dtInt8:
+    case dtInt16:
+    case dtInt32:
+    case dtUInt8:
+    case dtUInt16:
+      return Variant(StrToInt(text));
+    case dtInt64:
+    case dtUInt32:
+      return Variant(StrToInt64(text));
+    case dtFloat: {
+      double value = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (error == std::errc() && end == text.data() + text.size()) return Variant(value);
+      if (text == "NaN") return Variant(std::numeric_limits<double>::quiet_NaN());
+      if (text == "Infinity") return Variant(std::numeric_limits<double>::infinity());
+      if (text == "-Infinity") return Variant(-std::numeric_limits<double>::infinity());
+      throw EConvertError("'" + text + "' is not a valid floating point value");
+    }
+    case dtWideString:
+    case dtHeapWideString:
+    case dtWideMemo:
+      return Variant(useUnicode ? Utf8ToWide(text) : AnsiToWide(text));
+    default:
+      return Variant(useUnicode ? Utf8ToAnsi(text) : text);
+  }
+}
+
 // The object a parameter holds; null when its value is no object.
 TSharedObject* HeldObject(const TParamDesc& param) {
   return param.GetValue().VType() == varByRef ? param.GetObject() : nullptr;
@@ -375,8 +428,11 @@ void TPgSQLCommand::Prepare() {
         for (TPgSQLItemDesc& desc : statement.ParamDescs)
           desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), false);
       }
+      // Binary values are read through a record set; a command without one that only fills scalar
+      // output parameters takes the text of its first row, which is quicker.
+      const bool binaryResults = recordSet_ || !IsOwnCursor() || OutParamsNeedRecordSet();
       for (TPgSQLItemDesc& desc : statement.FieldDescs)
-        desc.FormatCode = GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true);
+        desc.FormatCode = binaryResults ? GetFormatCode(registry.GetInternalType(desc.TypeOid, rowType), true) : 0;
     }
     SetCursorState(csPrepared);
   } catch (...) {
@@ -605,7 +661,116 @@ TPgCursor* TPgSQLCommand::NextCursorParam() {
   return result;
 }
 
+bool TPgSQLCommand::OutParamsNeedRecordSet() const {
+  for (Integer i = 0; i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType())) continue;
+    switch (param->GetDataType()) {
+      case dtObject:
+      case dtPgDate:
+      case dtPgTime:
+      case dtPgTimeStamp:
+      case dtPgInterval:
+      case dtPgTimeStampTZ:
+      case dtPgPoint:
+      case dtPgLSeg:
+      case dtPgBox:
+      case dtPgPath:
+      case dtPgPolygon:
+      case dtPgCircle:
+        return true;
+      case dtBlob:
+      case dtMemo:
+      case dtWideMemo:
+        if (HeldObject(*param)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 void TPgSQLCommand::ReadOutParams() {
+  // Scalars of a result in text form are taken from the row as it comes (the quick road of every
+  // command without record set); objects and binary values go through a record set.
+  const TPgSQLStatement& statement = *Statement();
+  bool text = !OutParamsNeedRecordSet();
+  for (const TPgSQLItemDesc& desc : statement.FieldDescs)
+    if (desc.FormatCode != 0) text = false;
+  if (text)
+    ReadOutParamsAsText();
+  else
+    ReadOutParamsThroughRecordSet();
+}
+
+void TPgSQLCommand::ReadOutParamsAsText() {
+  TPgSQLStatement& statement = *Statement();
+  TPgSQLProtocol& protocol = *usedConnection_->GetProtocol();
+  TOutRow row;
+  if (protocol.GetEOF(statement) && statement.FieldCount == 0) return;
+  protocol.FetchRows(statement, 1, &ReadOutField, &row, nullptr);
+  if (!row.Read) return;
+  TPgSQLTypes& registry = usedConnection_->GetTypes();
+  TPgMapSwitches switches;
+  switches.UnknownAsString = true;
+  switches.CursorsAsText = true;
+  switches.OIDAsInt = true;
+  switches.LongStrings = true;
+  switches.EnableBCD = EnableBCD();
+  switches.EnableFMTBCD = EnableFMTBCD();
+  const bool useUnicode = usedConnection_->UseUnicode();
+  std::size_t field = 0;
+  for (Integer i = 0; i < GetParamCount(); ++i) {
+    TParamDesc* param = GetParam(i);
+    if (!IsOutDirection(param->GetParamType())) continue;
+    if (field >= statement.FieldDescs.size() || field >= row.Values.size()) break;
+    const TPgSQLItemDesc& desc = statement.FieldDescs[field];
+    Integer length = 0, scale = 0;
+    TPgSQLTypes::DecodeTypeModifier(desc.TypeOid, desc.TypeModifier, length, scale);
+    const TPgTypeMapping mapping = registry.MapType(desc.TypeOid, length, scale, nullptr, switches);
+    if (param->GetDataType() == dtCursor && desc.TypeOid == pg_oid::RefCursor) {
+      // The parameter takes a cursor on the returned name, which a record set can then read.
+      if (row.Nulls[field]) {
+        param->SetNull(true);
+      } else {
+        auto* cursor = new TPgRefCursor();
+        paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(cursor));
+        cursor->AssignCursor(usedConnection_, useUnicode ? Utf8ToAnsi(row.Values[field]) : row.Values[field]);
+        param->SetObject(cursor);
+      }
+      ++field;
+      continue;
+    }
+    if (param->GetDataType() == dtPgLargeObject && desc.TypeOid == pg_oid::Oid) {
+      // The parameter's large object (one is made when it has none) takes the returned OID.
+      if (row.Nulls[field]) {
+        param->SetNull(true);
+      } else {
+        auto* object = dynamic_cast<TPgSQLLargeObject*>(HeldObject(*param));
+        if (!object) {
+          object = new TPgSQLLargeObject(usedConnection_);
+          paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(object));
+          param->SetObject(object);
+        }
+        object->SetConnection(usedConnection_);
+        object->SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(row.Values[field]))));
+      }
+      ++field;
+      continue;
+    }
+    if (!TPgBufferConverter::IsOutputTypeCompatible(param->GetDataType(), mapping.DataType))
+      throw Exception(Format("DataType of %s output parameter does not correspond to the type returned by query",
+                             {param->GetName()}));
+    if (row.Nulls[field])
+      param->SetNull(true);
+    else
+      param->SetValue(OutTextToVariant(row.Values[field], mapping.DataType, useUnicode));
+    ++field;
+  }
+}
+
+void TPgSQLCommand::ReadOutParamsThroughRecordSet() {
   // The first row is read through a record set of its own on this command's cursor, which converts
   // every value from its wire form.
   TPgSQLRecordSet recordSet;

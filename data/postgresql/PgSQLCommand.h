@@ -5,8 +5,9 @@
 // values, executes, copies a returned row into output parameters, and builds the SELECT that
 // calls a stored function from the function's catalog description.
 //
-// Result columns come in binary form where the type allows. A command owned by a record set leaves
-// the rows to it; output parameters take the first row, read through a record set of their own.
+// A command owned by a record set leaves the rows to it, and result columns come in binary form
+// where the type allows. Output parameters take the first row: scalars from its text (the quick
+// road of a command without record set), objects and binary values through a record set.
 
 #include <vector>
 
@@ -82,6 +83,9 @@ class TPgSQLCommand : public TCRCommand {
   bool ReturnsRows() const;
   bool NeedsOutParams() const;
   void ReadOutParams();
+  // Whether an output parameter takes an object (date-time, interval, geometric, composite, or a
+  // blob the parameter holds), which only the record set's reading gives.
+  bool OutParamsNeedRecordSet() const;
   // The output parameters take the values of the record's fields in order.
   void CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf);
   AnsiString GetFinalSQL() const;
@@ -113,6 +117,8 @@ class TPgSQLCommand : public TCRCommand {
   // Prepare, execute and unprepare in one exchange, for a command that is not prepared.
   void ExecuteOnce();
   void BackToOwnConnection();
+  void ReadOutParamsAsText();
+  void ReadOutParamsThroughRecordSet();
   // The cached content of every large object given as an input parameter goes to the server.
   void WriteLargeObjectParams();
   void TakeParamCounts();
