@@ -13,6 +13,7 @@
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
 #include "data/postgresql/PgObjects.h"
+#include "data/postgresql/PgRowTypes.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/DecimalDigits.h"
@@ -511,17 +512,86 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       WriteGeometric(net, dataType, *TPgBufferConverter::VarToPgGeometric(value, dataType).Get());
       return;
     case dtObject:
-      throw EAssertionFailed("Composite values are not built yet", kBinaryModule, __LINE__);
+      // Written by WriteValue, which has the row type.
+      throw EAssertionFailed("Composite value without its row type", kBinaryModule, __LINE__);
     default:
       return;  // a value of length 0
   }
 }
 
+// The row a composite parameter's value gives: the row itself, or a row of the type parsed from
+// its composite text.
+TSharedRef<TPgRow> VarToPgRow(const Variant& value, TPgRowType* rowType) {
+  if (value.VType() == varByRef) {
+    TObject* object = VarToObject(value);
+    if (!object || !object->IsClassByName("TPgRow")) throw EConvertError(SCannotConvertType);
+    return TSharedRef<TPgRow>::Share(static_cast<TPgRow*>(object));
+  }
+  if (!rowType || !VarIsStr(value)) throw EConvertError(SCannotConvertType);
+  TSharedRef<TPgRow> row = TSharedRef<TPgRow>::Adopt(new TPgRow(rowType));
+  row->ParseRowText(VarToStr(value));
+  return row;
+}
+
 }  // namespace
+
+// A record: the attribute count, then per attribute its type OID, its length (-1 NULL) and its
+// value. Exactly `length` bytes are consumed whatever the record holds.
+void TPgBinaryConverter::ReadRow(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
+                                 TPgRow& row) {
+  if (length < 0) RaiseInvalidBinary();
+  Integer remaining = length;
+  auto take = [&](Integer count) {
+    if (count < 0 || count > remaining) {
+      net.SkipBytes(remaining);
+      RaiseInvalidBinary();
+    }
+    remaining -= count;
+  };
+  take(4);
+  const Integer count = net.ReadInt32();
+  TPgRowType* rowType = row.GetRowType();
+  if (!rowType || count != rowType->AttributeCount()) {
+    net.SkipBytes(remaining);
+    RaiseInvalidBinary();
+  }
+  Byte* buffer = row.GetBuffer();
+  Byte* nullBytes = buffer + rowType->Size();
+  for (Integer i = 0; i < count; ++i) {
+    take(8);
+    net.ReadInt32();  // the attribute's type OID: the row type knows it
+    const Integer valueLength = net.ReadInt32();
+    if (valueLength == -1) {
+      nullBytes[i] = 255;
+      continue;
+    }
+    take(valueLength);
+    TAttribute* attribute = rowType->Attributes(i);
+    const Integer attributeType = attribute->DataType();
+    // Blobs are read by appending.
+    if (attributeType == dtBlob || attributeType == dtMemo || attributeType == dtWideMemo)
+      TPgRow::SlotBlob(buffer + attribute->Offset())->Clear();
+    try {
+      ReadValue(net, valueLength, settings, trim, static_cast<Word>(attribute->SubDataType()),
+                static_cast<Word>(attribute->DataType()), buffer + attribute->Offset(), attribute->Size());
+    } catch (...) {
+      net.SkipBytes(remaining);
+      throw;
+    }
+    nullBytes[i] = 0;
+  }
+  if (remaining != 0) {
+    net.SkipBytes(remaining);
+    RaiseInvalidBinary();
+  }
+}
 
 void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
                                    Word subType, Word dataType, void* slot, Integer slotSize) {
   switch (dataType) {
+    case dtObject:
+      ReadRow(net, length, settings, trim, static_cast<TPgRow&>(SlotObject(slot, slotSize, "TPgRow")));
+      return;
     case dtString:
     case dtHeapString:
       ReadString(net, length, settings, trim, slot, slotSize);
@@ -724,7 +794,7 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
 }
 
 void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
-                                    TPgRowType* /*rowType*/, Word subType, Word dataType) {
+                                    TPgRowType* rowType, Word subType, Word dataType) {
   if (dataType == dtPgNumeric) {
     dataType = dtFloat;
     subType = dtPgNumeric;
@@ -740,6 +810,20 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
     return;
   }
   TValueFrame frame(net);
+  if (dataType == dtObject) {
+    TSharedRef<TPgRow> row = VarToPgRow(value, rowType);
+    TPgRowType* type = row->GetRowType();
+    if (!type) throw Exception(SRowTypeNotSet);
+    net.WriteInt32(type->AttributeCount());
+    for (Integer i = 0; i < type->AttributeCount(); ++i) {
+      auto* attribute = static_cast<TPgAttribute*>(type->Attributes(i));
+      net.WriteInt32(attribute->TypeOID);
+      WriteValue(row->GetAttributeAsVariant(attribute->Name(), true), net, settings,
+                 static_cast<TPgRowType*>(attribute->ObjectType()), static_cast<Word>(attribute->SubDataType()),
+                 static_cast<Word>(attribute->DataType()));
+    }
+    return;
+  }
   WriteBinaryBody(value, net, settings, subType, dataType);
 }
 

@@ -8,8 +8,8 @@
 // forms must have exactly their width, and the counts inside a numeric, a path or a polygon must
 // agree with the length before anything is allocated.
 //
-// Composite rows are the composite row types' values (not built yet): their reads and writes raise
-// an internal assertion until then.
+// A composite value is read into the TPgRow of its slot and written from a row (or its composite
+// text) attribute by attribute.
 
 #include <string_view>
 
@@ -22,6 +22,7 @@
 namespace tervane {
 
 class TPgSQLNet;
+class TPgRow;
 class TPgRowType;
 
 // The message of a numeric text that cannot be read (EConvertError, with the text).
@@ -61,6 +62,8 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // sub type.
   static void WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
                          TPgRowType* rowType, Word subType, Word dataType);
+  // A composite value of `length` bytes into the row's buffer.
+  static void ReadRow(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim, TPgRow& row);
 
   // Numerics built for writing. ParseNumericText raises EConvertError SInvalidNumericString (also
   // for more digits than the record holds).

@@ -48,7 +48,7 @@ bool IsEncodingName(std::string_view text) {
 
 TPgSQLConnection::TPgSQLConnection()
     : TCRConnection(TCRCommandClass::Of<TPgSQLCommand>(), TCRTransactionClass::Of<TPgSQLTransaction>()),
-      types_(std::make_unique<TPgSQLTypes>(settings_)) {}
+      types_(std::make_unique<TPgSQLTypes>(settings_, this)) {}
 
 TPgSQLConnection::~TPgSQLConnection() {
   try {

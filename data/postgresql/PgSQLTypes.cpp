@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "data/access/SQLInfo.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/postgresql/PgDataTypeMap.h"
 #include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgRowTypes.h"
+#include "data/postgresql/PgSQLConnection.h"
+#include "platform/Exceptions.h"
 
 namespace tervane {
 
@@ -299,7 +303,63 @@ Integer TPgSQLTypes::ParamTypeOID(Word dataType, Word subDataType) {
 
 Word TPgSQLTypes::DBTypeOfOID(Integer oid) { return FindOid(kDBTypes, oid); }
 
-TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer) { return nullptr; }
+TPgSQLTypes::~TPgSQLTypes() {
+  std::lock_guard lock(rowTypesLock_);
+  for (TPgRowType* rowType : rowTypes_) TSharedObject::Release(rowType);
+}
+
+TPgSQLConnection& TPgSQLTypes::CatalogConnection() {
+  TPgSQLProtocol* protocol = connection_->GetProtocol();
+  const bool idle = protocol && protocol->State() == PgProtocolState::psReady;
+  return idle ? *connection_ : connection_->GetTypeConnection();
+}
+
+TPgRowType* TPgSQLTypes::KeepRowType(TPgRowType* rowType) {
+  std::lock_guard lock(rowTypesLock_);
+  rowTypes_.push_back(rowType);
+  return rowType;
+}
+
+TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer oid) {
+  if (!connection_) return nullptr;
+  {
+    std::lock_guard lock(rowTypesLock_);
+    for (TPgRowType* rowType : rowTypes_)
+      if (rowType->TypeOID == oid) return rowType;
+  }
+  // The registry's reference.
+  auto* rowType = new TPgRowType();
+  try {
+    if (rowType->DescribeByOID(CatalogConnection(), oid)) return KeepRowType(rowType);
+  } catch (const Exception&) {
+    // A catalog that cannot be read makes the type an ordinary one.
+  }
+  rowType->Release();
+  return nullptr;
+}
+
+TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
+  if (!connection_) return nullptr;
+  const TSQLInfo& info = connection_->GetSQLInfo();
+  const TExtTableInfo parts = info.SplitObjectName(name);
+  const AnsiString schema =
+      parts.Schema.empty() ? connection_->GetCachedSchema() : info.NormalizeName(parts.Schema, false, true);
+  // A described row type is named so.
+  const AnsiString key = info.QuoteIfNeed(schema) + "." + info.QuoteIfNeed(info.NormalizeName(parts.Table, false, true));
+  {
+    std::lock_guard lock(rowTypesLock_);
+    for (TPgRowType* rowType : rowTypes_)
+      if (rowType->Name() == key) return rowType;
+  }
+  // The registry's reference.
+  auto* rowType = new TPgRowType();
+  try {
+    if (rowType->DescribeByName(CatalogConnection(), name)) return KeepRowType(rowType);
+  } catch (const Exception&) {
+  }
+  rowType->Release();
+  return nullptr;
+}
 
 bool TPgSQLTypes::IsKnownNonComposite(Integer oid) {
   std::lock_guard lock(nonCompositeLock_);

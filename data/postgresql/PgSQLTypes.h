@@ -18,6 +18,7 @@ namespace tervane {
 
 class TFetchConverter;
 class TPgRowType;
+class TPgSQLConnection;
 
 // The switches of one MapType call; who supplies which is the caller's business (record set,
 // command, bound parameter).
@@ -56,8 +57,11 @@ class TPgSQLTypes : public TObject {
   // Strings from this length on go to the string heap when FlatBuffers is off.
   static constexpr Integer FlatStringLimit = 32;
 
-  // `settings` are the connection's; they must outlive the registry.
-  explicit TPgSQLTypes(const TPgConnectionSettings& settings) : settings_(settings) {}
+  // `settings` are the connection's; they must outlive the registry. Without a connection no
+  // composite type is found.
+  explicit TPgSQLTypes(const TPgConnectionSettings& settings, TPgSQLConnection* connection = nullptr)
+      : settings_(settings), connection_(connection) {}
+  ~TPgSQLTypes() override;
   TPgSQLTypes(const TPgSQLTypes&) = delete;
   TPgSQLTypes& operator=(const TPgSQLTypes&) = delete;
 
@@ -74,9 +78,12 @@ class TPgSQLTypes : public TObject {
   // The database type code (DBTypeCode) of an OID; 0 for none.
   static Word DBTypeOfOID(Integer oid);
 
-  // The row type of a composite OID, or null. Row types are described from the catalog by the
-  // composite row types (not built yet): until then none is found.
+  // The row type of a composite OID, or null: cached, or described from the catalog on the
+  // connection (or on its type connection while a result is being read there). The registry
+  // holds a reference on each row type it keeps.
   TPgRowType* GetRowTypeByOID(Integer oid);
+  // The row type of "schema.name" or "name" (the current schema), or null.
+  TPgRowType* GetRowTypeByName(const AnsiString& name);
   // The OIDs found not to be composite types so far.
   Integer NonCompositeCount();
 
@@ -84,7 +91,14 @@ class TPgSQLTypes : public TObject {
   bool IsKnownNonComposite(Integer oid);
   void AddNonComposite(Integer oid);
 
+  // The connection the catalog is read on: itself when idle, else its type connection.
+  TPgSQLConnection& CatalogConnection();
+  TPgRowType* KeepRowType(TPgRowType* rowType);
+
   const TPgConnectionSettings& settings_;
+  TPgSQLConnection* connection_;
+  TCriticalSection rowTypesLock_;
+  std::vector<TPgRowType*> rowTypes_;
   TCriticalSection nonCompositeLock_;
   std::vector<Integer> nonComposite_;
 };

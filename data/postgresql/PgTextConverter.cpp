@@ -12,6 +12,7 @@
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgMessageBuffer.h"
 #include "data/postgresql/PgObjects.h"
+#include "data/postgresql/PgRowTypes.h"
 #include "platform/Bcd.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -172,6 +173,11 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
 
   std::string text = ReadText(net, length);
   switch (dataType) {
+    case dtObject:
+      // Attribute texts are set as 8-bit text of the code page.
+      static_cast<TPgRow&>(SlotObject(slot, slotSize, "TPgRow"))
+          .ParseRowText(settings.UseUnicode ? Utf8ToAnsi(text) : AnsiString(text));
+      return;
     case dtPgLargeObject:
       // The object's identifier; an OID above 2^31 keeps its bits.
       static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"))
@@ -380,6 +386,20 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
     case dtGuid:
       text = VarToStr(value);
       break;
+    case dtObject: {
+      AnsiString row;
+      if (value.VType() == varByRef) {
+        TObject* object = VarToObject(value);
+        if (!object || !object->IsClassByName("TPgRow")) throw Exception(SCannotConvertType);
+        row = static_cast<TPgRow*>(object)->RowToText();
+      } else if (VarIsStr(value)) {
+        row = VarToStr(value);
+      } else {
+        throw Exception(SCannotConvertType);
+      }
+      text = useUnicode ? AnsiToUtf8(row) : row;
+      break;
+    }
     case dtCursor: {
       AnsiString name = VarToCursorName(value);
       text = useUnicode ? AnsiToUtf8(name) : name;

@@ -423,7 +423,10 @@ TEST(PgValueToText, EachTypeAsLiteralOrCopyField) {
             "Cannot convert type");
   EXPECT_EQ(RaisedMessage([] { TC::ValueToText(Variant(5), dtPgInterval, true, false, true, false, 0); }),
             "Cannot convert type");
-  EXPECT_THROW(TC::ValueToText(Variant(5), dtObject, true, false, true, false, 0), EAssertionFailed);
+  // A composite value is a row or its composite text.
+  EXPECT_EQ(RaisedMessage([] { TC::ValueToText(Variant(5), dtObject, true, false, true, false, 0); }),
+            "Cannot convert type");
+  EXPECT_EQ(TC::ValueToText(Variant("(1,\"a b\")"), dtObject, false, false, true, false, 0), "'(1,\"a b\")'");
 }
 
 TEST(PgVariantConversions, HeldObjectsNewObjectsAndRefusals) {
