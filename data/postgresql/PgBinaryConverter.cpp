@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,31 @@ constexpr double kSecondsPerDay = 86'400.0;
 
 [[noreturn]] void RaiseInvalidBinary() { throw EConvertError(kInvalidBinaryValue); }
 
+// The bytes of one value: inline up to the widest fixed form (the common case, one per field of
+// every row fetched), on the heap beyond.
+class TValueBytes {
+ public:
+  explicit TValueBytes(std::size_t size) : size_(size) {
+    if (size > sizeof inline_) heap_ = std::make_unique_for_overwrite<Byte[]>(size);
+  }
+
+  Byte* data() { return heap_ ? heap_.get() : inline_; }
+  const Byte* data() const { return heap_ ? heap_.get() : inline_; }
+  std::size_t size() const { return size_; }
+  Byte operator[](std::size_t index) const { return data()[index]; }
+
+ private:
+  Byte inline_[32];
+  std::unique_ptr<Byte[]> heap_;
+  std::size_t size_;
+};
+
 // The bytes of one value, taken whole from the buffer: whatever they hold, the stream stays in
 // step. A length beyond the message's rest is the buffer's own error, raised before allocating.
-std::vector<Byte> TakeValueBytes(TPgSQLNet& net, Integer length) {
+TValueBytes TakeValueBytes(TPgSQLNet& net, Integer length) {
   if (length < 0) RaiseInvalidBinary();
   if (net.HasReadLimit() && length > net.ReadLimitRemaining()) net.SkipBytes(length);
-  std::vector<Byte> bytes(static_cast<std::size_t>(length));
+  TValueBytes bytes(static_cast<std::size_t>(length));
   net.ReadBytes(bytes.data(), 0, length);
   return bytes;
 }
@@ -54,7 +74,7 @@ std::vector<Byte> TakeValueBytes(TPgSQLNet& net, Integer length) {
 // Big-endian reads over a value's bytes, each checked against what is left.
 class TBinaryValueReader {
  public:
-  explicit TBinaryValueReader(const std::vector<Byte>& bytes) : data_(bytes.data()), left_(bytes.size()) {}
+  explicit TBinaryValueReader(const TValueBytes& bytes) : data_(bytes.data()), left_(bytes.size()) {}
 
   std::size_t Remaining() const { return left_; }
   Byte ReadByte() { return static_cast<Byte>(Read(1)); }
@@ -115,7 +135,7 @@ struct TWireNumeric {
 
 // Takes the value whole, then checks the digit count against the length and each digit's range.
 TWireNumeric ReadWireNumeric(TPgSQLNet& net, Integer length) {
-  std::vector<Byte> bytes = TakeValueBytes(net, length);
+  TValueBytes bytes = TakeValueBytes(net, length);
   TBinaryValueReader reader(bytes);
   TWireNumeric numeric;
   SmallInt count = reader.ReadInt16();
@@ -200,7 +220,7 @@ bool ParseGuidBytes(std::string_view text, Byte (&bytes)[16]) {
 }
 
 // The server's text of a uuid, as the text form stores it.
-std::string GuidText(const std::vector<Byte>& bytes) {
+std::string GuidText(const TValueBytes& bytes) {
   static const char kHex[] = "0123456789abcdef";
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -638,7 +658,7 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       break;
   }
 
-  std::vector<Byte> bytes = TakeValueBytes(net, length);
+  TValueBytes bytes = TakeValueBytes(net, length);
   TBinaryValueReader reader(bytes);
   switch (dataType) {
     case dtGuid: {
