@@ -211,6 +211,13 @@ void TCustomDADataSet::SetReadOnly(bool value) {
   if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prReadOnly, value);
 }
 
+void TCustomDADataSet::SetUpdatingTable(const AnsiString& value) {
+  if (value == updatingTable_) return;
+  updatingTable_ = value;
+  if (Active())
+    if (TDADataSetService* service = DADataSetService()) service->UpdatingTableChanged();
+}
+
 void TCustomDADataSet::SetRefreshOptions(TRefreshOptions value) {
   refreshOptions_ = value;
   if (TCRRecordSet* recordSet = IRecordSet())
@@ -389,6 +396,14 @@ void TCustomDADataSet::WriteRecordSetProps(TCRRecordSet& recordSet) {
   recordSet.SetEncryptor(encryption_->Encryptor());
 }
 
+void TCustomDADataSet::ClearTablesInfo() {
+  TCRRecordSet* recordSet = IRecordSet();
+  if (!recordSet) return;
+  recordSet->TablesInfo().Clear();
+  // The updating table the service found was one of them.
+  if (TDADataSetService* service = DADataSetService()) service->ResetUpdateInfo();
+}
+
 void TCustomDADataSet::RecordSetFieldsChanged() {
   if (TDADataSetService* service = DADataSetService()) service->ResetUpdateInfo();
 }
@@ -533,7 +548,7 @@ void TCustomDADataSet::UnPrepare() {
     });
     TMemDataSet::UnPrepare();
   }
-  if (TCRRecordSet* recordSet = IRecordSet()) recordSet->TablesInfo().Clear();
+  ClearTablesInfo();
   if (traced) monitor.SQLUnprepare(this, GetFinalSQL(), false, messageID, &Params());
 }
 
@@ -625,8 +640,7 @@ void TCustomDADataSet::CloseCursor() {
 
 void TCustomDADataSet::InternalClose() {
   TScopeExit cleanUp([this] {
-    if (!IsPrepared())
-      if (TCRRecordSet* recordSet = IRecordSet()) recordSet->TablesInfo().Clear();
+    if (!IsPrepared()) ClearTablesInfo();
     if (TDADataSetService* service = DADataSetService()) service->CloseCursor();
   });
   try {
