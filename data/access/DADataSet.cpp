@@ -211,6 +211,12 @@ void TCustomDADataSet::SetReadOnly(bool value) {
   if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prReadOnly, value);
 }
 
+void TCustomDADataSet::SetKeyFields(const AnsiString& value) {
+  if (value == keyFields_) return;
+  keyFields_ = value;
+  if (TDADataSetService* service = DADataSetService()) service->KeyFieldsChanged();
+}
+
 void TCustomDADataSet::SetUpdatingTable(const AnsiString& value) {
   if (value == updatingTable_) return;
   updatingTable_ = value;

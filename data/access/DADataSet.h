@@ -132,7 +132,8 @@ class TCustomDADataSet : public TMemDataSet,
   void SetAutoCommit(bool value);
   TRefreshOptions RefreshOptions() const { return refreshOptions_; }
   const AnsiString& KeyFields() const { return keyFields_; }
-  virtual void SetKeyFields(const AnsiString& value) { keyFields_ = value; }
+  // The service drops the key fields it found.
+  virtual void SetKeyFields(const AnsiString& value);
   // The table that record changes go to: a table or alias of the query's FROM list, or any table
   // when the list cannot be read. Empty: the query's first table. A change on an open dataset lets
   // the service find the table and the writable fields again.

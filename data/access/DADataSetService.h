@@ -60,6 +60,8 @@ class TDADataSetService : public TDataSetService {
   // The master's values for a detail's parameters; nothing here.
   virtual void UpdateMasterParams(TDAParams& /*params*/) {}
   virtual bool CanModify();
+  // KeyFields changed: the key lists are found again on their next use.
+  void KeyFieldsChanged() { keyValid_ = keyAllValid_ = false; }
   // Every data field with a descriptor takes the server's default text.
   virtual void FillFieldsDefaultValues();
   virtual void OpenNextResult();
