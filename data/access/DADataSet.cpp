@@ -269,6 +269,7 @@ void TCustomDADataSet::AssignTo(TPersistent* dest) const {
   target->SetAutoCommit(autoCommit_);
   target->SetRefreshOptions(refreshOptions_);
   target->SetKeyFields(keyFields_);
+  target->SetUpdatingTable(updatingTable_);
   target->SetOptions(*options_);
   target->SetDataTypeMap(*dataTypeMap_);
   target->SetEncryption(*encryption_);
