@@ -119,6 +119,21 @@ TEST_F(SQLGeneratorTest, ParameterInformationNamesFieldAndValue) {
   EXPECT_THAT(ParamInfos(), ElementsAre("K/old-1"));
 }
 
+// Names that need quotes are quoted, parameter names too; QuoteNames quotes every name.
+TEST_F(SQLGeneratorTest, NamesAreQuotedAsTheDialectAndQuoteNamesSay) {
+  dataSet->SetKeyFields("K");
+  OpenQuery("SELECT K, \"a b\" FROM T", {TableColumn("K", "T"), TableColumn("a b", "T")}, {1, 2});
+  EXPECT_EQ(Generator().GenerateSQL(stUpdate, false),
+            "UPDATE T\r\nSET\r\n  K = :K, \"a b\" = :\"a b\"\r\nWHERE\r\n  K = :Old_K");
+  EXPECT_EQ(Generator().GenerateSQL(stRefreshCheckDeleted, false), "SELECT K FROM T ORDER BY K");
+  dataSet->Close();
+  dataSet->Options().SetQuoteNames(true);
+  dataSet->Open();
+  EXPECT_EQ(Generator().GenerateSQL(stUpdate, false, -1, &params),
+            "UPDATE \"T\"\r\nSET\r\n  \"K\" = ?, \"a b\" = ?\r\nWHERE\r\n  \"K\" = ?");
+  EXPECT_THAT(ParamNames(), ElementsAre("\"K\"", "\"a b\"", "\"Old_K\""));
+}
+
 // Modified-only: an UPDATE writes the changed fields only and is empty when none changed; an
 // INSERT leaves out the null values and keeps its frame when every value is null.
 TEST_F(SQLGeneratorTest, ModifiedOnlyWritesChangedOrNonNullFields) {
