@@ -211,6 +211,19 @@ void TCustomDADataSet::SetReadOnly(bool value) {
   if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prReadOnly, value);
 }
 
+void TCustomDADataSet::SetKeyFields(const AnsiString& value) {
+  if (value == keyFields_) return;
+  keyFields_ = value;
+  if (TDADataSetService* service = DADataSetService()) service->KeyFieldsChanged();
+}
+
+void TCustomDADataSet::SetUpdatingTable(const AnsiString& value) {
+  if (value == updatingTable_) return;
+  updatingTable_ = value;
+  if (Active())
+    if (TDADataSetService* service = DADataSetService()) service->UpdatingTableChanged();
+}
+
 void TCustomDADataSet::SetRefreshOptions(TRefreshOptions value) {
   refreshOptions_ = value;
   if (TCRRecordSet* recordSet = IRecordSet())
@@ -256,6 +269,7 @@ void TCustomDADataSet::AssignTo(TPersistent* dest) const {
   target->SetAutoCommit(autoCommit_);
   target->SetRefreshOptions(refreshOptions_);
   target->SetKeyFields(keyFields_);
+  target->SetUpdatingTable(updatingTable_);
   target->SetOptions(*options_);
   target->SetDataTypeMap(*dataTypeMap_);
   target->SetEncryption(*encryption_);
@@ -387,6 +401,14 @@ void TCustomDADataSet::WriteRecordSetProps(TCRRecordSet& recordSet) {
   recordSet.GetCommand()->SetProp(prEnableFMTBCD, options.EnableFMTBCD());
   recordSet.SetProp(prEncryptedFields, encryption_->Fields());
   recordSet.SetEncryptor(encryption_->Encryptor());
+}
+
+void TCustomDADataSet::ClearTablesInfo() {
+  TCRRecordSet* recordSet = IRecordSet();
+  if (!recordSet) return;
+  recordSet->TablesInfo().Clear();
+  // The updating table the service found was one of them.
+  if (TDADataSetService* service = DADataSetService()) service->ResetUpdateInfo();
 }
 
 void TCustomDADataSet::RecordSetFieldsChanged() {
@@ -533,7 +555,7 @@ void TCustomDADataSet::UnPrepare() {
     });
     TMemDataSet::UnPrepare();
   }
-  if (TCRRecordSet* recordSet = IRecordSet()) recordSet->TablesInfo().Clear();
+  ClearTablesInfo();
   if (traced) monitor.SQLUnprepare(this, GetFinalSQL(), false, messageID, &Params());
 }
 
@@ -625,8 +647,7 @@ void TCustomDADataSet::CloseCursor() {
 
 void TCustomDADataSet::InternalClose() {
   TScopeExit cleanUp([this] {
-    if (!IsPrepared())
-      if (TCRRecordSet* recordSet = IRecordSet()) recordSet->TablesInfo().Clear();
+    if (!IsPrepared()) ClearTablesInfo();
     if (TDADataSetService* service = DADataSetService()) service->CloseCursor();
   });
   try {

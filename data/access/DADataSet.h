@@ -132,6 +132,13 @@ class TCustomDADataSet : public TMemDataSet,
   void SetAutoCommit(bool value);
   TRefreshOptions RefreshOptions() const { return refreshOptions_; }
   const AnsiString& KeyFields() const { return keyFields_; }
+  // The service drops the key fields it found.
+  virtual void SetKeyFields(const AnsiString& value);
+  // The table that record changes go to: a table or alias of the query's FROM list, or any table
+  // when the list cannot be read. Empty: the query's first table. A change on an open dataset lets
+  // the service find the table and the writable fields again.
+  const AnsiString& UpdatingTable() const { return updatingTable_; }
+  virtual void SetUpdatingTable(const AnsiString& value);
   TDADataSetOptions& Options() const { return *options_; }
   TDAEncryptionOptions& Encryption() const { return *encryption_; }
   // The setters copy the given object's values through the option setters.
@@ -253,6 +260,8 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDBAccessUtils;
   friend class TDADataSetOptions;
   friend class TDAEncryptionOptions;
+  friend class TDADataSetService;
+  friend class TDASQLGenerator;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
@@ -295,7 +304,6 @@ class TCustomDADataSet : public TMemDataSet,
   virtual TDATransaction* GetTransaction() const { return transaction_; }
   virtual TDATransaction* UsedTransaction() const;
   virtual TDATransaction* UsedUpdateTransaction() const;
-  virtual void SetKeyFields(const AnsiString& value) { keyFields_ = value; }
   virtual void BeforeOpenCursor(bool /*infoQuery*/) {}
   virtual void AfterOpenCursor(bool /*infoQuery*/) {}
   virtual void InternalExecute();
@@ -340,6 +348,8 @@ class TCustomDADataSet : public TMemDataSet,
   void RecordSetBeforeFetch(bool& cancel) { DoBeforeFetch(cancel); }
   void RecordSetAfterFetch() { DoAfterFetch(); }
   void RecordSetFieldsChanged();
+  // Forgets the query's tables, and with them what the service learned of the updating table.
+  void ClearTablesInfo();
   TDAFieldTypeMapClass DataTypeMapFieldTypes() { return sqlObject_->GetFieldTypeMapClass(); }
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   bool Tracing() const;
@@ -377,6 +387,7 @@ class TCustomDADataSet : public TMemDataSet,
   bool autoCommit_ = true;
   TRefreshOptions refreshOptions_;
   AnsiString keyFields_;
+  AnsiString updatingTable_;
   AnsiString filterSQL_;
   std::unique_ptr<TDADataSetOptions> options_;
   std::unique_ptr<TDAEncryptionOptions> encryption_;

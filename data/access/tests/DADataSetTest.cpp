@@ -601,6 +601,8 @@ TEST_F(DADataSetTest, AssignCopiesTheStatementAndTheSettings) {
   dataSet->SetDebug(true);
   dataSet->SetAutoCommit(false);
   dataSet->SQLInsert().SetText("insert into numbers values (:id)");
+  dataSet->SetKeyFields("ID");
+  dataSet->SetUpdatingTable("numbers");
   TCustomDADataSet copy(nullptr);
   copy.Assign(dataSet.get());
   EXPECT_EQ(copy.Connection(), connection.get());
@@ -609,6 +611,8 @@ TEST_F(DADataSetTest, AssignCopiesTheStatementAndTheSettings) {
   EXPECT_EQ(copy.FetchRows(), 7);
   EXPECT_TRUE(copy.Debug());
   EXPECT_FALSE(copy.AutoCommit());
+  EXPECT_EQ(copy.KeyFields(), "ID");
+  EXPECT_EQ(copy.UpdatingTable(), "numbers");
   copy.Open();
   EXPECT_EQ(copy.RecordCount(), 2);
 }

@@ -21,12 +21,22 @@ void TTestRecordSet::ExecCommand() {
 void TTestRecordSet::InternalInitFields() {
   const TTestRows* result = Command().Result();
   if (!result) return;
+  // The tables of the FROM list, as a provider reads them from the statement.
+  Command().GetSQLInfo().ParseTablesInfo(Command().SQL(), TablesInfo());
   for (std::size_t i = 0; i < result->Columns.size(); ++i) {
     const TTestColumn& column = result->Columns[i];
     std::unique_ptr<TFieldDesc> desc = GetFieldDescClass().Create();
     auto& field = static_cast<TCRFieldDesc&>(*desc);
     field.SetName(column.Name);
-    field.SetActualName(column.Name);
+    field.SetActualName(column.ActualName.empty() ? column.Name : column.ActualName);
+    field.SetReadOnly(column.ReadOnly);
+    field.SetIsAutoIncrement(column.AutoIncrement);
+    field.SetDefaultExpr(column.DefaultExpr);
+    if (!column.Table.empty()) {
+      Integer table = TablesInfo().IndexByName(column.Table);
+      if (table < 0) table = TablesInfo().IndexByAlias(column.Table);
+      if (table >= 0) field.SetTableInfo(&TablesInfo().GetItem(table));
+    }
     field.SetDataType(column.DataType);
     field.SetLength(static_cast<Word>(column.Length));
     field.SetScale(column.Scale);

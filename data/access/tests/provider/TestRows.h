@@ -24,6 +24,14 @@ struct TTestColumn {
   Integer DBScale = 0;
   // A calculated column gets no values from the rows.
   TFieldDescKind Kind = fdkData;
+  // The column's table as the query's FROM list names it (table name or alias); empty for none.
+  AnsiString Table{};
+  // The column's name in its table; empty: Name.
+  AnsiString ActualName{};
+  bool ReadOnly = false;
+  bool AutoIncrement = false;
+  // The server's default expression.
+  AnsiString DefaultExpr{};
 };
 
 struct TTestRows {
