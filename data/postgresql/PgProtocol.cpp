@@ -659,6 +659,14 @@ TPgSQLNet& TPgSQLProtocol::GetCopyStream() {
 }
 void TPgSQLProtocol::SendCopyData() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
 void TPgSQLProtocol::EndCopy() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
+void TPgSQLProtocol::FailCopy(const AnsiString&) {
+  Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__);
+  // Without the end-of-data line the server never commits: closing ends its COPY.
+  broken_ = true;
+  net_->ClearWriteBuffer();
+  net_->SetVio(nullptr);
+  SetState(PgProtocolState::psNone);
+}
 
 TPgSQLItemDescs TPgSQLProtocol::GetParamDescs(const TPgSQLStatement* statement) const {
   Assert(statement != nullptr, kModule, __LINE__);

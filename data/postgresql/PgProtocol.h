@@ -193,6 +193,9 @@ class TPgSQLProtocol : public TObject {
   virtual TPgSQLNet& GetCopyStream();
   virtual void SendCopyData();
   virtual void EndCopy();
+  // Abandons the COPY so the server commits none of it: the unsent data is dropped and the
+  // server's answer read. Protocol 2.0 has no message for it: the connection is closed instead.
+  virtual void FailCopy(const AnsiString& reason);
 
   // Function calls. CallFunction sends one call with the arguments and reads its result (see
   // TPgSQLFuncParam); the server's error is raised and the connection stays usable. A buffer
