@@ -1,12 +1,13 @@
 // Bulk loading of 1,000,000 rows (integer, 30-character text, timestamp) by COPY, in text and in
 // binary form, beside libpq's PQputCopyData loading the same rows, encoded the same way, in the
 // same run; neither side uses TLS. Each side loads into a temporary table of its own, emptied
-// before every run. Prints the wall time of the best of three runs of each; the last line is the
+// before every run. Prints the wall time (and the client's CPU time) of the best of five runs of each; the last line is the
 // binary ratio (ours over libpq's).
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,7 @@ using namespace tervane;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 // 2026-01-01 00:00:00 in days since 1899-12-30, and the same in microseconds since 2000-01-01.
 constexpr double kBaseDay = 46023.0;
 constexpr std::int64_t kBasePgMicros = 820540800LL * 1000000;
@@ -36,12 +37,37 @@ std::string Port() {
   return port && *port ? port : "5506";
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The client's CPU time of the last measured load.
+double lastCpu = 0;
+
 template <class F>
 double Seconds(F&& work) {
+  double cpu = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
   work();
   std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  lastCpu = CpuSeconds() - cpu;
   return wall.count();
+}
+
+struct Figures {
+  double wall = 1e300;
+  double cpu = 0;
+};
+
+void Keep(Figures& best, double wall) {
+  if (wall < best.wall) best = {wall, lastCpu};
+}
+
+void Print(const char* name, const Figures& f) {
+  std::printf("%-24s wall %.3f s  client CPU %.3f s\n", name, f.wall, f.cpu);
 }
 
 // Row i: i, a 30-character text that changes with i, and a timestamp i seconds after the base.
@@ -168,23 +194,23 @@ int main() {
     }
     LibpqExec(connection, "SET TIME ZONE 'UTC'", PGRES_COMMAND_OK);
     LibpqExec(connection, "CREATE TEMP TABLE theirs (id integer, name text, at timestamp)", PGRES_COMMAND_OK);
-    double text = 1e300, binary = 1e300, libpqText = 1e300, libpqBinary = 1e300;
+    Figures text, binary, libpqText, libpqBinary;
     for (int run = 0; run < kRuns; ++run) {
-      text = std::min(text, Ours(ours, true));
-      libpqText = std::min(libpqText, Libpq(connection, true));
+      Keep(text, Ours(ours, true));
+      Keep(libpqText, Libpq(connection, true));
       if (run == 0) Check(ours, connection, "text");
-      binary = std::min(binary, Ours(ours, false));
-      libpqBinary = std::min(libpqBinary, Libpq(connection, false));
+      Keep(binary, Ours(ours, false));
+      Keep(libpqBinary, Libpq(connection, false));
       if (run == 0) Check(ours, connection, "binary");
     }
     PQfinish(connection);
     std::printf("copy, %d rows (integer, 30-character text, timestamp), no TLS, best of %d runs\n", kRows, kRuns);
-    std::printf("%-24s wall %.3f s\n", "tervane loader, text:", text);
-    std::printf("%-24s wall %.3f s\n", "libpq, text:", libpqText);
-    std::printf("%-24s wall %.3f s\n", "tervane loader, binary:", binary);
-    std::printf("%-24s wall %.3f s\n", "libpq, binary:", libpqBinary);
-    std::printf("text ratio: %.3f\n", text / libpqText);
-    std::printf("binary ratio: %.3f\n", binary / libpqBinary);
+    Print("tervane loader, text:", text);
+    Print("libpq, text:", libpqText);
+    Print("tervane loader, binary:", binary);
+    Print("libpq, binary:", libpqBinary);
+    std::printf("text ratio: %.3f\n", text.wall / libpqText.wall);
+    std::printf("binary ratio: %.3f\n", binary.wall / libpqBinary.wall);
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     std::printf("copy needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT)\n", Port().c_str());

@@ -16,6 +16,7 @@ namespace tervane {
 namespace {
 
 constexpr const char* kLoaderModule = "PgLoader";
+const Variant kNoValue;
 constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and its terminating zero: 11 bytes
 
 }  // namespace
@@ -82,6 +83,10 @@ void TPgSQLLoader::Prepare() {
   TCRLoader::Prepare();
   textMode_ = textModeOption_ || connection.GetProtocolVersion() == pv20;
   rowValues_.assign(static_cast<std::size_t>(Columns().Count()), Variant());
+  rowGiven_.assign(rowValues_.size(), false);
+  loadColumns_.clear();
+  for (Integer i = 0; i < Columns().Count(); ++i)
+    loadColumns_.push_back(static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i)));
 
   const TSQLInfo& info = connection.GetSQLInfo();
   AnsiString sql = "COPY ";
@@ -116,6 +121,7 @@ void TPgSQLLoader::Prepare() {
 
 void TPgSQLLoader::Reset() {
   rowValues_.clear();
+  rowGiven_.clear();
   prepared_ = false;
   blockOpened_ = false;
   buffer_ = nullptr;
@@ -133,10 +139,13 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
       column < Columns().Count()) {
     WriteRow();
     // A column not given in the new row is NULL, not the value of the row before.
-    for (Variant& v : rowValues_) v = Variant();
+    rowGiven_.assign(rowGiven_.size(), false);
   }
   TCRLoader::PutColumnData(column, row, value);
-  if (static_cast<std::size_t>(column) < rowValues_.size()) rowValues_[static_cast<std::size_t>(column)] = value;
+  if (static_cast<std::size_t>(column) < rowValues_.size()) {
+    rowValues_[static_cast<std::size_t>(column)] = value;
+    rowGiven_[static_cast<std::size_t>(column)] = true;
+  }
 }
 
 TPgSQLNet& TPgSQLLoader::OpenBlock() {
@@ -161,27 +170,28 @@ void TPgSQLLoader::CloseBlock() {
 
 void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
   TPgSQLConnection& connection = Connection();
-  const Integer count = Columns().Count();
+  const std::size_t count = loadColumns_.size();
   if (!textMode_) {
     net.WriteInt16(static_cast<SmallInt>(count));
-    for (Integer i = 0; i < count; ++i) {
-      auto& column = static_cast<TPgSQLLoaderColumn&>(*Columns().GetItem(i));
-      TPgBinaryConverter::WriteValue(rowValues_[static_cast<std::size_t>(i)], net, connection.Settings(),
-                                     column.RowType(), column.SubDataType(), column.DataType());
+    const TPgConnectionSettings& settings = connection.Settings();
+    for (std::size_t i = 0; i < count; ++i) {
+      const TPgSQLLoaderColumn& column = *loadColumns_[i];
+      TPgBinaryConverter::WriteValue(rowGiven_[i] ? rowValues_[i] : kNoValue, net, settings, column.RowType(), column.SubDataType(),
+                                     column.DataType());
     }
     return;
   }
   const bool useUnicode = connection.UseUnicode();
   const bool eString = connection.VersionIsEqualOrHigher(9, 0);
-  for (Integer i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
-    const Variant& value = rowValues_[static_cast<std::size_t>(i)];
+    const Variant& value = rowGiven_[i] ? rowValues_[i] : kNoValue;
     // Only a missing value is NULL: an empty string is a value of its own.
     if (VarIsNull(value) || VarIsEmpty(value)) {
       net.WriteBytes("\\N", 0, 2);
       continue;
     }
-    auto& column = static_cast<TPgSQLLoaderColumn&>(*Columns().GetItem(i));
+    const TPgSQLLoaderColumn& column = *loadColumns_[i];
     AnsiString text = TPgTextConverter::ValueToText(value, column.DataType(), eString, true, false, useUnicode,
                                                     column.SubDataType());
     net.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));

@@ -84,6 +84,11 @@ class TPgSQLLoader : public TCRLoader {
   bool textModeOption_ = false;
   bool textMode_ = false;
   std::vector<Variant> rowValues_;
+  // Which row values were put for the row being filled; the others are NULL. The values stay, so
+  // the next row's values reuse their storage.
+  std::vector<bool> rowGiven_;
+  // The columns of the load, looked up once when it starts.
+  std::vector<TPgSQLLoaderColumn*> loadColumns_;
   bool prepared_ = false;
   bool blockOpened_ = false;
 };
