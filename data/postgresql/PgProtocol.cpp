@@ -379,6 +379,7 @@ void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) 
       lastMessageType_ = type;
       bool goOn = ProcessMessage(type);
       if (pendingError_ && pendingError_->IsFatal()) break;
+      if (asyncOnly_ && net_->GetReadAvailable() <= 0) break;
       if (wait) continue;
       if (!goOn) break;
       if (whileType ? type != untilType : type == untilType) break;
@@ -419,6 +420,23 @@ void TPgSQLProtocol::StopWaiting() {
   } catch (...) {
     // The waiting loop sees the flag with the next message, or its transport's failure.
   }
+}
+
+bool TPgSQLProtocol::ReadAsyncMessages(Integer timeout) {
+  BeginExchange();
+  if (net_->GetReadAvailable() <= 0) {
+    if (!net_->GetVio()) RaiseFatal("Not connected");
+    if (!net_->GetVio()->WaitForData(timeout)) return false;
+  }
+  asyncOnly_ = true;
+  try {
+    ProcessMessages();
+  } catch (...) {
+    asyncOnly_ = false;
+    throw;
+  }
+  asyncOnly_ = false;
+  return true;
 }
 
 bool TPgSQLProtocol::ProcessMessage(char type) {

@@ -8,6 +8,7 @@
 #include "data/postgresql/PgProtocol30.h"
 #include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLInfo.h"
+#include "data/postgresql/PgSQLNotifications.h"
 #include "data/postgresql/PgSQLTransaction.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -50,6 +51,8 @@ TPgSQLConnection::TPgSQLConnection()
       types_(std::make_unique<TPgSQLTypes>(settings_)) {}
 
 TPgSQLConnection::~TPgSQLConnection() {
+  // Its listener thread and connection end before anything they were copied from.
+  notificationsHandler_.reset();
   try {
     Disconnect();
   } catch (...) {
@@ -449,6 +452,11 @@ void TPgSQLConnection::NoticeHook(TPgErrors& notices) {
 void TPgSQLConnection::NotificationHook(const AnsiString& name, Integer pid, const AnsiString& payload) {
   if (!OnNotification) return;
   OnNotification(DecodeText(name), pid, DecodeText(payload));
+}
+
+TPgSQLNotificationsHandler& TPgSQLConnection::GetNotificationsHandler() {
+  if (!notificationsHandler_) notificationsHandler_ = std::make_unique<TPgSQLNotificationsHandler>(*this);
+  return *notificationsHandler_;
 }
 
 }  // namespace tervane
