@@ -120,6 +120,8 @@ void TPgSQLLoader::Prepare() {
 }
 
 void TPgSQLLoader::Reset() {
+  // A COPY still open would leave the connection unable to run anything else.
+  if (prepared_) AbortCopy("load reset");
   rowValues_.clear();
   rowGiven_.clear();
   prepared_ = false;
@@ -203,8 +205,6 @@ void TPgSQLLoader::WriteRow() {
   TPgSQLNet& net = OpenBlock();
   try {
     EncodeRow(net);
-  } catch (const EPgError&) {
-    throw;
   } catch (...) {
     // Part of the row is in the block: the COPY cannot go on, and must commit nothing.
     AbortCopy("a row could not be encoded");

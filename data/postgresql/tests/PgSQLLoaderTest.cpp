@@ -193,6 +193,29 @@ TEST_F(PgSQLLoader, AFailingRowLeavesTheTableUnchanged) {
   }
 }
 
+// A load left open (prepared again, or the loader freed) commits nothing and frees the connection.
+TEST_F(PgSQLLoader, AnAbandonedLoadCommitsNothing) {
+  {
+    TPgSQLLoader loader;
+    SetUpLoader(loader, false);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 1);
+    loader.DoLoad();
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 2);
+    loader.DoLoad();
+    loader.Finish();
+  }
+  {
+    TPgSQLLoader loader;
+    SetUpLoader(loader, true);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 3);
+    loader.DoLoad();
+  }
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"2|(null)"}));
+}
+
 TEST_F(PgSQLLoader, FinishWithoutPrepareSendsNothingAndPropsAreChecked) {
   TPgSQLLoader loader;
   SetUpLoader(loader, true);
