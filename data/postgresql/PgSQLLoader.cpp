@@ -9,6 +9,7 @@
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgTextConverter.h"
 #include "platform/Exceptions.h"
+#include "platform/NumberText.h"
 #include "platform/StrUtils.h"
 
 namespace tervane {
