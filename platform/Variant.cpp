@@ -156,6 +156,12 @@ TDecimalDigits RangedIntegerDigits(const Variant& v, TVarType target, const TDec
 }
 
 Int64 RangedInt64(const Variant& v, TVarType target, Int64 min, Int64 max) {
+  // A stored integer needs no rounding: only the range is checked (the common case, kept fast).
+  if (IsSignedStored(v.VType()) && v.VType() != varBoolean) {
+    Int64 value = StoredInt(v);
+    if (value < min || value > max) OverflowError(v, target);
+    return value;
+  }
   TDecimalDigits d = RangedIntegerDigits(v, target, TDecimalDigits::FromInt64(min), TDecimalDigits::FromInt64(max));
   Int64 value = 0;
   d.ToInt64(value);

@@ -136,6 +136,8 @@ class Variant {
   Variant(const TBytes& bytes);
 
   TVarType VType() const { return vtype_; }
+  // The stored text of a varString, without a copy; null for any other kind.
+  const AnsiString* AnsiText() const { return vtype_ == varString ? std::get_if<AnsiString>(&value_) : nullptr; }
 
   // Conversions by the rules above; the target's name appears in the messages.
   Integer AsInteger() const;

@@ -461,6 +461,11 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
     case dtHeapString:
     case dtBlob:
     case dtMemo:
+      // Text already in the connection's encoding goes out without a copy (bulk loads).
+      if (const AnsiString* text = value.AnsiText(); text && !settings.UseUnicode) {
+        WriteAnsiBytes(net, *text);
+        return;
+      }
       WriteAnsiBytes(net, BinaryBytesOf(value, dataType, settings.UseUnicode));
       return;
     case dtWideString:

@@ -379,6 +379,7 @@ void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) 
       lastMessageType_ = type;
       bool goOn = ProcessMessage(type);
       if (pendingError_ && pendingError_->IsFatal()) break;
+      if (asyncOnly_ && net_->GetReadAvailable() <= 0) break;
       if (wait) continue;
       if (!goOn) break;
       if (whileType ? type != untilType : type == untilType) break;
@@ -419,6 +420,23 @@ void TPgSQLProtocol::StopWaiting() {
   } catch (...) {
     // The waiting loop sees the flag with the next message, or its transport's failure.
   }
+}
+
+bool TPgSQLProtocol::ReadAsyncMessages(Integer timeout) {
+  BeginExchange();
+  if (net_->GetReadAvailable() <= 0) {
+    if (!net_->GetVio()) RaiseFatal("Not connected");
+    if (!net_->GetVio()->WaitForData(timeout)) return false;
+  }
+  asyncOnly_ = true;
+  try {
+    ProcessMessages();
+  } catch (...) {
+    asyncOnly_ = false;
+    throw;
+  }
+  asyncOnly_ = false;
+  return true;
 }
 
 bool TPgSQLProtocol::ProcessMessage(char type) {
@@ -659,6 +677,14 @@ TPgSQLNet& TPgSQLProtocol::GetCopyStream() {
 }
 void TPgSQLProtocol::SendCopyData() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
 void TPgSQLProtocol::EndCopy() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
+void TPgSQLProtocol::FailCopy(const AnsiString&) {
+  Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__);
+  // Without the end-of-data line the server never commits: closing ends its COPY.
+  broken_ = true;
+  net_->ClearWriteBuffer();
+  net_->SetVio(nullptr);
+  SetState(PgProtocolState::psNone);
+}
 
 TPgSQLItemDescs TPgSQLProtocol::GetParamDescs(const TPgSQLStatement* statement) const {
   Assert(statement != nullptr, kModule, __LINE__);

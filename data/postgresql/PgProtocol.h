@@ -193,6 +193,9 @@ class TPgSQLProtocol : public TObject {
   virtual TPgSQLNet& GetCopyStream();
   virtual void SendCopyData();
   virtual void EndCopy();
+  // Abandons the COPY so the server commits none of it: the unsent data is dropped and the
+  // server's answer read. Protocol 2.0 has no message for it: the connection is closed instead.
+  virtual void FailCopy(const AnsiString& reason);
 
   // Function calls. CallFunction sends one call with the arguments and reads its result (see
   // TPgSQLFuncParam); the server's error is raised and the connection stays usable. A buffer
@@ -228,6 +231,12 @@ class TPgSQLProtocol : public TObject {
   void ProcessMessages(char untilType = 0, bool whileType = false, bool wait = false);
   // Ends a loop in wait mode; may be called from another thread.
   void StopWaiting();
+  // Reads the messages the server sends unasked (notifications, notices, parameter changes) that
+  // are buffered or arrive within `timeout` (the transport's unit, seconds), then returns; it
+  // never writes. A listener calls it in slices and hands the connection over between them, so no
+  // other thread ever writes on the connection while it waits (a TLS session forbids that).
+  // Answers whether anything was read.
+  bool ReadAsyncMessages(Integer timeout);
 
  protected:
   // Framing of frontend messages.
@@ -316,6 +325,7 @@ class TPgSQLProtocol : public TObject {
   char lastMessageType_ = 0;  // of the last message the loop read
   std::atomic<bool> broken_{false};
   bool nextResultStarted_ = false;
+  bool asyncOnly_ = false;  // the loop ends once nothing more is buffered
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;

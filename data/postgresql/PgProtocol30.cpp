@@ -497,4 +497,21 @@ void TPgSQLProtocol30::EndCopy() {
   }
 }
 
+void TPgSQLProtocol30::FailCopy(const AnsiString& reason) {
+  Assert(State() == PgProtocolState::psCopyIn, kModule, __LINE__);
+  // The open block may hold part of a row: none of it goes out.
+  Net().ClearWriteBuffer();
+  StartMessage('f');
+  Net().WriteString(reason);
+  FinishMessage();
+  SetState(PgProtocolState::psExecuting, CurrentStatement());
+  TPgSQLStatement* statement = CurrentStatement();
+  if (statement && statement->Simple) {
+    FlushMessages();
+    ProcessMessages();
+  } else {
+    SyncAndRead(false);
+  }
+}
+
 }  // namespace tervane

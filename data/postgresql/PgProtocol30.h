@@ -39,6 +39,7 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   TPgSQLNet& GetCopyStream() override;
   void SendCopyData() override;
   void EndCopy() override;
+  void FailCopy(const AnsiString& reason) override;
 
   static AnsiString PreparedName(const TPgSQLStatement& statement) { return "PRSTMT" + statement.Name; }
   static AnsiString PortalName(const TPgSQLStatement& statement) { return "PORTAL" + statement.Name; }

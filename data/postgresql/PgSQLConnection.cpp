@@ -8,6 +8,7 @@
 #include "data/postgresql/PgProtocol30.h"
 #include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLInfo.h"
+#include "data/postgresql/PgSQLNotifications.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
 #include "platform/CodePage.h"
@@ -51,6 +52,8 @@ TPgSQLConnection::TPgSQLConnection()
       types_(std::make_unique<TPgSQLTypes>(settings_, this)) {}
 
 TPgSQLConnection::~TPgSQLConnection() {
+  // Its listener thread and connection end before anything they were copied from.
+  notificationsHandler_.reset();
   try {
     Disconnect();
   } catch (...) {
@@ -460,6 +463,11 @@ void TPgSQLConnection::NoticeHook(TPgErrors& notices) {
 void TPgSQLConnection::NotificationHook(const AnsiString& name, Integer pid, const AnsiString& payload) {
   if (!OnNotification) return;
   OnNotification(DecodeText(name), pid, DecodeText(payload));
+}
+
+TPgSQLNotificationsHandler& TPgSQLConnection::GetNotificationsHandler() {
+  if (!notificationsHandler_) notificationsHandler_ = std::make_unique<TPgSQLNotificationsHandler>(*this);
+  return *notificationsHandler_;
 }
 
 }  // namespace tervane

@@ -20,6 +20,7 @@ namespace tervane {
 
 class TComponent;
 class TPgSQLCommand;
+class TPgSQLNotificationsHandler;
 
 enum TProtocolVersion : Integer { pv20 = 0, pv30 = 1 };
 
@@ -89,6 +90,8 @@ class TPgSQLConnection : public TCRConnection {
   [[noreturn]] void RaisePgError(const EPgError& error, TComponent* component);
   // Asks the server to cancel what runs on this connection; callable from another thread.
   void CancelExecution();
+  // The listener of this connection's alerters: made on the first request and kept.
+  TPgSQLNotificationsHandler& GetNotificationsHandler();
 
   const AnsiString& Database() const { return database_; }
   Integer Port() const { return port_; }
@@ -137,6 +140,7 @@ class TPgSQLConnection : public TCRConnection {
   std::unique_ptr<TPgSQLConnection> typeConnection_;
   bool inTransaction_ = false;
   Integer fetchConnectionUsers_ = 0;
+  std::unique_ptr<TPgSQLNotificationsHandler> notificationsHandler_;
 };
 
 }  // namespace tervane

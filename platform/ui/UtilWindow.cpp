@@ -19,6 +19,10 @@ TUtilWindow::~TUtilWindow() {
   if (handle_) ::DestroyWindow(handle_);
 }
 
+bool TUtilWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) const {
+  return handle_ && ::PostMessageA(handle_, msg, wParam, lParam) != 0;
+}
+
 void TUtilWindow::Default(TMessage& message) const {
   message.Result = ::DefWindowProcA(handle_, message.Msg, message.WParam, message.LParam);
 }

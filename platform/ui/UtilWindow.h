@@ -29,6 +29,8 @@ class TUtilWindow {
   ~TUtilWindow();
 
   HWND Handle() const { return handle_; }
+  // Queues a message for the window, from any thread; false when the queue refused it.
+  bool Post(UINT msg, WPARAM wParam, LPARAM lParam) const;
   // DefWindowProcA for the message, with the result stored in it.
   void Default(TMessage& message) const;
 

@@ -18,6 +18,7 @@ struct TPgProtocolLog {
   std::vector<AnsiString> Queries;  // simple queries, as sent
   std::vector<AnsiString> Prepared;  // statements parsed on the server
   Integer Unprepared = 0;
+  Integer CopyBlocks = 0;  // COPY data blocks sent
 };
 
 class TRecordingProtocol30 : public TPgSQLProtocol30 {
@@ -36,6 +37,10 @@ class TRecordingProtocol30 : public TPgSQLProtocol30 {
   void UnprepareStatement(TPgSQLStatement& statement) override {
     ++log_.Unprepared;
     TPgSQLProtocol30::UnprepareStatement(statement);
+  }
+  void SendCopyData() override {
+    ++log_.CopyBlocks;
+    TPgSQLProtocol30::SendCopyData();
   }
 
  private:

@@ -1,0 +1,121 @@
+#pragma once
+// Asynchronous notifications (LISTEN / NOTIFY). Each connection with active alerters has one
+// TPgSQLNotificationsHandler: it keeps a private listener connection with the same settings,
+// issues LISTEN and UNLISTEN on it, and runs a thread that reads what the server sends. Read
+// notifications cross to the main thread only through the notification poster, which dispatches
+// them there to the registered alerters in the order they were read.
+//
+// The listener thread waits for data in bounded slices and gives the connection up between them;
+// a LISTEN, UNLISTEN or disconnect takes it over in the gap. So only one thread ever uses the
+// listener connection at a time and nothing writes on it from outside (no wake-up message).
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/Delegate.h"
+#include "platform/Strings.h"
+#include "platform/Threads.h"
+#include "platform/Types.h"
+
+namespace tervane {
+
+class TPgSQLConnection;
+class TPgSQLNotificationsHandler;
+
+// One received notification.
+struct TPgSQLNotification {
+  Integer PID = 0;
+  AnsiString Name;
+  AnsiString Message;
+};
+
+using TPgSQLNotificationHandlerProc =
+    TDelegate<void(const AnsiString& name, Integer pid, const AnsiString& message)>;
+
+// Carries notifications from a listener thread to the main thread. Post is called on the listener
+// thread and returns at once; the main thread later calls TPgSQLNotificationsHandler::Deliver with
+// the handle and the notification.
+class TPgNotificationPoster {
+ public:
+  virtual ~TPgNotificationPoster() = default;
+  // On the main thread, before the first Post: whatever the delivery needs there (a window).
+  virtual void Prepare() {}
+  virtual void Post(Integer handle, std::unique_ptr<TPgSQLNotification> notification) = 0;
+};
+
+// The poster of the process: a window's message queue under Windows; elsewhere a queue the main
+// thread drains with DeliverPostedNotifications.
+TPgNotificationPoster& NotificationPoster();
+// Delivers every notification posted so far, on the calling (main) thread; answers how many.
+// Under Windows the window's message loop delivers and this answers 0.
+Integer DeliverPostedNotifications();
+
+// A channel name as LISTEN, UNLISTEN and NOTIFY write it: a quoted identifier.
+AnsiString PgQuotedChannel(const AnsiString& name);
+
+class TPgSQLNotificationsHandler {
+ public:
+  // Slice of the listener's wait, in the transport's unit (seconds): the longest a LISTEN or
+  // UNLISTEN waits for the listener to give the connection up.
+  static constexpr Integer WaitSlice = 1;
+
+  explicit TPgSQLNotificationsHandler(TPgSQLConnection& baseConnection);
+  TPgSQLNotificationsHandler(const TPgSQLNotificationsHandler&) = delete;
+  TPgSQLNotificationsHandler& operator=(const TPgSQLNotificationsHandler&) = delete;
+  virtual ~TPgSQLNotificationsHandler();
+
+  // Names are normalised as the dialect folds them; the first registration of a name sends its
+  // LISTEN (and starts the listener), later ones only add the callback.
+  void RegisterEvents(const std::vector<AnsiString>& names, TPgSQLNotificationHandlerProc callback,
+                      const void* alerter);
+  // The last registration of a name sends its UNLISTEN; when no name is left the listener stops.
+  void UnregisterEvents(const std::vector<AnsiString>& names, const void* alerter);
+  // The index of the entry of exactly this name; -1 when none.
+  Integer FindEvent(const AnsiString& name) const;
+  // On the main thread: every callback of the name's entry (nothing when none).
+  void DispatchNotification(Integer pid, const AnsiString& name, const AnsiString& message);
+  // On the main thread: the notification to the handler of the handle, when it still exists.
+  static void Deliver(Integer handle, const TPgSQLNotification& notification);
+
+  bool Listening() const;
+  // Null until the first registration.
+  TPgSQLConnection* ListenerConnection() const { return listener_.get(); }
+  // The name as events are keyed: the dialect's fold of an unquoted name, quotes removed.
+  AnsiString NormalizeEventName(const AnsiString& name) const;
+
+ protected:
+  // The private listener connection, not connected; tests hand in their own.
+  virtual std::unique_ptr<TPgSQLConnection> CreateListener();
+
+ private:
+  class TNotificationsThread;
+  struct TEventHandler {
+    TPgSQLNotificationHandlerProc Callback;
+    const void* Alerter = nullptr;
+  };
+  struct TEventInfo {
+    AnsiString Name;
+    std::vector<TEventHandler> Handlers;
+  };
+
+  void StartListener();
+  void StopListener();
+  void ListenEvent(const AnsiString& name);
+  void UnlistenEvent(const AnsiString& name);
+  void LockConnection();
+  void UnlockConnection();
+  void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message);
+  void ListenerLoop(TThread& thread);
+
+  TPgSQLConnection& baseConnection_;
+  std::unique_ptr<TPgSQLConnection> listener_;
+  std::vector<TEventInfo> events_;
+  std::unique_ptr<TNotificationsThread> thread_;
+  TCriticalSection connectionLock_;
+  TEvent allowLock_{true, true};
+  bool connectionLocked_ = false;
+  Integer handle_ = 0;
+};
+
+}  // namespace tervane

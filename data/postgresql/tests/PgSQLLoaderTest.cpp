@@ -1,0 +1,232 @@
+// The COPY loader against the test cluster, in text and binary form.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/memory/store/DataTypes.h"
+#include "data/postgresql/PgErrors.h"
+#include "data/postgresql/PgSQLLoader.h"
+#include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+namespace tervane {
+namespace {
+
+using namespace tervane::testing;
+
+class PgSQLLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestConnection(connection_, "rqvt", "wfxo3962");
+    connection_.Connect("");
+    connection_.ExecSQL("CREATE TEMP TABLE ld (a integer PRIMARY KEY, b text)");
+  }
+
+  void SetUpLoader(TPgSQLLoader& loader, bool textMode) {
+    loader.SetConnection(&connection_);
+    loader.SetTableName("ld");
+    loader.SetProp(prTextMode, textMode);
+    AddColumn(loader, "a", dtInt32);
+    AddColumn(loader, "b", dtWideString);
+  }
+
+  static void AddColumn(TPgSQLLoader& loader, const char* name, Word dataType) {
+    auto column = std::make_unique<TPgSQLLoaderColumn>();
+    column->SetName(name);
+    column->SetDataType(dataType);
+    loader.Columns().Add(std::move(column));
+  }
+
+  // Every row "a|b" in order of a, NULL as "(null)", texts as the server's UTF-8.
+  std::vector<std::string> Rows() {
+    TPgSQLResultSet rows(*connection_.GetProtocol());
+    rows.Open("SELECT a::text AS n, coalesce(b, '(null)') FROM ld ORDER BY a");
+    std::vector<std::string> out;
+    for (Integer r = 0; r < rows.RecordsCount(); ++r)
+      out.push_back(std::string(rows.GetValue(0, r)) + "|" + std::string(rows.GetValue(1, r)));
+    return out;
+  }
+
+  TRecordingPgConnection connection_;
+};
+
+TEST_F(PgSQLLoader, ThreeRowsOfTwoColumnsGoInOneBlock) {
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection_.ExecSQL("TRUNCATE ld");
+    TPgSQLLoader loader;
+    SetUpLoader(loader, textMode);
+    loader.Prepare();
+    Integer blocksBefore = connection_.Log.CopyBlocks;
+    for (Integer row = 1; row <= 3; ++row) {
+      loader.PutColumnData(0, row, row);
+      loader.PutColumnData(1, row, Utf8ToWide("v" + std::to_string(row)));
+    }
+    loader.DoLoad();
+    EXPECT_EQ(loader.LoadedRows(), 3);
+    EXPECT_EQ(connection_.Log.CopyBlocks, blocksBefore);
+    loader.Finish();
+    EXPECT_EQ(connection_.Log.CopyBlocks, blocksBefore + 1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|v1", "2|v2", "3|v3"}));
+  }
+}
+
+// NULL is "\N" in text and length -1 in binary; an empty string stays an empty string, and a
+// column not given in a row is NULL rather than the row before's value.
+TEST_F(PgSQLLoader, NullIsNullAndEmptyIsEmpty) {
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection_.ExecSQL("TRUNCATE ld");
+    TPgSQLLoader loader;
+    SetUpLoader(loader, textMode);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 1);
+    loader.PutColumnData(1, 1, Null());
+    loader.PutColumnData(0, 2, 2);
+    loader.PutColumnData(1, 2, WideString());
+    loader.PutColumnData(0, 3, 3);
+    loader.PutColumnData(1, 3, WideString(u"\\N"));
+    loader.PutColumnData(0, 4, 4);
+    loader.DoLoad();
+    loader.Finish();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|(null)", "2|", "3|\\N", "4|(null)"}));
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld WHERE b IS NULL"), "2");
+  }
+}
+
+TEST_F(PgSQLLoader, TenThousandAwkwardRowsReadBackEqual) {
+  const std::vector<std::string> pieces = {"tab\there", "line\nbreak", "cr\r\nlf", "back\\slash\\N",
+                                           "", "한글 텍스트", "\\.", "quote'\"", "end\\"};
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection_.ExecSQL("TRUNCATE ld");
+    TPgSQLLoader loader;
+    SetUpLoader(loader, textMode);
+    loader.SetProp(prBufferSize, 1000);
+    loader.Prepare();
+    std::vector<std::string> expected;
+    for (Integer row = 1; row <= 10000; ++row) {
+      std::string text = pieces[row % pieces.size()] + std::to_string(row % 7 == 0 ? 0 : row);
+      if (row % 13 == 0) text.clear();
+      loader.PutColumnData(0, row, row);
+      loader.PutColumnData(1, row, Utf8ToWide(text));
+      expected.push_back(std::to_string(row) + "|" + text);
+    }
+    loader.DoLoad();
+    loader.Finish();
+    EXPECT_EQ(loader.LoadedRows(), 10000);
+    EXPECT_GT(connection_.Log.CopyBlocks, 10);
+    std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], expected[i]) << "row " << i + 1;
+  }
+}
+
+TEST_F(PgSQLLoader, ServerErrorsAreRaisedByFinish) {
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection_.ExecSQL("TRUNCATE ld");
+    TPgSQLLoader loader;
+    SetUpLoader(loader, textMode);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 7);
+    loader.PutColumnData(0, 2, 7);
+    loader.DoLoad();
+    try {
+      loader.Finish();
+      ADD_FAILURE() << "no error";
+    } catch (const EPgError& e) {
+      EXPECT_EQ(e.SqlState(), "23505") << e.Message();
+    }
+    // The connection is usable and nothing was committed.
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld"), "0");
+  }
+}
+
+TEST_F(PgSQLLoader, ValuesOutOfOrderAreRefused) {
+  TPgSQLLoader loader;
+  SetUpLoader(loader, false);
+  loader.Prepare();
+  loader.PutColumnData(0, 1, 1);
+  try {
+    loader.PutColumnData(0, 3, 3);
+    ADD_FAILURE() << "row 3 accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid row number");
+  }
+  try {
+    loader.PutColumnData(2, 1, 3);
+    ADD_FAILURE() << "column 2 accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid column number");
+  }
+  // The refused values wrote nothing: row 1 is still the one being filled.
+  loader.PutColumnData(1, 1, WideString(u"one"));
+  loader.DoLoad();
+  loader.Finish();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1|one"}));
+}
+
+// A row that cannot be encoded abandons the COPY: blocks already sent are not committed either,
+// and the connection goes on.
+TEST_F(PgSQLLoader, AFailingRowLeavesTheTableUnchanged) {
+  connection_.ExecSQL("INSERT INTO ld VALUES (0, 'kept')");
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    TPgSQLLoader loader;
+    SetUpLoader(loader, textMode);
+    loader.SetProp(prBufferSize, 16);
+    loader.Prepare();
+    Integer blocksBefore = connection_.Log.CopyBlocks;
+    for (Integer row = 1; row <= 5; ++row) {
+      loader.PutColumnData(0, row, row);
+      loader.PutColumnData(1, row, WideString(u"row"));
+    }
+    EXPECT_GT(connection_.Log.CopyBlocks, blocksBefore);
+    loader.PutColumnData(0, 6, AnsiString("not a number"));
+    EXPECT_ANY_THROW(loader.DoLoad());
+    loader.Finish();  // nothing left to end
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"0|kept"}));
+  }
+}
+
+// A load left open (prepared again, or the loader freed) commits nothing and frees the connection.
+TEST_F(PgSQLLoader, AnAbandonedLoadCommitsNothing) {
+  {
+    TPgSQLLoader loader;
+    SetUpLoader(loader, false);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 1);
+    loader.DoLoad();
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 2);
+    loader.DoLoad();
+    loader.Finish();
+  }
+  {
+    TPgSQLLoader loader;
+    SetUpLoader(loader, true);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 3);
+    loader.DoLoad();
+  }
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"2|(null)"}));
+}
+
+TEST_F(PgSQLLoader, FinishWithoutPrepareSendsNothingAndPropsAreChecked) {
+  TPgSQLLoader loader;
+  SetUpLoader(loader, true);
+  loader.Finish();
+  EXPECT_EQ(connection_.Log.CopyBlocks, 0);
+  Variant value;
+  loader.GetProp(prBufferSize, value);
+  EXPECT_EQ(value.AsInteger(), 8192);
+  EXPECT_THROW(loader.SetProp(1027, 1), EAssertionFailed);
+  EXPECT_EQ(QueryText(connection_, "SELECT 1"), "1");
+}
+
+}  // namespace
+}  // namespace tervane

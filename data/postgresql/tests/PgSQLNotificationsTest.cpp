@@ -1,0 +1,241 @@
+// Notifications and the alerter against the test cluster. Delivery to the main thread goes
+// through the window's message queue under Windows and through the host's queue elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/postgresql/PgSQLAlerter.h"
+#include "data/postgresql/PgSQLNotifications.h"
+#include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "platform/Exceptions.h"
+
+#ifdef _WIN32
+#include "platform/Win32.h"
+#endif
+
+namespace tervane {
+namespace {
+
+using namespace tervane::testing;
+
+// Lets posted notifications reach their handlers on this thread.
+void PumpNotifications() {
+#ifdef _WIN32
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+#else
+  DeliverPostedNotifications();
+#endif
+}
+
+// Pumps until `done` holds or ten seconds pass.
+template <class F>
+bool PumpUntil(F&& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    PumpNotifications();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct TReceived {
+  std::vector<std::string> Events;  // "name:message"
+  std::vector<std::string> BaseEvents;  // the base alerter's event
+  std::vector<Integer> Pids;
+  bool OffMainThread = false;
+  std::thread::id MainThread = std::this_thread::get_id();
+
+  void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message) {
+    if (std::this_thread::get_id() != MainThread) OffMainThread = true;
+    Events.push_back(std::string(name) + ":" + std::string(message));
+    Pids.push_back(pid);
+  }
+  void OnEvent(const AnsiString& name, const AnsiString& message) {
+    BaseEvents.push_back(std::string(name) + ":" + std::string(message));
+  }
+};
+
+class TRecordingHandler : public TPgSQLNotificationsHandler {
+ public:
+  using TPgSQLNotificationsHandler::TPgSQLNotificationsHandler;
+  TPgProtocolLog* Log = nullptr;
+
+ protected:
+  std::unique_ptr<TPgSQLConnection> CreateListener() override {
+    auto listener = std::make_unique<TRecordingPgConnection>();
+    Log = &listener->Log;
+    return listener;
+  }
+};
+
+Integer Count(const TPgProtocolLog& log, const AnsiString& sql) {
+  return static_cast<Integer>(std::count(log.Queries.begin(), log.Queries.end(), sql));
+}
+
+class PgSQLNotifications : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestConnection(connection_, "rqvt", "wfxo3962");
+    connection_.Connect("");
+    SetUpTestConnection(sender_, "rqvt", "wfxo3962");
+    sender_.Connect("");
+  }
+
+  void TearDown() override { PumpNotifications(); }
+
+  void SetUpAlerter(TPgSQLAlerter& alerter, TReceived& received, const char* name) {
+    alerter.SetConnection(&connection_);
+    alerter.EventNames().Add(name);
+    alerter.OnNotification = TPgSQLNotificationHandlerProc(&received, &TReceived::OnNotification);
+  }
+
+  TPgSQLConnection connection_;
+  TPgSQLConnection sender_;
+};
+
+TEST_F(PgSQLNotifications, RegistrationsOfOneNameShareOneListen) {
+  TRecordingHandler handler(connection_);
+  TReceived first, second;
+  TPgSQLNotificationHandlerProc one(&first, &TReceived::OnNotification);
+  TPgSQLNotificationHandlerProc two(&second, &TReceived::OnNotification);
+  handler.RegisterEvents({"Shared"}, one, &first);
+  handler.RegisterEvents({"shared", "other"}, two, &second);
+  ASSERT_NE(handler.Log, nullptr);
+  EXPECT_EQ(Count(*handler.Log, "LISTEN \"shared\""), 1);
+  EXPECT_EQ(Count(*handler.Log, "LISTEN \"other\""), 1);
+  EXPECT_EQ(handler.FindEvent("shared"), 0);
+  EXPECT_EQ(handler.FindEvent("Shared"), -1);
+
+  sender_.ExecSQL("NOTIFY shared, 'both'");
+  ASSERT_TRUE(PumpUntil([&] { return !first.Events.empty() && !second.Events.empty(); }));
+
+  // The second registration of "shared" goes without UNLISTEN; "other" had one.
+  handler.UnregisterEvents({"shared", "other"}, &second);
+  EXPECT_EQ(Count(*handler.Log, "UNLISTEN \"shared\""), 0);
+  EXPECT_EQ(Count(*handler.Log, "UNLISTEN \"other\""), 1);
+  EXPECT_TRUE(handler.Listening());
+
+  // The last name: the listener disconnects and its thread ends, without UNLISTEN.
+  handler.UnregisterEvents({"shared"}, &first);
+  EXPECT_EQ(Count(*handler.Log, "UNLISTEN \"shared\""), 0);
+  EXPECT_FALSE(handler.Listening());
+  EXPECT_FALSE(handler.ListenerConnection()->GetConnected());
+  EXPECT_EQ(first.Events, (std::vector<std::string>{"shared:both"}));
+  EXPECT_FALSE(first.OffMainThread);
+}
+
+TEST_F(PgSQLNotifications, TwoAlertersOnOneNameAndStoppingTheLast) {
+  TReceived a, b;
+  TPgSQLAlerter first, second;
+  SetUpAlerter(first, a, "evt");
+  SetUpAlerter(second, b, "evt");
+  first.Start();
+  second.Start();
+  TPgSQLNotificationsHandler& handler = connection_.GetNotificationsHandler();
+  EXPECT_TRUE(first.IsActive());
+
+  first.Stop();
+  EXPECT_TRUE(handler.Listening());
+  sender_.ExecSQL("NOTIFY evt, 'after'");
+  ASSERT_TRUE(PumpUntil([&] { return !b.Events.empty(); }));
+  EXPECT_TRUE(a.Events.empty());
+
+  second.Stop();
+  EXPECT_FALSE(handler.Listening());
+  EXPECT_FALSE(handler.ListenerConnection()->GetConnected());
+  // A notification nobody listens to any more is never delivered.
+  sender_.ExecSQL("NOTIFY evt, 'late'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PumpNotifications();
+  EXPECT_EQ(b.Events, (std::vector<std::string>{"evt:after"}));
+}
+
+TEST_F(PgSQLNotifications, PayloadsArriveInOrderOnTheMainThread) {
+  TReceived received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "ordered");
+  alerter.OnEvent = TAlerterEventProc(&received, &TReceived::OnEvent);
+  alerter.Start();
+
+  TPgSQLAlerter sender;
+  sender.SetConnection(&sender_);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    sender.SendEvent("ordered", std::to_string(i));
+    expected.push_back("ordered:" + std::to_string(i));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return received.Events.size() >= expected.size(); }));
+  EXPECT_EQ(received.Events, expected);
+  EXPECT_EQ(received.BaseEvents, expected);
+  EXPECT_FALSE(received.OffMainThread);
+  EXPECT_EQ(received.Pids.front(), sender_.GetProtocol()->ProcessID());
+  alerter.Stop();
+}
+
+// A burst of notifications while another alerter takes the listener connection over for its
+// LISTEN: nothing hangs, nothing is lost.
+TEST_F(PgSQLNotifications, BurstWhileAThirdAlerterRegisters) {
+  TReceived a, b, c;
+  TPgSQLAlerter first, second, third;
+  SetUpAlerter(first, a, "burst");
+  SetUpAlerter(second, b, "burst");
+  SetUpAlerter(third, c, "late_name");
+  first.Start();
+  second.Start();
+
+  constexpr int kBurst = 2000;
+  std::atomic<bool> sent{false};
+  std::thread burst([&] {
+    TPgSQLConnection connection;
+    SetUpTestConnection(connection, "rqvt", "wfxo3962");
+    connection.Connect("");
+    connection.ExecSQL("DO $$BEGIN FOR i IN 1..2000 LOOP PERFORM pg_notify('burst', i::text); END LOOP; END$$");
+    sent = true;
+  });
+  third.Start();
+  burst.join();
+  ASSERT_TRUE(sent);
+  sender_.ExecSQL("NOTIFY late_name, 'third'");
+  ASSERT_TRUE(PumpUntil([&] {
+    return a.Events.size() >= kBurst && b.Events.size() >= kBurst && !c.Events.empty();
+  }));
+  EXPECT_EQ(a.Events.size(), static_cast<std::size_t>(kBurst));
+  EXPECT_EQ(a.Events.back(), "burst:2000");
+  EXPECT_EQ(c.Events, (std::vector<std::string>{"late_name:third"}));
+  third.Stop();
+  second.Stop();
+  first.Stop();
+  EXPECT_FALSE(connection_.GetNotificationsHandler().Listening());
+}
+
+// Quotes in the payload and the name travel as text, never as SQL. (Unquoting a name keeps its
+// doubled quotes: listener and sender key it alike.)
+TEST_F(PgSQLNotifications, QuotesInPayloadsAndNamesArriveUnchanged) {
+  TReceived received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "\"Bob's \"\"Event\"\"\"");
+  alerter.Start();
+  TPgSQLAlerter sender;
+  sender.SetConnection(&sender_);
+  const AnsiString payload = Ansi("it's; DROP TABLE x; -- \\ \"q\" 한글\t");
+  sender.SendEvent("\"Bob's \"\"Event\"\"\"", payload);
+  sender.SendEvent("\"Bob's \"\"Event\"\"\"", "");
+  ASSERT_TRUE(PumpUntil([&] { return received.Events.size() >= 2; }));
+  EXPECT_EQ(received.Events[0], "Bob's \"\"Event\"\":" + std::string(payload));
+  EXPECT_EQ(received.Events[1], "Bob's \"\"Event\"\":");
+  alerter.Stop();
+}
+
+}  // namespace
+}  // namespace tervane
