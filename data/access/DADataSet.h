@@ -67,6 +67,8 @@ using TRefreshOptions = TFlags<TRefreshOption>;
 
 using TBeforeFetchEvent = TDelegate<void(TCustomDADataSet* dataSet, bool& cancel)>;
 using TAfterFetchEvent = TDelegate<void(TCustomDADataSet* dataSet)>;
+// Around each statement the updater runs for a record change, with its kinds and parameters.
+using TUpdateExecuteEvent = TDelegate<void(TDataSet* sender, TStatementTypes kinds, TParams* params)>;
 
 // The field class of cursor columns.
 class TDACursorField : public TField {
@@ -159,6 +161,8 @@ class TCustomDADataSet : public TMemDataSet,
   TAfterExecuteEvent AfterExecute;
   TBeforeFetchEvent BeforeFetch;
   TAfterFetchEvent AfterFetch;
+  TUpdateExecuteEvent BeforeUpdateExecute;
+  TUpdateExecuteEvent AfterUpdateExecute;
 
   // State -----------------------------------------------------------------------------------------
   // Rows affected by the last execute; -1 when the command gave no count.
@@ -262,6 +266,7 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDAEncryptionOptions;
   friend class TDADataSetService;
   friend class TDASQLGenerator;
+  friend class TDADataSetUpdater;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
