@@ -156,10 +156,22 @@ AnsiString TDASQLGenerator::GenerateSQLForTable(TCRTableInfo& tableInfo, const T
 }
 
 AnsiString TDASQLGenerator::GenerateTableSQL(const AnsiString& tableName, const AnsiString& orderFields) {
-  AnsiString text = "SELECT * FROM " + GetSQLInfo().NormalizeName(tableName, QuoteNames()) + "\r";
+  AnsiString text = "SELECT * FROM ";
+  text += GetSQLInfo().NormalizeName(tableName, QuoteNames());
+  text += '\r';
   const AnsiString order = Trim(orderFields);
-  if (!order.empty()) text += "ORDER BY " + order;
+  if (!order.empty()) {
+    text += "ORDER BY ";
+    text += order;
+  }
   return text + "\r";
+}
+
+AnsiString TDASQLGenerator::IndexToAlias(Integer index) {
+  // Built by appends: "literal" + string trips a false -Wrestrict of GCC 12.
+  AnsiString alias = "_";
+  alias += std::to_string(index);
+  return alias;
 }
 
 Integer TDASQLGenerator::AliasToIndex(const AnsiString& alias) {
@@ -249,11 +261,18 @@ void TDASQLGenerator::AddParam(AnsiStringBuilder& builder, TCRFieldDesc* field, 
   AnsiString prefix = isOld ? "Old_" : "";
   // A refresh statement keeps the dataset's own parameters: a field named like one gets a prefix.
   if (kind == stRefresh && dataSet_->Params().FindParam(name)) recordIndex = 1;
-  if (recordIndex >= 0) prefix = "P_" + std::to_string(recordIndex) + "_" + prefix;
+  if (recordIndex >= 0) {
+    AnsiString indexed = "P_";
+    indexed += std::to_string(recordIndex);
+    indexed += '_';
+    indexed += prefix;
+    prefix = std::move(indexed);
+  }
   bool fromField = true;
   const Integer maxLength = MaxParamNameLength();
   if (maxLength > 0 && static_cast<Integer>(prefix.size() + name.size()) > maxLength) {
-    name = prefix + std::to_string(field->FieldNo());
+    name = prefix;
+    name += std::to_string(field->FieldNo());
     fromField = false;
   } else {
     name = prefix + name;
@@ -410,7 +429,8 @@ void TDASQLGenerator::GenerateRefreshSQL(const TKeyAndDataFields& fields, bool m
     return;
   }
   if (condSB_.Length() > 0) {
-    const AnsiString conditions = "\r\n  " + condSB_.ToString();
+    AnsiString conditions = "\r\n  ";
+    conditions += condSB_.View();
     condSB_.SetLength(0);
     headerSB_.Append(dataSet_->SQLAddWhere(dataSet_->GetSQLWithMacros(), conditions));
   } else {

@@ -85,7 +85,7 @@ class TDASQLGenerator : public TObject {
   virtual AnsiString GenerateSelectSQL(const AnsiString& text) { return "SELECT " + text; }
 
   // "_" + the position; AliasToIndex reverses it (-1 for anything else).
-  virtual AnsiString IndexToAlias(Integer index) { return "_" + std::to_string(index); }
+  virtual AnsiString IndexToAlias(Integer index);
   virtual Integer AliasToIndex(const AnsiString& alias);
 
   TDAParamsInfo& ParamsInfo() const { return *paramsInfo_; }

@@ -42,8 +42,10 @@ class SQLGeneratorTest : public DADataSetServiceTestBase {
     const TDAParamsInfo& list = Generator().ParamsInfo();
     for (Integer i = 0; i < list.Count(); ++i) {
       const TDAParamInfo* info = list.GetItem(i);
-      infos.push_back((info->Field ? info->Field->FieldName() : AnsiString("nil")) + (info->Old ? "/old" : "/new") +
-                      std::to_string(info->ParamIndex));
+      AnsiString text = info->Field ? info->Field->FieldName() : AnsiString("nil");
+      text += info->Old ? "/old" : "/new";
+      text += std::to_string(info->ParamIndex);
+      infos.push_back(text);
     }
     return infos;
   }
