@@ -59,6 +59,7 @@ namespace tervane {
 class TCustomDAConnection;
 class TCustomDADataSet;
 class TDADataSetService;
+class TCustomDAUpdateSQL;
 class TDATransaction;
 class TStream;
 
@@ -151,6 +152,11 @@ class TCustomDADataSet : public TMemDataSet,
   void SetDataTypeMap(const TDAMapRules& value) { dataTypeMap_->Assign(&value); }
   // The update statement texts; null for a kind outside the update-statement mask.
   TStringList* StatementSQL(TStatementType kind) const { return statementSQL_[kind].get(); }
+  // The update statements object: its texts and components come before the dataset's own texts.
+  // A new one is checked first (its insert, modify, delete and refresh objects); it is taken from
+  // any other dataset it served.
+  TCustomDAUpdateSQL* UpdateObject() const { return updateObject_; }
+  virtual void SetUpdateObject(TCustomDAUpdateSQL* value);
   TStrings& SQLInsert() const { return *statementSQL_[stInsert]; }
   TStrings& SQLUpdate() const { return *statementSQL_[stUpdate]; }
   TStrings& SQLDelete() const { return *statementSQL_[stDelete]; }
@@ -382,6 +388,7 @@ class TCustomDADataSet : public TMemDataSet,
   TCustomDAConnection* connection_ = nullptr;
   TDATransaction* transaction_ = nullptr;
   TDATransaction* updateTransaction_ = nullptr;
+  TCustomDAUpdateSQL* updateObject_ = nullptr;
   TCustomDASQL* sqlObject_ = nullptr;  // owned as a component
   TCRCommand* command_ = nullptr;
   Integer fetchRows_ = 25;

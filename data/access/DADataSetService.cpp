@@ -229,7 +229,8 @@ void TDADataSetService::ResetUpdateInfo() {
 
 bool TDADataSetService::CanModify() {
   if (dataSet_->ReadOnly() || dataSet_->UniDirectional()) return false;
-  return dataSet_->LocalUpdate() || (dataSet_->CachedUpdates() && dataSet_->OnUpdateRecord.Assigned());
+  return dataSet_->LocalUpdate() || (dataSet_->CachedUpdates() && dataSet_->OnUpdateRecord.Assigned()) ||
+         dataSet_->UpdateObject() != nullptr;
 }
 
 void TDADataSetService::OpenNextResult() { throw Exception("Operation is not supported"); }

@@ -10,6 +10,7 @@
 #include "data/access/DAParams.h"
 #include "data/access/DASQL.h"
 #include "data/access/DATransaction.h"
+#include "data/access/DAUpdateSQL.h"
 #include "data/access/DBAccessUtils.h"
 #include "data/access/ServerFieldDesc.h"
 #include "data/access/ServerRecordSet.h"
@@ -147,6 +148,16 @@ void TDADataSetUpdater::CheckUpdateSQL(const AnsiString& sql, TStatementTypes ki
   const TStatementType kind = UpdaterSingleKind(choice);
 
   updateQuery_ = nullptr;
+  TCustomDAUpdateSQL* updateObject = dataSet_->UpdateObject();
+  if (updateObject && kind >= stInsert && kind <= stRefresh && updateObject->StatementObject(kind)) {
+    // The user's component runs with its own text.
+    updateQuery_ = updateObject->StatementObject(kind);
+    auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+    const bool textRequired = !query || !query->SQLTextOptional();
+    if (textRequired && Trim(TDBAccessUtils::GetSQL(updateQuery_).Text()).empty())
+      DatabaseError("SQL property of InsertObject, ModifyObject, DeleteObject or RefreshObject cannot be empty");
+    return;
+  }
   CheckUpdateQuery(kind);
   if (!updateQuery_)
     throw EAssertionFailed("FUpdateQuery = nil. StatementTypes = " + std::to_string(kinds.Raw()), "DBAccess", __LINE__);
@@ -164,6 +175,9 @@ void TDADataSetUpdater::CheckUpdateSQL(const AnsiString& sql, TStatementTypes ki
     text = GetBatchSQL();
   } else {
     text = sql;
+    if (text.empty() && updateObject) {
+      if (TStringList* list = updateObject->StatementSQL(kind)) text = list->Text();
+    }
     if (text.empty()) {
       text = GetStatementText(kind);
       if (!text.empty() && dataSet_->Macros().Count() > 0) dataSet_->Macros().Expand(text);
@@ -559,7 +573,7 @@ bool TDADataSetUpdater::PerformDelete() { return PerformSQL(AnsiString(), TState
 // Batches ---------------------------------------------------------------------------------------------
 
 bool TDADataSetUpdater::IsBatchUpdate() {
-  return service_->IsApplyingCachedUpdates() && dataSet_->Options().UpdateBatchSize() > 1;
+  return service_->IsApplyingCachedUpdates() && dataSet_->Options().UpdateBatchSize() > 1 && !dataSet_->UpdateObject();
 }
 
 bool TDADataSetUpdater::IsBatchFull() {
