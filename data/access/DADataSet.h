@@ -65,6 +65,7 @@ class TStream;
 
 enum TRefreshOption { roAfterInsert, roAfterUpdate, roBeforeEdit };
 using TRefreshOptions = TFlags<TRefreshOption>;
+enum TLockMode { lmNone, lmPessimistic, lmOptimistic };
 
 using TBeforeFetchEvent = TDelegate<void(TCustomDADataSet* dataSet, bool& cancel)>;
 using TAfterFetchEvent = TDelegate<void(TCustomDADataSet* dataSet)>;
@@ -134,6 +135,9 @@ class TCustomDADataSet : public TMemDataSet,
   bool AutoCommit() const { return autoCommit_; }
   void SetAutoCommit(bool value);
   TRefreshOptions RefreshOptions() const { return refreshOptions_; }
+  // How the updater locks the record being changed.
+  TLockMode LockMode() const { return lockMode_; }
+  void SetLockMode(TLockMode value) { lockMode_ = value; }
   const AnsiString& KeyFields() const { return keyFields_; }
   // The service drops the key fields it found.
   virtual void SetKeyFields(const AnsiString& value);
@@ -398,6 +402,7 @@ class TCustomDADataSet : public TMemDataSet,
   bool uniDirectional_ = false;
   bool autoCommit_ = true;
   TRefreshOptions refreshOptions_;
+  TLockMode lockMode_ = lmNone;
   AnsiString keyFields_;
   AnsiString updatingTable_;
   AnsiString filterSQL_;

@@ -524,7 +524,7 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
       const bool useOld = dataSet_->State() == dsEdit || dataSet_->State() == dsInsert ||
                           dataSet_->State() == dsSetKey || dataSet_->CachedUpdates();
       const Variant stored = useOld ? field->OldValue() : field->Value();
-      if (!(stored == value)) DatabaseError("Record was changed by another user");
+      if (!ValuesEqual(stored, value)) DatabaseError("Record was changed by another user");
       continue;
     }
     WriteFieldValue(to, value);
@@ -562,13 +562,38 @@ bool TDADataSetUpdater::PerformAppend() {
 bool TDADataSetUpdater::PerformUpdate() {
   service_->BeginConnection();
   TScopeExit endConnection([this] { service_->EndConnection(); });
-  const bool ran = PerformSQL(AnsiString(), TStatementTypes{stUpdate});
-  if (ran && dataSet_->RefreshOptions().Contains(roAfterUpdate) && (service_->FullRefresh() || !service_->DMLRefresh()))
-    RefreshRecordAfterPost();
+  OptimisticLock();
+  bool ran = false;
+  try {
+    ran = PerformSQL(AnsiString(), TStatementTypes{stUpdate});
+    if (ran && dataSet_->RefreshOptions().Contains(roAfterUpdate) &&
+        (service_->FullRefresh() || !service_->DMLRefresh()))
+      RefreshRecordAfterPost();
+  } catch (...) {
+    if (dataSet_->LockMode() == lmOptimistic) UndoRecordLock();
+    throw;
+  }
+  FinishLock(ran);
   return ran;
 }
 
-bool TDADataSetUpdater::PerformDelete() { return PerformSQL(AnsiString(), TStatementTypes{stDelete}); }
+bool TDADataSetUpdater::PerformDelete() {
+  const bool optimistic = dataSet_->LockMode() == lmOptimistic;
+  if (optimistic) service_->BeginConnection();
+  TScopeExit endConnection([this, optimistic] {
+    if (optimistic) service_->EndConnection();
+  });
+  OptimisticLock();
+  bool ran = false;
+  try {
+    ran = PerformSQL(AnsiString(), TStatementTypes{stDelete});
+  } catch (...) {
+    if (optimistic) UndoRecordLock();
+    throw;
+  }
+  FinishLock(ran);
+  return ran;
+}
 
 // Batches ---------------------------------------------------------------------------------------------
 

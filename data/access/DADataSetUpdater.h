@@ -27,7 +27,9 @@ namespace tervane {
 class TComponent;
 class TCustomDADataSet;
 class TDADataSetService;
+class TDAParam;
 class TDAParams;
+class TFieldDesc;
 class TDATransaction;
 class TField;
 
@@ -42,6 +44,10 @@ class TDADataSetUpdater : public TDataSetUpdater {
   bool PerformAppend() override;
   bool PerformDelete() override;
   bool PerformUpdate() override;
+  // Cached-updates lock notifications of the record store; each answers true.
+  bool PerformRevertItem() override;
+  bool PerformUpdatesApplied() override;
+  bool PerformCancelUpdates() override;
   bool IsBatchUpdate() override;
   bool IsBatchFull() override;
   void FlushBatch() override;
@@ -53,6 +59,27 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value);
   // Unprepares the internal components that are datasets (the dataset closed its cursor).
   void UnprepareUpdateQueries();
+
+  // Record locks and refresh. The dataset calls these around Edit, Delete, Cancel and Insert, and
+  // behind its Lock, Unlock and RefreshQuick.
+  virtual bool InsertNeedsConnection() { return false; }
+  virtual bool EditNeedsConnection() { return false; }
+  bool HoldsConnectionForRecord();
+  virtual void BeforeInsertRecord() {}
+  virtual void BeforeEditRecord();
+  virtual void BeforeDeleteRecord();
+  virtual void AfterCancelRecord();
+  virtual void LockRecord();
+  virtual void UnlockRecord();
+  // "LOCK_" (record lock) or "LOCK_CU_" (cached-updates lock) + the dataset's name, the whole
+  // name cut to 30 characters.
+  AnsiString LockSavepointName(bool forCachedUpdates) const;
+  // Equal by the variant comparison, or two date-times of one type less than about a millisecond
+  // apart.
+  virtual bool ValuesEqual(const Variant& a, const Variant& b);
+  // The transaction the current lock lives in; null when none.
+  TDATransaction* FixedTransaction() const { return fixedTransaction_; }
+  Byte LockTransactionState() const { return lockTransactionState_; }
 
   TCustomDADataSet* DataSet() const { return dataSet_; }
   TDADataSetService* Service() const { return service_; }
@@ -88,6 +115,19 @@ class TDADataSetUpdater : public TDataSetUpdater {
   virtual void RefreshRecord();
   virtual void RefreshRecordAfterPost();
   virtual AnsiString GetBatchSQL() { return batchSQL_.ToString(); }
+  virtual bool AllowsSavepoints() { return true; }
+  virtual void StartLockTransaction(const AnsiString& name, bool forCachedUpdates);
+  // Never raises.
+  virtual void UndoLockTransaction(const AnsiString& name, bool forCachedUpdates);
+  virtual bool CanRefreshWithLock();
+  virtual void StartCachedUpdatesLock();
+  virtual void ForgetCachedUpdatesLock();
+  virtual void EndCachedUpdatesLock();
+  virtual void EndPendingCachedUpdatesLock();
+  // After the change statement: unlock on failure, commit a transaction started for the lock.
+  void FinishLock(bool success);
+  // The optimistic lock before an update or delete.
+  void OptimisticLock();
 
   void SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStatementTypes kinds);
   // The returned row of the update component into the record.
@@ -104,6 +144,11 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
   void ResetBatch();
   void RaiseUpdateFailed(Integer count);
+  bool CachedLockMode();
+  // The dataset is in cached-updates mode and the current record's change is not applied yet.
+  bool RecordChangePending();
+  // Undoes the record lock and, in cached-updates mode, the cached-updates lock; errors swallowed.
+  void UndoRecordLock();
 
   TCustomDADataSet* dataSet_;
   TDADataSetService* service_;
