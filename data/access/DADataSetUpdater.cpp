@@ -414,8 +414,10 @@ bool TDADataSetUpdater::PerformSQL(const AnsiString& sql, TStatementTypes kinds)
     ExecuteUpdateQuery(kinds);
   }
 
-  if (kinds == TStatementTypes{stRefreshCheckDeleted} || kinds.Contains(stRefreshQuick)) {
-    // The merge of a quick refresh and the check for deleted records are not built yet.
+  if (kinds == TStatementTypes{stRefreshCheckDeleted}) {
+    RemoveDeletedRecords();
+  } else if (kinds.Contains(stRefreshQuick)) {
+    MergeQuickRefreshRows();
   } else if ((kinds.Contains(stLock) || kinds.Contains(stRefresh)) && query && query->Active()) {
     const Integer count = query->RecordCount();
     dataSet_->rowsAffected_ = count;

@@ -71,6 +71,10 @@ class TDADataSetUpdater : public TDataSetUpdater {
   virtual void AfterCancelRecord();
   virtual void LockRecord();
   virtual void UnlockRecord();
+  // Re-reads the dataset's rows and merges them into the records in memory (rows of new keys are
+  // appended); with `checkDeleted` first removes from memory the records the server no longer
+  // has. EDatabaseError "Unique keyfields required" without key fields.
+  virtual void RefreshQuick(bool checkDeleted);
   // "LOCK_" (record lock) or "LOCK_CU_" (cached-updates lock) + the dataset's name, the whole
   // name cut to 30 characters.
   AnsiString LockSavepointName(bool forCachedUpdates) const;
@@ -124,6 +128,8 @@ class TDADataSetUpdater : public TDataSetUpdater {
   virtual void ForgetCachedUpdatesLock();
   virtual void EndCachedUpdatesLock();
   virtual void EndPendingCachedUpdatesLock();
+  virtual bool IsQuickRefreshField(TFieldDesc* /*desc*/) { return false; }
+  virtual void SaveQuickRefreshValue(TFieldDesc* /*desc*/, const Variant& /*value*/) {}
   // After the change statement: unlock on failure, commit a transaction started for the lock.
   void FinishLock(bool success);
   // The optimistic lock before an update or delete.
@@ -149,6 +155,12 @@ class TDADataSetUpdater : public TDataSetUpdater {
   bool RecordChangePending();
   // Undoes the record lock and, in cached-updates mode, the cached-updates lock; errors swallowed.
   void UndoRecordLock();
+  // The results of the quick refresh and of the check for deleted records.
+  void MergeQuickRefreshRows();
+  void RemoveDeletedRecords();
+  // The key fields' names joined by ";", and the key values of a dataset's current record.
+  AnsiString KeyFieldNames();
+  Variant KeyValuesOf(TDataSet* dataSet);
 
   TCustomDADataSet* dataSet_;
   TDADataSetService* service_;

@@ -1,4 +1,4 @@
-// Record locks and record refresh of TDADataSetUpdater.
+// Record locks, the quick refresh and the check for deleted records of TDADataSetUpdater.
 
 #include <cmath>
 #include <functional>
@@ -8,6 +8,11 @@
 #include "data/access/DADataSetService.h"
 #include "data/access/DADataSetUpdater.h"
 #include "data/access/DATransaction.h"
+#include "data/access/ServerFieldDesc.h"
+#include "data/access/ServerRecordSet.h"
+#include "platform/DatabaseError.h"
+#include "platform/Fields.h"
+#include "platform/ScopeExit.h"
 #include "data/memory/store/RecordStore.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
@@ -231,6 +236,109 @@ void TDADataSetUpdater::OptimisticLock() {
     UndoRecordLock();
     throw;
   }
+}
+
+// Quick refresh -----------------------------------------------------------------------------------------
+
+AnsiString TDADataSetUpdater::KeyFieldNames() {
+  AnsiString names;
+  for (TCRFieldDesc* desc : service_->GetKeyFieldDescs(false)) names += (names.empty() ? "" : ";") + desc->Name();
+  return names;
+}
+
+Variant TDADataSetUpdater::KeyValuesOf(TDataSet* dataSet) {
+  const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
+  if (keys.size() == 1) return dataSet->FieldByName(keys[0]->Name())->Value();
+  Variant values = VarArrayCreate(0, static_cast<int>(keys.size()) - 1, varVariant);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    values.PutElement(static_cast<int>(i), dataSet->FieldByName(keys[i]->Name())->Value());
+  return values;
+}
+
+void TDADataSetUpdater::RefreshQuick(bool checkDeleted) {
+  dataSet_->DoBeforeRefresh();
+  service_->BeginConnection();
+  TScopeExit endConnection([this] { service_->EndConnection(); });
+  if (service_->GetKeyFieldDescs(false).empty()) DatabaseError("Unique keyfields required");
+  dataSet_->CheckBrowseMode();
+  if (service_->UpdatingTableIndex() < 0 && !service_->UpdatingTableFromProperty()) return;
+
+  TDADataSetOptions& options = dataSet_->Options();
+  const bool strictUpdate = options.StrictUpdate();
+  const bool filtered = dataSet_->Filtered();
+  {
+    // Options, filtering and controls come back on failure too.
+    dataSet_->DisableControls();
+    TScopeExit restore([&] {
+      options.SetStrictUpdate(strictUpdate);
+      dataSet_->SetFiltered(filtered);
+      dataSet_->EnableControls();
+    });
+    dataSet_->SetFiltered(false);
+    options.SetStrictUpdate(false);
+    const AnsiString keyNames = KeyFieldNames();
+    const bool hadRecord = !dataSet_->IsEmpty();
+    const Variant current = hadRecord ? KeyValuesOf(dataSet_) : Variant();
+
+    if (checkDeleted && !dataSet_->IsEmpty()) PerformSQL(AnsiString(), TStatementTypes{stRefreshCheckDeleted});
+    PerformSQL(AnsiString(), TStatementTypes{stRefreshQuick});
+
+    if (!hadRecord || !dataSet_->Locate(keyNames, current, {})) dataSet_->First();
+  }
+  dataSet_->DoAfterRefresh();
+}
+
+void TDADataSetUpdater::RemoveDeletedRecords() {
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  if (!query || !query->Active()) return;
+  const AnsiString keyNames = KeyFieldNames();
+  dataSet_->First();
+  while (!dataSet_->Eof()) {
+    if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
+      dataSet_->Next();
+      continue;
+    }
+    // Gone on the server: dropped from memory only, no statement is sent.
+    dataSet_->UpdateCursorPos();
+    dataSet_->IRecordSet()->RemoveRecord();
+    dataSet_->Resync({});
+  }
+  dataSet_->Resync({});
+}
+
+void TDADataSetUpdater::MergeQuickRefreshRows() {
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  if (!query || !query->Active()) return;
+  dataSet_->rowsAffected_ = query->RecordCount();
+  const AnsiString keyNames = KeyFieldNames();
+  const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
+  for (query->First(); !query->Eof(); query->Next()) {
+    const Variant values = KeyValuesOf(query);
+    if (!dataSet_->Locate(keyNames, values, {})) {
+      // A row of a key not in memory: appended locally, without a statement to the server.
+      const bool localUpdate = dataSet_->LocalUpdate();
+      dataSet_->SetLocalUpdate(true);
+      TScopeExit restoreLocal([&] { dataSet_->SetLocalUpdate(localUpdate); });
+      dataSet_->Append();
+      for (TCRFieldDesc* key : keys) {
+        TField* field = dataSet_->FieldByName(key->Name());
+        const bool readOnly = field->ReadOnly();
+        field->SetReadOnly(false);
+        field->SetValue(query->FieldByName(key->Name())->Value());
+        field->SetReadOnly(readOnly);
+      }
+      dataSet_->Post();
+    }
+    CopyRowToRecord(TStatementTypes{stRefreshQuick});
+    TCRRecordSet* source = query->IRecordSet();
+    for (Integer i = 0; i < source->Fields().Count(); ++i) {
+      TFieldDesc* desc = source->Fields()[i];
+      if (IsQuickRefreshField(desc))
+        SaveQuickRefreshValue(desc, source->GetFieldAsVariant(desc->FieldNo(), query->ActiveBuffer()));
+    }
+  }
+  dataSet_->IRecordSet()->Resort();
+  dataSet_->Resync({});
 }
 
 }  // namespace tervane

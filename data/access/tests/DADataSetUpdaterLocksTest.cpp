@@ -163,3 +163,72 @@ TEST_F(DADataSetUpdaterLocksTest, DateTimesWithinAMillisecondAreEqual) {
 
 }  // namespace
 }  // namespace tervane::testing
+
+namespace tervane::testing {
+namespace {
+
+class DADataSetQuickRefreshTest : public DADataSetServiceTestBase {
+ protected:
+  DADataSetQuickRefreshTest() {
+    SetQuery(kQuickOrders, Rows({{1, 10}, {2, 20}, {3, 30}}));
+    dataSet->SetKeyFields("ID");
+    dataSet->Options().SetStrictUpdate(true);
+    dataSet->Open();
+  }
+  static TTestRows Rows(std::vector<std::pair<Integer, Integer>> values) {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders")};
+    for (auto [id, price] : values) rows.Rows.push_back({Variant(id), Variant(price)});
+    return rows;
+  }
+  // The rows the server now returns for the check for deleted records (the key column in key
+  // order) and for the quick refresh (the base generator's: the final SQL with the key condition).
+  void ServerNowHas(TStatementType kind, TTestRows rows) {
+    Server().SetResult(kind == stRefreshCheckDeleted ? "SELECT ID FROM orders ORDER BY ID"
+                                                     : "SELECT ID, PRICE FROM orders\r\nWHERE ID = ?",
+                       std::move(rows));
+  }
+  std::vector<AnsiString> Records() {
+    std::vector<AnsiString> records;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+      records.push_back(dataSet->FieldByName("ID")->AsString() + "=" + dataSet->FieldByName("PRICE")->AsString());
+    return records;
+  }
+  TDADataSetUpdater& Updater() const { return dynamic_cast<TDADataSetUpdater&>(*Service().Updater()); }
+
+  static constexpr const char* kQuickOrders = "SELECT ID, PRICE FROM orders";
+};
+
+TEST_F(DADataSetQuickRefreshTest, NewKeysAreAppendedAndTheCurrentRecordStays) {
+  ServerNowHas(stRefreshQuick, Rows({{1, 11}, {2, 20}, {3, 30}, {4, 40}}));
+  dataSet->Locate("ID", Variant(2), {});
+  Updater().RefreshQuick(false);
+  EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_TRUE(dataSet->Options().StrictUpdate());
+  // Nothing was posted for the appended row.
+  EXPECT_EQ(Updater().UpdateQueryOfKind(stInsert), nullptr);
+  EXPECT_THAT(Records(), ElementsAre("1=11", "2=20", "3=30", "4=40"));
+}
+
+TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemoryOnly) {
+  ServerNowHas(stRefreshCheckDeleted, Rows({{1, 0}, {3, 0}}));
+  ServerNowHas(stRefreshQuick, Rows({{1, 10}, {3, 30}}));
+  dataSet->Locate("ID", Variant(2), {});
+  Updater().RefreshQuick(true);
+  EXPECT_EQ(Updater().UpdateQueryOfKind(stDelete), nullptr);  // no DELETE was sent
+  EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 1);  // the current record is gone: the first
+  EXPECT_THAT(Records(), ElementsAre("1=10", "3=30"));
+}
+
+TEST_F(DADataSetQuickRefreshTest, KeyFieldsAreRequired) {
+  dataSet->Close();
+  TTestRows rows;
+  rows.Columns = {TableColumn("ID", "")};
+  SetQuery("SELECT 1 AS ID", std::move(rows));
+  dataSet->SetKeyFields("");
+  dataSet->Open();
+  EXPECT_EQ(RaisedMessage([&] { Updater().RefreshQuick(false); }), "Unique keyfields required");
+}
+
+}  // namespace
+}  // namespace tervane::testing
