@@ -9,6 +9,7 @@
 #include "data/access/DADataSetService.h"
 #include "data/access/DAParams.h"
 #include "data/access/DASQL.h"
+#include "data/access/DASQLMonitor.h"
 #include "data/access/DATransaction.h"
 #include "data/access/DAUpdateSQL.h"
 #include "data/access/DBAccessUtils.h"
@@ -376,7 +377,39 @@ void TDADataSetUpdater::SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStateme
 
 // Running ---------------------------------------------------------------------------------------------
 
-void TDADataSetUpdater::ExecuteUpdateQuery(TStatementTypes /*kinds*/) { TDBAccessUtils::Execute(updateQuery_); }
+namespace {
+
+// The kinds' names without their "st", joined by ",".
+AnsiString UpdaterKindsText(TStatementTypes kinds) {
+  static const char* const names[] = {"Query",  "Insert", "Update",       "Delete",              "Lock",
+                                      "Refresh", "Custom", "RefreshQuick", "RefreshCheckDeleted", "BatchUpdate"};
+  AnsiString text;
+  for (Integer i = stQuery; i <= stBatchUpdate; ++i)
+    if (kinds.Contains(static_cast<TStatementType>(i))) text += (text.empty() ? "" : ",") + AnsiString(names[i]);
+  return text;
+}
+
+}  // namespace
+
+void TDADataSetUpdater::ExecuteUpdateQuery(TStatementTypes kinds) { TraceAndExecute(UpdaterKindsText(kinds)); }
+
+void TDADataSetUpdater::TraceAndExecute(const AnsiString& kindsText) {
+  // The update component's own tracing is switched off; the updater traces in the dataset's name.
+  TCustomDAConnection* connection = dataSet_->UsedConnection();
+  const bool traced = !dataSet_->TraceLocked() && connection &&
+                      (connection->SQLMonitorClass().HasMonitor() || dataSet_->MonitorDebug());
+  if (!traced) {
+    TDBAccessUtils::Execute(updateQuery_);
+    return;
+  }
+  const TDASQLMonitorClass monitor = connection->SQLMonitorClass();
+  const AnsiString text = TDBAccessUtils::GetSQL(updateQuery_).Text();
+  const TDAParams* params = &TDBAccessUtils::GetParams(updateQuery_);
+  Integer messageID = 0;
+  monitor.SQLExecute(dataSet_, text, true, messageID, kindsText, params);
+  TDBAccessUtils::Execute(updateQuery_);
+  monitor.SQLExecute(dataSet_, text, false, messageID, kindsText, params);
+}
 
 void TDADataSetUpdater::RaiseUpdateFailed(Integer count) { DatabaseErrorFmt("Update failed. Found %d records", {count}); }
 
@@ -443,13 +476,12 @@ bool TDADataSetUpdater::PerformSQL(const AnsiString& sql, TStatementTypes kinds)
 }
 
 void TDADataSetUpdater::ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value) {
-  (void)kindsText;
   CheckUpdateQuery(stCustom);
   TStrings& text = TDBAccessUtils::GetSQL(updateQuery_);
   if (text.Text() != sql) text.SetText(sql);
   service_->BeginConnection();
   TScopeExit endConnection([this] { service_->EndConnection(); });
-  ExecuteUpdateQuery(TStatementTypes{stCustom});
+  TraceAndExecute(kindsText);
   value = Variant();
   if (auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_)) {
     if (query->Active() && query->Fields().Count() > 0 && !query->IsEmpty()) value = query->Fields().Fields(0)->Value();

@@ -148,6 +148,7 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void* OldRecBuf();
   void BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes kinds);
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
+  void TraceAndExecute(const AnsiString& kindsText);
   void ResetBatch();
   void RaiseUpdateFailed(Integer count);
   bool CachedLockMode();

@@ -312,5 +312,21 @@ TEST_F(DADataSetUpdaterTest, ReturnedValuesAreWrittenIntoTheRecord) {
   EXPECT_EQ(dataSet->FieldByName("NAME")->AsString(), "from server");
 }
 
+TEST_F(DADataSetUpdaterTest, ExecuteSQLAnswersTheFirstFieldOfTheFirstRow) {
+  TTestRows rows;
+  rows.Columns = {TableColumn("N", "")};
+  rows.Rows.push_back({Variant(42)});
+  rows.Rows.push_back({Variant(43)});
+  Server().SetResult("SELECT N FROM keys", std::move(rows));
+  dataSet->SetDebug(true);  // the traced road
+  Variant value;
+  Updater().ExecuteSQL("Custom", "SELECT N FROM keys", value);
+  EXPECT_EQ(value.AsInteger(), 42);
+  EXPECT_FALSE(dynamic_cast<TCustomDADataSet&>(*Updater().UpdateQueryOfKind(stCustom)).Active());
+  Server().SetResult("SELECT N FROM none", TTestRows{{TableColumn("N", "")}, {}});
+  Updater().ExecuteSQL("Custom", "SELECT N FROM none", value);
+  EXPECT_TRUE(VarIsEmpty(value));
+}
+
 }  // namespace
 }  // namespace tervane::testing
