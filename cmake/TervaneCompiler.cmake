@@ -104,11 +104,18 @@ endfunction()
 
 # Code on the visual component library (and anything that links it) includes <windows.h>, whose
 # macros (GetObject, DrawText...) would rename methods in the next sources of a batch: such
-# targets compile their sources one by one. Decided once every target exists.
+# targets compile their sources one by one. Decided once every target exists. A library whose
+# headers never reach the visual components (it uses them in sources compiled on their own) says
+# so with the target property TERVANE_UI_PRIVATE: it and its users keep their batches.
 function(tervane_links_platform_ui target result)
   set(found OFF)
+  if(TARGET ${target})
+    get_target_property(uiPrivate ${target} TERVANE_UI_PRIVATE)
+  endif()
   if(target STREQUAL "platform_ui")
     set(found ON)
+  elseif(uiPrivate)
+    set(found OFF)
   elseif(TARGET ${target})
     get_target_property(type ${target} TYPE)
     set(links)
