@@ -63,6 +63,9 @@ class TTestUniProvider : public TUniProvider {
   using TUniProvider::TUniProvider;
   static AnsiString ClassProviderName() { return Name; }
   AnsiString GetProviderName() const override { return Name; }
+  // The test connection knows a database and a port (ids 38 and 39).
+  bool IsDatabaseSupported() const override { return true; }
+  bool IsPortSupported() const override { return true; }
 
   TCRConnectionParametersClass GetConnectionParametersClass() const override;
   TCRConnectionPoolManagerClass GetConnectionPoolingManagerClass() const override;
