@@ -34,6 +34,7 @@
 namespace tervane {
 
 class TBlob;
+class TCRCursor;
 class TConverterManager;
 class TDAParam;
 class TUniProvider;
@@ -104,6 +105,9 @@ class TUniProvider : public TComponent {
   virtual TClass GetBlobClass(const TDAParam& param) const;
   // A new blob of that class; the answer holds its one reference.
   virtual TSharedRef<TBlob> CreateBlob(const TDAParam& param) const;
+  // A new cursor of the class GetBlobClass names for a cursor parameter; the answer holds its one
+  // reference. The base has none: "Unknown data type".
+  virtual TSharedRef<TCRCursor> CreateCursor(const TDAParam& param) const;
 
   // Applies option lines to one of the provider's objects, by its kind: the option list of the
   // kind is applied through the object's property setter. An object of another kind is left as
