@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/access/ConnectionClients.h"
+#include "data/access/DADataSet.h"
 #include "data/access/DAMetaData.h"
 #include "data/access/DASQL.h"
 #include "data/access/DataAccessError.h"
@@ -578,6 +579,12 @@ std::unique_ptr<TCustomDASQL> TCustomDAConnection::CreateSQL() {
   auto sql = std::make_unique<TCustomDASQL>(nullptr);
   sql->SetConnection(this);
   return sql;
+}
+
+std::unique_ptr<TCustomDADataSet> TCustomDAConnection::CreateDataSet() {
+  auto dataSet = std::make_unique<TCustomDADataSet>(nullptr);
+  dataSet->SetConnection(this);
+  return dataSet;
 }
 
 std::unique_ptr<TDAMetaData> TCustomDAConnection::CreateMetaData() {

@@ -42,6 +42,8 @@
 
 namespace tervane {
 
+class TCustomDADataSet;
+
 class EDAError;
 class IDAConnectionSQL;
 class TCustomDASQL;
@@ -198,6 +200,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual std::unique_ptr<TDATransaction> CreateTransaction();
   // A new statement component without owner bound to this connection.
   virtual std::unique_ptr<TCustomDASQL> CreateSQL();
+  // A new dataset without owner bound to this connection.
+  virtual std::unique_ptr<TCustomDADataSet> CreateDataSet();
   // A new metadata component without owner bound to this connection.
   virtual std::unique_ptr<TDAMetaData> CreateMetaData();
 

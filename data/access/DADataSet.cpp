@@ -6,6 +6,7 @@
 #include "data/access/DADataSetService.h"
 #include "data/access/DASQLMonitor.h"
 #include "data/access/DATransaction.h"
+#include "data/access/DAUpdateSQL.h"
 #include "data/access/DataAccessError.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/FieldTypeInfos.h"
@@ -74,6 +75,7 @@ TCustomDADataSet::TCustomDADataSet(TComponent* owner) : TMemDataSet(owner) {
 
 TCustomDADataSet::~TCustomDADataSet() {
   Destroying();
+  SetUpdateObject(nullptr);
   // A destructor cannot report: the dataset goes whatever closing says.
   CleanUpDataSetFailure([this] { Close(); });
   CleanUpDataSetFailure([this] { UnPrepare(); });
@@ -296,10 +298,27 @@ void TCustomDADataSet::SetActive(bool value) {
   TMemDataSet::SetActive(value);
 }
 
+void TCustomDADataSet::SetUpdateObject(TCustomDAUpdateSQL* value) {
+  if (value)
+    for (TStatementType kind : {stInsert, stUpdate, stDelete, stRefresh})
+      value->CheckUpdateComponent(value->StatementObject(kind), this);
+  if (value == updateObject_) return;
+  if (updateObject_) {
+    if (updateObject_->GetDataSet() == this) updateObject_->SetDataSet(nullptr);
+    updateObject_->RemoveFreeNotification(this);
+  }
+  updateObject_ = value;
+  if (!value) return;
+  if (TCustomDADataSet* other = value->GetDataSet(); other && other != this) other->SetUpdateObject(nullptr);
+  value->SetDataSet(this);
+  value->FreeNotification(this);
+}
+
 void TCustomDADataSet::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
     if (component == transaction_) transaction_ = nullptr;
     if (component == updateTransaction_) updateTransaction_ = nullptr;
+    if (component == static_cast<TComponent*>(updateObject_)) updateObject_ = nullptr;
     if (encryption_ && encryption_->Encryptor() && component == encryption_->Encryptor())
       encryption_->SetEncryptor(nullptr);
   }

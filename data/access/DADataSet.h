@@ -59,14 +59,18 @@ namespace tervane {
 class TCustomDAConnection;
 class TCustomDADataSet;
 class TDADataSetService;
+class TCustomDAUpdateSQL;
 class TDATransaction;
 class TStream;
 
 enum TRefreshOption { roAfterInsert, roAfterUpdate, roBeforeEdit };
 using TRefreshOptions = TFlags<TRefreshOption>;
+enum TLockMode { lmNone, lmPessimistic, lmOptimistic };
 
 using TBeforeFetchEvent = TDelegate<void(TCustomDADataSet* dataSet, bool& cancel)>;
 using TAfterFetchEvent = TDelegate<void(TCustomDADataSet* dataSet)>;
+// Around each statement the updater runs for a record change, with its kinds and parameters.
+using TUpdateExecuteEvent = TDelegate<void(TDataSet* sender, TStatementTypes kinds, TParams* params)>;
 
 // The field class of cursor columns.
 class TDACursorField : public TField {
@@ -131,6 +135,9 @@ class TCustomDADataSet : public TMemDataSet,
   bool AutoCommit() const { return autoCommit_; }
   void SetAutoCommit(bool value);
   TRefreshOptions RefreshOptions() const { return refreshOptions_; }
+  // How the updater locks the record being changed.
+  TLockMode LockMode() const { return lockMode_; }
+  void SetLockMode(TLockMode value) { lockMode_ = value; }
   const AnsiString& KeyFields() const { return keyFields_; }
   // The service drops the key fields it found.
   virtual void SetKeyFields(const AnsiString& value);
@@ -149,6 +156,11 @@ class TCustomDADataSet : public TMemDataSet,
   void SetDataTypeMap(const TDAMapRules& value) { dataTypeMap_->Assign(&value); }
   // The update statement texts; null for a kind outside the update-statement mask.
   TStringList* StatementSQL(TStatementType kind) const { return statementSQL_[kind].get(); }
+  // The update statements object: its texts and components come before the dataset's own texts.
+  // A new one is checked first (its insert, modify, delete and refresh objects); it is taken from
+  // any other dataset it served.
+  TCustomDAUpdateSQL* UpdateObject() const { return updateObject_; }
+  virtual void SetUpdateObject(TCustomDAUpdateSQL* value);
   TStrings& SQLInsert() const { return *statementSQL_[stInsert]; }
   TStrings& SQLUpdate() const { return *statementSQL_[stUpdate]; }
   TStrings& SQLDelete() const { return *statementSQL_[stDelete]; }
@@ -159,6 +171,8 @@ class TCustomDADataSet : public TMemDataSet,
   TAfterExecuteEvent AfterExecute;
   TBeforeFetchEvent BeforeFetch;
   TAfterFetchEvent AfterFetch;
+  TUpdateExecuteEvent BeforeUpdateExecute;
+  TUpdateExecuteEvent AfterUpdateExecute;
 
   // State -----------------------------------------------------------------------------------------
   // Rows affected by the last execute; -1 when the command gave no count.
@@ -262,6 +276,7 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDAEncryptionOptions;
   friend class TDADataSetService;
   friend class TDASQLGenerator;
+  friend class TDADataSetUpdater;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
@@ -377,6 +392,7 @@ class TCustomDADataSet : public TMemDataSet,
   TCustomDAConnection* connection_ = nullptr;
   TDATransaction* transaction_ = nullptr;
   TDATransaction* updateTransaction_ = nullptr;
+  TCustomDAUpdateSQL* updateObject_ = nullptr;
   TCustomDASQL* sqlObject_ = nullptr;  // owned as a component
   TCRCommand* command_ = nullptr;
   Integer fetchRows_ = 25;
@@ -386,6 +402,7 @@ class TCustomDADataSet : public TMemDataSet,
   bool uniDirectional_ = false;
   bool autoCommit_ = true;
   TRefreshOptions refreshOptions_;
+  TLockMode lockMode_ = lmNone;
   AnsiString keyFields_;
   AnsiString updatingTable_;
   AnsiString filterSQL_;

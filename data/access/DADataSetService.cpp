@@ -2,6 +2,7 @@
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSet.h"
+#include "data/access/DADataSetUpdater.h"
 #include "data/access/DAMetaData.h"
 #include "data/access/DataAccessModule.h"
 #include "data/access/SQLInfo.h"
@@ -32,7 +33,10 @@ TDADataSetService::TDADataSetService(TMemDataSet* dataSet)
     : TDataSetService(dataSet), dataSet_(dynamic_cast<TCustomDADataSet*>(dataSet)) {
   Assert(dataSet_ != nullptr, "DBAccess", __LINE__, "The service needs a TCustomDADataSet");
   SetSQLGenerator(CreateSQLGenerator());
+  TDADataSetService::CreateDataSetUpdater();
 }
+
+void TDADataSetService::CreateDataSetUpdater() { SetDataSetUpdater(std::make_unique<TDADataSetUpdater>(this)); }
 
 TDADataSetService::~TDADataSetService() {
   sqlGenerator_.reset();
@@ -225,7 +229,8 @@ void TDADataSetService::ResetUpdateInfo() {
 
 bool TDADataSetService::CanModify() {
   if (dataSet_->ReadOnly() || dataSet_->UniDirectional()) return false;
-  return dataSet_->LocalUpdate() || (dataSet_->CachedUpdates() && dataSet_->OnUpdateRecord.Assigned());
+  return dataSet_->LocalUpdate() || (dataSet_->CachedUpdates() && dataSet_->OnUpdateRecord.Assigned()) ||
+         dataSet_->UpdateObject() != nullptr;
 }
 
 void TDADataSetService::OpenNextResult() { throw Exception("Operation is not supported"); }

@@ -38,6 +38,8 @@ class TDADataSetService : public TDataSetService {
   ~TDADataSetService() override;
 
   TCustomDADataSet* DADataSet() const { return dataSet_; }
+  // A TDADataSetUpdater.
+  void CreateDataSetUpdater() override;
   TDASQLGenerator& SQLGenerator() const { return *sqlGenerator_; }
 
   // The number of rows the open statement will return, asked from the server; 0 here.

@@ -12,6 +12,8 @@
 #include "data/memory/store/DataTypes.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
+#include "platform/Locale.h"
+#include "platform/StrUtils.h"
 #include "platform/Strings.h"
 
 namespace tervane {

@@ -1,5 +1,6 @@
 #include "data/access/UniProvider.h"
 
+#include "data/access/DADataSetService.h"
 #include "data/access/DAParams.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/ServerCursor.h"
@@ -99,8 +100,8 @@ TOptionsList& TUniProvider::GetDumpOptions() { return OptionsList(okDump); }
 TOptionsList& TUniProvider::GetAlerterOptions() { return OptionsList(okAlerter); }
 
 void TUniProvider::SetObjectProps(TObject& object, const TStrings& options, bool initial) {
-  // Tested in this order, descendants included. Dataset services, script processors and dump
-  // processors (dataset, script and dump options) join the list when those components exist.
+  // Tested in this order, descendants included. Script processors and dump processors (script
+  // and dump options) join the list when those components exist.
   if (auto* connection = dynamic_cast<TCRConnection*>(&object)) {
     GetConnectionOptions().Apply(options, object, TSetPropFunc(connection, &TCRConnection::SetProp), initial);
   } else if (auto* parameters = dynamic_cast<TCRConnectionParameters*>(&object)) {
@@ -117,6 +118,8 @@ void TUniProvider::SetObjectProps(TObject& object, const TStrings& options, bool
     list.Apply(options, object, TSetPropFunc(recordSet, &TCRRecordSet::SetProp), initial);
     if (TCRCommand* recordSetCommand = recordSet->GetCommand())
       list.Apply(options, *recordSetCommand, TSetPropFunc(recordSetCommand, &TCRCommand::SetProp), initial);
+  } else if (auto* service = dynamic_cast<TDADataSetService*>(&object)) {
+    GetDataSetOptions().Apply(options, object, TSetPropFunc(static_cast<TDataSetService*>(service), &TDataSetService::SetProp), initial);
   } else if (auto* loader = dynamic_cast<TCRLoader*>(&object)) {
     GetLoaderOptions().Apply(options, object, TSetPropFunc(loader, &TCRLoader::SetProp), initial);
   } else if (auto* alerter = dynamic_cast<TCRAlerter*>(&object)) {

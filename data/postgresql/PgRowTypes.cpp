@@ -10,6 +10,7 @@
 #include "data/postgresql/PgTextConverter.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/NumberText.h"
 #include "platform/StrUtils.h"
 #include "platform/Strings.h"
 

@@ -4,6 +4,8 @@
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "platform/Exceptions.h"
+#include "platform/Locale.h"
+#include "platform/NumberText.h"
 #include "platform/Format.h"
 #include "platform/ScopeExit.h"
 #include "platform/StrUtils.h"

@@ -40,6 +40,7 @@ class TServiceTestDataSet : public TCustomDADataSet {
   explicit TServiceTestDataSet(TComponent* owner) : TCustomDADataSet(owner) {}
 
   using TCustomDADataSet::SetReadOnly;
+  using TCustomDADataSet::SetRefreshOptions;
   bool rowIdService = false;
 
  protected:

@@ -275,6 +275,9 @@ TEST_F(DADataSetTest, TheRecordCountAskedAtOpenCountsRowsNotYetFetched) {
   counted.Open();
   EXPECT_EQ(TThousandRowsService::asked, 1);
   EXPECT_EQ(counted.RecordCount(), 1000);
+  // The delete reaches the server through the dataset's own statement.
+  counted.SQLDelete().SetText("DELETE FROM T WHERE ID = :ID");
+  Server().SetStatement("DELETE FROM T WHERE ID = ?", TTestStatement{{}, {}, 1});
   counted.Delete();
   EXPECT_EQ(counted.RecordCount(), 999);
   counted.Close();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/access/DADataSet.h"
+#include "data/access/DADataSetService.h"
 #include "data/access/DAParams.h"
 #include "data/access/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
@@ -126,6 +128,16 @@ class TRecordingRecordSet : public TTestRecordSet {
   }
   TTestCallLog Log;
 };
+class TRecordingDataSetService : public TDADataSetService {
+  TERVANE_CLASS(TRecordingDataSetService, TDADataSetService)
+ public:
+  using TDADataSetService::TDADataSetService;
+  bool SetProp(Integer id, const Variant&) override {
+    Log.Record("SetProp", {id});
+    return true;
+  }
+  TTestCallLog Log;
+};
 class TRecordingLoader : public TCRLoader {
   TERVANE_CLASS(TRecordingLoader, TCRLoader)
  public:
@@ -169,7 +181,9 @@ class TDispatchProvider : public TTestUniProvider {
     return OptionsList(okDataSet, [](TOptionsList& list) {
       list.Add(std::make_unique<TBooleanOption>(
           "AutoCommit", prAutoCommit,
-          std::vector<TClass>{&TRecordingRecordSet::StaticClass(), &TTestCommand::StaticClass()}, Variant(true)));
+          std::vector<TClass>{&TRecordingRecordSet::StaticClass(), &TTestCommand::StaticClass(),
+                              &TRecordingDataSetService::StaticClass()},
+          Variant(true)));
     });
   }
   TOptionsList& GetLoaderOptions() override { return One(okLoader, "L", 901, &TRecordingLoader::StaticClass()); }
@@ -214,6 +228,11 @@ TEST(UniProviderBase, SetObjectPropsAppliesTheListOfTheObjectsKind) {
   provider.SetObjectProps(recordSet, lines, true);
   EXPECT_EQ(recordSet.Log.Texts(), std::vector<AnsiString>{"SetProp(5)"});
   EXPECT_EQ(recordSet.Command().Log().Count("SetProp"), 1);
+
+  TCustomDADataSet dataSet(nullptr);
+  TRecordingDataSetService dataSetService(&dataSet);
+  provider.SetObjectProps(dataSetService, lines, true);
+  EXPECT_EQ(dataSetService.Log.Texts(), std::vector<AnsiString>{"SetProp(5)"});
 
   TRecordingLoader loader;
   provider.SetObjectProps(loader, lines, true);

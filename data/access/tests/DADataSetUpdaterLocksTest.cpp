@@ -1,0 +1,234 @@
+// Record locks of the dataset updater over the test provider: savepoint names, the lock undone to
+// its savepoint inside a running transaction or with the whole transaction it started, the commit
+// of a transaction started for a lock, the lock check of the returned row and the date-time
+// tolerance of the value comparison.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/access/DAConnection.h"
+#include "data/access/DADataSetService.h"
+#include "data/access/DADataSetUpdater.h"
+#include "data/access/DATransaction.h"
+#include "data/access/tests/DADataSetServiceTestSupport.h"
+#include "data/access/tests/RaisedMessage.h"
+#include "data/access/tests/provider/TestTransaction.h"
+#include "platform/Fields.h"
+
+namespace tervane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kLockText = "SELECT ID, PRICE FROM orders WHERE ID = :ID FOR UPDATE";
+constexpr const char* kLockNative = "SELECT ID, PRICE FROM orders WHERE ID = ? FOR UPDATE";
+
+class DADataSetUpdaterLocksTest : public DADataSetServiceTestBase {
+ protected:
+  DADataSetUpdaterLocksTest() {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders")};
+    rows.Rows.push_back({Variant(1), Variant(10)});
+    SetQuery("SELECT ID, PRICE FROM orders", std::move(rows));
+    dataSet->Options().SetStrictUpdate(false);
+    dataSet->SetLockMode(lmPessimistic);
+    dataSet->SQLLock().SetText(kLockText);
+    dataSet->Open();
+  }
+  TDADataSetUpdater& Updater() const { return dynamic_cast<TDADataSetUpdater&>(*Service().Updater()); }
+  TDATransaction& Transaction() const { return *connection->DefaultTransaction(); }
+  TTestTransaction& ServerTransaction() const {
+    return static_cast<TTestTransaction&>(*Transaction().ServerTransaction());
+  }
+  // The lock statement returns this row.
+  void LockReturns(Integer price) {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders")};
+    rows.Rows.push_back({Variant(1), Variant(price)});
+    Server().SetResult(kLockNative, std::move(rows));
+  }
+  void FailNextExecute() {
+    Server().FailOn("Execute", Server().CallCount("Execute") + 1, ETestServerError(42, "lock refused"));
+  }
+};
+
+TEST_F(DADataSetUpdaterLocksTest, SavepointNamesAreCutToThirtyCharacters) {
+  EXPECT_EQ(Updater().LockSavepointName(false), "LOCK_Orders");
+  EXPECT_EQ(Updater().LockSavepointName(true), "LOCK_CU_Orders");
+  const AnsiString forty = "N123456789A123456789B123456789C123456789";
+  dataSet->SetName(forty);
+  EXPECT_EQ(Updater().LockSavepointName(false), "LOCK_" + forty.substr(0, 25));
+  EXPECT_EQ(Updater().LockSavepointName(true), "LOCK_CU_" + forty.substr(0, 22));
+  EXPECT_EQ(Updater().LockSavepointName(false).size(), 30u);
+}
+
+TEST_F(DADataSetUpdaterLocksTest, AFailedLockInARunningTransactionRollsBackToItsSavepointOnly) {
+  Transaction().StartTransaction();
+  ServerTransaction().Log().Clear();
+  FailNextExecute();
+  EXPECT_EQ(RaisedMessage([&] { Updater().BeforeEditRecord(); }), "lock refused");
+  EXPECT_THAT(ServerTransaction().Log().Texts("Savepoint"), ElementsAre("Savepoint(LOCK_Orders)"));
+  EXPECT_THAT(ServerTransaction().Log().Texts("RollbackToSavepoint"), ElementsAre("RollbackToSavepoint(LOCK_Orders)"));
+  EXPECT_THAT(ServerTransaction().Log().Texts("Rollback"), IsEmpty());
+  EXPECT_TRUE(Transaction().Active());
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+  Transaction().Rollback();
+}
+
+TEST_F(DADataSetUpdaterLocksTest, AFailedLockWithoutATransactionRollsBackTheOneItStarted) {
+  ASSERT_FALSE(Transaction().Active());
+  FailNextExecute();
+  EXPECT_EQ(RaisedMessage([&] { Updater().BeforeEditRecord(); }), "lock refused");
+  EXPECT_EQ(ServerTransaction().Log().Count("StartTransaction"), 1);
+  EXPECT_EQ(ServerTransaction().Log().Count("Rollback"), 1);
+  EXPECT_EQ(ServerTransaction().Log().Count("Savepoint"), 0);
+  EXPECT_FALSE(Transaction().Active());
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+  EXPECT_EQ(Updater().LockTransactionState(), 0);
+}
+
+TEST_F(DADataSetUpdaterLocksTest, ALockStartedForTheRecordIsCommittedAfterTheChange) {
+  LockReturns(10);
+  Updater().BeforeEditRecord();
+  EXPECT_TRUE(Transaction().Active());
+  EXPECT_EQ(Updater().FixedTransaction(), &Transaction());
+  EXPECT_EQ(Updater().LockTransactionState(), 1);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(12));
+  dataSet->Post();
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+  EXPECT_FALSE(Transaction().Active());
+  EXPECT_EQ(ServerTransaction().Log().Count("Commit"), 1);
+
+  // Cancelling an edit undoes the lock; the row matches the record as posted.
+  LockReturns(12);
+  Updater().BeforeEditRecord();
+  EXPECT_TRUE(Transaction().Active());
+  Updater().AfterCancelRecord();
+  EXPECT_FALSE(Transaction().Active());
+  EXPECT_EQ(ServerTransaction().Log().Count("Rollback"), 1);
+}
+
+TEST_F(DADataSetUpdaterLocksTest, TheOptimisticLockComparesTheRowWithTheRecord) {
+  dataSet->SetLockMode(lmOptimistic);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  LockReturns(10);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(12));
+  EXPECT_EQ(RaisedMessage([&] { dataSet->Post(); }), "(no exception)");
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 12);
+
+  // Changed on the server since it was read: the change is refused and the lock undone.
+  LockReturns(99);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(13));
+  EXPECT_EQ(RaisedMessage([&] { dataSet->Post(); }), "Record was changed by another user");
+  dataSet->Cancel();
+  EXPECT_FALSE(Transaction().Active());
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+
+  // With roBeforeEdit the row is not looked at.
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(14));
+  EXPECT_EQ(RaisedMessage([&] { dataSet->Post(); }), "(no exception)");
+}
+
+TEST_F(DADataSetUpdaterLocksTest, DateTimesWithinAMillisecondAreEqual) {
+  const double ms = 1.0 / 86400000.0;
+  const TDateTime base = 46000.5;
+  struct Case {
+    Variant a;
+    Variant b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {VarFromDateTime(base), VarFromDateTime(base + 0.5 * ms), true},
+      {VarFromDateTime(base), VarFromDateTime(base - 0.5 * ms), true},
+      {VarFromDateTime(base), VarFromDateTime(base + 2 * ms), false},
+      {VarFromDateTime(base), Variant(base + 0.5 * ms), false},  // a date-time and a number
+      {Variant(base), Variant(base + 0.5 * ms), false},          // numbers compare exactly
+      {Variant(7), Variant(7), true},
+      {Variant(AnsiString("a")), Variant(AnsiString("b")), false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Updater().ValuesEqual(cases[i].a, cases[i].b), cases[i].equal);
+  }
+}
+
+}  // namespace
+}  // namespace tervane::testing
+
+namespace tervane::testing {
+namespace {
+
+class DADataSetQuickRefreshTest : public DADataSetServiceTestBase {
+ protected:
+  DADataSetQuickRefreshTest() {
+    SetQuery(kQuickOrders, Rows({{1, 10}, {2, 20}, {3, 30}}));
+    dataSet->SetKeyFields("ID");
+    dataSet->Options().SetStrictUpdate(true);
+    dataSet->Open();
+  }
+  static TTestRows Rows(std::vector<std::pair<Integer, Integer>> values) {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders")};
+    for (auto [id, price] : values) rows.Rows.push_back({Variant(id), Variant(price)});
+    return rows;
+  }
+  // The rows the server now returns for the check for deleted records (the key column in key
+  // order) and for the quick refresh (the base generator's: the final SQL with the key condition).
+  void ServerNowHas(TStatementType kind, TTestRows rows) {
+    Server().SetResult(kind == stRefreshCheckDeleted ? "SELECT ID FROM orders ORDER BY ID"
+                                                     : "SELECT ID, PRICE FROM orders\r\nWHERE ID = ?",
+                       std::move(rows));
+  }
+  std::vector<AnsiString> Records() {
+    std::vector<AnsiString> records;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+      records.push_back(dataSet->FieldByName("ID")->AsString() + "=" + dataSet->FieldByName("PRICE")->AsString());
+    return records;
+  }
+  TDADataSetUpdater& Updater() const { return dynamic_cast<TDADataSetUpdater&>(*Service().Updater()); }
+
+  static constexpr const char* kQuickOrders = "SELECT ID, PRICE FROM orders";
+};
+
+TEST_F(DADataSetQuickRefreshTest, NewKeysAreAppendedAndTheCurrentRecordStays) {
+  ServerNowHas(stRefreshQuick, Rows({{1, 11}, {2, 20}, {3, 30}, {4, 40}}));
+  dataSet->Locate("ID", Variant(2), {});
+  Updater().RefreshQuick(false);
+  EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_TRUE(dataSet->Options().StrictUpdate());
+  // Nothing was posted for the appended row.
+  EXPECT_EQ(Updater().UpdateQueryOfKind(stInsert), nullptr);
+  EXPECT_THAT(Records(), ElementsAre("1=11", "2=20", "3=30", "4=40"));
+}
+
+TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemoryOnly) {
+  ServerNowHas(stRefreshCheckDeleted, Rows({{1, 0}, {3, 0}}));
+  ServerNowHas(stRefreshQuick, Rows({{1, 10}, {3, 30}}));
+  dataSet->Locate("ID", Variant(2), {});
+  Updater().RefreshQuick(true);
+  EXPECT_EQ(Updater().UpdateQueryOfKind(stDelete), nullptr);  // no DELETE was sent
+  EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 1);  // the current record is gone: the first
+  EXPECT_THAT(Records(), ElementsAre("1=10", "3=30"));
+}
+
+TEST_F(DADataSetQuickRefreshTest, KeyFieldsAreRequired) {
+  dataSet->Close();
+  TTestRows rows;
+  rows.Columns = {TableColumn("ID", "")};
+  SetQuery("SELECT 1 AS ID", std::move(rows));
+  dataSet->SetKeyFields("");
+  dataSet->Open();
+  EXPECT_EQ(RaisedMessage([&] { Updater().RefreshQuick(false); }), "Unique keyfields required");
+}
+
+}  // namespace
+}  // namespace tervane::testing

@@ -1,0 +1,332 @@
+// The dataset updater over the test provider: the StrictUpdate check after the statement ran, the
+// dataset's own refresh and lock texts, batches of cached inserts, parameters that name old values
+// or no field at all, and output values taken back into the record.
+
+#include "data/access/DADataSetUpdater.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/access/DAConnection.h"
+#include "data/access/DADataSetService.h"
+#include "data/access/tests/DADataSetServiceTestSupport.h"
+#include "data/access/tests/RaisedMessage.h"
+#include "data/access/tests/provider/TestCommand.h"
+#include "platform/Fields.h"
+
+namespace tervane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kUpdaterOrders = "SELECT ID, NAME, PRICE FROM orders";
+
+// Records what BeforeUpdateExecute sees and can fill in a parameter no field matches.
+struct TUpdateExecuteProbe {
+  std::vector<Integer> kinds;
+  std::vector<std::vector<AnsiString>> names;
+  bool fillUnknown = false;
+  AnsiString outputName;
+  void Before(TDataSet*, TStatementTypes statementKinds, TParams* params) {
+    kinds.push_back(static_cast<Integer>(statementKinds.Raw()));
+    std::vector<AnsiString> seen;
+    for (Integer i = 0; i < params->Count(); ++i) {
+      TParam* param = params->Items(i);
+      seen.push_back(param->Name());
+      if (fillUnknown && param->Name() == "NOPE") param->SetValue(Variant(AnsiString("filled")));
+      if (param->Name() == outputName) param->SetParamType(ptOutput);
+    }
+    names.push_back(seen);
+  }
+};
+
+// A provider's updater that reads its output parameters back, as a RETURNING clause needs.
+class TReturningUpdater : public TDADataSetUpdater {
+ public:
+  explicit TReturningUpdater(TDataSetService* service) : TDADataSetUpdater(service) {}
+
+ protected:
+  bool KeepOutputParams() override { return true; }
+};
+
+class TReturningService : public TDADataSetService {
+  TERVANE_CLASS(TReturningService, TDADataSetService)
+
+ public:
+  explicit TReturningService(TMemDataSet* dataSet) : TDADataSetService(dataSet) {
+    TReturningService::CreateDataSetUpdater();
+  }
+  void CreateDataSetUpdater() override { SetDataSetUpdater(std::make_unique<TReturningUpdater>(this)); }
+};
+
+class TReturningDataSet : public TCustomDADataSet {
+ public:
+  explicit TReturningDataSet(TComponent* owner) : TCustomDADataSet(owner) {}
+
+ protected:
+  TDataSetServiceClass GetDataSetServiceClass() override { return TDataSetServiceClass::Of<TReturningService>(); }
+};
+
+class DADataSetUpdaterTest : public DADataSetServiceTestBase {
+ protected:
+  DADataSetUpdaterTest() {
+    dataSet->SetKeyFields("ID");
+    OpenOrders();
+  }
+
+  void OpenOrders() {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("NAME", "orders", dtString),
+                    TableColumn("PRICE", "orders")};
+    rows.Rows.push_back({Variant(1), Variant(AnsiString("one")), Variant(10)});
+    rows.Rows.push_back({Variant(2), Variant(AnsiString("two")), Variant(20)});
+    SetQuery(kUpdaterOrders, std::move(rows));
+    dataSet->Open();
+  }
+
+  TDADataSetUpdater& Updater() const { return dynamic_cast<TDADataSetUpdater&>(*Service().Updater()); }
+  // The statements the internal component of a kind executed, with their parameter values.
+  std::vector<AnsiString> Executed(TStatementType kind) const {
+    auto* query = dynamic_cast<TCustomDADataSet*>(Updater().UpdateQueryOfKind(kind));
+    if (!query || !query->ICommand()) return {};
+    return dynamic_cast<TTestCommand&>(*query->ICommand()).Log().Texts("Execute");
+  }
+  void EditPrice(Integer price) {
+    dataSet->Edit();
+    dataSet->FieldByName("PRICE")->SetValue(Variant(price));
+    dataSet->Post();
+  }
+};
+
+TEST_F(DADataSetUpdaterTest, StrictUpdateChecksTheRowsAfterTheStatementRan) {
+  constexpr const char* kNative = "UPDATE orders SET PRICE = ? WHERE ID = ?";
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :OLD_ID");
+  struct Case {
+    Integer rows;
+    bool strict;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, true, "Update failed. Found 0 records"},
+      {1, true, "(no exception)"},
+      {2, true, "Update failed. Found 2 records"},
+      {-1, true, "(no exception)"},  // the server reported no count
+      {0, false, "(no exception)"},
+      {2, false, "(no exception)"},
+  };
+  std::size_t ran = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rows " << c.rows << " strict " << c.strict);
+    Server().SetStatement(kNative, TTestStatement{{}, {}, c.rows});
+    dataSet->Options().SetStrictUpdate(c.strict);
+    EXPECT_EQ(RaisedMessage([&] { EditPrice(30); }), c.message);
+    if (dataSet->State() != dsBrowse) dataSet->Cancel();
+    // The statement ran in every case: the check comes after it.
+    EXPECT_EQ(Executed(stUpdate).size(), ++ran);
+    EXPECT_EQ(dataSet->RowsAffected(), c.rows);
+  }
+  EXPECT_EQ(Executed(stUpdate).back(), "Execute(UPDATE orders SET PRICE = ? WHERE ID = ?, 1, 30, 1)");
+}
+
+TEST_F(DADataSetUpdaterTest, NothingToRunRaisesWithStrictUpdateOnly) {
+  // A query without a table gives the generator nothing to write.
+  dataSet->Close();
+  TTestRows rows;
+  rows.Columns = {TableColumn("ID", "")};
+  rows.Rows.push_back({Variant(1)});
+  SetQuery("SELECT 1 AS ID", std::move(rows));
+  dataSet->SetKeyFields("");
+  dataSet->Open();
+  dataSet->Options().SetStrictUpdate(true);
+  EXPECT_EQ(RaisedMessage([&] { Updater().PerformAppend(); }), "Update failed. Found 0 records");
+  dataSet->Options().SetStrictUpdate(false);
+  EXPECT_FALSE(Updater().PerformAppend());
+}
+
+TEST_F(DADataSetUpdaterTest, RefreshConditionAndLockClauseComposeWithTheFinalSQL) {
+  dataSet->SQLRefresh().SetText("  where ID = :ID");
+  const AnsiString refresh = Updater().GetStatementText(stRefresh);
+  EXPECT_EQ(refresh, dataSet->SQLAddWhere(dataSet->GetFinalSQL(), "ID = :ID"));
+  EXPECT_THAT(refresh, HasSubstr("WHERE ID = :ID"));
+  EXPECT_THAT(refresh, HasSubstr(kUpdaterOrders));
+
+  dataSet->SQLLock().SetText("FOR UPDATE");
+  EXPECT_EQ(Updater().GetStatementText(stLock), refresh + "\rFOR UPDATE");
+  // Full texts stay as written.
+  dataSet->SQLRefresh().SetText("SELECT * FROM orders WHERE ID = :ID");
+  dataSet->SQLLock().SetText("SELECT 1 FROM orders FOR UPDATE");
+  EXPECT_EQ(Updater().GetStatementText(stRefresh), "SELECT * FROM orders WHERE ID = :ID\r\n");
+  EXPECT_EQ(Updater().GetStatementText(stLock), "SELECT 1 FROM orders FOR UPDATE\r\n");
+  EXPECT_EQ(Updater().GetStatementText(stCustom), "");
+}
+
+TEST_F(DADataSetUpdaterTest, RefreshCopiesTheReturnedRowAndChecksItsCount) {
+  dataSet->SQLRefresh().SetText("WHERE ID = :ID");
+  ASSERT_THAT(Updater().GetStatementText(stRefresh), HasSubstr("WHERE ID = :ID"));
+  TTestRows fresh;
+  fresh.Columns = {TableColumn("ID", "orders"), TableColumn("NAME", "orders", dtString),
+                   TableColumn("PRICE", "orders")};
+  fresh.Rows.push_back({Variant(1), Variant(AnsiString("renamed")), Variant(11)});
+  // The text the command gets: the component's lines, placeholders as "?".
+  const AnsiString nativeText = "SELECT ID, NAME, PRICE FROM orders\r\nWHERE ID = ?";
+  Server().SetResult(nativeText, fresh);
+  dataSet->Options().SetStrictUpdate(true);
+  EXPECT_TRUE(Updater().PerformSQL("", TStatementTypes{stRefresh}));
+  EXPECT_EQ(dataSet->FieldByName("NAME")->AsString(), "renamed");
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 11);
+  EXPECT_EQ(dataSet->RowsAffected(), 1);
+
+  fresh.Rows.push_back({Variant(1), Variant(AnsiString("twice")), Variant(12)});
+  Server().SetResult(nativeText, fresh);
+  EXPECT_EQ(RaisedMessage([&] { Updater().PerformSQL("", TStatementTypes{stRefresh}); }),
+            "Refresh failed. Found 2 records");
+}
+
+TEST_F(DADataSetUpdaterTest, CachedInsertsRunInBatchesOfTheBatchSize) {
+  TUpdateExecuteProbe probe;
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->Options().SetUpdateBatchSize(3);
+  dataSet->Close();
+  dataSet->SetCachedUpdates(true);
+  dataSet->Open();
+  for (Integer id = 10; id < 15; ++id) {
+    dataSet->Append();
+    dataSet->FieldByName("ID")->SetValue(Variant(id));
+    dataSet->FieldByName("PRICE")->SetValue(Variant(id * 100));
+    dataSet->Post();
+  }
+  dataSet->ApplyUpdates();
+
+  // Only the two batches ran; the inserts were collected.
+  EXPECT_TRUE(Executed(stInsert).empty());
+  const std::vector<AnsiString> batches = Executed(stBatchUpdate);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_THAT(batches[0], HasSubstr("(?, ?);, 1, 10, 1000, 11, 1100, 12, 1200)"));
+  EXPECT_THAT(batches[1], HasSubstr("(?, ?);, 1, 13, 1300, 14, 1400)"));
+  const Integer batchMask = static_cast<Integer>(TStatementTypes{stBatchUpdate}.Raw());
+  EXPECT_THAT(probe.kinds, ElementsAre(batchMask, batchMask));
+  ASSERT_EQ(probe.names.size(), 2u);
+  EXPECT_THAT(probe.names[0], ElementsAre("P_0_ID", "P_0_PRICE", "P_1_ID", "P_1_PRICE", "P_2_ID", "P_2_PRICE"));
+  EXPECT_THAT(probe.names[1], ElementsAre("P_0_ID", "P_0_PRICE", "P_1_ID", "P_1_PRICE"));
+  // Three statements joined by ";" and CR LF.
+  const AnsiString first = batches[0];
+  std::size_t joins = 0;
+  for (std::size_t at = first.find(";\r\n"); at != AnsiString::npos; at = first.find(";\r\n", at + 1)) ++joins;
+  EXPECT_EQ(joins, 2u);
+  EXPECT_EQ(Updater().BatchCount(), 0);
+}
+
+TEST_F(DADataSetUpdaterTest, UserStatementsRenameTheirParametersInABatch) {
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->Options().SetUpdateBatchSize(2);
+  dataSet->SQLInsert().SetText("INSERT INTO orders (ID) VALUES (:ID)");
+  dataSet->Close();
+  dataSet->SetCachedUpdates(true);
+  dataSet->Open();
+  for (Integer id = 10; id < 12; ++id) {
+    dataSet->Append();
+    dataSet->FieldByName("ID")->SetValue(Variant(id));
+    dataSet->Post();
+  }
+  dataSet->ApplyUpdates();
+  EXPECT_THAT(Executed(stBatchUpdate),
+              ElementsAre("Execute(INSERT INTO orders (ID) VALUES (?)\r\n;\r\nINSERT INTO orders (ID) VALUES "
+                          "(?)\r\n;, 1, 10, 11)"));
+}
+
+TEST_F(DADataSetUpdaterTest, OldPrefixTakesTheOldValueUnlessAFieldHasTheWholeName) {
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE PRICE = :old_PRICE");
+  EditPrice(12);
+  EXPECT_THAT(Executed(stUpdate), ElementsAre("Execute(UPDATE orders SET PRICE = ? WHERE PRICE = ?, 1, 12, 10)"));
+
+  AnsiString name = "OLD_PRICE";
+  bool isOld = false;
+  Integer recordIndex = 0;
+  EXPECT_EQ(Updater().FieldForParamName(name, isOld, recordIndex), dataSet->FieldByName("PRICE"));
+  EXPECT_TRUE(isOld);
+  EXPECT_EQ(name, "PRICE");
+  EXPECT_EQ(recordIndex, -1);
+
+  // A dataset with a field OLD_PRICE binds that field's new value.
+  dataSet->Close();
+  TTestRows rows;
+  rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders"), TableColumn("OLD_PRICE", "orders")};
+  rows.Rows.push_back({Variant(1), Variant(10), Variant(7)});
+  SetQuery("SELECT ID, PRICE, OLD_PRICE FROM orders", std::move(rows));
+  dataSet->Open();
+  name = "OLD_PRICE";
+  EXPECT_EQ(Updater().FieldForParamName(name, isOld, recordIndex), dataSet->FieldByName("OLD_PRICE"));
+  EXPECT_FALSE(isOld);
+  EditPrice(13);
+  EXPECT_EQ(Executed(stUpdate).back(), "Execute(UPDATE orders SET PRICE = ? WHERE PRICE = ?, 1, 13, 7)");
+}
+
+TEST_F(DADataSetUpdaterTest, AParameterWithoutAFieldNeedsABeforeUpdateExecuteHandler) {
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET NAME = :NOPE WHERE ID = :ID");
+  EXPECT_EQ(RaisedMessage([&] { EditPrice(12); }), "Not found field corresponding parameter NOPE");
+  dataSet->Cancel();
+  EXPECT_TRUE(Executed(stUpdate).empty());
+
+  TUpdateExecuteProbe probe;  // leaves the parameter as it is
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);
+  EXPECT_EQ(RaisedMessage([&] { EditPrice(12); }), "Unknown data type of parameter NOPE");
+  dataSet->Cancel();
+
+  probe.fillUnknown = true;
+  EXPECT_EQ(RaisedMessage([&] { EditPrice(12); }), "(no exception)");
+  EXPECT_EQ(Executed(stUpdate).back(), "Execute(UPDATE orders SET NAME = ? WHERE ID = ?, 1, filled, 1)");
+}
+
+TEST_F(DADataSetUpdaterTest, ReturnedValuesAreWrittenIntoTheRecord) {
+  // With ReturnParams the statement's output parameters carry values back into the record.
+  dataSet->Close();
+  auto returning = std::make_unique<TReturningDataSet>(nullptr);
+  returning->SetConnection(connection.get());
+  returning->SetName("Returning");
+  dataSet = std::move(returning);
+  OpenOrders();
+  TUpdateExecuteProbe probe;
+  probe.outputName = "NAME";
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->Options().SetReturnParams(true);
+  constexpr const char* kNative = "UPDATE orders SET PRICE = ? WHERE ID = ? RETURNING NAME INTO ?";
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID RETURNING NAME INTO :NAME");
+  TTestStatement statement;
+  statement.Params = {{"PRICE", dtInt32, ptInput}, {"ID", dtInt32, ptInput}, {"NAME", dtString, ptOutput, 20}};
+  statement.OutValues = {{"NAME", Variant(AnsiString("from server"))}};
+  statement.RowsAffected = 1;
+  Server().SetStatement(kNative, statement);
+  EditPrice(40);
+  EXPECT_EQ(dataSet->FieldByName("NAME")->AsString(), "from server");
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 40);
+  // Kept in the record store, not only in the buffer.
+  dataSet->Next();
+  dataSet->First();
+  EXPECT_EQ(dataSet->FieldByName("NAME")->AsString(), "from server");
+}
+
+TEST_F(DADataSetUpdaterTest, ExecuteSQLAnswersTheFirstFieldOfTheFirstRow) {
+  TTestRows rows;
+  rows.Columns = {TableColumn("N", "")};
+  rows.Rows.push_back({Variant(42)});
+  rows.Rows.push_back({Variant(43)});
+  Server().SetResult("SELECT N FROM keys", std::move(rows));
+  dataSet->SetDebug(true);  // the traced road
+  Variant value;
+  Updater().ExecuteSQL("Custom", "SELECT N FROM keys", value);
+  EXPECT_EQ(value.AsInteger(), 42);
+  EXPECT_FALSE(dynamic_cast<TCustomDADataSet&>(*Updater().UpdateQueryOfKind(stCustom)).Active());
+  Server().SetResult("SELECT N FROM none", TTestRows{{TableColumn("N", "")}, {}});
+  Updater().ExecuteSQL("Custom", "SELECT N FROM none", value);
+  EXPECT_TRUE(VarIsEmpty(value));
+}
+
+}  // namespace
+}  // namespace tervane::testing
