@@ -150,7 +150,12 @@ class TUniProviderDesc : public TObject {
   // The provider unit name: the stem followed by "UniProvider".
   AnsiString ProviderUnitName() const { return unitStem_ + "UniProvider"; }
   // The provider component class name: "T" followed by the unit name.
-  AnsiString ProviderComponentName() const { return "T" + ProviderUnitName(); }
+  AnsiString ProviderComponentName() const {
+    // Appended rather than "T" + text: the i686 optimiser reports a false overlap for the latter.
+    AnsiString name("T");
+    name += ProviderUnitName();
+    return name;
+  }
   const AnsiString& ProductShortName() const { return productShortName_; }
   const AnsiString& PackageIdentity() const { return packageIdentity_; }
   const AnsiString& PackageFileStem() const { return packageFileStem_; }
