@@ -63,6 +63,11 @@ void TDAParam::CreateObject() {
   if (DataType() == ftBlob || DataType() == ftMemo) object_ = new TBlob(false);
 }
 
+void TDAParam::AdoptObject(TSharedObject* object) {
+  Assert(object_ == nullptr, kModule, __LINE__);
+  object_ = object;
+}
+
 void TDAParam::FreeObject() {
   TSharedObject* object = object_;
   object_ = nullptr;
@@ -356,6 +361,8 @@ void TDAParam::ReadExtDataType(TStream& stream) {
 // TDAParams
 
 TDAParams::TDAParams(TPersistent* owner) : TParams(owner, TCollectionItemClass::Of<TDAParam>()) {}
+
+TDAParams::TDAParams(TPersistent* owner, TCollectionItemClass itemClass) : TParams(owner, itemClass) {}
 
 void TDAParams::DisconnectObjects() {
   for (Integer i = 0; i < Count(); ++i)

@@ -42,6 +42,9 @@ class TDAParam : public TParam {
   virtual bool IsBlobDataType(TFieldType type) const;
   bool IsObjectDataType() const { return IsObjectDataType(DataType()); }
   virtual bool IsBlob() const { return IsBlobDataType(DataType()); }
+  // The object a server command binds: the value object itself here; a descendant may answer an
+  // object of the provider's own class that shares the value.
+  virtual TSharedObject* GetNativeParamObject() { return object_; }
 
   // Same type: nothing. Otherwise the object of the old type goes, the object of the new one is
   // created, and the sub type resets to 0.
@@ -125,6 +128,8 @@ class TDAParam : public TParam {
   virtual void CreateObject();
   // Releases the object and forgets it.
   virtual void FreeObject();
+  // Takes over the one reference of a new object of an object type (none may be held).
+  void AdoptObject(TSharedObject* object);
   void AssignTo(TPersistent* dest) const override;
 
  private:
@@ -156,6 +161,11 @@ class TDAParams : public TParams {
   // `owner` is the SQL statement object (may be null).
   explicit TDAParams(TPersistent* owner = nullptr);
 
+ protected:
+  // For a descendant whose parameters are of a class of its own.
+  TDAParams(TPersistent* owner, TCollectionItemClass itemClass);
+
+ public:
   TDAParam* Items(Integer index) const { return static_cast<TDAParam*>(TParams::Items(index)); }
   TDAParam* operator[](Integer index) const { return Items(index); }
   // Null when absent / the platform's "Parameter '<name>' not found" when absent.

@@ -3,6 +3,7 @@
 #include "data/access/DADataSetService.h"
 #include "data/access/DAParams.h"
 #include "data/access/DataAccessText.h"
+#include "data/access/ServerCursor.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
 #include "platform/DatabaseError.h"
@@ -76,6 +77,10 @@ TSharedRef<TBlob> TUniProvider::CreateBlob(const TDAParam& param) const {
   if (GetBlobClass(param) == &TCompressedBlob::StaticClass())
     return TSharedRef<TBlob>::Adopt(new TCompressedBlob());
   return MakeSharedObject<TBlob>();
+}
+
+TSharedRef<TCRCursor> TUniProvider::CreateCursor(const TDAParam& /*param*/) const {
+  throw Exception(AnsiString(da_text::SUnknownDataType));
 }
 
 TOptionsList& TUniProvider::OptionsList(TOptionsKind kind, const std::function<void(TOptionsList&)>& fill) {

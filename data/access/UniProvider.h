@@ -34,6 +34,7 @@
 namespace tervane {
 
 class TBlob;
+class TCRCursor;
 class TConverterManager;
 class TDAParam;
 class TUniProvider;
@@ -104,6 +105,9 @@ class TUniProvider : public TComponent {
   virtual TClass GetBlobClass(const TDAParam& param) const;
   // A new blob of that class; the answer holds its one reference.
   virtual TSharedRef<TBlob> CreateBlob(const TDAParam& param) const;
+  // A new cursor of the class GetBlobClass names for a cursor parameter; the answer holds its one
+  // reference. The base has none: "Unknown data type".
+  virtual TSharedRef<TCRCursor> CreateCursor(const TDAParam& param) const;
 
   // Applies option lines to one of the provider's objects, by its kind: the option list of the
   // kind is applied through the object's property setter. An object of another kind is left as
@@ -146,7 +150,12 @@ class TUniProviderDesc : public TObject {
   // The provider unit name: the stem followed by "UniProvider".
   AnsiString ProviderUnitName() const { return unitStem_ + "UniProvider"; }
   // The provider component class name: "T" followed by the unit name.
-  AnsiString ProviderComponentName() const { return "T" + ProviderUnitName(); }
+  AnsiString ProviderComponentName() const {
+    // Appended rather than "T" + text: the i686 optimiser reports a false overlap for the latter.
+    AnsiString name("T");
+    name += ProviderUnitName();
+    return name;
+  }
   const AnsiString& ProductShortName() const { return productShortName_; }
   const AnsiString& PackageIdentity() const { return packageIdentity_; }
   const AnsiString& PackageFileStem() const { return packageFileStem_; }

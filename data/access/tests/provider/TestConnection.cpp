@@ -1,5 +1,6 @@
 #include "data/access/tests/provider/TestConnection.h"
 
+#include "data/access/PropIds.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/Exceptions.h"
@@ -118,12 +119,23 @@ AnsiString TTestConnection::GetClientVersion() {
 
 bool TTestConnection::SetProp(TPropId id, const Variant& value) {
   log_.Record("SetProp", {id, value});
+  if (id == prDatabase) database_ = value.AsString();
+  if (id == prPort) port_ = value.AsInteger();
   return TCRConnection::SetProp(id, value);
 }
 
 bool TTestConnection::GetProp(TPropId id, Variant& value) {
   log_.Record("GetProp", {id});
-  return TCRConnection::GetProp(id, value);
+  switch (id) {
+    case prDatabase:
+      value = database_.empty() && GetConnected() ? sessionServer_ : database_;
+      return true;
+    case prPort:
+      value = port_;
+      return true;
+    default:
+      return TCRConnection::GetProp(id, value);
+  }
 }
 
 void TTestConnection::ServerCall(const AnsiString& operation, TComponent* component) {

@@ -38,6 +38,8 @@ class TTestConnection : public TCRConnection {
   AnsiString GetServerVersion() override;
   AnsiString GetServerVersionFull() override;
   AnsiString GetClientVersion() override;
+  // Database (38) and Port (39) are kept; an empty database reads back as the name of the server
+  // of the open session, as a server's default database.
   bool SetProp(TPropId id, const Variant& value) override;
   bool GetProp(TPropId id, Variant& value) override;
 
@@ -58,6 +60,8 @@ class TTestConnection : public TCRConnection {
   AnsiString sessionServer_;
   TTestServer::TSessionId session_ = 0;
   AnsiString serverVersion_;
+  AnsiString database_;
+  Integer port_ = 0;
 };
 
 }  // namespace tervane::testing

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "data/access/DAParams.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestMetaData.h"
@@ -95,6 +96,16 @@ TUniSqlFormatterClass TTestUniProvider::GetSqlFormatterClass() const {
   return TUniSqlFormatterClass::Of<TUniSqlFormatter>();
 }
 TConverterManagerClass TTestUniProvider::GetConverterManagerClass() const { return TConverterManagerClass(); }
+
+TClass TTestUniProvider::GetBlobClass(const TDAParam& param) const {
+  if (param.DataType() == ftCursor) return &TTestCursor::StaticClass();
+  return TUniProvider::GetBlobClass(param);
+}
+
+TSharedRef<TCRCursor> TTestUniProvider::CreateCursor(const TDAParam& param) const {
+  if (param.DataType() == ftCursor) return TSharedRef<TCRCursor>::Adopt(new TTestCursor());
+  return TUniProvider::CreateCursor(param);
+}
 
 TOptionsList& TTestUniProvider::GetConnectionOptions() {
   return OptionsList(okConnection, [](TOptionsList& list) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "data/access/ServerCursor.h"
 #include "data/access/UniProvider.h"
 #include "data/access/tests/provider/TestCallLog.h"
 
@@ -54,6 +55,14 @@ class TTestConnectionPoolManager : public TCRConnectionPoolManager {
   std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) override;
 };
 
+// The test provider's cursor parameter value.
+class TTestCursor : public TCRCursor {
+  TERVANE_CLASS(TTestCursor, TCRCursor)
+
+ public:
+  bool CanFetch() const override { return true; }
+};
+
 class TTestUniProvider : public TUniProvider {
   TERVANE_CLASS(TTestUniProvider, TUniProvider)
 
@@ -63,6 +72,9 @@ class TTestUniProvider : public TUniProvider {
   using TUniProvider::TUniProvider;
   static AnsiString ClassProviderName() { return Name; }
   AnsiString GetProviderName() const override { return Name; }
+  // The test connection knows a database and a port (ids 38 and 39).
+  bool IsDatabaseSupported() const override { return true; }
+  bool IsPortSupported() const override { return true; }
 
   TCRConnectionParametersClass GetConnectionParametersClass() const override;
   TCRConnectionPoolManagerClass GetConnectionPoolingManagerClass() const override;
@@ -78,6 +90,9 @@ class TTestUniProvider : public TUniProvider {
   TConnectDialogServiceClass GetConnectDialogServiceClass() const override;
   TUniSqlFormatterClass GetSqlFormatterClass() const override;
   TConverterManagerClass GetConverterManagerClass() const override;
+  // The base's blobs; a cursor parameter gets a TTestCursor.
+  TClass GetBlobClass(const TDAParam& param) const override;
+  TSharedRef<TCRCursor> CreateCursor(const TDAParam& param) const override;
 
   // Connection: "ConvertEOL" (Boolean, 28) for TTestConnection. SQL: "AutoCommit" (Boolean, 5) for
   // TTestCommand. Dataset: none until the dataset component needs them.

@@ -1,0 +1,65 @@
+#include "data/access/UniParams.h"
+
+#include "data/access/DASQL.h"
+#include "data/access/DataAccessText.h"
+#include "data/access/UniConnection.h"
+#include "data/access/UniProvider.h"
+#include "platform/DatabaseError.h"
+
+namespace tervane {
+
+void TUniBlob::SetNativeBlob(TSharedRef<TBlob> blob) {
+  nativeBlob_ = std::move(blob);
+  if (nativeBlob_) nativeBlob_->ShareData(*this);
+}
+
+void TUniCursor::Disconnect() {
+  if (nativeCursor_) nativeCursor_->Disconnect();
+}
+
+bool TUniCursor::CanFetch() const { return nativeCursor_ && nativeCursor_->CanFetch(); }
+
+bool TUniParam::IsObjectDataType(TFieldType type) const {
+  return TDAParam::IsObjectDataType(type) || type == ftCursor || type == ftADT || type == ftArray ||
+         type == ftOraBlob || type == ftOraClob;
+}
+
+bool TUniParam::IsBlobDataType(TFieldType type) const {
+  return TDAParam::IsBlobDataType(type) || type == ftOraBlob || type == ftOraClob;
+}
+
+void TUniParam::CreateObject() {
+  if (DataType() == ftCursor)
+    AdoptObject(new TUniCursor());
+  else if (IsBlobDataType(DataType()))
+    AdoptObject(new TUniBlob());
+  else
+    TDAParam::CreateObject();
+}
+
+TUniProvider* TUniParam::Provider() const {
+  // The statement the parameters belong to; its universal form comes with the statement work.
+  auto* sql = Collection() ? dynamic_cast<TCustomDASQL*>(Collection()->GetOwner()) : nullptr;
+  auto* connection = sql ? dynamic_cast<TUniConnection*>(sql->Connection()) : nullptr;
+  if (!connection) DatabaseError(AnsiString(da_text::SConnectionNotDefined));
+  return connection->GetProvider();
+}
+
+TSharedObject* TUniParam::GetNativeParamObject() {
+  TSharedObject* object = ParamObject();
+  auto* blob = dynamic_cast<TUniBlob*>(object);
+  auto* cursor = dynamic_cast<TUniCursor*>(object);
+  if (!blob && !cursor) return TDAParam::GetNativeParamObject();
+  TUniProvider* provider = Provider();
+  const TClass nativeClass = provider->GetBlobClass(*this);
+  if (blob) {
+    if (!blob->NativeBlob() || &blob->NativeBlob()->ClassType() != nativeClass)
+      blob->SetNativeBlob(provider->CreateBlob(*this));
+    return blob->NativeBlob();
+  }
+  if (!cursor->NativeCursor() || &cursor->NativeCursor()->ClassType() != nativeClass)
+    cursor->SetNativeCursor(provider->CreateCursor(*this));
+  return cursor->NativeCursor();
+}
+
+}  // namespace tervane
