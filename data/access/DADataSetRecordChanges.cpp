@@ -216,8 +216,8 @@ void TCustomDADataSet::InternalPost() {
   TMemDataSet::InternalPost();
   if (!MasterDetailLinked() || options_->LocalMasterDetail() || !MasterSourceActive()) return;
   if (PostedRecordMatchesMaster()) return;
-  if (CachedUpdates())
-    Assert(false, kRecordChangesModule, __LINE__, "Can not use Master/Detail with CachedUpdates");
+  // A user's edit reaches this: a database error, not an internal assertion.
+  if (CachedUpdates()) DatabaseError("Can not use Master/Detail with CachedUpdates", this);
   // The record belongs to another master now: it leaves this detail's rows.
   UpdateCursorPos();
   IRecordSet()->RemoveRecord();
