@@ -385,7 +385,10 @@ AnsiString UpdaterKindsText(TStatementTypes kinds) {
                                       "Refresh", "Custom", "RefreshQuick", "RefreshCheckDeleted", "BatchUpdate"};
   AnsiString text;
   for (Integer i = stQuery; i <= stBatchUpdate; ++i)
-    if (kinds.Contains(static_cast<TStatementType>(i))) text += (text.empty() ? "" : ",") + AnsiString(names[i]);
+    if (kinds.Contains(static_cast<TStatementType>(i))) {
+      if (!text.empty()) text += ',';
+      text += names[i];
+    }
   return text;
 }
 

@@ -242,7 +242,10 @@ void TDADataSetUpdater::OptimisticLock() {
 
 AnsiString TDADataSetUpdater::KeyFieldNames() {
   AnsiString names;
-  for (TCRFieldDesc* desc : service_->GetKeyFieldDescs(false)) names += (names.empty() ? "" : ";") + desc->Name();
+  for (TCRFieldDesc* desc : service_->GetKeyFieldDescs(false)) {
+    if (!names.empty()) names += ';';
+    names += desc->Name();
+  }
   return names;
 }
 
