@@ -306,6 +306,7 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDADataSetService;
   friend class TDASQLGenerator;
   friend class TDADataSetUpdater;
+  friend class TCustomDAConnection;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
