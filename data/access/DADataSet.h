@@ -223,6 +223,14 @@ class TCustomDADataSet : public TMemDataSet,
   void ApplyUpdates(TFlags<TUpdateKind> updateKinds) override;
   using TMemDataSet::ApplyUpdates;
 
+  // Provider support --------------------------------------------------------------------------
+  // Runs `sql` whose parameters are "?" marks in a dataset of the connection, the parameters of
+  // `params` in order; the rows affected. With `resultSet` the dataset is handed back through it.
+  Integer PSExecuteStatement(const AnsiString& sql, const TParams& params,
+                             std::unique_ptr<TCustomDADataSet>* resultSet = nullptr);
+  // ":1", ":2" ... for the "?" marks outside quoted text and comments.
+  static AnsiString NumberQuestionMarks(const AnsiString& sql);
+
   // Values for statement parameters (the updater and the SQL generator) -----------------------------
   // The key fields (or, without any, the non-blob data fields) and the current record's values:
   // one value for one key field, else a Variant array; Unassigned without a current record.

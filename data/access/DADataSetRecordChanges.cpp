@@ -14,6 +14,7 @@
 #include "data/access/PropIds.h"
 #include "data/access/ServerFieldDesc.h"
 #include "data/memory/store/Blob.h"
+#include "data/memory/utilities/MemoryUtilities.h"
 #include "platform/DatabaseError.h"
 #include "platform/Fields.h"
 #include "platform/ScopeExit.h"
