@@ -226,8 +226,7 @@ class TCustomDADataSet : public TMemDataSet,
   // Provider support --------------------------------------------------------------------------
   // Runs `sql` whose parameters are "?" marks in a dataset of the connection, the parameters of
   // `params` in order; the rows affected. With `resultSet` the dataset is handed back through it.
-  Integer PSExecuteStatement(const AnsiString& sql, const TParams& params,
-                             std::unique_ptr<TCustomDADataSet>* resultSet = nullptr);
+  Integer PSExecuteStatement(const AnsiString& sql, TParams* params, std::unique_ptr<TDataSet>* resultSet) override;
   // ":1", ":2" ... for the "?" marks outside quoted text and comments.
   static AnsiString NumberQuestionMarks(const AnsiString& sql);
 

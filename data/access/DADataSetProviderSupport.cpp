@@ -55,8 +55,8 @@ AnsiString TCustomDADataSet::NumberQuestionMarks(const AnsiString& sql) {
   return result;
 }
 
-Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, const TParams& params,
-                                              std::unique_ptr<TCustomDADataSet>* resultSet) {
+Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, TParams* params,
+                                              std::unique_ptr<TDataSet>* resultSet) {
   TCustomDAConnection* connection = UsedConnection();
   if (!connection) DatabaseError(AnsiString(da_text::SConnectionNotDefined), this);
   std::unique_ptr<TCustomDADataSet> statement = connection->CreateDataSet();
@@ -66,8 +66,8 @@ Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, const TParam
   statement->SQL().SetText(NumberQuestionMarks(sql));
   TDAParams& own = statement->Params();
   own.Clear();
-  for (Integer i = 0; i < params.Count(); ++i) {
-    TParam* source = params.Items(i);
+  for (Integer i = 0; params && i < params->Count(); ++i) {
+    TParam* source = params->Items(i);
     TParam* param = own.CreateParam(source->DataType(), IntToStr(i + 1), source->ParamType());
     param->Assign(source);
     param->SetName(IntToStr(i + 1));

@@ -37,8 +37,9 @@ TEST_F(DADataSetProviderExecuteTest, TheStatementRunsWithTheParametersInOrder) {
   first->SetValue(Variant(7));
   TParam* second = params.CreateParam(ftString, "y", ptInput);
   second->SetValue(Variant(AnsiString("b")));
-  std::unique_ptr<TCustomDADataSet> resultSet;
-  dataSet->PSExecuteStatement("update t set a = ? where b = ? and c <> 'x?'", params, &resultSet);
+  std::unique_ptr<TDataSet> made;
+  dataSet->PSExecuteStatement("update t set a = ? where b = ? and c <> 'x?'", &params, &made);
+  auto* resultSet = dynamic_cast<TCustomDADataSet*>(made.get());
   ASSERT_NE(resultSet, nullptr);
   EXPECT_EQ(resultSet->SQL().Text(), "update t set a = :1 where b = :2 and c <> 'x?'\r\n");
   ASSERT_EQ(resultSet->Params().Count(), 2);
