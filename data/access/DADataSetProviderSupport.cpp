@@ -45,7 +45,9 @@ AnsiString TCustomDADataSet::NumberQuestionMarks(const AnsiString& sql) {
       result.append(sql, i, end - i);
       i = end;
     } else if (c == '?') {
-      result += ":" + IntToStr(++number);
+      // Appended in two steps: "x" + temporary trips a false -Wrestrict of GCC 12 at -O3.
+      result += ':';
+      result += IntToStr(++number);
       ++i;
     } else {
       result += c;
