@@ -39,6 +39,7 @@
 #include "platform/Delegate.h"
 #include "platform/Threads.h"
 #include "platform/Types.h"
+#include "platform/Variant.h"
 
 namespace tervane {
 
@@ -196,6 +197,20 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual void StartTransaction();
   virtual void Commit();
   virtual void Rollback();
+  // Services without a component on a form ----------------------------------------------------
+  // Runs `sql` in InternalSQL with the values given to its parameters in order (parameters beyond
+  // the array keep their state); the result parameter's value, or Null without one.
+  Variant ExecSQL(const AnsiString& sql, const std::vector<Variant>& values);
+  // The same with name/value pairs: empty, an even count, or one Null element; otherwise
+  // "Invalid Params array. ..."; the result parameter's value, or Unassigned without one.
+  Variant ExecSQLNamed(const AnsiString& sql, const std::vector<Variant>& pairs);
+  // Applies the cached updates of the given datasets of this connection in their update
+  // transactions with one commit, or a rollback on error; inactive or non-cached datasets are
+  // skipped. Repeated after a failover.
+  void ApplyUpdates(const std::vector<TCustomDADataSet*>& dataSets);
+  // Every attached server dataset.
+  void ApplyUpdates();
+
   // A new transaction without owner whose default connection is this one.
   virtual std::unique_ptr<TDATransaction> CreateTransaction();
   // A new statement component without owner bound to this connection.

@@ -61,6 +61,8 @@ class TCustomDADataSet;
 class TDADataSetService;
 class TCustomDAUpdateSQL;
 class TDATransaction;
+class TDADataSetUpdater;
+class TSharedObject;
 class TStream;
 
 enum TRefreshOption { roAfterInsert, roAfterUpdate, roBeforeEdit };
@@ -210,6 +212,40 @@ class TCustomDADataSet : public TMemDataSet,
   // Ignored while a form loads when the connection keeps no design-time state.
   void SetActive(bool value) override;
 
+  // Refresh, locks and cached updates ------------------------------------------------------------
+  // Merges the rows the statement returns now into the records in memory (see the updater).
+  virtual void RefreshQuick(bool checkDeleted);
+  // Locks the current record on the server (the updater's record lock).
+  virtual void Lock();
+  // The memory dataset's apply inside a transaction: a connection that needs an explicit
+  // transaction (or disconnected mode without auto-commit) gets one started here when none runs,
+  // applied with auto-commit off and committed here when started here. Repeated after a failover.
+  void ApplyUpdates(TFlags<TUpdateKind> updateKinds) override;
+  using TMemDataSet::ApplyUpdates;
+
+  // Provider support --------------------------------------------------------------------------
+  // Runs `sql` whose parameters are "?" marks in a dataset of the connection, the parameters of
+  // `params` in order; the rows affected. With `resultSet` the dataset is handed back through it.
+  Integer PSExecuteStatement(const AnsiString& sql, TParams* params, std::unique_ptr<TDataSet>* resultSet) override;
+  // ":1", ":2" ... for the "?" marks outside quoted text and comments.
+  static AnsiString NumberQuestionMarks(const AnsiString& sql);
+
+  // Values for statement parameters (the updater and the SQL generator) -----------------------------
+  // The key fields (or, without any, the non-blob data fields) and the current record's values:
+  // one value for one key field, else a Variant array; Unassigned without a current record.
+  void GetKeyFieldsAndValues(std::vector<TField*>& fields, Variant& values);
+  void AssignFieldToParam(TDAParam& param, TField* field, bool old);
+  void AssignFieldDescToParam(TDAParam& param, TFieldDesc* fieldDesc, bool old);
+  // The parameter's type, size and value hooks from the descriptor; a memo of 256 characters or
+  // more is sent as a string.
+  void AssignFieldTypeToParam(TDAParam& param, TFieldDesc* fieldDesc);
+  // Shares `blob` as the parameter's object (a fresh one for null); whether it differs from before.
+  bool SetBlobParamValue(TDAParam& param, TSharedObject* blob);
+  bool HasBeforeUpdateExecute() const { return static_cast<bool>(BeforeUpdateExecute); }
+  bool HasAfterUpdateExecute() const { return static_cast<bool>(AfterUpdateExecute); }
+  void DoBeforeUpdateExecute(TDataSet* sender, TStatementTypes kinds, TParams* params);
+  void DoAfterUpdateExecute(TDataSet* sender, TStatementTypes kinds, TParams* params);
+
   // Master/detail and the final SQL ----------------------------------------------------------------
   // With parameters and a master dataset: the master fields named by parameters, and the detail's
   // fields of those names; otherwise the memory dataset's answer.
@@ -277,6 +313,7 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDADataSetService;
   friend class TDASQLGenerator;
   friend class TDADataSetUpdater;
+  friend class TCustomDAConnection;
 
   // Platform overrides -------------------------------------------------------------------------
   // Accepts a TCustomDADataSet (the memory dataset's assignment otherwise).
@@ -291,6 +328,19 @@ class TCustomDADataSet : public TMemDataSet,
   void OpenCursor(bool infoQuery) override;
   void InternalClose() override;
   void InternalOpen() override;
+
+  // Refresh and record changes (see the updater for what it adds to each step).
+  // Reopens the record set and goes back to the record of the same key values, else the first.
+  void InternalRefresh() override;
+  // A changed record size rebuilds the fields (close and open); a failure other than a failover
+  // closes the dataset.
+  void ReopenRecordSet() override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalDelete() override;
+  void InternalCancel() override;
+  // A posted detail record whose link values no longer match its master leaves the detail's rows.
+  void InternalPost() override;
 
   // Memory dataset overrides ------------------------------------------------------------------------
   // A record set of the connection's provider, bound to its server connection; none without one.
@@ -353,6 +403,11 @@ class TCustomDADataSet : public TMemDataSet,
   bool UseLocalMasterDetail() override;
   // Close, unprepare, rebuild the statement, reopen when it was open.
   void MasterDetailChanged() override;
+
+  // The dataset's updater; null before the service exists.
+  TDADataSetUpdater* DAUpdater() const;
+  // Whether the posted record still matches the current record of its master.
+  bool PostedRecordMatchesMaster();
 
   // Keeps the record set while it is of the connection's provider's class; otherwise a new one.
   void CheckIRecordSet();

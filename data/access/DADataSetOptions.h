@@ -15,6 +15,7 @@
 #include "data/memory/store/CompressedBlob.h"
 #include "platform/Persistent.h"
 #include "platform/Types.h"
+#include "platform/Variant.h"
 
 namespace tervane {
 

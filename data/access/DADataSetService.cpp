@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
 #include "platform/Strings.h"
+#include "platform/StrUtils.h"
 
 namespace tervane {
 

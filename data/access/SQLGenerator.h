@@ -93,6 +93,9 @@ class TDASQLGenerator : public TObject {
   TDADataSetService* Service() const { return service_; }
 
  protected:
+  // The dataset leaves blob and object fields out of its key values by these tests.
+  friend class TCustomDADataSet;
+
   virtual void Clear();
   virtual AnsiString AssembleSQL();
   virtual bool IsBlobDataType(Word dataType);

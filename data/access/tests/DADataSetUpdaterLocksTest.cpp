@@ -92,12 +92,12 @@ TEST_F(DADataSetUpdaterLocksTest, AFailedLockWithoutATransactionRollsBackTheOneI
 
 TEST_F(DADataSetUpdaterLocksTest, ALockStartedForTheRecordIsCommittedAfterTheChange) {
   LockReturns(10);
-  Updater().BeforeEditRecord();
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  // Edit takes the pessimistic lock.
+  dataSet->Edit();
   EXPECT_TRUE(Transaction().Active());
   EXPECT_EQ(Updater().FixedTransaction(), &Transaction());
   EXPECT_EQ(Updater().LockTransactionState(), 1);
-  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
-  dataSet->Edit();
   dataSet->FieldByName("PRICE")->SetValue(Variant(12));
   dataSet->Post();
   EXPECT_EQ(Updater().FixedTransaction(), nullptr);
@@ -106,9 +106,9 @@ TEST_F(DADataSetUpdaterLocksTest, ALockStartedForTheRecordIsCommittedAfterTheCha
 
   // Cancelling an edit undoes the lock; the row matches the record as posted.
   LockReturns(12);
-  Updater().BeforeEditRecord();
+  dataSet->Edit();
   EXPECT_TRUE(Transaction().Active());
-  Updater().AfterCancelRecord();
+  dataSet->Cancel();
   EXPECT_FALSE(Transaction().Active());
   EXPECT_EQ(ServerTransaction().Log().Count("Rollback"), 1);
 }

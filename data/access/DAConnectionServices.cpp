@@ -1,0 +1,142 @@
+// TCustomDAConnection: statements run through InternalSQL with values from an array, and the
+// cached updates of several datasets applied in their transactions with one commit.
+
+#include <algorithm>
+#include <vector>
+
+#include "data/access/DAConnection.h"
+#include "data/access/DADataSet.h"
+#include "data/access/DASQL.h"
+#include "data/access/DataAccessText.h"
+#include "platform/DatabaseError.h"
+#include "platform/ScopeExit.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kInvalidParamsArray =
+    "Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]";
+
+// The last parameter of kind ptResult; null when none.
+TDAParam* ServiceResultParam(TDAParams& params) {
+  TDAParam* result = nullptr;
+  for (Integer i = 0; i < params.Count(); ++i)
+    if (params.Items(i)->ParamType() == ptResult) result = params.Items(i);
+  return result;
+}
+
+// Executes and answers the result parameter's value, or `none`.
+Variant ExecuteForResult(TCustomDASQL& sql, const Variant& none) {
+  TDAParam* result = ServiceResultParam(sql.Params());
+  if (result && result->DataType() == ftUnknown) result->SetDataType(ftString);
+  sql.Execute();
+  result = ServiceResultParam(sql.Params());
+  return result ? result->Value() : none;
+}
+
+void CheckNamedParamsArray(const std::vector<Variant>& pairs) {
+  const bool valid = pairs.empty() || pairs.size() % 2 == 0 || (pairs.size() == 1 && VarIsNull(pairs[0]));
+  if (!valid) throw Exception(kInvalidParamsArray);
+}
+
+void SetNamedParams(TCustomDASQL& sql, const std::vector<Variant>& pairs) {
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const TVarType type = pairs[i].VType();
+    if (type != varString && type != varOleStr) throw Exception(kInvalidParamsArray);
+    sql.ParamByName(pairs[i].AsString())->SetValue(pairs[i + 1]);
+  }
+}
+
+}  // namespace
+
+Variant TCustomDAConnection::ExecSQL(const AnsiString& sql, const std::vector<Variant>& values) {
+  CheckInternalSQL();
+  TCustomDASQL& statement = *internalSQL_;
+  statement.SQL().Clear();
+  statement.SQL().SetText(sql);
+  TDAParams& params = statement.Params();
+  for (Integer i = 0; i < params.Count() && static_cast<std::size_t>(i) < values.size(); ++i)
+    params.Items(i)->SetValue(values[static_cast<std::size_t>(i)]);
+  return ExecuteForResult(statement, Null());
+}
+
+Variant TCustomDAConnection::ExecSQLNamed(const AnsiString& sql, const std::vector<Variant>& pairs) {
+  CheckInternalSQL();
+  TCustomDASQL& statement = *internalSQL_;
+  statement.SQL().Clear();
+  statement.SQL().SetText(sql);
+  CheckNamedParamsArray(pairs);
+  SetNamedParams(statement, pairs);
+  return ExecuteForResult(statement, Variant());
+}
+
+void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dataSets) {
+  std::vector<TCustomDADataSet*> applied;
+  std::vector<TDATransaction*> transactions;
+  for (TCustomDADataSet* dataSet : dataSets) {
+    if (dataSet->Connection() != this)
+      DatabaseErrorFmt("Cannot update, %s is not owned by %s", {dataSet->Name(), Name()});
+    if (!dataSet->Active() || !dataSet->CachedUpdates()) continue;
+    applied.push_back(dataSet);
+    TDATransaction* transaction = dataSet->UsedUpdateTransaction();
+    if (!transaction) throw Exception(AnsiString(da_text::STransactionNotAssigned));
+    if (std::find(transactions.begin(), transactions.end(), transaction) == transactions.end())
+      transactions.push_back(transaction);
+  }
+  PushOperation(clConnectionApply, IsFailOverAllowed());
+  {
+    TScopeExit pop([this] { PopOperation(); });
+    std::vector<bool> startedHere(transactions.size(), false);
+    bool first = true;
+    for (;;) {
+      try {
+        for (std::size_t i = 0; i < transactions.size(); ++i) {
+          if (transactions[i]->Active()) continue;
+          transactions[i]->StartTransaction();
+          if (first) startedHere[i] = true;
+        }
+        first = false;
+        for (TCustomDADataSet* dataSet : applied) {
+          const bool autoCommit = dataSet->AutoCommit();
+          dataSet->SetAutoCommit(false);
+          TScopeExit restore([dataSet, autoCommit] { dataSet->SetAutoCommit(autoCommit); });
+          dataSet->ApplyUpdates();
+        }
+        if (AutoCommit())
+          for (std::size_t i = 0; i < transactions.size(); ++i) {
+            if (!IsMultipleTransactionsSupported() || startedHere[i])
+              transactions[i]->Commit();
+            else
+              transactions[i]->CommitRetaining();
+          }
+        break;
+      } catch (const EFailOver&) {
+        first = false;
+        RestartTransactions();
+      } catch (...) {
+        for (std::size_t i = 0; i < transactions.size(); ++i) {
+          if (!transactions[i]->Active()) continue;
+          try {
+            if (!IsMultipleTransactionsSupported() || startedHere[i])
+              transactions[i]->Rollback();
+            else
+              transactions[i]->RollbackRetaining();
+          } catch (...) {
+          }
+        }
+        throw;
+      }
+    }
+  }
+  for (TCustomDADataSet* dataSet : applied) dataSet->CommitUpdates();
+}
+
+void TCustomDAConnection::ApplyUpdates() {
+  std::vector<TCustomDADataSet*> dataSets;
+  for (Integer i = 0; i < DataSetCount(); ++i)
+    if (auto* dataSet = dynamic_cast<TCustomDADataSet*>(DataSets(i))) dataSets.push_back(dataSet);
+  ApplyUpdates(dataSets);
+}
+
+}  // namespace tervane
