@@ -3,7 +3,11 @@
 // the CPU time of the calling thread. On a busy machine the CPU time is the steadier figure for
 // work that runs on one thread and waits for nothing.
 
+#include <sys/resource.h>
 #include <time.h>
+
+#include <cstdlib>
+#include <string>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +43,20 @@ double BestCpuSeconds(int runs, Work&& work) {
     best = std::min(best, ThreadCpuSeconds() - start);
   }
   return best;
+}
+
+// CPU time (user and system) of the whole process so far: a client's own threads and libraries.
+inline double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The port of the test cluster the database benchmarks use (TERVANE_PG_PORT, 5506 by default).
+inline std::string TestClusterPort() {
+  const char* port = std::getenv("TERVANE_PG_PORT");
+  return port && *port ? port : "5506";
 }
 
 // Keeps the optimiser from dropping a computed value.

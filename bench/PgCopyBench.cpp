@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchTimer.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLLoader.h"
@@ -32,17 +33,9 @@ constexpr int kRuns = 5;
 constexpr double kBaseDay = 46023.0;
 constexpr std::int64_t kBasePgMicros = 820540800LL * 1000000;
 
-std::string Port() {
-  const char* port = std::getenv("TERVANE_PG_PORT");
-  return port && *port ? port : "5506";
-}
+std::string Port() { return bench::TestClusterPort(); }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double CpuSeconds() { return bench::ProcessCpuSeconds(); }
 
 // The client's CPU time of the last measured load.
 double lastCpu = 0;

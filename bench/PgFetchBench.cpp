@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchTimer.h"
 #include "data/postgresql/PgProtocol30.h"
 
 using namespace tervane;
@@ -30,17 +31,9 @@ constexpr int kRuns = 3;
 const char* const kDatabase = "tervane_bench";
 const char* const kQuery = "SELECT id, name, stamp FROM fetch_rows";
 
-std::string Port() {
-  const char* port = std::getenv("TERVANE_PG_PORT");
-  return port && *port ? port : "5506";
-}
+std::string Port() { return bench::TestClusterPort(); }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double CpuSeconds() { return bench::ProcessCpuSeconds(); }
 
 // The caller's buffer: one row of fixed slots, overwritten row after row.
 struct RowBuffer {

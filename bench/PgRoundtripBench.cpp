@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchTimer.h"
 #include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLConnection.h"
 
@@ -27,17 +28,9 @@ namespace {
 constexpr int kQueries = 10000;
 constexpr int kRuns = 5;
 
-std::string Port() {
-  const char* port = std::getenv("TERVANE_PG_PORT");
-  return port && *port ? port : "5506";
-}
+std::string Port() { return bench::TestClusterPort(); }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double CpuSeconds() { return bench::ProcessCpuSeconds(); }
 
 // The client's CPU time of the last measured loop, printed beside the wall time.
 double lastCpu = 0;
