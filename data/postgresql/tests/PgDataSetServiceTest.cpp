@@ -1,0 +1,285 @@
+// The PostgreSQL dataset service, updater and statement writer: a server dataset over the test
+// cluster writes its record changes with "$n" parameters (prepared, and unprepared with the values
+// written into the text), reads sequence keys back, counts records and deletes large objects.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "data/access/DAParams.h"
+#include "data/access/DataAccessError.h"
+#include "data/postgresql/PgDataSetService.h"
+#include "data/postgresql/PgSQLGenerator.h"
+#include "data/postgresql/tests/PgScenarioProvider.h"
+#include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "platform/Fields.h"
+#include "platform/StrUtils.h"
+#include "platform/Strings.h"
+
+namespace tervane::testing {
+namespace {
+
+// Runs a statement that returns no value.
+void ExecOn(TPgSQLConnection& connection, const AnsiString& sql) {
+  TPgSQLCommand command;
+  command.SetConnection(&connection);
+  command.SetProp(prUnpreparedExecute, true);
+  command.SetSQL(sql);
+  command.Execute(1);
+}
+
+class PgDataSetServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    connection = std::make_unique<TScenarioConnection>(nullptr, provider);
+    connection->SetLoginPrompt(false);
+    provider.Configure(*connection);
+    connection->SetConnected(true);
+    // Tables of their own: host and Wine runs may share the cluster.
+    suffix = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
+    table = "svc_items_" + suffix;
+    Exec("CREATE TABLE " + table + " (id serial PRIMARY KEY, name text, qty integer)");
+    dataSet = std::make_unique<TPgTestDataSet>(nullptr);
+    dataSet->SetConnection(connection.get());
+    dataSet->SetName("Items");
+  }
+  void TearDown() override {
+    dataSet.reset();
+    if (Server().GetInTransaction()) connection->Rollback();
+    for (const AnsiString& name : dropped) Exec("DROP TABLE IF EXISTS " + name);
+    Exec("DROP TABLE IF EXISTS " + table);
+    Exec("DROP SEQUENCE IF EXISTS " + table + "_key");
+    connection.reset();
+  }
+
+  TPgSQLConnection& Server() { return TPgScenarioProvider::ServerConnectionOf(*connection); }
+  void Exec(const AnsiString& sql) { ExecOn(Server(), sql); }
+  AnsiString Scalar(const AnsiString& sql) { return QueryText(Server(), sql); }
+  TCustomPgDataSetService& Service() const { return dataSet->PgService(); }
+  // Opens `sql` for editing with "id" as key.
+  void OpenItems(const AnsiString& sql) {
+    dataSet->SQL().SetText(sql);
+    dataSet->SetKeyFields("id");
+    dataSet->Open();
+  }
+  void Insert(const char* name, Integer qty) {
+    dataSet->Insert();
+    dataSet->FieldByName("name")->SetAsString(name);
+    dataSet->FieldByName("qty")->SetAsInteger(qty);
+    dataSet->Post();
+  }
+
+  TPgScenarioProvider provider;
+  std::unique_ptr<TScenarioConnection> connection;
+  std::unique_ptr<TPgTestDataSet> dataSet;
+  std::string suffix;
+  AnsiString table;
+  std::vector<AnsiString> dropped;
+};
+
+TEST_F(PgDataSetServiceTest, GeneratedStatementsUsePositionalParametersAndLockWithNowait) {
+  Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
+  OpenItems("SELECT id, name, qty FROM " + table);
+  dataSet->Edit();
+  dataSet->FieldByName("name")->SetAsString("b");
+  TDAParams params(nullptr);
+  TDASQLGenerator& generator = Service().SQLGenerator();
+
+  const AnsiString text = generator.GenerateSQL(stUpdate, true, -1, &params);
+  EXPECT_EQ(text, "UPDATE " + table + "\r\nSET\r\n  name = $1\r\nWHERE\r\n  id = $2");
+  ASSERT_EQ(params.Count(), 2);
+  EXPECT_EQ(params[1]->Name(), "Old_id");
+  // Each reference is recorded where it stands in its part of the statement.
+  auto* first = dynamic_cast<TPgParamInfo*>(generator.ParamsInfo().GetItem(0));
+  auto* second = dynamic_cast<TPgParamInfo*>(generator.ParamsInfo().GetItem(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto& pg = static_cast<TCustomPgSQLGenerator&>(generator);
+  for (TPgParamInfo* info : {first, second}) {
+    const Integer start = info->StartPosition + pg.BuilderOffset(info->SB);
+    const Integer end = info->EndPosition + pg.BuilderOffset(info->SB);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)),
+              info == first ? "$1" : "$2");
+  }
+
+  EXPECT_EQ(generator.GenerateSQL(stLock, false, -1, &params),
+            "SELECT * FROM " + table + "\r\nWHERE\r\n  id = $1\r\nFOR UPDATE NOWAIT");
+  EXPECT_EQ(generator.GenerateSQL(stDelete, false, -1, &params), "DELETE FROM " + table + "\r\nWHERE\r\n  id = $1");
+  dataSet->Cancel();
+}
+
+TEST_F(PgDataSetServiceTest, ARefreshOfADataSetWithParametersKeepsNamedReferences) {
+  Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
+  dataSet->SQL().SetText("SELECT id, name, qty FROM " + table + " WHERE qty > :minimum");
+  dataSet->ParamByName("minimum")->SetAsInteger(0);
+  dataSet->SetKeyFields("id");
+  dataSet->Open();
+  TDAParams params(nullptr);
+  const AnsiString refresh = Service().SQLGenerator().GenerateSQL(stRefresh, false, -1, &params);
+  EXPECT_NE(refresh.find(":id"), AnsiString::npos) << refresh;
+  EXPECT_EQ(refresh.find('$'), AnsiString::npos) << refresh;
+}
+
+// Inserts, edits and deletes reach the table, prepared on the server and unprepared (values
+// written into the statement at the recorded places).
+class PgDataSetChangesTest : public PgDataSetServiceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PgDataSetChangesTest, InsertEditAndDeleteReachTheTable) {
+  OpenItems("SELECT id, name, qty FROM " + table + " ORDER BY id");
+  dataSet->IRecordSet()->SetProp(prUnpreparedExecute, GetParam());
+  EXPECT_TRUE(Service().CanModify());
+
+  Insert("it's", 3);
+  Insert("second", 4);
+  EXPECT_EQ(Scalar("SELECT string_agg(name || '=' || qty, ',' ORDER BY id) FROM " + table), "it's=3,second=4");
+
+  dataSet->Refresh();
+  dataSet->First();
+  dataSet->Edit();
+  dataSet->FieldByName("qty")->SetAsInteger(30);
+  dataSet->Post();
+  EXPECT_EQ(Scalar("SELECT qty FROM " + table + " WHERE name = 'it''s'"), "30");
+
+  dataSet->Delete();
+  EXPECT_EQ(Scalar("SELECT string_agg(name, ',') FROM " + table), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Execution, PgDataSetChangesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Unprepared" : "Prepared");
+                         });
+
+TEST_F(PgDataSetServiceTest, AnInsertWithoutValuesWritesDefaultValues) {
+  OpenItems("SELECT id FROM " + table);
+  dataSet->Insert();
+  TDAParams params(nullptr);
+  EXPECT_EQ(Service().SQLGenerator().GenerateSQL(stInsert, true, -1, &params),
+            "INSERT INTO " + table + " DEFAULT VALUES");
+  dataSet->Post();
+  EXPECT_EQ(Scalar("SELECT count(*) FROM " + table), "1");
+}
+
+TEST_F(PgDataSetServiceTest, ASequenceKeyComesBackThroughReturningWhenPosted) {
+  Exec("CREATE SEQUENCE " + table + "_key START 500");
+  OpenItems("SELECT id, name, qty FROM " + table);
+  ASSERT_TRUE(Service().SetProp(102, Variant(table + "_key")));
+  ASSERT_TRUE(Service().SetProp(103, Variant(1)));
+  dataSet->Close();
+  dataSet->Open();
+  ASSERT_TRUE(Service().UseReturningForSequence());
+
+  dataSet->Insert();
+  dataSet->FieldByName("name")->SetAsString("keyed");
+  TDAParams params(nullptr);
+  const AnsiString insert = Service().SQLGenerator().GenerateSQL(stInsert, true, -1, &params);
+  EXPECT_NE(insert.find("NEXTVAL('" + table + "_key')"), AnsiString::npos) << insert;
+  EXPECT_NE(insert.find("\r\nRETURNING\r\n  id"), AnsiString::npos) << insert;
+  EXPECT_TRUE(dataSet->FieldByName("id")->IsNull());
+  dataSet->Post();
+  EXPECT_EQ(dataSet->FieldByName("id")->AsInteger(), 500);
+  EXPECT_EQ(Scalar("SELECT id FROM " + table + " WHERE name = 'keyed'"), "500");
+  // ReturnParams is back as it was.
+  EXPECT_FALSE(dataSet->Options().ReturnParams());
+}
+
+TEST_F(PgDataSetServiceTest, InInsertModeTheSequenceValueIsTakenWhenTheRecordIsMade) {
+  Exec("CREATE SEQUENCE " + table + "_key START 700");
+  OpenItems("SELECT id, name, qty FROM " + table);
+  Service().SetProp(102, Variant(table + "_key"));
+  Service().SetProp(103, Variant(0));
+  dataSet->Close();
+  dataSet->Open();
+  dataSet->Insert();
+  EXPECT_EQ(dataSet->FieldByName("id")->AsInteger(), 700);
+  dataSet->FieldByName("name")->SetAsString("early");
+  dataSet->Post();
+  EXPECT_EQ(Scalar("SELECT id FROM " + table + " WHERE name = 'early'"), "700");
+}
+
+TEST(PgRecordCountSQL, CutsOnlyATopLevelForClauseAndDropsTheOrder) {
+  struct Case {
+    const char* sql;
+    const char* inner;
+  } cases[] = {
+      {"SELECT * FROM t ORDER BY a FOR UPDATE", "SELECT * FROM t"},
+      {"SELECT * FROM t FOR SHARE NOWAIT", "SELECT * FROM t"},
+      {"SELECT substring(name from 1 for 3) FROM t", "SELECT substring(name from 1 for 3) FROM t"},
+      {"SELECT * FROM (SELECT a FROM t FOR UPDATE) s", "SELECT * FROM (SELECT a FROM t FOR UPDATE) s"},
+      {"SELECT 'for' AS f FROM t -- for\n", "SELECT 'for' AS f FROM t -- for\n"},
+  };
+  for (const Case& c : cases) {
+    const AnsiString count = TCustomPgDataSetService::RecordCountSQL(c.sql);
+    const AnsiString inner = count.substr(23, count.size() - 23 - 4);
+    EXPECT_EQ(count.substr(0, 23), "SELECT count(*) FROM (\r") << c.sql;
+    EXPECT_EQ(count.substr(count.size() - 4), "\r) t") << c.sql;
+    EXPECT_EQ(TrimRight(inner), TrimRight(c.inner)) << c.sql;
+  }
+}
+
+TEST_F(PgDataSetServiceTest, TheRecordCountRunsOnTheServerWithTheDataSetsParameters) {
+  for (int i = 1; i <= 7; ++i) Exec("INSERT INTO " + table + " (name, qty) VALUES ('n" + std::to_string(i) + "', " + std::to_string(i) + ")");
+  connection->StartTransaction();
+  dataSet->SQL().SetText("SELECT id, substring(name from 1 for 1) AS s FROM " + table +
+                         " WHERE qty > :minimum ORDER BY id FOR UPDATE");
+  dataSet->ParamByName("minimum")->SetAsInteger(2);
+  dataSet->Open();
+  EXPECT_EQ(Service().GetRecCount(), 5);
+  dataSet->Close();
+  connection->Commit();
+}
+
+TEST_F(PgDataSetServiceTest, DeletingARecordDeletesItsLargeObjectUnlessSwitchedOff) {
+  const AnsiString docs = "svc_docs_" + suffix;
+  dropped.push_back(docs);
+  Exec("CREATE TABLE " + docs + " (id integer PRIMARY KEY, doc oid)");
+  const AnsiString kept = Scalar("SELECT lo_from_bytea(0, 'kept')");
+  const AnsiString gone = Scalar("SELECT lo_from_bytea(0, 'gone')");
+  Exec("INSERT INTO " + docs + " VALUES (1, " + gone + "), (2, " + kept + ")");
+
+  connection->StartTransaction();
+  dataSet->SQL().SetText("SELECT id, doc FROM " + docs + " ORDER BY id");
+  dataSet->SetKeyFields("id");
+  dataSet->Open();
+  EXPECT_EQ(dataSet->FieldByName("doc")->DataType(), ftOraBlob);
+  EXPECT_TRUE(Service().AutoDeleteBlob());
+  dataSet->Delete();
+  Service().SetProp(101, Variant(false));
+  dataSet->Delete();
+  connection->Commit();
+
+  EXPECT_EQ(Scalar("SELECT count(*) FROM " + docs), "0");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = " + gone), "0");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = " + kept), "1");
+  Exec("SELECT lo_unlink(" + kept + ")");
+}
+
+TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) {
+  Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
+  TPgSQLConnection other;
+  SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
+  other.Connect("");
+  ExecOn(other, "BEGIN");
+  ExecOn(other, "SELECT * FROM " + table + " FOR UPDATE");
+
+  OpenItems("SELECT id, name, qty FROM " + table);
+  dataSet->SetLockMode(lmPessimistic);
+  try {
+    dataSet->Edit();
+    ADD_FAILURE() << "the lock was taken";
+  } catch (const EDAError& error) {
+    EXPECT_NE(AnsiString(error.Message()).find("could not obtain lock"), AnsiString::npos) << error.Message();
+  }
+  ExecOn(other, "ROLLBACK");
+  other.Disconnect();
+
+  // Free again: the lock is taken and the change reaches the table.
+  dataSet->Edit();
+  dataSet->FieldByName("qty")->SetAsInteger(2);
+  dataSet->Post();
+  EXPECT_EQ(Scalar("SELECT qty FROM " + table), "2");
+}
+
+}  // namespace
+}  // namespace tervane::testing
