@@ -6,7 +6,7 @@ namespace {
 
 TSqlFormatterTable MakePgFunctions() {
   TSqlFormatterTable table;
-  table.Add("USER", "CURRENT_USER");
+  table.Add("USER", "USER");
   table.Add("CHAR_LENGTH", "CHAR_LENGTH(%s)");
   table.Add("LOCATE", "STRPOS(%1:s, %0:s)");
   table.Add("SUBSTRING", "SUBSTRING(%s, %s, %s)");

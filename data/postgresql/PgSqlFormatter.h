@@ -2,8 +2,8 @@
 // TPgSqlFormatter: the universal SQL formatter with PostgreSQL's function and predefined-macro
 // tables (the tables live as long as the program; the formatter only borrows them).
 //
-// {fn USER} becomes CURRENT_USER: PostgreSQL knows USER and CURRENT_USER only without
-// parentheses, and "USER()" is a syntax error on the server.
+// {fn USER} becomes USER: PostgreSQL knows USER only without parentheses, and "USER()" is a
+// syntax error on the server.
 
 #include "data/access/UniSqlFormatter.h"
 
