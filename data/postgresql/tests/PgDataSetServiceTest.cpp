@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "data/access/DAParams.h"
 #include "data/access/DataAccessError.h"
@@ -14,6 +16,7 @@
 #include "data/postgresql/PgSQLGenerator.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/Fields.h"
 #include "platform/StrUtils.h"
 #include "platform/Strings.h"
@@ -196,6 +199,97 @@ TEST_F(PgDataSetServiceTest, InInsertModeTheSequenceValueIsTakenWhenTheRecordIsM
   dataSet->FieldByName("name")->SetAsString("early");
   dataSet->Post();
   EXPECT_EQ(Scalar("SELECT id FROM " + table + " WHERE name = 'early'"), "700");
+}
+
+// A server of 8.1 knows no INSERT ... RETURNING: the key is fetched from the sequence first, and
+// the insert writes it like any value. The scripted server answers simple queries by their start.
+TEST(PgDataSetServiceFakeServer, BeforeVersion82TheSequenceValueIsFetchedBeforeTheInsert) {
+  std::mutex lock;
+  std::vector<std::string> queries;
+  TTestPeer peer([&](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    SendAll(connection, AuthOk() + ParamStatus("server_version", "8.1.23") + ParamStatus("client_encoding", "UTF8") +
+                            KeyData(4242, 777) + Ready());
+    ReceiveMessage(connection);
+    SendAll(connection, VersionAnswer("PostgreSQL 8.1.23 on i686-pc-linux-gnu, compiled by GCC"));
+    auto column = [](const std::string& name, Integer typeOid, Integer size) {
+      return Str(name) + Int32(0) + Int16(0) + Int32(typeOid) + Int16(size) + Int32(-1) + Int16(0);
+    };
+    for (;;) {
+      const std::string message = ReceiveMessage(connection);
+      if (message.empty() || message[0] == 'X') return;
+      if (message[0] != 'Q') {
+        std::lock_guard guard(lock);
+        queries.push_back(std::string("extended ") + message[0]);
+        if (message[0] == 'S') SendAll(connection, ServerError("ERROR", "0A000", "only simple queries here") + Ready());
+        continue;
+      }
+      const std::string sql = message.substr(5, message.size() - 6);
+      {
+        std::lock_guard guard(lock);
+        queries.push_back(sql);
+      }
+      auto startsWith = [&sql](const char* prefix) { return sql.rfind(prefix, 0) == 0; };
+      if (startsWith("SELECT id, name FROM items")) {
+        SendAll(connection, Msg('T', Int16(2) + column("id", 23, 4) + column("name", 25, -1)) + DataRow({"1", "a"}) +
+                                Complete("SELECT 1") + Ready());
+      } else if (startsWith("DECLARE") && sql.find("FETCH") != std::string::npos) {
+        // The sequence value, through the update component's cursor: declared and fetched at once.
+        SendAll(connection, Complete("DECLARE CURSOR") + Msg('T', Int16(1) + column("nextval", 20, 8)) +
+                                DataRow({"41"}) + Complete("FETCH 1") + Ready('T'));
+      } else if (startsWith("INSERT")) {
+        SendAll(connection, Complete("INSERT 0 1") + Ready('T'));
+      } else if (startsWith("BEGIN") || startsWith("CLOSE")) {
+        SendAll(connection, Complete(sql.substr(0, sql.find(' '))) + Ready('T'));
+      } else if (startsWith("COMMIT") || startsWith("ROLLBACK")) {
+        SendAll(connection, Complete(sql) + Ready('I'));
+      } else {
+        SendAll(connection, RowDesc({"setting"}) + DataRow({"on"}) + Complete("SHOW") + Ready());
+      }
+    }
+  });
+  {
+    TPgScenarioProvider provider;
+    TScenarioConnection connection(nullptr, provider);
+    connection.SetLoginPrompt(false);
+    connection.ServerConnectionFactory = [&peer] {
+      auto server = std::make_unique<TPgSQLConnection>();
+      server->SetProp(prPort, static_cast<Integer>(peer.Port()));
+      return server;
+    };
+    connection.SetServer("127.0.0.1");
+    connection.SetConnected(true);
+    TPgTestDataSet dataSet(nullptr);
+    dataSet.SetConnection(&connection);
+    dataSet.SQL().SetText("SELECT id, name FROM items");
+    dataSet.SetKeyFields("id");
+    // One connection: rows fetched in portions would need a second one outside a transaction.
+    dataSet.SetFetchAllProperty(true);
+    dataSet.CheckIRecordSet();
+    dataSet.IRecordSet()->SetProp(prUnpreparedExecute, true);
+    dataSet.Open();
+    dataSet.PgService().SetProp(102, Variant("items_seq"));
+    dataSet.Close();
+    dataSet.Open();
+    EXPECT_FALSE(dataSet.PgService().UseReturningForSequence());
+    // In a transaction the update component's rows come on the same connection.
+    connection.StartTransaction();
+    dataSet.Insert();
+    EXPECT_TRUE(dataSet.FieldByName("id")->IsNull());
+    dataSet.FieldByName("name")->SetAsString("b");
+    dataSet.Post();
+    EXPECT_EQ(dataSet.FieldByName("id")->AsInteger(), 41);
+    connection.Commit();
+    dataSet.Close();
+    connection.SetConnected(false);
+  }
+  peer.Join();
+  std::vector<std::string> changes;
+  for (const std::string& sql : queries)
+    if (sql.find("NEXTVAL") != std::string::npos || sql.rfind("INSERT", 0) == 0) changes.push_back(sql);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_NE(changes[0].find("SELECT NEXTVAL('items_seq')"), std::string::npos) << changes[0];
+  EXPECT_EQ(changes[1], "INSERT INTO items\r\n  (id, name)\r\nVALUES\r\n  (41, 'b')");
 }
 
 TEST(PgRecordCountSQL, CutsOnlyATopLevelForClauseAndDropsTheOrder) {

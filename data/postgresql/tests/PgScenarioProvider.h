@@ -39,6 +39,8 @@ class TPgTestDataSet : public TCustomDADataSet {
   explicit TPgTestDataSet(TComponent* owner) : TCustomDADataSet(owner) {}
 
   TCustomPgDataSetService& PgService() const { return dynamic_cast<TCustomPgDataSetService&>(*DADataSetService()); }
+  // The record set before the first open, to set its options.
+  using TCustomDADataSet::CheckIRecordSet;
 
  protected:
   TDataSetServiceClass GetDataSetServiceClass() override;
