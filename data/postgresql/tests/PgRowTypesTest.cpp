@@ -38,6 +38,7 @@ const char* const kRowFixture[] = {
     "CREATE TYPE row_fix.texts AS (title text, body text, data bytea)",
     "CREATE TYPE row_fix.objects AS (lo oid, cur refcursor, d date, ts timestamp, iv interval, pt point, bx box, "
     "circ circle, pth path)",
+    "CREATE TYPE row_fix.zoned AS (tz timestamptz, ttz timetz)",
     "CREATE TYPE row_fix.scalars AS (b boolean, data bytea, m money, f float8, n numeric(10,2), u uuid)",
     "CREATE TABLE row_fix.holders (id integer PRIMARY KEY, h row_fix.holder)",
     "INSERT INTO row_fix.holders VALUES (1, ROW(42, ROW(1, 'a b', NULL, ''), '2024-03-15', true, 0.5)), "
@@ -383,6 +384,32 @@ TEST_F(PgRowTypes, AttributesOfValueObjectKinds) {
   EXPECT_EQ(RaisedMessage([&] { copy->SetAttributeAsVariant("cur", Variant("other")); }), "Cannot convert type");
   copy->SetAttributeAsVariant("iv", Null());
   EXPECT_TRUE(copy->GetAttrIsNull("iv"));
+}
+
+// Values with a time zone keep their instant through the composite text and binary forms.
+TEST_F(PgRowTypes, ZonedAttributesKeepTheirInstant) {
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962", "Tervane_Main");
+  objects.SetProp(prUseCompositeTypes, true);
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.Connect("");
+  TPgRowType* type = objects.GetTypes().GetRowTypeByName("row_fix.zoned");
+  ASSERT_NE(type, nullptr);
+  const std::string value = "ROW('2024-03-15 10:20:30.25+00', '10:20:30+05:30')::row_fix.zoned";
+  const AnsiString serverText = QueryText(objects, ("SELECT " + value + "::text").c_str());
+  RowRef row = RowRef::Adopt(new TPgRow(type));
+  row->ParseRowText(serverText);
+  auto same = [&](TPgRow& read, const char* attribute, const char* expected) {
+    return QueryText(objects, ("SELECT timezone('UTC', ('" + read.RowToText() + "'::row_fix.zoned)." + attribute +
+                               ") = '" + expected + "'")
+                                  .c_str());
+  };
+  EXPECT_EQ(same(*row.Get(), "tz", "2024-03-15 10:20:30.25"), "True") << row->RowToText();
+  // A time with time zone read in binary form is moved to local time, so its offset is written back.
+  RowRef binary = RowRef::Adopt(new TPgRow(type));
+  ReadServerRow(objects, ServerBinary(objects, value), *binary.Get());
+  EXPECT_EQ(same(*binary.Get(), "tz", "2024-03-15 10:20:30.25"), "True") << binary->RowToText();
+  EXPECT_EQ(same(*binary.Get(), "ttz", "04:50:30+00"), "True") << binary->RowToText();
 }
 
 // Scalar attributes are read from the server's own text forms: "t", bytea escapes, money with its
