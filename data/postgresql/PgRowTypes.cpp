@@ -226,7 +226,11 @@ bool TPgRow::SplitPath(const AnsiString& name, bool make, TNestedPath& path) {
   if (dot == AnsiString::npos) return false;
   TPgRowType& rowType = CheckRowType();
   TAttribute* holder = rowType.FindAttribute(name.substr(0, dot));
-  if (!holder || holder->DataType() != dtObject) throw Exception("Attribute " + name + " not found");
+  if (!holder || holder->DataType() != dtObject) {
+    AnsiString message = "Attribute ";
+    message.append(name).append(" not found");
+    throw Exception(message);
+  }
   path.holder = static_cast<TPgAttribute*>(holder);
   path.rest = name.substr(dot + 1);
   path.row = nullptr;

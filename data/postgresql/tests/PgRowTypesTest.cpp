@@ -185,6 +185,28 @@ TEST_F(PgRowTypes, VariantsNestedRowsAndCopies) {
   EXPECT_THROW(row->SetAttributeAsVariant("ratio", Variant("not a number")), Exception);
   EXPECT_TRUE(row->GetAttrIsNull("ratio"));
 
+  // Paths reach into nested rows; setting a nested value gives the enclosing attribute a value.
+  RowRef paths = NewRow(*holder);
+  EXPECT_TRUE(VarIsNull(paths->GetAttributeAsVariant("inner_item.label")));
+  paths->SetAttributeAsVariant("inner_item.label", Variant("deep"));
+  EXPECT_FALSE(paths->GetAttrIsNull("inner_item"));
+  EXPECT_EQ(paths->RowToText(), "(,\"(,deep,,)\",,,)");
+  paths->SetAttrIsNull("inner_item.label", true);
+  EXPECT_TRUE(paths->GetAttrIsNull("inner_item.label"));
+  EXPECT_EQ(RaisedMessage([&] { paths->GetAttributeAsVariant("ok.x"); }), "Attribute ok.x not found");
+  EXPECT_EQ(RaisedMessage([&] { paths->SetAttributeAsVariant("inner_item.none", Variant(1)); }),
+            "Attribute none not found");
+
+  // An object in exchange form (the address of its reference) is copied into the row's own.
+  RowRef source = NewRow(Item());
+  source->ParseRowText("(9,nine,,)");
+  TPgRow* reference = source.Get();
+  paths->SetAttributeValue("inner_item", &reference);
+  source = RowRef();
+  EXPECT_EQ(paths->GetAttributeAsVariant("inner_item").AsString(), "(9,nine,,)");
+  paths->SetAttributeValue("inner_item", nullptr);
+  EXPECT_TRUE(paths->GetAttrIsNull("inner_item"));
+
   // A copy owns nested rows of its own.
   RowRef copy = NewRow(*holder);
   copy->CopyFrom(*row.Get());
