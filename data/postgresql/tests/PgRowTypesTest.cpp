@@ -469,6 +469,7 @@ TEST_F(PgRowTypes, TheRecordSetReadsCompositeColumnsIntoRows) {
     TFieldDesc* h = recordSet.FieldByName("h");
     ASSERT_EQ(h->DataType(), dtObject);
     ASSERT_NE(h->ObjectType(), nullptr);
+    EXPECT_EQ(static_cast<TPgSQLFieldDesc*>(h)->TextFormat(), unprepared);
     TFieldDesc* day = recordSet.FindFieldByActualName("h.day");
     TFieldDesc* label = recordSet.FindFieldByActualName("h.inner_item.label");
     TFieldDesc* inner = recordSet.FindFieldByActualName("h.inner_item");
