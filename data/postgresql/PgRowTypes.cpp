@@ -1,10 +1,14 @@
 #include "data/postgresql/PgRowTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "data/access/SQLInfo.h"
 #include "data/memory/store/Blob.h"
+#include "data/memory/utilities/Marshal.h"
+#include "data/memory/utilities/MemoryUtilities.h"
 #include "data/postgresql/PgBufferConverter.h"
 #include "data/postgresql/PgDataTypes.h"
 #include "data/postgresql/PgGeometric.h"
@@ -14,8 +18,6 @@
 #include "data/postgresql/PgSQLMetaData.h"
 #include "data/postgresql/PgTextConverter.h"
 #include "data/postgresql/PgTimeStamp.h"
-#include "data/memory/utilities/Marshal.h"
-#include "data/memory/utilities/MemoryUtilities.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
