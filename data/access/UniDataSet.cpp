@@ -113,14 +113,21 @@ void TCustomUniDataSet::SetDataSetService(std::unique_ptr<TDataSetService> servi
 // Connection use -----------------------------------------------------------------------------------
 
 void TCustomUniDataSet::BeginConnection(bool counted) {
+  // Objects made by this start got every line already.
+  TCRRecordSet* previousRecordSet = IRecordSet();
+  TDataSetService* previousService = DataSetService();
   TCustomDADataSet::BeginConnection(counted);
   try {
     if (specificOptions_->IsModified()) {
       if (TUniProvider* provider = UsedProvider()) {
         const TStrings& lines = SpecificOptions();
-        if (TCRRecordSet* recordSet = IRecordSet()) provider->SetObjectProps(*recordSet, lines, false);
-        if (TDataSetService* service = DataSetService()) provider->SetObjectProps(*service, lines, false);
-        if (TCRCommand* command = ICommand()) provider->SetObjectProps(*command, lines, false);
+        TCRRecordSet* recordSet = IRecordSet();
+        if (recordSet && recordSet == previousRecordSet) {
+          provider->SetObjectProps(*recordSet, lines, false);
+          if (TCRCommand* command = ICommand()) provider->SetObjectProps(*command, lines, false);
+        }
+        TDataSetService* service = DataSetService();
+        if (service && service == previousService) provider->SetObjectProps(*service, lines, false);
       }
       specificOptions_->SetIsModified(false);
     }

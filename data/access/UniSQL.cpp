@@ -145,7 +145,7 @@ bool TUniSQL::CheckMacros() {
 bool TUniSQL::BindsByPosition() const { return procCallBinding_; }
 
 void TUniSQL::ParamsChanged() {
-  if (destroying_ || creatingParams_) return;
+  if (destroying_ || creatingParams_ || bindingLocked_) return;
   binding_.clear();
 }
 
@@ -256,16 +256,16 @@ void TUniSQL::WriteParams(bool withValues) {
     for (Integer i = 0; i < count; ++i)
       binding_.push_back(static_cast<TUniParam*>(params.FindParam(command->GetParam(i)->GetName())));
   }
-  // Writing a value may report a change of the parameter: the list is walked as it was.
-  const std::vector<TUniParam*> binding = binding_;
-  for (Integer i = 0; i < count; ++i) {
-    TUniParam* param = binding[static_cast<std::size_t>(i)];
-    if (!param) continue;
-    TParamDesc& desc = *command->GetParam(i);
-    WriteParamDesc(desc, *param);
-    if (withValues) WriteParamValue(desc, *param);
+  {
+    TUniFlagScope locked(bindingLocked_, true);
+    for (Integer i = 0; i < count; ++i) {
+      TUniParam* param = binding_[static_cast<std::size_t>(i)];
+      if (!param) continue;
+      TParamDesc& desc = *command->GetParam(i);
+      WriteParamDesc(desc, *param);
+      if (withValues) WriteParamValue(desc, *param);
+    }
   }
-  binding_ = binding;
   if (!rebind) {
     params.SetChangeWatch(TParamsChangeWatch::Off);
     return;
@@ -287,8 +287,8 @@ void TUniSQL::ReadOutParams() {
   Variant pending;
   command->GetProp(prOutParamsPending, pending);
   if (!pending.AsBoolean()) return;
-  // Reading a value reports a change of the parameter: the list is walked as it was.
-  const std::vector<TUniParam*> binding = binding_;
+  TUniFlagScope locked(bindingLocked_, true);
+  const std::vector<TUniParam*>& binding = binding_;
   for (Integer i = 0; i < command->GetParamCount(); ++i) {
     TParamDesc& desc = *command->GetParam(i);
     TUniParam* param = binding.empty() ? static_cast<TUniParam*>(Params().FindParam(desc.GetName()))

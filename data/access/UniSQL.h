@@ -113,6 +113,8 @@ class TUniSQL : public TCustomDASQL {
   bool procCallBinding_ = false;
   std::vector<TUniParam*> binding_;
   bool creatingParams_ = false;
+  // Set while the statement itself writes or reads parameter values: that is no change of them.
+  bool bindingLocked_ = false;
   bool destroying_ = false;
   Cardinal macroVersion_ = 0;
   bool uniSQL_ = true;

@@ -18,8 +18,9 @@
 namespace tervane::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
+
 
 constexpr const char* kVersionQuery = "select * from tb_version where code = :code";
 constexpr const char* kVersionNative = "select * from tb_version where code = ?";
@@ -64,6 +65,131 @@ TEST_F(UniDataSetTest, AQueryOnAClosedConnectionConnectsBindsItsParameterByNameA
   query->Close();
   EXPECT_FALSE(query->Active());
   EXPECT_TRUE(connection->Connected());
+}
+
+TEST_F(UniDataSetTest, ANameWrittenTwiceGetsItsValueInBothPlaces) {
+  server.SetResult("select * from tb_version where code = ? or ? = 'all'", VersionRows());
+  query->SQL().SetText("select * from tb_version where code = :code or :code = 'all'");
+  ASSERT_EQ(query->Params().Count(), 1);
+  query->ParamByName("code")->SetAsString("all");
+
+  query->Open();
+
+  EXPECT_THAT(Executes(), ElementsAre("Execute(select * from tb_version where code = ? or ? = 'all', 1, all, all)"));
+  EXPECT_EQ(query->RecordCount(), 1);
+}
+
+TEST_F(UniDataSetTest, OptionLinesReachTheRecordSetServiceAndCommandAndChangeOnlyWhileClosed) {
+  server.SetResult(kVersionNative, VersionRows());
+  query->SQL().SetText(kVersionQuery);
+  query->SpecificOptions().Add("Test.FetchAll=True");
+  query->SpecificOptions().Add("KeySequence=seq_version");
+  query->SpecificOptions().Add("AutoCommit=False");
+
+  query->Open();
+
+  EXPECT_THAT(RecordSet().Log().Texts("SetProp"), Contains("SetProp(22, True)"));
+  EXPECT_THAT(RecordSet().Log().Texts("SetProp"), Contains("SetProp(47, False)"));
+  EXPECT_TRUE(query->FetchAll());
+  auto& service = dynamic_cast<TTestDataSetService&>(*query->DataSetService());
+  EXPECT_THAT(service.Log().Texts("SetProp"), ElementsAre("SetProp(1101, seq_version)"));
+  EXPECT_FALSE(Command().AutoCommit());
+
+  EXPECT_EQ(RaisedMessage([&] { query->SpecificOptions().SetValue("Test.FetchAll", "False"); }),
+            "Cannot perform this operation on an open dataset");
+  EXPECT_EQ(query->SpecificOptions().Values("Test.FetchAll"), "True");
+
+  // Closed, a change reaches the same objects at the next use of the connection.
+  query->Close();
+  TCRRecordSet* recordSet = query->IRecordSet();
+  query->SpecificOptions().SetValue("Test.FetchAll", "False");
+  query->SpecificOptions().SetValue("Test.AutoCommit", "True");
+  RecordSet().Log().Clear();
+  query->Open();
+  EXPECT_EQ(query->IRecordSet(), recordSet);
+  EXPECT_THAT(RecordSet().Log().Texts("SetProp"), Contains("SetProp(22, False)"));
+  EXPECT_FALSE(query->FetchAll());
+  EXPECT_TRUE(Command().AutoCommit());
+  EXPECT_FALSE(query->SpecificOptionsHolder().IsModified());
+}
+
+TEST_F(UniDataSetTest, ALineTheProviderRejectsAtTheNextUseGivesTheUseBack) {
+  server.SetResult(kVersionNative, VersionRows());
+  query->SQL().SetText(kVersionQuery);
+  query->Open();
+  query->Close();
+  const Integer uses = connection->ConnectCount();
+  query->SpecificOptions().SetValue("Test.FetchAll", "maybe");
+
+  EXPECT_EQ(RaisedMessage([&] { query->Open(); }), "Invalid value: maybe for option FetchAll");
+
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(connection->ConnectCount(), uses);
+}
+
+TEST_F(UniDataSetTest, AConnectionMacroChangeReachesTheCommandBeforeTheNextOpen) {
+  TUniMacro* table = connection->Macros().AddMacro("tbl", "tb_version");
+  server.SetResult(kVersionNative, VersionRows());
+  server.SetResult("select * from tb_archive where code = ?", VersionRows());
+  query->SQL().SetText("select * from {tbl} where code = :code");
+  query->ParamByName("code")->SetAsString("main");
+  query->Open();
+  query->Close();
+
+  table->SetValue("tb_archive");
+  query->Open();
+
+  EXPECT_EQ(Executes().back(), "Execute(select * from tb_archive where code = ?, 1, main)");
+  EXPECT_EQ(query->Fields()[1]->AsString(), "1.2.3");
+}
+
+TEST_F(UniDataSetTest, ProviderErrorsOfAnOpenLeaveAsEUniErrorAndTheConnectionIsGivenBack) {
+  server.SetResult(kVersionNative, VersionRows());
+  query->SQL().SetText(kVersionQuery);
+  server.FailOn("Execute", 1, ETestServerError(7, "relation does not exist"));
+  try {
+    query->Open();
+    FAIL() << "no error";
+  } catch (const EUniError& error) {
+    EXPECT_EQ(error.Message(), "relation does not exist");
+    EXPECT_NE(dynamic_cast<const ETestServerError*>(error.InnerError()), nullptr);
+  }
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(connection->ConnectCount(), 0);
+
+  // A connect on demand that fails leaves as the connection's EUniError, wrapped once.
+  connection->Close();
+  server.RefuseConnects(1);
+  try {
+    query->Open();
+    FAIL() << "no error";
+  } catch (const EUniError& error) {
+    EXPECT_EQ(dynamic_cast<const EUniError*>(error.InnerError()), nullptr);
+    EXPECT_NE(dynamic_cast<const ETestServerError*>(error.InnerError()), nullptr);
+  }
+}
+
+TEST_F(UniDataSetTest, TheDataSetsPartsAreTheUniversalOnes) {
+  EXPECT_NE(dynamic_cast<TUniSQL*>(&query->SQLObject()), nullptr);
+  EXPECT_NE(dynamic_cast<TUniDataSetOptions*>(&query->Options()), nullptr);
+  EXPECT_NE(dynamic_cast<TUniEncryptionOptions*>(&query->Encryption()), nullptr);
+  EXPECT_TRUE(query->Options().SetFieldsReadOnly());
+  EXPECT_TRUE(query->Options().TrimFixedChar());
+  EXPECT_TRUE(query->Options().LongStrings());
+  EXPECT_EQ(query->Options().UpdateBatchSize(), 1);
+  EXPECT_EQ(query->FetchRows(), 25);
+  EXPECT_FALSE(query->FetchAll());
+
+  std::unique_ptr<TCustomDADataSet> made = connection->CreateDataSet();
+  EXPECT_NE(dynamic_cast<TUniQuery*>(made.get()), nullptr);
+  EXPECT_EQ(made->Connection(), connection.get());
+  std::unique_ptr<TCustomDASQL> statement = connection->CreateSQL();
+  EXPECT_NE(dynamic_cast<TUniSQL*>(statement.get()), nullptr);
+
+  TUniQuery lonely(nullptr);
+  EXPECT_EQ(RaisedMessage([&] { lonely.GetProvider(); }), "Connection is not defined");
+  lonely.SQL().SetText("select 1");
+  EXPECT_EQ(RaisedMessage([&] { lonely.Open(); }), "Connection is not defined");
 }
 
 }  // namespace
