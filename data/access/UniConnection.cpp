@@ -9,6 +9,7 @@
 #include "data/access/DataAccessText.h"
 #include "data/access/PropIds.h"
 #include "data/access/UniDataSet.h"
+#include "data/access/UniMetaData.h"
 #include "data/access/UniProvider.h"
 #include "data/access/UniSQL.h"
 #include "data/access/UniSqlFormatter.h"
@@ -394,10 +395,11 @@ std::unique_ptr<TCustomDADataSet> TUniConnection::CreateDataSet() {
   return dataSet;
 }
 
-// The universal metadata component comes with its own work; until then the connection makes the
-// base component, bound to it.
-
-std::unique_ptr<TDAMetaData> TUniConnection::CreateMetaData() { return TCustomDAConnection::CreateMetaData(); }
+std::unique_ptr<TDAMetaData> TUniConnection::CreateMetaData() {
+  auto metaData = std::make_unique<TUniMetaData>(nullptr);
+  metaData->SetConnection(this);
+  return metaData;
+}
 
 void TUniConnection::AssignTo(TPersistent* dest) const {
   TCustomDAConnection::AssignTo(dest);

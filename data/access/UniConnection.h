@@ -211,7 +211,7 @@ class TUniConnection : public TCustomDAConnection {
   std::unique_ptr<TDAConnectionOptions> CreateOptions() override;
   void StartTransaction() override;
   std::unique_ptr<TDATransaction> CreateTransaction() override;
-  // A TUniSQL and a TUniQuery bound to this connection.
+  // A TUniSQL, a TUniQuery and a TUniMetaData bound to this connection.
   std::unique_ptr<TCustomDASQL> CreateSQL() override;
   std::unique_ptr<TCustomDADataSet> CreateDataSet() override;
   std::unique_ptr<TDAMetaData> CreateMetaData() override;

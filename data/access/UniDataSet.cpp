@@ -8,6 +8,7 @@
 #include "data/access/ServerRecordSet.h"
 #include "data/access/UniConnection.h"
 #include "data/access/UniProvider.h"
+#include "data/access/SqlClauses.h"
 #include "data/access/UniTransaction.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
@@ -233,5 +234,37 @@ void TCustomUniDataSet::SetCursor(TCRCursor* cursor) {
   TCustomDADataSet::SetCursor(uni ? uni->NativeCursor() : cursor);
   cursor_ = std::move(kept);
 }
+
+// SELECT text services ----------------------------------------------------------------------------------
+
+TSQLParserClass TCustomUniDataSet::ParserClass() const {
+  if (TUniProvider* provider = UsedProvider()) return provider->GetParserClass();
+  return TSQLParserClass::Of<TSQLParser>();
+}
+
+AnsiString TCustomUniDataSet::Expanded(const AnsiString& text) const {
+  AnsiString expanded = text;
+  auto* connection = dynamic_cast<TUniConnection*>(UsedConnection());
+  if (connection && UniSQL().UniSQLEnabled()) connection->ExpandMacros(expanded);
+  return expanded;
+}
+
+AnsiString TCustomUniDataSet::SQLGetFrom(const AnsiString& sql) { return tervane::GetFrom(sql, ParserClass(), false); }
+
+AnsiString TCustomUniDataSet::SQLAddWhere(const AnsiString& sql, const AnsiString& condition) {
+  return tervane::AddWhere(sql, Expanded(condition), ParserClass(), false);
+}
+
+AnsiString TCustomUniDataSet::SQLDeleteWhere(const AnsiString& sql) {
+  return tervane::SetWhere(sql, AnsiString(), ParserClass());
+}
+
+AnsiString TCustomUniDataSet::SQLGetWhere(const AnsiString& sql) { return tervane::GetWhere(sql, ParserClass(), false); }
+
+AnsiString TCustomUniDataSet::SQLSetOrderBy(const AnsiString& sql, const AnsiString& fields) {
+  return tervane::SetOrderBy(sql, Expanded(fields), ParserClass());
+}
+
+AnsiString TCustomUniDataSet::SQLGetOrderBy(const AnsiString& sql) { return tervane::GetOrderBy(sql, ParserClass()); }
 
 }  // namespace tervane

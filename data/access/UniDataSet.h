@@ -106,6 +106,14 @@ class TCustomUniDataSet : public TCustomDADataSet {
   TCRCursor* GetCursor() override;
   void SetCursor(TCRCursor* cursor) override;
   TFieldClass GetFieldClass(TFieldType type) override;
+  // The SELECT text services read the text with the provider's parser (the base lexer without a
+  // provider). An added condition and an ORDER BY list are expanded by the connection first.
+  AnsiString SQLGetFrom(const AnsiString& sql) override;
+  AnsiString SQLAddWhere(const AnsiString& sql, const AnsiString& condition) override;
+  AnsiString SQLDeleteWhere(const AnsiString& sql) override;
+  AnsiString SQLGetWhere(const AnsiString& sql) override;
+  AnsiString SQLSetOrderBy(const AnsiString& sql, const AnsiString& fields) override;
+  AnsiString SQLGetOrderBy(const AnsiString& sql) override;
 
  protected:
   void AssignTo(TPersistent* dest) const override;
@@ -125,6 +133,9 @@ class TCustomUniDataSet : public TCustomDADataSet {
  private:
   // The used connection as a universal one, with a usable provider; null otherwise.
   TUniProvider* UsedProvider() const;
+  TSQLParserClass ParserClass() const;
+  // `text` expanded by the connection while the statement's texts are.
+  AnsiString Expanded(const AnsiString& text) const;
   // Whether the record set still has rows to fetch.
   bool RecordSetFetching() const;
   // The transaction use lasts while the dataset is prepared or fetching.

@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/SqlClauses.h"
+#include "data/access/UniMetaData.h"
+#include "data/access/UniUpdateSQL.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/UniTestFixture.h"
 #include "data/access/tests/provider/TestConnection.h"
@@ -20,6 +23,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 
 constexpr const char* kVersionQuery = "select * from tb_version where code = :code";
@@ -190,6 +194,47 @@ TEST_F(UniDataSetTest, TheDataSetsPartsAreTheUniversalOnes) {
   EXPECT_EQ(RaisedMessage([&] { lonely.GetProvider(); }), "Connection is not defined");
   lonely.SQL().SetText("select 1");
   EXPECT_EQ(RaisedMessage([&] { lonely.Open(); }), "Connection is not defined");
+}
+
+TEST_F(UniDataSetTest, TheSelectTextServicesExpandAnAddedConditionAndOrderList) {
+  connection->Macros().AddMacro("active", "state = 1");
+  connection->Macros().AddMacro("ord", "name desc");
+  const TSQLParserClass parser = TSQLParserClass::Of<TSQLParser>();
+  EXPECT_EQ(query->SQLAddWhere("select * from t", "{active}"), AddWhere("select * from t", "state = 1", parser, false));
+  EXPECT_EQ(query->SQLGetWhere("select * from t where a = 1 order by b"), "a = 1");
+  EXPECT_EQ(query->SQLGetOrderBy(query->SQLSetOrderBy("select * from t", "{ord}")), "name desc");
+  EXPECT_EQ(query->SQLGetFrom("select * from t where a = 1"), "t");
+}
+
+TEST_F(UniDataSetTest, UpdateStatementsMayBeUniversalComponentsOnly) {
+  TUniUpdateSQL update(nullptr);
+  TUniSQL statement(nullptr);
+  TCustomDASQL plain(nullptr);
+  update.SetModifyObject(&statement);
+  EXPECT_EQ(update.ModifyObject(), &statement);
+  EXPECT_EQ(RaisedMessage([&] { update.SetInsertObject(&plain); }),
+            "Only TCustomUniDataSet and TUniSQL objects are allowed in update properties");
+  EXPECT_THAT(RaisedMessage([&] { update.CheckUpdateComponent(query.get(), query.get()); }),
+              HasSubstr("Circular references"));
+}
+
+TEST_F(UniDataSetTest, TheConnectionsMetaDataIsUniversalAndAnswersFromTheProvider) {
+  TTestCatalog catalog;
+  TTestCatalogColumn code;
+  code.Name = "code";
+  catalog.AddTable("public", "tb_version").Columns = {code};
+  server.SetCatalog(catalog);
+  std::unique_ptr<TDAMetaData> metaData = connection->CreateMetaData();
+  ASSERT_NE(dynamic_cast<TUniMetaData*>(metaData.get()), nullptr);
+  metaData->SetMetaDataKind("Tables");
+
+  metaData->Open();
+
+  EXPECT_TRUE(connection->Connected());
+  EXPECT_EQ(metaData->RecordCount(), 1);
+  EXPECT_EQ(metaData->FieldByName("TABLE_NAME")->AsString(), "tb_version");
+  EXPECT_EQ(metaData->UsedTransaction(), connection->DefaultTransaction());
+  metaData->Close();
 }
 
 }  // namespace
