@@ -16,6 +16,8 @@
 #include "data/access/tests/UniTestFixture.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestProvider.h"
+#include "data/memory/store/Blob.h"
 
 namespace tervane::testing {
 namespace {
@@ -228,6 +230,25 @@ TEST_F(UniSQLTest, ProviderErrorsLeaveAsEUniErrorAroundTheProvidersOwn) {
 
   auto lonely = std::make_unique<TUniSQL>(nullptr);
   EXPECT_EQ(RaisedMessage([&] { lonely->GetProvider(); }), "Connection is not defined");
+}
+
+TEST_F(UniSQLTest, TheCommandBindsTheProvidersObjectSharingTheParametersBytes) {
+  sql->SQL().SetText("insert into t values (:b, :c)");
+  TDAParam* blob = sql->ParamByName("b");
+  blob->SetAsBlob("payload");
+  sql->ParamByName("c")->SetDataType(ftCursor);
+
+  sql->Execute();
+
+  auto* value = dynamic_cast<TUniBlob*>(blob->ParamObject());
+  ASSERT_NE(value, nullptr);
+  ASSERT_NE(value->NativeBlob(), nullptr);
+  EXPECT_EQ(Command().GetParam(0)->GetObject(), value->NativeBlob());
+  EXPECT_EQ(value->NativeBlob()->GetAsString(), "payload");
+  auto* cursor = dynamic_cast<TUniCursor*>(sql->ParamByName("c")->ParamObject());
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_NE(dynamic_cast<TTestCursor*>(cursor->NativeCursor()), nullptr);
+  EXPECT_EQ(Command().GetParam(1)->GetObject(), cursor->NativeCursor());
 }
 
 }  // namespace
