@@ -237,5 +237,15 @@ TEST_F(UniDataSetTest, TheConnectionsMetaDataIsUniversalAndAnswersFromTheProvide
   metaData->Close();
 }
 
+TEST_F(UniDataSetTest, TheProvidersTransactionIsTheConnectionsDefaultOne) {
+  connection->Open();
+  EXPECT_FALSE(query->PSInTransaction());
+  query->PSStartTransaction();
+  EXPECT_TRUE(query->PSInTransaction());
+  EXPECT_TRUE(connection->InTransaction());
+  connection->Rollback();
+  EXPECT_FALSE(query->PSInTransaction());
+}
+
 }  // namespace
 }  // namespace tervane::testing
