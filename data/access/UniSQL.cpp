@@ -142,7 +142,11 @@ bool TUniSQL::CheckMacros() {
 
 // Parameters -------------------------------------------------------------------------------------------
 
-bool TUniSQL::BindsByPosition() const { return procCallBinding_; }
+bool TUniSQL::BindsByPosition() const {
+  // A generated procedure call, or one being built from the current parameters. (The generated
+  // flag is read directly: a new text clears it only after the parameters were scanned.)
+  return procCallBinding_ || !StoredProcName().empty();
+}
 
 void TUniSQL::ParamsChanged() {
   if (destroying_ || creatingParams_ || bindingLocked_) return;
@@ -203,7 +207,6 @@ AnsiString TUniSQL::ParseSQLParams(const AnsiString& sql, TDAParams& params, con
 }
 
 void TUniSQL::ScanParams() {
-  procCallBinding_ = !StoredProcName().empty();
   TUniConnection* uni = UsedUniConnection();
   if (UsedConnection() && !(uni && !uni->Provider())) {
     TCustomDASQL::ScanParams();
@@ -310,7 +313,7 @@ TDAParam* TUniSQL::FindResultParam() const {
 void TUniSQL::InternalCreateProcCall(const AnsiString& name, bool needDescription, bool isQuery) {
   {
     // A call built from the current parameters binds them in their order.
-    TUniFlagScope byPosition(procCallBinding_, procCallBinding_ || !needDescription);
+    TUniFlagScope byPosition(procCallBinding_, !needDescription);
     TCustomDASQL::InternalCreateProcCall(name, needDescription, isQuery);
   }
   // The generated call is the provider's own text: no expansion from now on.

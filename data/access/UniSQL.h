@@ -104,7 +104,7 @@ class TUniSQL : public TCustomDASQL {
  private:
   // Ids of the statement's option lines to the server command.
   void ApplyOptions(bool initial);
-  // The binding mode flag: parameters bind by position.
+  // Parameters bind by position: for a generated procedure call, and while one is built.
   bool BindsByPosition() const;
   void CreateParamsFromDescs();
 

@@ -166,6 +166,12 @@ TEST_F(UniSQLTest, AGeneratedProcedureCallIsNoLongerExpanded) {
   EXPECT_FALSE(sql->UniSQLEnabled());
   sql->SQL().SetText("select * from {tbl}");
   EXPECT_EQ(sql->GetFinalSQL(), "select * from {tbl}");
+
+  // A text of its own again: parameters bind by name.
+  sql->SQL().SetText("update t set a = :a where b = :a");
+  sql->ParamByName("a")->SetAsInteger(4);
+  sql->Execute();
+  EXPECT_EQ(Executes().back(), "Execute(update t set a = ? where b = ?, 1, 4, 4)");
 }
 
 TEST_F(UniSQLTest, OptionLinesReachTheCommandWhenMadeAndAfterAChangeAtTheNextUse) {
