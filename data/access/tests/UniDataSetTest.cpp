@@ -147,6 +147,20 @@ TEST_F(UniDataSetTest, AConnectionMacroChangeReachesTheCommandBeforeTheNextOpen)
   EXPECT_EQ(query->Fields()[1]->AsString(), "1.2.3");
 }
 
+TEST_F(UniDataSetTest, AConnectionMacroChangeReachesAPreparedExecuteWithTheParameterValues) {
+  TUniMacro* table = connection->Macros().AddMacro("tbl", "orders");
+  query->SQL().SetText("delete from {tbl} where id = :id");
+  query->ParamByName("id")->SetAsInteger(8);
+  query->Prepare();
+  query->Execute();
+  table->SetValue("archive");
+
+  query->Execute();
+
+  EXPECT_THAT(Executes(), ElementsAre("Execute(delete from orders where id = ?, 1, 8)",
+                                      "Execute(delete from archive where id = ?, 1, 8)"));
+}
+
 TEST_F(UniDataSetTest, ProviderErrorsOfAnOpenLeaveAsEUniErrorAndTheConnectionIsGivenBack) {
   server.SetResult(kVersionNative, VersionRows());
   query->SQL().SetText(kVersionQuery);
