@@ -171,7 +171,7 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   // Copies the output values of the command's descriptions into the parameters.
   virtual void ReadOutParams();
   // Params refilled from the descriptions a prepare produced.
-  void UpdateParamsFromDescs();
+  virtual void UpdateParamsFromDescs();
   // Sends the text to the command and, when the parameter list follows the text, rebuilds it
   // keeping the values of the names that survive.
   virtual void ScanParams();

@@ -1,5 +1,6 @@
 #include "data/access/UniSQL.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "data/access/DAConnection.h"
@@ -241,6 +242,25 @@ void TUniSQL::CreateParamsFromDescs() {
       AssignParamDesc(*param, desc);
     }
     binding_.push_back(param);
+  }
+}
+
+void TUniSQL::UpdateParamsFromDescs() {
+  TUniParams saved;
+  saved.Assign(&Params());
+  CreateParamsFromDescs();
+  // Each parameter takes the value its name had, then the description's type and direction again.
+  TUniFlagScope creating(creatingParams_, true);
+  const TParamDescs& descs = Command()->Params();
+  std::vector<TUniParam*> done;
+  for (Integer i = 0; i < descs.Count(); ++i) {
+    TUniParam* param = binding_[static_cast<std::size_t>(i)];
+    if (std::find(done.begin(), done.end(), param) != done.end()) continue;
+    done.push_back(param);
+    if (TDAParam* previous = saved.FindParam(param->Name())) {
+      param->Assign(previous);
+      AssignParamDesc(*param, *descs.GetItem(i));
+    }
   }
 }
 

@@ -79,6 +79,8 @@ class TUniSQL : public TCustomDASQL {
   // The statement's text, then expanded by the connection while the universal flag is set.
   AnsiString GetFinalSQL() override;
   void ScanParams() override;
+  // The descriptions a prepare produced, one parameter per name; values of the names kept.
+  void UpdateParamsFromDescs() override;
   void WriteParams(bool withValues) override;
   void ReadOutParams() override;
   // The last result parameter; one without a data type becomes an integer.

@@ -208,6 +208,25 @@ TEST_F(UniSQLTest, OutputValuesAreReadIntoTheParameterOfTheName) {
   EXPECT_EQ(sql->ParamByName("id")->AsInteger(), 9);
 }
 
+TEST_F(UniSQLTest, ParametersAPrepareDescribesAreOnePerNameAndKeepTheirValues) {
+  TTestStatement statement;
+  statement.Params = {{"a", dtInt32, ptInput}, {"a", dtInt32, ptInput}, {"b", dtString, ptInputOutput, 10}};
+  server.SetStatement("update t set x = ? where y = ? and z = ?", statement);
+  sql->SQL().SetText("update t set x = :a where y = :a and z = :b");
+  sql->ParamByName("a")->SetAsInteger(3);
+  sql->ParamByName("b")->SetAsString("bee");
+
+  sql->Prepare();
+
+  EXPECT_THAT(Names(sql->Params()), ElementsAre("a", "b"));
+  EXPECT_EQ(sql->ParamByName("a")->AsInteger(), 3);
+  EXPECT_EQ(sql->ParamByName("b")->AsString(), "bee");
+  EXPECT_EQ(sql->ParamByName("b")->ParamType(), ptInputOutput);
+  EXPECT_EQ(sql->ParamByName("b")->Size(), 10);
+  sql->Execute();
+  EXPECT_THAT(Executes(), ElementsAre("Execute(update t set x = ? where y = ? and z = ?, 1, 3, 3, bee)"));
+}
+
 TEST_F(UniSQLTest, AResultParameterWithoutATypeBecomesAnInteger) {
   sql->Params().CreateParam(ftUnknown, "a", ptInput);
   TDAParam* result = sql->Params().CreateParam(ftUnknown, "result", ptResult);
