@@ -36,7 +36,7 @@ class TPostgreSQLUniProvider : public TUniProvider {
   TCRCommandClass GetCommandClass() const override;
   TCRRecordSetClass GetRecordSetClass() const override;
   // The dataset service of the provider's datasets.
-  TDataSetServiceClass GetDataSetServiceClass() const;
+  TDataSetServiceClass GetDataSetServiceClass() const override;
   TCRLoaderClass GetLoaderClass() const override;
   TCRAlerterClass GetAlerterClass() const override;
   TFieldTypeMapClass GetFieldTypeMapClass() const override;
