@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/access/DAParams.h"
 #include "data/access/UniConnection.h"
+#include "data/access/UniDataSet.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/store/CompressedBlob.h"
 #include "data/postgresql/PgConnectionPool.h"
@@ -259,6 +261,103 @@ TEST_F(PgUniConnectionTest, AWrongPasswordReachesOnErrorAsEUniErrorWithTheServer
   }
   EXPECT_THAT(handler.seen, ElementsAre("EUniError", HasSubstr("password authentication failed for user \"rqvt\""), "EPgError"));
   EXPECT_FALSE(connection->Connected());
+}
+
+// The launcher's road: a query on a closed connection connects, and reads the version row.
+TEST_F(PgUniConnectionTest, AQueryOnAClosedConnectionReadsTheVersionRow) {
+  TUniQuery query(nullptr);
+  query.SetConnection(connection.get());
+  query.SQL().SetText("select * from tb_version");
+  query.Open();
+  EXPECT_TRUE(connection->Connected());
+  ASSERT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.Fields()[0]->AsString(), "1.0.6.1");
+  EXPECT_EQ(query.FieldByName("domain_name")->AsString(), "127.0.0.1");
+  query.Close();
+}
+
+TEST_F(PgUniConnectionTest, KoreanShopNamesReadBackAsAnsiText) {
+  TUniQuery query(nullptr);
+  query.SetConnection(connection.get());
+  query.SQL().SetText("SELECT shop_name FROM tb_user WHERE shop_code = :code AND access_yn = 'Y' ORDER BY shop_branch");
+  query.ParamByName("code")->SetAsString("A000001");
+  query.Open();
+  ASSERT_EQ(query.RecordCount(), 2);
+  EXPECT_EQ(query.Fields()[0]->AsString(), Ansi("가나다 판매점"));
+  query.Next();
+  EXPECT_EQ(query.Fields()[0]->AsString(), Ansi("가나다 2호점"));
+}
+
+// Changes through the universal dataset reach the table: the provider's dataset service writes
+// them, its options come from option lines, and a record another session holds is refused.
+TEST_F(PgUniConnectionTest, EditsInsertsAndDeletesReachTheTableAndALockedRecordIsRefused) {
+  connection->Open();
+  TPgSQLConnection& server = dynamic_cast<TPgSQLConnection&>(*connection->ServerConnection());
+  const AnsiString table = "uni_items_" + AnsiString(std::to_string(
+                                              std::chrono::steady_clock::now().time_since_epoch().count() % 100000000));
+  QueryText(server, "SELECT 1");
+  {
+    TPgSQLCommand command;
+    command.SetConnection(&server);
+    command.SetSQL("CREATE TABLE " + table + " (id integer PRIMARY KEY, name text); CREATE SEQUENCE " + table +
+                   "_key START 10");
+    command.SetProp(prUnpreparedExecute, true);
+    command.Execute(1);
+  }
+  auto drop = [&] {
+    TPgSQLCommand command;
+    command.SetConnection(&server);
+    command.SetProp(prUnpreparedExecute, true);
+    command.SetSQL("DROP TABLE IF EXISTS " + table + "; DROP SEQUENCE IF EXISTS " + table + "_key");
+    command.Execute(1);
+  };
+  try {
+    TUniQuery query(nullptr);
+    query.SetConnection(connection.get());
+    query.SQL().SetText("SELECT id, name FROM " + table + " ORDER BY id");
+    query.SetKeyFields("id");
+    query.SpecificOptions().Add("PostgreSQL.KeySequence=" + table + "_key");
+    query.Open();
+    query.Insert();
+    query.FieldByName("name")->SetAsString("first");
+    query.Post();
+    EXPECT_EQ(query.FieldByName("id")->AsInteger(), 10);
+    query.Append();
+    query.FieldByName("name")->SetAsString("second");
+    query.Post();
+    query.First();
+    query.Edit();
+    query.FieldByName("name")->SetAsString("edited");
+    query.Post();
+    query.Last();
+    query.Delete();
+    EXPECT_EQ(QueryText(server, "SELECT string_agg(id || '=' || name, ',') FROM " + table), "10=edited");
+
+    TPgSQLConnection other;
+    SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
+    other.Connect("");
+    {
+      TPgSQLCommand lock;
+      lock.SetConnection(&other);
+      lock.SetProp(prUnpreparedExecute, true);
+      lock.SetSQL("BEGIN; SELECT * FROM " + table + " FOR UPDATE");
+      lock.Execute(1);
+    }
+    query.SetLockMode(lmPessimistic);
+    query.First();
+    try {
+      query.Edit();
+      ADD_FAILURE() << "the record was locked";
+    } catch (const EDAError& error) {
+      EXPECT_THAT(AnsiString(error.Message()), HasSubstr("could not obtain lock on row"));
+    }
+    other.Disconnect();
+    query.Close();
+  } catch (...) {
+    drop();
+    throw;
+  }
+  drop();
 }
 
 }  // namespace
