@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSet.h"
@@ -474,22 +475,63 @@ bool TDADataSetUpdater::PerformSQL(const AnsiString& sql, TStatementTypes kinds)
       }
     }
   }
+  if (kinds.Contains(stLock) && fixedTransaction_ && !(query && query->Active())) {
+    // A lock statement that returned no rows counted as a statement waiting for its commit; the
+    // lock's transaction is ended by the change it protects.
+    TCustomDAConnection* connection = dataSet_->UsedConnection();
+    if (connection && connection->IsMultipleTransactionsSupported()) fixedTransaction_->ForgetPendingCommit();
+  }
   if (runs && dataSet_->AfterUpdateExecute) dataSet_->AfterUpdateExecute(dataSet_, kinds, &params);
   return true;
 }
 
 void TDADataSetUpdater::ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value) {
+  const std::vector<Variant> row = ExecuteSQLRow(kindsText, sql);
+  value = row.empty() ? Variant() : row.front();
+}
+
+std::vector<Variant> TDADataSetUpdater::ExecuteSQLRow(const AnsiString& kindsText, const AnsiString& sql) {
   CheckUpdateQuery(stCustom);
   TStrings& text = TDBAccessUtils::GetSQL(updateQuery_);
   if (text.Text() != sql) text.SetText(sql);
   service_->BeginConnection();
   TScopeExit endConnection([this] { service_->EndConnection(); });
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  TScopeExit closeQuery([query] {
+    if (query) query->Close();
+  });
   TraceAndExecute(kindsText);
-  value = Variant();
-  if (auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_)) {
-    if (query->Active() && query->Fields().Count() > 0 && !query->IsEmpty()) value = query->Fields().Fields(0)->Value();
-    query->Close();
+  std::vector<Variant> row;
+  if (query && query->Active() && !query->IsEmpty())
+    for (Integer i = 0; i < query->Fields().Count(); ++i) row.push_back(query->Fields().Fields(i)->Value());
+  return row;
+}
+
+TComponent* TDADataSetUpdater::CustomStatementQuery() {
+  CheckUpdateQuery(stCustom);
+  return updateQuery_;
+}
+
+bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta) {
+  const TStatementTypes kinds{UpdateKindToStatementType(updateKind)};
+  TDAParamsInfo* paramsInfo = nullptr;
+  CheckUpdateSQL(AnsiString(), kinds, false, paramsInfo);
+  if (TDBAccessUtils::GetSQL(updateQuery_).Count() == 0) return false;
+  TDAParams& params = TDBAccessUtils::GetParams(updateQuery_);
+  for (Integer i = 0; i < params.Count(); ++i) {
+    TDAParam& param = *params[i];
+    const AnsiString& name = param.Name();
+    if (UpdaterStartsWithNoCase(name, "OLD_")) {
+      TField* field = delta->FieldByName(name.substr(4));
+      param.AssignFieldValue(field, field->OldValue());
+    } else {
+      TField* field = delta->FieldByName(name);
+      const Variant value = field->NewValue();
+      param.AssignFieldValue(field, VarIsEmpty(value) ? field->OldValue() : value);
+    }
   }
+  ExecuteUpdateQuery(kinds);
+  return true;
 }
 
 void TDADataSetUpdater::UnprepareUpdateQueries() {

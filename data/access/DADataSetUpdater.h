@@ -14,11 +14,13 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "data/access/SQLGenerator.h"
 #include "data/access/StatementTypes.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/utilities/StringBuilders.h"
+#include "platform/DataSet.h"
 #include "platform/Types.h"
 #include "platform/Variant.h"
 
@@ -57,8 +59,19 @@ class TDADataSetUpdater : public TDataSetUpdater {
   // Runs `sql` in the custom-kind component and answers the first field of its first row
   // (Unassigned when it returned none).
   void ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value);
+  // The values of the first row `sql` returns in the custom-kind component, traced with
+  // `kindsText`; empty when it returned none. The component is closed afterwards.
+  std::vector<Variant> ExecuteSQLRow(const AnsiString& kindsText, const AnsiString& sql);
   // Unprepares the internal components that are datasets (the dataset closed its cursor).
   void UnprepareUpdateQueries();
+  // The change of one record of another dataset (a provider's delta): the statement of the kind
+  // (the update object's or the dataset's own text; nothing is generated) with each parameter
+  // taken from `delta` by name, "OLD_<name>" from the old value. False without a statement text.
+  virtual bool PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta);
+  // A default expression the provider evaluates without asking the server; none in the base.
+  virtual bool GetDefaultExpressionValue(const AnsiString& /*expression*/, Variant& /*value*/) { return false; }
+  // The internal component for custom statements, bound and ready.
+  TComponent* CustomStatementQuery();
 
   // Record locks and refresh. The dataset calls these around Edit, Delete, Cancel and Insert, and
   // behind its Lock, Unlock and RefreshQuick.
