@@ -221,7 +221,10 @@ void TCustomDADataSet::PSSetParams(TParams* params) {
     TParam* source = params->Items(i);
     TDAParam* target = own.FindParam(source->Name());
     if (!target) target = own.Items(i);
+    // A parameter taken by position keeps its name: the statement's text refers to it.
+    const AnsiString name = target->Name();
     target->Assign(source);
+    target->SetName(name);
   }
 }
 
