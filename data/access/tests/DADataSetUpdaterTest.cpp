@@ -11,10 +11,12 @@
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSetService.h"
+#include "data/access/DASQLMonitor.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "platform/Fields.h"
+#include "platform/StrUtils.h"
 
 namespace tervane::testing {
 namespace {
@@ -326,6 +328,84 @@ TEST_F(DADataSetUpdaterTest, ExecuteSQLAnswersTheFirstFieldOfTheFirstRow) {
   Server().SetResult("SELECT N FROM none", TTestRows{{TableColumn("N", "")}, {}});
   Updater().ExecuteSQL("Custom", "SELECT N FROM none", value);
   EXPECT_TRUE(VarIsEmpty(value));
+}
+
+// A monitor that records the execute traces it is given: who, what, the pair's identifier and the
+// label.
+class TUpdaterTraceMonitor : public TCustomDASQLMonitor {
+  TERVANE_CLASS(TUpdaterTraceMonitor, TCustomDASQLMonitor)
+
+ public:
+  static inline TUpdaterTraceMonitor* Current = nullptr;
+
+  struct TTrace {
+    TObject* object;
+    AnsiString sql;
+    bool before;
+    Integer messageID;
+    AnsiString label;
+  };
+
+  explicit TUpdaterTraceMonitor(TComponent* owner) : TCustomDASQLMonitor(owner) {
+    SetOptions({});
+    AfterConstruction();
+  }
+  ~TUpdaterTraceMonitor() override {
+    if (Current == this) Current = nullptr;
+  }
+
+  static TCustomDASQLMonitor* GetMonitor() { return Current; }
+  static void RegisterMonitor(TCustomDASQLMonitor* monitor) { Current = static_cast<TUpdaterTraceMonitor*>(monitor); }
+  static AnsiString GetCaption() { return "Updater traces"; }
+
+  std::vector<TTrace> traces;
+
+ protected:
+  TDASQLMonitorClass MonitorClass() const override { return TDASQLMonitorClass::Of<TUpdaterTraceMonitor>(); }
+  void TraceExecute(TMonitorEventKind, TObject* object, const AnsiString& sql, bool beforeEvent, Integer& messageID,
+                    const AnsiString& operationName, const TDAParams*) override {
+    if (beforeEvent) messageID = static_cast<Integer>(traces.size()) + 100;
+    traces.push_back({object, Trim(sql), beforeEvent, messageID, operationName});
+  }
+};
+
+TEST_F(DADataSetUpdaterTest, TheUpdaterTracesItsStatementsInTheDataSetsName) {
+  TUpdaterTraceMonitor monitor(nullptr);
+  connection->MonitorClass = TDASQLMonitorClass::Of<TUpdaterTraceMonitor>();
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  EditPrice(30);
+  // Before and after the statement, as one pair, labelled with its kind; the internal component
+  // traces nothing of its own.
+  ASSERT_EQ(monitor.traces.size(), 2u);
+  for (const TUpdaterTraceMonitor::TTrace& trace : monitor.traces) {
+    EXPECT_EQ(trace.object, dataSet.get());
+    EXPECT_EQ(trace.sql, "UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+    EXPECT_EQ(trace.label, "Update");
+    EXPECT_EQ(trace.messageID, 100);
+  }
+  EXPECT_TRUE(monitor.traces[0].before);
+  EXPECT_FALSE(monitor.traces[1].before);
+
+  // The default values' query carries its own label.
+  TTestRows rows;
+  rows.Columns = {TableColumn("N", "")};
+  rows.Rows.push_back({Variant(5)});
+  Server().SetResult("SELECT nextval('s')", std::move(rows));
+  dataSet->FieldByName("PRICE")->SetDefaultExpression("nextval('s')");
+  monitor.traces.clear();
+  dataSet->Append();
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 5);
+  dataSet->Cancel();
+  ASSERT_EQ(monitor.traces.size(), 2u);
+  EXPECT_EQ(monitor.traces[0].label, "Select default values");
+  EXPECT_EQ(monitor.traces[0].sql, "SELECT nextval('s')");
+
+  // A trace lock on the dataset silences the updater too.
+  monitor.traces.clear();
+  dataSet->SetTraceLocked(true);
+  EditPrice(31);
+  EXPECT_TRUE(monitor.traces.empty());
 }
 
 }  // namespace
