@@ -17,7 +17,9 @@
 #include "data/access/ServerFieldDesc.h"
 #include "data/access/ServerRecordSet.h"
 #include "data/access/SQLInfo.h"
+#include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FieldDescs.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
@@ -56,6 +58,8 @@ bool UpdaterHoldsSharedObject(Word dataType) {
   return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo || dataType == dtObject ||
          dataType == dtArray || dataType == dtTable;
 }
+
+bool UpdaterIsBlob(Word dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
 
 }  // namespace
 
@@ -554,6 +558,34 @@ void TDADataSetUpdater::WriteFieldValue(TFieldDesc* desc, const Variant& value) 
   recordSet->PutFieldAsVariant(desc->FieldNo(), buffer, value, false);
 }
 
+void TDADataSetUpdater::WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull) {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  void* buffer = NewRecBuf();
+  if (!buffer) return;
+  auto* target = dynamic_cast<TBlob*>(recordSet->GetObject(desc->FieldNo(), buffer));
+  if (!target) return;
+  // The bytes go into the record's own blob: the record store, a cached change's rollback copy and
+  // the buffers hold that object by reference, and each keeps its count of it.
+  if (isNull || !source) {
+    target->Clear();
+  } else {
+    target->Assign(*source);
+  }
+  recordSet->SetNull(desc->FieldNo(), buffer, isNull || !source);
+  // Read into a browsed record, the server's value is the record's saved state; an edit or insert
+  // commits it when posted, and applied cached updates when they are committed.
+  const TDataSetState state = dataSet_->State();
+  if (state != dsEdit && state != dsInsert && !dataSet_->Applying() && target->GetModified()) target->Commit();
+}
+
+void TDADataSetUpdater::RecalculateFields() {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  const TFieldDescs& descs = recordSet->Fields();
+  if (descs.Count() == 0 || descs[descs.Count() - 1]->FieldDescKind() != fdkCalculated) return;
+  void* buffer = NewRecBuf();
+  if (buffer && recordSet->OnCalcFields) recordSet->OnCalcFields(buffer, nullptr);
+}
+
 void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
   TDAParams& params = TDBAccessUtils::GetParams(updateQuery_);
   TCRRecordSet* recordSet = dataSet_->IRecordSet();
@@ -575,10 +607,16 @@ void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
     if (!field || isOld || !dataSet_->CanBindField(field)) continue;
     TFieldDesc* desc = field->FieldNo() > 0 ? dataSet_->GetFieldDesc(field->FieldNo()) : nullptr;
     if (!desc) continue;
+    if (UpdaterIsBlob(desc->DataType())) {
+      WriteBlobValue(desc, dynamic_cast<TBlob*>(param.ParamObject()), param.IsNull());
+      continue;
+    }
+    // Object, array and table values are not carried back (no statement of this layer returns one).
     if (UpdaterHoldsSharedObject(desc->DataType())) continue;
     WriteFieldValue(desc, param.Value());
   }
   (void)recordSet;
+  RecalculateFields();
 }
 
 void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
@@ -595,7 +633,13 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     TFieldDesc* to = index >= 0 && index < target->Fields().Count() ? target->Fields()[index]
                                                                      : target->Fields().FindField(from->Name());
     if (!to) continue;
-    if (UpdaterHoldsSharedObject(from->DataType())) continue;
+    if (UpdaterHoldsSharedObject(from->DataType())) {
+      // Only a refresh takes the server's blob; a lock check does not compare them.
+      if (UpdaterIsRefreshKind(kinds) && UpdaterIsBlob(from->DataType()) && UpdaterIsBlob(to->DataType()))
+        WriteBlobValue(to, dynamic_cast<TBlob*>(source->GetObject(from->FieldNo(), row)),
+                       source->GetNull(from->FieldNo(), row));
+      continue;
+    }
     const Variant value = source->GetFieldAsVariant(from->FieldNo(), row);
     TField* field = dataSet_->FieldByNumber(to->FieldNo());
     if (!field) continue;
@@ -608,6 +652,7 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     }
     WriteFieldValue(to, value);
   }
+  if (!lockCheck) RecalculateFields();
   if (UpdaterIsRefreshKind(kinds) && !dataSet_->Applying() && !refreshAfterPost_ && dataSet_->State() == dsBrowse) {
     dataSet_->UpdateCursorPos();
     target->PutRecord(NewRecBuf());

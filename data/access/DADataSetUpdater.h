@@ -26,6 +26,7 @@
 
 namespace tervane {
 
+class TBlob;
 class TComponent;
 class TCustomDADataSet;
 class TDADataSetService;
@@ -161,6 +162,10 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void* OldRecBuf();
   void BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes kinds);
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
+  // A blob value carried into the record (returned by a statement or read by a refresh).
+  void WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull);
+  // The calculated fields kept in the record, computed again after a copy.
+  void RecalculateFields();
   void TraceAndExecute(const AnsiString& kindsText);
   void ResetBatch();
   void RaiseUpdateFailed(Integer count);

@@ -408,5 +408,96 @@ TEST_F(DADataSetUpdaterTest, TheUpdaterTracesItsStatementsInTheDataSetsName) {
   EXPECT_TRUE(monitor.traces.empty());
 }
 
+// Values that reach the record as whole objects: memos read by a refresh or returned by a statement,
+// and calculated fields kept in the record, computed again after the copy.
+class DADataSetUpdaterBlobTest : public DADataSetServiceTestBase {
+ protected:
+  static constexpr const char* kNotes = "SELECT ID, PRICE, NOTE FROM orders";
+
+  DADataSetUpdaterBlobTest() {
+    dataSet->SetKeyFields("ID");
+    dataSet->Options().SetStrictUpdate(false);
+    Server().SetResult(kNotes, Rows(10, Variant(AnsiString("old"))));
+    dataSet->SQL().SetText(kNotes);
+  }
+  static TTestRows Rows(Integer price, const Variant& note) {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders"), TableColumn("NOTE", "orders", dtMemo)};
+    rows.Rows.push_back({Variant(1), Variant(price), note});
+    return rows;
+  }
+  AnsiString Note() const { return dataSet->FieldByName("NOTE")->AsString(); }
+};
+
+TEST_F(DADataSetUpdaterBlobTest, ARefreshTakesTheServersMemoAndRecalculatesCachedFields) {
+  dataSet->Options().SetCacheCalcFields(true);
+  // The definitions of an open, then persistent fields for them and a calculated one.
+  dataSet->Open();
+  dataSet->Close();
+  for (Integer i = 0; i < dataSet->FieldDefs().Count(); ++i) dataSet->FieldDefs()[i]->CreateField(dataSet.get());
+  auto* twice = new TIntegerField(dataSet.get());  // owned by the dataset
+  twice->SetFieldName("TWICE");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(dataSet.get());
+  struct TCalc {
+    TField* twice;
+    void Run(TDataSet* ds) { twice->SetAsInteger(ds->FieldByName("PRICE")->AsInteger() * 2); }
+  } calc{twice};
+  dataSet->OnCalcFields = TDataSetNotifyEvent(&calc, &TCalc::Run);
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  dataSet->SQLRefresh().SetText("SELECT ID, PRICE, NOTE FROM orders WHERE ID = :ID");
+  Server().SetResult("SELECT ID, PRICE, NOTE FROM orders WHERE ID = ?", Rows(30, Variant(AnsiString("new\ntext"))));
+  dataSet->Open();
+  ASSERT_EQ(twice->AsInteger(), 20);
+
+  dataSet->Edit();
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 30);
+  EXPECT_EQ(Note(), "new\ntext");
+  EXPECT_EQ(twice->AsInteger(), 60);
+  // The server's memo is the record's saved state: cancelling the edit keeps it.
+  EXPECT_FALSE(dataSet->GetFieldBlob(dataSet->FieldByName("NOTE"))->GetModified());
+  dataSet->Cancel();
+  EXPECT_EQ(Note(), "new\ntext");
+  EXPECT_EQ(twice->AsInteger(), 60);
+  dataSet->Close();
+  dataSet->Open();
+  EXPECT_EQ(Note(), "old");
+
+  // A null memo from the server makes the field null.
+  Server().SetResult("SELECT ID, PRICE, NOTE FROM orders WHERE ID = ?", Rows(30, Null()));
+  dataSet->Edit();
+  EXPECT_TRUE(dataSet->FieldByName("NOTE")->IsNull());
+  dataSet->Cancel();
+}
+
+TEST_F(DADataSetUpdaterBlobTest, AReturnedMemoIsWrittenIntoTheRecord) {
+  dataSet->SetConnection(nullptr);
+  auto returning = std::make_unique<TReturningDataSet>(nullptr);
+  returning->SetConnection(connection.get());
+  returning->SetName("Returning");
+  returning->SetKeyFields("ID");
+  returning->Options().SetStrictUpdate(false);
+  returning->SQL().SetText(kNotes);
+  dataSet = std::move(returning);
+  dataSet->Open();
+  TUpdateExecuteProbe probe;
+  probe.outputName = "NOTE";
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);
+  dataSet->Options().SetReturnParams(true);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID RETURNING NOTE INTO :NOTE");
+  TTestStatement statement;
+  statement.Params = {{"PRICE", dtInt32, ptInput}, {"ID", dtInt32, ptInput}, {"NOTE", dtMemo, ptOutput}};
+  statement.OutValues = {{"NOTE", Variant(AnsiString("set by a trigger"))}};
+  statement.RowsAffected = 1;
+  Server().SetStatement("UPDATE orders SET PRICE = ? WHERE ID = ? RETURNING NOTE INTO ?", statement);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(40));
+  dataSet->Post();
+  EXPECT_EQ(Note(), "set by a trigger");
+  dataSet->Close();
+  dataSet->Open();
+  EXPECT_EQ(Note(), "old");
+}
+
 }  // namespace
 }  // namespace tervane::testing
