@@ -389,5 +389,34 @@ TEST_F(DADataSetProviderTest, ALargeIntegerStateValueKeepsAll64Bits) {
   dataSet->Cancel();
 }
 
+// At design time a new field list takes the server's default expressions (with DefaultValues on).
+TEST_F(DADataSetProviderTest, AtDesignTimeANewFieldListTakesTheServersDefaults) {
+  TTestRows rows;
+  rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders")};
+  rows.Columns[1].DefaultExpr = "(10)";
+  rows.Rows.push_back({Variant(1), Variant(10)});
+  SetQuery(kSupportOrders, std::move(rows));
+  dataSet->Open();
+  dataSet->Close();
+  for (Integer i = 0; i < dataSet->FieldDefs().Count(); ++i) dataSet->FieldDefs()[i]->CreateField(dataSet.get());
+  TField* price = dataSet->FieldByName("PRICE");
+  // A closed record set keeps its field descriptors only while prepared.
+  dataSet->Prepare();
+  dataSet->Options().SetDefaultValues(true);
+  // Not designing: nothing.
+  dataSet->DataEvent(deFieldListChange, 0);
+  EXPECT_EQ(price->DefaultExpression(), "");
+  dataSet->SetDesigning(true);
+  dataSet->Options().SetDefaultValues(false);
+  dataSet->DataEvent(deFieldListChange, 0);
+  EXPECT_EQ(price->DefaultExpression(), "");
+  dataSet->Options().SetDefaultValues(true);
+  dataSet->DataEvent(deFieldListChange, 0);
+  EXPECT_EQ(price->DefaultExpression(), "(10)");
+  EXPECT_EQ(dataSet->FieldByName("ID")->DefaultExpression(), "");
+  dataSet->SetDesigning(false);
+  dataSet->UnPrepare();
+}
+
 }  // namespace
 }  // namespace tervane::testing
