@@ -511,11 +511,6 @@ std::vector<Variant> TDADataSetUpdater::ExecuteSQLRow(const AnsiString& kindsTex
   return row;
 }
 
-TComponent* TDADataSetUpdater::CustomStatementQuery() {
-  CheckUpdateQuery(stCustom);
-  return updateQuery_;
-}
-
 bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta) {
   const TStatementTypes kinds{UpdateKindToStatementType(updateKind)};
   TDAParamsInfo* paramsInfo = nullptr;

@@ -71,8 +71,6 @@ class TDADataSetUpdater : public TDataSetUpdater {
   virtual bool PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta);
   // A default expression the provider evaluates without asking the server; none in the base.
   virtual bool GetDefaultExpressionValue(const AnsiString& /*expression*/, Variant& /*value*/) { return false; }
-  // The internal component for custom statements, bound and ready.
-  TComponent* CustomStatementQuery();
 
   // Record locks and refresh. The dataset calls these around Edit, Delete, Cancel and Insert, and
   // behind its Lock, Unlock and RefreshQuick.
