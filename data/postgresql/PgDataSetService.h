@@ -105,7 +105,8 @@ class TCustomPgDataSetService : public TDADataSetService {
   TField* DetectKeyGeneratorField() override;
   // The connection's schema between double quotes.
   AnsiString GetCurrentSchema() override;
-  bool KnowsProviderKeyFields() override { return true; }
+  // The provider interface derives no key fields for PostgreSQL datasets.
+  bool KnowsProviderKeyFields(AnsiString& /*keyFields*/) override { return true; }
 
  private:
   bool autoDeleteBlob_ = true;
