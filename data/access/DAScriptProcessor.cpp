@@ -190,10 +190,13 @@ bool TDAScriptProcessor::ParseNextStatement() {
   for (;;) {
     const Integer code = parser_->GetNext(lexem);
     bool specific = false;
+    bool atDelimiter = false;
     bool ends = code == lcEnd;
     if (!ends && IsSpecificSQL(code)) ends = specific = true;
-    if (!ends && code != lcString)
-      ends = (IsDelimiter(lexem, previous) && !IgnoreDelimiter(statementType)) || EndsAtSlash(lexem);
+    if (!ends && code != lcString) {
+      atDelimiter = IsDelimiter(lexem, previous) && !IgnoreDelimiter(statementType);
+      ends = atDelimiter || EndsAtSlash(lexem);
+    }
 
     if (!ends) {
       CheckLexem(code, statementType, omit);
@@ -208,7 +211,10 @@ bool TDAScriptProcessor::ParseNextStatement() {
     }
 
     AnsiString sql = statement_->ToString();
-    if (delimiter_.size() == 2 && !sql.empty() && sql.back() == delimiter_[0]) {
+    // A two-character delimiter read as two lexemes left its first character in the text. Only
+    // then: a statement that merely ends in that character ("... from log" with "go") keeps it.
+    const bool splitDelimiter = atDelimiter && lexem != delimiter_;
+    if (splitDelimiter && delimiter_.size() == 2 && !sql.empty() && sql.back() == delimiter_[0]) {
       sql.pop_back();
       --positions.EndPos;
       --positions.EndCol;

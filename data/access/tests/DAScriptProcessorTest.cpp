@@ -97,6 +97,9 @@ TEST_F(DAScriptProcessorTest, SplitsTheScriptIntoStatements) {
       {"a slash at the start followed on its line", ";", "select 4\n/ 2;", {"select 4\r\n/ 2"}},
       {"a two-character delimiter in two lexemes", "^^", "select 1^^select 2 ^^", {"select 1", "select 2 "}},
       {"a word delimiter", "go", "select 1\ngo\nselect 2", {"select 1\r\n", "select 2"}},
+      {"a statement ending in the delimiter's first character keeps it", "go", "select 1 from log\ngo\nselect g",
+       {"select 1 from log\r\n", "select g"}},
+      {"the same before the end of the text", "^^", "select 2^", {"select 2^"}},
       {"a comment statement is omitted", ";", "-- note\n;\n/* a */;select 1;", {"select 1"}},
       {"a comment before a statement belongs to it", ";", "/* a */ select 1;", {"/* a */ select 1"}},
       {"keywords keep their case", ";", "Select 1 From t;", {"Select 1 From t"}},
@@ -358,6 +361,65 @@ TEST_F(DAScriptProcessorTest, ALexerErrorLeavesTheScriptAtTheBadCharacter) {
   Processor().Reset();
   EXPECT_TRUE(Processor().ExecuteNext());
   EXPECT_THAT(ServerTexts(), ElementsAre("select 1", "select 1"));
+}
+
+// The provider's processors -------------------------------------------------------------------------
+
+class TRecordingScriptProcessor : public TTestScriptProcessor {
+  TERVANE_CLASS(TRecordingScriptProcessor, TTestScriptProcessor)
+ public:
+  using TTestScriptProcessor::TTestScriptProcessor;
+  bool SetProp(TPropId id, const Variant&) override {
+    Log.Record("SetProp", {id});
+    return true;
+  }
+  TTestCallLog Log;
+};
+class TRecordingDumpProcessor : public TDADumpProcessor {
+  TERVANE_CLASS(TRecordingDumpProcessor, TDADumpProcessor)
+ public:
+  using TDADumpProcessor::TDADumpProcessor;
+  bool SetProp(TPropId id, const Variant&) override {
+    Log.Record("SetProp", {id});
+    return true;
+  }
+  TTestCallLog Log;
+};
+
+// Script and dump options aimed at the recording processors.
+class TProcessorOptionsProvider : public TTestUniProvider {
+  TERVANE_CLASS(TProcessorOptionsProvider, TTestUniProvider)
+ public:
+  using TTestUniProvider::TTestUniProvider;
+  TOptionsList& GetScriptOptions() override {
+    return One(okScript, "S", 903, &TRecordingScriptProcessor::StaticClass());
+  }
+  TOptionsList& GetDumpOptions() override { return One(okDump, "D", 904, &TRecordingDumpProcessor::StaticClass()); }
+
+ private:
+  TOptionsList& One(TOptionsKind kind, const char* name, TPropId id, TClass target) {
+    return OptionsList(kind, [=](TOptionsList& list) {
+      list.Add(std::make_unique<TBooleanOption>(name, id, std::vector<TClass>{target}, Variant(true)));
+    });
+  }
+};
+
+TEST_F(DAScriptProcessorTest, TheProviderMakesItsProcessorsAndAppliesTheirOptions) {
+  TProcessorOptionsProvider provider(nullptr);
+  std::unique_ptr<TDAScriptProcessor> made = provider.GetScriptProcessorClass().Create(*script);
+  EXPECT_TRUE(IsExactly<TTestScriptProcessor>(*made));
+  TTestDump dump(*connection);
+  std::unique_ptr<TDADumpProcessor> dumpMade = provider.GetDumpProcessorClass().Create(dump);
+  EXPECT_TRUE(IsExactly<TDADumpProcessor>(*dumpMade));
+
+  TStringList lines;
+  lines.Add("Test.S=False");
+  TRecordingScriptProcessor scriptProcessor(*script);
+  provider.SetObjectProps(scriptProcessor, lines, true);
+  EXPECT_THAT(scriptProcessor.Log.Texts(), ElementsAre("SetProp(903)"));
+  TRecordingDumpProcessor dumpProcessor(dump);
+  provider.SetObjectProps(dumpProcessor, lines, false);
+  EXPECT_THAT(dumpProcessor.Log.Texts(), ElementsAre("SetProp(904)"));
 }
 
 }  // namespace
