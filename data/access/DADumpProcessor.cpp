@@ -6,6 +6,7 @@
 #include "data/access/DBAccessUtils.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/SQLInfo.h"
+#include "data/access/ServerCommand.h"
 #include "data/access/TablesInfo.h"
 #include "platform/DatabaseError.h"
 #include "platform/DateTimeText.h"
