@@ -19,6 +19,7 @@
 #include "data/postgresql/PgSQLMetaData.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/PgScriptProcessor.h"
 #include "data/postgresql/PgServerEnumerator.h"
 #include "data/postgresql/PgSqlFormatter.h"
 #include "platform/Exceptions.h"
@@ -73,6 +74,12 @@ TCRRecordSetClass TPostgreSQLUniProvider::GetRecordSetClass() const {
 }
 TDataSetServiceClass TPostgreSQLUniProvider::GetDataSetServiceClass() const {
   return TDataSetServiceClass::Of<TCustomPgDataSetService>();
+}
+TDAScriptProcessorClass TPostgreSQLUniProvider::GetScriptProcessorClass() const {
+  return TDAScriptProcessorClass::Of<TPgScriptProcessor>();
+}
+TDADumpProcessorClass TPostgreSQLUniProvider::GetDumpProcessorClass() const {
+  return TDADumpProcessorClass::Of<TDADumpProcessor>();
 }
 TCRLoaderClass TPostgreSQLUniProvider::GetLoaderClass() const { return TCRLoaderClass::Of<TPgSQLLoader>(); }
 TCRAlerterClass TPostgreSQLUniProvider::GetAlerterClass() const { return TCRAlerterClass::Of<TPgSQLAlerter>(); }

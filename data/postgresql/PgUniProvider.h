@@ -37,6 +37,10 @@ class TPostgreSQLUniProvider : public TUniProvider {
   TCRRecordSetClass GetRecordSetClass() const override;
   // The dataset service of the provider's datasets.
   TDataSetServiceClass GetDataSetServiceClass() const override;
+  // TPgScriptProcessor.
+  TDAScriptProcessorClass GetScriptProcessorClass() const override;
+  // The component layer's dump processor, until the provider has its own.
+  TDADumpProcessorClass GetDumpProcessorClass() const override;
   TCRLoaderClass GetLoaderClass() const override;
   TCRAlerterClass GetAlerterClass() const override;
   TFieldTypeMapClass GetFieldTypeMapClass() const override;

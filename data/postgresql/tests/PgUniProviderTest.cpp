@@ -23,6 +23,7 @@
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLLoader.h"
 #include "data/postgresql/PgSQLRecordSet.h"
+#include "data/postgresql/PgScriptProcessor.h"
 #include "data/postgresql/PgServerEnumerator.h"
 #include "data/postgresql/PgSqlFormatter.h"
 #include "data/postgresql/PgUniProvider.h"
@@ -80,6 +81,7 @@ TEST_F(PgUniProviderTest, RegisteredUnderItsNameWithTheProvidersClasses) {
   EXPECT_EQ(&provider->GetLoaderClass().Info(), &TPgSQLLoader::StaticClass());
   EXPECT_EQ(&provider->GetServerEnumeratorClass().Info(), &TPgServerEnumerator::StaticClass());
   EXPECT_EQ(&Provider().GetDataSetServiceClass().Info(), &TCustomPgDataSetService::StaticClass());
+  EXPECT_EQ(&provider->GetScriptProcessorClass().Info(), &TPgScriptProcessor::StaticClass());
   EXPECT_EQ(provider->GetFieldTypeMapClass().GetFieldType(108), ftOraBlob);
   EXPECT_EQ(provider->GetFieldTypeMapClass().GetDataType(ftOraBlob), 108);
 
