@@ -393,6 +393,9 @@ class TCustomDADataSet : public TMemDataSet,
   void InternalCancel() override;
   // A posted detail record whose link values no longer match its master leaves the detail's rows.
   void InternalPost() override;
+  // The updater's new-record operation, then the memory dataset's (defaults, the event, master
+  // values).
+  void DoOnNewRecord() override;
 
   // Memory dataset overrides ------------------------------------------------------------------------
   // A record set of the connection's provider, bound to its server connection; none without one.

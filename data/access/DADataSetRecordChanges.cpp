@@ -176,6 +176,11 @@ void TCustomDADataSet::InternalInsert() {
   }
 }
 
+void TCustomDADataSet::DoOnNewRecord() {
+  if (TDADataSetUpdater* updater = DAUpdater()) updater->NewRecord();
+  TMemDataSet::DoOnNewRecord();
+}
+
 void TCustomDADataSet::InternalDelete() {
   if (TDADataSetUpdater* updater = DAUpdater()) updater->BeforeDeleteRecord();
   TMemDataSet::InternalDelete();

@@ -78,6 +78,9 @@ class TDADataSetUpdater : public TDataSetUpdater {
   virtual bool EditNeedsConnection() { return false; }
   bool HoldsConnectionForRecord();
   virtual void BeforeInsertRecord() {}
+  // A new record was initialised (before the new-record event): a provider may fill in values
+  // the server gives (a key from a sequence); nothing here.
+  virtual void NewRecord() {}
   virtual void BeforeEditRecord();
   virtual void BeforeDeleteRecord();
   virtual void AfterCancelRecord();
@@ -148,23 +151,27 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void OptimisticLock();
 
   void SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStatementTypes kinds);
+  // Runs the current update component, traced under `kindsText` in the dataset's name when a
+  // monitor is active or the dataset debugs.
+  void TraceAndExecute(const AnsiString& kindsText);
   // The returned row of the update component into the record.
   void CopyRowToRecord(TStatementTypes kinds);
   // Output parameters of the update component into the record.
   void ReturnParamsToRecord(TDAParamsInfo* paramsInfo);
 
- private:
+ protected:
   // The buffer values are read from or written to: the apply buffers while cached updates are
   // applied, else the record's old values and the active buffer.
   void* NewRecBuf();
   void* OldRecBuf();
+
+ private:
   void BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes kinds);
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
   // A blob value carried into the record (returned by a statement or read by a refresh).
   void WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull);
   // The calculated fields kept in the record, computed again after a copy.
   void RecalculateFields();
-  void TraceAndExecute(const AnsiString& kindsText);
   void ResetBatch();
   void RaiseUpdateFailed(Integer count);
   bool CachedLockMode();

@@ -251,6 +251,7 @@ TDAParam* TCustomDASQL::FindResultParam() const {
 // Keeping the parameters in step with the text --------------------------------------------------------
 
 void TCustomDASQL::SQLChanged(TObject* /*sender*/) {
+  paramsKeptWithText_ = keepParams_;
   if (owningDataSet_)
     owningDataSet_->DataSetSQLChanged(sqlChangeLock_);
   else

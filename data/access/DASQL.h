@@ -130,6 +130,9 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   // of the change, the second keeps Params and lets the command take the text as it is.
   void SetSkipMacroScan(bool value) { skipMacroScan_ = value; }
   void SetKeepParams(bool value) { keepParams_ = value; }
+  // The current text came with its parameters made for it (a generated update statement, whose
+  // references may be positional): they bind by position.
+  bool ParamsKeptWithText() const { return paramsKeptWithText_; }
 
   // The command's answer; false without a command. Setting it prepares or unprepares.
   bool Prepared() const;
@@ -306,6 +309,7 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   bool sqlChangeLock_ = false;
   bool skipMacroScan_ = false;
   bool keepParams_ = false;
+  bool paramsKeptWithText_ = false;
   bool scanningMacros_ = false;
   AnsiString storedProcName_;
   bool storedProcIsQuery_ = false;

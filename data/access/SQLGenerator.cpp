@@ -98,6 +98,8 @@ AnsiString TDASQLGenerator::AssembleSQL() {
 
 AnsiString TDASQLGenerator::GenerateSQL(TStatementType kind, bool modifiedFieldsOnly, Integer recordIndex,
                                         TDAParams* params) {
+  // A record set that reopened in place (a refresh) dropped what the service knew of its fields.
+  service_->PreInitCursor();
   if (service_->UpdatingTableIndex() < 0) return {};
   bool allTables = false;
   if (kind == stRefresh && dataSet_->Options().FullRefresh()) {

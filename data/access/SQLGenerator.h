@@ -129,6 +129,9 @@ class TDASQLGenerator : public TObject {
   virtual void GenerateConditions(AnsiStringBuilder& builder, TStatementType kind, Integer recordIndex,
                                   const TKeyAndDataFields& fields, bool modifiedOnly);
   virtual TCollectionItemClass GetParamInfoClass() { return TCollectionItemClass::Of<TDAParamInfo>(); }
+  // Makes the parameter-info collection again with GetParamInfoClass: a descendant with its own
+  // item class calls it from its constructor, where the base constructor could not see it.
+  void RecreateParamsInfo() { paramsInfo_ = std::make_unique<TDAParamsInfo>(GetParamInfoClass()); }
 
   TCRRecordSet* GetIRecordSet() const;
   TSQLInfo& GetSQLInfo() const;

@@ -146,7 +146,7 @@ bool TUniSQL::CheckMacros() {
 bool TUniSQL::BindsByPosition() const {
   // A generated procedure call, or one being built from the current parameters. (The generated
   // flag is read directly: a new text clears it only after the parameters were scanned.)
-  return procCallBinding_ || !StoredProcName().empty();
+  return procCallBinding_ || !StoredProcName().empty() || ParamsKeptWithText();
 }
 
 void TUniSQL::ParamsChanged() {

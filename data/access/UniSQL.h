@@ -106,7 +106,8 @@ class TUniSQL : public TCustomDASQL {
  private:
   // Ids of the statement's option lines to the server command.
   void ApplyOptions(bool initial);
-  // Parameters bind by position: for a generated procedure call, and while one is built.
+  // Parameters bind by position: for a generated procedure call, and while one is built, and for
+  // a text given with its parameters (a generated update statement).
   bool BindsByPosition() const;
   void CreateParamsFromDescs();
 

@@ -102,6 +102,9 @@ class TPgSQLCommand : public TCRCommand {
   TPgSQLConnection* UsedConnection() const { return usedConnection_; }
   bool IsSelect() const { return isSelect_; }
   const std::vector<TParamPlaceHolder>& PlaceHolders() const { return placeHolders_; }
+  // Places of "$n" references written by someone else (the dataset's statement writer), for a text
+  // sent without parameter scanning.
+  void SetPlaceHolders(std::vector<TParamPlaceHolder> placeHolders) { placeHolders_ = std::move(placeHolders); }
   Int64 LastInsertOID() const { return lastInsertOID_; }
   Integer RowsAffected() const { return rowsAffected_; }
   TPgSQLStatement* Statement() const { return cursor_->Statement(); }

@@ -474,6 +474,8 @@ void TPgSQLRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs
     TFieldDesc* field = Fields().Items(i);
     if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
     const Word type = field->DataType();
+    // Only object slots hold references; other slots may be shorter than a pointer.
+    if (type != dtObject && !IsPgDateTimeObjectType(type) && type != dtPgInterval && !IsPgGeometricType(type)) continue;
     auto* from = static_cast<TSharedObject*>(ReadRef(source, field));
     auto* to = static_cast<TSharedObject*>(ReadRef(dest, field));
     if (!from || !to || from == to) continue;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/postgresql/PgParser.h"
+#include "data/postgresql/PgSqlFormatter.h"
 #include "data/postgresql/tests/PgExpansionCases.h"
 
 namespace tervane {
@@ -69,6 +70,31 @@ class FormatterPrepare : public ::testing::Test {
 TEST_F(FormatterPrepare, TheServerAcceptsEveryExpansion) {
   ExpectPrepared(testing::ExpansionCases());
   ExpectPrepared(testing::PgExpansionCases());
+}
+
+// The provider's own formatter, with the same connection macros, expands every case as the model
+// does, and the server accepts the result; {fn USER} becomes what the server knows.
+TEST_F(FormatterPrepare, TheProvidersFormatterExpandsEveryCaseTheServerAccepts) {
+  TPgSqlFormatter provider;
+  provider.SetParserClass(TSQLParserClass::Of<TPgParser>());
+  provider.SetMacros(&formatter_.MacroNames(), &formatter_.MacroValues());
+  for (const auto* cases : {&testing::ExpansionCases(), &testing::PgExpansionCases()}) {
+    for (const testing::ExpansionCase& c : *cases) {
+      SCOPED_TRACE(c.name);
+      AnsiString text = c.input;
+      provider.Expand(text);
+      EXPECT_EQ(text, c.expected);
+      EXPECT_EQ(PrepareError(connection_.get(), text), "") << text;
+    }
+  }
+  AnsiString user = "SELECT {fn USER}, {fn LOCATE('q', 'abq')}, {date '2010-01-31'}";
+  provider.Expand(user);
+  EXPECT_EQ(user, "SELECT USER, STRPOS( 'abq', 'q'), DATE '2010-01-31'");
+  Result result(PQexec(connection_.get(), user.c_str()));
+  ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "rqvt");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "3");
+  EXPECT_STREQ(PQgetvalue(result.get(), 0, 2), "2010-01-31");
 }
 
 // What the lexer's escape strings follow: e'...' is an escape string like E'...'; an e that ends

@@ -1,0 +1,50 @@
+#pragma once
+// The PostgreSQL provider as a scenario provider of the component tests: connections to the test
+// cluster's "Tervane_Main" database as its owner, with the launcher's UseUnicode, and a server
+// dataset with the provider's dataset service and field type map.
+
+#include <memory>
+
+#include "data/access/DADataSet.h"
+#include "data/access/tests/ConnectionScenarios.h"
+#include "data/postgresql/PgDataSetService.h"
+#include "data/postgresql/PgSQLConnection.h"
+
+namespace tervane::testing {
+
+class TPgScenarioProvider : public TScenarioProvider {
+ public:
+  std::unique_ptr<TCRConnection> CreateServerConnection() override;
+  TCRTransactionClass TransactionClass() const override;
+  TCRCommandClass CommandClass() const override;
+  TCRRecordSetClass RecordSetClass() const override;
+  TCRMetaDataClass MetaDataClass() const override;
+  void Configure(TCustomDAConnection& connection) override;
+  void ConfigureUnreachable(TCustomDAConnection& connection) override;
+  void RunStatement(TCustomDAConnection& connection, TComponent* component) override;
+  // Another session ends the connection's backend.
+  void LoseConnection(TCustomDAConnection& connection) override;
+
+  // The connection's server connection, which must exist.
+  static TPgSQLConnection& ServerConnectionOf(TCustomDAConnection& connection);
+};
+
+std::unique_ptr<TScenarioProvider> CreatePgScenarioProvider();
+
+// A server dataset as the provider's components make it.
+class TPgTestDataSet : public TCustomDADataSet {
+  TERVANE_CLASS(TPgTestDataSet, TCustomDADataSet)
+
+ public:
+  explicit TPgTestDataSet(TComponent* owner) : TCustomDADataSet(owner) {}
+
+  TCustomPgDataSetService& PgService() const { return dynamic_cast<TCustomPgDataSetService&>(*DADataSetService()); }
+  // The record set before the first open, to set its options.
+  using TCustomDADataSet::CheckIRecordSet;
+
+ protected:
+  TDataSetServiceClass GetDataSetServiceClass() override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+};
+
+}  // namespace tervane::testing
