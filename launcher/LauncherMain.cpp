@@ -1,7 +1,7 @@
 // The program entry: one instance at a time, then the logon form and the message loop.
 
 #include "data/access/UniProvider.h"
-#include "data/postgresql/PostgreSQLUniProvider.h"
+#include "data/postgresql/PgUniProvider.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
 #include "platform/Win32.h"
@@ -13,7 +13,7 @@ using namespace tervane;
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Providers register explicitly, the registry first.
   InitializeUniProviders();
-  RegisterPostgreSQLUniProvider();
+  RegisterPostgreSQLProvider();
 
   Application->Initialize();
   // The running instance's application window carries this title.

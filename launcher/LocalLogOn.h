@@ -11,7 +11,7 @@
 
 #include "data/access/UniConnection.h"
 #include "data/access/UniDataSet.h"
-#include "data/postgresql/PostgreSQLUniProvider.h"
+#include "data/postgresql/PgUniProvider.h"
 #include "launcher/VersionCheck.h"
 #include "platform/internet/HttpClient.h"
 #include "platform/internet/IcmpClient.h"
