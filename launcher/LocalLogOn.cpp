@@ -386,7 +386,12 @@ void TfrmLocalLogOn::CmbNameClick(TObject*) { EdtPass->SetFocus(); }
 
 void TfrmLocalLogOn::FormClose(TObject*, TCloseAction& action) { action = caFree; }
 
-void TfrmLocalLogOn::FormDestroy(TObject*) { ::WSACleanup(); }
+// The socket layer is released by the ICMP client that started it: a WSACleanup of our own on top
+// would end a start made by another part of the program.
+void TfrmLocalLogOn::FormDestroy(TObject*) {
+  FreeComponent(CmpClient);
+  CmpClient = nullptr;
+}
 
 AnsiString TfrmLocalLogOn::VDNetGetIP(const AnsiString& hostName) {
   addrinfo hints{};

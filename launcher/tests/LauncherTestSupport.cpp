@@ -43,6 +43,22 @@ void CopyTo(const std::string& from, const std::string& to) {
 
 void Remove(const std::string& path) { ::DeleteFileA(path.c_str()); }
 
+namespace {
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM data) {
+  if (ClassNameOf(child) == "Static") {
+    const std::string text = WindowText(child);
+    if (!text.empty()) {
+      auto& collected = *reinterpret_cast<std::string*>(data);
+      if (!collected.empty()) collected += "\n";
+      collected += text;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 TAnswerer* TAnswerer::current_ = nullptr;
 
 TAnswerer::TAnswerer(bool reactivate) : reactivate_(reactivate) {
@@ -75,6 +91,17 @@ void TAnswerer::OnTick() {
         ::SendMessageA(form, WM_ACTIVATE, WA_ACTIVE, 0);
       }
     }
+  }
+  // The application's display of an exception: a system message box.
+  HWND systemBox = FindProcessWindow("#32770");
+  if (!systemBox) {
+    closingSystemBox_ = nullptr;
+  } else if (systemBox != closingSystemBox_ && ::IsWindowVisible(systemBox)) {
+    std::string text;
+    ::EnumChildWindows(systemBox, &CollectStaticText, reinterpret_cast<LPARAM>(&text));
+    answered_.Messages.push_back("exception: " + text);
+    closingSystemBox_ = systemBox;
+    ::PostMessageA(systemBox, WM_COMMAND, IDOK, 0);
   }
   HWND box = FindProcessWindow("TMessageForm");
   if (!box) {

@@ -26,7 +26,8 @@ void Remove(const std::string& path);
 
 // What happened while an answerer was installed.
 struct TAnswered {
-  // Texts of the message boxes, in order; each was closed once read.
+  // Texts of the message boxes, in order; each was closed once read. The application's display of
+  // an exception (a system message box) is recorded as "exception: " + its text.
   std::vector<std::string> Messages;
   // The download form's progress positions as sampled, each different from the one before, and
   // the bar's maximum when last sampled.
@@ -55,6 +56,7 @@ class TAnswerer {
   bool reactivate_;
   bool inTick_ = false;
   HWND closing_ = nullptr;
+  HWND closingSystemBox_ = nullptr;
   TAnswered answered_;
 };
 
