@@ -11,7 +11,8 @@ namespace tervane {
 AnsiString ReadInstalledVersion(const AnsiString& fileName, AnsiString& target) {
   AnsiString result;
   if (!FileExists(fileName)) {
-    target = "1";
+    // Assigned by character: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal assignment.
+    target.assign(1, '1');
     return result;
   }
   DWORD ignored = 0;

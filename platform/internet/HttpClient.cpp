@@ -110,7 +110,7 @@ UrlParts CrackUrl(const AnsiString& url) {
   parts.Port = components.nPort;
   parts.Object.assign(path.data(), components.dwUrlPathLength);
   parts.Object.append(extra.data(), components.dwExtraInfoLength);
-  if (parts.Object.empty()) parts.Object = "/";
+  if (parts.Object.empty()) parts.Object.push_back('/');
   parts.Secure = components.nScheme == INTERNET_SCHEME_HTTPS;
   return parts;
 }
@@ -190,7 +190,8 @@ void TIdHTTP::Fetch(const AnsiString& url, TStream& stream) {
   InternetHandle request(::HttpOpenRequestA(connection.get(), "GET", parts.Object.c_str(), nullptr, nullptr,
                                             acceptList.data(), flags, 0));
   if (!request) RaiseInternetError(::GetLastError(), url);
-  AnsiString headers = "Content-Type: " + request_.ContentType + "\r\n";
+  AnsiString headers = "Content-Type: ";
+  headers.append(request_.ContentType).append("\r\n");
   if (!::HttpSendRequestA(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
     RaiseInternetError(::GetLastError(), url);
 
