@@ -239,9 +239,11 @@ TEST_F(LogonTest, LocalModeWithTheServerUpStoresTheServersPassword) {
   PressEnterInPassword();
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], WrongPasswordText());
-  // Stored even though the typed password was wrong.
+  // Stored even though the typed password was wrong. Leaving the shop list for the password wrote
+  // the login id again, and "S" for the next start.
   EXPECT_EQ(FileBytes(product::kSettingsFile),
-            Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=127.0.0.1", "LocalPass=5678"}));
+            Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1", "LocalPass=5678"}));
+  EXPECT_EQ(form_->LocationMode, "L") << "this start stays in local mode";
 
   TypePassword("5678");
   PressEnterInPassword();
