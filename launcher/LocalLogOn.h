@@ -9,6 +9,9 @@
 // FormCreate and the local-mode login are guarded; any other database failure leaves its handler
 // and the application shows it.
 
+#include <initializer_list>
+#include <utility>
+
 #include "data/access/UniConnection.h"
 #include "data/access/UniDataSet.h"
 #include "data/postgresql/PgUniProvider.h"
