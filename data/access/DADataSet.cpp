@@ -99,10 +99,20 @@ TCustomDADataSet::~TCustomDADataSet() {
   if (used) used->SQLMonitorClass().ObjectDestroyedEvent(this);
 }
 
+std::unique_ptr<TCustomDASQL> TCustomDADataSet::CreateSQLObject() { return std::make_unique<TCustomDASQL>(this); }
+
 void TCustomDADataSet::CreateCommand() {
-  sqlObject_ = new TCustomDASQL(this);
+  sqlObject_ = CreateSQLObject().release();
   sqlObject_->SetOwningDataSet(this);
   sqlObject_->SetICommand(command_);
+}
+
+void TCustomDADataSet::RecreateFactoryParts() {
+  delete sqlObject_;
+  sqlObject_ = nullptr;
+  CreateCommand();
+  options_ = CreateOptions();
+  encryption_ = CreateEncryption();
 }
 
 std::unique_ptr<TDAMapRules> TCustomDADataSet::CreateDataTypeMap() {

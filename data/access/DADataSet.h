@@ -353,6 +353,8 @@ class TCustomDADataSet : public TMemDataSet,
 
   // Introduced operations, in the order of their slots -----------------------------------------
   virtual void CreateCommand();
+  // The dataset's statement object, owned by the dataset as a component.
+  virtual std::unique_ptr<TCustomDASQL> CreateSQLObject();
   virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
   virtual std::unique_ptr<TDADataSetOptions> CreateOptions();
   virtual std::unique_ptr<TDAEncryptionOptions> CreateEncryption();
@@ -411,6 +413,10 @@ class TCustomDADataSet : public TMemDataSet,
 
   // Keeps the record set while it is of the connection's provider's class; otherwise a new one.
   void CheckIRecordSet();
+  // A descendant's constructor calls it: the statement object, the options and the encryption
+  // options are made again through its overrides (the constructor's calls of CreateCommand,
+  // CreateOptions and CreateEncryption reach only this class's).
+  void RecreateFactoryParts();
 
  private:
   void ConnectChangeEvent(TObject* sender, bool connecting) { ConnectChange(sender, connecting); }

@@ -171,7 +171,7 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   // Copies the output values of the command's descriptions into the parameters.
   virtual void ReadOutParams();
   // Params refilled from the descriptions a prepare produced.
-  void UpdateParamsFromDescs();
+  virtual void UpdateParamsFromDescs();
   // Sends the text to the command and, when the parameter list follows the text, rebuilds it
   // keeping the values of the names that survive.
   virtual void ScanParams();
@@ -270,6 +270,11 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   // Keeps the command when it is of the used connection's provider; otherwise a new one. Owned
   // by a dataset: the dataset's record set provides it.
   void CheckICommand();
+  // A descendant's constructor calls it to get its own parameter collection (the constructor's
+  // call of CreateParamsObject reaches only this class's).
+  void RecreateParamsObject() { params_ = CreateParamsObject(); }
+  // The text the command gets, sent (with parameter scanning disabled under the keep-params lock).
+  void SendSQLToCommand();
 
  private:
   bool Designing() const { return ComponentState().Contains(csDesigning); }
@@ -277,8 +282,6 @@ class TCustomDASQL : public TComponent, public IDAConnectionSQL, public IMonitor
   void SQLChanged(TObject* sender);
   void ConnectChangeEvent(TObject* sender, bool connecting) { ConnectChange(sender, connecting); }
   void ReadOutParamsHook() { ReadOutParams(); }
-  // The text the command gets, sent (with parameter scanning disabled under the keep-params lock).
-  void SendSQLToCommand();
   bool ConvertEOL() const;
   // Where the connection's monitor or Debug asks for it and nothing suppresses it.
   bool Tracing() const;

@@ -131,7 +131,7 @@ void TCustomDASQL::WriteParamValue(TParamDesc& paramDesc, TDAParam& param) {
         blob->Clear();
       }
     }
-    paramDesc.SetObject(param.ParamObject());
+    paramDesc.SetObject(param.GetNativeParamObject());
     paramDesc.SetNull(param.IsNull());
     return;
   }

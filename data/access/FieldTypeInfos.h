@@ -80,6 +80,12 @@ class TDAFieldTypeMapClass : public TFieldTypeMapClass {
     return TDAFieldTypeMapClass(TFieldTypeMapClass::Of<Derived>(), &Derived::GetFieldTypeInfos);
   }
 
+  // A provider's map class, named by the provider as a TFieldTypeMapClass: its conversions, with
+  // the module's table of field types.
+  static TDAFieldTypeMapClass OfProviderMap(const TFieldTypeMapClass& map) {
+    return TDAFieldTypeMapClass(map, &TDAFieldTypeMap::GetFieldTypeInfos);
+  }
+
   TFieldTypeInfos& GetFieldTypeInfos() const { return fieldTypeInfosOf_(); }
 
  private:

@@ -8,7 +8,10 @@
 #include "data/access/DASQL.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/PropIds.h"
+#include "data/access/UniDataSet.h"
+#include "data/access/UniMetaData.h"
 #include "data/access/UniProvider.h"
+#include "data/access/UniSQL.h"
 #include "data/access/UniSqlFormatter.h"
 #include "data/access/UniTransaction.h"
 #include "platform/DatabaseError.h"
@@ -380,11 +383,23 @@ std::unique_ptr<TDATransaction> TUniConnection::CreateTransaction() {
   return transaction;
 }
 
-// The universal statement and metadata components come with the statement and dataset work; until
-// then the connection makes the base components, bound to it.
-std::unique_ptr<TCustomDASQL> TUniConnection::CreateSQL() { return TCustomDAConnection::CreateSQL(); }
+std::unique_ptr<TCustomDASQL> TUniConnection::CreateSQL() {
+  auto sql = std::make_unique<TUniSQL>(nullptr);
+  sql->SetConnection(this);
+  return sql;
+}
 
-std::unique_ptr<TDAMetaData> TUniConnection::CreateMetaData() { return TCustomDAConnection::CreateMetaData(); }
+std::unique_ptr<TCustomDADataSet> TUniConnection::CreateDataSet() {
+  auto dataSet = std::make_unique<TUniQuery>(nullptr);
+  dataSet->SetConnection(this);
+  return dataSet;
+}
+
+std::unique_ptr<TDAMetaData> TUniConnection::CreateMetaData() {
+  auto metaData = std::make_unique<TUniMetaData>(nullptr);
+  metaData->SetConnection(this);
+  return metaData;
+}
 
 void TUniConnection::AssignTo(TPersistent* dest) const {
   TCustomDAConnection::AssignTo(dest);

@@ -181,6 +181,8 @@ class TUniConnection : public TCustomDAConnection {
   // "Provider is not defined" and the registry's other provider errors when no provider is set.
   void CheckProvider() const;
   TUniProvider* GetProvider() const;
+  // The provider, or null when none is usable; never raises.
+  TUniProvider* Provider() const { return provider_; }
   // Expands the universal SQL escapes and macros of a statement's final text; nothing without a
   // provider.
   void ExpandMacros(AnsiString& sql);
@@ -209,7 +211,9 @@ class TUniConnection : public TCustomDAConnection {
   std::unique_ptr<TDAConnectionOptions> CreateOptions() override;
   void StartTransaction() override;
   std::unique_ptr<TDATransaction> CreateTransaction() override;
+  // A TUniSQL, a TUniQuery and a TUniMetaData bound to this connection.
   std::unique_ptr<TCustomDASQL> CreateSQL() override;
+  std::unique_ptr<TCustomDADataSet> CreateDataSet() override;
   std::unique_ptr<TDAMetaData> CreateMetaData() override;
 
   // The hook that supplies the connect dialog class; none is installed by default.

@@ -1,9 +1,9 @@
 #include "data/access/UniParams.h"
 
-#include "data/access/DASQL.h"
 #include "data/access/DataAccessText.h"
 #include "data/access/UniConnection.h"
 #include "data/access/UniProvider.h"
+#include "data/access/UniSQL.h"
 #include "platform/DatabaseError.h"
 
 namespace tervane {
@@ -38,9 +38,9 @@ void TUniParam::CreateObject() {
 }
 
 TUniProvider* TUniParam::Provider() const {
-  // The statement the parameters belong to; its universal form comes with the statement work.
-  auto* sql = Collection() ? dynamic_cast<TCustomDASQL*>(Collection()->GetOwner()) : nullptr;
-  auto* connection = sql ? dynamic_cast<TUniConnection*>(sql->Connection()) : nullptr;
+  // The statement the parameters belong to, with its own connection or its dataset's.
+  auto* sql = Collection() ? dynamic_cast<TUniSQL*>(Collection()->GetOwner()) : nullptr;
+  TUniConnection* connection = sql ? sql->UsedUniConnection() : nullptr;
   if (!connection) DatabaseError(AnsiString(da_text::SConnectionNotDefined));
   return connection->GetProvider();
 }
@@ -60,6 +60,21 @@ TSharedObject* TUniParam::GetNativeParamObject() {
   if (!cursor->NativeCursor() || &cursor->NativeCursor()->ClassType() != nativeClass)
     cursor->SetNativeCursor(provider->CreateCursor(*this));
   return cursor->NativeCursor();
+}
+
+void TUniParams::TellStatement() const {
+  // During the statement's own destruction its dynamic type is no longer TUniSQL.
+  if (auto* sql = dynamic_cast<TUniSQL*>(GetOwner())) sql->ParamsChanged();
+}
+
+void TUniParams::Update(TCollectionItem* item) {
+  TellStatement();
+  TDAParams::Update(item);
+}
+
+void TUniParams::Notify(TCollectionItem* item, TCollectionNotification action) {
+  if (action != cnAdded) TellStatement();
+  TDAParams::Notify(item, action);
 }
 
 }  // namespace tervane

@@ -85,6 +85,15 @@ class TUniParams : public TDAParams {
       : TDAParams(owner, TCollectionItemClass::Of<TUniParam>()) {}
 
   TUniParam* Items(Integer index) const { return static_cast<TUniParam*>(TDAParams::Items(index)); }
+
+ protected:
+  // A change, an added or a removed parameter: the owning statement binds by name at its next
+  // write.
+  void Update(TCollectionItem* item) override;
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
+ private:
+  void TellStatement() const;
 };
 
 }  // namespace tervane

@@ -99,6 +99,10 @@ TOptionsList& TUniProvider::GetLoaderOptions() { return OptionsList(okLoader); }
 TOptionsList& TUniProvider::GetDumpOptions() { return OptionsList(okDump); }
 TOptionsList& TUniProvider::GetAlerterOptions() { return OptionsList(okAlerter); }
 
+TDataSetServiceClass TUniProvider::GetDataSetServiceClass() const {
+  return TDataSetServiceClass::Of<TDADataSetService>();
+}
+
 void TUniProvider::SetObjectProps(TObject& object, const TStrings& options, bool initial) {
   // Tested in this order, descendants included. Script processors and dump processors (script
   // and dump options) join the list when those components exist.

@@ -27,6 +27,7 @@
 #include "data/access/ServerTransaction.h"
 #include "data/access/UniSqlFormatter.h"
 #include "data/memory/dataset/FieldTypeMap.h"
+#include "data/memory/dataset/MemDataSet.h"
 #include "data/memory/utilities/SharedObject.h"
 #include "platform/Component.h"
 #include "platform/Threads.h"
@@ -90,7 +91,9 @@ class TUniProvider : public TComponent {
   virtual TSQLParserClass GetParserClass() const = 0;
   virtual TCRCommandClass GetCommandClass() const = 0;
   virtual TCRRecordSetClass GetRecordSetClass() const = 0;
-  // The dataset service, script processor and dump processor classes come with those components.
+  // The service of the provider's datasets; the base's TDADataSetService. The script processor
+  // and dump processor classes come with those components.
+  virtual TDataSetServiceClass GetDataSetServiceClass() const;
   virtual TCRLoaderClass GetLoaderClass() const = 0;
   // TCRDummyAlerter in the base.
   virtual TCRAlerterClass GetAlerterClass() const;

@@ -688,10 +688,20 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       StoreBinaryFixed(slot, slotSize, value);
       return;
     }
+    case dtCursor: {
+      // A cursor named inside a composite value: its binary form is its name.
+      auto& cursor = static_cast<TPgRefCursor&>(SlotObject(slot, slotSize, "TPgRefCursor"));
+      AnsiString name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      cursor.AssignCursor(cursor.GetConnection(), settings.UseUnicode ? Utf8ToAnsi(name) : name);
+      return;
+    }
     case dtPgLargeObject: {
       Integer oid = reader.ReadInt32();
       reader.End();
-      static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject")).SetOID(oid);
+      auto& largeObject = static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"));
+      largeObject.SetOID(oid);
+      // As read: not a change to send back.
+      TPgObjectsUtils::SaveLargeObjectOID(&largeObject);
       return;
     }
     case dtInt64: {
@@ -843,6 +853,11 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
     for (Integer i = 0; i < type->AttributeCount(); ++i) {
       auto* attribute = static_cast<TPgAttribute*>(type->Attributes(i));
       net.WriteInt32(attribute->TypeOID);
+      if (attribute->DataType() == dtCursor) {
+        // A cursor inside a row is its name (a cursor parameter is sent as NULL).
+        WriteValue(row->GetAttributeAsVariant(attribute->Name()), net, settings, nullptr, 0, dtString);
+        continue;
+      }
       WriteValue(row->GetAttributeAsVariant(attribute->Name(), true), net, settings,
                  static_cast<TPgRowType*>(attribute->ObjectType()), static_cast<Word>(attribute->SubDataType()),
                  static_cast<Word>(attribute->DataType()));

@@ -221,4 +221,16 @@ void TPgSQLLargeObject::Cancel() {
   previousOID_ = oid_;
 }
 
+// TPgObjectsUtils ----------------------------------------------------------------------------------
+
+bool TPgObjectsUtils::LargeObjectOIDChanged(const TPgSQLLargeObject* largeObject) {
+  Assert(largeObject != nullptr, kObjectsModule, __LINE__, "No large object");
+  return largeObject->oid_ != largeObject->previousOID_;
+}
+
+void TPgObjectsUtils::SaveLargeObjectOID(TPgSQLLargeObject* largeObject) {
+  Assert(largeObject != nullptr, kObjectsModule, __LINE__, "No large object");
+  largeObject->previousOID_ = largeObject->oid_;
+}
+
 }  // namespace tervane

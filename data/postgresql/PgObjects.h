@@ -14,6 +14,7 @@
 namespace tervane {
 
 class TPgSQLConnection;
+class TPgObjectsUtils;
 
 class TPgSQLLargeObject : public TCompressedBlob {
   TERVANE_CLASS(TPgSQLLargeObject, TCompressedBlob)
@@ -70,6 +71,8 @@ class TPgSQLLargeObject : public TCompressedBlob {
   // Seeks when the wanted position is not where the server object stands.
   void MoveTo(Cardinal position);
 
+  friend class TPgObjectsUtils;
+
   TPgSQLConnection* connection_;
   Integer oid_ = 0;
   Integer previousOID_ = 0;
@@ -77,6 +80,18 @@ class TPgSQLLargeObject : public TCompressedBlob {
   bool opened_ = false;
   Integer position_ = 0;
   bool cached_ = true;
+};
+
+// What other units ask of a large object's identifier: the converters record the identifier they
+// read, and the update logic sends a large-object column only when its identifier has changed
+// since (a new object was created, or another one assigned).
+class TPgObjectsUtils {
+ public:
+  TPgObjectsUtils() = delete;
+
+  // EAssertionFailed without an object.
+  static bool LargeObjectOIDChanged(const TPgSQLLargeObject* largeObject);
+  static void SaveLargeObjectOID(TPgSQLLargeObject* largeObject);
 };
 
 class TPgRefCursor : public TPgCursor {

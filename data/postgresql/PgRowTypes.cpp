@@ -1,14 +1,25 @@
 #include "data/postgresql/PgRowTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "data/access/SQLInfo.h"
 #include "data/memory/store/Blob.h"
+#include "data/memory/utilities/Marshal.h"
+#include "data/memory/utilities/MemoryUtilities.h"
+#include "data/postgresql/PgBufferConverter.h"
+#include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/PgInterval.h"
+#include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLMetaData.h"
 #include "data/postgresql/PgTextConverter.h"
+#include "data/postgresql/PgTimeStamp.h"
 #include "platform/CodePage.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/StrUtils.h"
@@ -48,6 +59,17 @@ bool RowTextNeedsQuotes(const AnsiString& text) {
 }
 
 bool IsRowBlobKind(Integer dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
+
+bool IsRowDateTimeObject(Integer dataType) {
+  return dataType == dtPgDate || dataType == dtPgTime || dataType == dtPgTimeStamp || dataType == dtPgTimeStampTZ;
+}
+
+bool IsRowGeometric(Integer dataType) { return dataType >= dtPgPoint && dataType <= dtPgCircle; }
+
+// Kinds whose slot holds an object that is shared between copies, each holding a reference.
+bool IsRowSharedKind(Integer dataType) {
+  return IsRowBlobKind(dataType) || dataType == dtPgLargeObject || dataType == dtCursor;
+}
 
 [[noreturn]] void CannotConvertRowValue() { throw EConvertError("Cannot convert type"); }
 [[noreturn]] void InvalidRowString() { throw EConvertError(SInvalidRowString); }
@@ -166,6 +188,31 @@ void TPgRow::SetRowType(TPgRowType* rowType) {
   SetObjectType(rowType);
 }
 
+void TPgRow::SetConnection(TPgSQLConnection* connection) {
+  connection_ = connection;
+  TPgRowType* rowType = GetRowType();
+  if (!buffer_ || !rowType) return;
+  for (Integer i = 0; i < rowType->AttributeCount(); ++i) {
+    TAttribute* attribute = rowType->Attributes(i);
+    const Byte* slot = buffer_ + attribute->Offset();
+    switch (attribute->DataType()) {
+      case dtObject:
+        SlotRow(slot)->SetConnection(connection);
+        break;
+      case dtPgLargeObject:
+        static_cast<TPgSQLLargeObject*>(SlotObject(slot))->SetConnection(connection);
+        break;
+      case dtCursor: {
+        auto* cursor = static_cast<TPgRefCursor*>(SlotObject(slot));
+        cursor->AssignCursor(connection, cursor->CursorName());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
 TPgRowType& TPgRow::CheckRowType() const {
   TPgRowType* rowType = GetRowType();
   if (!rowType) throw Exception(SRowTypeNotSet);
@@ -176,9 +223,84 @@ TPgAttribute& TPgRow::Attribute(const AnsiString& name) const {
   return static_cast<TPgAttribute&>(*CheckRowType().AttributeByName(name));
 }
 
+bool TPgRow::SplitPath(const AnsiString& name, bool make, TNestedPath& path) {
+  const std::size_t dot = name.find('.');
+  if (dot == AnsiString::npos) return false;
+  TPgRowType& rowType = CheckRowType();
+  TAttribute* holder = rowType.FindAttribute(name.substr(0, dot));
+  if (!holder || holder->DataType() != dtObject) {
+    AnsiString message = "Attribute ";
+    message.append(name).append(" not found");
+    throw Exception(message);
+  }
+  path.holder = static_cast<TPgAttribute*>(holder);
+  path.rest = name.substr(dot + 1);
+  path.row = nullptr;
+  if (make || (buffer_ && *NullByte(*holder) != kRowNull)) path.row = SlotRow(GetBuffer() + holder->Offset());
+  return true;
+}
+
 TPgRow* TPgRow::SlotRow(const Byte* slot) { return RowRead<TPgRow*>(slot); }
 
 TBlob* TPgRow::SlotBlob(const Byte* slot) { return RowRead<TBlob*>(slot); }
+
+TSharedObject* TPgRow::SlotObject(const Byte* slot) { return RowRead<TSharedObject*>(slot); }
+
+bool TPgRow::IsObjectKind(Integer dataType) {
+  return dataType == dtObject || IsRowSharedKind(dataType) || IsRowDateTimeObject(dataType) ||
+         dataType == dtPgInterval || IsRowGeometric(dataType);
+}
+
+TSharedObject* TPgRow::NewAttributeObject(const TAttribute& attribute) const {
+  const Integer subType = attribute.SubDataType();
+  switch (attribute.DataType()) {
+    case dtObject: {
+      auto* nested = new TPgRow(static_cast<TPgRowType*>(attribute.ObjectType()));
+      nested->connection_ = connection_;
+      return nested;
+    }
+    case dtBlob:
+    case dtMemo:
+    case dtWideMemo:
+      return new TBlob(attribute.DataType() == dtWideMemo);
+    case dtPgLargeObject:
+      return new TPgSQLLargeObject(connection_);
+    case dtCursor: {
+      auto* cursor = new TPgRefCursor();
+      cursor->AssignCursor(connection_, AnsiString());
+      return cursor;
+    }
+    case dtPgDate:
+      return new TPgDate();
+    case dtPgTime: {
+      auto* time = new TPgTime();
+      time->SetHasTimeZone(subType == dtPgTimeTZ);
+      return time;
+    }
+    case dtPgTimeStamp:
+    case dtPgTimeStampTZ: {
+      auto* stamp = new TPgTimeStamp();
+      stamp->SetHasTimeZone(attribute.DataType() == dtPgTimeStampTZ || subType == dtPgTimeStampTZ);
+      return stamp;
+    }
+    case dtPgInterval:
+      return new TPgInterval();
+    case dtPgPoint:
+      return new TPgPoint();
+    case dtPgLSeg:
+      return new TPgLSeg();
+    case dtPgBox:
+      return new TPgBox();
+    case dtPgPath:
+      return new TPgPath();
+    case dtPgPolygon:
+      return new TPgPolygon();
+    case dtPgCircle:
+      return new TPgCircle();
+    default:
+      return nullptr;
+  }
+}
 
 Byte* TPgRow::GetBuffer() {
   if (buffer_) return buffer_;
@@ -187,16 +309,11 @@ Byte* TPgRow::GetBuffer() {
   std::memset(buffer.get(), 0, static_cast<std::size_t>(rowType.Size()));
   std::memset(buffer.get() + rowType.Size(), kRowNull, static_cast<std::size_t>(rowType.AttributeCount()));
   buffer_ = buffer.release();
-  // The nested rows and blobs live in their slots from the start, each owned by the buffer.
+  // The value objects live in their slots from the start, each owned by the buffer. Slots not
+  // reached yet stay null, which FreeBuffer skips, should a constructor fail.
   for (Integer i = 0; i < rowType.AttributeCount(); ++i) {
     TAttribute* attribute = rowType.Attributes(i);
-    if (attribute->DataType() == dtObject) {
-      auto* nested = new TPgRow(static_cast<TPgRowType*>(attribute->ObjectType()));
-      RowWrite(buffer_ + attribute->Offset(), nested);
-    } else if (IsRowBlobKind(attribute->DataType())) {
-      auto* blob = new TBlob(attribute->DataType() == dtWideMemo);
-      RowWrite(buffer_ + attribute->Offset(), blob);
-    }
+    if (IsObjectKind(attribute->DataType())) RowWrite(buffer_ + attribute->Offset(), NewAttributeObject(*attribute));
   }
   return buffer_;
 }
@@ -206,8 +323,7 @@ void TPgRow::FreeBuffer() {
   if (TPgRowType* rowType = GetRowType()) {
     for (Integer i = 0; i < rowType->AttributeCount(); ++i) {
       TAttribute* attribute = rowType->Attributes(i);
-      if (attribute->DataType() == dtObject) TSharedObject::Release(SlotRow(buffer_ + attribute->Offset()));
-      if (IsRowBlobKind(attribute->DataType())) TSharedObject::Release(SlotBlob(buffer_ + attribute->Offset()));
+      if (IsObjectKind(attribute->DataType())) TSharedObject::Release(SlotObject(buffer_ + attribute->Offset()));
     }
   }
   delete[] buffer_;
@@ -216,6 +332,27 @@ void TPgRow::FreeBuffer() {
 
 Byte* TPgRow::NullByte(const TAttribute& attribute) {
   return GetBuffer() + CheckRowType().Size() + attribute.AttributeNo() - 1;
+}
+
+void TPgRow::CopyAttributeObject(const TAttribute& attribute, Byte* slot, const Byte* sourceSlot) {
+  const Integer type = attribute.DataType();
+  TSharedObject* source = SlotObject(sourceSlot);
+  TSharedObject* target = SlotObject(slot);
+  if (!source || source == target) return;
+  if (type == dtObject) {
+    SlotRow(slot)->CopyFrom(*static_cast<TPgRow*>(source));
+  } else if (IsRowSharedKind(type)) {
+    // Shared, with a reference for this row, so that each row releases only what it holds.
+    source->AddRef();
+    TSharedObject::Release(target);
+    RowWrite(slot, source);
+  } else if (IsRowDateTimeObject(type)) {
+    static_cast<TCustomPgTimeStamp*>(target)->Assign(*static_cast<TCustomPgTimeStamp*>(source));
+  } else if (type == dtPgInterval) {
+    static_cast<TPgInterval*>(target)->Assign(*static_cast<TPgInterval*>(source));
+  } else if (IsRowGeometric(type)) {
+    static_cast<TPgGeometric*>(target)->Assign(*static_cast<TPgGeometric*>(source));
+  }
 }
 
 void TPgRow::CopyFrom(TPgRow& source) {
@@ -232,17 +369,9 @@ void TPgRow::CopyFrom(TPgRow& source) {
   for (Integer i = 0; i < rowType.AttributeCount(); ++i) {
     TAttribute* attribute = rowType.Attributes(i);
     const Integer offset = attribute->Offset();
-    // Nested rows are copied into this row's own nested rows; a blob is shared, with a reference
-    // for this row, so that each row releases only what it holds.
-    if (attribute->DataType() == dtObject) {
-      SlotRow(buffer + offset)->CopyFrom(*SlotRow(source.buffer_ + offset));
-    } else if (IsRowBlobKind(attribute->DataType())) {
-      TBlob* blob = SlotBlob(source.buffer_ + offset);
-      if (blob == SlotBlob(buffer + offset)) continue;
-      blob->AddRef();
-      TSharedObject::Release(SlotBlob(buffer + offset));
-      RowWrite(buffer + offset, blob);
-    } else
+    if (IsObjectKind(attribute->DataType()))
+      CopyAttributeObject(*attribute, buffer + offset, source.buffer_ + offset);
+    else
       std::memcpy(buffer + offset, source.buffer_ + offset, static_cast<std::size_t>(attribute->Size()));
   }
 }
@@ -252,39 +381,104 @@ void TPgRow::GetAttributeValue(const AnsiString& name, void*& value, bool& borro
   value = nullptr;
   isNull = true;
   if (!buffer_) return;
+  TNestedPath path;
+  if (SplitPath(name, false, path)) {
+    if (path.row) path.row->GetAttributeValue(path.rest, value, borrowed, isNull);
+    return;
+  }
   TPgAttribute& attribute = Attribute(name);
   isNull = *NullByte(attribute) == kRowNull;
-  value = buffer_ + attribute.Offset();
+  Byte* slot = buffer_ + attribute.Offset();
+  const Integer type = attribute.DataType();
+  if (type != dtDate && type != dtTime && type != dtDateTime) {
+    value = slot;
+    return;
+  }
+  // The exchange forms of the record store, in memory the caller frees.
+  const TTimeStamp stamp = DateTimeToTimeStamp(RowRead<double>(slot));
+  if (type == dtDateTime) {
+    value = Marshal::AllocHGlobal(sizeof(double));
+    RowWrite(value, static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time);
+  } else {
+    value = Marshal::AllocHGlobal(sizeof(Integer));
+    RowWrite(value, type == dtDate ? stamp.Date : stamp.Time);
+  }
+  borrowed = false;
 }
 
 void TPgRow::SetAttributeValue(const AnsiString& name, const void* value) {
+  TNestedPath path;
+  if (SplitPath(name, value != nullptr, path)) {
+    if (!path.row) return;  // a NULL enclosing row keeps its attributes NULL
+    path.row->SetAttributeValue(path.rest, value);
+    if (value) *NullByte(*path.holder) = kRowValue;
+    return;
+  }
   TPgAttribute& attribute = Attribute(name);
+  if (!value) {
+    SetAttrIsNull(name, true);
+    return;
+  }
   Byte* slot = GetBuffer() + attribute.Offset();
-  if (attribute.DataType() == dtObject) {
-    SlotRow(slot)->CopyFrom(*static_cast<TPgRow*>(const_cast<void*>(value)));
-  } else {
-    std::memcpy(slot, value, static_cast<std::size_t>(attribute.Size()));
+  switch (attribute.DataType()) {
+    case dtDate: {
+      const Integer day = RowRead<Integer>(value);
+      TTimeStamp stamp;
+      stamp.Date = day;
+      RowWrite(slot, day > 0 ? static_cast<double>(Int64{day} - DateDelta) : memutils::TimeStampToDateTime(stamp));
+      break;
+    }
+    case dtTime: {
+      TTimeStamp stamp;
+      stamp.Time = RowRead<Integer>(value);
+      stamp.Date = DateDelta;
+      RowWrite(slot, static_cast<double>(memutils::TimeStampToDateTime(stamp)));
+      break;
+    }
+    case dtDateTime:
+      RowWrite(slot, static_cast<double>(memutils::TimeStampToDateTime(MSecsToTimeStamp(RowRead<double>(value)))));
+      break;
+    default:
+      if (IsObjectKind(attribute.DataType()))
+        CopyAttributeObject(attribute, slot, static_cast<const Byte*>(value));
+      else
+        std::memcpy(slot, value, static_cast<std::size_t>(attribute.Size()));
+      break;
   }
   *NullByte(attribute) = kRowValue;
 }
 
 bool TPgRow::GetAttrIsNull(const AnsiString& name) {
   if (!buffer_) return true;
+  TNestedPath path;
+  if (SplitPath(name, false, path)) return !path.row || path.row->GetAttrIsNull(path.rest);
   return *NullByte(Attribute(name)) == kRowNull;
 }
 
 void TPgRow::SetAttrIsNull(const AnsiString& name, bool isNull) {
+  TNestedPath path;
+  if (SplitPath(name, !isNull, path)) {
+    if (!path.row) return;
+    path.row->SetAttrIsNull(path.rest, isNull);
+    if (!isNull) *NullByte(*path.holder) = kRowValue;
+    return;
+  }
   TPgAttribute& attribute = Attribute(name);
   *NullByte(attribute) = isNull ? kRowNull : kRowValue;
 }
 
 Variant TPgRow::GetAttributeAsVariant(const AnsiString& name, bool asObject) {
   if (!buffer_) return Null();
+  TNestedPath path;
+  if (SplitPath(name, false, path)) return path.row ? path.row->GetAttributeAsVariant(path.rest, asObject) : Null();
   TPgAttribute& attribute = Attribute(name);
   if (*NullByte(attribute) == kRowNull) return Null();
   const Byte* slot = buffer_ + attribute.Offset();
-  switch (attribute.DataType()) {
+  const Integer type = attribute.DataType();
+  if (asObject && IsObjectKind(type)) return VarFromObject(SlotObject(slot));
+  switch (type) {
     case dtString:
+    case dtGuid:
       return Variant(AnsiString(reinterpret_cast<const char*>(slot),
                                 strnlen(reinterpret_cast<const char*>(slot), static_cast<std::size_t>(attribute.Size()))));
     case dtWideString: {
@@ -317,20 +511,23 @@ Variant TPgRow::GetAttributeAsVariant(const AnsiString& name, bool asObject) {
     case dtTime:
     case dtDateTime:
       return VarFromDateTime(RowRead<double>(slot));
-    case dtObject: {
-      TPgRow* nested = SlotRow(slot);
-      if (asObject) return VarFromObject(nested);
-      return Variant(nested->RowToText());
-    }
+    case dtObject:
+      return Variant(SlotRow(slot)->RowToText());
     case dtBlob:
     case dtMemo:
-    case dtWideMemo: {
+    case dtWideMemo:
+    case dtPgLargeObject: {
       TBlob* blob = SlotBlob(slot);
-      if (asObject) return VarFromObject(blob);
       if (blob->IsUnicode()) return Variant(blob->GetAsWideString());
       return Variant(blob->GetAsString());
     }
+    case dtCursor:
+      return Variant(static_cast<TPgRefCursor*>(SlotObject(slot))->CursorName());
+    case dtPgInterval:
+      return Variant(static_cast<TPgInterval*>(SlotObject(slot))->GetAsString());
     default:
+      if (IsRowDateTimeObject(type)) return Variant(static_cast<TCustomPgTimeStamp*>(SlotObject(slot))->GetAsString());
+      if (IsRowGeometric(type)) return Variant(static_cast<TPgGeometric*>(SlotObject(slot))->GetAsString());
       CannotConvertRowValue();
   }
 }
@@ -340,13 +537,63 @@ void TPgRow::SetAttributeAsVariant(const AnsiString& name, const Variant& value)
     SetAttrIsNull(name, true);
     return;
   }
+  TNestedPath path;
+  if (SplitPath(name, true, path)) {
+    path.row->SetAttributeAsVariant(path.rest, value);
+    *NullByte(*path.holder) = kRowValue;
+    return;
+  }
   TPgAttribute& attribute = Attribute(name);
   const Integer size = attribute.Size();
+  const Integer type = attribute.DataType();
   Byte* slot = GetBuffer() + attribute.Offset();
+  if (IsObjectKind(type)) {
+    TSharedObject* object = SlotObject(slot);
+    switch (type) {
+      case dtObject:
+        SlotRow(slot)->ParseRowText(value.AsString());
+        break;
+      case dtBlob:
+      case dtMemo:
+      case dtWideMemo:
+      case dtPgLargeObject: {
+        TBlob* blob = SlotBlob(slot);
+        if (blob->IsUnicode())
+          blob->SetAsWideString(value.AsWideString());
+        else
+          blob->SetAsString(value.AsString());
+        break;
+      }
+      case dtPgInterval:
+        static_cast<TPgInterval*>(object)->Assign(*TPgBufferConverter::VarToPgInterval(value).Get());
+        break;
+      default:
+        if (IsRowDateTimeObject(type)) {
+          // Converted first: a value that is not one leaves the attribute as it was.
+          auto& stamp = static_cast<TCustomPgTimeStamp&>(*object);
+          TSharedRef<TCustomPgTimeStamp> converted =
+              type == dtPgDate   ? TPgBufferConverter::VarToPgDate(value)
+              : type == dtPgTime ? TPgBufferConverter::VarToPgTime(value, stamp.HasTimeZone())
+                                 : TPgBufferConverter::VarToPgTimeStamp(value);
+          const bool withZone = stamp.HasTimeZone();
+          stamp.Assign(*converted.Get());
+          stamp.SetHasTimeZone(withZone);
+        } else if (IsRowGeometric(type)) {
+          static_cast<TPgGeometric*>(object)->Assign(
+              *TPgBufferConverter::VarToPgGeometric(value, static_cast<Word>(type)).Get());
+        } else {
+          CannotConvertRowValue();  // a cursor is only named by the server
+        }
+        break;
+    }
+    *NullByte(attribute) = kRowValue;
+    return;
+  }
   // Converted first, so a failed conversion leaves the attribute as it was.
   std::vector<Byte> image(static_cast<std::size_t>(size), 0);
-  switch (attribute.DataType()) {
-    case dtString: {
+  switch (type) {
+    case dtString:
+    case dtGuid: {
       const AnsiString text = value.AsString();
       // Cut to the attribute's length, the zero terminator kept.
       std::memcpy(image.data(), text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(size - 1)));
@@ -387,21 +634,6 @@ void TPgRow::SetAttributeAsVariant(const AnsiString& name, const Variant& value)
     case dtDateTime:
       RowWrite(image.data(), static_cast<double>(VarToDateTime(value)));
       break;
-    case dtObject:
-      SlotRow(slot)->ParseRowText(value.AsString());
-      *NullByte(attribute) = kRowValue;
-      return;
-    case dtBlob:
-    case dtMemo:
-    case dtWideMemo: {
-      TBlob* blob = SlotBlob(slot);
-      if (blob->IsUnicode())
-        blob->SetAsWideString(value.AsWideString());
-      else
-        blob->SetAsString(value.AsString());
-      *NullByte(attribute) = kRowValue;
-      return;
-    }
     default:
       CannotConvertRowValue();
   }
@@ -417,14 +649,18 @@ AnsiString TPgRow::RowToText() {
     if (i > 0) text += ',';
     TAttribute* attribute = rowType->Attributes(i);
     if (GetAttrIsNull(attribute->Name())) continue;
+    const Integer type = attribute->DataType();
     AnsiString value;
-    if (attribute->DataType() == dtObject) {
+    if (type == dtObject) {
       // A nested row writes its own composite text.
       value = SlotRow(buffer_ + attribute->Offset())->RowToText();
     } else {
-      const Variant variant = GetAttributeAsVariant(attribute->Name());
-      value = Utf8ToAnsi(TPgTextConverter::ValueToText(variant, attribute->DataType(), false, false, false, true,
-                                                       attribute->SubDataType()));
+      // Value objects go to the text converter as themselves: it writes their server forms (a
+      // large object its identifier); a cursor as its name.
+      const bool asObject = IsObjectKind(type) && !IsRowBlobKind(type) && type != dtCursor;
+      const Variant variant = GetAttributeAsVariant(attribute->Name(), asObject);
+      value = Utf8ToAnsi(TPgTextConverter::ValueToText(variant, static_cast<Word>(type), false, false, false, true,
+                                                       static_cast<Word>(attribute->SubDataType())));
     }
     if (!RowTextNeedsQuotes(value)) {
       text += value;
@@ -438,6 +674,38 @@ AnsiString TPgRow::RowToText() {
     text += '"';
   }
   return text + ")";
+}
+
+void TPgRow::SetAttributeText(const TAttribute& attribute, const AnsiString& text) {
+  const Integer type = attribute.DataType();
+  switch (type) {
+    case dtString:
+    case dtWideString:
+    case dtGuid:
+    case dtMemo:
+    case dtWideMemo:
+    case dtObject:
+      SetAttributeAsVariant(attribute.Name(), Variant(text));
+      return;
+    case dtBlob: {
+      // bytea in either of the server's forms.
+      AnsiString bytes = text;
+      const bool hex = bytes.size() >= 2 && bytes[0] == '\\' && bytes[1] == 'x';
+      auto* data = reinterpret_cast<Byte*>(bytes.data());
+      const auto length = static_cast<Integer>(bytes.size());
+      bytes.resize(static_cast<std::size_t>(hex ? TPgTextConverter::DecodeByteaHex(data, length)
+                                                : TPgTextConverter::DecodeByteaEscape(data, length)));
+      SlotBlob(GetBuffer() + attribute.Offset())->SetAsString(bytes);
+      *NullByte(attribute) = kRowValue;
+      return;
+    }
+    default:
+      // Every other kind in its server text form, as a column of the type is read.
+      TPgTextConverter::StoreText(text, static_cast<Word>(attribute.SubDataType()), static_cast<Word>(type),
+                                  GetBuffer() + attribute.Offset(), attribute.Size());
+      *NullByte(attribute) = kRowValue;
+      return;
+  }
 }
 
 void TPgRow::ParseRowText(const AnsiString& text) {
@@ -492,11 +760,11 @@ void TPgRow::ParseRowText(const AnsiString& text) {
         any = true;
       }
     }
-    const AnsiString& name = type.Attributes(index)->Name();
+    TAttribute* attribute = type.Attributes(index);
     if (!any)
-      SetAttrIsNull(name, true);
+      SetAttrIsNull(attribute->Name(), true);
     else
-      SetAttributeAsVariant(name, Variant(value));
+      SetAttributeText(*attribute, value);
     ++index;
   }
   while (at < end) {

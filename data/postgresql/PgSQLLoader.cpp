@@ -7,6 +7,7 @@
 #include "data/postgresql/PgMessageBuffer.h"
 #include "data/postgresql/PgProtocol.h"
 #include "data/postgresql/PgSQLConnection.h"
+#include "data/postgresql/PgSQLTypes.h"
 #include "data/postgresql/PgTextConverter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
@@ -39,9 +40,16 @@ void TPgSQLLoader::SetConnection(TCRConnection* connection) {
   connection_ = static_cast<TPgSQLConnection*>(connection);
 }
 
+void TPgSQLLoaderColumn::SetRowType(TPgRowType* value) { rowType_ = TSharedRef<TPgRowType>::Share(value); }
+
 void TPgSQLLoader::FillColumn(TCRLoaderColumn& column, const TFieldDesc& field) {
   TCRLoader::FillColumn(column, field);
-  static_cast<TPgSQLLoaderColumn&>(column).SetSubDataType(field.SubDataType());
+  auto& pgColumn = static_cast<TPgSQLLoaderColumn&>(column);
+  pgColumn.SetSubDataType(field.SubDataType());
+  if (auto* rowType = dynamic_cast<TPgRowType*>(field.ObjectType())) {
+    pgColumn.SetRowType(rowType);
+    pgColumn.SetRowTypeName(rowType->Name());
+  }
 }
 
 bool TPgSQLLoader::SetProp(TPropId id, const Variant& value) {
@@ -86,8 +94,13 @@ void TPgSQLLoader::Prepare() {
   rowValues_.assign(static_cast<std::size_t>(Columns().Count()), Variant());
   rowGiven_.assign(rowValues_.size(), false);
   loadColumns_.clear();
-  for (Integer i = 0; i < Columns().Count(); ++i)
-    loadColumns_.push_back(static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i)));
+  for (Integer i = 0; i < Columns().Count(); ++i) {
+    auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
+    loadColumns_.push_back(column);
+    // The binary form of a composite value is written attribute by attribute: it needs the type.
+    if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
+      column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
+  }
 
   const TSQLInfo& info = connection.GetSQLInfo();
   AnsiString sql = "COPY ";

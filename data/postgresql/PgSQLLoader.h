@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "data/access/ServerLoader.h"
+#include "data/memory/utilities/SharedObject.h"
+#include "data/postgresql/PgRowTypes.h"
 #include "platform/Variant.h"
 
 namespace tervane {
@@ -16,7 +18,6 @@ namespace tervane {
 class TPgSQLConnection;
 class TPgSQLNet;
 class TPgSQLStatement;
-class TPgRowType;
 
 constexpr TPropId prBufferSize = 1025;
 constexpr TPropId prTextMode = 1026;
@@ -29,15 +30,16 @@ class TPgSQLLoaderColumn : public TCRLoaderColumn {
 
   Word SubDataType() const { return subDataType_; }
   void SetSubDataType(Word value) { subDataType_ = value; }
-  // The composite type of a column of data type 15; found by its name when the load starts.
-  TPgRowType* RowType() const { return rowType_; }
-  void SetRowType(TPgRowType* value) { rowType_ = value; }
+  // The composite type of a column of data type 15 (held with a reference); a binary load finds
+  // it by its name when the column has none.
+  TPgRowType* RowType() const { return rowType_.Get(); }
+  void SetRowType(TPgRowType* value);
   const AnsiString& RowTypeName() const { return rowTypeName_; }
   void SetRowTypeName(const AnsiString& value) { rowTypeName_ = value; }
 
  private:
   Word subDataType_ = 0;
-  TPgRowType* rowType_ = nullptr;
+  TSharedRef<TPgRowType> rowType_;
   AnsiString rowTypeName_;
 };
 

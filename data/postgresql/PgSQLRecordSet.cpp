@@ -15,6 +15,7 @@
 #include "data/postgresql/PgMessageBuffer.h"
 #include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgProtocol.h"
+#include "data/postgresql/PgRowTypes.h"
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgSQLTypes.h"
 #include "data/postgresql/PgTextConverter.h"
@@ -64,6 +65,7 @@ bool HasCursorOutParam(TPgSQLCommand& command) {
 
 bool IsPgObjectType(Word dataType) {
   switch (dataType) {
+    case dtObject:
     case dtCursor:
     case dtPgLargeObject:
     case dtPgDate:
@@ -298,6 +300,7 @@ void TPgSQLRecordSet::DescribeField(TPgSQLFieldDesc& field, const TPgSQLItemDesc
   field.SetLength(static_cast<Word>(mapping.Length));
   field.SetScale(static_cast<Word>(mapping.Scale));
   field.SetFixed(mapping.Fixed);
+  if (mapping.DataType == dtObject) field.SetObjectType(mapping.RowType);
   // What the server sends: a statement run through the simple query road answers in text.
   field.SetTextFormat(desc.FormatCode == 0);
 
@@ -340,7 +343,10 @@ void TPgSQLRecordSet::InternalInitFields() {
       std::unique_ptr<TFieldDesc> created = GetFieldDescClass().Create();
       DescribeField(static_cast<TPgSQLFieldDesc&>(*created), desc, FieldCount() + 1);
       columnMap_.push_back(FieldCount());
+      TFieldDesc* added = created.get();
       Fields().Add(std::move(created));
+      // A composite column's attributes follow it as its sub-fields.
+      if (added->DataType() == dtObject && added->ObjectType()) InitObjectFields(added->ObjectType(), added);
     }
     TablesInfo().Clear();
     if (command.IsOwnCursor()) command.GetSQLInfo().ParseTablesInfo(command.SQL(), TablesInfo());
@@ -385,6 +391,12 @@ void TPgSQLRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool 
   }
   TSharedObject* object = nullptr;
   switch (field->DataType()) {
+    case dtObject: {
+      auto* row = new TPgRow(static_cast<TPgRowType*>(field->ObjectType()));
+      row->SetConnection(UsedConnection());
+      object = row;
+      break;
+    }
     case dtCursor:
       object = new TPgRefCursor();
       break;
@@ -465,7 +477,9 @@ void TPgSQLRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs
     auto* from = static_cast<TSharedObject*>(ReadRef(source, field));
     auto* to = static_cast<TSharedObject*>(ReadRef(dest, field));
     if (!from || !to || from == to) continue;
-    if (IsPgDateTimeObjectType(type))
+    if (type == dtObject)
+      static_cast<TPgRow*>(to)->CopyFrom(*static_cast<TPgRow*>(from));
+    else if (IsPgDateTimeObjectType(type))
       static_cast<TCustomPgTimeStamp*>(to)->Assign(*static_cast<TCustomPgTimeStamp*>(from));
     else if (type == dtPgInterval)
       static_cast<TPgInterval*>(to)->Assign(*static_cast<TPgInterval*>(from));
@@ -477,7 +491,16 @@ void TPgSQLRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs
 int TPgSQLRecordSet::CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) {
   const Word type = field->DataType();
   const bool objectType = IsPgDateTimeObjectType(type) || type == dtPgInterval || IsPgGeometricType(type);
-  auto* other = objectType && !field->HasParent() ? static_cast<TSharedObject*>(ReadRef(recBuf, field)) : nullptr;
+  TSharedObject* other = nullptr;
+  if (objectType && !field->HasParent()) {
+    other = static_cast<TSharedObject*>(ReadRef(recBuf, field));
+  } else if (objectType) {
+    // An attribute of a composite column: its object, read through a buffer of the field's size.
+    std::vector<Byte> value(static_cast<std::size_t>(std::max<Integer>(field->Size(), sizeof(void*))), 0);
+    bool isNull = true;
+    GetField(field->FieldNo(), recBuf, isNull, false, value.data());
+    if (!isNull) other = static_cast<TSharedObject*>(Marshal::ReadIntPtr(value.data()));
+  }
   if (!other) return TCRRecordSet::CompareFields(key, keyType, flags, recBuf, field);
   const bool textKey = keyType == dtString || keyType == dtWideString;
   const bool sameKind = keyType == type;

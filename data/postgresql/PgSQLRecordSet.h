@@ -3,8 +3,10 @@
 // the row description of the prepared statement (or of a reference cursor a function returned),
 // fetches rows all at once or in blocks of FetchRows through the protocol, converting every value
 // from its text or binary wire form straight into the record, makes the value objects PostgreSQL
-// columns need (large objects, reference cursors, date-time, interval and geometric objects), and
-// on request asks the catalog for the real column names, tables, not-null flags and defaults.
+// columns need (large objects, reference cursors, composite rows, date-time, interval and geometric
+// objects), and on request asks the catalog for the real column names, tables, not-null flags and
+// defaults. A composite column (with UseCompositeTypes) is followed by its attributes as
+// sub-fields, read from and written to the column's row.
 //
 // A SELECT fetched in blocks needs a transaction for its server cursor: outside one it runs on the
 // connection's fetch connection, or, with CursorWithHold, through a WITH HOLD cursor.

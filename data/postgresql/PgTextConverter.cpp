@@ -178,11 +178,25 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
       static_cast<TPgRow&>(SlotObject(slot, slotSize, "TPgRow"))
           .ParseRowText(settings.UseUnicode ? Utf8ToAnsi(text) : AnsiString(text));
       return;
-    case dtPgLargeObject:
-      // The object's identifier; an OID above 2^31 keeps its bits.
-      static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"))
-          .SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(text))));
+    case dtCursor:
+      StoreText(settings.UseUnicode ? Utf8ToAnsi(text) : AnsiString(text), subType, dataType, slot, slotSize);
       return;
+    default:
+      StoreText(text, subType, dataType, slot, slotSize);
+      return;
+  }
+}
+
+void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word dataType, void* slot, Integer slotSize) {
+  switch (dataType) {
+    case dtPgLargeObject: {
+      // The object's identifier; an OID above 2^31 keeps its bits.
+      auto& largeObject = static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"));
+      largeObject.SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(text))));
+      // As read: not a change to send back.
+      TPgObjectsUtils::SaveLargeObjectOID(&largeObject);
+      return;
+    }
     case dtInt16:
       StoreFixed(slot, slotSize, static_cast<SmallInt>(StrToInt64(text)));
       return;
@@ -253,6 +267,12 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
       stamp.SetDays(days);
       stamp.SetTicks(ticks);
       if (subType == dtPgTimeStampTZ || dataType == dtPgTimeStampTZ) stamp.SetHasTimeZone(true);
+      return;
+    }
+    case dtCursor: {
+      // A cursor named inside a composite value (a column's cursor is named by the record set).
+      auto& cursor = static_cast<TPgRefCursor&>(SlotObject(slot, slotSize, "TPgRefCursor"));
+      cursor.AssignCursor(cursor.GetConnection(), AnsiString(text));
       return;
     }
     case dtPgInterval:

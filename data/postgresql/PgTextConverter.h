@@ -3,9 +3,9 @@
 // its record slot by the field's data type; ValueToText makes the text of a parameter value (SQL
 // literal, COPY field or plain text), and EscapeText quotes and escapes it.
 //
-// A large object's slot holds the record set's TPgSQLLargeObject, which takes the OID read.
-// Composite rows are the composite row types' values (not built yet): their reads and writes
-// raise an internal assertion until then; reference cursors are read by the record set.
+// A large object's slot holds the record set's TPgSQLLargeObject, which takes the OID read. A
+// composite value's slot holds its TPgRow, which parses the composite text; a reference cursor
+// column is named by the record set, one inside a composite value here.
 
 #include <string_view>
 
@@ -29,6 +29,11 @@ class TPgTextConverter : public TPgBufferConverter {
   // character values. A failed read leaves the slot partly written.
   static void ReadValue(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
                         Word subType, Word dataType, void* slot, Integer slotSize);
+
+  // A value of a scalar, date-time, interval, geometric, large-object or cursor kind from its
+  // server text (the second half of ReadValue, for texts already taken apart, as the attributes
+  // of a composite value are). Not for strings, GUIDs, blobs or composites.
+  static void StoreText(const AnsiString& text, Word subType, Word dataType, void* slot, Integer slotSize);
 
   // The text of `value` as `dataType`: quoted as an SQL literal with `quote` where the type is
   // written quoted, escaped as a COPY field with `copyMode`. `eString`: the server takes E''.

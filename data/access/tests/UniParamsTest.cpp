@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DASQL.h"
+#include "data/access/UniSQL.h"
 #include "data/access/UniConnection.h"
 #include "data/access/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
@@ -26,7 +26,7 @@ class UniParamsTest : public ::testing::Test {
     RegisterTestProvider();
     connection = std::make_unique<TUniConnection>(nullptr);
     connection->SetProviderName(TTestUniProvider::Name);
-    sql = std::make_unique<TCustomDASQL>(nullptr);
+    sql = std::make_unique<TUniSQL>(nullptr);
     sql->SetConnection(connection.get());
     params = std::make_unique<TUniParams>(sql.get());
   }
@@ -45,7 +45,7 @@ class UniParamsTest : public ::testing::Test {
   }
 
   std::unique_ptr<TUniConnection> connection;
-  std::unique_ptr<TCustomDASQL> sql;
+  std::unique_ptr<TUniSQL> sql;
   std::unique_ptr<TUniParams> params;
 };
 

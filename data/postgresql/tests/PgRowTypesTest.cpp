@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/ScriptedTransport.h"
+#include "data/memory/store/Blob.h"
 #include "data/postgresql/PgBinaryConverter.h"
+#include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/PgInterval.h"
+#include "data/postgresql/PgObjects.h"
+#include "data/postgresql/PgSQLLoader.h"
+#include "data/postgresql/PgSQLRecordSet.h"
+#include "data/postgresql/PgTimeStamp.h"
 #include "data/postgresql/PgMessageBuffer.h"
 #include "data/postgresql/PgRowTypes.h"
 #include "data/postgresql/PgTextConverter.h"
@@ -27,6 +36,13 @@ const char* const kRowFixture[] = {
     "CREATE TYPE row_fix.item AS (n integer, label varchar(20), note varchar(20), extra varchar(20))",
     "CREATE TYPE row_fix.holder AS (id bigint, inner_item row_fix.item, day date, ok boolean, ratio float8)",
     "CREATE TYPE row_fix.texts AS (title text, body text, data bytea)",
+    "CREATE TYPE row_fix.objects AS (lo oid, cur refcursor, d date, ts timestamp, iv interval, pt point, bx box, "
+    "circ circle, pth path)",
+    "CREATE TYPE row_fix.zoned AS (tz timestamptz, ttz timetz)",
+    "CREATE TYPE row_fix.scalars AS (b boolean, data bytea, m money, f float8, n numeric(10,2), u uuid)",
+    "CREATE TABLE row_fix.holders (id integer PRIMARY KEY, h row_fix.holder)",
+    "INSERT INTO row_fix.holders VALUES (1, ROW(42, ROW(1, 'a b', NULL, ''), '2024-03-15', true, 0.5)), "
+    "(2, ROW(7, NULL, '1999-12-31', false, NULL)), (3, NULL)",
 };
 
 // A row owned by the test.
@@ -169,6 +185,28 @@ TEST_F(PgRowTypes, VariantsNestedRowsAndCopies) {
   EXPECT_THROW(row->SetAttributeAsVariant("ratio", Variant("not a number")), Exception);
   EXPECT_TRUE(row->GetAttrIsNull("ratio"));
 
+  // Paths reach into nested rows; setting a nested value gives the enclosing attribute a value.
+  RowRef paths = NewRow(*holder);
+  EXPECT_TRUE(VarIsNull(paths->GetAttributeAsVariant("inner_item.label")));
+  paths->SetAttributeAsVariant("inner_item.label", Variant("deep"));
+  EXPECT_FALSE(paths->GetAttrIsNull("inner_item"));
+  EXPECT_EQ(paths->RowToText(), "(,\"(,deep,,)\",,,)");
+  paths->SetAttrIsNull("inner_item.label", true);
+  EXPECT_TRUE(paths->GetAttrIsNull("inner_item.label"));
+  EXPECT_EQ(RaisedMessage([&] { paths->GetAttributeAsVariant("ok.x"); }), "Attribute ok.x not found");
+  EXPECT_EQ(RaisedMessage([&] { paths->SetAttributeAsVariant("inner_item.none", Variant(1)); }),
+            "Attribute none not found");
+
+  // An object in exchange form (the address of its reference) is copied into the row's own.
+  RowRef source = NewRow(Item());
+  source->ParseRowText("(9,nine,,)");
+  TPgRow* reference = source.Get();
+  paths->SetAttributeValue("inner_item", &reference);
+  source = RowRef();
+  EXPECT_EQ(paths->GetAttributeAsVariant("inner_item").AsString(), "(9,nine,,)");
+  paths->SetAttributeValue("inner_item", nullptr);
+  EXPECT_TRUE(paths->GetAttrIsNull("inner_item"));
+
   // A copy owns nested rows of its own.
   RowRef copy = NewRow(*holder);
   copy->CopyFrom(*row.Get());
@@ -273,6 +311,295 @@ TEST_F(PgRowTypes, ARowReadAndWrittenInBinaryForm) {
   EXPECT_THROW(TPgBinaryConverter::ReadRow(in, static_cast<Integer>(wrong.size()), connection.Settings(), false, *row.Get()),
                EConvertError);
   EXPECT_EQ(in.ReadByte(), 0x7E);
+}
+
+
+// Reads the server's binary form of a composite value into a row.
+void ReadServerRow(TPgSQLConnection& connection, const std::string& bytes, TPgRow& row) {
+  TPgSQLNet net;
+  auto transport = std::make_unique<TScriptedTransport>();
+  transport->Incoming.push_back(bytes + '\x7E');
+  net.SetVio(std::move(transport));
+  TPgBinaryConverter::ReadRow(net, static_cast<Integer>(bytes.size()), connection.Settings(), false, row);
+  EXPECT_EQ(net.ReadByte(), 0x7E);
+}
+
+// The bytes WriteValue sends for a row, without their length.
+std::string WrittenRow(TPgSQLConnection& connection, TPgRow& row) {
+  TPgSQLNet net;
+  auto transport = std::make_unique<TScriptedTransport>();
+  transport->SendAnswers.push_back(1 << 20);
+  TScriptedTransport* sent = transport.get();
+  net.SetVio(std::move(transport));
+  TPgBinaryConverter::WriteValue(VarFromObject(&row), net, connection.Settings(), row.GetRowType(), 0, dtObject);
+  net.Flush();
+  return sent->Sent.size() >= 4 ? sent->Sent.substr(4) : std::string();
+}
+
+// Attributes kept as value objects: a large object's identifier, a cursor's name, date-time,
+// interval and geometric objects, in the server's text and binary forms.
+TEST_F(PgRowTypes, AttributesOfValueObjectKinds) {
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962", "Tervane_Main");
+  objects.SetProp(prUseCompositeTypes, true);
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.SetProp(prUseGeometricObjects, true);
+  objects.Connect("");
+  TPgRowType* type = objects.GetTypes().GetRowTypeByName("row_fix.objects");
+  ASSERT_NE(type, nullptr);
+  const Word kinds[] = {dtPgLargeObject, dtCursor, dtPgDate, dtPgTimeStamp, dtPgInterval,
+                        dtPgPoint,       dtPgBox,  dtPgCircle, dtPgPath};
+  ASSERT_EQ(type->AttributeCount(), 9);
+  for (Integer i = 0; i < 9; ++i) EXPECT_EQ(type->Attributes(i)->DataType(), kinds[i]) << i;
+
+  const std::string value =
+      "ROW(123456, 'my cur', '2024-03-15', '2024-03-15 10:20:30.25', '1 mon 2 days 03:04:05.5', '(1.5,-2)', "
+      "'((3,4),(1,2))', '<(1,2),3>', '[(0,0),(1,1),(2,0)]')::row_fix.objects";
+  const AnsiString serverText = QueryText(objects, ("SELECT " + value + "::text").c_str());
+
+  // Text: every attribute from its server text, and our text read back the same by the server.
+  RowRef row = RowRef::Adopt(new TPgRow(type));
+  row->ParseRowText(serverText);
+  auto* largeObject = static_cast<TPgSQLLargeObject*>(VarToObject(row->GetAttributeAsVariant("lo", true)));
+  ASSERT_NE(largeObject, nullptr);
+  EXPECT_EQ(largeObject->OID(), 123456);
+  EXPECT_FALSE(TPgObjectsUtils::LargeObjectOIDChanged(largeObject));
+  EXPECT_EQ(row->GetAttributeAsVariant("cur").AsString(), "my cur");
+  auto* day = static_cast<TCustomPgTimeStamp*>(VarToObject(row->GetAttributeAsVariant("d", true)));
+  EXPECT_EQ(day->GetAsDateTime(), EncodeDate(2024, 3, 15));
+  auto* interval = static_cast<TPgInterval*>(VarToObject(row->GetAttributeAsVariant("iv", true)));
+  EXPECT_EQ(interval->Months(), 1);
+  EXPECT_EQ(interval->Days(), 2);
+  EXPECT_DOUBLE_EQ(interval->Seconds(), 3 * 3600 + 4 * 60 + 5.5);
+  EXPECT_EQ(row->GetAttributeAsVariant("pt").AsString(), "(1.5,-2)");
+  EXPECT_EQ(row->GetAttributeAsVariant("circ").AsString(), "<(1,2),3>");
+  EXPECT_EQ(QueryText(objects, ("SELECT '" + row->RowToText() + "'::row_fix.objects::text").c_str()), serverText);
+
+  // Binary: read from the server's bytes and written back byte for byte.
+  const std::string server = ServerBinary(objects, value);
+  RowRef binary = RowRef::Adopt(new TPgRow(type));
+  ReadServerRow(objects, server, *binary.Get());
+  EXPECT_EQ(binary->RowToText(), row->RowToText());
+  EXPECT_FALSE(TPgObjectsUtils::LargeObjectOIDChanged(
+      static_cast<TPgSQLLargeObject*>(VarToObject(binary->GetAttributeAsVariant("lo", true)))));
+  EXPECT_EQ(WrittenRow(objects, *binary.Get()), server);
+
+  // A copy owns date-time, interval and geometric values of its own and shares the large object.
+  RowRef copy = RowRef::Adopt(new TPgRow(type));
+  copy->CopyFrom(*row.Get());
+  row->SetAttributeAsVariant("pt", Variant("(9,9)"));
+  row->SetAttributeAsVariant("iv", Variant("3 hours"));
+  row->SetAttributeAsVariant("d", VarFromDateTime(EncodeDate(2025, 1, 2)));
+  EXPECT_EQ(VarToObject(copy->GetAttributeAsVariant("lo", true)), largeObject);
+  row = RowRef();
+  EXPECT_EQ(QueryText(objects, ("SELECT '" + copy->RowToText() + "'::row_fix.objects::text").c_str()), serverText);
+
+  // Values set from variants; a cursor is only named by the server; a failed parse keeps the value.
+  copy->SetAttributeAsVariant("d", VarFromDateTime(EncodeDate(2025, 1, 2)));
+  EXPECT_EQ(QueryText(objects, ("SELECT ('" + copy->RowToText() + "'::row_fix.objects).d::text").c_str()),
+            "2025-01-02");
+  copy->SetAttributeAsVariant("bx", Variant("((0,0),(2,2))"));
+  EXPECT_EQ(QueryText(objects, ("SELECT ('" + copy->RowToText() + "'::row_fix.objects).bx::text").c_str()),
+            "(2,2),(0,0)");
+  EXPECT_THROW(copy->SetAttributeAsVariant("pt", Variant("not a point")), EConvertError);
+  EXPECT_EQ(copy->GetAttributeAsVariant("pt").AsString(), "(1.5,-2)");
+  EXPECT_EQ(RaisedMessage([&] { copy->SetAttributeAsVariant("cur", Variant("other")); }), "Cannot convert type");
+  copy->SetAttributeAsVariant("iv", Null());
+  EXPECT_TRUE(copy->GetAttrIsNull("iv"));
+}
+
+// Values with a time zone keep their instant through the composite text and binary forms.
+TEST_F(PgRowTypes, ZonedAttributesKeepTheirInstant) {
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962", "Tervane_Main");
+  objects.SetProp(prUseCompositeTypes, true);
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.Connect("");
+  TPgRowType* type = objects.GetTypes().GetRowTypeByName("row_fix.zoned");
+  ASSERT_NE(type, nullptr);
+  const std::string value = "ROW('2024-03-15 10:20:30.25+00', '10:20:30+05:30')::row_fix.zoned";
+  const AnsiString serverText = QueryText(objects, ("SELECT " + value + "::text").c_str());
+  RowRef row = RowRef::Adopt(new TPgRow(type));
+  row->ParseRowText(serverText);
+  auto same = [&](TPgRow& read, const char* attribute, const char* expected) {
+    return QueryText(objects, ("SELECT timezone('UTC', ('" + read.RowToText() + "'::row_fix.zoned)." + attribute +
+                               ") = '" + expected + "'")
+                                  .c_str());
+  };
+  EXPECT_EQ(same(*row.Get(), "tz", "2024-03-15 10:20:30.25"), "True") << row->RowToText();
+  // A time with time zone read in binary form is moved to local time, so its offset is written back.
+  RowRef binary = RowRef::Adopt(new TPgRow(type));
+  ReadServerRow(objects, ServerBinary(objects, value), *binary.Get());
+  EXPECT_EQ(same(*binary.Get(), "tz", "2024-03-15 10:20:30.25"), "True") << binary->RowToText();
+  EXPECT_EQ(same(*binary.Get(), "ttz", "04:50:30+00"), "True") << binary->RowToText();
+}
+
+// Scalar attributes are read from the server's own text forms: "t", bytea escapes, money with its
+// sign, NaN.
+TEST_F(PgRowTypes, ScalarAttributesReadFromTheServersText) {
+  TPgRowType* type = connection.GetTypes().GetRowTypeByName("row_fix.scalars");
+  ASSERT_NE(type, nullptr);
+  const std::string value =
+      "ROW(true, '\\x00ff41'::bytea, 1234.5, 'NaN', 12.25, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')::row_fix.scalars";
+  const AnsiString serverText = QueryText(connection, ("SELECT " + value + "::text").c_str());
+  RowRef row = NewRow(*type);
+  row->ParseRowText(serverText);
+  EXPECT_TRUE(row->GetAttributeAsVariant("b").AsBoolean());
+  EXPECT_EQ(row->GetAttributeAsVariant("data").AsString(), std::string("\0\xff" "A", 3));
+  EXPECT_EQ(row->GetAttributeAsVariant("m").AsCurrency().Raw(), 12345000);
+  EXPECT_TRUE(std::isnan(row->GetAttributeAsVariant("f").AsDouble()));
+  EXPECT_DOUBLE_EQ(row->GetAttributeAsVariant("n").AsDouble(), 12.25);
+  EXPECT_EQ(row->GetAttributeAsVariant("u").AsString(), "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+  // The escape form of bytea too.
+  row->ParseRowText("(f,\"a\\\\\\\\b\\\\001\",,,,)");
+  EXPECT_FALSE(row->GetAttributeAsVariant("b").AsBoolean());
+  EXPECT_EQ(row->GetAttributeAsVariant("data").AsString(), std::string("a\\b\x01"));
+}
+
+// Composite columns through the record set: a row object per record, its attributes as
+// sub-fields ("h.day", "h.inner_item.label"), in the text and the binary form.
+TEST_F(PgRowTypes, TheRecordSetReadsCompositeColumnsIntoRows) {
+  for (bool unprepared : {true, false}) {
+    SCOPED_TRACE(unprepared ? "text" : "binary");
+    TPgSQLRecordSet recordSet;
+    recordSet.SetConnection(&connection);
+    recordSet.SetProp(prUnpreparedExecute, unprepared);
+    recordSet.SetSQL("SELECT id, h FROM row_fix.holders ORDER BY id");
+    recordSet.Open();
+    TFieldDesc* h = recordSet.FieldByName("h");
+    ASSERT_EQ(h->DataType(), dtObject);
+    ASSERT_NE(h->ObjectType(), nullptr);
+    EXPECT_EQ(static_cast<TPgSQLFieldDesc*>(h)->TextFormat(), unprepared);
+    TFieldDesc* day = recordSet.FindFieldByActualName("h.day");
+    TFieldDesc* label = recordSet.FindFieldByActualName("h.inner_item.label");
+    TFieldDesc* inner = recordSet.FindFieldByActualName("h.inner_item");
+    ASSERT_NE(day, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(day->DataType(), dtDate);
+
+    Byte* recBuf = recordSet.AllocRecBuf();
+    recordSet.SetToBegin();
+    recordSet.GetNextRecord(recBuf);
+    ASSERT_FALSE(recordSet.GetEOF());
+    auto* row = static_cast<TPgRow*>(recordSet.GetObject(h->FieldNo(), recBuf));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetConnection(), &connection);
+    EXPECT_EQ(row->RowToText(), "(42,\"(1,\\\"a b\\\",,\\\"\\\")\",2024-03-15,t,0.5)");
+    EXPECT_EQ(VarToDateTime(recordSet.GetFieldAsVariant(day->FieldNo(), recBuf)), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(recordSet.GetFieldAsVariant(label->FieldNo(), recBuf).AsString(), "a b");
+    // A date in the exchange form: the day number.
+    bool isNull = true;
+    Integer dayNumber = 0;
+    recordSet.GetField(day->FieldNo(), recBuf, isNull, false, &dayNumber);
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(dayNumber, DateTimeToTimeStamp(EncodeDate(2024, 3, 15)).Date);
+    // Sub-fields written: the row takes the exchange forms.
+    dayNumber = DateTimeToTimeStamp(EncodeDate(2025, 1, 2)).Date;
+    recordSet.PutField(day->FieldNo(), recBuf, false, false, &dayNumber);
+    EXPECT_EQ(VarToDateTime(recordSet.GetFieldAsVariant(day->FieldNo(), recBuf)), EncodeDate(2025, 1, 2));
+    recordSet.SetNull(label->FieldNo(), recBuf, true);
+    EXPECT_TRUE(recordSet.GetNull(label->FieldNo(), recBuf));
+
+    // A NULL nested row keeps its attributes NULL; a NULL composite column too.
+    recordSet.GetNextRecord(recBuf);
+    EXPECT_TRUE(recordSet.GetNull(inner->FieldNo(), recBuf));
+    EXPECT_TRUE(recordSet.GetNull(label->FieldNo(), recBuf));
+    EXPECT_EQ(VarToDateTime(recordSet.GetFieldAsVariant(day->FieldNo(), recBuf)), EncodeDate(1999, 12, 31));
+    recordSet.GetNextRecord(recBuf);
+    EXPECT_TRUE(recordSet.GetNull(h->FieldNo(), recBuf));
+    EXPECT_TRUE(recordSet.GetNull(day->FieldNo(), recBuf));
+    recordSet.FreeRecBuf(recBuf);
+    recordSet.Close();
+  }
+}
+
+// Attributes of object kinds inside a composite column compare through their objects, read
+// through a buffer of the sub-field's size.
+TEST_F(PgRowTypes, RecordSetComparesObjectAttributesOfCompositeColumns) {
+  TPgSQLConnection objects;
+  SetUpTestConnection(objects, "rqvt", "wfxo3962", "Tervane_Main");
+  objects.SetProp(prUseCompositeTypes, true);
+  objects.SetProp(prUseDateTimeObjects, true);
+  objects.SetProp(prUseGeometricObjects, true);
+  objects.Connect("");
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&objects);
+  recordSet.SetSQL("SELECT ROW(1, 'c', '2024-03-15', '2024-03-15 10:00', '2 days', '(1,2)', NULL, NULL, NULL)"
+                   "::row_fix.objects AS o");
+  recordSet.Open();
+  TFieldDesc* day = recordSet.FindFieldByActualName("o.d");
+  TFieldDesc* interval = recordSet.FindFieldByActualName("o.iv");
+  TFieldDesc* point = recordSet.FindFieldByActualName("o.pt");
+  ASSERT_NE(day, nullptr);
+  ASSERT_EQ(day->DataType(), dtPgDate);
+  Byte* recBuf = recordSet.AllocRecBuf();
+  recordSet.SetToBegin();
+  recordSet.GetNextRecord(recBuf);
+  EXPECT_EQ(recordSet.CompareFields("2024-03-15", dtString, 0, recBuf, day), 0);
+  EXPECT_LT(recordSet.CompareFields("2024-03-14", dtString, 0, recBuf, day), 0);
+  EXPECT_GT(recordSet.CompareFields("1 mon", dtString, 0, recBuf, interval), 0);
+  EXPECT_EQ(recordSet.CompareFields("(1,2)", dtString, 0, recBuf, point), 0);
+
+  // Record copies copy the row into the other record's own row.
+  Byte* other = recordSet.AllocRecBuf();
+  recordSet.InitRecord(other);
+  recordSet.CreateComplexFields(other, true);
+  recordSet.CopyComplexFields(recBuf, other, false);
+  TFieldDesc* o = recordSet.FieldByName("o");
+  auto* source = static_cast<TPgRow*>(recordSet.GetObject(o->FieldNo(), recBuf));
+  auto* copy = static_cast<TPgRow*>(recordSet.GetObject(o->FieldNo(), other));
+  ASSERT_NE(copy, source);
+  EXPECT_EQ(copy->RowToText(), source->RowToText());
+  recordSet.FreeComplexFields(other, true);
+  recordSet.FreeRecBuf(other);
+  recordSet.FreeRecBuf(recBuf);
+}
+
+// Binary COPY of a composite column: the column's row type comes from its type name.
+TEST_F(PgRowTypes, BinaryCopyWritesCompositeColumns) {
+  connection.ExecSQL("CREATE TEMP TABLE row_load (id integer, item row_fix.item)");
+  for (bool textMode : {false, true}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection.ExecSQL("TRUNCATE row_load");
+    TPgSQLLoader loader;
+    loader.SetConnection(&connection);
+    loader.SetTableName("row_load");
+    loader.SetProp(prTextMode, textMode);
+    auto id = std::make_unique<TPgSQLLoaderColumn>();
+    id->SetName("id");
+    id->SetDataType(dtInt32);
+    loader.Columns().Add(std::move(id));
+    auto item = std::make_unique<TPgSQLLoaderColumn>();
+    item->SetName("item");
+    item->SetDataType(dtObject);
+    item->SetRowTypeName("row_fix.item");
+    TPgSQLLoaderColumn* itemColumn = item.get();
+    loader.Columns().Add(std::move(item));
+    loader.Prepare();
+    EXPECT_EQ(itemColumn->RowType() != nullptr, !textMode);
+    loader.PutColumnData(0, 1, 1);
+    loader.PutColumnData(1, 1, Variant("(1,\"a b\",,\"\")"));
+    RowRef held = NewRow(Item());
+    held->ParseRowText("(2,x,y,z)");
+    loader.PutColumnData(0, 2, 2);
+    loader.PutColumnData(1, 2, VarFromObject(held.Get()));
+    loader.DoLoad();
+    loader.Finish();
+    EXPECT_EQ(QueryText(connection, "SELECT string_agg(item::text, ';' ORDER BY id) FROM row_load"),
+              "(1,\"a b\",,\"\");(2,x,y,z)");
+  }
+
+  // Columns made from a record set's fields carry the row type.
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&connection);
+  recordSet.SetSQL("SELECT id, item FROM row_load WHERE false");
+  recordSet.Open();
+  TPgSQLLoader loader;
+  auto column = std::make_unique<TPgSQLLoaderColumn>();
+  loader.FillColumn(*column, *recordSet.FieldByName("item"));
+  EXPECT_EQ(column->RowType(), &Item());
+  EXPECT_EQ(column->RowTypeName(), "row_fix.item");
 }
 
 }  // namespace

@@ -305,11 +305,18 @@ TEST(PgTextConverter, LargeObjectTakesTheOID) {
   ObjectSlot slot(object.Get());
   Read("16385", dtPgLargeObject, slot.Data(), slot.Size());
   EXPECT_EQ(object->OID(), 16385);
-  EXPECT_EQ(object->PreviousOID(), 0);
+  // Recorded as read: the update logic sees no change to send.
+  EXPECT_EQ(object->PreviousOID(), 16385);
+  EXPECT_FALSE(TPgObjectsUtils::LargeObjectOIDChanged(object.Get()));
+  object->SetOID(16390);
+  EXPECT_TRUE(TPgObjectsUtils::LargeObjectOIDChanged(object.Get()));
+  TPgObjectsUtils::SaveLargeObjectOID(object.Get());
+  EXPECT_FALSE(TPgObjectsUtils::LargeObjectOIDChanged(object.Get()));
+  EXPECT_THROW(TPgObjectsUtils::LargeObjectOIDChanged(nullptr), EAssertionFailed);
   // OIDs are unsigned: one above 2^31 keeps its bits.
   Read("4294967295", dtPgLargeObject, slot.Data(), slot.Size());
   EXPECT_EQ(object->OID(), -1);
-  EXPECT_EQ(object->PreviousOID(), 16385);
+  EXPECT_EQ(object->PreviousOID(), -1);
 }
 
 TEST(PgTextRead, ValueObjects) {

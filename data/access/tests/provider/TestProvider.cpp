@@ -121,7 +121,18 @@ TOptionsList& TTestUniProvider::GetSQLOptions() {
   });
 }
 
-TOptionsList& TTestUniProvider::GetDataSetOptions() { return OptionsList(okDataSet); }
+TOptionsList& TTestUniProvider::GetDataSetOptions() {
+  return OptionsList(okDataSet, [](TOptionsList& list) {
+    list.Add(std::make_unique<TBooleanOption>("FetchAll", prFetchAll,
+                                              std::vector<TClass>{&TTestRecordSet::StaticClass()}, Variant(false)));
+    list.Add(std::make_unique<TStringOption>("KeySequence", TestKeySequenceProp,
+                                             std::vector<TClass>{&TTestDataSetService::StaticClass()}, Variant("")));
+  });
+}
+
+TDataSetServiceClass TTestUniProvider::GetDataSetServiceClass() const {
+  return TDataSetServiceClass::Of<TTestDataSetService>();
+}
 
 void RegisterTestProvider() {
   UniProviders().RegisterProviderDesc(TTestUniProvider::Name, "Test", "", "Test provider", "testprovider");

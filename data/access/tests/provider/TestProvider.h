@@ -94,8 +94,13 @@ class TTestUniProvider : public TUniProvider {
   TClass GetBlobClass(const TDAParam& param) const override;
   TSharedRef<TCRCursor> CreateCursor(const TDAParam& param) const override;
 
+  // The recording TTestDataSetService.
+  TDataSetServiceClass GetDataSetServiceClass() const override;
+
   // Connection: "ConvertEOL" (Boolean, 28) for TTestConnection. SQL: "AutoCommit" (Boolean, 5) for
-  // TTestCommand. Dataset: none until the dataset component needs them.
+  // TTestCommand. Dataset: "FetchAll" (Boolean, 22, default false) for TTestRecordSet and
+  // "KeySequence" (text, TestKeySequenceProp) for TTestDataSetService.
+  static constexpr TPropId TestKeySequenceProp = 1101;
   TOptionsList& GetConnectionOptions() override;
   TOptionsList& GetSQLOptions() override;
   TOptionsList& GetDataSetOptions() override;

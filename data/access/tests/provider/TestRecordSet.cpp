@@ -8,6 +8,16 @@ TTestRecordSet::TTestRecordSet() : TCRRecordSet(TCRCommandClass::Of<TTestCommand
 
 void TTestRecordSet::CreateCommand() { SetCommand(std::make_unique<TTestCommand>()); }
 
+bool TTestRecordSet::SetProp(TPropId id, const Variant& value) {
+  log_.Record("SetProp", {id, value});
+  return TCRRecordSet::SetProp(id, value);
+}
+
+bool TTestDataSetService::SetProp(Integer id, const Variant& value) {
+  log_.Record("SetProp", {id, value});
+  return true;
+}
+
 void TTestRecordSet::InternalPrepare() {
   TCRRecordSet::InternalPrepare();
   SetCommandType(Command().Result() ? ctRows : ctNoRows);

@@ -4,7 +4,9 @@
 // a test chooses the block size and sees every fetch, the end of the data and unidirectional mode
 // at work. It can fetch back (SetCanFetchBack) over the rows before the command's start row.
 
+#include "data/access/DADataSetService.h"
 #include "data/access/ServerRecordSet.h"
+#include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestCommand.h"
 
 namespace tervane::testing {
@@ -16,6 +18,12 @@ class TTestRecordSet : public TCRRecordSet {
   TTestRecordSet();
 
   TTestCommand& Command() const { return static_cast<TTestCommand&>(*GetCommand()); }
+  // The property ids and values it was given.
+  const TTestCallLog& Log() const { return log_; }
+  TTestCallLog& Log() { return log_; }
+
+  // Records the call, then the base's.
+  bool SetProp(TPropId id, const Variant& value) override;
 
   void CreateCommand() override;
   bool CanFetchBack() override { return canFetchBack_; }
@@ -35,7 +43,23 @@ class TTestRecordSet : public TCRRecordSet {
   bool FetchBlock(bool backward);
   void PutRow(void* record, const TTestCommand::TRow& row);
 
+  TTestCallLog log_;
   bool canFetchBack_ = false;
+};
+
+// The test provider's dataset service: it records the option values it is given and takes
+// every id.
+class TTestDataSetService : public TDADataSetService {
+  TERVANE_CLASS(TTestDataSetService, TDADataSetService)
+
+ public:
+  using TDADataSetService::TDADataSetService;
+
+  const TTestCallLog& Log() const { return log_; }
+  bool SetProp(Integer id, const Variant& value) override;
+
+ private:
+  TTestCallLog log_;
 };
 
 }  // namespace tervane::testing
