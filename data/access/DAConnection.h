@@ -204,6 +204,20 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // The same with name/value pairs: empty, an even count, or one Null element; otherwise
   // "Invalid Params array. ..."; the result parameter's value, or Unassigned without one.
   Variant ExecSQLNamed(const AnsiString& sql, const std::vector<Variant>& pairs);
+  // Calls stored procedure `name`, its parameters described by the server, with the values in
+  // order (the result parameter skipped); the inputs beyond the values are left unbound, so the
+  // server uses their defaults. The result parameter's value, or Unassigned.
+  Variant ExecProc(const AnsiString& name, const std::vector<Variant>& values);
+  // The same with name/value pairs (checked as ExecSQLNamed's); only the named inputs are bound.
+  Variant ExecProcNamed(const AnsiString& name, const std::vector<Variant>& pairs);
+  // The tables' names, quoted where the dialect needs it: with `allTables` every table as
+  // catalog.schema.table; otherwise the local ones, prefixed with their schema when it is not the
+  // current schema.
+  void GetTableNames(TStrings& list, bool allTables = false);
+  void GetDatabaseNames(TStrings& list);
+  // The stored procedures' names as GetTableNames gives tables', with a package in front and an
+  // overload number behind where the metadata has them.
+  void GetStoredProcNames(TStrings& list, bool allProcedures = false);
   // Applies the cached updates of the given datasets of this connection in their update
   // transactions with one commit, or a rollback on error; inactive or non-cached datasets are
   // skipped. Repeated after a failover.

@@ -2,14 +2,21 @@
 // cached updates of several datasets applied in their transactions with one commit.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSet.h"
+#include "data/access/DAMetaData.h"
 #include "data/access/DASQL.h"
 #include "data/access/DataAccessText.h"
+#include "data/access/SQLInfo.h"
+#include "data/access/ServerConnection.h"
 #include "platform/DatabaseError.h"
+#include "platform/Fields.h"
+#include "platform/Locale.h"
 #include "platform/ScopeExit.h"
+#include "platform/Strings.h"
 
 namespace tervane {
 
@@ -69,6 +76,121 @@ Variant TCustomDAConnection::ExecSQLNamed(const AnsiString& sql, const std::vect
   CheckNamedParamsArray(pairs);
   SetNamedParams(statement, pairs);
   return ExecuteForResult(statement, Variant());
+}
+
+Variant TCustomDAConnection::ExecProc(const AnsiString& name, const std::vector<Variant>& values) {
+  CheckInternalSQL();
+  TCustomDASQL& statement = *internalSQL_;
+  statement.SQL().Clear();
+  statement.InternalCreateProcCall(name, true, false);
+  TDAParams& params = statement.Params();
+  std::size_t next = 0;
+  Integer i = 0;
+  for (; i < params.Count(); ++i) {
+    TDAParam* param = params.Items(i);
+    if (param->ParamType() == ptResult) continue;
+    if (next >= values.size()) break;
+    param->SetValue(values[next++]);
+  }
+  for (; i < params.Count(); ++i)
+    if (params.Items(i)->ParamType() == ptInput) params.Items(i)->SetBound(false);
+  statement.Execute();
+  TDAParam* result = ServiceResultParam(statement.Params());
+  return result ? result->Value() : Variant();
+}
+
+Variant TCustomDAConnection::ExecProcNamed(const AnsiString& name, const std::vector<Variant>& pairs) {
+  CheckInternalSQL();
+  TCustomDASQL& statement = *internalSQL_;
+  statement.SQL().Clear();
+  statement.InternalCreateProcCall(name, true, false);
+  CheckNamedParamsArray(pairs);
+  TDAParams& params = statement.Params();
+  for (Integer i = 0; i < params.Count(); ++i)
+    if (params.Items(i)->ParamType() == ptInput) params.Items(i)->SetBound(false);
+  SetNamedParams(statement, pairs);
+  statement.Execute();
+  TDAParam* result = ServiceResultParam(statement.Params());
+  return result ? result->Value() : Variant();
+}
+
+namespace {
+
+// A name as the dialect needs it written.
+AnsiString ServiceQuotedName(const TSQLInfo& info, const AnsiString& name) { return info.QuoteIfNeed(name); }
+
+// "prefix." in front of `name` (the prefix quoted as needed) when the prefix is not empty.
+AnsiString ServicePrefixed(const TSQLInfo& info, const AnsiString& prefix, const AnsiString& name) {
+  return prefix.empty() ? name : ServiceQuotedName(info, prefix) + "." + name;
+}
+
+}  // namespace
+
+void TCustomDAConnection::GetTableNames(TStrings& list, bool allTables) {
+  std::unique_ptr<TDAMetaData> metaData = CreateMetaData();
+  CountedConnect();
+  TScopeExit disconnect([this] { CountedDisconnect(); });
+  metaData->SetMetaDataKind("tables");
+  if (!allTables) metaData->Restrictions().Add("SCOPE=LOCAL");
+  metaData->Open();
+  TField* nameField = metaData->FieldByName("TABLE_NAME");
+  TField* schemaField = metaData->FieldByName("TABLE_SCHEMA");
+  TField* catalogField = metaData->FieldByName("TABLE_CATALOG");
+  const TSQLInfo& info = serverConnection_->GetSQLInfo();
+  const AnsiString currentSchema = allTables ? AnsiString() : GetCurrentSchema();
+  list.BeginUpdate();
+  TScopeExit endUpdate([&list] { list.EndUpdate(); });
+  list.Clear();
+  for (metaData->First(); !metaData->Eof(); metaData->Next()) {
+    AnsiString name = ServiceQuotedName(info, nameField->AsString());
+    const AnsiString schema = schemaField->AsString();
+    if (allTables) {
+      name = ServicePrefixed(info, catalogField->AsString(), ServicePrefixed(info, schema, name));
+    } else if (!currentSchema.empty() && !schema.empty() && LowerCase(schema) != currentSchema) {
+      name = schema + "." + name;
+    }
+    list.Add(name);
+  }
+}
+
+void TCustomDAConnection::GetDatabaseNames(TStrings& list) {
+  std::unique_ptr<TDAMetaData> metaData = CreateMetaData();
+  metaData->SetMetaDataKind("Databases");
+  metaData->Open();
+  TField* nameField = metaData->FieldByName("DATABASE_NAME");
+  list.BeginUpdate();
+  TScopeExit endUpdate([&list] { list.EndUpdate(); });
+  list.Clear();
+  for (metaData->First(); !metaData->Eof(); metaData->Next()) list.Add(nameField->AsString());
+}
+
+void TCustomDAConnection::GetStoredProcNames(TStrings& list, bool allProcedures) {
+  std::unique_ptr<TDAMetaData> metaData = CreateMetaData();
+  CountedConnect();
+  TScopeExit disconnect([this] { CountedDisconnect(); });
+  metaData->SetMetaDataKind("procedures");
+  if (!allProcedures) metaData->Restrictions().Add("SCOPE=LOCAL");
+  metaData->Open();
+  TField* nameField = metaData->FieldByName("PROCEDURE_NAME");
+  TField* schemaField = metaData->FieldByName("PROCEDURE_SCHEMA");
+  TField* catalogField = metaData->FieldByName("PROCEDURE_CATALOG");
+  TField* packageField = metaData->FindField("PROCEDURE_PACKAGE");
+  TField* overloadField = metaData->FindField("OVERLOAD");
+  const TSQLInfo& info = serverConnection_->GetSQLInfo();
+  list.BeginUpdate();
+  TScopeExit endUpdate([&list] { list.EndUpdate(); });
+  list.Clear();
+  for (metaData->First(); !metaData->Eof(); metaData->Next()) {
+    AnsiString name = ServiceQuotedName(info, nameField->AsString());
+    if (packageField) name = ServicePrefixed(info, packageField->AsString(), name);
+    if (allProcedures)
+      name = ServicePrefixed(info, catalogField->AsString(), ServicePrefixed(info, schemaField->AsString(), name));
+    if (overloadField && !overloadField->AsString().empty()) {
+      name += info.ProcedureOverloadSeparator();
+      name += overloadField->AsString();
+    }
+    list.Add(name);
+  }
 }
 
 void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dataSets) {

@@ -737,6 +737,11 @@ void TCustomDADataSet::Execute() {
           TScopeExit unlock([this, locked] { traceLock_ = locked; });
           InternalExecute();
           if (IsQuery()) {
+            // The rows are fetched from the cursor just executed: executing it again would run a
+            // statement with side effects (INSERT ... RETURNING, a function call) twice.
+            TCRRecordSet* recordSet = IRecordSet();
+            recordSet->SetReuseExecutedCursor(true);
+            TScopeExit forget([recordSet] { recordSet->SetReuseExecutedCursor(false); });
             Open();
             EndExecuteUse();
           }

@@ -62,6 +62,7 @@ class TDADataSetService;
 class TCustomDAUpdateSQL;
 class TDATransaction;
 class TDADataSetUpdater;
+class TBlob;
 class TSharedObject;
 class TStream;
 
@@ -229,6 +230,57 @@ class TCustomDADataSet : public TMemDataSet,
   Integer PSExecuteStatement(const AnsiString& sql, TParams* params, std::unique_ptr<TDataSet>* resultSet) override;
   // ":1", ":2" ... for the "?" marks outside quoted text and comments.
   static AnsiString NumberQuestionMarks(const AnsiString& sql);
+  bool PSInTransaction() override;
+  // Start and end UsedUpdateTransaction when both the dataset and the connection auto-commit.
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool commit) override;
+  void PSExecute() override { Execute(); }
+  // The ORDER BY list of SQL as an index definition (names, "DESC", 1-based field numbers); null
+  // without one.
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+  // The fields flagged as key; else the key fields known or named; else those the service finds,
+  // opening the query for one row when it has no fields yet. Kept until the next open.
+  AnsiString PSGetKeyFields() override;
+  TParams* PSGetParams() override;
+  char PSGetQuoteChar() override { return '"'; }
+  AnsiString PSGetTableName() override;
+  bool PSIsSQLBased() override { return true; }
+  bool PSIsSQLSupported() override { return true; }
+  // Reopens an active dataset.
+  void PSReset() override;
+  void PSSetParams(TParams* params) override;
+  void PSSetCommandText(const AnsiString& commandText) override;
+  // OnUpdateRecord first; unless it applied the change, the updater applies it from `delta`.
+  bool PSUpdateRecord(TUpdateKind updateKind, TDataSet* delta) override;
+
+  // The state QuickOpen saves and RestoreAfterQuickOpen puts back.
+  struct TQuickOpenState {
+    bool Active = false;
+    bool Debug = false;
+    bool FetchAll = false;
+    Integer FetchRows = 0;
+  };
+  // Saves the state; unless open already (and not `force`), executes the query for one row. A
+  // failure restores the state and is not passed on.
+  void QuickOpen(TQuickOpenState& state, bool force);
+  void RestoreAfterQuickOpen(const TQuickOpenState& state, bool restore);
+
+  // Blobs --------------------------------------------------------------------------------------
+  // The blob of the field in the current record buffer; null without one. "Field is not BLOB".
+  TBlob* GetFieldBlob(TField* field);
+  // With the connection's ConvertEOL, a memo read through the stream shows CR LF line ends.
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // A default expression that is a constant: optional brackets around one number, string, TRUE
+  // or FALSE (or nothing); `text` receives it (a number with `decimalSeparator`).
+  static bool DefaultValueConstant(const AnsiString& expression, bool numericField, AnsiChar decimalSeparator,
+                                   AnsiString& text);
+
+  // Switching filtering on an open dataset keeps the current record when it stays visible.
+  void SetFiltered(bool value) override;
+  // A large-integer data field takes the value as a 64-bit integer.
+  void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value) override;
+  // At design time a new field list takes the server's default expressions (DefaultValues).
+  void DataEvent(TDataEvent event, NativeInt info) override;
 
   // Values for statement parameters (the updater and the SQL generator) -----------------------------
   // The key fields (or, without any, the non-blob data fields) and the current record's values:
@@ -390,6 +442,11 @@ class TCustomDADataSet : public TMemDataSet,
   virtual void DoAfterFetch();
   // Whether the statement returns rows, as the record set knows it.
   virtual bool IsQuery();
+
+  // Constants locally, through the updater, then the other expressions in one server query.
+  void ApplyDefaultValues() override;
+  // Called before the default order is read; empty here.
+  virtual void BeforeGetOrderBy() {}
 
   // Master/detail (memory dataset overrides) ------------------------------------------------------
   // The parameter-less form the memory dataset calls binds Params.

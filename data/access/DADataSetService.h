@@ -67,6 +67,8 @@ class TDADataSetService : public TDataSetService {
   // Every data field with a descriptor takes the server's default text.
   virtual void FillFieldsDefaultValues();
   virtual void OpenNextResult();
+  // A provider that knows the key fields by itself gives their names (";"-separated); false here.
+  virtual bool KnowsProviderKeyFields(AnsiString& /*keyFields*/) { return false; }
 
   // The fields for the generator; `allTables` also takes fields of tables other than the updating
   // one (refresh of a multi-table query).
@@ -119,7 +121,6 @@ class TDADataSetService : public TDataSetService {
   virtual std::vector<TCRFieldDesc*> FillKeyFieldDescs(bool allTables);
   virtual std::vector<TCRFieldDesc*> FillDataFieldDescs(bool allTables);
   virtual AnsiString GetCurrentSchema() { return {}; }
-  virtual bool KnowsProviderKeyFields() { return false; }
   virtual bool ReservedServiceQuery() { return false; }
   // The columns of the table's first unique index (or of the named one), joined by ";".
   virtual AnsiString GetKeyFieldsFromIndex(const AnsiString& tableName, const AnsiString& indexName);

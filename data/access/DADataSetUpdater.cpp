@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSet.h"
@@ -16,7 +17,9 @@
 #include "data/access/ServerFieldDesc.h"
 #include "data/access/ServerRecordSet.h"
 #include "data/access/SQLInfo.h"
+#include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FieldDescs.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
@@ -55,6 +58,8 @@ bool UpdaterHoldsSharedObject(Word dataType) {
   return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo || dataType == dtObject ||
          dataType == dtArray || dataType == dtTable;
 }
+
+bool UpdaterIsBlob(Word dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
 
 }  // namespace
 
@@ -474,22 +479,58 @@ bool TDADataSetUpdater::PerformSQL(const AnsiString& sql, TStatementTypes kinds)
       }
     }
   }
+  if (kinds.Contains(stLock) && fixedTransaction_ && !(query && query->Active())) {
+    // A lock statement that returned no rows counted as a statement waiting for its commit; the
+    // lock's transaction is ended by the change it protects.
+    TCustomDAConnection* connection = dataSet_->UsedConnection();
+    if (connection && connection->IsMultipleTransactionsSupported()) fixedTransaction_->ForgetPendingCommit();
+  }
   if (runs && dataSet_->AfterUpdateExecute) dataSet_->AfterUpdateExecute(dataSet_, kinds, &params);
   return true;
 }
 
 void TDADataSetUpdater::ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value) {
+  const std::vector<Variant> row = ExecuteSQLRow(kindsText, sql);
+  value = row.empty() ? Variant() : row.front();
+}
+
+std::vector<Variant> TDADataSetUpdater::ExecuteSQLRow(const AnsiString& kindsText, const AnsiString& sql) {
   CheckUpdateQuery(stCustom);
   TStrings& text = TDBAccessUtils::GetSQL(updateQuery_);
   if (text.Text() != sql) text.SetText(sql);
   service_->BeginConnection();
   TScopeExit endConnection([this] { service_->EndConnection(); });
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  TScopeExit closeQuery([query] {
+    if (query) query->Close();
+  });
   TraceAndExecute(kindsText);
-  value = Variant();
-  if (auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_)) {
-    if (query->Active() && query->Fields().Count() > 0 && !query->IsEmpty()) value = query->Fields().Fields(0)->Value();
-    query->Close();
+  std::vector<Variant> row;
+  if (query && query->Active() && !query->IsEmpty())
+    for (Integer i = 0; i < query->Fields().Count(); ++i) row.push_back(query->Fields().Fields(i)->Value());
+  return row;
+}
+
+bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta) {
+  const TStatementTypes kinds{UpdateKindToStatementType(updateKind)};
+  TDAParamsInfo* paramsInfo = nullptr;
+  CheckUpdateSQL(AnsiString(), kinds, false, paramsInfo);
+  if (TDBAccessUtils::GetSQL(updateQuery_).Count() == 0) return false;
+  TDAParams& params = TDBAccessUtils::GetParams(updateQuery_);
+  for (Integer i = 0; i < params.Count(); ++i) {
+    TDAParam& param = *params[i];
+    const AnsiString& name = param.Name();
+    if (UpdaterStartsWithNoCase(name, "OLD_")) {
+      TField* field = delta->FieldByName(name.substr(4));
+      param.AssignFieldValue(field, field->OldValue());
+    } else {
+      TField* field = delta->FieldByName(name);
+      const Variant value = field->NewValue();
+      param.AssignFieldValue(field, VarIsEmpty(value) ? field->OldValue() : value);
+    }
   }
+  ExecuteUpdateQuery(kinds);
+  return true;
 }
 
 void TDADataSetUpdater::UnprepareUpdateQueries() {
@@ -510,6 +551,34 @@ void TDADataSetUpdater::WriteFieldValue(TFieldDesc* desc, const Variant& value) 
   const Variant current = recordSet->GetFieldAsVariant(desc->FieldNo(), buffer);
   if (!recordSet->GetNull(desc->FieldNo(), buffer) && current == value) return;
   recordSet->PutFieldAsVariant(desc->FieldNo(), buffer, value, false);
+}
+
+void TDADataSetUpdater::WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull) {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  void* buffer = NewRecBuf();
+  if (!buffer) return;
+  auto* target = dynamic_cast<TBlob*>(recordSet->GetObject(desc->FieldNo(), buffer));
+  if (!target) return;
+  // The bytes go into the record's own blob: the record store, a cached change's rollback copy and
+  // the buffers hold that object by reference, and each keeps its count of it.
+  if (isNull || !source) {
+    target->Clear();
+  } else {
+    target->Assign(*source);
+  }
+  recordSet->SetNull(desc->FieldNo(), buffer, isNull || !source);
+  // Read into a browsed record, the server's value is the record's saved state; an edit or insert
+  // commits it when posted, and applied cached updates when they are committed.
+  const TDataSetState state = dataSet_->State();
+  if (state != dsEdit && state != dsInsert && !dataSet_->Applying() && target->GetModified()) target->Commit();
+}
+
+void TDADataSetUpdater::RecalculateFields() {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  const TFieldDescs& descs = recordSet->Fields();
+  if (descs.Count() == 0 || descs[descs.Count() - 1]->FieldDescKind() != fdkCalculated) return;
+  void* buffer = NewRecBuf();
+  if (buffer && recordSet->OnCalcFields) recordSet->OnCalcFields(buffer, nullptr);
 }
 
 void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
@@ -533,10 +602,16 @@ void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
     if (!field || isOld || !dataSet_->CanBindField(field)) continue;
     TFieldDesc* desc = field->FieldNo() > 0 ? dataSet_->GetFieldDesc(field->FieldNo()) : nullptr;
     if (!desc) continue;
+    if (UpdaterIsBlob(desc->DataType())) {
+      WriteBlobValue(desc, dynamic_cast<TBlob*>(param.ParamObject()), param.IsNull());
+      continue;
+    }
+    // Object, array and table values are not carried back (no statement of this layer returns one).
     if (UpdaterHoldsSharedObject(desc->DataType())) continue;
     WriteFieldValue(desc, param.Value());
   }
   (void)recordSet;
+  RecalculateFields();
 }
 
 void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
@@ -553,7 +628,13 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     TFieldDesc* to = index >= 0 && index < target->Fields().Count() ? target->Fields()[index]
                                                                      : target->Fields().FindField(from->Name());
     if (!to) continue;
-    if (UpdaterHoldsSharedObject(from->DataType())) continue;
+    if (UpdaterHoldsSharedObject(from->DataType())) {
+      // Only a refresh takes the server's blob; a lock check does not compare them.
+      if (UpdaterIsRefreshKind(kinds) && UpdaterIsBlob(from->DataType()) && UpdaterIsBlob(to->DataType()))
+        WriteBlobValue(to, dynamic_cast<TBlob*>(source->GetObject(from->FieldNo(), row)),
+                       source->GetNull(from->FieldNo(), row));
+      continue;
+    }
     const Variant value = source->GetFieldAsVariant(from->FieldNo(), row);
     TField* field = dataSet_->FieldByNumber(to->FieldNo());
     if (!field) continue;
@@ -566,6 +647,7 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     }
     WriteFieldValue(to, value);
   }
+  if (!lockCheck) RecalculateFields();
   if (UpdaterIsRefreshKind(kinds) && !dataSet_->Applying() && !refreshAfterPost_ && dataSet_->State() == dsBrowse) {
     dataSet_->UpdateCursorPos();
     target->PutRecord(NewRecBuf());

@@ -14,16 +14,19 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "data/access/SQLGenerator.h"
 #include "data/access/StatementTypes.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/utilities/StringBuilders.h"
+#include "platform/DataSet.h"
 #include "platform/Types.h"
 #include "platform/Variant.h"
 
 namespace tervane {
 
+class TBlob;
 class TComponent;
 class TCustomDADataSet;
 class TDADataSetService;
@@ -57,8 +60,17 @@ class TDADataSetUpdater : public TDataSetUpdater {
   // Runs `sql` in the custom-kind component and answers the first field of its first row
   // (Unassigned when it returned none).
   void ExecuteSQL(const AnsiString& kindsText, const AnsiString& sql, Variant& value);
+  // The values of the first row `sql` returns in the custom-kind component, traced with
+  // `kindsText`; empty when it returned none. The component is closed afterwards.
+  std::vector<Variant> ExecuteSQLRow(const AnsiString& kindsText, const AnsiString& sql);
   // Unprepares the internal components that are datasets (the dataset closed its cursor).
   void UnprepareUpdateQueries();
+  // The change of one record of another dataset (a provider's delta): the statement of the kind
+  // (the update object's or the dataset's own text; nothing is generated) with each parameter
+  // taken from `delta` by name, "OLD_<name>" from the old value. False without a statement text.
+  virtual bool PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta);
+  // A default expression the provider evaluates without asking the server; none in the base.
+  virtual bool GetDefaultExpressionValue(const AnsiString& /*expression*/, Variant& /*value*/) { return false; }
 
   // Record locks and refresh. The dataset calls these around Edit, Delete, Cancel and Insert, and
   // behind its Lock, Unlock and RefreshQuick.
@@ -148,6 +160,10 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void* OldRecBuf();
   void BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes kinds);
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
+  // A blob value carried into the record (returned by a statement or read by a refresh).
+  void WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull);
+  // The calculated fields kept in the record, computed again after a copy.
+  void RecalculateFields();
   void TraceAndExecute(const AnsiString& kindsText);
   void ResetBatch();
   void RaiseUpdateFailed(Integer count);

@@ -86,6 +86,10 @@ class TDATransaction : public TComponent, public IMonitoredTransaction {
   bool Active() { return GetActive(false); }
   Integer UseCount() const { return useCount_; }
   Integer PendingCommits() const { return pendingCommits_; }
+  // One statement counted as ended without commit needs none after all (a record lock's).
+  void ForgetPendingCommit() {
+    if (pendingCommits_ > 0) --pendingCommits_;
+  }
   bool StartedExplicitly() const { return startedExplicitly_; }
   bool AllDisconnectedMode() const { return allDisconnectedMode_; }
   bool HoldsConnections() const { return holdsConnections_; }

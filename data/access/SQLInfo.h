@@ -55,6 +55,8 @@ class TSQLInfo : public TObject {
   // Whether the SQL generator may quote a generated parameter name.
   virtual bool ParamQuoteAllowed() const;
   virtual AnsiChar ParamLeadChar() const;
+  // What joins a stored procedure's name and its overload number ("name:2").
+  virtual AnsiChar ProcedureOverloadSeparator() const { return ':'; }
 
   // left + name + right, or the name itself when it is quoted already.
   virtual AnsiString Quote(const AnsiString& name, AnsiChar left, AnsiChar right) const;

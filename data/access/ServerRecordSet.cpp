@@ -3,6 +3,8 @@
 
 #include "data/access/ServerRecordSet.h"
 
+#include <utility>
+
 #include "data/access/ServerConnection.h"
 #include "platform/Exceptions.h"
 
@@ -93,7 +95,16 @@ void TCRRecordSet::InternalOpen(bool disableInitFields) {
   rowsFetched_ = 0;
   try {
     eof_ = false;
-    InternalOpenBody(disableInitFields);
+    if (std::exchange(reuseExecutedCursor_, false) && command_->GetCursorState() != csInactive) {
+      // Executed a moment ago: a second execute would run a statement with side effects twice.
+      if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
+      if (fetchAll_)
+        FetchAll();
+      else
+        Fetch(false);
+    } else {
+      InternalOpenBody(disableInitFields);
+    }
   } catch (...) {
     if (!Prepared()) InternalUnprepare();
     if (command_->GetCursorState() == csExecuted) command_->SetCursorState(csInactive);

@@ -111,6 +111,9 @@ class TCRRecordSet : public TMemData {
   virtual void ForceUnprepare();
   // Executes the command once and clears the break-fetch flag.
   virtual void ExecCommand();
+  // The next open fetches from the cursor the command has just executed instead of executing it
+  // again (a dataset's execute that found rows opens over them); the open consumes it.
+  void SetReuseExecutedCursor(bool value) { reuseExecutedCursor_ = value; }
   // Fetches blocks until none come.
   virtual void FetchAll();
   // Asks the running fetch to stop before its next block; safe from any thread.
@@ -230,6 +233,7 @@ class TCRRecordSet : public TMemData {
   TCREncryptor* encryptor_ = nullptr;
   AnsiString encryptedFields_;
   std::unique_ptr<TCRTablesInfo> tablesInfo_;
+  bool reuseExecutedCursor_ = false;
 };
 
 // A class reference to a provider's record set (a loader names the one its columns come from).

@@ -101,10 +101,13 @@ class TScenarioConnection : public TCustomDAConnection {
   std::unique_ptr<TDATransaction> CreateTransaction() override;
   TDASQLMonitorClass SQLMonitorClass() override { return MonitorClass; }
   bool IsMultipleTransactionsSupported() override { return MultipleTransactions; }
+  AnsiString GetCurrentSchema() override { return CurrentSchema; }
 
   // What a test changes.
   TDASQLMonitorClass MonitorClass;
   bool MultipleTransactions = false;
+  // What the server's current schema is said to be.
+  AnsiString CurrentSchema;
   // Replaces the provider's server connection for the next one made.
   std::function<std::unique_ptr<TCRConnection>()> ServerConnectionFactory;
 

@@ -1,6 +1,7 @@
-// Connection services over the test provider: statements run with values from an array (the
-// name/value array's validity), and the cached updates of several datasets applied with one
-// commit, or rolled back when one fails.
+// Connection services over the test provider: statements and stored procedures run with values
+// from an array (the name/value array's validity, inputs left unbound for the server's defaults),
+// table, database and procedure names from the metadata, and the cached updates of several
+// datasets applied with one commit, or rolled back when one fails.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include "data/access/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "data/access/DASQL.h"
+#include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
+#include "platform/Strings.h"
 
 namespace tervane::testing {
 namespace {
@@ -127,6 +131,96 @@ TEST_F(DAConnectionServicesTest, ADataSetOfAnotherConnectionIsRefused) {
   other.SetName("Other");
   connection->SetName("Main");
   EXPECT_EQ(RaisedMessage([&] { connection->ApplyUpdates({&other}); }), "Cannot update, Other is not owned by Main");
+}
+
+// A procedure with a result and three inputs; its call returns 42.
+class DAConnectionProcTest : public DAConnectionServicesTest {
+ protected:
+  DAConnectionProcTest() {
+    TTestStatement procedure;
+    procedure.Params = {{"RESULT", dtInt32, ptResult}, {"A", dtInt32, ptInput}, {"B", dtInt32, ptInput},
+                        {"C", dtInt32, ptInput}};
+    Server().SetStatement("add_order", procedure);
+    Server().SetStatement("CALL add_order(?, ?, ?, ?)", TTestStatement{{}, {{"RESULT", Variant(42)}}, 1});
+    connection->Open();
+  }
+  // Whether each description the command executed with was bound, in order.
+  std::vector<bool> BoundFlags() const {
+    std::vector<bool> flags;
+    TCRCommand& command = *connection->InternalSQL()->Command();
+    for (Integer i = 0; i < command.GetParamCount(); ++i) flags.push_back(command.GetParam(i)->GetIsBound());
+    return flags;
+  }
+};
+
+TEST_F(DAConnectionProcTest, FewerValuesLeaveTheRemainingInputsUnbound) {
+  const Variant result = connection->ExecProc("add_order", {Variant(1)});
+  EXPECT_EQ(result.AsInteger(), 42);
+  EXPECT_EQ(connection->InternalSQL()->SQL().Text(), "CALL add_order(:RESULT, :A, :B, :C)\r\n");
+  EXPECT_EQ(connection->InternalSQL()->ParamByName("A")->Value().AsInteger(), 1);
+  EXPECT_THAT(BoundFlags(), ElementsAre(true, true, false, false));
+  // Every value given: every input bound.
+  connection->ExecProc("add_order", {Variant(1), Variant(2), Variant(3)});
+  EXPECT_THAT(BoundFlags(), ElementsAre(true, true, true, true));
+}
+
+TEST_F(DAConnectionProcTest, NamedValuesBindOnlyTheirInputs) {
+  EXPECT_EQ(connection->ExecProcNamed("add_order", {Variant(AnsiString("C")), Variant(3)}).AsInteger(), 42);
+  EXPECT_EQ(connection->InternalSQL()->ParamByName("C")->Value().AsInteger(), 3);
+  EXPECT_THAT(BoundFlags(), ElementsAre(true, false, false, true));
+  EXPECT_EQ(RaisedMessage([&] { connection->ExecProcNamed("add_order", {Variant(AnsiString("C"))}); }),
+            "Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]");
+  // Without a result parameter the answer is Unassigned.
+  TTestStatement noResult;
+  noResult.Params = {{"A", dtInt32, ptInput}};
+  Server().SetStatement("close_day", noResult);
+  EXPECT_TRUE(VarIsEmpty(connection->ExecProc("close_day", {})));
+  EXPECT_THAT(BoundFlags(), ElementsAre(false));
+}
+
+class DAConnectionNamesTest : public DAConnectionServicesTest {
+ protected:
+  DAConnectionNamesTest() {
+    TTestCatalog catalog;
+    catalog.AddTable("public", "orders");
+    catalog.AddTable("public", "Order Lines");
+    catalog.AddTable("sales", "items");
+    catalog.Procedures = {{"public", "add_order"}, {"sales", "close day"}};
+    Server().SetCatalog(catalog);
+  }
+  static std::vector<AnsiString> Lines(const TStrings& list) {
+    std::vector<AnsiString> lines;
+    for (Integer i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+    return lines;
+  }
+};
+
+TEST_F(DAConnectionNamesTest, TableNamesOfOtherSchemasCarryTheirSchema) {
+  SetDisconnectedMode();
+  connection->CurrentSchema = "public";
+  TStringList list;
+  list.Add("left over");
+  connection->GetTableNames(list, false);
+  EXPECT_THAT(Lines(list), ElementsAre("orders", "\"Order Lines\"", "sales.items"));
+  connection->GetTableNames(list, true);
+  EXPECT_THAT(Lines(list), ElementsAre("test.public.orders", "test.public.\"Order Lines\"", "test.sales.items"));
+  // Without a current schema nothing is prefixed.
+  connection->CurrentSchema = "";
+  connection->GetTableNames(list, false);
+  EXPECT_THAT(Lines(list), ElementsAre("orders", "\"Order Lines\"", "items"));
+  // The counted uses went back: in disconnected mode the connection was open for the question only.
+  EXPECT_FALSE(connection->Connected());
+  EXPECT_EQ(connection->ConnectCount(), 0);
+}
+
+TEST_F(DAConnectionNamesTest, DatabaseAndProcedureNames) {
+  TStringList list;
+  connection->GetDatabaseNames(list);
+  EXPECT_THAT(Lines(list), ElementsAre("test"));
+  connection->GetStoredProcNames(list, false);
+  EXPECT_THAT(Lines(list), ElementsAre("add_order", "\"close day\""));
+  connection->GetStoredProcNames(list, true);
+  EXPECT_THAT(Lines(list), ElementsAre("test.public.add_order", "test.sales.\"close day\""));
 }
 
 }  // namespace

@@ -303,13 +303,24 @@ TEST_F(DADataSetTest, ExecuteOfAStatementWithoutRowsSetsRowsAffectedAndStaysClos
   EXPECT_EQ(connection->ConnectCount(), 0);
   EXPECT_FALSE(connection->Connected());
 
-  // A statement that returns rows is opened.
+  // A statement that returns rows is opened over the cursor its execute left: it runs once (a
+  // statement with side effects that also returns rows must not run twice).
   SetQuery(kQuery, TTestRows::Numbered(3));
   dataSet->Execute();
   EXPECT_TRUE(dataSet->Active());
   EXPECT_EQ(dataSet->RecordCount(), 3);
+  EXPECT_EQ(Server().CallCount("Execute"), 2);
   EXPECT_EQ(connection->ConnectCount(), 0);
   EXPECT_FALSE(connection->Connected());
+  // Known to return rows now: the next execute opens directly, once again.
+  dataSet->Execute();
+  EXPECT_EQ(dataSet->RecordCount(), 3);
+  EXPECT_EQ(Server().CallCount("Execute"), 3);
+  // A plain open after such an execute executes again.
+  dataSet->Close();
+  dataSet->Open();
+  EXPECT_EQ(Server().CallCount("Execute"), 4);
+  EXPECT_EQ(dataSet->RecordCount(), 3);
 }
 
 // Every use an open or an execute takes goes back when it fails: in disconnected mode the

@@ -230,5 +230,27 @@ TEST_F(DADataSetQuickRefreshTest, KeyFieldsAreRequired) {
   EXPECT_EQ(RaisedMessage([&] { Updater().RefreshQuick(false); }), "Unique keyfields required");
 }
 
+// On a connection that needs explicit transactions, a lock statement without rows ends like any
+// statement without auto-commit: counted as waiting for a commit. The lock takes that count back,
+// since the change it protects ends the transaction.
+TEST_F(DADataSetUpdaterLocksTest, ALockWithoutRowsLeavesNoCommitPending) {
+  connection->MultipleTransactions = true;
+  dataSet->SQLLock().SetText("UPDATE orders SET PRICE = PRICE WHERE ID = :ID");
+  Transaction().StartTransaction();
+  dataSet->Edit();
+  EXPECT_EQ(Updater().FixedTransaction(), &Transaction());
+  EXPECT_EQ(Transaction().PendingCommits(), 0);
+  dataSet->Cancel();
+  // A statement of the dataset that is not a lock still counts.
+  dataSet->SetLockMode(lmNone);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  dataSet->SetAutoCommit(false);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(11));
+  dataSet->Post();
+  EXPECT_EQ(Transaction().PendingCommits(), 1);
+  Transaction().Rollback();
+}
+
 }  // namespace
 }  // namespace tervane::testing

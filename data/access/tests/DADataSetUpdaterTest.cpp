@@ -11,10 +11,12 @@
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSetService.h"
+#include "data/access/DASQLMonitor.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "platform/Fields.h"
+#include "platform/StrUtils.h"
 
 namespace tervane::testing {
 namespace {
@@ -326,6 +328,175 @@ TEST_F(DADataSetUpdaterTest, ExecuteSQLAnswersTheFirstFieldOfTheFirstRow) {
   Server().SetResult("SELECT N FROM none", TTestRows{{TableColumn("N", "")}, {}});
   Updater().ExecuteSQL("Custom", "SELECT N FROM none", value);
   EXPECT_TRUE(VarIsEmpty(value));
+}
+
+// A monitor that records the execute traces it is given: who, what, the pair's identifier and the
+// label.
+class TUpdaterTraceMonitor : public TCustomDASQLMonitor {
+  TERVANE_CLASS(TUpdaterTraceMonitor, TCustomDASQLMonitor)
+
+ public:
+  static inline TUpdaterTraceMonitor* Current = nullptr;
+
+  struct TTrace {
+    TObject* object;
+    AnsiString sql;
+    bool before;
+    Integer messageID;
+    AnsiString label;
+  };
+
+  explicit TUpdaterTraceMonitor(TComponent* owner) : TCustomDASQLMonitor(owner) {
+    SetOptions({});
+    AfterConstruction();
+  }
+  ~TUpdaterTraceMonitor() override {
+    if (Current == this) Current = nullptr;
+  }
+
+  static TCustomDASQLMonitor* GetMonitor() { return Current; }
+  static void RegisterMonitor(TCustomDASQLMonitor* monitor) { Current = static_cast<TUpdaterTraceMonitor*>(monitor); }
+  static AnsiString GetCaption() { return "Updater traces"; }
+
+  std::vector<TTrace> traces;
+
+ protected:
+  TDASQLMonitorClass MonitorClass() const override { return TDASQLMonitorClass::Of<TUpdaterTraceMonitor>(); }
+  void TraceExecute(TMonitorEventKind, TObject* object, const AnsiString& sql, bool beforeEvent, Integer& messageID,
+                    const AnsiString& operationName, const TDAParams*) override {
+    if (beforeEvent) messageID = static_cast<Integer>(traces.size()) + 100;
+    traces.push_back({object, Trim(sql), beforeEvent, messageID, operationName});
+  }
+};
+
+TEST_F(DADataSetUpdaterTest, TheUpdaterTracesItsStatementsInTheDataSetsName) {
+  TUpdaterTraceMonitor monitor(nullptr);
+  connection->MonitorClass = TDASQLMonitorClass::Of<TUpdaterTraceMonitor>();
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  EditPrice(30);
+  // Before and after the statement, as one pair, labelled with its kind; the internal component
+  // traces nothing of its own.
+  ASSERT_EQ(monitor.traces.size(), 2u);
+  for (const TUpdaterTraceMonitor::TTrace& trace : monitor.traces) {
+    EXPECT_EQ(trace.object, dataSet.get());
+    EXPECT_EQ(trace.sql, "UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+    EXPECT_EQ(trace.label, "Update");
+    EXPECT_EQ(trace.messageID, 100);
+  }
+  EXPECT_TRUE(monitor.traces[0].before);
+  EXPECT_FALSE(monitor.traces[1].before);
+
+  // The default values' query carries its own label.
+  TTestRows rows;
+  rows.Columns = {TableColumn("N", "")};
+  rows.Rows.push_back({Variant(5)});
+  Server().SetResult("SELECT nextval('s')", std::move(rows));
+  dataSet->FieldByName("PRICE")->SetDefaultExpression("nextval('s')");
+  monitor.traces.clear();
+  dataSet->Append();
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 5);
+  dataSet->Cancel();
+  ASSERT_EQ(monitor.traces.size(), 2u);
+  EXPECT_EQ(monitor.traces[0].label, "Select default values");
+  EXPECT_EQ(monitor.traces[0].sql, "SELECT nextval('s')");
+
+  // A trace lock on the dataset silences the updater too.
+  monitor.traces.clear();
+  dataSet->SetTraceLocked(true);
+  EditPrice(31);
+  EXPECT_TRUE(monitor.traces.empty());
+}
+
+// Values that reach the record as whole objects: memos read by a refresh or returned by a statement,
+// and calculated fields kept in the record, computed again after the copy.
+class DADataSetUpdaterBlobTest : public DADataSetServiceTestBase {
+ protected:
+  static constexpr const char* kNotes = "SELECT ID, PRICE, NOTE FROM orders";
+
+  DADataSetUpdaterBlobTest() {
+    dataSet->SetKeyFields("ID");
+    dataSet->Options().SetStrictUpdate(false);
+    Server().SetResult(kNotes, Rows(10, Variant(AnsiString("old"))));
+    dataSet->SQL().SetText(kNotes);
+  }
+  static TTestRows Rows(Integer price, const Variant& note) {
+    TTestRows rows;
+    rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders"), TableColumn("NOTE", "orders", dtMemo)};
+    rows.Rows.push_back({Variant(1), Variant(price), note});
+    return rows;
+  }
+  AnsiString Note() const { return dataSet->FieldByName("NOTE")->AsString(); }
+};
+
+TEST_F(DADataSetUpdaterBlobTest, ARefreshTakesTheServersMemoAndRecalculatesCachedFields) {
+  dataSet->Options().SetCacheCalcFields(true);
+  // The definitions of an open, then persistent fields for them and a calculated one.
+  dataSet->Open();
+  dataSet->Close();
+  for (Integer i = 0; i < dataSet->FieldDefs().Count(); ++i) dataSet->FieldDefs()[i]->CreateField(dataSet.get());
+  auto* twice = new TIntegerField(dataSet.get());  // owned by the dataset
+  twice->SetFieldName("TWICE");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(dataSet.get());
+  struct TCalc {
+    TField* twice;
+    void Run(TDataSet* ds) { twice->SetAsInteger(ds->FieldByName("PRICE")->AsInteger() * 2); }
+  } calc{twice};
+  dataSet->OnCalcFields = TDataSetNotifyEvent(&calc, &TCalc::Run);
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  dataSet->SQLRefresh().SetText("SELECT ID, PRICE, NOTE FROM orders WHERE ID = :ID");
+  Server().SetResult("SELECT ID, PRICE, NOTE FROM orders WHERE ID = ?", Rows(30, Variant(AnsiString("new\ntext"))));
+  dataSet->Open();
+  ASSERT_EQ(twice->AsInteger(), 20);
+
+  dataSet->Edit();
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 30);
+  EXPECT_EQ(Note(), "new\ntext");
+  EXPECT_EQ(twice->AsInteger(), 60);
+  // The server's memo is the record's saved state: cancelling the edit keeps it.
+  EXPECT_FALSE(dataSet->GetFieldBlob(dataSet->FieldByName("NOTE"))->GetModified());
+  dataSet->Cancel();
+  EXPECT_EQ(Note(), "new\ntext");
+  EXPECT_EQ(twice->AsInteger(), 60);
+  dataSet->Close();
+  dataSet->Open();
+  EXPECT_EQ(Note(), "old");
+
+  // A null memo from the server makes the field null.
+  Server().SetResult("SELECT ID, PRICE, NOTE FROM orders WHERE ID = ?", Rows(30, Null()));
+  dataSet->Edit();
+  EXPECT_TRUE(dataSet->FieldByName("NOTE")->IsNull());
+  dataSet->Cancel();
+}
+
+TEST_F(DADataSetUpdaterBlobTest, AReturnedMemoIsWrittenIntoTheRecord) {
+  dataSet->SetConnection(nullptr);
+  auto returning = std::make_unique<TReturningDataSet>(nullptr);
+  returning->SetConnection(connection.get());
+  returning->SetName("Returning");
+  returning->SetKeyFields("ID");
+  returning->Options().SetStrictUpdate(false);
+  returning->SQL().SetText(kNotes);
+  dataSet = std::move(returning);
+  dataSet->Open();
+  TUpdateExecuteProbe probe;
+  probe.outputName = "NOTE";
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);
+  dataSet->Options().SetReturnParams(true);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID RETURNING NOTE INTO :NOTE");
+  TTestStatement statement;
+  statement.Params = {{"PRICE", dtInt32, ptInput}, {"ID", dtInt32, ptInput}, {"NOTE", dtMemo, ptOutput}};
+  statement.OutValues = {{"NOTE", Variant(AnsiString("set by a trigger"))}};
+  statement.RowsAffected = 1;
+  Server().SetStatement("UPDATE orders SET PRICE = ? WHERE ID = ? RETURNING NOTE INTO ?", statement);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(40));
+  dataSet->Post();
+  EXPECT_EQ(Note(), "set by a trigger");
+  dataSet->Close();
+  dataSet->Open();
+  EXPECT_EQ(Note(), "old");
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST_F(MetaDataTest, KindsAndRestrictionsAreBuiltInTheLocalStore) {
 }
 
 TEST_F(MetaDataTest, KindsWithoutAnAnswerAreUnsupported) {
-  for (const char* kind : {"Databases", "DataTypes", "Users", "Roles", "UserDefinedTypes", "Packages", "Sequences",
+  // (The test provider answers "Databases" with its catalogue's database.)
+  for (const char* kind : {"DataTypes", "Users", "Roles", "UserDefinedTypes", "Packages", "Sequences",
                            "tables2", "meta data kinds"}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(RaisedMessage([&] { Ask(kind); }), "Unsupported metadata kind");

@@ -273,6 +273,8 @@ class TMemDataSet : public TDataSet {
   TWin32Timer* DetailTimer() const { return detailTimer_.get(); }
   bool Applying() const { return applying_; }
   bool SettingDefaults() const { return settingDefaults_; }
+  // For a descendant's own ApplyDefaultValues: read-only fields take their defaults meanwhile.
+  void SetSettingDefaults(bool value) { settingDefaults_ = value; }
 
   // Platform overrides ---------------------------------------------------------------------------
   TRecordBuffer AllocRecordBuffer() override;

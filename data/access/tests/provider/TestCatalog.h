@@ -1,6 +1,6 @@
 #pragma once
-// The catalogue of a test server: its tables with their columns and indexes, as the test
-// provider's metadata answers them. A test sets it on the server (TTestServer::SetCatalog).
+// The catalogue of a test server: its tables with their columns and indexes, and its stored
+// procedures, as the test provider's metadata answers them. A test sets it on the server (TTestServer::SetCatalog).
 //
 //   TTestCatalog catalog;
 //   TTestCatalogTable& orders = catalog.AddTable("public", "orders");
@@ -42,10 +42,16 @@ struct TTestCatalogTable {
   std::vector<TTestCatalogIndex> Indexes;
 };
 
+struct TTestCatalogProcedure {
+  AnsiString Schema;
+  AnsiString Name;
+};
+
 struct TTestCatalog {
   // The catalog name every answer reports.
   AnsiString Database = "test";
   std::vector<TTestCatalogTable> Tables;
+  std::vector<TTestCatalogProcedure> Procedures;
 
   TTestCatalogTable& AddTable(const AnsiString& schema, const AnsiString& name) {
     Tables.push_back(TTestCatalogTable{schema, name, "TABLE", {}, {}});

@@ -140,9 +140,35 @@ TData& TTestMetaData::GetIndexColumns(const TStrings& restrictions) {
   return MemDataAnswer();
 }
 
-TData& TTestMetaData::GetProcedures(const TStrings&) {
+TData& TTestMetaData::GetProcedures(const TStrings& restrictions) {
+  const std::shared_ptr<const TTestCatalog> catalog = ReadCatalog("GetProcedures", "procedures", restrictions);
   CreateProceduresFields();
-  return EmptyAnswer("GetProcedures");
+  OpenMemData();
+  TDataHelper& writer = MemDataWriter();
+  if (Matches(restrictions, "PROCEDURE_CATALOG", catalog->Database)) {
+    for (const TTestCatalogProcedure& procedure : catalog->Procedures) {
+      if (!Matches(restrictions, "PROCEDURE_SCHEMA", procedure.Schema) ||
+          !Matches(restrictions, "PROCEDURE_NAME", procedure.Name))
+        continue;
+      writer.InitRecord();
+      writer.SetFieldValue(1, catalog->Database);
+      writer.SetFieldValue(2, procedure.Schema);
+      writer.SetFieldValue(3, procedure.Name);
+      writer.SetFieldValue(4, AnsiString("PROCEDURE"));
+      writer.AppendRecord();
+    }
+  }
+  return MemDataAnswer();
+}
+
+TData& TTestMetaData::GetDatabases(const TStrings& restrictions) {
+  const std::shared_ptr<const TTestCatalog> catalog = ReadCatalog("GetDatabases", "databases", restrictions);
+  CreateDatabasesFields();
+  OpenMemData();
+  MemDataWriter().InitRecord();
+  MemDataWriter().SetFieldValue(1, catalog->Database);
+  MemDataWriter().AppendRecord();
+  return MemDataAnswer();
 }
 
 TData& TTestMetaData::GetProcedureParameters(const TStrings&) {

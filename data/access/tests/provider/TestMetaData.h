@@ -7,8 +7,8 @@
 //
 // Restriction values compare as a server compares names: normalised by the dialect as bare names,
 // then exactly. TABLE_TYPE compares without case; UNIQUE of index columns keeps the unique
-// indexes ("1") or the others ("0"). The catalogue has no procedures and no constraints: those
-// answers have their columns and no rows.
+// indexes ("1") or the others ("0"); SCOPE is not looked at. Procedures come by catalog, schema and
+// name; their parameters and the constraints have their columns and no rows.
 
 #include <memory>
 #include <vector>
@@ -37,6 +37,8 @@ class TTestMetaData : public TCRMetaData {
   TData& GetProcedures(const TStrings& restrictions) override;
   TData& GetProcedureParameters(const TStrings& restrictions) override;
   TData& GetConstraints(const TStrings& restrictions) override;
+  // The catalogue's database.
+  TData& GetDatabases(const TStrings& restrictions) override;
 
  private:
   // Records the answer with its condition, runs "MetaData" on the server and gives its catalogue.
