@@ -70,4 +70,9 @@ TApplicationExceptionHandler SetApplicationExceptionHandler(TApplicationExceptio
   return previous;
 }
 
+bool ApplicationExceptionHandlerInstalled() {
+  std::lock_guard<std::mutex> lock(HandlerMutex());
+  return static_cast<bool>(InstalledHandler());
+}
+
 }  // namespace tervane

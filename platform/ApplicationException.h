@@ -21,4 +21,8 @@ void HandleApplicationException(TObject* sender);
 // Installs `handler` (empty: none) for every thread and answers the one it replaces.
 TApplicationExceptionHandler SetApplicationExceptionHandler(TApplicationExceptionHandler handler);
 
+// Whether an application installed its handler (components that raise an error again when there
+// is none ask this).
+bool ApplicationExceptionHandlerInstalled();
+
 }  // namespace tervane

@@ -104,8 +104,7 @@ TDataSetServiceClass TUniProvider::GetDataSetServiceClass() const {
 }
 
 void TUniProvider::SetObjectProps(TObject& object, const TStrings& options, bool initial) {
-  // Tested in this order, descendants included. Script processors and dump processors (script
-  // and dump options) join the list when those components exist.
+  // Tested in this order, descendants included.
   if (auto* connection = dynamic_cast<TCRConnection*>(&object)) {
     GetConnectionOptions().Apply(options, object, TSetPropFunc(connection, &TCRConnection::SetProp), initial);
   } else if (auto* parameters = dynamic_cast<TCRConnectionParameters*>(&object)) {
@@ -124,8 +123,12 @@ void TUniProvider::SetObjectProps(TObject& object, const TStrings& options, bool
       list.Apply(options, *recordSetCommand, TSetPropFunc(recordSetCommand, &TCRCommand::SetProp), initial);
   } else if (auto* service = dynamic_cast<TDADataSetService*>(&object)) {
     GetDataSetOptions().Apply(options, object, TSetPropFunc(static_cast<TDataSetService*>(service), &TDataSetService::SetProp), initial);
+  } else if (auto* script = dynamic_cast<TDAScriptProcessor*>(&object)) {
+    GetScriptOptions().Apply(options, object, TSetPropFunc(script, &TDAScriptProcessor::SetProp), initial);
   } else if (auto* loader = dynamic_cast<TCRLoader*>(&object)) {
     GetLoaderOptions().Apply(options, object, TSetPropFunc(loader, &TCRLoader::SetProp), initial);
+  } else if (auto* dump = dynamic_cast<TDADumpProcessor*>(&object)) {
+    GetDumpOptions().Apply(options, object, TSetPropFunc(dump, &TDADumpProcessor::SetProp), initial);
   } else if (auto* alerter = dynamic_cast<TCRAlerter*>(&object)) {
     GetAlerterOptions().Apply(options, object, TSetPropFunc(alerter, &TCRAlerter::SetProp), initial);
   }

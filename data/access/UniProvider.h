@@ -16,6 +16,8 @@
 
 #include "data/access/ConnectDialogService.h"
 #include "data/access/ConnectionPool.h"
+#include "data/access/DADumpProcessor.h"
+#include "data/access/DAScriptProcessor.h"
 #include "data/access/ProviderOptions.h"
 #include "data/access/ServerAlerter.h"
 #include "data/access/ServerCommand.h"
@@ -91,12 +93,13 @@ class TUniProvider : public TComponent {
   virtual TSQLParserClass GetParserClass() const = 0;
   virtual TCRCommandClass GetCommandClass() const = 0;
   virtual TCRRecordSetClass GetRecordSetClass() const = 0;
-  // The service of the provider's datasets; the base's TDADataSetService. The script processor
-  // and dump processor classes come with those components.
+  // The service of the provider's datasets; the base's TDADataSetService.
   virtual TDataSetServiceClass GetDataSetServiceClass() const;
+  virtual TDAScriptProcessorClass GetScriptProcessorClass() const = 0;
   virtual TCRLoaderClass GetLoaderClass() const = 0;
   // TCRDummyAlerter in the base.
   virtual TCRAlerterClass GetAlerterClass() const;
+  virtual TDADumpProcessorClass GetDumpProcessorClass() const = 0;
   virtual TFieldTypeMapClass GetFieldTypeMapClass() const = 0;
   virtual TCRMetaDataClass GetMetaDataClass() const = 0;
   virtual TConnectDialogServiceClass GetConnectDialogServiceClass() const = 0;

@@ -423,7 +423,9 @@ Integer TParser::ScanDollarString() {
     // Every "$" starts a candidate closing tag.
     if (GetChar(pos_) == '$' && StartsWithAt(pos_, tag)) {
       Int64 bodyEnd = pos_;
-      pos_ += static_cast<Int64>(tag.size());
+      // Stepped over like the opening tag, which may hold a line break.
+      const Int64 tagEnd = pos_ + static_cast<Int64>(tag.size());
+      while (pos_ < tagEnd) Step(countLines);
       if (keepQuotes_)
         SetLexeme(start, pos_);
       else

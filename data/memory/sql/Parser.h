@@ -15,6 +15,7 @@
 // constructors: C++ runs the base class's version while the base is being built.
 
 #include <deque>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -243,6 +244,33 @@ class TParser : public TObject {
   AnsiString searchText_;
   bool searching_ = false;
   bool found_ = false;
+};
+
+// A lexer class that creates its lexer over a text or over a stream (the constructors of TParser).
+class TParserClass {
+ public:
+  TParserClass() = default;
+
+  template <class Derived>
+  static TParserClass Of() {
+    TParserClass parserClass;
+    parserClass.fromText_ = TMetaClass<TParser, const AnsiString&>::Of<Derived>();
+    parserClass.fromStream_ = TMetaClass<TParser, TStream&, const Encoding*>::Of<Derived>();
+    return parserClass;
+  }
+
+  explicit operator bool() const { return static_cast<bool>(fromText_); }
+  const TClassInfo& Info() const { return fromText_.Info(); }
+  std::unique_ptr<TParser> Create(const AnsiString& text) const { return fromText_.Create(text); }
+  std::unique_ptr<TParser> Create(TStream& stream, const Encoding* encoding) const {
+    return fromStream_.Create(stream, encoding);
+  }
+
+  friend bool operator==(const TParserClass& a, const TParserClass& b) { return a.fromText_ == b.fromText_; }
+
+ private:
+  TMetaClass<TParser, const AnsiString&> fromText_;
+  TMetaClass<TParser, TStream&, const Encoding*> fromStream_;
 };
 
 }  // namespace tervane

@@ -8,6 +8,7 @@
 #include "data/access/tests/provider/TestMetaData.h"
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/access/tests/provider/TestTransaction.h"
+#include "data/memory/sql/SQLParser.h"
 
 namespace tervane::testing {
 
@@ -85,6 +86,14 @@ TCRTransactionClass TTestUniProvider::GetTransactionClass() const {
 TSQLParserClass TTestUniProvider::GetParserClass() const { return TTestCommand::GetParserClass(); }
 TCRCommandClass TTestUniProvider::GetCommandClass() const { return TCRCommandClass::Of<TTestCommand>(); }
 TCRRecordSetClass TTestUniProvider::GetRecordSetClass() const { return TCRRecordSetClass::Of<TTestRecordSet>(); }
+TParserClass TTestScriptProcessor::GetParserClass() { return TParserClass::Of<TSQLParser>(); }
+
+TDAScriptProcessorClass TTestUniProvider::GetScriptProcessorClass() const {
+  return TDAScriptProcessorClass::Of<TTestScriptProcessor>();
+}
+TDADumpProcessorClass TTestUniProvider::GetDumpProcessorClass() const {
+  return TDADumpProcessorClass::Of<TDADumpProcessor>();
+}
 // The test provider has no loader, field type map or converter manager of its own.
 TCRLoaderClass TTestUniProvider::GetLoaderClass() const { return TCRLoaderClass(); }
 TFieldTypeMapClass TTestUniProvider::GetFieldTypeMapClass() const { return TFieldTypeMapClass(); }

@@ -63,6 +63,15 @@ class TTestCursor : public TCRCursor {
   bool CanFetch() const override { return true; }
 };
 
+// The test provider's script processor: statements split with the generic SQL lexer.
+class TTestScriptProcessor : public TDAScriptProcessor {
+  TERVANE_CLASS(TTestScriptProcessor, TDAScriptProcessor)
+
+ public:
+  using TDAScriptProcessor::TDAScriptProcessor;
+  TParserClass GetParserClass() override;
+};
+
 class TTestUniProvider : public TUniProvider {
   TERVANE_CLASS(TTestUniProvider, TUniProvider)
 
@@ -84,7 +93,10 @@ class TTestUniProvider : public TUniProvider {
   TSQLParserClass GetParserClass() const override;
   TCRCommandClass GetCommandClass() const override;
   TCRRecordSetClass GetRecordSetClass() const override;
+  TDAScriptProcessorClass GetScriptProcessorClass() const override;
   TCRLoaderClass GetLoaderClass() const override;
+  // The base dump processor.
+  TDADumpProcessorClass GetDumpProcessorClass() const override;
   TFieldTypeMapClass GetFieldTypeMapClass() const override;
   TCRMetaDataClass GetMetaDataClass() const override;
   TConnectDialogServiceClass GetConnectDialogServiceClass() const override;

@@ -171,6 +171,18 @@ TEST(Parser, StringsCountLinesOnlyWhenAsked) {
   }
 }
 
+TEST(Parser, ADollarTagWithALineBreakCountsItAtBothEnds) {
+  TSQLParser parser("$a\r\n$body$a\r\n$ z");
+  parser.SetDollarQuoting(true);
+  parser.SetCountLinesInStrings(true);
+  AnsiString text;
+  EXPECT_EQ(parser.GetNext(text), lcString);
+  EXPECT_EQ(text, "body");
+  EXPECT_EQ(parser.GetNext(text), lcIdent);
+  EXPECT_EQ(parser.CurrentLine(), 2);
+  EXPECT_EQ(parser.CurrentColumn(), 3);
+}
+
 TEST(Parser, PositionsAndBack) {
   TSQLParser parser("select  a\r\nfrom t");
   AnsiString text;
