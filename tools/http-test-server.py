@@ -6,6 +6,7 @@
   /slow/<n>       the same bytes with a length, in 16 pieces with a 40 ms pause between them
   /halfway/<n>    announces n bytes, sends half of them and closes the connection
   /counter        "version <k>" with k counting the requests, cacheable for an hour
+  /headers        the request's User-Agent and Accept header lines, in the order received
   anything else   404
 """
 import http.server
@@ -80,6 +81,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(pattern(size // 2))
             self.wfile.flush()
             self.close_connection = True
+        elif kind == "headers":
+            lines = ["%s: %s\r\n" % item for item in self.headers.items()
+                     if item[0].lower() in ("user-agent", "accept")]
+            self.send_body("".join(lines).encode("latin-1"))
         elif kind == "counter":
             with counter_lock:
                 counter += 1

@@ -80,6 +80,57 @@ Int64 ContentLengthOf(HINTERNET request) {
   return length;
 }
 
+// What a request needs of a URL: its host, port and object (path and query), and whether it is
+// https.
+struct UrlParts {
+  AnsiString Host;
+  INTERNET_PORT Port = INTERNET_DEFAULT_HTTP_PORT;
+  AnsiString Object;
+  bool Secure = false;
+};
+
+UrlParts CrackUrl(const AnsiString& url) {
+  char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
+  std::vector<char> path(url.size() + 2);
+  std::vector<char> extra(url.size() + 2);
+  URL_COMPONENTSA components{};
+  components.dwStructSize = sizeof components;
+  components.lpszHostName = host;
+  components.dwHostNameLength = sizeof host;
+  components.lpszUrlPath = path.data();
+  components.dwUrlPathLength = static_cast<DWORD>(path.size());
+  components.lpszExtraInfo = extra.data();
+  components.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+  if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &components))
+    RaiseInternetError(::GetLastError(), url);
+  if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS)
+    RaiseInternetError(ERROR_INTERNET_UNRECOGNIZED_SCHEME, url);
+  UrlParts parts;
+  parts.Host.assign(host, components.dwHostNameLength);
+  parts.Port = components.nPort;
+  parts.Object.assign(path.data(), components.dwUrlPathLength);
+  parts.Object.append(extra.data(), components.dwExtraInfoLength);
+  if (parts.Object.empty()) parts.Object.push_back('/');
+  parts.Secure = components.nScheme == INTERNET_SCHEME_HTTPS;
+  return parts;
+}
+
+// "text/html, */*" as the list of media types a request accepts.
+std::vector<AnsiString> AcceptTypes(const AnsiString& accept) {
+  std::vector<AnsiString> types;
+  std::size_t start = 0;
+  while (start <= accept.size()) {
+    std::size_t end = accept.find(',', start);
+    if (end == AnsiString::npos) end = accept.size();
+    std::size_t first = accept.find_first_not_of(' ', start);
+    std::size_t last = accept.find_last_not_of(' ', end == 0 ? 0 : end - 1);
+    if (first != AnsiString::npos && first < end && last != AnsiString::npos && last >= first)
+      types.push_back(accept.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  return types;
+}
+
 // Puts a stream back as it was before a failed fetch wrote to it.
 class StreamRollback {
  public:
@@ -125,11 +176,24 @@ void TIdHTTP::Fetch(const AnsiString& url, TStream& stream) {
     ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
   }
 
-  AnsiString headers = "Accept: " + request_.Accept + "\r\nContent-Type: " + request_.ContentType + "\r\n";
-  DWORD flags = kRequestFlags | (allowCookies_ ? 0 : INTERNET_FLAG_NO_COOKIES);
-  InternetHandle request(::InternetOpenUrlA(session.get(), url.c_str(), headers.c_str(),
-                                            static_cast<DWORD>(headers.size()), flags, 0));
+  // The accepted types go through the request itself: as an extra header they would follow the
+  // library's own "Accept: */*", and the server would read that one.
+  const UrlParts parts = CrackUrl(url);
+  InternetHandle connection(::InternetConnectA(session.get(), parts.Host.c_str(), parts.Port, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) RaiseInternetError(::GetLastError(), url);
+  const std::vector<AnsiString> acceptTypes = AcceptTypes(request_.Accept);
+  std::vector<const char*> acceptList;
+  for (const AnsiString& type : acceptTypes) acceptList.push_back(type.c_str());
+  acceptList.push_back(nullptr);
+  DWORD flags = kRequestFlags | (allowCookies_ ? 0 : INTERNET_FLAG_NO_COOKIES) | (parts.Secure ? INTERNET_FLAG_SECURE : 0);
+  InternetHandle request(::HttpOpenRequestA(connection.get(), "GET", parts.Object.c_str(), nullptr, nullptr,
+                                            acceptList.data(), flags, 0));
   if (!request) RaiseInternetError(::GetLastError(), url);
+  AnsiString headers = "Content-Type: ";
+  headers.append(request_.ContentType).append("\r\n");
+  if (!::HttpSendRequestA(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
+    RaiseInternetError(::GetLastError(), url);
 
   DWORD status = 0;
   DWORD size = sizeof status;

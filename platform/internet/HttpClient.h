@@ -63,7 +63,7 @@ using TWorkEndEvent = TDelegate<void(TObject* sender, TWorkMode mode)>;
 
 // The request settings a form stores.
 struct TIdHTTPRequest {
-  AnsiString UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  AnsiString UserAgent = "Mozilla/3.0 (compatible; Tervane Updater)";
   AnsiString Accept = "text/html, */*";
   AnsiString ContentType = "text/html";
 };

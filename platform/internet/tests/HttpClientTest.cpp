@@ -80,11 +80,19 @@ struct Progress {
 
 TEST(TIdHTTP, StoresTheFormsRequestSettingsByDefault) {
   TIdHTTP http(nullptr);
-  EXPECT_EQ(http.Request().UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(http.Request().UserAgent, "Mozilla/3.0 (compatible; Tervane Updater)");
   EXPECT_EQ(http.Request().Accept, "text/html, */*");
   EXPECT_EQ(http.Request().ContentType, "text/html");
   EXPECT_EQ(http.ReadTimeout(), 0);
   EXPECT_TRUE(http.AllowCookies());
+}
+
+TEST(TIdHTTP, SendsItsUserAgentAndAcceptHeaders) {
+  TIdHTTP http(nullptr);
+  TMemoryStream stream;
+  http.Get(BaseUrl() + "/headers", stream);
+  // One Accept line, the form's (the library's own "*/*" would come first and count).
+  EXPECT_EQ(Contents(stream), "Accept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Tervane Updater)\r\n");
 }
 
 TEST(TIdHTTP, FetchesALargeFileWithItsLengthAsProgress) {

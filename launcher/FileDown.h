@@ -1,0 +1,45 @@
+#pragma once
+// The download form: fetches the one file the version check chose from the product's web server
+// with a progress bar, puts it in place in the product folder and reports the outcome in a
+// message box; then it closes and frees itself.
+//
+// The transfer runs when the form first becomes active, once per form: activating it again while
+// the transfer lets the message loop run starts nothing more. Closing it during the transfer waits
+// for the transfer's end, when it closes anyway.
+
+#include "platform/internet/HttpClient.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressBar.h"
+
+namespace tervane {
+
+class TfrmFileDown : public TForm {
+  TERVANE_CLASS(TfrmFileDown, TForm)
+
+ public:
+  // `downloadName` is kDownloadMainExe or kDownloadBillingLibrary (VersionCheck.h); `domainName`
+  // the web server's host as the logon form knows it.
+  TfrmFileDown(TComponent* owner, AnsiString downloadName, AnsiString domainName);
+
+  TLabel* Label1;
+  // The two skinned labels of the form are plain labels until skinned labels exist.
+  TLabel* LFileName;
+  TLabel* L_Size;
+  TProgressBar* P;
+  TLabel* LResult;
+  TIdHTTP* IdHTTP;
+
+  void FormActivate(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void IdHttpWorkBegin(TObject* sender, TWorkMode mode, Int64 workCountMax);
+  void IdHttpWork(TObject* sender, TWorkMode mode, Int64 workCount);
+
+ private:
+  AnsiString downloadName_;
+  AnsiString domainName_;
+  bool downloadStarted_ = false;
+  bool transferring_ = false;
+};
+
+}  // namespace tervane

@@ -1,0 +1,30 @@
+// The program entry: one instance at a time, then the logon form and the message loop.
+
+#include "data/access/UniProvider.h"
+#include "data/postgresql/PgUniProvider.h"
+#include "launcher/LauncherTexts.h"
+#include "launcher/LocalLogOn.h"
+#include "platform/Win32.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace tervane;
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Providers register explicitly, the registry first.
+  InitializeUniProviders();
+  RegisterPostgreSQLProvider();
+
+  Application->Initialize();
+  // The running instance's application window carries this title.
+  if (::FindWindowA(nullptr, launcher_text::kApplicationTitle)) {
+    ShowMessage(launcher_text::kAlreadyRunning);
+    Application->Terminate();
+  } else {
+    Application->SetTitle(launcher_text::kApplicationTitle);
+    Application->CreateForm<TfrmLocalLogOn>();
+    Application->Run();
+  }
+  FinalizeUniProviders();
+  return 0;
+}

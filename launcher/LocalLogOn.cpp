@@ -1,0 +1,412 @@
+#include "launcher/LocalLogOn.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <exception>
+
+#include "launcher/Deployment.h"
+#include "launcher/FileDown.h"
+#include "launcher/LauncherTexts.h"
+#include "launcher/ProductFiles.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/ResourceStream.h"
+#include "platform/Win32.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bitmaps.h"
+#include "platform/ui/Dialogs.h"
+
+namespace tervane {
+
+AnsiString LoginId;
+AnsiString ShopCode;
+
+namespace {
+
+constexpr TColor kCaptionPanelColor = 13225610;
+constexpr TColor kButtonPanelColor = 16436655;
+constexpr TColor kFocusedEditColor = 13565951;  // light yellow
+
+bool SettingsFileExists() { return FileExists(product::kSettingsFile); }
+
+AnsiString ReadSetting(TIniFile& settings, const char* key, const char* defaultValue) {
+  return settings.ReadString(product::kSettingsSection, key, defaultValue);
+}
+
+void WriteSetting(TIniFile& settings, const char* key, const AnsiString& value) {
+  settings.WriteString(product::kSettingsSection, key, value);
+}
+
+void UseFixedFont(TFont* font, Integer height) {
+  font->SetName(launcher_text::kFixedFont);
+  font->SetCharset(HANGEUL_CHARSET);
+  font->SetHeight(height);
+}
+
+}  // namespace
+
+TfrmLocalLogOn::TfrmLocalLogOn(TComponent* owner) : TForm(owner) {
+  TComponentLoader loader;
+  loader.Add(this);
+  SetName("frmLocalLogOn");
+  SetCaption(launcher_text::kLogonCaption);
+  SetHint(launcher_text::kLogonHint);
+  SetBorderStyle(bsSingle);
+  SetBorderIcons({biSystemMenu, biMinimize});
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poScreenCenter);
+  SetScaled(false);
+  SetColor(clBtnFace);
+  UseFixedFont(Font(), -13);
+  SetClientWidth(340);
+  SetClientHeight(184);
+  OnCreate = TNotifyEvent(this, &TfrmLocalLogOn::FormCreate);
+  OnShow = TNotifyEvent(this, &TfrmLocalLogOn::FormShow);
+  OnClose = TCloseEvent(this, &TfrmLocalLogOn::FormClose);
+  OnDestroy = TNotifyEvent(this, &TfrmLocalLogOn::FormDestroy);
+
+  auto panel = [&](TPanel*& field, const char* name, TWinControl* parent, TRect bounds, TColor color,
+                   const char* caption, Integer tabOrder) {
+    field = loader.Add(new TPanel(this));
+    field->SetName(name);
+    field->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    field->SetColor(color);
+    field->SetCaption(caption);
+    field->SetTabOrder(tabOrder);
+    field->SetParent(parent);
+  };
+  panel(Panel1, "Panel1", this, Rect(0, 0, 340, 184), 13434053, "", 0);
+  Panel1->SetAlign(alClient);
+  Panel1->SetBevelInner(bvRaised);
+  Panel1->SetBevelOuter(bvLowered);
+  panel(Panel2, "Panel2", Panel1, Bounds(25, 16, 80, 22), kCaptionPanelColor, launcher_text::kDbPath, 3);
+  panel(Panel3, "Panel3", Panel1, Bounds(25, 41, 80, 22), kCaptionPanelColor, launcher_text::kShopId, 4);
+  panel(Panel5, "Panel5", Panel1, Bounds(25, 66, 80, 22), kCaptionPanelColor, launcher_text::kPassword, 5);
+
+  auto edit = [&](TEdit*& field, const char* name, TRect bounds, TColor color, Integer tabOrder) {
+    field = loader.Add(new TEdit(this));
+    field->SetName(name);
+    field->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    field->SetColor(color);
+    field->SetTabOrder(tabOrder);
+    field->SetParent(Panel1);
+  };
+  edit(EdtLoginName, "EdtLoginName", Bounds(111, 16, 149, 21), clWhite, 0);
+  EdtLoginName->OnKeyPress = TKeyPressEvent(this, &TfrmLocalLogOn::EdtLoginNameKeyPress);
+  EdtLoginName->OnEnter = TNotifyEvent(this, &TfrmLocalLogOn::EdtLoginNameEnter);
+  edit(Edit1, "Edit1", Bounds(111, 16, 203, 21), kFocusedEditColor, 8);
+  Edit1->SetEnabled(false);
+  Edit1->SetText(launcher_text::kProductFolderText);
+  Edit1->OnKeyPress = TKeyPressEvent(this, &TfrmLocalLogOn::Edit1KeyPress);
+
+  CmbName = loader.Add(new TComboBox(this));
+  CmbName->SetName("CmbName");
+  CmbName->SetBounds(111, 41, 203, 21);
+  CmbName->SetTabOrder(1);
+  CmbName->SetParent(Panel1);
+  CmbName->OnKeyPress = TKeyPressEvent(this, &TfrmLocalLogOn::Edit1KeyPress);
+  CmbName->OnClick = TNotifyEvent(this, &TfrmLocalLogOn::CmbNameClick);
+  CmbName->OnExit = TNotifyEvent(this, &TfrmLocalLogOn::CmbNameExit);
+
+  edit(EdtPass, "EdtPass", Bounds(111, 66, 203, 21), clWhite, 2);
+  EdtPass->SetPasswordChar('*');
+  EdtPass->OnKeyPress = TKeyPressEvent(this, &TfrmLocalLogOn::EdtPassKeyPress);
+  EdtPass->OnEnter = TNotifyEvent(this, &TfrmLocalLogOn::EdtPassEnter);
+  EdtPass->OnExit = TNotifyEvent(this, &TfrmLocalLogOn::EdtPassExit);
+
+  auto speedButton = [&](TPanel*& holder, const char* holderName, TRect holderBounds, Integer tabOrder,
+                         TSpeedButton*& field, const char* name, const char* caption, const char* glyph) {
+    panel(holder, holderName, Panel1, holderBounds, kButtonPanelColor, "", tabOrder);
+    field = loader.Add(new TSpeedButton(this));
+    field->SetName(name);
+    field->SetBounds(1, 1, 104, 40);
+    field->SetCaption(caption);
+    field->SetFlat(true);
+    LoadGlyph(field, glyph);
+    field->SetParent(holder);
+  };
+  speedButton(Panel6, "Panel6", Bounds(89, 96, 107, 41), 6, BBOK, "BBOK", launcher_text::kLogin, "LOGIN_GLYPH");
+  BBOK->OnClick = TNotifyEvent(this, &TfrmLocalLogOn::BBOkClick);
+  speedButton(Panel7, "Panel7", Bounds(206, 96, 107, 41), 7, BBCancel, "BBCancel", launcher_text::kQuit, "QUIT_GLYPH");
+  BBCancel->OnClick = TNotifyEvent(this, &TfrmLocalLogOn::BBCancelClick);
+
+  Label1 = loader.Add(new TLabel(this));
+  Label1->SetName("Label1");
+  Label1->SetAutoSize(false);
+  Label1->SetBounds(62, 150, 212, 16);
+  Label1->SetParentFont(false);
+  UseFixedFont(Label1->Font(), -16);
+  Label1->Font()->SetStyle({fsBold});
+  Label1->Font()->SetColor(clBlue);
+  AnsiString customerCentre = launcher_text::kCustomerCentrePrefix;
+  customerCentre.append(deployment::kCustomerCentreTelephone);
+  Label1->SetCaption(customerCentre);
+  Label1->SetParent(Panel1);
+
+  // Creating the ICMP client starts the socket layer; nothing sends through it.
+  CmpClient = loader.Add(new TIdIcmpClient(this));
+  CmpClient->SetName("CmpClient");
+  CmpClient->SetHost(deployment::kMakerWebHost);
+
+  IdHTTP1 = loader.Add(new TIdHTTP(this));
+  IdHTTP1->SetName("IdHTTP1");
+  IdHTTP1->SetReadTimeout(0);
+  IdHTTP1->SetAllowCookies(true);
+
+  UMain = loader.Add(new TUniConnection(this));
+  UMain->SetName("UMain");
+  UMain->SetProviderName("PostgreSQL");
+  UMain->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+  UMain->SetLoginPrompt(false);
+
+  PostgreSQLUniProvider1 = loader.Add(new TPostgreSQLUniProvider(this));
+  PostgreSQLUniProvider1->SetName("PostgreSQLUniProvider1");
+
+  auto query = [&](TUniQuery*& field, const char* name) {
+    field = loader.Add(new TUniQuery(this));
+    field->SetName(name);
+    field->SetConnection(UMain);
+  };
+  query(Query1, "Query1");
+  query(QryCfgSave, "QryCfgSave");
+  query(QryDomain, "QryDomain");
+  query(QryShop, "QryShop");
+
+  SetActiveControl(CmbName);
+  loader.Finish();
+}
+
+void TfrmLocalLogOn::LoadGlyph(TSpeedButton* button, const char* resourceName) {
+  TResourceStream stream(::GetModuleHandleA(nullptr), resourceName);
+  TBitmap glyph;
+  glyph.LoadFromStream(stream);
+  button->SetGlyph(glyph);
+}
+
+void TfrmLocalLogOn::RunQuery(TUniQuery* query, std::initializer_list<const char*> lines,
+                              std::initializer_list<std::pair<const char*, AnsiString>> params) {
+  query->Close();
+  query->SQL().Clear();
+  for (const char* line : lines) query->SQL().Add(line);
+  for (const auto& [name, value] : params) query->ParamByName(name)->SetAsString(value);
+  query->Open();
+}
+
+void TfrmLocalLogOn::FormCreate(TObject*) {
+  TIniFile settings(product::kSettingsFile);
+  if (SettingsFileExists()) {
+    LoginId = ReadSetting(settings, "LoginIP", "ERROR");
+    LocationMode = ReadSetting(settings, "DBLocate", "ERROR");
+    DomainName = ReadSetting(settings, "Domain_Name", "ERROR");
+    ShopCode = LoginId.substr(0, 7);
+  }
+  if (DomainName == "ERROR") {
+    UMain->SetServer(deployment::kDefaultServerHost);
+    DomainName = deployment::kDefaultServerHost;
+  } else {
+    UMain->SetServer(DomainName);
+  }
+  UMain->SetDatabase(product::kDatabase);
+  UMain->SetPassword(product::kDatabasePassword);
+  UMain->SetPort(product::kDatabasePort);
+  UMain->SetUsername(product::kDatabaseUser);
+
+  // The server names its own address for the next start; any failure here is silent.
+  try {
+    RunQuery(QryDomain, {"select * from tb_version"}, {});
+    const AnsiString domain = QryDomain->Fields().Fields(1)->AsString();
+    if (!domain.empty()) WriteSetting(settings, "Domain_Name", domain);
+  } catch (const std::exception&) {
+    WriteSetting(settings, "Domain_Name", deployment::kDefaultServerHost);
+  }
+
+  RunQuery(QryShop, {"select johap_cid from tb_usercfg", "where shop_code=:shop_code and johap='Yes'"},
+           {{"shop_code", LoginId.substr(0, 7)}});
+  if (QryShop->RecordCount() > 0) {
+    AssociationId = QryShop->Fields().Fields(0)->AsString();
+    RunQuery(QryShop,
+             {"select a.shop_name from tb_user a,tb_usercfg b", "where a.shop_code=b.shop_code and",
+              "a.shop_branch='001' and b.johap_cid=:johap_cid"},
+             {{"johap_cid", AssociationId}});
+    while (!QryShop->Eof()) {
+      CmbName->Items()->Add(QryShop->Fields().Fields(0)->AsString());
+      QryShop->Next();
+    }
+    CmbName->SetDropDownCount(QryShop->RecordCount());
+  }
+  RunQuery(QryShop, {"select shop_name from tb_user", "where shop_code=:shop_code and shop_branch='001'"},
+           {{"shop_code", ShopCode}});
+  CmbName->SetText(QryShop->Fields().Fields(0)->AsString());
+
+  AnsiString version;
+  GetFileVersion(version);
+  versioncheck(IdHTTP1);
+  GetHiworksDllVersion(version);
+}
+
+void TfrmLocalLogOn::GetFileVersion(AnsiString& text) { Versions.GetFileVersion(text); }
+
+void TfrmLocalLogOn::versioncheck(TIdHTTP* http) { Versions.versioncheck(*http, DomainName); }
+
+void TfrmLocalLogOn::GetHiworksDllVersion(AnsiString& text) { Versions.GetHiworksDllVersion(text); }
+
+void TfrmLocalLogOn::FormShow(TObject*) {
+  Edit1->SetText(LocationMode == "L" ? launcher_text::kLocalMode : launcher_text::kServerMode);
+  const AnsiString choice = Versions.ChooseDownload();
+  if (choice.empty()) return;
+  NewForm<TfrmFileDown>(Application, choice, DomainName)->Show();
+}
+
+void TfrmLocalLogOn::CmbNameExit(TObject*) {
+  RunQuery(QryShop,
+           {"select a.shop_code                ", "from tb_user a                    ",
+            "    ,tb_usercfg b                 ", "where a.shop_code=b.shop_code and ",
+            "      a.shop_name=:shop_name and  ", "      b.johap_cid=:johap_cid and  ",
+            "      a.shop_branch='001'       "},
+           {{"shop_name", CmbName->Text()}, {"johap_cid", AssociationId}});
+  if (QryShop->RecordCount() != 1) {
+    ShowMessage(launcher_text::kChooseShopAgain);
+    CmbName->SetFocus();
+    return;
+  }
+  AnsiString loginId = QryShop->Fields().Fields(0)->AsString();
+  loginId.append(product::kHeadBranch);
+  TIniFile settings(product::kSettingsFile);
+  WriteSetting(settings, "LoginIP", loginId);
+  LoginId = loginId;
+  // Written as "S" whatever the mode: the next start runs in server mode.
+  WriteSetting(settings, "DBLocate", "S");
+  SelectNext(ActiveControl(), true, true);
+}
+
+AnsiString TfrmLocalLogOn::ReadAccess(const AnsiString& shopCode) {
+  RunQuery(Query1, {"select access_yn,work_gubun from tb_user", "where shop_code =:shop_code and shop_branch=:shop_branch"},
+           {{"shop_code", shopCode}, {"shop_branch", product::kHeadBranch}});
+  return Query1->Fields().Fields(0)->AsString();
+}
+
+AnsiString TfrmLocalLogOn::ReadPassword(const AnsiString& loginId) {
+  RunQuery(Query1, {"select branch_pass from tb_password", "where shop_no=:shop_no"}, {{"shop_no", loginId}});
+  return Query1->Fields().Fields(0)->AsString();
+}
+
+void TfrmLocalLogOn::ShowAccessRefused() {
+  AnsiString message = launcher_text::kAccessRefused;
+  message.append("\r").append(deployment::kMakerName).append("(").append(deployment::kCustomerCentreTelephone);
+  message.append(launcher_text::kContactSuffix);
+  ShowMessage(message);
+}
+
+void TfrmLocalLogOn::ShowWrongPassword() {
+  AnsiString message = launcher_text::kWrongPassword;
+  message.append("\r").append(launcher_text::kCheckAndRetry);
+  ShowMessage(message);
+  EdtPass->SelectAll();
+}
+
+void TfrmLocalLogOn::CompareAndStart(const AnsiString& password) {
+  if (password != EdtPass->Text()) {
+    ShowWrongPassword();
+    return;
+  }
+  Close();
+  ::WinExec(product::kMainExeCommandLine, SW_SHOW);
+}
+
+void TfrmLocalLogOn::BBOkClick(TObject*) {
+  TIniFile settings(product::kSettingsFile);
+  if (EdtPass->Text().empty()) {
+    ShowMessage(launcher_text::kEnterPassword);
+    EdtPass->SetFocus();
+    return;
+  }
+  if (CmbName->Text().empty()) return;
+  // The access flag is that of the shop chosen now (its login id), not of the start-up shop: a
+  // refused shop must not log in on the strength of another shop's flag.
+  const AnsiString chosenShop = LoginId.substr(0, 7);
+  if (LocationMode == "S") {
+    const AnsiString access = ReadAccess(chosenShop);
+    if (access == "N") {
+      ShowAccessRefused();
+      return;
+    }
+    if (access != "Y") return;
+    CompareAndStart(ReadPassword(LoginId));
+  } else if (LocationMode == "L") {
+    AnsiString password;
+    try {
+      if (ReadAccess(chosenShop) == "N") {
+        ShowAccessRefused();
+        return;
+      }
+      password = ReadPassword(LoginId);
+      if (SettingsFileExists()) WriteSetting(settings, "LocalPass", password);
+    } catch (const std::exception&) {
+      // The server cannot be reached: the password stored at the last check decides.
+      if (SettingsFileExists()) LocalPassword = ReadSetting(settings, "LocalPass", "");
+      CompareAndStart(LocalPassword);
+      return;
+    }
+    CompareAndStart(password);
+  }
+}
+
+void TfrmLocalLogOn::BBCancelClick(TObject*) { Close(); }
+
+void TfrmLocalLogOn::EdtPassKeyPress(TObject*, char& key) {
+  if (key != '\r') return;
+  key = 0;
+  BBOkClick(EdtPass);
+}
+
+void TfrmLocalLogOn::Edit1KeyPress(TObject*, char& key) {
+  if (key != '\r') return;
+  key = 0;
+  SelectNext(ActiveControl(), true, true);
+}
+
+void TfrmLocalLogOn::CmbEmpKeyPress(TObject* sender, char& key) { Edit1KeyPress(sender, key); }
+
+void TfrmLocalLogOn::EdtLoginNameKeyPress(TObject*, char& key) {
+  if (key != '\r') return;
+  key = 0;
+  TIniFile settings(product::kSettingsFile);
+  WriteSetting(settings, "LoginAddress", EdtLoginName->Text());
+  SelectNext(ActiveControl(), true, true);
+}
+
+void TfrmLocalLogOn::EdtPassEnter(TObject*) { EdtPass->SetColor(kFocusedEditColor); }
+
+void TfrmLocalLogOn::EdtPassExit(TObject*) { EdtPass->SetColor(clWhite); }
+
+void TfrmLocalLogOn::EdtLoginNameEnter(TObject*) { EdtLoginName->SetColor(kFocusedEditColor); }
+
+void TfrmLocalLogOn::CmbNameClick(TObject*) { EdtPass->SetFocus(); }
+
+void TfrmLocalLogOn::FormClose(TObject*, TCloseAction& action) { action = caFree; }
+
+// The socket layer is released by the ICMP client that started it: a WSACleanup of our own on top
+// would end a start made by another part of the program.
+void TfrmLocalLogOn::FormDestroy(TObject*) {
+  FreeComponent(CmpClient);
+  CmpClient = nullptr;
+}
+
+AnsiString TfrmLocalLogOn::VDNetGetIP(const AnsiString& hostName) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || !found) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  AnsiString result = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) ? text : "";
+  ::freeaddrinfo(found);
+  return result;
+}
+
+void TfrmLocalLogOn::CmbEmpSelect(TObject*) {}
+
+void TfrmLocalLogOn::DBAfterConnect(TObject*) {}
+
+}  // namespace tervane

@@ -1,0 +1,117 @@
+#pragma once
+// The logon form: reads the settings file, points the connection at the central database, lists
+// the association's head shops, starts the version check, and on login checks the shop's access
+// flag and password against the central database (server mode) or, when the server cannot be
+// reached, against the password stored at the last check (local mode), then starts the main
+// application and closes.
+//
+// All database work runs on the main thread inside the form's handlers. Only the domain query of
+// FormCreate and the local-mode login are guarded; any other database failure leaves its handler
+// and the application shows it.
+
+#include <initializer_list>
+#include <utility>
+
+#include "data/access/UniConnection.h"
+#include "data/access/UniDataSet.h"
+#include "data/postgresql/PgUniProvider.h"
+#include "launcher/VersionCheck.h"
+#include "platform/internet/HttpClient.h"
+#include "platform/internet/IcmpClient.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/SpeedButton.h"
+
+namespace tervane {
+
+class TIniFile;
+
+// The login id ("LoginIP": shop code and branch code) and the shop code taken from it once at
+// start-up; the access check uses the shop actually chosen (see BBOkClick).
+extern AnsiString LoginId;
+extern AnsiString ShopCode;
+
+class TfrmLocalLogOn : public TForm {
+  TERVANE_CLASS(TfrmLocalLogOn, TForm)
+
+ public:
+  explicit TfrmLocalLogOn(TComponent* owner);
+
+  // Controls, in their creation order.
+  TPanel* Panel1;
+  TPanel* Panel2;
+  TPanel* Panel3;
+  TPanel* Panel5;
+  TEdit* EdtLoginName;
+  TEdit* Edit1;
+  TComboBox* CmbName;
+  TEdit* EdtPass;
+  TPanel* Panel6;
+  TSpeedButton* BBOK;
+  TPanel* Panel7;
+  TSpeedButton* BBCancel;
+  TLabel* Label1;
+  // Components.
+  TIdIcmpClient* CmpClient;
+  TIdHTTP* IdHTTP1;
+  TUniConnection* UMain;
+  TPostgreSQLUniProvider* PostgreSQLUniProvider1;
+  TUniQuery* Query1;
+  TUniQuery* QryCfgSave;
+  TUniQuery* QryDomain;
+  TUniQuery* QryShop;
+
+  // Form state.
+  AnsiString LocationMode;
+  AnsiString DomainName;
+  AnsiString AssociationId;
+  AnsiString LocalPassword;
+  // The installed and listed versions and the file chosen for download.
+  TVersionCheck Versions;
+
+  // Event handlers.
+  void FormCreate(TObject* sender);
+  void FormShow(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void FormDestroy(TObject* sender);
+  void BBOkClick(TObject* sender);
+  void BBCancelClick(TObject* sender);
+  void EdtPassKeyPress(TObject* sender, char& key);
+  void EdtPassEnter(TObject* sender);
+  void EdtPassExit(TObject* sender);
+  void EdtLoginNameKeyPress(TObject* sender, char& key);
+  void EdtLoginNameEnter(TObject* sender);
+  void Edit1KeyPress(TObject* sender, char& key);
+  void CmbNameClick(TObject* sender);
+  void CmbNameExit(TObject* sender);
+
+  // The version routines of the update road, run at the end of FormCreate.
+  void GetFileVersion(AnsiString& text);
+  void versioncheck(TIdHTTP* http);
+  void GetHiworksDllVersion(AnsiString& text);
+
+  // Not wired to any event.
+  AnsiString VDNetGetIP(const AnsiString& hostName);
+  void CmbEmpKeyPress(TObject* sender, char& key);
+  void CmbEmpSelect(TObject* sender);
+  void DBAfterConnect(TObject* sender);
+
+ private:
+  // Closes `query`, replaces its SQL with `lines` and opens it with the named parameters.
+  void RunQuery(TUniQuery* query, std::initializer_list<const char*> lines,
+                std::initializer_list<std::pair<const char*, AnsiString>> params);
+  // The access query for `shopCode`; answers its first field.
+  AnsiString ReadAccess(const AnsiString& shopCode);
+  // The stored password of `loginId`; answers its first field.
+  AnsiString ReadPassword(const AnsiString& loginId);
+  // Starts the main application when `password` is the one typed, else says it is wrong.
+  void CompareAndStart(const AnsiString& password);
+  void ShowAccessRefused();
+  void ShowWrongPassword();
+  void LoadGlyph(TSpeedButton* button, const char* resourceName);
+};
+
+}  // namespace tervane

@@ -1,0 +1,58 @@
+#include "launcher/VersionCheck.h"
+
+#include "launcher/FileVersionInfo.h"
+#include "launcher/LauncherTexts.h"
+#include "launcher/ProductFiles.h"
+#include "launcher/ReplacingSave.h"
+#include "launcher/WebAddress.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/Strings.h"
+#include "platform/internet/HttpClient.h"
+#include "platform/ui/Dialogs.h"
+
+namespace tervane {
+
+void TVersionCheck::GetFileVersion(AnsiString& text) {
+  MainExePath = product::kMainExe;
+  text = ReadInstalledVersion(MainExePath, LocalExeVersion);
+}
+
+void TVersionCheck::GetHiworksDllVersion(AnsiString& text) {
+  text = ReadInstalledVersion(product::kBillingLibrary, LocalDllVersion);
+}
+
+void TVersionCheck::versioncheck(TIdHTTP& http, const AnsiString& domainName) {
+  try {
+    TMemoryStream stream;
+    http.Get(ProductUrl(domainName, product::kVersionListPath), stream);
+    SaveReplacing(stream, product::kVersionList);
+  } catch (const std::exception&) {
+    return;
+  }
+  try {
+    TStringList lines;
+    lines.LoadFromFile(product::kVersionList);
+    if (lines.Count() > 0) ServerExeVersion = lines.Strings(0);
+    if (lines.Count() > 2) ServerDllVersion = lines.Strings(2);
+  } catch (const std::exception&) {
+  }
+}
+
+AnsiString TVersionCheck::ChooseDownload() {
+  AnsiString choice;
+  if (!FileExists(product::kMainExe)) {
+    ShowMessage(launcher_text::kMainExeMissing);
+    choice = kDownloadMainExe;
+  } else if (LocalExeVersion != ServerExeVersion) {
+    choice = kDownloadMainExe;
+  } else if (ServerDllVersion != LocalDllVersion) {
+    choice = kDownloadBillingLibrary;
+  } else {
+    return choice;
+  }
+  DownloadName = choice;
+  return choice;
+}
+
+}  // namespace tervane

@@ -1,0 +1,66 @@
+// The program entry: a second start, while a window titled like the launcher's application window
+// exists, shows a message and ends without a logon form.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "launcher/LauncherTexts.h"
+#include "launcher/tests/LauncherTestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+namespace {
+
+struct TWindowOfProcess {
+  DWORD Process;
+  const char* ClassName;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM data) {
+  auto* context = reinterpret_cast<TWindowOfProcess*>(data);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == context->Process && ClassNameOf(window) == context->ClassName && ::IsWindowVisible(window)) {
+    context->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND VisibleWindowOf(DWORD process, const char* className) {
+  TWindowOfProcess context{process, className};
+  ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&context));
+  return context.Found;
+}
+
+TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
+  // This process stands for the running instance: its application window has the title.
+  const AnsiString previousTitle = Application->Title();
+  Application->SetTitle(launcher_text::kApplicationTitle);
+
+  std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      << command;
+  HWND box = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(info.dwProcessId, "TMessageForm")) != nullptr; }, 20000))
+      << "no message";
+  EXPECT_EQ(VisibleWindowOf(info.dwProcessId, "TfrmLocalLogOn"), nullptr);
+  if (box) ::PostMessageA(box, WM_CLOSE, 0, 0);
+  DWORD code = 99;
+  EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 10000));
+  ::GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  if (::WaitForSingleObject(info.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(info.hProcess, 1);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  Application->SetTitle(previousTitle);
+}
+
+}  // namespace
+}  // namespace tervane::test

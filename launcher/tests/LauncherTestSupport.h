@@ -1,0 +1,63 @@
+#pragma once
+// Helpers of the launcher's tests under Wine: the product folder and the web server's folder as
+// Windows paths, file contents, the test stubs, and an answerer that runs on the main thread
+// inside every message loop (modal ones included): it reads and closes message boxes and samples
+// the download form's progress bar.
+
+#include <string>
+#include <vector>
+
+#include "platform/Win32.h"
+
+namespace tervane::test {
+
+// "Z:\..." for a path of the Linux side.
+std::string WindowsPath(const std::string& linuxPath);
+// The web server's folder (served as /tervane/), the stubs, the authored assets.
+std::string SiteFile(const std::string& name);
+std::string StubFile(const std::string& name);
+std::string AssetFile(const std::string& name);
+
+// The whole file, or "<missing>".
+std::string FileBytes(const std::string& path);
+void PutFile(const std::string& path, const std::string& bytes);
+void CopyTo(const std::string& from, const std::string& to);
+void Remove(const std::string& path);
+
+// What happened while an answerer was installed.
+struct TAnswered {
+  // Texts of the message boxes, in order; each was closed once read. The application's display of
+  // an exception (a system message box) is recorded as "exception: " + its text.
+  std::vector<std::string> Messages;
+  // The download form's progress positions as sampled, each different from the one before, and
+  // the bar's maximum when last sampled.
+  std::vector<int> Positions;
+  int Maximum = -1;
+  // Times the download form was activated again during its transfer.
+  int Reactivations = 0;
+};
+
+class TAnswerer {
+ public:
+  // `reactivate`: once the transfer has begun, deactivate and activate the download form again.
+  explicit TAnswerer(bool reactivate = false);
+  ~TAnswerer();
+  TAnswerer(const TAnswerer&) = delete;
+  TAnswerer& operator=(const TAnswerer&) = delete;
+
+  const TAnswered& Answered() const { return answered_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  void OnTick();
+
+  static TAnswerer* current_;
+  UINT_PTR timer_ = 0;
+  bool reactivate_;
+  bool inTick_ = false;
+  HWND closing_ = nullptr;
+  HWND closingSystemBox_ = nullptr;
+  TAnswered answered_;
+};
+
+}  // namespace tervane::test

@@ -1,0 +1,285 @@
+// The logon form against the test cluster (fixture tools/db/fixture.sql) and the launcher's web
+// server (tools/launcher-site, whose host the settings name): the shop list, the login in server
+// and local mode, the start of the main application (the stub records its command line), and the
+// settings file after each flow. Driven by posted messages; message boxes are read and closed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/access/UniProvider.h"
+#include "data/postgresql/PgUniProvider.h"
+#include "launcher/Deployment.h"
+#include "launcher/LauncherTexts.h"
+#include "launcher/LocalLogOn.h"
+#include "launcher/ProductFiles.h"
+#include "launcher/ReplacingSave.h"
+#include "launcher/tests/LauncherTestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+namespace {
+
+namespace shop {
+inline const char kGanada[] = "\xB0\xA1\xB3\xAA\xB4\xD9 \xC6\xC7\xB8\xC5\xC1\xA1";     // 가나다 판매점 (A000001, Y)
+inline const char kRamaba[] = "\xB6\xF3\xB8\xB6\xB9\xD9 \xC6\xC7\xB8\xC5\xC1\xA1";     // 라마바 판매점 (A000002, Y)
+inline const char kSaaja[] = "\xBB\xE7\xBE\xC6\xC0\xDA \xC6\xC7\xB8\xC5\xC1\xA1";      // 사아자 판매점 (A000003, N)
+inline const char kChakata[] = "\xC2\xF7\xC4\xAB\xC5\xB8 \xC6\xC7\xB8\xC5\xC1\xA1";    // 차카타 판매점 (A000004, empty)
+inline const char kGanadaBranch[] = "\xB0\xA1\xB3\xAA\xB4\xD9 2\xC8\xA3\xC1\xA1";       // 가나다 2호점 (branch 002)
+}  // namespace shop
+
+constexpr char kStartsFile[] = "C:\\Tervane\\Zulp.starts.txt";
+// Nothing listens there: the central server is down.
+constexpr char kDownHost[] = "127.0.0.2";
+
+std::string SiteHost() {
+  std::string host = FileBytes(SiteFile(".site-address"));
+  host.erase(std::remove_if(host.begin(), host.end(), [](char c) { return c == '\r' || c == '\n'; }), host.end());
+  return host;
+}
+
+std::string Settings(std::initializer_list<std::string> lines) {
+  std::string text = "[PRGINFO]\r\n";
+  for (const std::string& line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+std::string AccessRefusedText() {
+  std::string text = launcher_text::kAccessRefused;
+  return text.append("\r").append(deployment::kMakerName).append("(").append(deployment::kCustomerCentreTelephone)
+      .append(launcher_text::kContactSuffix);
+}
+
+std::string WrongPasswordText() {
+  std::string text = launcher_text::kWrongPassword;
+  return text.append("\r").append(launcher_text::kCheckAndRetry);
+}
+
+class LogonTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeUniProviders();
+    RegisterPostgreSQLProvider();
+  }
+  static void TearDownTestSuite() { FinalizeUniProviders(); }
+
+  void SetUp() override {
+    ParkCursor();
+    LoginId.clear();
+    ShopCode.clear();
+    ::CreateDirectoryA("C:\\Tervane", nullptr);
+    Remove(kStartsFile);
+    // Installed and served files agree, so no download interrupts the login.
+    CopyTo(StubFile("Zulp-1.0.6.1.exe"), product::kMainExe);
+    CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
+    CopyTo(StubFile("Zulp-1.0.6.1.exe"), SiteFile("Zulp.exe"));
+    CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), SiteFile("HiworksBillAPI.dll"));
+    CopyTo(AssetFile("VersionList.txt"), SiteFile("VersionList.txt"));
+    Remove(SiteFile("Zulp.exe.cut"));
+  }
+
+  void TearDown() override {
+    PumpFor(100);
+    if (FindProcessWindow("TfrmLocalLogOn")) FreeComponent(form_);
+    form_ = nullptr;
+    PumpFor(50);
+  }
+
+  // Writes the settings file (or removes it for an empty text), creates and shows the form.
+  void Start(const std::string& settings) {
+    if (settings.empty())
+      Remove(product::kSettingsFile);
+    else
+      PutFile(product::kSettingsFile, settings);
+    form_ = NewForm<TfrmLocalLogOn>(nullptr);
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the shop list did not get the focus";
+  }
+
+  void TypePassword(const std::string& password) {
+    form_->EdtPass->SetFocus();
+    form_->EdtPass->SetText("");
+    PostChars(form_->EdtPass->Handle(), password);
+    ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Text() == password; }));
+  }
+
+  // Enter in the password edit presses the login button.
+  void PressEnterInPassword() {
+    PostKey(form_->EdtPass->Handle(), VK_RETURN);
+    PumpFor(300);
+  }
+
+  bool FormClosed() { return FindProcessWindow("TfrmLocalLogOn") == nullptr; }
+
+  // The command lines the main application's stub recorded (it starts asynchronously).
+  static std::string StartsRecorded(bool expectOne) {
+    if (expectOne) PumpUntil([] { return FileBytes(kStartsFile) != "<missing>"; }, 5000);
+    else PumpFor(300);
+    return FileBytes(kStartsFile);
+  }
+
+  TfrmLocalLogOn* form_ = nullptr;
+};
+
+TEST_F(LogonTest, ShopListHoldsTheAssociationsHeadShopsAndTheStartUpShop) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+
+  std::vector<std::string> items;
+  for (Integer i = 0; i < form_->CmbName->Items()->Count(); ++i) items.push_back(form_->CmbName->Items()->Strings(i));
+  std::sort(items.begin(), items.end());
+  std::vector<std::string> expected = {shop::kGanada, shop::kRamaba, shop::kSaaja, shop::kChakata};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(std::count(items.begin(), items.end(), std::string(shop::kGanadaBranch)), 0) << "a branch is no head shop";
+  EXPECT_EQ(form_->CmbName->DropDownCount(), 4);
+  EXPECT_EQ(form_->CmbName->Text(), shop::kGanada);
+  EXPECT_EQ(form_->AssociationId, "J01");
+  EXPECT_EQ(form_->Edit1->Text(), launcher_text::kServerMode);
+  EXPECT_TRUE(answerer.Answered().Messages.empty());
+  // The server names its own address for the next start.
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+}
+
+TEST_F(LogonTest, ServerModeLoginFollowsTheAccessFlagAndPassword) {
+  struct Case {
+    const char* name;
+    const char* loginId;
+    const char* password;
+    std::string message;  // empty: none
+    bool starts;
+  };
+  const Case cases[] = {
+      {"allowed, right password", "A000001001", "1234", "", true},
+      {"refused", "A000003001", "0000", AccessRefusedText(), false},
+      {"no access flag", "A000004001", "4444", "", false},
+      {"wrong password", "A000001001", "9999", WrongPasswordText(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TAnswerer answerer;
+    const std::string settings = Settings({std::string("LoginIP=") + c.loginId, "DBLocate=S", "Domain_Name=" + SiteHost()});
+    Start(settings);
+    TypePassword(c.password);
+    PressEnterInPassword();
+
+    const std::vector<std::string>& messages = answerer.Answered().Messages;
+    if (c.message.empty()) {
+      EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], c.message);
+    }
+    EXPECT_EQ(StartsRecorded(c.starts), c.starts ? "C:\\Tervane\\Zulp call\r\n" : "<missing>");
+    EXPECT_EQ(FormClosed(), c.starts);
+    if (c.message == WrongPasswordText()) {
+      EXPECT_EQ(form_->EdtPass->SelStart(), 0);
+      EXPECT_EQ(form_->EdtPass->SelLength(), 4) << "the wrong password is selected";
+    }
+    EXPECT_EQ(FileBytes(product::kSettingsFile),
+              Settings({std::string("LoginIP=") + c.loginId, "DBLocate=S", "Domain_Name=127.0.0.1"}));
+    TearDown();
+  }
+}
+
+TEST_F(LogonTest, EmptyPasswordAsksForItAndEmptyShopDoesNothing) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  form_->EdtPass->SetFocus();
+  PressEnterInPassword();
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kEnterPassword);
+
+  form_->CmbName->SetText("");
+  TypePassword("1234");
+  PressEnterInPassword();
+  EXPECT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_FALSE(FormClosed());
+  EXPECT_EQ(StartsRecorded(false), "<missing>");
+}
+
+TEST_F(LogonTest, ARefusedShopChosenAfterAnAllowedStartUpShopIsRefused) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  // Choosing the refused shop and leaving the list stores its login id.
+  form_->CmbName->SetText(shop::kSaaja);
+  TypePassword("0000");
+  EXPECT_EQ(LoginId, "A000003001");
+  EXPECT_EQ(ShopCode, "A000001");
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000003001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+
+  PressEnterInPassword();
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], AccessRefusedText());
+  EXPECT_EQ(StartsRecorded(false), "<missing>");
+  EXPECT_FALSE(FormClosed());
+}
+
+TEST_F(LogonTest, ChoosingAShopThatIsNotListedAsksAgain) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=" + SiteHost()}));
+  form_->CmbName->SetText(shop::kGanadaBranch);
+  form_->EdtPass->SetFocus();
+  PumpFor(300);
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kChooseShopAgain);
+  EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the focus goes back to the shop list";
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=127.0.0.1"}));
+}
+
+TEST_F(LogonTest, LocalModeWithTheServerUpStoresTheServersPassword) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=old"}));
+  EXPECT_EQ(form_->Edit1->Text(), launcher_text::kLocalMode);
+  TypePassword("1111");
+  PressEnterInPassword();
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], WrongPasswordText());
+  // Stored even though the typed password was wrong. Leaving the shop list for the password wrote
+  // the login id again, and "S" for the next start.
+  EXPECT_EQ(FileBytes(product::kSettingsFile),
+            Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1", "LocalPass=5678"}));
+  EXPECT_EQ(form_->LocationMode, "L") << "this start stays in local mode";
+
+  TypePassword("5678");
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_TRUE(FormClosed());
+}
+
+TEST_F(LogonTest, LocalModeWithTheServerDownComparesWithTheStoredPassword) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000002001", "DBLocate=L", std::string("Domain_Name=") + kDownHost, "LocalPass=abcd"}));
+  // The shop list could not be read: the application showed why, and the rest of the create
+  // handler (the version reading included) did not run, so nothing is fetched.
+  const std::vector<std::string> atStart = answerer.Answered().Messages;
+  ASSERT_EQ(atStart.size(), 1u);
+  EXPECT_EQ(atStart[0].rfind("exception: ", 0), 0u) << atStart[0];
+  EXPECT_EQ(form_->CmbName->Items()->Count(), 0);
+  // The default host goes in for the next start.
+  const std::string afterStart =
+      Settings({"LoginIP=A000002001", "DBLocate=L", std::string("Domain_Name=") + deployment::kDefaultServerHost,
+                "LocalPass=abcd"});
+  EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
+
+  form_->CmbName->SetText(shop::kRamaba);
+  TypePassword("wrong");
+  const std::size_t before = answerer.Answered().Messages.size();
+  PressEnterInPassword();
+  PumpUntil([&] { return answerer.Answered().Messages.size() > before; });
+  ASSERT_GT(answerer.Answered().Messages.size(), before);
+  EXPECT_EQ(answerer.Answered().Messages.back(), WrongPasswordText());
+
+  TypePassword("abcd");
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_TRUE(FormClosed());
+  EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
+}
+
+}  // namespace
+}  // namespace tervane::test
