@@ -103,7 +103,7 @@ class TCustomDADataSet : public TMemDataSet,
   // Disconnects from the old connection and registers with the new one (data event 8 follows).
   void SetConnection(TCustomDAConnection* value);
   TDATransaction* Transaction() const { return GetTransaction(); }
-  void SetTransaction(TDATransaction* value);
+  virtual void SetTransaction(TDATransaction* value);
   TDATransaction* UpdateTransaction() const { return updateTransaction_; }
   void SetUpdateTransaction(TDATransaction* value);
 
@@ -262,8 +262,8 @@ class TCustomDADataSet : public TMemDataSet,
   };
   // Saves the state; unless open already (and not `force`), executes the query for one row. A
   // failure restores the state and is not passed on.
-  void QuickOpen(TQuickOpenState& state, bool force);
-  void RestoreAfterQuickOpen(const TQuickOpenState& state, bool restore);
+  virtual void QuickOpen(TQuickOpenState& state, bool force);
+  virtual void RestoreAfterQuickOpen(const TQuickOpenState& state, bool restore);
 
   // Blobs --------------------------------------------------------------------------------------
   // The blob of the field in the current record buffer; null without one. "Field is not BLOB".
@@ -445,6 +445,8 @@ class TCustomDADataSet : public TMemDataSet,
   virtual void DoAfterFetch();
   // Whether the statement returns rows, as the record set knows it.
   virtual bool IsQuery();
+  // Whether the child fields of array fields are to be named by index; a provider may want them.
+  virtual bool NeedIndexedArrayFieldNames() { return false; }
 
   // Constants locally, through the updater, then the other expressions in one server query.
   void ApplyDefaultValues() override;
@@ -468,6 +470,9 @@ class TCustomDADataSet : public TMemDataSet,
 
   // The dataset's updater; null before the service exists.
   TDADataSetUpdater* DAUpdater() const;
+  // Whether an open, an execute or a prepare holds a use of the connection (and of the
+  // transaction it was taken in) now.
+  bool HoldsConnectionUse() const { return openUseHeld_ || executeUseHeld_ || prepareUseHeld_; }
   // Whether the posted record still matches the current record of its master.
   bool PostedRecordMatchesMaster();
 

@@ -424,6 +424,14 @@ void TCustomDADataSet::DataEvent(TDataEvent event, NativeInt info) {
   TDADataSetService* service = DADataSetService();
   if (!service) return;
   TCRRecordSet* recordSet = IRecordSet();
+  if (recordSet && recordSet->Fields().Count() == 0 && !IsPrepared()) {
+    // A closed record set keeps its descriptors only while prepared: the defaults are read from
+    // a prepare that ends here.
+    Prepare();
+    TScopeExit unprepare([this] { UnPrepare(); });
+    service->FillFieldsDefaultValues();
+    return;
+  }
   if (recordSet && recordSet->Fields().Count() == 0) InitFieldDefs();
   service->FillFieldsDefaultValues();
 }

@@ -20,6 +20,9 @@
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
+#include "data/memory/store/ObjectTypes.h"
+#include "data/memory/store/RecordStore.h"
+#include "data/memory/utilities/Marshal.h"
 #include "platform/DatabaseError.h"
 #include "platform/Exceptions.h"
 #include "platform/ScopeExit.h"
@@ -60,6 +63,9 @@ bool UpdaterHoldsSharedObject(Word dataType) {
 }
 
 bool UpdaterIsBlob(Word dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
+
+// Object and array values live in an object whose attributes the sub-fields name.
+bool UpdaterIsObject(Word dataType) { return dataType == dtObject || dataType == dtArray; }
 
 }  // namespace
 
@@ -573,6 +579,38 @@ void TDADataSetUpdater::WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isN
   if (state != dsEdit && state != dsInsert && !dataSet_->Applying() && target->GetModified()) target->Commit();
 }
 
+void TDADataSetUpdater::WriteObjectValue(TFieldDesc* desc, TDBObject* source, bool isNull) {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  void* buffer = NewRecBuf();
+  if (!buffer) return;
+  auto* target = dynamic_cast<TDBObject*>(recordSet->GetObject(desc->FieldNo(), buffer));
+  if (!target || target == source) return;
+  // As with blobs, the values go into the record's own object: the buffers and the record store
+  // hold it by reference, each with its count, so it must not be swapped for another.
+  const bool none = isNull || !source;
+  const TFieldDescs& fields = recordSet->Fields();
+  for (Integer i = 0; i < fields.Count(); ++i) {
+    TFieldDesc* sub = fields[i];
+    if (!sub->HasParent() || UpdaterHoldsSharedObject(sub->DataType())) continue;
+    const TFieldDesc* root = nullptr;
+    const AnsiString path = TData::SubFieldPath(sub, root);
+    if (root != desc) continue;
+    if (none) {
+      target->SetAttributeValue(path, nullptr);
+      continue;
+    }
+    void* value = nullptr;
+    bool borrowed = true;
+    bool valueIsNull = true;
+    source->GetAttributeValue(path, value, borrowed, valueIsNull);
+    TScopeExit release([value, borrowed] {
+      if (value && !borrowed) Marshal::FreeHGlobal(value);
+    });
+    target->SetAttributeValue(path, valueIsNull ? nullptr : value);
+  }
+  recordSet->SetNull(desc->FieldNo(), buffer, none);
+}
+
 void TDADataSetUpdater::RecalculateFields() {
   TCRRecordSet* recordSet = dataSet_->IRecordSet();
   const TFieldDescs& descs = recordSet->Fields();
@@ -606,7 +644,11 @@ void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
       WriteBlobValue(desc, dynamic_cast<TBlob*>(param.ParamObject()), param.IsNull());
       continue;
     }
-    // Object, array and table values are not carried back (no statement of this layer returns one).
+    if (UpdaterIsObject(desc->DataType())) {
+      WriteObjectValue(desc, dynamic_cast<TDBObject*>(param.ParamObject()), param.IsNull());
+      continue;
+    }
+    // A nested table has no attributes to carry: it stays as the record has it.
     if (UpdaterHoldsSharedObject(desc->DataType())) continue;
     WriteFieldValue(desc, param.Value());
   }
@@ -629,10 +671,13 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
                                                                      : target->Fields().FindField(from->Name());
     if (!to) continue;
     if (UpdaterHoldsSharedObject(from->DataType())) {
-      // Only a refresh takes the server's blob; a lock check does not compare them.
+      // Only a refresh takes the server's blobs and objects; a lock check does not compare them.
       if (UpdaterIsRefreshKind(kinds) && UpdaterIsBlob(from->DataType()) && UpdaterIsBlob(to->DataType()))
         WriteBlobValue(to, dynamic_cast<TBlob*>(source->GetObject(from->FieldNo(), row)),
                        source->GetNull(from->FieldNo(), row));
+      if (UpdaterIsRefreshKind(kinds) && UpdaterIsObject(from->DataType()) && to->DataType() == from->DataType())
+        WriteObjectValue(to, dynamic_cast<TDBObject*>(source->GetObject(from->FieldNo(), row)),
+                         source->GetNull(from->FieldNo(), row));
       continue;
     }
     const Variant value = source->GetFieldAsVariant(from->FieldNo(), row);

@@ -158,7 +158,22 @@ bool TCustomUniDataSet::RecordSetFetching() const {
 }
 
 void TCustomUniDataSet::ForgetUsedTransaction() {
-  if (!IsPrepared() && !RecordSetFetching()) usedTransaction_ = nullptr;
+  if (!IsPrepared() && !RecordSetFetching() && !HoldsConnectionUse()) usedTransaction_ = nullptr;
+}
+
+void TCustomUniDataSet::SetTransaction(TDATransaction* value) {
+  TCustomDAConnection* connection = UsedConnection();
+  // Ending a held use here as well would end it twice: EndConnection ends it in the remembered
+  // transaction. A transaction remembered by a use that is over (a connection check) just goes.
+  if (usedTransaction_ && value != usedTransaction_ && connection && connection->IsMultipleTransactionsSupported())
+    ForgetUsedTransaction();
+  TCustomDADataSet::SetTransaction(value);
+}
+
+void TCustomUniDataSet::ClientDetachTransaction(TDATransaction* transaction) {
+  // The transaction is being destroyed: its uses ended with it.
+  if (usedTransaction_ == transaction) usedTransaction_ = nullptr;
+  TCustomDADataSet::ClientDetachTransaction(transaction);
 }
 
 bool TCustomUniDataSet::PSInTransaction() {
@@ -221,6 +236,33 @@ void TCustomUniDataSet::SetFetchAll(bool value) {
     if (TCRRecordSet* current = IRecordSet()) current->SetProp(prFetchAllLocked, locked);
   });
   TCustomDADataSet::SetFetchAll(value);
+}
+
+template <class Action>
+void TCustomUniDataSet::WithFetchAllLocked(Action action) {
+  const bool locked = std::exchange(fetchAllLocked_, true);
+  if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prFetchAllLocked, true);
+  TScopeExit restore([this, locked] {
+    fetchAllLocked_ = locked;
+    if (TCRRecordSet* current = IRecordSet()) current->SetProp(prFetchAllLocked, locked);
+    // A FetchAll line that reached the record set meanwhile was ignored: the next use of the
+    // connection applies the lines again, or the dataset would never fetch everything.
+    if (!locked && SpecificOptions().Count() > 0) specificOptions_->SetIsModified(true);
+  });
+  action();
+}
+
+void TCustomUniDataSet::QuickOpen(TQuickOpenState& state, bool force) {
+  WithFetchAllLocked([&] { TCustomDADataSet::QuickOpen(state, force); });
+}
+
+void TCustomUniDataSet::RestoreAfterQuickOpen(const TQuickOpenState& state, bool restore) {
+  WithFetchAllLocked([&] { TCustomDADataSet::RestoreAfterQuickOpen(state, restore); });
+}
+
+bool TCustomUniDataSet::NeedIndexedArrayFieldNames() {
+  TUniProvider* provider = UsedProvider();
+  return provider && provider->NeedIndexedArrayFieldNames();
 }
 
 TCRCursor* TCustomUniDataSet::GetCursor() {

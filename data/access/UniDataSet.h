@@ -93,6 +93,14 @@ class TCustomUniDataSet : public TCustomDADataSet {
   TUniProvider* GetProvider() const;
 
   // Replaced operations.
+  // A new transaction takes effect at the next use of the connection. The uses an open, an
+  // execute or a prepare holds now were taken in the remembered transaction and end there, so
+  // while one is held (and while the dataset is prepared or fetching) that one stays in use.
+  void SetTransaction(TDATransaction* value) override;
+  void ClientDetachTransaction(TDATransaction* transaction) override;
+  // The one-row open for field information: the record set keeps its fetch-all switch meanwhile.
+  void QuickOpen(TQuickOpenState& state, bool force) override;
+  void RestoreAfterQuickOpen(const TQuickOpenState& state, bool restore) override;
   void Prepare() override;
   void UnPrepare() override;
   // The record set's fetch-all switch (id 22); false without a record set.
@@ -129,6 +137,8 @@ class TCustomUniDataSet : public TCustomDADataSet {
   void EndConnection() override;
   TDATransaction* UsedTransaction() const override;
   void InternalExecute() override;
+  // The provider's answer; false without one.
+  bool NeedIndexedArrayFieldNames() override;
 
  private:
   // The used connection as a universal one, with a usable provider; null otherwise.
@@ -138,8 +148,11 @@ class TCustomUniDataSet : public TCustomDADataSet {
   AnsiString Expanded(const AnsiString& text) const;
   // Whether the record set still has rows to fetch.
   bool RecordSetFetching() const;
-  // The transaction use lasts while the dataset is prepared or fetching.
+  // The transaction use lasts while the dataset is prepared or fetching, or holds a use.
   void ForgetUsedTransaction();
+  // Runs `action` with the fetch-all lock set, then puts the lock back as it was.
+  template <class Action>
+  void WithFetchAllLocked(Action action);
 
   std::unique_ptr<TUniDataSetSpecificOptions> specificOptions_;
   TDATransaction* usedTransaction_ = nullptr;

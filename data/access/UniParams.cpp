@@ -13,6 +13,10 @@ void TUniBlob::SetNativeBlob(TSharedRef<TBlob> blob) {
   if (nativeBlob_) nativeBlob_->ShareData(*this);
 }
 
+void TUniBlob::Disconnect() {
+  if (nativeBlob_) nativeBlob_->Disconnect();
+}
+
 void TUniCursor::Disconnect() {
   if (nativeCursor_) nativeCursor_->Disconnect();
 }

@@ -24,6 +24,8 @@ class TUniBlob : public TCompressedBlob {
   // Holds `blob` (its reference is shared) and makes it see this blob's bytes; the one held
   // before is released.
   void SetNativeBlob(TSharedRef<TBlob> blob);
+  // The bytes are shared already; what the native blob keeps of its connection is not.
+  void Disconnect() override;
 
  protected:
   ~TUniBlob() override = default;

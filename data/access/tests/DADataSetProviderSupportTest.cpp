@@ -414,8 +414,16 @@ TEST_F(DADataSetProviderTest, AtDesignTimeANewFieldListTakesTheServersDefaults) 
   dataSet->DataEvent(deFieldListChange, 0);
   EXPECT_EQ(price->DefaultExpression(), "(10)");
   EXPECT_EQ(dataSet->FieldByName("ID")->DefaultExpression(), "");
-  dataSet->SetDesigning(false);
   dataSet->UnPrepare();
+
+  // Closed and not prepared, the descriptors are read again for it first.
+  price->SetDefaultExpression("");
+  ASSERT_EQ(dataSet->IRecordSet()->Fields().Count(), 0);
+  dataSet->DataEvent(deFieldListChange, 0);
+  EXPECT_EQ(price->DefaultExpression(), "(10)");
+  EXPECT_FALSE(dataSet->Active());
+  EXPECT_FALSE(dataSet->IsPrepared());
+  dataSet->SetDesigning(false);
 }
 
 }  // namespace

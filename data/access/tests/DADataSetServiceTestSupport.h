@@ -41,6 +41,7 @@ class TServiceTestDataSet : public TCustomDADataSet {
 
   using TCustomDADataSet::SetReadOnly;
   using TCustomDADataSet::SetRefreshOptions;
+  using TDataSet::ActiveBuffer;
   bool rowIdService = false;
 
  protected:

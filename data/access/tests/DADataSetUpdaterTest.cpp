@@ -14,6 +14,7 @@
 #include "data/access/DASQLMonitor.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "platform/Fields.h"
 #include "platform/StrUtils.h"
@@ -497,6 +498,76 @@ TEST_F(DADataSetUpdaterBlobTest, AReturnedMemoIsWrittenIntoTheRecord) {
   dataSet->Close();
   dataSet->Open();
   EXPECT_EQ(Note(), "old");
+}
+
+// Object values read by a refresh: the attributes reach the record's own object.
+class DADataSetUpdaterObjectTest : public DADataSetServiceTestBase {
+ protected:
+  static constexpr const char* kPeople = "SELECT ID, ADDR FROM people";
+  static constexpr const char* kRefresh = "SELECT ID, ADDR FROM people WHERE ID = ?";
+
+  DADataSetUpdaterObjectTest() {
+    tervane::test::AddAttribute(*address.Get(), "CITY", dtString, 20);
+    tervane::test::AddAttribute(*address.Get(), "ZIP", dtInt32);
+    dataSet->SetKeyFields("ID");
+    dataSet->Options().SetStrictUpdate(false);
+    Server().SetResult(kPeople, Rows(VarArrayOf({Variant(AnsiString("Seoul")), Variant(100)})));
+    dataSet->SQL().SetText(kPeople);
+    dataSet->SQLRefresh().SetText("SELECT ID, ADDR FROM people WHERE ID = :ID");
+  }
+  TTestRows Rows(const Variant& addr) const {
+    TTestRows rows;
+    TTestColumn object = TableColumn("ADDR", "people", dtObject);
+    object.ObjectType = address.Get();
+    rows.Columns = {TableColumn("ID", "people"), object};
+    rows.Rows.push_back({Variant(1), addr});
+    return rows;
+  }
+  // A sub-field of the current record, through the record set.
+  Variant Attribute(const char* name) const {
+    TCRRecordSet* recordSet = dataSet->IRecordSet();
+    TFieldDesc* desc = recordSet->Fields().FindField(name);
+    EXPECT_NE(desc, nullptr);
+    return desc ? recordSet->GetFieldAsVariant(desc->FieldNo(), serviceDataSet->ActiveBuffer()) : Variant();
+  }
+  bool AddressIsNull() const {
+    TCRRecordSet* recordSet = dataSet->IRecordSet();
+    return recordSet->GetNull(recordSet->Fields().FindField("ADDR")->FieldNo(), serviceDataSet->ActiveBuffer());
+  }
+
+  TSharedRef<TObjectType> address =
+      TSharedRef<TObjectType>::Adopt(tervane::test::NewObjectType("ADDR_T", dtObject));
+};
+
+TEST_F(DADataSetUpdaterObjectTest, ARefreshTakesTheServersObjectValueAndANull) {
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  dataSet->Open();
+  ASSERT_EQ(Attribute("CITY"), Variant(AnsiString("Seoul")));
+  TSharedObject* own = dataSet->IRecordSet()->GetObject(2, serviceDataSet->ActiveBuffer());
+
+  Server().SetResult(kRefresh, Rows(VarArrayOf({Variant(AnsiString("Busan")), Variant(480)})));
+  dataSet->Edit();
+  EXPECT_EQ(Attribute("CITY"), Variant(AnsiString("Busan")));
+  EXPECT_EQ(Attribute("ZIP"), Variant(480));
+  EXPECT_FALSE(AddressIsNull());
+  // The record keeps its own object: the buffers and the store count their references to it.
+  EXPECT_EQ(dataSet->IRecordSet()->GetObject(2, serviceDataSet->ActiveBuffer()), own);
+  dataSet->Cancel();
+  // The server's value is the record's saved state.
+  EXPECT_EQ(Attribute("CITY"), Variant(AnsiString("Busan")));
+
+  // An attribute the server sends as null, then the whole value null.
+  Server().SetResult(kRefresh, Rows(VarArrayOf({Null(), Variant(480)})));
+  dataSet->Edit();
+  EXPECT_TRUE(VarIsNull(Attribute("CITY")));
+  EXPECT_EQ(Attribute("ZIP"), Variant(480));
+  dataSet->Cancel();
+  Server().SetResult(kRefresh, Rows(Null()));
+  dataSet->Edit();
+  EXPECT_TRUE(AddressIsNull());
+  EXPECT_TRUE(VarIsNull(Attribute("ZIP")));
+  dataSet->Cancel();
+  dataSet->Close();
 }
 
 }  // namespace

@@ -10,13 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/DBAccessUtils.h"
 #include "data/access/SqlClauses.h"
 #include "data/access/UniMetaData.h"
+#include "data/access/UniTransaction.h"
 #include "data/access/UniUpdateSQL.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/UniTestFixture.h"
 #include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestRecordSet.h"
+#include "data/access/tests/provider/TestTransaction.h"
 
 namespace tervane::testing {
 namespace {
@@ -36,6 +40,28 @@ TTestRows VersionRows() {
   return rows;
 }
 
+TTestRows ThreeVersionRows() {
+  TTestRows rows = VersionRows();
+  rows.Rows.push_back({Variant("main"), Variant("1.2.4")});
+  rows.Rows.push_back({Variant("main"), Variant("1.2.5")});
+  return rows;
+}
+
+// The ids-47 switches the record set received, in order.
+std::vector<AnsiString> LockSwitches(const TTestRecordSet& recordSet) {
+  std::vector<AnsiString> switches;
+  for (const AnsiString& call : recordSet.Log().Texts("SetProp"))
+    if (call.rfind("SetProp(47,", 0) == 0) switches.push_back(call);
+  return switches;
+}
+
+// Answers what the dataset asks its provider about array field names.
+class TArrayNamesQuery : public TUniQuery {
+ public:
+  using TUniQuery::TUniQuery;
+  using TCustomUniDataSet::NeedIndexedArrayFieldNames;
+};
+
 class UniDataSetTest : public UniComponentTestBase {
  protected:
   UniDataSetTest() {
@@ -47,6 +73,12 @@ class UniDataSetTest : public UniComponentTestBase {
   TTestRecordSet& RecordSet() const { return dynamic_cast<TTestRecordSet&>(*query->IRecordSet()); }
   TTestCommand& Command() const { return RecordSet().Command(); }
   std::vector<AnsiString> Executes() const { return Command().Log().Texts("Execute"); }
+  TTestUniProvider& Provider() const { return dynamic_cast<TTestUniProvider&>(*connection->GetProvider()); }
+  // The server transaction's starts; none before it exists.
+  static std::size_t Starts(TDATransaction& transaction) {
+    auto* server = dynamic_cast<TTestTransaction*>(transaction.ServerTransaction());
+    return server ? server->Log().Texts("StartTransaction").size() : 0;
+  }
 
   std::unique_ptr<TUniQuery> query;
 };
@@ -259,6 +291,103 @@ TEST_F(UniDataSetTest, TheProvidersTransactionIsTheConnectionsDefaultOne) {
   EXPECT_TRUE(connection->InTransaction());
   connection->Rollback();
   EXPECT_FALSE(query->PSInTransaction());
+}
+
+TEST_F(UniDataSetTest, ANewTransactionTakesEffectWhenTheUsesHeldInTheOldOneHaveEnded) {
+  Provider().SetMultipleTransactions(true);
+  connection->Options().SetDisconnectedMode(true);
+  TUniTransaction first(nullptr);
+  TUniTransaction second(nullptr);
+  first.SetDefaultConnection(connection.get());
+  second.SetDefaultConnection(connection.get());
+  server.SetResult(kVersionNative, ThreeVersionRows());
+  query->SQL().SetText(kVersionQuery);
+  query->ParamByName("code")->SetAsString("main");
+  query->SetTransaction(&first);
+
+  // Prepared and fetching: both uses were taken in the first transaction and end there.
+  query->Prepare();
+  query->SetFetchRows(1);
+  query->Open();
+  EXPECT_EQ(first.UseCount(), 2);
+  query->SetTransaction(&second);
+  EXPECT_EQ(query->Transaction(), &second);
+  EXPECT_EQ(query->ClientUsedTransaction(), &first);
+  query->Close();
+  EXPECT_EQ(query->ClientUsedTransaction(), &first);
+  query->UnPrepare();
+  EXPECT_FALSE(first.Active());
+  EXPECT_EQ(first.UseCount(), 0);
+  EXPECT_FALSE(second.Active());
+  EXPECT_EQ(query->ClientUsedTransaction(), &second);
+
+  // Remembered by a use that is over: the next use takes the new one.
+  query->SetTransaction(&first);
+  TDBAccessUtils::CheckConnection(query.get());
+  EXPECT_EQ(query->ClientUsedTransaction(), &first);
+  query->SetTransaction(&second);
+  EXPECT_EQ(query->ClientUsedTransaction(), &second);
+  const std::size_t secondStarts = Starts(second);
+  query->Open();
+  EXPECT_EQ(Starts(second), secondStarts + 1);
+  EXPECT_EQ(second.UseCount(), 1);
+  query->Close();
+  EXPECT_EQ(second.UseCount(), 0);
+  first.Rollback();
+}
+
+TEST_F(UniDataSetTest, ADestroyedTransactionIsNoLongerRemembered) {
+  Provider().SetMultipleTransactions(true);
+  auto transaction = std::make_unique<TUniTransaction>(nullptr);
+  transaction->SetDefaultConnection(connection.get());
+  server.SetResult(kVersionNative, VersionRows());
+  query->SQL().SetText(kVersionQuery);
+  query->SetTransaction(transaction.get());
+  query->Prepare();
+  EXPECT_EQ(query->ClientUsedTransaction(), transaction.get());
+
+  transaction.reset();
+
+  EXPECT_EQ(query->Transaction(), nullptr);
+  EXPECT_EQ(query->ClientUsedTransaction(), connection->DefaultTransaction());
+}
+
+TEST_F(UniDataSetTest, TheOneRowOpenForFieldInformationLocksTheRecordSetsFetchAll) {
+  server.SetResult(kVersionNative, ThreeVersionRows());
+  query->SQL().SetText(kVersionQuery);
+  query->ParamByName("code")->SetAsString("main");
+  query->SpecificOptions().Add("Test.FetchAll=True");
+
+  TCustomDADataSet::TQuickOpenState state;
+  query->QuickOpen(state, false);
+
+  ASSERT_TRUE(query->Active());
+  // The option line came while locked: the one-row open did not fetch everything.
+  EXPECT_FALSE(RecordSet().FetchAllRows());
+  EXPECT_EQ(query->RecordCount(), 1);
+  EXPECT_THAT(LockSwitches(RecordSet()), Contains("SetProp(47, True)"));
+  EXPECT_EQ(LockSwitches(RecordSet()).back(), "SetProp(47, False)");
+  EXPECT_FALSE(RecordSet().FetchAllLocked());
+
+  RecordSet().Log().Clear();
+  query->RestoreAfterQuickOpen(state, true);
+  EXPECT_FALSE(query->Active());
+  // Setting FetchAll back lifts the lock for that one call.
+  EXPECT_THAT(LockSwitches(RecordSet()),
+              ElementsAre("SetProp(47, True)", "SetProp(47, False)", "SetProp(47, True)", "SetProp(47, False)"));
+  // The line the lock held off reaches the record set at the next open.
+  query->Open();
+  EXPECT_TRUE(query->FetchAll());
+  EXPECT_EQ(query->RecordCount(), 3);
+}
+
+TEST_F(UniDataSetTest, ArrayFieldNamesAreIndexedWhenTheProviderSaysSo) {
+  TArrayNamesQuery names(nullptr);
+  EXPECT_FALSE(names.NeedIndexedArrayFieldNames());  // no connection, no provider
+  names.SetConnection(connection.get());
+  EXPECT_FALSE(names.NeedIndexedArrayFieldNames());
+  Provider().SetIndexedArrayFieldNames(true);
+  EXPECT_TRUE(names.NeedIndexedArrayFieldNames());
 }
 
 }  // namespace

@@ -110,6 +110,25 @@ TEST_F(UniParamsTest, ABlobOfAnotherClassIsReplacedByTheProvidersWithTheSameByte
   EXPECT_EQ(param.GetNativeParamObject(), native);
 }
 
+// A native blob with a server-side part, as a large object is.
+class TLinkedBlob : public TBlob {
+ public:
+  void Disconnect() override { ++disconnects; }
+  Integer disconnects = 0;
+};
+
+TEST_F(UniParamsTest, DisconnectingTheParametersReachesTheNativeBlob) {
+  TUniParam& param = Param(ftBlob);
+  auto* blob = dynamic_cast<TUniBlob*>(param.ParamObject());
+  ASSERT_NE(blob, nullptr);
+  params->DisconnectObjects();  // no native blob yet: nothing to reach
+
+  auto* native = new TLinkedBlob();
+  blob->SetNativeBlob(TSharedRef<TBlob>::Adopt(native));
+  params->DisconnectObjects();
+  EXPECT_EQ(native->disconnects, 1);
+}
+
 TEST_F(UniParamsTest, ANativeObjectNeedsAStatementOfAUniversalConnection) {
   TUniParams loose;
   auto* param = static_cast<TUniParam*>(loose.Add());

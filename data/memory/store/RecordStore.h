@@ -255,6 +255,8 @@ class TData : public TObject {
   void InitRecord(void* recBuf);
   // Adds the sub-field descriptors of an object or array field.
   void InitObjectFields(TObjectType* objectType, TFieldDesc* parent);
+  // The path of a sub-field below its top-level field (ADDR.CITY -> CITY, LINES[0]) and that field.
+  static AnsiString SubFieldPath(const TFieldDesc* field, const TFieldDesc*& root);
   bool HasFilter() const { return OnFilterRecord.Assigned() || FilterFunc.Assigned() || parsedFilter_; }
   // The stored record gets its own copies of the buffer's Variant and heap values.
   void EditRecord(void* recBuf);
@@ -365,8 +367,6 @@ class TData : public TObject {
   // "_2"..., an unnamed field "_" + its place.
   void MakeUniqueNames();
   void LayOutFields();
-  // The path of a sub-field below its top-level field (ADDR.CITY -> CITY, LINES[0]) and that field.
-  static AnsiString SubFieldPath(const TFieldDesc* field, const TFieldDesc*& root);
   TDBObject* SubFieldObject(const TFieldDesc* field, void* recBuf, AnsiString& path);
   void PutSubFieldValue(const TFieldDesc* field, void* recBuf, const void* value);
   bool SubFieldIsNull(const TFieldDesc* field, void* recBuf);

@@ -84,6 +84,11 @@ class TTestUniProvider : public TUniProvider {
   // The test connection knows a database and a port (ids 38 and 39).
   bool IsDatabaseSupported() const override { return true; }
   bool IsPortSupported() const override { return true; }
+  // Off unless a test switches it on.
+  bool IsMultipleTransactionsSupported() const override { return multipleTransactions_; }
+  void SetMultipleTransactions(bool value) { multipleTransactions_ = value; }
+  bool NeedIndexedArrayFieldNames() const override { return indexedArrayFieldNames_; }
+  void SetIndexedArrayFieldNames(bool value) { indexedArrayFieldNames_ = value; }
 
   TCRConnectionParametersClass GetConnectionParametersClass() const override;
   TCRConnectionPoolManagerClass GetConnectionPoolingManagerClass() const override;
@@ -116,6 +121,10 @@ class TTestUniProvider : public TUniProvider {
   TOptionsList& GetConnectionOptions() override;
   TOptionsList& GetSQLOptions() override;
   TOptionsList& GetDataSetOptions() override;
+
+ private:
+  bool multipleTransactions_ = false;
+  bool indexedArrayFieldNames_ = false;
 };
 
 // Adds the "Test" description (the registry must exist) and registers the provider.

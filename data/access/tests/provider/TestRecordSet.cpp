@@ -1,6 +1,10 @@
 #include "data/access/tests/provider/TestRecordSet.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "data/access/tests/provider/TestObject.h"
+#include "data/memory/store/ObjectTypes.h"
 
 namespace tervane::testing {
 
@@ -58,7 +62,65 @@ void TTestRecordSet::InternalInitFields() {
     field.SetFieldNo(static_cast<Word>(FieldCount() + 1));
     field.SetActualFieldNo(static_cast<Word>(i + 1));
     Fields().Add(std::move(desc));
+    if (column.ObjectType) {
+      field.SetObjectType(column.ObjectType);
+      InitObjectFields(column.ObjectType, &field);
+    }
   }
+}
+
+bool TTestRecordSet::IsComplexFieldType(Word dataType) {
+  return dataType == dtObject || dataType == dtArray || TCRRecordSet::IsComplexFieldType(dataType);
+}
+
+void TTestRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) {
+  TFieldDesc* field = Fields().Items(fieldIndex);
+  if (field->HasParent() || (field->DataType() != dtObject && field->DataType() != dtArray)) {
+    TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlobs);
+    return;
+  }
+  WriteRef(recBuf, field, new TTestObject(field->ObjectType()));
+}
+
+void TTestRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs) {
+  TCRRecordSet::CopyComplexFields(source, dest, withBlobs);
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = Fields().Items(i);
+    if (field->HasParent() || (field->DataType() != dtObject && field->DataType() != dtArray)) continue;
+    auto* from = static_cast<TTestObject*>(ReadRef(source, field));
+    auto* to = static_cast<TTestObject*>(ReadRef(dest, field));
+    if (from && to && from != to) to->CopyFrom(*from);
+  }
+}
+
+void TTestRecordSet::PutObject(void* record, TFieldDesc* field, const Variant& values) {
+  if (VarIsNull(values) || VarIsEmpty(values)) {
+    SetNull(field->FieldNo(), record, true);
+    return;
+  }
+  auto* object = static_cast<TDBObject*>(GetObject(field->FieldNo(), record));
+  int element = VarArrayLowBound(values, 1);
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* sub = Fields().Items(i);
+    if (!sub->HasParent() || sub->DataType() == dtObject || sub->DataType() == dtArray) continue;
+    const TFieldDesc* root = nullptr;
+    const AnsiString path = SubFieldPath(sub, root);
+    if (root != field || element > VarArrayHighBound(values, 1)) continue;
+    const Variant value = values.GetElement(element++);
+    if (VarIsNull(value) || VarIsEmpty(value)) {
+      object->SetAttributeValue(path, nullptr);
+    } else if (sub->DataType() == dtString) {
+      const AnsiString text = VarToStr(value);
+      object->SetAttributeValue(path, text.c_str());
+    } else {
+      // Integers in the exchange form: the value at the start of an 8-byte slot.
+      char slot[8] = {};
+      const Integer number = value.AsInteger();
+      std::memcpy(slot, &number, sizeof number);
+      object->SetAttributeValue(path, slot);
+    }
+  }
+  SetNull(field->FieldNo(), record, false);
 }
 
 void TTestRecordSet::FetchAll() {
@@ -119,7 +181,11 @@ void TTestRecordSet::PutRow(void* record, const TTestCommand::TRow& row) {
     TFieldDesc* field = Fields().Items(i);
     if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
     const std::size_t column = static_cast<std::size_t>(field->ActualFieldNo()) - 1;
-    if (column < row.size()) PutFieldAsVariant(field->FieldNo(), record, row[column], false);
+    if (column >= row.size()) continue;
+    if (field->DataType() == dtObject || field->DataType() == dtArray)
+      PutObject(record, field, row[column]);
+    else
+      PutFieldAsVariant(field->FieldNo(), record, row[column], false);
   }
   // A fetched value is no change: its blobs keep no rollback copy.
   CommitBlobs(record);

@@ -38,10 +38,17 @@ class TTestRecordSet : public TCRRecordSet {
   void SetToEnd() override;
   // One block; nothing before the statement is executed, nor forward once its rows are all read.
   bool Fetch(bool backward) override;
+  // Object and array columns hold a TTestObject.
+  bool IsComplexFieldType(Word dataType) override;
+  void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) override;
+  // An edited record's stored copy gets the object values too.
+  void CopyComplexFields(void* source, void* dest, bool withBlobs) override;
 
  private:
   bool FetchBlock(bool backward);
   void PutRow(void* record, const TTestCommand::TRow& row);
+  // The sub-fields of an object column from a Variant array of their values in order.
+  void PutObject(void* record, TFieldDesc* field, const Variant& values);
 
   TTestCallLog log_;
   bool canFetchBack_ = false;

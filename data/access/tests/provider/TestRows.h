@@ -10,6 +10,10 @@
 #include "platform/Types.h"
 #include "platform/Variant.h"
 
+namespace tervane {
+class TObjectType;
+}
+
 namespace tervane::testing {
 
 struct TTestColumn {
@@ -32,6 +36,9 @@ struct TTestColumn {
   bool AutoIncrement = false;
   // The server's default expression.
   AnsiString DefaultExpr{};
+  // The type of an object or array column (owned by the test); its value in a row is a Variant
+  // array of the values of its sub-fields in order, or null.
+  TObjectType* ObjectType = nullptr;
 };
 
 struct TTestRows {
