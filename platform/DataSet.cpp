@@ -359,7 +359,9 @@ void TDataSet::SetBufferCount(Integer value) {
   SetBufListSize(value);
   bufferCount_ = value;
   GetNextRecords();
-  if (recordCount_ < bufferCount_) GetPriorRecords();
+  // A forward-only cursor has nothing before it to fill the window with (an empty result would
+  // otherwise fail to open).
+  if (recordCount_ < bufferCount_ && !uniDirectional_) GetPriorRecords();
   ForEachLink([](TDataLink* link) {
     if (link->active_) link->UpdateRange();
   });

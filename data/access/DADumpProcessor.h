@@ -111,10 +111,10 @@ class TDADumpProcessor : public TObject {
   // connection.
   virtual void CreateQuery();
   void DoBackupProgress(const AnsiString& objectName, Integer objectNum, Integer objectCount, Integer percent);
-
- private:
   // Every table of the connection, as its metadata lists them for the current schema.
   void GetConnectionTableNames(TStrings& names);
+
+ private:
 
   IDADumpOwner& owner_;
   std::unique_ptr<TCustomDADataSet> internalQuery_;

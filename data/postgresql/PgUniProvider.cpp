@@ -8,6 +8,7 @@
 #include "data/memory/store/CompressedBlob.h"
 #include "data/postgresql/PgConnectionPool.h"
 #include "data/postgresql/PgDataSetService.h"
+#include "data/postgresql/PgDumpProcessor.h"
 #include "data/postgresql/PgDataTypeMap.h"
 #include "data/postgresql/PgObjects.h"
 #include "data/postgresql/PgPropIds.h"
@@ -79,7 +80,7 @@ TDAScriptProcessorClass TPostgreSQLUniProvider::GetScriptProcessorClass() const 
   return TDAScriptProcessorClass::Of<TPgScriptProcessor>();
 }
 TDADumpProcessorClass TPostgreSQLUniProvider::GetDumpProcessorClass() const {
-  return TDADumpProcessorClass::Of<TDADumpProcessor>();
+  return TDADumpProcessorClass::Of<TCustomPgDumpProcessor>();
 }
 TCRLoaderClass TPostgreSQLUniProvider::GetLoaderClass() const { return TCRLoaderClass::Of<TPgSQLLoader>(); }
 TCRAlerterClass TPostgreSQLUniProvider::GetAlerterClass() const { return TCRAlerterClass::Of<TPgSQLAlerter>(); }

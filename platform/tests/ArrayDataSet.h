@@ -29,6 +29,7 @@ class TArrayDataSet : public TDataSet {
   const std::string& GetRecordLog() const { return getRecordLog_; }
   void ClearGetRecordLog() { getRecordLog_.clear(); }
   void SetReadOnly(bool value) { readOnly_ = value; }
+  using TDataSet::SetUniDirectional;
   // The blobs the dataset was told to close.
   std::vector<std::string> ClosedBlobs() const { return closedBlobs_; }
   void CloseBlob(TField* field) override { closedBlobs_.push_back(field->FieldName()); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DataLinks.h"
+#include "platform/DatabaseError.h"
 #include "platform/DataSet.h"
 #include "platform/tests/ArrayDataSet.h"
 
@@ -472,6 +473,16 @@ TEST(DataSetNavigation, NestedDataSetFollowsItsParent) {
   EXPECT_TRUE(parent->NestedDataSets().empty());
 }
 
+
+TEST(DataSetNavigation, AForwardOnlyDataSetOpensOnAnEmptyResultAndStillRefusesToGoBack) {
+  auto dataSet = MakeNumbers(0);
+  dataSet->Close();
+  dataSet->SetUniDirectional(true);
+  dataSet->Open();
+  EXPECT_TRUE(dataSet->Active());
+  EXPECT_TRUE(dataSet->Eof());
+  EXPECT_THROW(dataSet->Prior(), EDatabaseError);
+}
 
 }  // namespace
 }  // namespace tervane

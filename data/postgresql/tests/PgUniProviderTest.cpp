@@ -26,6 +26,7 @@
 #include "data/postgresql/PgScriptProcessor.h"
 #include "data/postgresql/PgServerEnumerator.h"
 #include "data/postgresql/PgSqlFormatter.h"
+#include "data/postgresql/PgDumpProcessor.h"
 #include "data/postgresql/PgUniProvider.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -82,6 +83,7 @@ TEST_F(PgUniProviderTest, RegisteredUnderItsNameWithTheProvidersClasses) {
   EXPECT_EQ(&provider->GetServerEnumeratorClass().Info(), &TPgServerEnumerator::StaticClass());
   EXPECT_EQ(&Provider().GetDataSetServiceClass().Info(), &TCustomPgDataSetService::StaticClass());
   EXPECT_EQ(&provider->GetScriptProcessorClass().Info(), &TPgScriptProcessor::StaticClass());
+  EXPECT_EQ(&provider->GetDumpProcessorClass().Info(), &TCustomPgDumpProcessor::StaticClass());
   EXPECT_EQ(provider->GetFieldTypeMapClass().GetFieldType(108), ftOraBlob);
   EXPECT_EQ(provider->GetFieldTypeMapClass().GetDataType(ftOraBlob), 108);
 
