@@ -138,6 +138,14 @@ TPgTypeMapping TPgSQLTypes::MapType(Integer oid, Integer length, Integer scale, 
 
     switch (dataType) {
       case dtString:
+        // A numeric read as text needs room beyond its digits for the sign, the point and the
+        // zero before a point (precision 3, scale 3 prints "-0.123"); the digits are the
+        // precision, or the scale where it is the larger. A scale above 1000 is a negative one
+        // in the modifier's 11 bits: that many zeros follow the digits, and there is no point.
+        if (subType == dtPgNumeric && m.Length > 0) {
+          const Integer digits = m.Scale > 1000 ? m.Length + (2048 - m.Scale) : std::max(m.Length, m.Scale);
+          m.Length = digits + 3;
+        }
         if (m.Length == 0 && subType != dtCursor && subType != dtPgVoid && subType != dtPgName &&
             subType != dtPgChar) {
           if (switches.UnknownAsString)

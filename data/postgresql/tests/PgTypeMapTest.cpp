@@ -85,6 +85,12 @@ TEST(PgTypeMap, MapsEachTypeUnderItsSwitches) {
       {"numeric(10,2) fmtbcd", pg_oid::Numeric, Numeric(10, 2), "BF", dtBcd, dtPgNumeric, 10, 2, 34},
       {"numeric(40,35) fmtbcd", pg_oid::Numeric, Numeric(40, 35), "f", dtBcd, dtPgNumeric, 32, 32, 34},
       {"numeric", pg_oid::Numeric, -1, "", dtFloat, dtPgNumeric, 0, 0, 8},
+      // As text, room for the sign, the point and a leading zero besides the digits.
+      {"numeric(10,2) as text", pg_oid::Numeric, Numeric(10, 2), "A", dtString, dtPgNumeric, 13, 2, 14},
+      {"numeric(3,3) as text", pg_oid::Numeric, Numeric(3, 3), "A", dtString, dtPgNumeric, 6, 3, 7},
+      {"numeric(30,10) as text", pg_oid::Numeric, Numeric(30, 10), "A", dtString, dtPgNumeric, 33, 10, 34},
+      {"numeric(2,-3) as text", pg_oid::Numeric, Numeric(2, 2048 - 3), "A", dtString, dtPgNumeric, 8, 2045, 9},
+      {"numeric as text", pg_oid::Numeric, -1, "A", dtMemo, dtPgNumeric, 0, 0, Ptr},
       {"date", pg_oid::Date, -1, "", dtDate, dtPgDate, 0, 0, 8},
       {"date object", pg_oid::Date, -1, "d", dtPgDate, dtPgDate, 0, 0, Ptr},
       {"time(0)", pg_oid::Time, 0, "", dtTime, dtPgTime, 0, -6, 8},
