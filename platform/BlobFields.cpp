@@ -1,7 +1,9 @@
 #include "platform/BlobFields.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <limits>
+#include <memory>
 
 #include "platform/CodePage.h"
 #include "platform/DataSet.h"
@@ -12,6 +14,31 @@ namespace tervane {
 using namespace db_text;
 
 // TBlobField
+
+namespace {
+
+constexpr std::size_t kMaxBlobFieldRead = std::numeric_limits<Integer>::max();
+
+// The field's whole value as stored bytes.
+AnsiString ReadBlobFieldValue(const TBlobField& field) {
+  if (!field.DataSet()) DatabaseErrorFmt(SDataSetMissing, {field.DisplayName()});
+  std::unique_ptr<TStream> stream = field.DataSet()->CreateBlobStream(const_cast<TBlobField*>(&field), bmRead);
+  if (!stream) return {};
+  // One read of the whole value: each read of a blob held in the other character width converts the
+  // whole value, so reading in small blocks would convert it once per block.
+  AnsiString value(static_cast<std::size_t>(std::max<Int64>(stream->Size(), 0)), '\0');
+  std::size_t filled = 0;
+  while (filled < value.size()) {
+    const Integer read = stream->Read(value.data() + filled,
+                                      static_cast<Integer>(std::min<std::size_t>(value.size() - filled, kMaxBlobFieldRead)));
+    if (read <= 0) break;
+    filled += static_cast<std::size_t>(read);
+  }
+  value.resize(filled);
+  return value;
+}
+
+}  // namespace
 
 TBlobField::TBlobField(TComponent* owner) : TField(owner) { SetDataTypeValue(ftBlob); }
 
@@ -24,17 +51,8 @@ void TBlobField::CheckTypeSize(Integer size) const {
 }
 
 TBytes TBlobField::ReadAll() const {
-  if (!DataSet()) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
-  if (!stream) return {};
-  std::vector<Byte> data;
-  Byte chunk[4096];
-  for (;;) {
-    Integer read = stream->Read(chunk, static_cast<Integer>(sizeof chunk));
-    if (read <= 0) break;
-    data.insert(data.end(), chunk, chunk + read);
-  }
-  return TBytes(data.data(), data.size());
+  const AnsiString value = ReadBlobFieldValue(*this);
+  return TBytes(value.data(), value.size());
 }
 
 void TBlobField::WriteAll(const void* data, std::size_t length) {
@@ -55,7 +73,7 @@ Integer TBlobField::BlobSize() const {
   return stream ? static_cast<Integer>(stream->Size()) : 0;
 }
 
-AnsiString TBlobField::AsString() const { return ReadAll().ToString(); }
+AnsiString TBlobField::AsString() const { return ReadBlobFieldValue(*this); }
 void TBlobField::SetAsString(const AnsiString& value) { WriteAll(value.data(), value.size()); }
 TBytes TBlobField::AsBytes() const { return ReadAll(); }
 void TBlobField::SetAsBytes(const TBytes& value) { WriteAll(value.Data(), value.Length()); }

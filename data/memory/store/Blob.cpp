@@ -64,6 +64,8 @@ std::vector<WideChar> ToUnits(const AnsiString& bytes) {
 
 UInt64 AnsiLength(const WideChar* text, std::size_t count) {
   if (count == 0) return 0;
+  // Every ANSI code page keeps ASCII as single bytes: plain text needs no conversion to be measured.
+  if (std::all_of(text, text + count, [](WideChar unit) { return unit < 0x80; })) return count;
   return static_cast<UInt64>(
       WideToMultiByte(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
 }
@@ -310,6 +312,11 @@ void TBlob::SetAsString(const AnsiString& text) {
 WideString TBlob::GetAsWideString() {
   if (!isUnicode_) return AnsiToWide(GetAsString());
   Cardinal size = GetSize();
+  if (size % 2 == 0) {
+    WideString text(size / 2, u'\0');
+    if (size > 0) text.resize(Read(0, size, text.data()) / 2);
+    return text;
+  }
   AnsiString bytes(size, '\0');
   if (size > 0) bytes.resize(Read(0, size, bytes.data()));
   WideString text(bytes.size() / 2, u'\0');

@@ -7,6 +7,7 @@
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "platform/Bcd.h"
+#include "platform/CodePage.h"
 
 namespace tervane::test {
 namespace {
@@ -107,6 +108,23 @@ TEST(MemDataSetBuffers, ActiveBufferFollowsTheState) {
   saved = empty.SetTempState(dsBlockRead);
   EXPECT_EQ(empty.GetActiveRecBuf(), nullptr);
   empty.RestoreState(saved);
+}
+
+// A UTF-16 memo read as 8-bit text comes back whole, past any block size and whatever its mix of
+// plain and double-byte characters.
+TEST(MemDataSetValues, WideMemoReadsWholeAsAnsiText) {
+  WideString ascii(5000, u'a');
+  WideString mixed;
+  for (int i = 0; i < 3000; ++i) mixed += (i % 3 == 0) ? u"\uD55Cx" : u"y";
+  for (const WideString& text : {ascii, mixed, WideString(u"\uAE00")}) {
+    TTestMemDataSet dataSet({{"WM", dtWideMemo}}, {{Variant(text)}});
+    dataSet.Open();
+    TField* memo = dataSet.FieldByName("WM");
+    const AnsiString expected = WideToAnsi(text);
+    EXPECT_EQ(memo->AsString(), expected) << text.size();
+    EXPECT_EQ(memo->AsBytes().Length(), expected.size()) << text.size();
+    EXPECT_EQ(memo->AsWideString(), text) << text.size();
+  }
 }
 
 // Every field type through the TField accessors: read as loaded, written, posted, read back.
