@@ -116,8 +116,8 @@ def main():
                      "net.ipv4.ip_unprivileged_port_start=%d (sysctl)" % (args.port, args.port))
         except OSError as error:
             sys.exit("launcher-site: cannot listen on %s:%d: %s" % (address, args.port, error))
-    for spec in args.relay:
-        address, port, target = spec.split(":")
+    for forwarding in args.relay:
+        address, port, target = forwarding.split(":")
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:

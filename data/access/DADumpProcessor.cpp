@@ -149,16 +149,7 @@ void TDADumpProcessor::BackupData(const AnsiString& tableName, const AnsiString&
   AddLine(AnsiString());
   if (options.AddDelete) AddLine("DELETE FROM " + objectName + ";");
   if (!dataSet->Eof()) {
-    AnsiString prefix = "INSERT INTO " + objectName;
-    if (options.CompleteInsert || !query.empty()) {
-      prefix += "(";
-      for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
-        if (i > 0) prefix += ", ";
-        prefix += QuoteName(dataSet->Fields()[i]->FieldName());
-      }
-      prefix += ")";
-    }
-    prefix += " VALUES (";
+    const AnsiString prefix = InsertPrefix(*dataSet, objectName, options.CompleteInsert || !query.empty());
     for (; !dataSet->Eof(); dataSet->Next()) {
       AnsiString line = prefix;
       for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
@@ -218,6 +209,21 @@ TSQLInfo& TDADumpProcessor::GetSQLInfo() {
   TCRCommand* command = internalQuery_->ICommand();
   Assert(command != nullptr, kDumpModule, __LINE__);
   return command->GetSQLInfo();
+}
+
+AnsiString TDADumpProcessor::InsertPrefix(TCustomDADataSet& dataSet, const AnsiString& objectName,
+                                          bool withFieldList) {
+  AnsiString prefix = "INSERT INTO " + objectName;
+  if (withFieldList) {
+    prefix += "(";
+    for (Integer i = 0; i < dataSet.FieldCount(); ++i) {
+      if (i > 0) prefix += ", ";
+      prefix += QuoteName(dataSet.Fields()[i]->FieldName());
+    }
+    prefix += ")";
+  }
+  prefix += " VALUES (";
+  return prefix;
 }
 
 AnsiString TDADumpProcessor::QuoteName(const AnsiString& name) {

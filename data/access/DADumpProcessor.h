@@ -102,6 +102,8 @@ class TDADumpProcessor : public TObject {
   virtual TSQLInfo& GetSQLInfo();
   // Quoted when the QuoteNames option is set or the dialect says the name needs it.
   virtual AnsiString QuoteName(const AnsiString& name);
+  // "INSERT INTO name", with the dataset's quoted field names when asked, then " VALUES (".
+  AnsiString InsertPrefix(TCustomDADataSet& dataSet, const AnsiString& objectName, bool withFieldList);
   // The base knows no property: EAssertionFailed whose message is the id.
   virtual bool SetProp(TPropId id, const Variant& value);
   virtual bool GetProp(TPropId id, Variant& value);

@@ -105,16 +105,7 @@ void TCustomPgDumpProcessor::BackupTable(const AnsiString& schema, const AnsiStr
   AddLine(AnsiString());
   if (options.AddDelete) AddLine("DELETE FROM " + tableName + ";");
   if (!dataSet->Eof()) {
-    AnsiString prefix = "INSERT INTO " + tableName;
-    if (options.CompleteInsert || !query.empty()) {
-      prefix += "(";
-      for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
-        if (i > 0) prefix += ", ";
-        prefix += QuoteName(dataSet->Fields()[i]->FieldName());
-      }
-      prefix += ")";
-    }
-    prefix += " VALUES (";
+    const AnsiString prefix = InsertPrefix(*dataSet, tableName, options.CompleteInsert || !query.empty());
     const bool eString = PgConnection().VersionIsEqualOrHigher(9, 0);
     for (; !dataSet->Eof(); dataSet->Next()) {
       AnsiString line = prefix;
