@@ -25,6 +25,7 @@
 
 #include "data/access/ConnectionClients.h"
 #include "data/access/DAConnection.h"
+#include "data/access/DADataSet.h"
 #include "data/access/DATransaction.h"
 #include "data/access/ServerConnection.h"
 #include "platform/Component.h"
@@ -46,6 +47,9 @@ class TScenarioProvider {
   // The metadata class the metadata components get from the connection; none (the connection's
   // base answer) unless the provider offers one.
   virtual TCRMetaDataClass MetaDataClass() const { return {}; }
+  // A server dataset of the provider's own kind (its dataset service and field type map): the
+  // datasets of the data scenarios. A plain server dataset unless the provider has its own.
+  virtual std::unique_ptr<TCustomDADataSet> CreateDataSet(TComponent* owner);
   // Points the connection at the server with a login it accepts.
   virtual void Configure(TCustomDAConnection& connection) = 0;
   // Points the connection at a server that cannot be reached.

@@ -27,6 +27,10 @@ TCRCommandClass TPgScenarioProvider::CommandClass() const { return TCRCommandCla
 TCRRecordSetClass TPgScenarioProvider::RecordSetClass() const { return TCRRecordSetClass::Of<TPgSQLRecordSet>(); }
 TCRMetaDataClass TPgScenarioProvider::MetaDataClass() const { return TCRMetaDataClass::Of<TPgSQLMetaData>(); }
 
+std::unique_ptr<TCustomDADataSet> TPgScenarioProvider::CreateDataSet(TComponent* owner) {
+  return std::make_unique<TPgTestDataSet>(owner);
+}
+
 void TPgScenarioProvider::Configure(TCustomDAConnection& connection) {
   connection.SetServer("127.0.0.1");
   connection.SetUsername("rqvt");

@@ -19,6 +19,8 @@ class TPgScenarioProvider : public TScenarioProvider {
   TCRCommandClass CommandClass() const override;
   TCRRecordSetClass RecordSetClass() const override;
   TCRMetaDataClass MetaDataClass() const override;
+  // TPgTestDataSet.
+  std::unique_ptr<TCustomDADataSet> CreateDataSet(TComponent* owner) override;
   void Configure(TCustomDAConnection& connection) override;
   void ConfigureUnreachable(TCustomDAConnection& connection) override;
   void RunStatement(TCustomDAConnection& connection, TComponent* component) override;

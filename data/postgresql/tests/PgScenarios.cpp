@@ -1,12 +1,16 @@
-// The connection component's scenarios against the test cluster through the PostgreSQL provider.
+// The component scenarios against the test cluster through the PostgreSQL provider.
 
 #include "data/access/tests/ConnectionScenarios.h"
+#include "data/access/tests/DataScenarios.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 
 namespace tervane::testing {
 
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest,
-                         ::testing::Values(TScenarioProviderFactory{"PostgreSQL", &CreatePgScenarioProvider}),
-                         ScenarioProviderName);
+namespace {
+const TScenarioProviderFactory postgreSQL{"PostgreSQL", &CreatePgScenarioProvider};
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 
 }  // namespace tervane::testing
