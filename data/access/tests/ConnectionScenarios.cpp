@@ -15,6 +15,10 @@ std::string ScenarioProviderName(const ::testing::TestParamInfo<TScenarioProvide
   return info.param.name;
 }
 
+std::unique_ptr<TCustomDAConnection> TScenarioProvider::CreateConnection() {
+  return std::make_unique<TScenarioConnection>(nullptr, *this);
+}
+
 std::unique_ptr<TCustomDADataSet> TScenarioProvider::CreateDataSet(TComponent* owner) {
   return std::make_unique<TCustomDADataSet>(owner);
 }

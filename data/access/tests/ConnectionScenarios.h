@@ -47,6 +47,9 @@ class TScenarioProvider {
   // The metadata class the metadata components get from the connection; none (the connection's
   // base answer) unless the provider offers one.
   virtual TCRMetaDataClass MetaDataClass() const { return {}; }
+  // The connection of the data scenarios, not yet configured: a TScenarioConnection over this
+  // provider unless the provider's road goes through a connection component of its own.
+  virtual std::unique_ptr<TCustomDAConnection> CreateConnection();
   // A server dataset of the provider's own kind (its dataset service and field type map): the
   // datasets of the data scenarios. A plain server dataset unless the provider has its own.
   virtual std::unique_ptr<TCustomDADataSet> CreateDataSet(TComponent* owner);

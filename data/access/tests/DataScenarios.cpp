@@ -27,8 +27,8 @@ void DataScenarioTest::TearDown() {
   connection.reset();
 }
 
-std::unique_ptr<TScenarioConnection> DataScenarioTest::NewConnection() {
-  auto result = std::make_unique<TScenarioConnection>(nullptr, *provider);
+std::unique_ptr<TCustomDAConnection> DataScenarioTest::NewConnection() {
+  std::unique_ptr<TCustomDAConnection> result = provider->CreateConnection();
   result->SetLoginPrompt(false);
   provider->Configure(*result);
   result->Open();
@@ -70,7 +70,7 @@ TCustomDADataSet& DataScenarioTest::NewDataSet(const AnsiString& sql, TCustomDAC
   return dataSet;
 }
 
-TScenarioConnection& DataScenarioTest::SecondConnection() {
+TCustomDAConnection& DataScenarioTest::SecondConnection() {
   if (!second_) second_ = NewConnection();
   return *second_;
 }

@@ -49,7 +49,7 @@ class DataScenarioTest : public ::testing::TestWithParam<TScenarioProviderFactor
   // text; freed at tear-down, before the connections.
   TCustomDADataSet& NewDataSet(const AnsiString& sql = {}, TCustomDAConnection* on = nullptr);
   // Another session on the same server, connected; one per test.
-  TScenarioConnection& SecondConnection();
+  TCustomDAConnection& SecondConnection();
 
   // The current record's fields, as Rows writes a row.
   static std::string CurrentRow(const TCustomDADataSet& dataSet);
@@ -57,15 +57,15 @@ class DataScenarioTest : public ::testing::TestWithParam<TScenarioProviderFactor
   static std::vector<std::string> AllRows(TCustomDADataSet& dataSet);
 
   std::unique_ptr<TScenarioProvider> provider;
-  std::unique_ptr<TScenarioConnection> connection;
+  std::unique_ptr<TCustomDAConnection> connection;
 
  private:
-  std::unique_ptr<TScenarioConnection> NewConnection();
+  std::unique_ptr<TCustomDAConnection> NewConnection();
 
   std::string suffix_;
   std::vector<AnsiString> tables_;
   std::vector<std::unique_ptr<TCustomDADataSet>> dataSets_;
-  std::unique_ptr<TScenarioConnection> second_;
+  std::unique_ptr<TCustomDAConnection> second_;
 };
 
 // The suites, one per subject; a provider instantiates each.

@@ -1,11 +1,15 @@
 #include "data/postgresql/tests/PgScenarioProvider.h"
 
 #include "data/access/DBAccessUtils.h"
+#include "data/access/UniConnection.h"
+#include "data/access/UniDataSet.h"
+#include "data/access/UniProvider.h"
 #include "data/postgresql/PgSQLCommand.h"
 #include "data/postgresql/PgSQLGenerator.h"
 #include "data/postgresql/PgSQLMetaData.h"
 #include "data/postgresql/PgSQLRecordSet.h"
 #include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 
@@ -66,6 +70,31 @@ void TPgScenarioProvider::LoseConnection(TCustomDAConnection& connection) {
 }
 
 std::unique_ptr<TScenarioProvider> CreatePgScenarioProvider() { return std::make_unique<TPgScenarioProvider>(); }
+
+TPgUniScenarioProvider::TPgUniScenarioProvider() {
+  InitializeUniProviders();
+  RegisterPostgreSQLProvider();
+}
+
+TPgUniScenarioProvider::~TPgUniScenarioProvider() {
+  UnRegisterPostgreSQLProvider();
+  FinalizeUniProviders();
+}
+
+std::unique_ptr<TCustomDAConnection> TPgUniScenarioProvider::CreateConnection() {
+  auto connection = std::make_unique<TUniConnection>(nullptr);
+  connection->SetProviderName("PostgreSQL");
+  connection->SetPort(PgPort());
+  connection->SetDatabase("Tervane_Main");
+  connection->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+  return connection;
+}
+
+std::unique_ptr<TCustomDADataSet> TPgUniScenarioProvider::CreateDataSet(TComponent* owner) {
+  return std::make_unique<TUniQuery>(owner);
+}
+
+std::unique_ptr<TScenarioProvider> CreatePgUniScenarioProvider() { return std::make_unique<TPgUniScenarioProvider>(); }
 
 TDataSetServiceClass TPgTestDataSet::GetDataSetServiceClass() {
   return TDataSetServiceClass::Of<TCustomPgDataSetService>();

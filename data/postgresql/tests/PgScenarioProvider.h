@@ -33,6 +33,21 @@ class TPgScenarioProvider : public TScenarioProvider {
 
 std::unique_ptr<TScenarioProvider> CreatePgScenarioProvider();
 
+// The universal road to the same server: a universal connection with provider "PostgreSQL" and
+// the launcher's "PostgreSQL.UseUnicode=True", and universal queries on it. The provider is
+// registered while this lives.
+class TPgUniScenarioProvider : public TPgScenarioProvider {
+ public:
+  TPgUniScenarioProvider();
+  ~TPgUniScenarioProvider() override;
+
+  std::unique_ptr<TCustomDAConnection> CreateConnection() override;
+  // TUniQuery.
+  std::unique_ptr<TCustomDADataSet> CreateDataSet(TComponent* owner) override;
+};
+
+std::unique_ptr<TScenarioProvider> CreatePgUniScenarioProvider();
+
 // A server dataset as the provider's components make it.
 class TPgTestDataSet : public TCustomDADataSet {
   TERVANE_CLASS(TPgTestDataSet, TCustomDADataSet)

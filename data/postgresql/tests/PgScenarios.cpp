@@ -8,9 +8,11 @@ namespace tervane::testing {
 
 namespace {
 const TScenarioProviderFactory postgreSQL{"PostgreSQL", &CreatePgScenarioProvider};
+// The same server through the universal connection and query.
+const TScenarioProviderFactory universal{"UniversalPostgreSQL", &CreatePgUniScenarioProvider};
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
 
 }  // namespace tervane::testing
