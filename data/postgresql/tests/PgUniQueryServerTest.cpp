@@ -134,5 +134,63 @@ TEST_F(PgUniQueryServerTest, OpenNextWalksTheCursorsAFunctionReturns) {
   connection->Commit();
 }
 
+// DMLRefresh: the insert and the update return the record's values, so what the server put there
+// (the serial key, a column default, a trigger's changes) reaches the record without a refresh,
+// and the key is known for the next change.
+TEST_F(PgUniQueryServerTest, DMLRefreshReadsServerValuesBackIntoTheRecord) {
+  const AnsiString table = Own("uni_refresh_", "TABLE");
+  const AnsiString trigger = Own("uni_refresh_edit_", "FUNCTION");
+  Exec("CREATE TABLE " + table +
+       " (id serial PRIMARY KEY, name varchar(20), status varchar(40) DEFAULT 'new', edits integer DEFAULT 0, "
+       "doc bytea, note text DEFAULT 'memo')");
+  Exec("CREATE FUNCTION " + trigger +
+       "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.edits := OLD.edits + 1; "
+       "NEW.status := 'edited ' || upper(NEW.name); RETURN NEW; END $$");
+  Exec("CREATE TRIGGER edits BEFORE UPDATE ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + trigger + "()");
+  Exec("INSERT INTO " + table + " (name) VALUES ('first')");
+
+  query->SQL().SetText("SELECT id, name, status, edits, doc, note FROM " + table + " ORDER BY id");
+  query->SetKeyFields("id");
+  // Not an option of the provider: the line changes nothing.
+  query->SpecificOptions().Add("PostgreSQL.DMLRefresh=True");
+  query->Open();
+  EXPECT_FALSE(Service().DMLRefresh());
+  query->Close();
+  query->SetDMLRefresh(true);
+  query->Open();
+  EXPECT_TRUE(Service().DMLRefresh());
+
+  query->Append();
+  query->FieldByName("name")->SetAsString("second");
+  TDAParams params(nullptr);
+  // Every column but the blob and memo ones (bytea, text) is returned.
+  EXPECT_THAT(AnsiString(Service().SQLGenerator().GenerateSQL(stInsert, true, -1, &params)),
+              ::testing::EndsWith("\r\nRETURNING\r\n  id, name, status, edits"));
+  query->Post();
+  const AnsiString key = Scalar("SELECT id FROM " + table + " WHERE name = 'second'");
+  EXPECT_EQ(query->FieldByName("id")->AsString(), key);
+  EXPECT_EQ(query->FieldByName("status")->AsString(), "new");
+  EXPECT_EQ(query->FieldByName("edits")->AsInteger(), 0);
+
+  // The trigger's values come back; the key is known, so a second change finds the row.
+  for (const char* name : {"renamed", "again"}) {
+    query->Edit();
+    query->FieldByName("name")->SetAsString(name);
+    query->Post();
+  }
+  EXPECT_EQ(query->FieldByName("status")->AsString(), "edited AGAIN");
+  EXPECT_EQ(query->FieldByName("edits")->AsInteger(), 2);
+  EXPECT_EQ(Scalar("SELECT status || '/' || edits FROM " + table + " WHERE id = " + key), "edited AGAIN/2");
+
+  // The row read first changes the same way.
+  query->First();
+  query->Edit();
+  query->FieldByName("name")->SetAsString("one");
+  query->Post();
+  EXPECT_EQ(query->FieldByName("status")->AsString(), "edited ONE");
+  EXPECT_EQ(query->FieldByName("edits")->AsInteger(), 1);
+  query->Close();
+}
+
 }  // namespace
 }  // namespace tervane::testing
