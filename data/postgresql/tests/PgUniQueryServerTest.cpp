@@ -26,6 +26,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// A query whose refresh options a test sets (a program sets them where the form is described).
+class TRefreshingUniQuery : public TUniQuery {
+ public:
+  using TUniQuery::TUniQuery;
+  using TCustomDADataSet::SetRefreshOptions;
+};
+
 class PgUniQueryServerTest : public ::testing::Test {
  protected:
   PgUniQueryServerTest() {
@@ -43,7 +50,7 @@ class PgUniQueryServerTest : public ::testing::Test {
     connection->Open();
     // Names of their own: host and Wine runs may share the cluster.
     suffix = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
-    query = std::make_unique<TUniQuery>(nullptr);
+    query = std::make_unique<TRefreshingUniQuery>(nullptr);
     query->SetConnection(connection.get());
   }
   ~PgUniQueryServerTest() override {
@@ -77,7 +84,7 @@ class PgUniQueryServerTest : public ::testing::Test {
   TCustomPgDataSetService& Service() { return dynamic_cast<TCustomPgDataSetService&>(*query->DADataSetService()); }
 
   std::unique_ptr<TUniConnection> connection;
-  std::unique_ptr<TUniQuery> query;
+  std::unique_ptr<TRefreshingUniQuery> query;
   std::string suffix;
   std::vector<AnsiString> drops;
 };
@@ -190,6 +197,91 @@ TEST_F(PgUniQueryServerTest, DMLRefreshReadsServerValuesBackIntoTheRecord) {
   EXPECT_EQ(query->FieldByName("status")->AsString(), "edited ONE");
   EXPECT_EQ(query->FieldByName("edits")->AsInteger(), 1);
   query->Close();
+}
+
+// A serial key the insert leaves to the server: a plain insert does not learn it, so the record
+// cannot be found again by its key; KeySequence with the column's own sequence (the value comes
+// back through RETURNING) makes the key known.
+TEST_F(PgUniQueryServerTest, ASerialKeyIsKnownAfterTheInsertOnlyWhenTakenFromItsSequence) {
+  const AnsiString table = Own("uni_serial_", "TABLE");
+  Exec("CREATE TABLE " + table + " (id serial PRIMARY KEY, name varchar(20))");
+  query->SQL().SetText("SELECT id, name FROM " + table + " ORDER BY id");
+  query->SetKeyFields("id");
+  query->Open();
+  query->Append();
+  query->FieldByName("name")->SetAsString("plain");
+  query->Post();
+  EXPECT_TRUE(query->FieldByName("id")->IsNull());
+  EXPECT_EQ(query->LastInsertId(), 0);  // servers since 12 report no row OID
+  query->Edit();
+  query->FieldByName("name")->SetAsString("changed");
+  EXPECT_EQ(RaisedMessage([&] { query->Post(); }), "Update failed. Found 0 records");
+  query->Cancel();
+  EXPECT_EQ(Scalar("SELECT name FROM " + table), "plain");
+  query->Close();
+
+  query->SpecificOptions().Add("PostgreSQL.KeySequence=" + table + "_id_seq");
+  query->Open();
+  query->Append();
+  query->FieldByName("name")->SetAsString("keyed");
+  query->Post();
+  EXPECT_EQ(query->FieldByName("id")->AsString(), Scalar("SELECT id FROM " + table + " WHERE name = 'keyed'"));
+  query->Edit();
+  query->FieldByName("name")->SetAsString("found");
+  query->Post();
+  EXPECT_EQ(Scalar("SELECT string_agg(name, ',' ORDER BY id) FROM " + table), "plain,found");
+  query->Close();
+}
+
+// Tables have no row OIDs since server 12: no field is a system column named oid, so no dataset
+// gets an identity field. The catalogs keep their identifiers in an ordinary oid column, which
+// reads as a number and serves as a key through the catalog's unique index.
+TEST_F(PgUniQueryServerTest, OidColumnsReadAsNumbersAndTheCatalogsRefreshByOid) {
+  const AnsiString table = Own("uni_oid_", "TABLE");
+  drops.push_back("DROP TABLE IF EXISTS " + table + "_renamed");
+  Exec("CREATE TABLE " + table + " (id integer PRIMARY KEY, name varchar(20), oid oid)");
+  Exec("INSERT INTO " + table + " VALUES (1, 'a', 77)");
+  auto keys = [this] {
+    std::vector<AnsiString> names;
+    for (TCRFieldDesc* desc : Service().GetKeyFieldDescs(false)) names.push_back(desc->Name());
+    return names;
+  };
+
+  query->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  query->SQL().SetText("SELECT oid, relname FROM pg_catalog.pg_class WHERE relname = :name");
+  query->ParamByName("name")->SetAsString(table);
+  query->Open();
+  EXPECT_EQ(query->FieldByName("oid")->DataType(), ftInteger);
+  EXPECT_EQ(query->FieldByName("oid")->AsString(), Scalar("SELECT '" + table + "'::regclass::oid"));
+  EXPECT_EQ(Service().IdentityField(), nullptr);
+  EXPECT_EQ(keys(), std::vector<AnsiString>{"oid"});
+  Exec("ALTER TABLE " + table + " RENAME TO " + table + "_renamed");
+  query->Edit();  // refreshed by its oid first
+  EXPECT_EQ(query->FieldByName("relname")->AsString(), table + "_renamed");
+  query->Cancel();
+  query->Close();
+  Exec("ALTER TABLE " + table + "_renamed RENAME TO " + table);
+
+  // A user column named oid (a large-object reference unless OIDAsInt), and a system column given
+  // that name: neither is an identity field, the key stays the primary key.
+  query->SetRefreshOptions(TRefreshOptions{});
+  query->SpecificOptions().Add("PostgreSQL.OIDAsInt=True");
+  struct Case {
+    const char* columns;
+    const char* name;
+  } cases[] = {{"id, name, oid", "user column"}, {"tableoid AS oid, id, name", "system column"}};
+  for (const Case& c : cases) {
+    query->SQL().SetText("SELECT " + AnsiString(c.columns) + " FROM " + table);
+    query->Open();
+    EXPECT_EQ(query->FieldByName("oid")->DataType(), ftInteger) << c.name;
+    EXPECT_EQ(Service().IdentityField(), nullptr) << c.name;
+    EXPECT_EQ(keys(), std::vector<AnsiString>{"id"}) << c.name;
+    query->Edit();
+    query->FieldByName("name")->SetAsString(c.name);
+    query->Post();
+    EXPECT_EQ(Scalar("SELECT name FROM " + table), c.name);
+    query->Close();
+  }
 }
 
 }  // namespace
