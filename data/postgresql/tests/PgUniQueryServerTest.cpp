@@ -111,34 +111,48 @@ TEST_F(PgUniQueryServerTest, OpenNextWalksTheCursorsAFunctionReturns) {
   EXPECT_EQ(RaisedMessage([&] { query->Open(); }), "Active transaction is required for operations with REFCURSOR");
   EXPECT_FALSE(query->Active());
 
-  connection->StartTransaction();
-  query->Open();
-  ASSERT_EQ(query->Fields().Count(), 1);
-  EXPECT_EQ(query->Fields()[0]->FieldName(), "first");
-  EXPECT_EQ(query->RecordCount(), 3);
-  query->Last();
-  EXPECT_EQ(query->Fields()[0]->AsInteger(), 3);
+  // Prepared on the server, and through simple queries (the cursor fetched and closed by name).
+  for (bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared ? "unprepared" : "prepared");
+    query->SpecificOptions().SetValue("PostgreSQL.UnpreparedExecute", unprepared ? "True" : "False");
+    connection->StartTransaction();
+    query->Open();
+    EXPECT_EQ(dynamic_cast<TPgSQLCommand&>(*query->ICommand()).IsUnprepared(), unprepared);
+    ASSERT_EQ(query->Fields().Count(), 1);
+    EXPECT_EQ(query->Fields()[0]->FieldName(), "first");
+    EXPECT_EQ(query->RecordCount(), 3);
+    query->Last();
+    EXPECT_EQ(query->Fields()[0]->AsInteger(), 3);
 
-  ASSERT_TRUE(Service().OpenNext());
-  ASSERT_TRUE(query->Active());
-  ASSERT_EQ(query->Fields().Count(), 2);
-  EXPECT_EQ(query->Fields()[0]->FieldName(), "second");
-  EXPECT_EQ(query->RecordCount(), 2);
-  EXPECT_EQ(query->Fields()[0]->AsString(), "b1");
-  query->Next();
-  EXPECT_EQ(query->FieldByName("tens")->AsInteger(), 20);
+    ASSERT_TRUE(Service().OpenNext());
+    ASSERT_TRUE(query->Active());
+    ASSERT_EQ(query->Fields().Count(), 2);
+    EXPECT_EQ(query->Fields()[0]->FieldName(), "second");
+    EXPECT_EQ(query->RecordCount(), 2);
+    EXPECT_EQ(query->Fields()[0]->AsString(), "b1");
+    query->Next();
+    EXPECT_EQ(query->FieldByName("tens")->AsInteger(), 20);
 
-  ASSERT_TRUE(Service().OpenNext());
-  ASSERT_EQ(query->Fields().Count(), 1);
-  EXPECT_EQ(query->Fields()[0]->FieldName(), "third");
-  EXPECT_EQ(query->Fields()[0]->AsString(), "only");
+    ASSERT_TRUE(Service().OpenNext());
+    ASSERT_EQ(query->Fields().Count(), 1);
+    EXPECT_EQ(query->Fields()[0]->FieldName(), "third");
+    EXPECT_EQ(query->Fields()[0]->AsString(), "only");
 
-  // No further cursor: the dataset stays on the last one.
-  EXPECT_FALSE(Service().OpenNext());
-  EXPECT_TRUE(query->Active());
-  EXPECT_EQ(query->Fields()[0]->AsString(), "only");
-  query->Close();
-  connection->Commit();
+    // No further cursor: the dataset stays on the last one.
+    EXPECT_FALSE(Service().OpenNext());
+    EXPECT_TRUE(query->Active());
+    EXPECT_EQ(query->Fields()[0]->AsString(), "only");
+    query->Close();
+    // A closed dataset is simply opened: the function runs again and the first cursor shows. (Its
+    // named cursor lives on to the end of the transaction that opened it.)
+    connection->Commit();
+    connection->StartTransaction();
+    EXPECT_TRUE(Service().OpenNext());
+    EXPECT_EQ(query->Fields()[0]->FieldName(), "first");
+    EXPECT_EQ(query->RecordCount(), 3);
+    query->Close();
+    connection->Commit();
+  }
 }
 
 // DMLRefresh: the insert and the update return the record's values, so what the server put there
