@@ -141,6 +141,10 @@ class TCustomDADataSet : public TMemDataSet,
   // How the updater locks the record being changed.
   TLockMode LockMode() const { return lockMode_; }
   void SetLockMode(TLockMode value) { lockMode_ = value; }
+  // Inserts and updates read the values the server gave the record (defaults, triggers) back from
+  // the statement itself, where the provider can, instead of refreshing the record afterwards.
+  bool DMLRefresh() const { return dmlRefresh_; }
+  void SetDMLRefresh(bool value) { dmlRefresh_ = value; }
   const AnsiString& KeyFields() const { return keyFields_; }
   // The service drops the key fields it found.
   virtual void SetKeyFields(const AnsiString& value);
@@ -529,6 +533,7 @@ class TCustomDADataSet : public TMemDataSet,
   bool autoCommit_ = true;
   TRefreshOptions refreshOptions_;
   TLockMode lockMode_ = lmNone;
+  bool dmlRefresh_ = false;
   AnsiString keyFields_;
   AnsiString updatingTable_;
   AnsiString filterSQL_;

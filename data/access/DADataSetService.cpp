@@ -60,7 +60,7 @@ TCRTablesInfo* TDADataSetService::TablesInfo() const {
 
 TCustomDAConnection* TDADataSetService::UsedConnection() const { return dataSet_->UsedConnection(); }
 bool TDADataSetService::FullRefresh() const { return dataSet_->Options().FullRefresh(); }
-bool TDADataSetService::DMLRefresh() const { return false; }
+bool TDADataSetService::DMLRefresh() const { return dataSet_->DMLRefresh(); }
 bool TDADataSetService::IsApplyingCachedUpdates() const { return dataSet_->CachedUpdates() && dataSet_->Applying(); }
 bool TDADataSetService::AutoCommit() const { return dataSet_->AutoCommit(); }
 const AnsiString& TDADataSetService::KeyFields() const { return dataSet_->KeyFields(); }

@@ -563,6 +563,8 @@ void TPgSQLProtocol::SimpleQuery(TPgSQLStatement& statement, const AnsiString& s
   if (wait) ProcessMessages();
 }
 
+AnsiString TPgSQLProtocol::CursorIdentifier(const AnsiString& name) { return AnsiQuotedStr(name, '"'); }
+
 AnsiString TPgSQLProtocol::FetchText(const TPgSQLStatement& statement) {
   if (statement.FetchAll) return "FETCH ALL FROM " + statement.Name;
   return "FETCH FORWARD " + IntToStr(statement.FetchRows) + " FROM " + statement.Name;
@@ -572,7 +574,7 @@ void TPgSQLProtocol::ExecuteQuery(TPgSQLStatement& statement, const AnsiString& 
   statement.Name.clear();
   AnsiString text;
   if (kind == 2) {
-    statement.Name = sql;
+    statement.Name = CursorIdentifier(sql);
   } else if (kind == 1 && !statement.FetchAll) {
     statement.Name = NewStatementName();
     text = "DECLARE " + statement.Name + " CURSOR " + (statement.WithHold ? "WITH HOLD " : "") + "FOR " + sql + "\r\n;";

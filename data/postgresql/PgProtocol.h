@@ -285,6 +285,10 @@ class TPgSQLProtocol : public TObject {
   // Marks the connection unusable and raises a fatal error with the text.
   [[noreturn]] void RaiseBroken(AnsiString message);
   AnsiString NewStatementName();
+  // A cursor name that came as a REFCURSOR value, as an identifier of a FETCH or CLOSE: quoted, so
+  // that names as the server makes them ("<unnamed portal 1>"), names in mixed case and names
+  // holding quotes reach the cursor they name and nothing else.
+  static AnsiString CursorIdentifier(const AnsiString& name);
   void NotifyHook(const AnsiString& name, Integer pid, const AnsiString& message);
 
   TPgSQLStatement* CurrentStatement() const { return current_; }

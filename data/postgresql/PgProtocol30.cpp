@@ -312,7 +312,7 @@ void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiSt
   statement.ParamDescs.clear();
   statement.FieldCount = 0;
   statement.FieldDescs.clear();
-  AnsiString text = kind == 2 ? "FETCH ALL FROM " + sql : sql;
+  AnsiString text = kind == 2 ? "FETCH ALL FROM " + CursorIdentifier(sql) : sql;
   statement.Name = NewStatementName();
   TPgSQLNet& net = Net();
   try {

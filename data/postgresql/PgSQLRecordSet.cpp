@@ -34,6 +34,8 @@ constexpr const char* kRecordSetModule = "PgSQLRecordSet";
 constexpr Integer kDefaultFetchRows = 25;
 // Objects below this identifier belong to the server's own catalogs.
 constexpr Integer kFirstNormalObjectId = 16384;
+// The attribute number of the system column oid of tables WITH OIDS (servers before 12).
+constexpr Integer kOidAttributeNumber = -2;
 // Sorting and locating put nulls last.
 
 bool IsOutParam(const TParamDesc& param) {
@@ -306,9 +308,13 @@ void TPgSQLRecordSet::DescribeField(TPgSQLFieldDesc& field, const TPgSQLItemDesc
 
   // The system oid column is a plain number, not a large-object reference. Since version 12 the
   // catalogs keep their row identifiers in an ordinary "oid" column: that one is no large object
-  // either (reading it as one fails).
-  const bool systemColumn = desc.ColumnNumber < 0 || (desc.TableOid > 0 && desc.TableOid < kFirstNormalObjectId);
-  if (systemColumn && mapping.DataType == dtPgLargeObject && SameText(name, "OID")) {
+  // either (reading it as one fails). The row identifier is also known by its place, which an alias
+  // does not hide (a record refresh selects "oid AS _0"): attribute -2 before version 12, the
+  // catalog's first column since.
+  const bool catalog = desc.TableOid > 0 && desc.TableOid < kFirstNormalObjectId;
+  const bool systemColumn = desc.ColumnNumber < 0 || catalog;
+  const bool rowIdentifier = desc.ColumnNumber == kOidAttributeNumber || (catalog && desc.ColumnNumber == 1);
+  if (mapping.DataType == dtPgLargeObject && (rowIdentifier || (systemColumn && SameText(name, "OID")))) {
     field.SetDataType(dtInt32);
     field.SetSize(static_cast<Integer>(sizeof(Integer)));
   }

@@ -152,6 +152,35 @@ TEST_P(PgDataSetChangesTest, InsertEditAndDeleteReachTheTable) {
   EXPECT_EQ(Scalar("SELECT string_agg(name, ',') FROM " + table), "second");
 }
 
+// DMLRefresh: the serial key and the default come back from the insert, a trigger's change from the
+// update, through the statement's RETURNING row on both execution roads.
+TEST_P(PgDataSetChangesTest, DMLRefreshReadsTheReturnedRowIntoTheRecord) {
+  const AnsiString stamp = "svc_stamp_" + suffix;
+  dropped.push_back(stamp);
+  Exec("CREATE TABLE " + stamp + " (id serial PRIMARY KEY, name varchar(20), qty integer DEFAULT 5)");
+  Exec("CREATE FUNCTION pg_temp.double_qty() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+       "NEW.qty := NEW.qty * 2; RETURN NEW; END $$");
+  Exec("CREATE TRIGGER double_qty BEFORE UPDATE ON " + stamp + " FOR EACH ROW EXECUTE FUNCTION pg_temp.double_qty()");
+  dataSet->SetDMLRefresh(true);
+  OpenItems("SELECT id, name, qty FROM " + stamp);
+  dataSet->IRecordSet()->SetProp(prUnpreparedExecute, GetParam());
+
+  dataSet->Insert();
+  dataSet->FieldByName("name")->SetAsString("a");
+  dataSet->Post();
+  EXPECT_EQ(dataSet->FieldByName("id")->AsString(), Scalar("SELECT id FROM " + stamp));
+  EXPECT_EQ(dataSet->FieldByName("qty")->AsInteger(), 5);
+
+  dataSet->Edit();
+  dataSet->FieldByName("qty")->SetAsInteger(7);
+  TDAParams params(nullptr);
+  EXPECT_EQ(Service().SQLGenerator().GenerateSQL(stUpdate, true, -1, &params),
+            "UPDATE " + stamp + "\r\nSET\r\n  qty = $1\r\nWHERE\r\n  id = $2\r\nRETURNING\r\n  id, name, qty");
+  dataSet->Post();
+  EXPECT_EQ(dataSet->FieldByName("qty")->AsInteger(), 14);
+  EXPECT_EQ(Scalar("SELECT qty FROM " + stamp), "14");
+}
+
 INSTANTIATE_TEST_SUITE_P(Execution, PgDataSetChangesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Unprepared" : "Prepared");

@@ -273,6 +273,13 @@ TEST_F(PgSQLRecordSetServer, FieldTypesOfTheRecordSet) {
   EXPECT_EQ(recordSet_.Fields().Items(0)->DataType(), dtInt32);
   EXPECT_EQ(AllRows(recordSet_).at(0)[0].AsInteger(), 1259);
   recordSet_.Close();
+  // A catalog's row identifier under another name (a record refresh selects "oid AS _0") is still
+  // a number; another oid column of a catalog is not the identifier.
+  recordSet_.SetSQL("SELECT oid AS _0, relnamespace AS _1 FROM pg_class WHERE relname = 'pg_class'");
+  recordSet_.Open();
+  EXPECT_EQ(recordSet_.Fields().Items(0)->DataType(), dtInt32);
+  EXPECT_EQ(recordSet_.Fields().Items(1)->DataType(), dtPgLargeObject);
+  recordSet_.Close();
 
   // The same values fetched in binary form and in text form through the simple query road.
   for (bool unprepared : {false, true}) {
