@@ -282,6 +282,7 @@ void TCustomDADataSet::AssignTo(TPersistent* dest) const {
   target->SetRefreshOptions(refreshOptions_);
   target->SetKeyFields(keyFields_);
   target->SetUpdatingTable(updatingTable_);
+  target->SetLockMode(lockMode_);
   target->SetDMLRefresh(dmlRefresh_);
   target->SetOptions(*options_);
   target->SetDataTypeMap(*dataTypeMap_);

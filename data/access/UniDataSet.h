@@ -165,6 +165,10 @@ class TUniQuery : public TCustomUniDataSet {
 
  public:
   explicit TUniQuery(TComponent* owner) : TCustomUniDataSet(owner) {}
+
+  // Published by the query; protected on the datasets beneath it.
+  using TCustomUniDataSet::SetReadOnly;
+  using TCustomUniDataSet::SetRefreshOptions;
 };
 
 }  // namespace tervane

@@ -617,6 +617,8 @@ TEST_F(DADataSetTest, AssignCopiesTheStatementAndTheSettings) {
   dataSet->SQLInsert().SetText("insert into numbers values (:id)");
   dataSet->SetKeyFields("ID");
   dataSet->SetUpdatingTable("numbers");
+  dataSet->SetLockMode(lmPessimistic);
+  dataSet->SetDMLRefresh(true);
   TCustomDADataSet copy(nullptr);
   copy.Assign(dataSet.get());
   EXPECT_EQ(copy.Connection(), connection.get());
@@ -627,6 +629,8 @@ TEST_F(DADataSetTest, AssignCopiesTheStatementAndTheSettings) {
   EXPECT_FALSE(copy.AutoCommit());
   EXPECT_EQ(copy.KeyFields(), "ID");
   EXPECT_EQ(copy.UpdatingTable(), "numbers");
+  EXPECT_EQ(copy.LockMode(), lmPessimistic);
+  EXPECT_TRUE(copy.DMLRefresh());
   copy.Open();
   EXPECT_EQ(copy.RecordCount(), 2);
 }

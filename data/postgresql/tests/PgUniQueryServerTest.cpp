@@ -26,13 +26,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A query whose refresh options a test sets (a program sets them where the form is described).
-class TRefreshingUniQuery : public TUniQuery {
- public:
-  using TUniQuery::TUniQuery;
-  using TCustomDADataSet::SetRefreshOptions;
-};
-
 class PgUniQueryServerTest : public ::testing::Test {
  protected:
   PgUniQueryServerTest() {
@@ -50,7 +43,7 @@ class PgUniQueryServerTest : public ::testing::Test {
     connection->Open();
     // Names of their own: host and Wine runs may share the cluster.
     suffix = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
-    query = std::make_unique<TRefreshingUniQuery>(nullptr);
+    query = std::make_unique<TUniQuery>(nullptr);
     query->SetConnection(connection.get());
   }
   ~PgUniQueryServerTest() override {
@@ -84,7 +77,7 @@ class PgUniQueryServerTest : public ::testing::Test {
   TCustomPgDataSetService& Service() { return dynamic_cast<TCustomPgDataSetService&>(*query->DADataSetService()); }
 
   std::unique_ptr<TUniConnection> connection;
-  std::unique_ptr<TRefreshingUniQuery> query;
+  std::unique_ptr<TUniQuery> query;
   std::string suffix;
   std::vector<AnsiString> drops;
 };
