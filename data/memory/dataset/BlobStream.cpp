@@ -53,13 +53,13 @@ bool TBlobStream::FromRollback() const { return dataSet_->State() == dsOldValue;
 
 Integer TBlobStream::Read(void* buffer, Integer count) {
   if (!opened_ || count <= 0) return 0;
-  const bool fromRollback = FromRollback();
-  const auto size = static_cast<Int64>(dataSet_->RecordSet()->GetBlobSize(fieldNo_, buffer_, false, fromRollback));
-  const Int64 available = std::max<Int64>(size - position_, 0);
-  const auto wanted = static_cast<Cardinal>(std::min<Int64>(count, available));
-  if (wanted == 0) return 0;
-  const Cardinal read = dataSet_->RecordSet()->ReadBlob(fieldNo_, buffer_, false, fromRollback,
-                                                        static_cast<Cardinal>(position_), wanted, buffer);
+  // A null value reads as nothing, whatever its blob holds.
+  if (dataSet_->RecordSet()->GetNull(fieldNo_, buffer_)) return 0;
+  // The record set cuts the read at the value's end: measuring here first would convert a value
+  // held in the other character width once more.
+  const Cardinal read = dataSet_->RecordSet()->ReadBlob(fieldNo_, buffer_, false, FromRollback(),
+                                                        static_cast<Cardinal>(position_), static_cast<Cardinal>(count),
+                                                        buffer);
   position_ += static_cast<Integer>(read);
   return static_cast<Integer>(read);
 }
