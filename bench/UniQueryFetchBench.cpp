@@ -128,6 +128,12 @@ Figures FetchOurs(TUniConnection& connection) {
     for (; !query.Eof(); query.Next()) sink.Take(id->AsInteger(), name->AsString(), stamp->AsDateTime());
     query.Close();
   }
+  // glibc keeps the small blocks a closed query frees unmerged until some later allocation of a
+  // kilobyte or more merges them all, which would charge that work to whichever side runs next:
+  // one such allocation here does it inside our own figures.
+  void* large = std::malloc(4096);
+  bench::KeepAlive(large);
+  std::free(large);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count()};
   if (sink.rows != kRows) std::printf("ours: %d rows!\n", sink.rows);

@@ -17,13 +17,19 @@ constexpr const char* kModule = "MemDS";
 }  // namespace
 
 std::unique_ptr<TStream> TMemDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
-  auto* blobField = dynamic_cast<TBlobField*>(field);
-  Assert(blobField != nullptr, kModule, __LINE__, "Field is not a TBlobField");
-  return std::make_unique<TBlobStream>(blobField, mode);
+  // Each read of a blob field's value comes here: the class chain answers without a dynamic_cast's
+  // name compares.
+  Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
+         "Field is not a TBlobField");
+  return std::make_unique<TBlobStream>(static_cast<TBlobField*>(field), mode);
 }
 
 TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
-    : field_(field), dataSet_(dynamic_cast<TMemDataSet*>(field->DataSet())), mode_(static_cast<Byte>(mode)) {
+    : field_(field),
+      dataSet_(field->DataSet() && field->DataSet()->InheritsFrom(TMemDataSet::StaticClass())
+                   ? static_cast<TMemDataSet*>(field->DataSet())
+                   : nullptr),
+      mode_(static_cast<Byte>(mode)) {
   Assert(dataSet_ != nullptr, kModule, __LINE__, "The field's dataset is no TMemDataSet");
   buffer_ = dataSet_->GetActiveRecBuf();
   if (!buffer_) return;
