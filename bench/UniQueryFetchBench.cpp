@@ -10,8 +10,10 @@
 // with the load than libpq's. So after one unmeasured warm-up run of each side, the two sides run
 // in rounds, back to back (which goes first alternates), each round giving one ratio; the figures
 // printed are the medians over the rounds, and the last line is the median of the rounds' CPU-time
-// ratios, ours over libpq's. (This replaced the best of three runs of each side, taken apart, whose
-// ratio paired one side's quietest moment with the other's.)
+// ratios, ours over libpq's. Our run ends with the merging of the blocks its query freed (see
+// FetchOurs), which glibc would otherwise leave to the next run of either side. (This replaced the
+// best of three runs of each side, taken apart, whose ratio paired one side's quietest moment with
+// the other's, and in which libpq always ran right after us and paid that merging.)
 //
 // The table is the one of the pg-fetch benchmark, in the database "tervane_bench" of the test
 // cluster (TERVANE_PG_PORT); it is made here too when missing.
