@@ -3,8 +3,17 @@
 // reading every field through AsInteger, AsString and AsDateTime; beside libpq in the same run
 // (single-row mode), converting every value to the same native forms: an integer, 8-bit text in
 // the client's ANSI code page (from UTF-8, as UseUnicode delivers it), a date-time. Neither side
-// uses TLS. Prints the client's CPU time (user + system, getrusage) and wall time of the best of
-// three runs for each; the last line is the CPU-time ratio, ours over libpq's.
+// uses TLS. The client's CPU time is user + system from getrusage.
+//
+// Our side keeps every row (a query fetches all rows at open by default) and so touches some
+// hundreds of megabytes the system has to hand over: on a shared machine its time moves far more
+// with the load than libpq's. So after one unmeasured warm-up run of each side, the two sides run
+// in rounds, back to back (which goes first alternates), each round giving one ratio; the figures
+// printed are the medians over the rounds, and the last line is the median of the rounds' CPU-time
+// ratios, ours over libpq's. Our run ends with the merging of the blocks its query freed (see
+// FetchOurs), which glibc would otherwise leave to the next run of either side. (This replaced the
+// best of three runs of each side, taken apart, whose ratio paired one side's quietest moment with
+// the other's, and in which libpq always ran right after us and paid that merging.)
 //
 // The table is the one of the pg-fetch benchmark, in the database "tervane_bench" of the test
 // cluster (TERVANE_PG_PORT); it is made here too when missing.
@@ -16,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTimer.h"
 #include "data/access/UniConnection.h"
@@ -30,13 +40,14 @@ using namespace tervane;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRuns = 3;
+constexpr int kRounds = 7;
 const char* const kDatabase = "tervane_bench";
 const char* const kQuery = "SELECT id, name, stamp FROM fetch_rows";
 
+// One run of one side.
 struct Figures {
-  double cpu = 1e300;
-  double wall = 1e300;
+  double cpu = 0;
+  double wall = 0;
 };
 
 // What both sides produce from every row, so neither can skip a conversion.
@@ -98,12 +109,13 @@ bool PrepareTable() {
   return ok;
 }
 
-void Keep(Figures& best, double cpu, double wall) {
-  best.cpu = std::min(best.cpu, cpu);
-  best.wall = std::min(best.wall, wall);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void FetchOurs(TUniConnection& connection, Figures& best) {
+Figures FetchOurs(TUniConnection& connection) {
   Sink sink;
   const double cpu = bench::ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -118,9 +130,16 @@ void FetchOurs(TUniConnection& connection, Figures& best) {
     for (; !query.Eof(); query.Next()) sink.Take(id->AsInteger(), name->AsString(), stamp->AsDateTime());
     query.Close();
   }
+  // glibc keeps the small blocks a closed query frees unmerged until some later allocation of a
+  // kilobyte or more merges them all, which would charge that work to whichever side runs next:
+  // one such allocation here does it inside our own figures.
+  void* large = std::malloc(4096);
+  bench::KeepAlive(large);
+  std::free(large);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  Keep(best, bench::ProcessCpuSeconds() - cpu, wall.count());
+  const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count()};
   if (sink.rows != kRows) std::printf("ours: %d rows!\n", sink.rows);
+  return figures;
 }
 
 // "YYYY-MM-DD HH:MM:SS[.ffffff]" as a platform date-time.
@@ -149,15 +168,13 @@ TDateTime ParseStamp(const char* text) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, msec);
 }
 
-void FetchLibpq(PGconn* connection, Figures& best) {
+Figures FetchLibpq(PGconn* connection) {
   Sink sink;
   const double cpu = bench::ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   if (!PQsendQueryParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
-      !PQsetSingleRowMode(connection)) {
-    std::printf("libpq: %s", PQerrorMessage(connection));
-    return;
-  }
+      !PQsetSingleRowMode(connection))
+    throw Exception(std::string("libpq: ") + PQerrorMessage(connection));
   while (PGresult* result = PQgetResult(connection)) {
     if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
       const Integer id = static_cast<Integer>(std::strtol(PQgetvalue(result, 0, 0), nullptr, 10));
@@ -167,13 +184,21 @@ void FetchLibpq(PGconn* connection, Figures& best) {
     PQclear(result);
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  Keep(best, bench::ProcessCpuSeconds() - cpu, wall.count());
+  const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count()};
   if (sink.rows != kRows) std::printf("libpq: %d rows!\n", sink.rows);
+  return figures;
 }
 
-void Print(const char* name, const Figures& figures) {
-  std::printf("%-24s %10.0f rows/s  wall %.3f s  client CPU %.3f s\n", name, kRows / figures.wall, figures.wall,
-              figures.cpu);
+void Print(const char* name, const std::vector<Figures>& runs) {
+  std::vector<double> cpu, wall;
+  for (const Figures& run : runs) {
+    cpu.push_back(run.cpu);
+    wall.push_back(run.wall);
+  }
+  const double medianWall = Median(wall);
+  std::printf("%-24s %10.0f rows/s  wall %.3f s  client CPU %.3f s (CPU from %.3f to %.3f s)\n", name,
+              kRows / medianWall, medianWall, Median(cpu), *std::min_element(cpu.begin(), cpu.end()),
+              *std::max_element(cpu.begin(), cpu.end()));
 }
 
 }  // namespace
@@ -204,17 +229,33 @@ int main() {
       PQfinish(peer);
       return 1;
     }
-    Figures mine, theirs;
-    for (int run = 0; run < kRuns; ++run) {
-      FetchOurs(connection, mine);
-      FetchLibpq(peer, theirs);
+    // The peer is closed on every way out, a failing round's included.
+    struct PeerCloser {
+      PGconn* peer;
+      ~PeerCloser() { PQfinish(peer); }
+    } closer{peer};
+    FetchOurs(connection);
+    FetchLibpq(peer);
+    std::vector<Figures> mine, theirs;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) {
+        mine.push_back(FetchOurs(connection));
+        theirs.push_back(FetchLibpq(peer));
+      } else {
+        theirs.push_back(FetchLibpq(peer));
+        mine.push_back(FetchOurs(connection));
+      }
+      ratios.push_back(mine.back().cpu / theirs.back().cpu);
     }
-    PQfinish(peer);
     connection.Close();
-    std::printf("uniquery-fetch, %d rows of (integer, text(30), timestamp), no TLS, best of %d runs\n", kRows, kRuns);
+    std::printf("uniquery-fetch, %d rows of (integer, text(30), timestamp), no TLS, medians of %d rounds\n", kRows,
+                kRounds);
     Print("TUniQuery + Next:", mine);
     Print("libpq single-row mode:", theirs);
-    std::printf("ratio: %.3f\n", mine.cpu / theirs.cpu);
+    std::printf("round ratios:");
+    for (double ratio : ratios) std::printf(" %.3f", ratio);
+    std::printf("\nratio: %.3f\n", Median(ratios));
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     status = 1;

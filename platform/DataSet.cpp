@@ -1,6 +1,7 @@
 #include "platform/DataSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/DataLinks.h"
@@ -1078,9 +1079,17 @@ bool TDataSet::GetFieldData(Integer fieldNo, void* buffer) {
 
 bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
   if (nativeFormat || !buffer) return GetFieldData(field, buffer);
-  std::vector<Byte> native(static_cast<std::size_t>(std::max<Integer>(field->DataSize(), 1)) + 2, 0);
-  if (!GetFieldData(field, native.data())) return false;
-  DataConvert(field, native.data(), buffer, false);
+  // Most native forms are a few bytes (every date and time read comes here): on the stack.
+  const std::size_t size = static_cast<std::size_t>(std::max<Integer>(field->DataSize(), 1)) + 2;
+  std::array<Byte, 64> local{};
+  std::vector<Byte> heap;
+  Byte* native = local.data();
+  if (size > local.size()) {
+    heap.assign(size, 0);
+    native = heap.data();
+  }
+  if (!GetFieldData(field, native)) return false;
+  DataConvert(field, native, buffer, false);
   return true;
 }
 

@@ -50,9 +50,11 @@ Cardinal StoredLength(const Byte* text, const TFieldDesc& field) {
 TFieldDescClass TCRRecordSet::GetFieldDescClass() { return TFieldDescClass::Of<TCRFieldDesc>(); }
 
 TCRFieldDesc& TCRRecordSet::ServerField(TFieldDesc* field) const {
-  auto* server = dynamic_cast<TCRFieldDesc*>(field);
-  Assert(server != nullptr, kModule, __LINE__, "The field is no server field descriptor");
-  return *server;
+  // Read for every value a field reads: the class chain answers without a dynamic_cast's name
+  // compares.
+  Assert(field != nullptr && field->InheritsFrom(TCRFieldDesc::StaticClass()), kModule, __LINE__,
+         "The field is no server field descriptor");
+  return *static_cast<TCRFieldDesc*>(field);
 }
 
 AnsiString TCRRecordSet::GetDataTypeName(const TCRFieldDesc& field) const {

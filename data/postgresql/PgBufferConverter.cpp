@@ -23,6 +23,8 @@ namespace tervane {
 namespace {
 
 constexpr const char* kBufferModule = "PgBufferConverter";
+// The longest text value (in wire bytes) decoded without a heap copy.
+constexpr Integer kShortWideMemo = 2048;
 
 [[noreturn]] void RaiseCannotConvert() { throw Exception(SCannotConvertType); }
 
@@ -43,6 +45,11 @@ class OwnedPiece {
     if (piece_) Marshal::FreeHGlobal(piece_);
   }
   Byte* Data() { return BlobPiece::Data(piece_); }
+  // The data as UTF-16 units: a piece's header has an even size, so its data is as aligned as a unit.
+  WideChar* Units() {
+    static_assert(BlobPiece::kHeaderSize % static_cast<Integer>(sizeof(WideChar)) == 0);
+    return reinterpret_cast<WideChar*>(Data());
+  }
   // Sets the used bytes, trims the piece to them and appends it to the blob, which then owns it.
   // Nothing is appended for no bytes.
   void AppendTo(TBlob& blob, Integer used) {
@@ -129,6 +136,17 @@ void TPgBufferConverter::ReadMemo(TPgSQLNet& net, Integer length, TBlob& blob, T
 
 void TPgBufferConverter::ReadWideMemo(TPgSQLNet& net, Integer length, TBlob& blob) {
   if (length <= 0) return;
+  if (length <= kShortWideMemo) {
+    // A short text (most are) decodes from a stack copy straight into its piece, with the call
+    // Utf8ToWide makes: no byte gives more than one unit, so twice the wire length holds it, and
+    // the piece is trimmed to the units written (an ASCII text fills it exactly).
+    char utf8[kShortWideMemo];
+    net.ReadBytes(utf8, 0, length);
+    OwnedPiece piece(2 * length);
+    const int units = MultiByteToWide(code_page::Utf8, 0, utf8, length, piece.Units(), length);
+    piece.AppendTo(blob, 2 * units);
+    return;
+  }
   // Decoded first: an ASCII text takes twice its wire length in UTF-16.
   WideString text = Utf8ToWide(ReadAll(net, length));
   auto bytes = static_cast<Integer>(text.size() * sizeof(char16_t));

@@ -17,13 +17,19 @@ constexpr const char* kModule = "MemDS";
 }  // namespace
 
 std::unique_ptr<TStream> TMemDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
-  auto* blobField = dynamic_cast<TBlobField*>(field);
-  Assert(blobField != nullptr, kModule, __LINE__, "Field is not a TBlobField");
-  return std::make_unique<TBlobStream>(blobField, mode);
+  // Each read of a blob field's value comes here: the class chain answers without a dynamic_cast's
+  // name compares.
+  Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
+         "Field is not a TBlobField");
+  return std::make_unique<TBlobStream>(static_cast<TBlobField*>(field), mode);
 }
 
 TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
-    : field_(field), dataSet_(dynamic_cast<TMemDataSet*>(field->DataSet())), mode_(static_cast<Byte>(mode)) {
+    : field_(field),
+      dataSet_(field->DataSet() && field->DataSet()->InheritsFrom(TMemDataSet::StaticClass())
+                   ? static_cast<TMemDataSet*>(field->DataSet())
+                   : nullptr),
+      mode_(static_cast<Byte>(mode)) {
   Assert(dataSet_ != nullptr, kModule, __LINE__, "The field's dataset is no TMemDataSet");
   buffer_ = dataSet_->GetActiveRecBuf();
   if (!buffer_) return;
@@ -53,13 +59,13 @@ bool TBlobStream::FromRollback() const { return dataSet_->State() == dsOldValue;
 
 Integer TBlobStream::Read(void* buffer, Integer count) {
   if (!opened_ || count <= 0) return 0;
-  const bool fromRollback = FromRollback();
-  const auto size = static_cast<Int64>(dataSet_->RecordSet()->GetBlobSize(fieldNo_, buffer_, false, fromRollback));
-  const Int64 available = std::max<Int64>(size - position_, 0);
-  const auto wanted = static_cast<Cardinal>(std::min<Int64>(count, available));
-  if (wanted == 0) return 0;
-  const Cardinal read = dataSet_->RecordSet()->ReadBlob(fieldNo_, buffer_, false, fromRollback,
-                                                        static_cast<Cardinal>(position_), wanted, buffer);
+  // A null value reads as nothing, whatever its blob holds.
+  if (dataSet_->RecordSet()->GetNull(fieldNo_, buffer_)) return 0;
+  // The record set cuts the read at the value's end: measuring here first would convert a value
+  // held in the other character width once more.
+  const Cardinal read = dataSet_->RecordSet()->ReadBlob(fieldNo_, buffer_, false, FromRollback(),
+                                                        static_cast<Cardinal>(position_), static_cast<Cardinal>(count),
+                                                        buffer);
   position_ += static_cast<Integer>(read);
   return static_cast<Integer>(read);
 }

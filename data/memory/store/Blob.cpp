@@ -1,6 +1,8 @@
 #include "data/memory/store/Blob.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +72,36 @@ UInt64 AnsiLength(const WideChar* text, std::size_t count) {
       WideToMultiByte(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
 }
 
+// A UTF-16 value read whole: on the stack for the short texts most values are, so measuring or
+// converting one allocates nothing for its units.
+class ValueUnits {
+ public:
+  // Room for `size` bytes; Fill with what a read of them answered.
+  explicit ValueUnits(Cardinal size) : size_(size) {
+    const std::size_t units = (static_cast<std::size_t>(size) + 1) / 2;
+    if (units > local_.size()) {
+      heap_.resize(units);
+      data_ = heap_.data();
+    }
+  }
+  ValueUnits(const ValueUnits&) = delete;
+  ValueUnits& operator=(const ValueUnits&) = delete;
+
+  Cardinal Size() const { return size_; }
+  void* Bytes() { return data_; }
+  // The bytes read; an odd last byte is no unit.
+  void Fill(Cardinal read) { count_ = read / 2; }
+  const WideChar* Data() const { return data_; }
+  std::size_t Count() const { return count_; }
+
+ private:
+  Cardinal size_;
+  std::array<WideChar, 256> local_;
+  std::vector<WideChar> heap_;
+  WideChar* data_ = local_.data();
+  std::size_t count_ = 0;
+};
+
 UInt64 WideBytes(const char* text, std::size_t count) {
   if (count == 0) return 0;
   return 2 * static_cast<UInt64>(MultiByteToWide(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
@@ -79,7 +111,7 @@ UInt64 WideBytes(const char* text, std::size_t count) {
 
 TBlob::TBlob(bool isUnicode) : TBlob(isUnicode, new TCRBlobData) {}
 
-TBlob::TBlob(bool isUnicode, TCRBlobData* data) : data_(data), isUnicode_(isUnicode) {}
+TBlob::TBlob(bool isUnicode, TCRBlobData* data) : isUnicode_(isUnicode), data_(data) {}
 
 TBlob::~TBlob() {
   if (stored_) SetUseRollback(false);
@@ -139,8 +171,9 @@ AnsiString TBlob::ReadAll() {
 Cardinal TBlob::GetSizeAnsi() {
   Assert(isUnicode_, kModule, __LINE__, "GetSizeAnsi of an 8-bit blob");
   if (!IsFarEastCodePage()) return GetSize() / 2;
-  std::vector<WideChar> units = ToUnits(ReadAll());
-  return static_cast<Cardinal>(AnsiLength(units.data(), units.size()));
+  ValueUnits units(GetSize());
+  if (units.Size() > 0) units.Fill(data_->Read(0, units.Size(), units.Bytes()));
+  return static_cast<Cardinal>(AnsiLength(units.Data(), units.Count()));
 }
 
 Cardinal TBlob::GetSizeUnicode() {
@@ -298,6 +331,23 @@ AnsiString TBlob::GetAsString() {
   AnsiString text(GetSize(), '\0');
   if (!text.empty()) text.resize(Read(0, static_cast<Cardinal>(text.size()), text.data()));
   return text;
+}
+
+bool TBlob::TryReadAsString(void* dest, Cardinal room, Cardinal& written) {
+  Assert(isUnicode_, kModule, __LINE__, "TryReadAsString of an 8-bit blob");
+  // The units as GetAsWideString reads them, converted by the one call WideToAnsi makes twice
+  // (measuring, then writing).
+  ValueUnits units(GetSize());
+  if (units.Size() > 0) units.Fill(Read(0, units.Size(), units.Bytes()));
+  written = 0;
+  if (units.Count() == 0) return true;
+  if (room == 0 || units.Count() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  const int length = WideToMultiByte(code_page::Acp, 0, units.Data(), static_cast<int>(units.Count()),
+                                     static_cast<char*>(dest),
+                                     static_cast<int>(std::min<Cardinal>(room, std::numeric_limits<int>::max())));
+  if (length <= 0) return false;
+  written = static_cast<Cardinal>(length);
+  return true;
 }
 
 void TBlob::SetAsString(const AnsiString& text) {

@@ -76,6 +76,9 @@ class TBlob : public TSharedObject {
 
   // Text and byte views; conversions between the forms go through the ANSI code page.
   AnsiString GetAsString();
+  // GetAsString of a UTF-16 value straight into `dest` with one conversion, when the whole text fits
+  // in `room` bytes: answers false when it does not (dest then holds nothing useful).
+  bool TryReadAsString(void* dest, Cardinal room, Cardinal& written);
   void SetAsString(const AnsiString& text);
   AnsiString GetAsAnsiString() { return GetAsString(); }
   void SetAsAnsiString(const AnsiString& text) { SetAsString(text); }
@@ -118,12 +121,14 @@ class TBlob : public TSharedObject {
   // The whole value's bytes.
   AnsiString ReadAll();
 
-  TCRBlobData* data_;
+  // The flags first: they fill the base's tail padding, so a blob takes one heap chunk size less
+  // (a record store holds one per blob value).
   bool isUnicode_;
   bool rollbackEnabled_ = false;
+  Byte valid_ = kValid;
+  TCRBlobData* data_;
   TCRBlobData* rollback_ = nullptr;
   TCRBlobData* stored_ = nullptr;  // the live data while the rollback view is on
-  Byte valid_ = kValid;
 };
 
 // Switches a blob's rollback view on for a scope (when asked) and always off again.

@@ -863,7 +863,15 @@ Cardinal TData::ReadBlob(Integer fieldNo, void* recBuf, bool asUnicode, bool fro
                          Cardinal count, void* dest) {
   TBlob* blob = GetBlob(fieldNo, recBuf);
   TRollbackView view(*blob, fromRollback);
-  if (asUnicode == blob->IsUnicode()) return blob->Read(position, count, dest);
+  if (asUnicode == blob->IsUnicode()) {
+    // Cut at the value's end: a larger count would take a compressed value out of its stored form.
+    const Cardinal size = blob->GetSize();
+    if (position >= size) return 0;
+    return blob->Read(position, count == 0 ? 0 : std::min(count, size - position), dest);
+  }
+  // The whole text that fits converts once, straight into the destination.
+  Cardinal written = 0;
+  if (!asUnicode && position == 0 && count > 0 && blob->TryReadAsString(dest, count, written)) return written;
   // The value in the requested form, cut at the requested place: a read may start or end inside a
   // character of the other form, as reads of a stream in fixed blocks do.
   AnsiString bytes;

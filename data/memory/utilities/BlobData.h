@@ -119,8 +119,10 @@ class TCRBlobData : public TSharedObject {
   template <class Unit>
   void ConvertLineEnds(bool addCR);
 
-  PieceHeader* firstPiece_ = nullptr;
+  // The count first: it fills the base's tail padding, so the object takes one heap chunk size less
+  // (a record store holds one per blob value).
   Integer pieceSize_ = DefaultPieceSize;
+  PieceHeader* firstPiece_ = nullptr;
 };
 
 }  // namespace tervane

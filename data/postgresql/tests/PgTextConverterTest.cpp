@@ -19,6 +19,7 @@
 #include "data/postgresql/PgTextConverter.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "platform/Bcd.h"
+#include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/TimeZone.h"
 
@@ -249,6 +250,25 @@ TEST(PgTextRead, LargeValuesBecomeOnePiece) {
   Read(std::string(1000, 'x') + "\xED\x95\x9C", dtWideMemo, wideSlot.Data(), wideSlot.Size(), Unicode());
   EXPECT_EQ(wide->GetAsWideString(), std::u16string(1000, u'x') + u"\uD55C");
   EXPECT_EQ(wide->GetSize(), 2002u);
+
+  // Short texts decode straight into their piece, longer ones through a copy: both give what
+  // Utf8ToWide gives, in one piece trimmed to it.
+  const std::string hangul = "\xED\x95\x9C";
+  const std::string texts[] = {"\xED\x95\x9C\xEA\xB8\x80 ok", std::string(2045, 'y') + hangul,
+                               std::string(2046, 'y') + hangul, "bad \xC3 and \xF0\x9F tail",
+                               std::string(3000, 'z'), "\xF0\x9F\x98\x80"};
+  for (const std::string& text : texts) {
+    auto value = TSharedRef<TBlob>::Adopt(new TBlob(true));
+    ObjectSlot slot(value.Get());
+    Read(text, dtWideMemo, slot.Data(), slot.Size(), Unicode());
+    const WideString expected = Utf8ToWide(text);
+    EXPECT_EQ(value->GetAsWideString(), expected) << text.size();
+    PieceHeader* piece = value->GetFirstPiece();
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(BlobPiece::Next(piece), nullptr);
+    EXPECT_EQ(BlobPiece::Used(piece), static_cast<Integer>(2 * expected.size())) << text.size();
+    EXPECT_EQ(BlobPiece::Capacity(piece), BlobPiece::Used(piece)) << text.size();
+  }
 }
 
 TEST(PgTextRead, MalformedValuesAreConvertErrors) {

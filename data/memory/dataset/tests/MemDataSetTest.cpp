@@ -2,12 +2,15 @@
 // type, navigation and bookmarks, and the field type map.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "data/memory/dataset/FieldTypeMap.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "platform/Bcd.h"
 #include "platform/CodePage.h"
+#include "platform/Streams.h"
 
 namespace tervane::test {
 namespace {
@@ -124,6 +127,15 @@ TEST(MemDataSetValues, WideMemoReadsWholeAsAnsiText) {
     EXPECT_EQ(memo->AsString(), expected) << text.size();
     EXPECT_EQ(memo->AsBytes().Length(), expected.size()) << text.size();
     EXPECT_EQ(memo->AsWideString(), text) << text.size();
+    // Read through a stream in small blocks (cuts inside double-byte characters): the same bytes,
+    // and nothing past the end.
+    std::unique_ptr<TStream> stream = dataSet.CreateBlobStream(memo, bmRead);
+    EXPECT_EQ(stream->Size(), static_cast<Int64>(expected.size()));
+    AnsiString blocks;
+    char block[7];
+    for (Integer read; (read = stream->Read(block, sizeof block)) > 0;) blocks.append(block, static_cast<std::size_t>(read));
+    EXPECT_EQ(blocks, expected) << text.size();
+    EXPECT_EQ(stream->Read(block, sizeof block), 0);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
+#include "data/memory/store/CompressedBlob.h"
 #include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
@@ -17,6 +18,7 @@
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
 #include "platform/Bcd.h"
+#include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 
@@ -496,9 +498,33 @@ TEST_F(RecordFields, BlobAccessors) {
   EXPECT_EQ(std::string(target, 4), "\xB3\xAA" "ab");
   EXPECT_EQ(data.ReadBlob(wideMemo, record, false, false, 3, 2, target), 2u);  // a cut inside a character
   EXPECT_EQ(std::string(target, 2), "\xAA" "a");
+  // From the start, a text that fits converts straight into the destination; one that does not
+  // gives its first bytes, a cut inside a character included.
+  const struct {
+    Cardinal count;
+    const char* bytes;
+  } starts[] = {{6, "\xB0\xA1\xB3\xAA" "ab"}, {20, "\xB0\xA1\xB3\xAA" "ab"}, {3, "\xB0\xA1\xB3"}, {1, "\xB0"}};
+  for (const auto& start : starts) {
+    std::memset(target, 0, sizeof target);
+    EXPECT_EQ(data.ReadBlob(wideMemo, record, false, false, 0, start.count, target), std::strlen(start.bytes));
+    EXPECT_EQ(std::string(target), start.bytes) << start.count;
+  }
   EXPECT_EQ(data.ReadBlob(memo, record, true, false, 2, 4, target), 4u);
   EXPECT_EQ(std::string(target, 4), test::Wide(u"el"));
   EXPECT_EQ(data.GetBlobSize(memo, record, true, false), 22u);
+
+  // A text longer than the units measured and converted on the stack.
+  std::u16string longText;
+  for (int i = 0; i < 300; ++i) longText += i % 3 ? u"x" : u"\uAC00";
+  data.GetBlob(wideMemo, record)->SetAsWideString(longText);
+  const AnsiString longAnsi = WideToAnsi(longText);
+  EXPECT_EQ(data.GetBlobSize(wideMemo, record, false, false), longAnsi.size());
+  std::string longTarget(longAnsi.size() + 8, '\0');
+  EXPECT_EQ(data.ReadBlob(wideMemo, record, false, false, 0, static_cast<Cardinal>(longTarget.size()),
+                          longTarget.data()),
+            longAnsi.size());
+  EXPECT_EQ(longTarget.substr(0, longAnsi.size()), longAnsi);
+  data.GetBlob(wideMemo, record)->SetAsWideString(u"\uAC00\uB098ab");
 
   // UTF-16 bytes written into an 8-bit blob.
   const std::u16string wide = u"\uAC00z";
@@ -537,6 +563,20 @@ TEST_F(RecordFields, BlobAccessors) {
   data.SetObject(memo, noBlobs, nullptr);
   EXPECT_EQ(TData::PieceData(blob->GetFirstPiece()), BlobPiece::Data(blob->GetFirstPiece()));
   EXPECT_EQ(TData::PieceData(nullptr), nullptr);
+}
+
+TEST_F(RecordFields, AReadPastTheEndKeepsACompressedValueCompressed) {
+  TestRecord record(data);
+  const Integer memo = No("MEMO");
+  auto* blob = static_cast<TCompressedBlob*>(data.GetBlob(memo, record));
+  const std::string text(400, 'q');
+  blob->SetAsString(text);
+  ASSERT_TRUE(blob->CompressedData()->SetCompressed(true));
+  std::string target(500, '\0');
+  EXPECT_EQ(data.ReadBlob(memo, record, false, false, 0, 500, target.data()), 400u);
+  EXPECT_EQ(target.substr(0, 400), text);
+  EXPECT_TRUE(blob->CompressedData()->IsCompressed());
+  EXPECT_EQ(data.ReadBlob(memo, record, false, false, 400, 10, target.data()), 0u);
 }
 
 TEST_F(RecordFields, BlobsInEditReadTheirRollbackCopy) {
