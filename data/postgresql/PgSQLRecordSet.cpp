@@ -181,10 +181,16 @@ void TPgSQLRecordSet::ExecCommand() {
     // How to fetch is for the statement's execution: a cursor executed before (by the command whose
     // output parameters are read) keeps the way it runs.
     TPgSQLStatement* statement = command.GetCursorState() <= csPrepared ? command.Statement() : nullptr;
+    // Outside a transaction the server ends an extended statement's portal at the Sync that ends
+    // its execution: rows held back by a row limit could never be fetched ("portal does not
+    // exist"). A SELECT goes to the fetch connection's transaction for that; any other statement
+    // that returns rows (WITH, VALUES, a generated refresh) comes whole.
+    rowsEndWithExecution_ = statement && !FetchAllRows() && !cursorWithHold_ && command.CursorMode() == 0 &&
+                            !command.IsUnprepared() && !Connection().GetInTransaction();
     if (statement) {
-      statement->FetchAll = FetchAllRows();
+      statement->FetchAll = FetchAllRows() || rowsEndWithExecution_;
       statement->WithHold = cursorWithHold_;
-      statement->FetchRows = FetchAllRows() ? 0 : std::max(FetchRows(), 1);
+      statement->FetchRows = statement->FetchAll ? 0 : std::max(FetchRows(), 1);
     }
     if (command.CursorMode() == 1 && !cursorWithHold_ && !FetchAllRows() && !Connection().GetInTransaction())
       throw Exception("Active transaction is required for using FetchAll = False mode");
@@ -216,7 +222,9 @@ void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
   ExecCommand();
   if (CommandType() != ctRows) throw Exception("SQL statement doesn't return rows");
   if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
-  if (FetchAllRows())
+  // Rows of an answer that ends with the execution are read at once: another statement on the
+  // connection would otherwise drop the rest of them.
+  if (FetchAllRows() || rowsEndWithExecution_)
     FetchAll();
   else
     Fetch(false);

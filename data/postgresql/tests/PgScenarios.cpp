@@ -12,5 +12,7 @@ const TScenarioProviderFactory postgreSQL{"PostgreSQL", &CreatePgScenarioProvide
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, MasterDetailScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, RefreshScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 
 }  // namespace tervane::testing
