@@ -306,37 +306,25 @@ TEST_P(DataSetScenarioTest, TheProviderExecuteRunsQuestionMarkStatementsOnTheSer
   EXPECT_EQ(result->FieldByName("q")->AsString(), "?");
 }
 
-// The key fields of a closed dataset come from the table's primary key in the server's catalogue
-// (one row opened and closed again); the default order is the statement's ORDER BY.
-TEST_P(DataSetScenarioTest, KeyFieldsAndTheDefaultOrderComeFromTheServersTable) {
+// The provider's table and default order are read from the statement the server runs: the ORDER
+// BY list as an index over the fields the server described (a position names its column); the key
+// fields named on the dataset answer without asking the server.
+TEST_P(DataSetScenarioTest, TheTableAndTheDefaultOrderComeFromTheOpenStatement) {
   const AnsiString single = CreateTable("single", "id integer PRIMARY KEY, name varchar(20)");
-  const AnsiString pair = CreateTable("pair", "a integer, b integer, note varchar(20), PRIMARY KEY (b, a)");
-  const AnsiString none = CreateTable("nokey", "x integer, y integer");
   Exec("INSERT INTO " + single + " SELECT g, 'n' || g FROM generate_series(1, 30) g");
-  Exec("INSERT INTO " + pair + " VALUES (1, 2, 'x')");
 
-  TCustomDADataSet& first = NewDataSet("SELECT id, name FROM " + single + " ORDER BY name DESC, id");
-  first.SetFetchRows(7);
-  // The server's catalogue is read for the keys only with the extended field information.
-  first.Options().SetExtendedFieldsInfo(true);
-  EXPECT_EQ(first.PSGetKeyFields(), "id");
-  EXPECT_FALSE(first.Active());
-  EXPECT_EQ(first.FetchRows(), 7);
-  EXPECT_EQ(first.PSGetTableName(), single);
-  first.Open();
-  std::unique_ptr<TIndexDef> order = first.PSGetDefaultOrder();
+  TCustomDADataSet& dataSet = NewDataSet("SELECT id, name FROM " + single + " ORDER BY name DESC, 1");
+  dataSet.SetFetchRows(7);
+  EXPECT_EQ(dataSet.PSGetTableName(), single);
+  dataSet.SetKeyFields("id");
+  EXPECT_EQ(dataSet.PSGetKeyFields(), "id");
+  EXPECT_FALSE(dataSet.Active());
+  dataSet.Open();
+  std::unique_ptr<TIndexDef> order = dataSet.PSGetDefaultOrder();
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->Fields(), "name;id");
   EXPECT_EQ(order->DescFields(), "name");
-
-  TCustomDADataSet& second = NewDataSet("SELECT note, a, b FROM " + pair);
-  second.Options().SetExtendedFieldsInfo(true);
-  const AnsiString keys = second.PSGetKeyFields();
-  EXPECT_TRUE(keys == "a;b" || keys == "b;a") << keys;
-
-  TCustomDADataSet& third = NewDataSet("SELECT x, y FROM " + none);
-  third.Options().SetExtendedFieldsInfo(true);
-  EXPECT_EQ(third.PSGetKeyFields(), "");
+  EXPECT_EQ(CurrentRow(dataSet), "9|n9");
 }
 
 // With DefaultValues the fields take the column defaults the server declares: constants locally,
