@@ -105,6 +105,28 @@ TEST_P(MasterDetailScenarioTest, ALinkOverTwoFieldsBindsBothValues) {
   EXPECT_THAT(AllRows(detail), ElementsAre("3", "4"));
 }
 
+// Mixed-case column names must be quoted for the server: with QuoteNames the link condition
+// quotes the detail's column, and the master's value is still bound; a refresh of the detail runs
+// it again with the master's current value.
+TEST_P(MasterDetailScenarioTest, AQuotedLinkConditionReachesMixedCaseColumns) {
+  const AnsiString lines = CreateTable("lines", "\"OrderId\" integer, \"Qty\" integer, n integer PRIMARY KEY");
+  Exec("INSERT INTO " + lines + " VALUES (1, 5, 1), (2, 6, 2), (2, 7, 3)");
+  TCustomDADataSet& master = OpenMaster();
+  TCustomDADataSet& detail = NewDataSet("SELECT n, \"Qty\" FROM " + lines + " ORDER BY n");
+  detail.Options().SetQuoteNames(true);
+  detail.SetMasterSource(source.get());
+  detail.SetMasterFields("id");
+  detail.SetDetailFields("OrderId");
+  detail.Open();
+  EXPECT_THAT(AllRows(detail), ElementsAre("1|5"));
+  master.Next();
+  EXPECT_THAT(AllRows(detail), ElementsAre("2|6", "3|7"));
+
+  Exec("INSERT INTO " + lines + " VALUES (2, 8, 4), (1, 9, 5)", &SecondConnection());
+  detail.Refresh();
+  EXPECT_THAT(AllRows(detail), ElementsAre("2|6", "3|7", "4|8"));
+}
+
 // The local road runs the detail once and filters its rows by the master's values in memory: a
 // change on the server shows only when the detail is opened again.
 TEST_P(MasterDetailScenarioTest, TheLocalRoadFiltersTheRowsOfOneRun) {
