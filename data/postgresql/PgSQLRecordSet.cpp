@@ -222,9 +222,7 @@ void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
   ExecCommand();
   if (CommandType() != ctRows) throw Exception("SQL statement doesn't return rows");
   if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
-  // Rows of an answer that ends with the execution are read at once: another statement on the
-  // connection would otherwise drop the rest of them.
-  if (FetchAllRows() || rowsEndWithExecution_)
+  if (FetchAllRows())
     FetchAll();
   else
     Fetch(false);
@@ -233,6 +231,9 @@ void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
 void TPgSQLRecordSet::InternalOpen(bool disableInitFields) {
   fetchedCount_ = 0;
   TCRRecordSet::InternalOpen(disableInitFields);
+  // The rest of an answer that ends with its execution is read now, also when the open takes over
+  // a cursor the dataset has just executed: another statement on the connection would drop it.
+  if (rowsEndWithExecution_ && !FetchAllRows()) FetchAll();
   if (extInfoDeferred_) {
     DescribeFieldsExt();
     DoAfterFetch();

@@ -115,6 +115,8 @@ TEST_P(DataSetScenarioTest, RowsArriveInBlocksOnDemandOrAllAtOpen) {
     TCustomDADataSet& other = NewDataSet(sql);
     other.SetFetchRows(2);
     other.Open();
+    // Another statement on the connection meanwhile cuts none of its rows.
+    Exec("UPDATE " + items + " SET id = id WHERE id = 1");
     other.Last();
     EXPECT_EQ(other.RecordCount(), sql[0] == 'V' ? 5 : 10);
     EXPECT_EQ(connection->ConnectCount(), usesBefore);
@@ -262,6 +264,13 @@ TEST_P(DataSetScenarioTest, ExecuteReportsRowsAffectedOrOpensOverTheRows) {
   EXPECT_THAT(AllRows(query), ElementsAre("1|1", "2|2"));
   // Executed once: an execute that returns rows is not run a second time to open.
   EXPECT_EQ(Scalar("SELECT count(*) FROM " + items), "6");
+
+  // Rows of a statement that does not begin with SELECT, fetched in blocks.
+  TCustomDADataSet& with = NewDataSet("WITH s AS (SELECT id FROM " + items + ") SELECT id FROM s ORDER BY id");
+  with.SetFetchRows(2);
+  with.Execute();
+  Exec("UPDATE " + items + " SET qty = 0 WHERE id = 1");
+  EXPECT_THAT(AllRows(with), ElementsAre("1", "2", "3", "4", "5", "6"));
 }
 
 // A statement the server refuses raises its text, leaves the dataset closed and gives the
