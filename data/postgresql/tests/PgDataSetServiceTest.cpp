@@ -429,6 +429,8 @@ TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) 
 // of its own; a prepare that fails on the client side (here the server describes a parameter the
 // text does not name) gives that use back, so no open transaction keeps the table locked.
 TEST_F(PgDataSetServiceTest, AFailedPrepareLeavesNoTransactionHoldingTheTable) {
+  // Should a lock stay, the tear-down's DROP fails instead of waiting for ever.
+  Exec("SET lock_timeout = '10s'");
   Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
   dataSet->SQL().SetText("SELECT id FROM " + table + " WHERE id = $1");
   try {
