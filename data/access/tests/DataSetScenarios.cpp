@@ -15,6 +15,7 @@
 #include "platform/Fields.h"
 #include "platform/IndexDefs.h"
 #include "platform/Params.h"
+#include "platform/StrUtils.h"
 
 namespace tervane::testing {
 
@@ -77,6 +78,18 @@ TEST_P(DataSetScenarioTest, ValuesOfTheCommonTypesReadBackAsTheServerHoldsThem) 
   EXPECT_FALSE(dataSet.FieldByName("b")->AsBoolean());
   EXPECT_EQ(dataSet.FieldByName("d")->AsDateTime(), EncodeDate(1999, 12, 31));
   EXPECT_EQ(dataSet.FieldByName("ts")->AsDateTime(), EncodeDate(2000, 1, 1));
+}
+
+// A column sized in characters holds as many non-ASCII characters as it says, whatever their size
+// in the client's code page; fractions of a second survive.
+TEST_P(DataSetScenarioTest, TextSizedInCharactersAndFractionalSecondsReadBackWhole) {
+  const AnsiString values = CreateTable("vals", "id integer PRIMARY KEY, k varchar(4), c char(3), ms timestamp(3)");
+  Exec(AnsiOf("INSERT INTO ") + values + AnsiOf(" VALUES (1, '가나다라', '한글', '2024-02-29 13:45:10.123')"));
+  TCustomDADataSet& dataSet = NewDataSet("SELECT k, c, ms FROM " + values);
+  dataSet.Open();
+  EXPECT_EQ(dataSet.FieldByName("k")->AsString(), AnsiOf("가나다라"));
+  EXPECT_EQ(TrimRight(dataSet.FieldByName("c")->AsString()), AnsiOf("한글"));
+  EXPECT_EQ(dataSet.FieldByName("ms")->AsDateTime(), EncodeDateTime(2024, 2, 29, 13, 45, 10, 123));
 }
 
 // With FetchAll off only the blocks asked for are in memory; the last fetch ends the open's use of

@@ -71,6 +71,31 @@ TEST_P(RefreshScenarioTest, RefreshShowsAnotherSessionsChangesAndKeepsTheRecordO
   }
 }
 
+// A refresh reads what the dataset's session sees: not another session's change until it is
+// committed, and its own transaction's change before it is.
+TEST_P(RefreshScenarioTest, ARefreshReadsWhatTheSessionSees) {
+  const AnsiString items = CreateTable("items", "id integer PRIMARY KEY, qty integer");
+  Exec("INSERT INTO " + items + " VALUES (1, 10), (2, 20)");
+  TCustomDADataSet& dataSet = NewDataSet("SELECT id, qty FROM " + items + " ORDER BY id");
+  dataSet.Open();
+  TScenarioConnection& other = SecondConnection();
+  other.StartTransaction();
+  Exec("UPDATE " + items + " SET qty = 99 WHERE id = 2", &other);
+  dataSet.Refresh();
+  EXPECT_THAT(AllRows(dataSet), ElementsAre("1|10", "2|20"));
+  other.Commit();
+  dataSet.Refresh();
+  EXPECT_THAT(AllRows(dataSet), ElementsAre("1|10", "2|99"));
+
+  connection->StartTransaction();
+  Exec("DELETE FROM " + items + " WHERE id = 1");
+  dataSet.Refresh();
+  EXPECT_THAT(AllRows(dataSet), ElementsAre("2|99"));
+  connection->Rollback();
+  dataSet.Refresh();
+  EXPECT_THAT(AllRows(dataSet), ElementsAre("1|10", "2|99"));
+}
+
 // With QueryRecCount the refresh counts again on the server.
 TEST_P(RefreshScenarioTest, TheRecordCountIsAskedAgainAtRefresh) {
   const AnsiString items = CreateTable("items", "id integer PRIMARY KEY");
