@@ -121,19 +121,24 @@ TEST_P(DataSetScenarioTest, RowsArriveInBlocksOnDemandOrAllAtOpen) {
   EXPECT_EQ(all.RecordCount(), 10);
   EXPECT_EQ(connection->ConnectCount(), usesBefore);
 
-  // A statement that does not begin with SELECT is fetched in blocks as well.
-  for (const AnsiString& sql : {"WITH s AS (SELECT id FROM " + items + ") SELECT id FROM s ORDER BY id",
-                                "(SELECT id FROM " + items + " ORDER BY id)", AnsiString("VALUES (1), (2), (3), (4), (5)")}) {
-    SCOPED_TRACE(sql);
-    TCustomDADataSet& other = NewDataSet(sql);
-    other.SetFetchRows(2);
-    other.Open();
-    // Another statement on the connection meanwhile cuts none of its rows.
-    Exec("UPDATE " + items + " SET id = id WHERE id = 1");
-    other.Last();
-    EXPECT_EQ(other.RecordCount(), sql[0] == 'V' ? 5 : 10);
-    EXPECT_EQ(connection->ConnectCount(), usesBefore);
+  // A statement that does not begin with SELECT is fetched in blocks as well, outside and inside a
+  // transaction; another statement on the connection meanwhile cuts none of its rows.
+  const AnsiString others[] = {"WITH s AS (SELECT id FROM " + items + ") SELECT id FROM s ORDER BY id",
+                               "(SELECT id FROM " + items + " ORDER BY id)", "VALUES (1), (2), (3), (4), (5)"};
+  for (const bool inTransaction : {false, true}) {
+    if (inTransaction) connection->StartTransaction();
+    for (const AnsiString& sql : others) {
+      SCOPED_TRACE(sql + (inTransaction ? " in a transaction" : ""));
+      TCustomDADataSet& other = NewDataSet(sql);
+      other.SetFetchRows(2);
+      other.Open();
+      Exec("UPDATE " + items + " SET id = id WHERE id = 1");
+      other.Last();
+      EXPECT_EQ(other.RecordCount(), sql[0] == 'V' ? 5 : 10);
+      EXPECT_EQ(connection->ConnectCount(), usesBefore);
+    }
   }
+  connection->Commit();
 
   // Closing with rows left gives the use back too.
   blocks.Close();
