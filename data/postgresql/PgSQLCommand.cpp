@@ -444,6 +444,9 @@ void TPgSQLCommand::Prepare() {
       }
     }
     cursor_->FreeStatement();
+    // A failed prepare keeps no use of the fetch connection: its transaction would hold the
+    // statement's locks until the connection closes.
+    BackToOwnConnection();
     throw;
   }
 }

@@ -102,9 +102,10 @@ void TCustomPgSQLGenerator::AddParam(AnsiStringBuilder& builder, TCRFieldDesc* f
   if (QuoteNames() || info.QuotesNeeded(field->Name())) name = info.QuoteName(name);
 
   // A refresh that keeps the dataset's own parameters (or reads by the dataset's text) must name
-  // its parameters: positions would collide with the dataset's.
-  const bool named = !params_ || (kind == stRefresh && (DataSet()->Params().Count() > 0 ||
-                                                        DataSet()->Options().FullRefresh()));
+  // its parameters: positions would collide with the dataset's. The quick refresh and the check
+  // for deleted records always take their parameters from the text, bound by name.
+  const bool named = !params_ || kind == stRefreshQuick || kind == stRefreshCheckDeleted ||
+                     (kind == stRefresh && (DataSet()->Params().Count() > 0 || DataSet()->Options().FullRefresh()));
   const Integer start = builder.Length() + 1;
   if (named) {
     builder.AppendChar(':');

@@ -183,10 +183,16 @@ void TPgSQLRecordSet::ExecCommand() {
     // How to fetch is for the statement's execution: a cursor executed before (by the command whose
     // output parameters are read) keeps the way it runs.
     TPgSQLStatement* statement = command.GetCursorState() <= csPrepared ? command.Statement() : nullptr;
+    // Outside a transaction the server ends an extended statement's portal at the Sync that ends
+    // its execution: rows held back by a row limit could never be fetched ("portal does not
+    // exist"). A SELECT goes to the fetch connection's transaction for that; any other statement
+    // that returns rows (WITH, VALUES, a generated refresh) comes whole.
+    rowsEndWithExecution_ = statement && !FetchAllRows() && !cursorWithHold_ && command.CursorMode() == 0 &&
+                            !command.IsUnprepared() && !Connection().GetInTransaction();
     if (statement) {
-      statement->FetchAll = FetchAllRows();
+      statement->FetchAll = FetchAllRows() || rowsEndWithExecution_;
       statement->WithHold = cursorWithHold_;
-      statement->FetchRows = FetchAllRows() ? 0 : std::max(FetchRows(), 1);
+      statement->FetchRows = statement->FetchAll ? 0 : std::max(FetchRows(), 1);
     }
     if (command.CursorMode() == 1 && !cursorWithHold_ && !FetchAllRows() && !Connection().GetInTransaction())
       throw Exception("Active transaction is required for using FetchAll = False mode");
@@ -227,6 +233,9 @@ void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
 void TPgSQLRecordSet::InternalOpen(bool disableInitFields) {
   fetchedCount_ = 0;
   TCRRecordSet::InternalOpen(disableInitFields);
+  // The rest of an answer that ends with its execution is read now, also when the open takes over
+  // a cursor the dataset has just executed: another statement on the connection would drop it.
+  if (rowsEndWithExecution_ && !FetchAllRows()) FetchAll();
   if (extInfoDeferred_) {
     DescribeFieldsExt();
     DoAfterFetch();

@@ -123,6 +123,9 @@ class TPgSQLRecordSet : public TCRRecordSet {
   bool cursorsAsText_ = false;
   bool unknownAsString_ = false;
   bool cursorWithHold_ = false;
+  // The statement runs on the record set's own connection outside a transaction: its portal ends
+  // with the execution, so every row is read then.
+  bool rowsEndWithExecution_ = false;
 };
 
 }  // namespace tervane

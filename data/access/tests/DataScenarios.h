@@ -22,6 +22,7 @@
 
 #include "data/access/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
+#include "platform/DataLinks.h"
 #include "platform/Types.h"
 
 namespace tervane::testing {
@@ -70,5 +71,21 @@ class DataScenarioTest : public ::testing::TestWithParam<TScenarioProviderFactor
 
 // The suites, one per subject; a provider instantiates each.
 class DataSetScenarioTest : public DataScenarioTest {};
+
+// Master/detail over two tables of this run: orders (pos, id, kind) and their items (item,
+// order_id, qty); `source` shows the master.
+class MasterDetailScenarioTest : public DataScenarioTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The orders in their order, open, as `source`'s dataset.
+  TCustomDADataSet& OpenMaster();
+
+  AnsiString orders;
+  AnsiString items;
+  std::unique_ptr<TDataSource> source;
+};
+
+class RefreshScenarioTest : public DataScenarioTest {};
 
 }  // namespace tervane::testing

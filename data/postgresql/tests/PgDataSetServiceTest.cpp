@@ -454,5 +454,32 @@ TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) 
   EXPECT_EQ(Scalar("SELECT qty FROM " + table), "2");
 }
 
+// A SELECT fetched in portions outside a transaction runs on the fetch connection in a transaction
+// of its own; a prepare that fails on the client side (here the server describes a parameter the
+// text does not name) gives that use back, so no open transaction keeps the table locked.
+TEST_F(PgDataSetServiceTest, AFailedPrepareLeavesNoTransactionHoldingTheTable) {
+  // Should a lock stay, the tear-down's DROP fails instead of waiting for ever.
+  Exec("SET lock_timeout = '10s'");
+  Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
+  dataSet->SQL().SetText("SELECT id FROM " + table + " WHERE id = $1");
+  try {
+    dataSet->Open();
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& error) {
+    EXPECT_EQ(AnsiString(error.Message()), "Invalid parameters specified");
+  }
+  EXPECT_FALSE(dataSet->Active());
+  TPgSQLConnection other;
+  SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
+  other.Connect("");
+  ExecOn(other, "SET lock_timeout = '5s'");
+  ExecOn(other, "ALTER TABLE " + table + " ADD COLUMN extra integer");
+  other.Disconnect();
+  // The dataset still opens over the fetch connection.
+  dataSet->SQL().SetText("SELECT id, extra FROM " + table);
+  dataSet->Open();
+  EXPECT_EQ(dataSet->RecordCount(), 1);
+}
+
 }  // namespace
 }  // namespace tervane::testing

@@ -14,5 +14,7 @@ const TScenarioProviderFactory universal{"UniversalPostgreSQL", &CreatePgUniScen
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, MasterDetailScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, RefreshScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
 
 }  // namespace tervane::testing
