@@ -102,9 +102,10 @@ void TCustomPgSQLGenerator::AddParam(AnsiStringBuilder& builder, TCRFieldDesc* f
   if (QuoteNames() || info.QuotesNeeded(field->Name())) name = info.QuoteName(name);
 
   // A refresh that keeps the dataset's own parameters (or reads by the dataset's text) must name
-  // its parameters: positions would collide with the dataset's.
-  const bool named = !params_ || (kind == stRefresh && (DataSet()->Params().Count() > 0 ||
-                                                        DataSet()->Options().FullRefresh()));
+  // its parameters: positions would collide with the dataset's. The quick refresh always does: its
+  // statement is the dataset's text, whose parameters the update component reads again by name.
+  const bool named = !params_ || kind == stRefreshQuick ||
+                     (kind == stRefresh && (DataSet()->Params().Count() > 0 || DataSet()->Options().FullRefresh()));
   const Integer start = builder.Length() + 1;
   if (named) {
     builder.AppendChar(':');

@@ -12,5 +12,8 @@ const TScenarioProviderFactory postgreSQL{"PostgreSQL", &CreatePgScenarioProvide
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, UpdaterScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, LockScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, SQLGeneratorScenarioTest, ::testing::Values(postgreSQL), ScenarioProviderName);
 
 }  // namespace tervane::testing
