@@ -166,4 +166,30 @@ TEST_P(LockScenarioTest, AnOptimisticLockRefusesARowChangedSinceItWasRead) {
   EXPECT_THAT(Rows("SELECT id, qty, memo FROM " + stamped + " ORDER BY id"), ElementsAre("1|11|b", "2|21|<null>"));
 }
 
+// In cached-updates mode the pessimistic lock of the first change holds every row changed after it
+// until the changes are applied, or until they are cancelled.
+TEST_P(LockScenarioTest, CachedChangesHoldTheirLocksUntilApplied) {
+  TCustomDADataSet& dataSet = OpenStock(lmPessimistic);
+  dataSet.Close();
+  dataSet.SetCachedUpdates(true);
+  dataSet.Open();
+  dataSet.Edit();
+  dataSet.FieldByName("qty")->SetAsInteger(11);
+  dataSet.Post();
+  dataSet.Next();
+  dataSet.Edit();
+  dataSet.FieldByName("qty")->SetAsInteger(21);
+  dataSet.Post();
+  EXPECT_FALSE(OthersCanLock(1));
+  EXPECT_FALSE(OthersCanLock(2));
+  EXPECT_THAT(Stock(), ElementsAre("1|10|one", "2|20|two"));
+
+  dataSet.ApplyUpdates();
+  dataSet.CommitUpdates();
+  EXPECT_TRUE(OthersCanLock(1));
+  EXPECT_TRUE(OthersCanLock(2));
+  EXPECT_FALSE(connection->InTransaction());
+  EXPECT_THAT(Stock(), ElementsAre("1|11|one", "2|21|two"));
+}
+
 }  // namespace tervane::testing
