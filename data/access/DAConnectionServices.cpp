@@ -12,6 +12,7 @@
 #include "data/access/DataAccessText.h"
 #include "data/access/SQLInfo.h"
 #include "data/access/ServerConnection.h"
+#include "data/memory/store/RecordStore.h"
 #include "platform/DatabaseError.h"
 #include "platform/Fields.h"
 #include "platform/Locale.h"
@@ -247,6 +248,10 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dat
           } catch (...) {
           }
         }
+        // The rollback undid the changes applied before the failure as well: the next apply
+        // must send them again, not pass over them as applied.
+        for (TCustomDADataSet* dataSet : applied)
+          if (TData* data = dataSet->RecordSet()) data->RestoreUpdates();
         throw;
       }
     }

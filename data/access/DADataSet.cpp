@@ -4,6 +4,7 @@
 
 #include "data/access/DAConnection.h"
 #include "data/access/DADataSetService.h"
+#include "data/access/DADataSetUpdater.h"
 #include "data/access/DASQLMonitor.h"
 #include "data/access/DATransaction.h"
 #include "data/access/DAUpdateSQL.h"
@@ -674,6 +675,9 @@ void TCustomDADataSet::CloseCursor() {
     EndOpenUse();
   });
   TMemDataSet::CloseCursor();
+  // The internal update statements end with the cursor: a prepared statement may hold server
+  // resources (a server cursor, the transaction it fetches in) for as long as it stays prepared.
+  if (TDADataSetUpdater* updater = DAUpdater()) updater->UnprepareUpdateQueries();
 }
 
 void TCustomDADataSet::InternalClose() {

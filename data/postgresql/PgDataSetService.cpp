@@ -78,6 +78,7 @@ void TCustomPgDataSetUpdater::ExecuteUpdateQuery(TStatementTypes kinds) {
 void TCustomPgDataSetUpdater::RegisterPlaceHolders(TStatementTypes kinds) {
   if (!paramsInfo_ || paramsInfo_->Count() == 0) return;
   // A refresh with named parameters is parsed by the command itself.
+  if (kinds.Contains(stRefreshQuick)) return;
   if (kinds.Contains(stRefresh) && (DataSet()->Params().Count() > 0 || DataSet()->Options().FullRefresh())) return;
   TComponent* component = UpdateQuery();
   TCRCommand* command = nullptr;

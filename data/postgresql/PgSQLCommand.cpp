@@ -399,9 +399,14 @@ void TPgSQLCommand::Prepare() {
   if (state > csPrepared) return;
   if (state >= 1 && Statement() && Statement()->Prepared) return;
   SelectConnection();
-  if (IsOwnCursor() && Trim(NativeSQL()).empty()) throw Exception("No SQL statement provided");
-  if (!IsOwnCursor() && !usedConnection_->GetInTransaction())
+  if (IsOwnCursor() && Trim(NativeSQL()).empty()) {
+    BackToOwnConnection();
+    throw Exception("No SQL statement provided");
+  }
+  if (!IsOwnCursor() && !usedConnection_->GetInTransaction()) {
+    BackToOwnConnection();
     throw Exception("Active transaction is required for operations with REFCURSOR");
+  }
   TakeParamCounts();
   TPgSQLStatement& statement = cursor_->CreateStatement();
   TPgSQLProtocol* protocol = usedConnection_->GetProtocol();

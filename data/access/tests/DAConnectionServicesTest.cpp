@@ -124,6 +124,12 @@ TEST_F(DAConnectionServicesTest, ApplyUpdatesRollsBackWhenOneDataSetFails) {
   EXPECT_EQ(ServerTransaction().Log().Count("Rollback"), 1);
   EXPECT_EQ(ServerTransaction().Log().Count("Commit"), 0);
   EXPECT_TRUE(second.RecordSet()->GetUpdatesPending());
+  // The rollback undid the first dataset's change too: the next apply sends both again.
+  const Integer executed = Server().CallCount("Execute");
+  connection->ApplyUpdates();
+  EXPECT_EQ(Server().CallCount("Execute") - executed, 2);
+  EXPECT_FALSE(first.RecordSet()->GetUpdatesPending());
+  EXPECT_FALSE(second.RecordSet()->GetUpdatesPending());
 }
 
 TEST_F(DAConnectionServicesTest, ADataSetOfAnotherConnectionIsRefused) {

@@ -188,6 +188,26 @@ TEST_F(DADataSetUpdaterTest, RefreshCopiesTheReturnedRowAndChecksItsCount) {
             "Refresh failed. Found 2 records");
 }
 
+// The internal statements end with the dataset's cursor: a prepared statement may hold a server
+// cursor or a transaction.
+TEST_F(DADataSetUpdaterTest, ClosingTheDataSetUnpreparesTheInternalStatements) {
+  dataSet->Options().SetStrictUpdate(false);
+  dataSet->SQLRefresh().SetText("WHERE ID = :ID");
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  dataSet->Options().SetPrepareUpdateSQL(true);
+  EditPrice(30);
+  Updater().PerformSQL("", TStatementTypes{stRefresh});
+  auto* refresh = dynamic_cast<TCustomDADataSet*>(Updater().UpdateQueryOfKind(stRefresh));
+  auto* update = dynamic_cast<TCustomDADataSet*>(Updater().UpdateQueryOfKind(stUpdate));
+  ASSERT_NE(refresh, nullptr);
+  ASSERT_NE(update, nullptr);
+  EXPECT_TRUE(refresh->IsPrepared());
+  EXPECT_TRUE(update->IsPrepared());
+  dataSet->Close();
+  EXPECT_FALSE(refresh->IsPrepared());
+  EXPECT_FALSE(update->IsPrepared());
+}
+
 TEST_F(DADataSetUpdaterTest, CachedInsertsRunInBatchesOfTheBatchSize) {
   TUpdateExecuteProbe probe;
   dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&probe, &TUpdateExecuteProbe::Before);

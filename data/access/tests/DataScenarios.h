@@ -88,4 +88,23 @@ class MasterDetailScenarioTest : public DataScenarioTest {
 
 class RefreshScenarioTest : public DataScenarioTest {};
 
+// Record changes: the updater, cached updates, transactions, refresh after a post, update objects.
+class UpdaterScenarioTest : public DataScenarioTest {};
+// The statements the SQL generator writes, with the key and the updating table the dataset service
+// finds, run on the server.
+class SQLGeneratorScenarioTest : public DataScenarioTest {};
+// Record locks over a table of two rows, (1, 10, 'one') and (2, 20, 'two').
+class LockScenarioTest : public DataScenarioTest {
+ protected:
+  void SetUp() override;
+  // Whether another session can lock the row now, without waiting for it.
+  bool OthersCanLock(Integer id);
+  // The table's rows through a dataset keyed by id, with StrictUpdate and the lock mode.
+  TCustomDADataSet& OpenStock(TLockMode mode);
+  // The table's rows as the server holds them.
+  std::vector<std::string> Stock();
+
+  AnsiString stock;
+};
+
 }  // namespace tervane::testing

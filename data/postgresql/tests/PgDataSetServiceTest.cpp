@@ -428,6 +428,28 @@ TEST_F(PgDataSetServiceTest, DeletingARecordDeletesItsLargeObjectUnlessSwitchedO
   Exec("SELECT lo_unlink(" + kept + ")");
 }
 
+// Rows fetched in portions outside a transaction come through the fetch connection's transaction; a
+// prepare that fails there gives the connection back, or that transaction and the table locks the
+// server took for the statement would stay open.
+TEST_F(PgDataSetServiceTest, AFailedPrepareOnTheFetchConnectionLeavesNoTransactionOpen) {
+  dataSet->SetFetchAllProperty(false);
+  // "$1" is no parameter of the component: the server's statement has one parameter more.
+  dataSet->SQL().SetText("SELECT id FROM " + table + " WHERE id = $1");
+  try {
+    dataSet->Open();
+    ADD_FAILURE() << "the dataset opened";
+  } catch (const Exception& error) {
+    EXPECT_EQ(AnsiString(error.Message()), "Invalid parameters specified");
+  }
+  TPgSQLConnection other;
+  SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
+  other.Connect("");
+  ExecOn(other, "BEGIN");
+  EXPECT_NO_THROW(ExecOn(other, "LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE NOWAIT"));
+  ExecOn(other, "ROLLBACK");
+  other.Disconnect();
+}
+
 TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) {
   Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
   TPgSQLConnection other;

@@ -16,5 +16,8 @@ INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConnectionScenarioTest, ::testing::Values(p
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, DataSetScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, MasterDetailScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, RefreshScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, UpdaterScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, LockScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, SQLGeneratorScenarioTest, ::testing::Values(postgreSQL, universal), ScenarioProviderName);
 
 }  // namespace tervane::testing
