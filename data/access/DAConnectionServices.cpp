@@ -194,6 +194,16 @@ void TCustomDAConnection::GetStoredProcNames(TStrings& list, bool allProcedures)
   }
 }
 
+namespace {
+
+// Marks every cached change of the datasets as not yet applied.
+void RestoreAppliedUpdates(const std::vector<TCustomDADataSet*>& dataSets) {
+  for (TCustomDADataSet* dataSet : dataSets)
+    if (TData* data = dataSet->RecordSet()) data->RestoreUpdates();
+}
+
+}  // namespace
+
 void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dataSets) {
   std::vector<TCustomDADataSet*> applied;
   std::vector<TDATransaction*> transactions;
@@ -237,6 +247,8 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dat
       } catch (const EFailOver&) {
         first = false;
         RestartTransactions();
+        // The lost session took the changes applied before it with it: send them all again.
+        RestoreAppliedUpdates(applied);
       } catch (...) {
         for (std::size_t i = 0; i < transactions.size(); ++i) {
           if (!transactions[i]->Active()) continue;
@@ -250,8 +262,7 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& dat
         }
         // The rollback undid the changes applied before the failure as well: the next apply
         // must send them again, not pass over them as applied.
-        for (TCustomDADataSet* dataSet : applied)
-          if (TData* data = dataSet->RecordSet()) data->RestoreUpdates();
+        RestoreAppliedUpdates(applied);
         throw;
       }
     }

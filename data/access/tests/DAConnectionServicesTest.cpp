@@ -132,6 +132,25 @@ TEST_F(DAConnectionServicesTest, ApplyUpdatesRollsBackWhenOneDataSetFails) {
   EXPECT_FALSE(second.RecordSet()->GetUpdatesPending());
 }
 
+TEST_F(DAConnectionServicesTest, ApplyUpdatesSendsEveryChangeAgainAfterAReconnect) {
+  connection->Options().SetLocalFailover(true);
+  TCustomDADataSet first(nullptr);
+  TCustomDADataSet second(nullptr);
+  Prepare(first, "First");
+  Prepare(second, "Second");
+  ChangePrice(first, 11);
+  ChangePrice(second, 21);
+  const Integer executed = Server().CallCount("Execute");
+  // The second dataset's statement loses the session, and with it the first one's change.
+  Server().LoseConnectionOn("Execute", executed + 2);
+
+  connection->ApplyUpdates();
+
+  EXPECT_EQ(Server().CallCount("Execute") - executed, 4);
+  EXPECT_FALSE(first.RecordSet()->GetUpdatesPending());
+  EXPECT_FALSE(second.RecordSet()->GetUpdatesPending());
+}
+
 TEST_F(DAConnectionServicesTest, ADataSetOfAnotherConnectionIsRefused) {
   TCustomDADataSet other(nullptr);
   other.SetName("Other");
