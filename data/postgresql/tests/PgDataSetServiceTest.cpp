@@ -27,15 +27,6 @@
 namespace tervane::testing {
 namespace {
 
-// Runs a statement that returns no value.
-void ExecOn(TPgSQLConnection& connection, const AnsiString& sql) {
-  TPgSQLCommand command;
-  command.SetConnection(&connection);
-  command.SetProp(prUnpreparedExecute, true);
-  command.SetSQL(sql);
-  command.Execute(1);
-}
-
 class PgDataSetServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +52,7 @@ class PgDataSetServiceTest : public ::testing::Test {
   }
 
   TPgSQLConnection& Server() { return TPgScenarioProvider::ServerConnectionOf(*connection); }
-  void Exec(const AnsiString& sql) { ExecOn(Server(), sql); }
+  void Exec(const AnsiString& sql) { ExecText(Server(), sql); }
   AnsiString Scalar(const AnsiString& sql) { return QueryText(Server(), sql); }
   TCustomPgDataSetService& Service() const { return dataSet->PgService(); }
   // Opens `sql` for editing with "id" as key.
@@ -444,9 +435,9 @@ TEST_F(PgDataSetServiceTest, AFailedPrepareOnTheFetchConnectionLeavesNoTransacti
   TPgSQLConnection other;
   SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
   other.Connect("");
-  ExecOn(other, "BEGIN");
-  EXPECT_NO_THROW(ExecOn(other, "LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE NOWAIT"));
-  ExecOn(other, "ROLLBACK");
+  ExecText(other, "BEGIN");
+  EXPECT_NO_THROW(ExecText(other, "LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE NOWAIT"));
+  ExecText(other, "ROLLBACK");
   other.Disconnect();
 }
 
@@ -455,8 +446,8 @@ TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) 
   TPgSQLConnection other;
   SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
   other.Connect("");
-  ExecOn(other, "BEGIN");
-  ExecOn(other, "SELECT * FROM " + table + " FOR UPDATE");
+  ExecText(other, "BEGIN");
+  ExecText(other, "SELECT * FROM " + table + " FOR UPDATE");
 
   OpenItems("SELECT id, name, qty FROM " + table);
   dataSet->SetLockMode(lmPessimistic);
@@ -466,7 +457,7 @@ TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) 
   } catch (const EDAError& error) {
     EXPECT_NE(AnsiString(error.Message()).find("could not obtain lock"), AnsiString::npos) << error.Message();
   }
-  ExecOn(other, "ROLLBACK");
+  ExecText(other, "ROLLBACK");
   other.Disconnect();
 
   // Free again: the lock is taken and the change reaches the table.
@@ -494,8 +485,8 @@ TEST_F(PgDataSetServiceTest, AFailedPrepareLeavesNoTransactionHoldingTheTable) {
   TPgSQLConnection other;
   SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
   other.Connect("");
-  ExecOn(other, "SET lock_timeout = '5s'");
-  ExecOn(other, "ALTER TABLE " + table + " ADD COLUMN extra integer");
+  ExecText(other, "SET lock_timeout = '5s'");
+  ExecText(other, "ALTER TABLE " + table + " ADD COLUMN extra integer");
   other.Disconnect();
   // The dataset still opens over the fetch connection.
   dataSet->SQL().SetText("SELECT id, extra FROM " + table);

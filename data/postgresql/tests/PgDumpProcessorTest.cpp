@@ -48,13 +48,7 @@ class PgDumpProcessorTest : public ::testing::Test {
   }
 
   TPgSQLConnection& Server() { return TPgScenarioProvider::ServerConnectionOf(*connection); }
-  void Exec(const AnsiString& sql) {
-    TPgSQLCommand command;
-    command.SetConnection(&Server());
-    command.SetProp(prUnpreparedExecute, true);
-    command.SetSQL(sql);
-    command.Execute(1);
-  }
+  void Exec(const AnsiString& sql) { ExecText(Server(), sql); }
   AnsiString Scalar(const AnsiString& sql) { return QueryText(Server(), sql); }
   AnsiString NewTable(const char* stem, const AnsiString& columns) {
     AnsiString name = AnsiString(stem) + "_" + suffix;

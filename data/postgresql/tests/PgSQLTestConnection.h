@@ -86,6 +86,15 @@ inline Variant QueryValue(TPgSQLConnection& connection, const AnsiString& sql, b
   return value->GetNull() ? Variant() : value->GetValue();
 }
 
+// Runs statements that return no value, by the simple query road (several may be given at once).
+inline void ExecText(TPgSQLConnection& connection, const AnsiString& sql) {
+  TPgSQLCommand command;
+  command.SetConnection(&connection);
+  command.SetProp(prUnpreparedExecute, true);
+  command.SetSQL(sql);
+  command.Execute(1);
+}
+
 inline AnsiString QueryText(TPgSQLConnection& connection, const AnsiString& sql) {
   Variant value = QueryValue(connection, sql);
   return VarIsEmpty(value) ? AnsiString("(null)") : value.AsString();

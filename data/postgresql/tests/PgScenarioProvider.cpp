@@ -71,6 +71,17 @@ void TPgScenarioProvider::LoseConnection(TCustomDAConnection& connection) {
 
 std::unique_ptr<TScenarioProvider> CreatePgScenarioProvider() { return std::make_unique<TPgScenarioProvider>(); }
 
+void ConfigureLauncherConnection(TUniConnection& connection) {
+  connection.SetProviderName("PostgreSQL");
+  connection.SetServer("127.0.0.1");
+  connection.SetPort(PgPort());
+  connection.SetDatabase("Tervane_Main");
+  connection.SetUsername("rqvt");
+  connection.SetPassword("wfxo3962");
+  connection.SetLoginPrompt(false);
+  connection.SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+}
+
 TPgUniScenarioProvider::TPgUniScenarioProvider() {
   InitializeUniProviders();
   RegisterPostgreSQLProvider();
@@ -83,10 +94,7 @@ TPgUniScenarioProvider::~TPgUniScenarioProvider() {
 
 std::unique_ptr<TCustomDAConnection> TPgUniScenarioProvider::CreateConnection() {
   auto connection = std::make_unique<TUniConnection>(nullptr);
-  connection->SetProviderName("PostgreSQL");
-  connection->SetPort(PgPort());
-  connection->SetDatabase("Tervane_Main");
-  connection->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+  ConfigureLauncherConnection(*connection);
   return connection;
 }
 

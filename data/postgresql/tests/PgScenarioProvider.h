@@ -10,6 +10,10 @@
 #include "data/postgresql/PgDataSetService.h"
 #include "data/postgresql/PgSQLConnection.h"
 
+namespace tervane {
+class TUniConnection;
+}
+
 namespace tervane::testing {
 
 class TPgScenarioProvider : public TScenarioProvider {
@@ -32,6 +36,10 @@ class TPgScenarioProvider : public TScenarioProvider {
 };
 
 std::unique_ptr<TScenarioProvider> CreatePgScenarioProvider();
+
+// Points a universal connection at the test cluster as the launcher's is set up: provider
+// "PostgreSQL", "PostgreSQL.UseUnicode=True", the fixture's login, no login prompt.
+void ConfigureLauncherConnection(TUniConnection& connection);
 
 // The universal road to the same server: a universal connection with provider "PostgreSQL" and
 // the launcher's "PostgreSQL.UseUnicode=True", and universal queries on it. The provider is

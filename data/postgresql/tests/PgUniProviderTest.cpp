@@ -220,14 +220,7 @@ class PgUniConnectionTest : public PgUniProviderTest {
  protected:
   PgUniConnectionTest() {
     connection = std::make_unique<TUniConnection>(nullptr);
-    connection->SetProviderName("PostgreSQL");
-    connection->SetServer("127.0.0.1");
-    connection->SetPort(PgPort());
-    connection->SetDatabase("Tervane_Main");
-    connection->SetUsername("rqvt");
-    connection->SetPassword("wfxo3962");
-    connection->SetLoginPrompt(false);
-    connection->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+    ConfigureLauncherConnection(*connection);
   }
   ~PgUniConnectionTest() override { connection.reset(); }
 
@@ -300,20 +293,10 @@ TEST_F(PgUniConnectionTest, EditsInsertsAndDeletesReachTheTableAndALockedRecordI
   const AnsiString table = "uni_items_" + AnsiString(std::to_string(
                                               std::chrono::steady_clock::now().time_since_epoch().count() % 100000000));
   QueryText(server, "SELECT 1");
-  {
-    TPgSQLCommand command;
-    command.SetConnection(&server);
-    command.SetSQL("CREATE TABLE " + table + " (id integer PRIMARY KEY, name text); CREATE SEQUENCE " + table +
-                   "_key START 10");
-    command.SetProp(prUnpreparedExecute, true);
-    command.Execute(1);
-  }
+  ExecText(server, "CREATE TABLE " + table + " (id integer PRIMARY KEY, name text); CREATE SEQUENCE " + table +
+                       "_key START 10");
   auto drop = [&] {
-    TPgSQLCommand command;
-    command.SetConnection(&server);
-    command.SetProp(prUnpreparedExecute, true);
-    command.SetSQL("DROP TABLE IF EXISTS " + table + "; DROP SEQUENCE IF EXISTS " + table + "_key");
-    command.Execute(1);
+    ExecText(server, "DROP TABLE IF EXISTS " + table + "; DROP SEQUENCE IF EXISTS " + table + "_key");
   };
   try {
     TUniQuery query(nullptr);

@@ -19,6 +19,7 @@
 #include "data/postgresql/PgSQLConnection.h"
 #include "data/postgresql/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgScenarioProvider.h"
 #include "platform/Fields.h"
 
 namespace tervane::testing {
@@ -32,14 +33,7 @@ class PgUniQueryServerTest : public ::testing::Test {
     InitializeUniProviders();
     RegisterPostgreSQLProvider();
     connection = std::make_unique<TUniConnection>(nullptr);
-    connection->SetProviderName("PostgreSQL");
-    connection->SetServer("127.0.0.1");
-    connection->SetPort(PgPort());
-    connection->SetDatabase("Tervane_Main");
-    connection->SetUsername("rqvt");
-    connection->SetPassword("wfxo3962");
-    connection->SetLoginPrompt(false);
-    connection->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+    ConfigureLauncherConnection(*connection);
     connection->Open();
     // Names of their own: host and Wine runs may share the cluster.
     suffix = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
@@ -56,13 +50,7 @@ class PgUniQueryServerTest : public ::testing::Test {
   }
 
   TPgSQLConnection& Server() { return dynamic_cast<TPgSQLConnection&>(*connection->ServerConnection()); }
-  void Exec(const AnsiString& sql) {
-    TPgSQLCommand command;
-    command.SetConnection(&Server());
-    command.SetProp(prUnpreparedExecute, true);
-    command.SetSQL(sql);
-    command.Execute(1);
-  }
+  void Exec(const AnsiString& sql) { ExecText(Server(), sql); }
   AnsiString Scalar(const AnsiString& sql) { return QueryText(Server(), sql); }
   // A name with the test's suffix for an object of `kind` ("TABLE", "FUNCTION"), dropped at the end.
   AnsiString Own(const char* prefix, const char* kind) {
