@@ -149,22 +149,26 @@ void TDADumpProcessor::BackupData(const AnsiString& tableName, const AnsiString&
   AddLine(AnsiString());
   if (options.AddDelete) AddLine("DELETE FROM " + objectName + ";");
   if (!dataSet->Eof()) {
-    const AnsiString prefix = InsertPrefix(*dataSet, objectName, options.CompleteInsert || !query.empty());
-    for (; !dataSet->Eof(); dataSet->Next()) {
-      AnsiString line = prefix;
-      for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
-        if (i > 0) line += ", ";
-        line += GetFieldValue(*dataSet->Fields()[i]);
-      }
-      line += ");";
-      AddLine(line);
-      const Integer recordCount = dataSet->RecordCount();
-      const Integer percent = recordCount > 0 ? static_cast<Integer>(static_cast<Int64>(dataSet->RecNo()) * 100 /
-                                                                     recordCount)
-                                              : 100;
-      DoBackupProgress(objectName, objectNum, objectCount, percent);
-    }
+    WriteInserts(*dataSet, objectName, options.CompleteInsert || !query.empty(), objectNum, objectCount);
     dataSet->Close();
+  }
+}
+
+void TDADumpProcessor::WriteInserts(TCustomDADataSet& dataSet, const AnsiString& objectName, bool withFieldList,
+                                    Integer objectNum, Integer objectCount) {
+  const AnsiString prefix = InsertPrefix(dataSet, objectName, withFieldList);
+  for (; !dataSet.Eof(); dataSet.Next()) {
+    AnsiString line = prefix;
+    for (Integer i = 0; i < dataSet.FieldCount(); ++i) {
+      if (i > 0) line += ", ";
+      line += GetFieldValue(*dataSet.Fields()[i]);
+    }
+    line += ");";
+    AddLine(line);
+    const Integer recordCount = dataSet.RecordCount();
+    const Integer percent =
+        recordCount > 0 ? static_cast<Integer>(static_cast<Int64>(dataSet.RecNo()) * 100 / recordCount) : 100;
+    DoBackupProgress(objectName, objectNum, objectCount, percent);
   }
 }
 

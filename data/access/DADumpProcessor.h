@@ -113,6 +113,10 @@ class TDADumpProcessor : public TObject {
   // connection.
   virtual void CreateQuery();
   void DoBackupProgress(const AnsiString& objectName, Integer objectNum, Integer objectCount, Integer percent);
+  // An INSERT statement per record from the current one to the end (values by GetFieldValue), the
+  // progress reported after each.
+  void WriteInserts(TCustomDADataSet& dataSet, const AnsiString& objectName, bool withFieldList, Integer objectNum,
+                    Integer objectCount);
   // Every table of the connection, as its metadata lists them for the current schema.
   void GetConnectionTableNames(TStrings& names);
 

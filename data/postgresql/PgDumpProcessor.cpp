@@ -93,6 +93,14 @@ void TCustomPgDumpProcessor::BackupObjects(const AnsiString& query) {
   }
 }
 
+AnsiString TCustomPgDumpProcessor::GetFieldValue(TField& field) {
+  if (field.IsNull()) return "NULL";
+  // Every field is read as the server's text: written back as a string literal, escaped for the
+  // server's version.
+  const bool eString = PgConnection().VersionIsEqualOrHigher(9, 0);
+  return TPgTextConverter::ValueToText(Variant(field.AsString()), dtString, eString, false, true, false, 0);
+}
+
 void TCustomPgDumpProcessor::BackupTable(const AnsiString& schema, const AnsiString& tableName,
                                          const AnsiString& query, Integer objectNum, Integer objectCount) {
   std::unique_ptr<TCustomDADataSet> dataSet = GetQuery();
@@ -104,28 +112,8 @@ void TCustomPgDumpProcessor::BackupTable(const AnsiString& schema, const AnsiStr
   const TDADumpOptions options = Owner().DumpOptions();
   AddLine(AnsiString());
   if (options.AddDelete) AddLine("DELETE FROM " + tableName + ";");
-  if (!dataSet->Eof()) {
-    const AnsiString prefix = InsertPrefix(*dataSet, tableName, options.CompleteInsert || !query.empty());
-    const bool eString = PgConnection().VersionIsEqualOrHigher(9, 0);
-    for (; !dataSet->Eof(); dataSet->Next()) {
-      AnsiString line = prefix;
-      for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
-        if (i > 0) line += ", ";
-        TField& field = *dataSet->Fields()[i];
-        if (field.IsNull())
-          line += "NULL";
-        else
-          line += TPgTextConverter::ValueToText(Variant(field.AsString()), dtString, eString, false, true, false, 0);
-      }
-      line += ");";
-      AddLine(line);
-      const Integer recordCount = dataSet->RecordCount();
-      const Integer percent = recordCount > 0 ? static_cast<Integer>(static_cast<Int64>(dataSet->RecNo()) * 100 /
-                                                                     recordCount)
-                                              : 100;
-      DoBackupProgress(tableName, objectNum, objectCount, percent);
-    }
-  }
+  if (!dataSet->Eof())
+    WriteInserts(*dataSet, tableName, options.CompleteInsert || !query.empty(), objectNum, objectCount);
   dataSet->Close();
 }
 

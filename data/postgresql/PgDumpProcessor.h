@@ -24,6 +24,8 @@ class TCustomPgDumpProcessor : public TDADumpProcessor {
   std::unique_ptr<TCustomDADataSet> CreateQueryObject() override;
   // Each table under its schema: a table named without one is in the connection's current schema.
   void BackupObjects(const AnsiString& query) override;
+  // The field's text as the server's string literal, NULL for none.
+  AnsiString GetFieldValue(TField& field) override;
 
  private:
   // One table's rows as INSERT statements; `query` replaces "SELECT * FROM schema.table".
