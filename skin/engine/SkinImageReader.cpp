@@ -319,7 +319,8 @@ std::unique_ptr<TDib> StateImage(const TsMaskData& mask, const TDib& master, Int
   const Integer fw = std::max(MaskFrameWidth(mask), 0);
   const Integer fh = std::max(MaskFrameHeight(mask), 0);
   auto image = CreateBitmap32(fw, fh);
-  if (source.PixelFormat() != pf32bit) return image;
+  // A mask without a state image (a frame count of 0) gives an empty template.
+  if (image->Empty() || source.PixelFormat() != pf32bit) return image;
   const Integer x0 = mask.SourceRect.Left + state * fw;
   const Integer y0 = mask.SourceRect.Top;
   for (Integer y = 0; y < fh; ++y) {

@@ -17,6 +17,11 @@ namespace {
 
 const std::string kSkins = TERVANE_SKINS_FOLDER;  // ends with '/'
 
+std::vector<Byte> ReadFileBytes(const std::string& name) {
+  const std::string text = ReadTextFile(name);
+  return std::vector<Byte>(text.begin(), text.end());
+}
+
 void LoadFolder(TacSkinTables& tables, const std::string& name, const TacSkinLoadSettings& settings = {}) {
   TacFolderSkinSource source(kSkins + name);
   ASSERT_NE(source.Options(), nullptr) << name;
@@ -134,6 +139,15 @@ TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
   EXPECT_EQ(without.Shadows().ShadowMargins.Left, 9);
   EXPECT_EQ(without.Shadows().ActiveShadowTemplate->Width(), 32);
   EXPECT_EQ(without.Shadows().InactiveShadowTemplate->Width(), 31);
+
+  // An EXBORDER without a state image gives empty templates, not a read outside them.
+  const AnsiString text = "[GLOBALINFO]\nEXBORDER=!A.BMP!0!2!0!3!3!3!3\n";
+  TacMemorySkinSource source(&text);
+  source.AddItem("A.BMP", ReadFileBytes(kSkins + "test-flat/corner.BMP"));
+  TacSkinTableStore zero;
+  LoadSkin(zero, &source, settings);
+  ASSERT_EQ(zero.CommonIndexes().ExtBorderImage, 0);
+  EXPECT_TRUE(zero.Shadows().InactiveShadowTemplate->Empty());
 
   TacSkinTableStore off;
   LoadFolder(off, "test-flat", {});
