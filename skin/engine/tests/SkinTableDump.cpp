@@ -1,5 +1,6 @@
 #include "skin/engine/tests/SkinTableDump.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,11 +11,11 @@ namespace {
 
 std::string BitmapText(const TDib* bitmap) {
   if (!bitmap) return "none";
-  unsigned long sum = 0;
+  std::uint64_t sum = 0;
   if (bitmap->PixelFormat() == pf32bit)
     for (Integer y = 0; y < bitmap->Height(); ++y) {
       const Byte* row = bitmap->ScanLine(y);
-      for (Integer x = 0; x < bitmap->Width() * 4; ++x) sum = (sum * 31 + row[x]) % 1000000007UL;
+      for (Integer x = 0; x < bitmap->Width() * 4; ++x) sum = (sum * 31 + row[x]) % 1000000007u;
     }
   std::ostringstream out;
   out << bitmap->Width() << "x" << bitmap->Height() << "/" << bitmap->BitsPerPixel() << "#" << sum;
