@@ -112,7 +112,10 @@ AnsiString ReadSectionString(const TacIniTextSection& section, const AnsiString&
 
 Integer ReadSectionInteger(const TacIniTextSection& section, const AnsiString& key, Integer defaultValue) {
   AnsiString text = ReadSectionString(section, key, "");
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text[1] = '$';
+    text.erase(0, 1);
+  }
   return StrToIntDef(text, defaultValue);
 }
 
