@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "skin/engine/copies/KeyCopies.h"
 #include "skin/engine/pixels/BitmapBlends.h"
 #include "skin/engine/pixels/ColourBlends.h"
-#include "skin/engine/copies/KeyCopies.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {

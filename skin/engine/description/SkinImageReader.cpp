@@ -8,11 +8,11 @@
 #include "platform/ResourceStream.h"
 #include "platform/Streams.h"
 #include "platform/Strings.h"
+#include "skin/engine/description/SkinImageValues.h"
+#include "skin/engine/description/SkinValues.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/png/PngFixups.h"
 #include "skin/engine/png/PngReader.h"
-#include "skin/engine/description/SkinImageValues.h"
-#include "skin/engine/description/SkinValues.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "skin/engine/pixels/HueSaturation.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/pixels/HueSaturation.h"
 
 namespace tervane {
 

@@ -7,9 +7,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MathErrors.h"
-#include "skin/engine/packed/PackedSkin.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/packed/PackedSkin.h"
 #include "skin/engine/tests/SkinTableDump.h"
 
 namespace tervane {
