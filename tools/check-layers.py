@@ -28,14 +28,15 @@ LAYERS = {
         "dataset": {"memstore", "store", "sql", "utilities"},
     },
     "skin/engine": {
-        "pixels": set(),
-        "packed": set(),
-        "png": {"pixels", "packed"},
-        "copies": {"pixels"},
-        "description": {"png", "packed", "pixels"},
-        "ui": {"description", "copies", "png", "packed", "pixels"},
+        "utilities": set(),
+        "pixels": {"utilities"},
+        "packed": {"utilities"},
+        "png": {"pixels", "packed", "utilities"},
+        "copies": {"pixels", "utilities"},
+        "description": {"png", "packed", "pixels", "utilities"},
+        "ui": {"description", "copies", "png", "packed", "pixels", "utilities"},
         # The module's tests cover every folder.
-        "tests": {"description", "copies", "png", "packed", "pixels", "ui"},
+        "tests": {"description", "copies", "png", "packed", "pixels", "ui", "utilities"},
     },
 }
 
