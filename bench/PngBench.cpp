@@ -11,7 +11,7 @@
 
 #include "bench/BenchTimer.h"
 #include "platform/Streams.h"
-#include "skin/engine/PngReader.h"
+#include "skin/engine/png/PngReader.h"
 
 using namespace tervane;
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "platform/Streams.h"
-#include "skin/engine/PackedSkin.h"
-#include "skin/engine/ZLibInflate.h"
+#include "skin/engine/packed/PackedSkin.h"
+#include "skin/engine/packed/ZLibInflate.h"
 
 using namespace tervane;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/Streams.h"
-#include "skin/engine/PngReader.h"
+#include "skin/engine/png/PngReader.h"
 
 using namespace tervane;
 

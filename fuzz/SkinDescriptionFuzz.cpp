@@ -13,8 +13,8 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphicErrors.h"
 #include "platform/MathErrors.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
 
 using namespace tervane;
 

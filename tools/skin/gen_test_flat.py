@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the flat test skin skins/test-flat/ and its variants, and the built-in shadow images.
+"""Writes the flat test skin skins/test-flat/ and the built-in shadow images, or the skin's variants.
 Standard library only.
 
-    gen_test_flat.py [<skins folder>]      default: skins/ beside this script's tools/
+    gen_test_flat.py [<skins folder>]            test-flat/ and shadows/ (default: the project's skins/)
+    gen_test_flat.py --variants <folder>         the variants, into <folder> (the build does this)
 
 Every section of the table SECTIONS gets its own flat colour per state, in the description and in
 its mask on the master bitmap, and every mask state has staircase corners in the key colour, so
-that tests compute the pixels they expect from the same table. Variants (folders beside it):
+that tests compute the pixels they expect from the same table. Only test-flat/ and shadows/ are
+kept in the source tree; the variants differ from test-flat in a few lines and are made at build
+time, each a folder of <folder>:
 
     test-flat-noexborder    without EXBORDER (the built-in shadows serve)
     test-flat-v800, -v650   VERSION 8.00 and 6.50 (the version notices)
@@ -14,7 +17,9 @@ that tests compute the pixels they expect from the same table. Variants (folders
     test-flat-bad-number    SHADOW1OFFSET is not a number
     test-flat-bad-column    a "^" value with a letter in a fixed column
     test-flat-bad-divisor   a "!" value with an image count of 0 and no borders
-    shadows/                acSHDA.png (32 x 32) and acSHDI.png (31 x 31), soft shadows with alpha
+
+The built-in shadows, shadows/acSHDA.png (32 x 32) and acSHDI.png (31 x 31), are soft shadows with
+alpha.
 
 File names on disk mix letter case on purpose; the description names them in upper case.
 """
@@ -368,21 +373,29 @@ def write_skin(folder, text, extra_files=None):
         (folder / name).write_bytes(data)
 
 
-def main(argv):
-    skins = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "skins"
-    write_skin(skins / "test-flat", description())
-    write_skin(skins / "test-flat-noexborder", description(exborder=False))
-    write_skin(skins / "test-flat-v800", description(version="8.00"))
-    write_skin(skins / "test-flat-v650", description(version="6.50"))
-    write_skin(skins / "test-flat-jpeg",
+def write_variants(folder):
+    write_skin(folder / "test-flat-noexborder", description(exborder=False))
+    write_skin(folder / "test-flat-v800", description(version="8.00"))
+    write_skin(folder / "test-flat-v650", description(version="6.50"))
+    write_skin(folder / "test-flat-jpeg",
                description(extra={"FORM": ["PATTERN=PATTERN1000.JPG"], "PANEL": ["PATTERN=Texture999.jpg"]}),
                {"pattern1000.jpg": flat_jpeg(1000, 900, colours(1)[0]),
                 "TEXTURE999.JPG": flat_jpeg(999, 900, colours(9)[0])})
-    write_skin(skins / "test-flat-bad-number", description().replace(
+    write_skin(folder / "test-flat-bad-number", description().replace(
         "SHADOW1OFFSET=1", "SHADOW1OFFSET=one"))
-    write_skin(skins / "test-flat-bad-column", description(extra={"PANEL": ["HOTPATTERN=^0000^00x0^0008^0008^0000"
+    write_skin(folder / "test-flat-bad-column", description(extra={"PANEL": ["HOTPATTERN=^0000^00x0^0008^0008^0000"
                                                                             "^0000^0000^0000^1^0^0^0"]}))
-    write_skin(skins / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
+    write_skin(folder / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--variants":
+        write_variants(pathlib.Path(argv[2]))
+        return
+    if len(argv) > 2 or (len(argv) == 2 and argv[1].startswith("-")):
+        sys.exit(__doc__)
+    skins = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "skins"
+    write_skin(skins / "test-flat", description())
     shadows = skins / "shadows"
     shadows.mkdir(parents=True, exist_ok=True)
     (shadows / "acSHDA.png").write_bytes(soft_shadow(32, 200))

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/AlphaImages.h"
-#include "skin/engine/PngFixups.h"
+#include "skin/engine/copies/AlphaImages.h"
+#include "skin/engine/png/PngFixups.h"
 
 namespace tervane {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/BitmapBlends.h"
+#include "skin/engine/pixels/BitmapBlends.h"
 
 namespace tervane {
 namespace {

@@ -1,4 +1,4 @@
-#include "skin/engine/ColorManager.h"
+#include "skin/engine/png/ColorManager.h"
 
 #include <gtest/gtest.h>
 

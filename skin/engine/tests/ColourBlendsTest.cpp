@@ -5,8 +5,8 @@
 
 #include "PixelTestSupport.h"
 #include "platform/ClassInfo.h"
-#include "skin/engine/ColourBlends.h"
-#include "skin/engine/ControlBackground.h"
+#include "skin/engine/pixels/ColourBlends.h"
+#include "skin/engine/pixels/ControlBackground.h"
 
 namespace tervane {
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
-#include "skin/engine/DcPainting.h"
-#include "skin/engine/LayeredWindows.h"
+#include "skin/engine/ui/DcPainting.h"
+#include "skin/engine/ui/LayeredWindows.h"
 
 namespace tervane {
 namespace {

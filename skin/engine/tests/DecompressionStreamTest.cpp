@@ -1,4 +1,4 @@
-#include "skin/engine/DecompressionStream.h"
+#include "skin/engine/packed/DecompressionStream.h"
 
 #include <gtest/gtest.h>
 

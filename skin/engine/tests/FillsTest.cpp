@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/Bitmap32.h"
-#include "skin/engine/FastPixels.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/pixels/FastPixels.h"
 
 namespace tervane {
 namespace {

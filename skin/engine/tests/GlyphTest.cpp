@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/ColourBlends.h"
-#include "skin/engine/GlyphDrawing.h"
-#include "skin/engine/GlyphLayout.h"
-#include "skin/engine/KeyCopies.h"
+#include "skin/engine/copies/GlyphDrawing.h"
+#include "skin/engine/copies/GlyphLayout.h"
+#include "skin/engine/copies/KeyCopies.h"
+#include "skin/engine/pixels/ColourBlends.h"
 
 namespace tervane {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "PixelTestSupport.h"
 #include "platform/TriangleGradient.h"
-#include "skin/engine/Gradients.h"
+#include "skin/engine/pixels/Gradients.h"
 
 namespace tervane {
 namespace {

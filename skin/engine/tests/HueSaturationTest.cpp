@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/HueSaturation.h"
+#include "skin/engine/pixels/HueSaturation.h"
 
 namespace tervane {
 namespace {

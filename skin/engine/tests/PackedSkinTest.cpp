@@ -1,4 +1,4 @@
-#include "skin/engine/PackedSkin.h"
+#include "skin/engine/packed/PackedSkin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/tests/TempDir.h"
-#include "skin/engine/DecompressionStream.h"
+#include "skin/engine/packed/DecompressionStream.h"
 #include "skin/engine/tests/ZLibTestData.h"
 
 namespace tervane {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "skin/engine/Numerics.h"
-#include "skin/engine/PixelColours.h"
+#include "skin/engine/pixels/Numerics.h"
+#include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {
 namespace {

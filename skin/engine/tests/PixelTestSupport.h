@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Dib.h"
-#include "skin/engine/PixelColours.h"
+#include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::testing {
 

@@ -12,7 +12,7 @@
 
 #include "platform/ui/GdiHandles.h"
 #include "platform/ui/Picture.h"
-#include "skin/engine/PngGraphic.h"
+#include "skin/engine/ui/PngGraphic.h"
 
 namespace tervane {
 namespace {

@@ -1,4 +1,4 @@
-#include "skin/engine/PngReader.h"
+#include "skin/engine/png/PngReader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/engine/Crc32.h"
+#include "skin/engine/png/Crc32.h"
 
 #ifdef TERVANE_TEST_LIBPNG
 #include <png.h>

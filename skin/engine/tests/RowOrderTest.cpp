@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "PixelTestSupport.h"
-#include "skin/engine/Bitmap32.h"
-#include "skin/engine/BitmapBlends.h"
-#include "skin/engine/ColourBlends.h"
-#include "skin/engine/FastPixels.h"
-#include "skin/engine/Gradients.h"
-#include "skin/engine/HueSaturation.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/pixels/BitmapBlends.h"
+#include "skin/engine/pixels/ColourBlends.h"
+#include "skin/engine/pixels/FastPixels.h"
+#include "skin/engine/pixels/Gradients.h"
+#include "skin/engine/pixels/HueSaturation.h"
 
 namespace tervane {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
 
 namespace tervane {
 namespace {

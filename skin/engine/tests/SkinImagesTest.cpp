@@ -5,10 +5,10 @@
 #include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/MathErrors.h"
-#include "skin/engine/SkinImageReader.h"
-#include "skin/engine/SkinImageValues.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/description/SkinImageReader.h"
+#include "skin/engine/description/SkinImageValues.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
 
 namespace tervane {
 namespace {

@@ -7,35 +7,38 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MathErrors.h"
-#include "skin/engine/PackedSkin.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/packed/PackedSkin.h"
 #include "skin/engine/tests/SkinTableDump.h"
 
 namespace tervane {
 namespace {
 
-const std::string kSkins = TERVANE_SKINS_FOLDER;  // ends with '/'
+const std::string kTestFlat = TERVANE_SKINS_FOLDER "test-flat";
+
+// The variants of test-flat, which the generator writes into the build tree.
+std::string Variant(const char* name) { return std::string(TERVANE_TEST_FLAT_VARIANTS "test-flat-") + name; }
 
 std::vector<Byte> ReadFileBytes(const std::string& name) {
   const std::string text = ReadTextFile(name);
   return std::vector<Byte>(text.begin(), text.end());
 }
 
-void LoadFolder(TacSkinTables& tables, const std::string& name, const TacSkinLoadSettings& settings = {}) {
-  TacFolderSkinSource source(kSkins + name);
-  ASSERT_NE(source.Options(), nullptr) << name;
+void LoadFolder(TacSkinTables& tables, const std::string& folder, const TacSkinLoadSettings& settings = {}) {
+  TacFolderSkinSource source(folder);
+  ASSERT_NE(source.Options(), nullptr) << folder;
   LoadSkin(tables, &source, settings);
 }
 
 TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGoldenDump) {
   TacSkinTableStore fromFolder;
-  LoadFolder(fromFolder, "test-flat");
+  LoadFolder(fromFolder, kTestFlat);
 
   std::unique_ptr<TacSkinConvertor> convertor;
   ReadPackedSkinFile(TERVANE_TEST_FLAT_PACKED, convertor, true);
   ASSERT_TRUE(convertor);
-  const auto source = MakePackedSkinSource(*convertor, kSkins + "test-flat/");
+  const auto source = MakePackedSkinSource(*convertor, kTestFlat + "/");
   TacSkinTableStore fromPacked;
   LoadSkin(fromPacked, source.get(), {});
 
@@ -53,16 +56,16 @@ TEST(SkinLoad, VersionNoticeHookIsCalledOnceWithTheGlobalValuesRead) {
   } watcher;
   TacSkinLoadSettings settings;
   settings.OnVersionNotice = TacVersionNoticeHook(&watcher, &TWatcher::Notice);
-  for (const char* name : {"test-flat-v800", "test-flat-v650", "test-flat"}) {
+  for (const std::string& folder : {Variant("v800"), Variant("v650"), kTestFlat}) {
     TacSkinTableStore tables;
-    LoadFolder(tables, name, settings);
+    LoadFolder(tables, folder, settings);
   }
   EXPECT_EQ(watcher.versions, (std::vector<double>{8.0, 6.5, 7.0}));
 }
 
 TEST(SkinLoad, JpegAtTheThresholdStaysAPatternOneColumnLessBecomesATexture) {
   TacSkinTableStore tables;
-  LoadFolder(tables, "test-flat-jpeg");
+  LoadFolder(tables, Variant("jpeg"));
   ASSERT_EQ(tables.PatternTable().size(), 1u);
   const TsPatternData& pattern = tables.PatternTable()[0];
   EXPECT_EQ(pattern.SectionName, "FORM");
@@ -94,16 +97,16 @@ TEST(SkinLoad, JpegAtTheThresholdStaysAPatternOneColumnLessBecomesATexture) {
 TEST(SkinLoad, DamagedDescriptionsRaiseTheLoadErrorKeepingWhatWasRead) {
   {
     TacSkinTableStore tables;
-    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-number"), EConvertError);
+    EXPECT_THROW(LoadFolder(tables, Variant("bad-number")), EConvertError);
     EXPECT_FALSE(tables.ImageTable().empty());  // the images were read before the global values
   }
   {
     TacSkinTableStore tables;
-    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-column"), EConvertError);
+    EXPECT_THROW(LoadFolder(tables, Variant("bad-column")), EConvertError);
   }
   {
     TacSkinTableStore tables;
-    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-divisor"), EDivByZero);
+    EXPECT_THROW(LoadFolder(tables, Variant("bad-divisor")), EDivByZero);
   }
 }
 
@@ -116,7 +119,7 @@ TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
   settings.DefaultShadows = &defaults;
 
   TacSkinTableStore withBorder;
-  LoadFolder(withBorder, "test-flat", settings);
+  LoadFolder(withBorder, kTestFlat, settings);
   const TacShadowTemplates& own = withBorder.Shadows();
   // EXBORDER borders 6, 8, 6, 6 less FORMOFFSET 2; its two states 18 x 20.
   EXPECT_EQ(own.ShadowMargins.Left, 4);
@@ -134,7 +137,7 @@ TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
   EXPECT_NE(ring(*own.InactiveShadowTemplate), ring(*own.ActiveShadowTemplate));
 
   TacSkinTableStore without;
-  LoadFolder(without, "test-flat-noexborder", settings);
+  LoadFolder(without, Variant("noexborder"), settings);
   EXPECT_EQ(without.CommonIndexes().ExtBorderImage, -1);
   EXPECT_EQ(without.Shadows().ShadowMargins.Left, 9);
   EXPECT_EQ(without.Shadows().ActiveShadowTemplate->Width(), 32);
@@ -143,14 +146,14 @@ TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
   // An EXBORDER without a state image gives empty templates, not a read outside them.
   const AnsiString text = "[GLOBALINFO]\nEXBORDER=!A.BMP!0!2!0!3!3!3!3\n";
   TacMemorySkinSource source(&text);
-  source.AddItem("A.BMP", ReadFileBytes(kSkins + "test-flat/corner.BMP"));
+  source.AddItem("A.BMP", ReadFileBytes(kTestFlat + "/corner.BMP"));
   TacSkinTableStore zero;
   LoadSkin(zero, &source, settings);
   ASSERT_EQ(zero.CommonIndexes().ExtBorderImage, 0);
   EXPECT_TRUE(zero.Shadows().InactiveShadowTemplate->Empty());
 
   TacSkinTableStore off;
-  LoadFolder(off, "test-flat", {});
+  LoadFolder(off, kTestFlat, {});
   EXPECT_EQ(off.Shadows().ShadowMargins.Left, 0);
   EXPECT_FALSE(off.Shadows().ActiveShadowTemplate);
 }

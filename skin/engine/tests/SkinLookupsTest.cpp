@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "skin/engine/HueSaturation.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/pixels/HueSaturation.h"
 
 namespace tervane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skin/engine/SkinTables.h"
+#include "skin/engine/description/SkinTables.h"
 
 namespace tervane {
 

@@ -1,0 +1,187 @@
+// The skinning framework's small services: words by a delimiter set, text edits, folder names,
+// published properties by name (absent ones answer neutrally), and the system queries.
+
+#include <gtest/gtest.h>
+
+#include "platform/Process.h"
+#include "platform/PublishedProperties.h"
+#include "skin/engine/utilities/SkinPaths.h"
+#include "skin/engine/utilities/SkinProperties.h"
+#include "skin/engine/utilities/SkinSystem.h"
+#include "skin/engine/utilities/SkinWords.h"
+
+namespace tervane {
+namespace {
+
+TEST(SkinWords, WordsByDelimiterSet) {
+  const TacCharSet blank{' '};
+  const TacCharSet punctuation{' ', ',', ';'};
+  struct TCase {
+    const char* text;
+    const TacCharSet* delimiters;
+    Integer n;
+    Integer start;
+    const char* word;
+    Integer count;
+  };
+  const TCase cases[] = {
+      {" ab  cd ", &blank, 2, 6, "cd", 2},
+      {" ab  cd ", &blank, 1, 2, "ab", 2},
+      {" ab  cd ", &blank, 3, 0, "", 2},
+      {" ab  cd ", &blank, 0, 0, "", 2},
+      {"ab", &blank, 1, 1, "ab", 1},
+      {"", &blank, 1, 0, "", 0},
+      {"   ", &blank, 1, 0, "", 0},
+      {"one,two; three", &punctuation, 3, 10, "three", 3},
+      {"one,two; three", &blank, 2, 10, "three", 2},  // the comma is part of "one,two;"
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" word " << c.n);
+    EXPECT_EQ(WordStartBySet(c.n, c.text, *c.delimiters), c.start);
+    EXPECT_EQ(ExtractWordBySet(c.n, c.text, *c.delimiters), c.word);
+    EXPECT_EQ(CountWordsBySet(c.text, *c.delimiters), c.count);
+  }
+  EXPECT_TRUE(CharInSet(';', punctuation));
+  EXPECT_FALSE(CharInSet('\xB0', punctuation));  // a lead byte of code page 949 is a byte like any other
+}
+
+TEST(SkinWords, ReplaceAllNeverSearchesAReplacementAgain) {
+  EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
+  EXPECT_EQ(ReplaceAll("<A>x</A> <a>", "<A>", ""), "x</A> <a>");  // exact bytes, case counts
+  EXPECT_EQ(ReplaceAll("abab", "ab", "b"), "bb");
+  EXPECT_EQ(ReplaceAll("text", "", "x"), "text");
+  EXPECT_EQ(ReplaceAll("", "a", "b"), "");
+  EXPECT_EQ(RemoveChar("&Open &file", '&'), "Open file");
+}
+
+TEST(SkinPaths, TrailingBackslash) {
+  EXPECT_EQ(AddTrailingBackslash(""), "");
+  EXPECT_EQ(AddTrailingBackslash("C"), "C:\\");
+  EXPECT_EQ(AddTrailingBackslash("C:\\Skins\\"), "C:\\Skins\\");
+  EXPECT_EQ(AddTrailingBackslash("C:\\Skins/"), "C:\\Skins\\");
+  EXPECT_EQ(AddTrailingBackslash("C:\\Skins"), "C:\\Skins\\");
+  EXPECT_EQ(AddTrailingBackslash("/"), "\\");
+
+  const AnsiString folder = ApplicationFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(ParamStr(0).rfind(folder, 0), 0u) << folder;
+  EXPECT_EQ(ParamStr(0).find_first_of("\\/", folder.size()), AnsiString::npos) << "the folder holds the program";
+}
+
+enum TTreeOption { toShowRoot, toShowRootLines, toShowButtons };
+using TTreeOptions = TFlags<TTreeOption>;
+
+class TForeignTree : public TObject {
+  TERVANE_CLASS(TForeignTree, TObject)
+ public:
+  TTreeOptions Options() const { return options_; }
+  void SetOptions(TTreeOptions options) { options_ = options; }
+  Integer Indent() const { return indent_; }
+  void SetIndent(Integer indent) { indent_ = indent; }
+  Integer LineHeight() const { return 18; }
+  TObject* Header() { return &header_; }
+
+ private:
+  TTreeOptions options_{toShowRootLines};
+  Integer indent_ = 12;
+  TObject header_;
+};
+
+class TPlainControl : public TObject {
+  TERVANE_CLASS(TPlainControl, TObject)
+};
+
+void PublishForeignTree() {
+  static const bool published = [] {
+    TPublished<TForeignTree>()
+        .Set("TreeOptions", {"toShowRoot", "toShowRootLines", "toShowButtons"}, &TForeignTree::Options,
+             &TForeignTree::SetOptions)
+        .Ordinal("Indent", &TForeignTree::Indent, &TForeignTree::SetIndent)
+        .Ordinal("LineHeight", &TForeignTree::LineHeight)
+        .Object("Header", &TForeignTree::Header);
+    return true;
+  }();
+  (void)published;
+}
+
+TEST(SkinProperties, AbsentPropertiesAnswerNeutrallyAndAreNeverWritten) {
+  PublishForeignTree();
+  TForeignTree tree;
+  TPlainControl plain;
+  EXPECT_TRUE(HasPublishedProperty(&tree, "indent"));
+  EXPECT_FALSE(HasPublishedProperty(&plain, "Indent"));
+  EXPECT_FALSE(HasPublishedProperty(nullptr, "Indent"));
+
+  EXPECT_EQ(GetOrdPropertyByName(&tree, "Indent"), 12);
+  EXPECT_EQ(GetOrdPropertyByName(&tree, "TreeOptions"), 1 << toShowRootLines);
+  EXPECT_EQ(GetOrdPropertyByName(&plain, "Indent"), -1);
+  EXPECT_EQ(GetOrdPropertyByName(&tree, "Header"), -1);  // another kind
+  EXPECT_EQ(GetObjectPropertyByName(&tree, "Header"), tree.Header());
+  EXPECT_EQ(GetObjectPropertyByName(&tree, "Indent"), nullptr);
+  EXPECT_EQ(GetObjectPropertyByName(&plain, "Header"), nullptr);
+
+  SetOrdPropertyByName(&tree, "Indent", 20);
+  EXPECT_EQ(tree.Indent(), 20);
+  SetOrdPropertyByName(&tree, "LineHeight", 30);  // read-only: left alone
+  SetOrdPropertyByName(&plain, "Indent", 30);
+  EXPECT_EQ(GetOrdPropertyByName(&tree, "LineHeight"), 18);
+}
+
+TEST(SkinProperties, SetElementsByNameWholeNamesOnly) {
+  PublishForeignTree();
+  TForeignTree tree;
+  EXPECT_TRUE(SetPropertyContains(&tree, "TreeOptions", "toShowRootLines"));
+  EXPECT_FALSE(SetPropertyContains(&tree, "TreeOptions", "toShowRoot"));
+  EXPECT_FALSE(SetPropertyContains(&tree, "TreeOptions", "toshowrootlines"));  // element names exactly
+  EXPECT_FALSE(SetPropertyContains(&tree, "Indent", "toShowRootLines"));
+
+  // "toShowRoot" is part of "toShowRootLines": it is still added, and removed, as itself.
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowRoot", true);
+  EXPECT_EQ(tree.Options(), TTreeOptions({toShowRoot, toShowRootLines}));
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowButtons", true);
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowButtons", true);
+  EXPECT_EQ(tree.Options(), TTreeOptions({toShowRoot, toShowRootLines, toShowButtons}));
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowRoot", false);
+  EXPECT_EQ(tree.Options(), TTreeOptions({toShowRootLines, toShowButtons}));
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowRootLines", false);
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowButtons", false);
+  EXPECT_EQ(tree.Options(), TTreeOptions());
+  ChangeSetPropertyElement(&tree, "TreeOptions", "toShowButtons", false);
+  EXPECT_EQ(tree.Options(), TTreeOptions());
+
+  TPlainControl plain;
+  ChangeSetPropertyElement(&plain, "TreeOptions", "toShowRoot", true);  // nothing to change
+  ChangeSetPropertyElement(&tree, "Indent", "toShowRoot", true);
+  EXPECT_EQ(tree.Indent(), 12);
+}
+
+TEST(SkinSystem, SystemQueries) {
+  // The host's table holds the caption font of the Wine prefix, so both sides lay captions out alike.
+  EXPECT_EQ(CaptionFontHeight(), -12);
+  EXPECT_FALSE(DebuggerAttached());
+  EXPECT_FALSE(RunningUnderWow64());  // host, and 64-bit Windows programs
+
+  const bool before = GetWindowsMinAnimation();
+  SetWindowsMinAnimation(!before);
+#ifdef _WIN32
+  // Wine ignores SPI_SETANIMATION; what counts is that the setting is read back as it stands.
+  EXPECT_EQ(GetWindowsMinAnimation(), before);
+#else
+  EXPECT_EQ(GetWindowsMinAnimation(), !before);
+#endif
+  SetWindowsMinAnimation(before);
+  EXPECT_EQ(GetWindowsMinAnimation(), before);
+}
+
+TEST(SkinSystem, ModuleStartsAndEndsAreCounted) {
+  StartSkinUtilities(false);
+  StartSkinUtilities(true);
+  EXPECT_EQ(Wow64WithoutComposition(), RunningUnderWow64());  // decided by the first start
+  EndSkinUtilities();
+  EndSkinUtilities();
+  EndSkinUtilities();  // one end too many does no harm
+  EXPECT_FALSE(Wow64WithoutComposition());
+}
+
+}  // namespace
+}  // namespace tervane

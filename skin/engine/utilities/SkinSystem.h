@@ -1,0 +1,30 @@
+#pragma once
+// What the skinning code asks of the system: the caption font's height, the minimize animation, a
+// debugger, 32-bit emulation; and the module's start and end, which decide once whether a 32-bit
+// program runs on a 64-bit Windows without desktop composition (the caption painters and the glow
+// permission read that).
+
+#include "platform/Types.h"
+
+namespace tervane {
+
+// `CaptionFontHeight`: lfHeight of the system's caption font, 0 when the system does not answer.
+Integer CaptionFontHeight();
+
+// `GetWindowsMinAnimation`, `SetWindowsMinAnimation`: the system's minimize and restore animation.
+bool GetWindowsMinAnimation();
+void SetWindowsMinAnimation(bool on);
+
+// `DebuggerAttached`: the system's answer; true when it has no way to tell.
+bool DebuggerAttached();
+// `RunningUnderWow64`: a 32-bit process on a 64-bit Windows; false when the system cannot tell.
+bool RunningUnderWow64();
+
+// Module start and end, counted: the first start sets `Wow64WithoutComposition` when the process
+// runs under WOW64 and desktop composition is off (the caller asks the desktop window manager);
+// the last end clears it.
+void StartSkinUtilities(bool desktopCompositionEnabled);
+void EndSkinUtilities();
+bool Wow64WithoutComposition();
+
+}  // namespace tervane
