@@ -112,7 +112,7 @@ void TfrmFileDown::FormActivate(TObject*) {
   transferring_ = false;
   if (updated) {
     ShowMessage(mainExe ? launcher_text::kMainExeUpdated : launcher_text::kBillingLibraryUpdated);
-  } else {
+  } else if (!cancelled_) {
     AnsiString message = launcher_text::kDownloadFailed;
     message.append("\r\n").append(launcher_text::kRunAgain);
     ShowMessage(message);
@@ -121,8 +121,16 @@ void TfrmFileDown::FormActivate(TObject*) {
 }
 
 void TfrmFileDown::FormClose(TObject*, TCloseAction& action) {
-  // Freed now, the form would be gone under the transfer that is still running in its handler.
-  action = transferring_ ? caNone : caFree;
+  if (!transferring_) {
+    action = caFree;
+    return;
+  }
+  // Closed by the user while the file comes: the transfer stops, the installed file stays as it
+  // is, and the form closes once its handler has left the transfer (freed now, it would be gone
+  // under that handler).
+  cancelled_ = true;
+  IdHTTP->Disconnect();
+  action = caNone;
 }
 
 void TfrmFileDown::IdHttpWorkBegin(TObject*, TWorkMode, Int64 workCountMax) {

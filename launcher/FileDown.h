@@ -4,8 +4,10 @@
 // message box; then it closes and frees itself.
 //
 // The transfer runs when the form first becomes active, once per form: activating it again while
-// the transfer lets the message loop run starts nothing more. Closing it during the transfer waits
-// for the transfer's end, when it closes anyway.
+// the transfer lets the message loop run starts nothing more. The form stays drawn, movable and
+// closable while the transfer waits for the server; a server silent for a minute fails the
+// download like any failure. Closing the form during the transfer cancels it: the installed file
+// stays as it was and no message is shown.
 
 #include "platform/internet/HttpClient.h"
 #include "platform/ui/Forms.h"
@@ -40,6 +42,7 @@ class TfrmFileDown : public TForm {
   AnsiString domainName_;
   bool downloadStarted_ = false;
   bool transferring_ = false;
+  bool cancelled_ = false;
 };
 
 }  // namespace tervane

@@ -93,6 +93,9 @@ TfrmLocalLogOn::TfrmLocalLogOn(TComponent* owner) : TForm(owner) {
     field->SetParent(Panel1);
   };
   edit(EdtLoginName, "EdtLoginName", Bounds(111, 16, 149, 21), clWhite, 0);
+  // It lies under Edit1, out of sight: Tab must not take the keys there, where Enter would write
+  // them to the settings file.
+  EdtLoginName->SetTabStop(false);
   EdtLoginName->OnKeyPress = TKeyPressEvent(this, &TfrmLocalLogOn::EdtLoginNameKeyPress);
   EdtLoginName->OnEnter = TNotifyEvent(this, &TfrmLocalLogOn::EdtLoginNameEnter);
   edit(Edit1, "Edit1", Bounds(111, 16, 203, 21), kFocusedEditColor, 8);
@@ -277,7 +280,10 @@ void TfrmLocalLogOn::CmbNameExit(TObject*) {
   LoginId = loginId;
   // Written as "S" whatever the mode: the next start runs in server mode.
   WriteSetting(settings, "DBLocate", "S");
-  SelectNext(ActiveControl(), true, true);
+  // On from the shop list, not from the control the focus is moving to (the active control by
+  // now): from the password edit the next control would be the covered EdtLoginName, so a click on
+  // the password or a Tab would put the typed password there.
+  SelectNext(CmbName, true, true);
 }
 
 AnsiString TfrmLocalLogOn::ReadAccess(const AnsiString& shopCode) {

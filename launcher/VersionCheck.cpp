@@ -13,6 +13,15 @@
 
 namespace tervane {
 
+namespace {
+
+AnsiString WithoutByteOrderMark(AnsiString line) {
+  if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  return line;
+}
+
+}  // namespace
+
 void TVersionCheck::GetFileVersion(AnsiString& text) {
   MainExePath = product::kMainExe;
   text = ReadInstalledVersion(MainExePath, LocalExeVersion);
@@ -33,7 +42,9 @@ void TVersionCheck::versioncheck(TIdHTTP& http, const AnsiString& domainName) {
   try {
     TStringList lines;
     lines.LoadFromFile(product::kVersionList);
-    if (lines.Count() > 0) ServerExeVersion = lines.Strings(0);
+    // A list saved by an editor that marks UTF-8 would otherwise carry the mark in the first
+    // version, which then never equals the installed one.
+    if (lines.Count() > 0) ServerExeVersion = WithoutByteOrderMark(lines.Strings(0));
     if (lines.Count() > 2) ServerDllVersion = lines.Strings(2);
   } catch (const std::exception&) {
   }

@@ -370,4 +370,22 @@ bool CheckSynchronize(LongWord timeout) {
 
 void SetWakeMainThread(TNotifyEvent handler) { SyncQueue().SetWake(handler); }
 
+namespace {
+
+TNotifyEvent& MainThreadWaitHook() {
+  static TNotifyEvent hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetMainThreadWaitHook(TNotifyEvent handler) { MainThreadWaitHook() = handler; }
+
+void RunMainThreadWaitHook() {
+  if (!IsMainThread()) return;
+  // A copy: the hook may replace itself while it runs.
+  const TNotifyEvent hook = MainThreadWaitHook();
+  if (hook) hook(nullptr);
+}
+
 }  // namespace tervane

@@ -204,4 +204,11 @@ bool CheckSynchronize(LongWord timeout = 0);
 // sender: the application layer wakes its message loop there. Empty by default.
 void SetWakeMainThread(TNotifyEvent handler);
 
+// The hook that a blocking wait on the main thread runs between its short sleeps: the application
+// layer processes its pending messages there, so that windows stay drawn, movable and closable
+// while the main thread waits (for the network, say). Empty by default; set on the main thread.
+void SetMainThreadWaitHook(TNotifyEvent handler);
+// Runs that hook when called on the main thread; elsewhere, or without a hook, does nothing.
+void RunMainThreadWaitHook();
+
 }  // namespace tervane

@@ -9,8 +9,12 @@ cluster is not on the launcher's fixed database port) a relay from that port to 
                         between them (so a client sees its progress move);
                         when DIR/<name>.cut exists: announces the whole length, sends half and
                         closes the connection;
+                        when DIR/<name>.stall exists: announces the whole length, sends the first
+                        piece and then nothing, until the client goes (at most 10 minutes);
                         a missing file: 404.
   anything else         404
+
+Every request is logged on the standard output as "<client> "<request line>" <status> <size>".
 """
 import argparse
 import http.server
@@ -27,8 +31,8 @@ args = None
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
-    def log_message(self, *unused):
-        pass
+    def log_message(self, format, *arguments):
+        print("%s %s" % (self.address_string(), format % arguments), flush=True)
 
     def not_found(self):
         body = b"not found"
@@ -57,6 +61,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         step = max(1, (len(body) + 15) // 16)
+        if os.path.exists(path + ".stall"):
+            self.wfile.write(body[:step])
+            self.wfile.flush()
+            self.connection.settimeout(600)
+            try:
+                while self.connection.recv(65536):
+                    pass
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         for start in range(0, len(body), step):
             self.wfile.write(body[start:start + step])
             self.wfile.flush()

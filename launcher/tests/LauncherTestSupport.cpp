@@ -85,6 +85,11 @@ void TAnswerer::OnTick() {
       const int position = static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0));
       answered_.Maximum = static_cast<int>(::SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
       if (answered_.Positions.empty() || answered_.Positions.back() != position) answered_.Positions.push_back(position);
+      if (duringTransfer_ && position > 0) {
+        const auto action = std::move(duringTransfer_);
+        duringTransfer_ = nullptr;
+        action(form);
+      }
       if (reactivate_ && position > 0 && answered_.Reactivations == 0) {
         ++answered_.Reactivations;
         ::SendMessageA(form, WM_ACTIVATE, WA_INACTIVE, 0);

@@ -4,6 +4,7 @@
 // inside every message loop (modal ones included): it reads and closes message boxes and samples
 // the download form's progress bar.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class TAnswerer {
  public:
   // `reactivate`: once the transfer has begun, deactivate and activate the download form again.
   explicit TAnswerer(bool reactivate = false);
+  // Runs `action` once, with the download form's window, as soon as its transfer has begun (on
+  // the main thread, inside the loop that runs during the transfer).
+  void DuringTransfer(std::function<void(HWND form)> action) { duringTransfer_ = std::move(action); }
   ~TAnswerer();
   TAnswerer(const TAnswerer&) = delete;
   TAnswerer& operator=(const TAnswerer&) = delete;
@@ -54,6 +58,7 @@ class TAnswerer {
   static TAnswerer* current_;
   UINT_PTR timer_ = 0;
   bool reactivate_;
+  std::function<void(HWND)> duringTransfer_;
   bool inTick_ = false;
   HWND closing_ = nullptr;
   HWND closingSystemBox_ = nullptr;

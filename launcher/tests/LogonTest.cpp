@@ -1,7 +1,8 @@
 // The logon form against the test cluster (fixture tools/db/fixture.sql) and the launcher's web
 // server (tools/launcher-site, whose host the settings name): the shop list, the login in server
 // and local mode, the start of the main application (the stub records its command line), and the
-// settings file after each flow. Driven by posted messages; message boxes are read and closed.
+// settings file after each flow. Driven as a shop drives it, by clicks at the controls' screen
+// positions and typed keys through the system's input queue; message boxes are read and closed.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -99,17 +101,45 @@ class LogonTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the shop list did not get the focus";
   }
 
+  // Clicks the password edit and types `password` (the click leaves the shop list first).
   void TypePassword(const std::string& password) {
-    form_->EdtPass->SetFocus();
-    form_->EdtPass->SetText("");
-    PostChars(form_->EdtPass->Handle(), password);
-    ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Text() == password; }));
+    Click(form_->EdtPass);
+    ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); })) << "the click did not reach the password edit";
+    TypeText(password);
+    ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Text() == password; })) << form_->EdtPass->Text();
   }
 
   // Enter in the password edit presses the login button.
   void PressEnterInPassword() {
-    PostKey(form_->EdtPass->Handle(), VK_RETURN);
+    ASSERT_TRUE(form_->EdtPass->Focused());
+    PressKey(VK_RETURN);
     PumpFor(300);
+  }
+
+  // Opens the shop list with its arrow button and clicks the row of `shop`.
+  void ChooseShopWithTheMouse(const std::string& shop) {
+    const Integer index = form_->CmbName->Items()->IndexOf(shop);
+    ASSERT_GE(index, 0) << shop << " is not listed";
+    ClickAt(ScreenPointOf(form_->CmbName, {form_->CmbName->Width() - 8, form_->CmbName->Height() / 2}));
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->DroppedDown(); })) << "the list did not drop down";
+    HWND list = form_->CmbName->ListHandle();
+    RECT row{};
+    ASSERT_NE(::SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    POINT centre{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ::ClientToScreen(list, &centre);
+    ClickAt({centre.x, centre.y});
+    ASSERT_TRUE(PumpUntil([&] { return !form_->CmbName->DroppedDown(); }));
+  }
+
+  // Clicks into the shop list's text and types `text` over what it held.
+  void TypeShopName(const std::string& text) {
+    Click(form_->CmbName);
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the click did not reach the shop list";
+    PressKey(VK_HOME);
+    PressKey(VK_END, TModifier::Shift);
+    PressKey(VK_DELETE);
+    TypeText(text);
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Text() == text; })) << form_->CmbName->Text();
   }
 
   bool FormClosed() { return FindProcessWindow("TfrmLocalLogOn") == nullptr; }
@@ -186,17 +216,104 @@ TEST_F(LogonTest, ServerModeLoginFollowsTheAccessFlagAndPassword) {
   }
 }
 
+TEST_F(LogonTest, AShopChosenWithTheMouseLogsInWithItsPassword) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  ChooseShopWithTheMouse(shop::kRamaba);
+  EXPECT_EQ(form_->CmbName->Text(), shop::kRamaba);
+  EXPECT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); })) << "choosing a shop goes on to the password";
+  EXPECT_EQ(LoginId, "A000002001");
+
+  TypePassword("5678");
+  EXPECT_EQ(form_->EdtLoginName->Text(), "") << "the keys went to the covered edit";
+  SaveScreenshot("logon-password-typed");
+  PressEnterInPassword();
+
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_TRUE(FormClosed());
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+}
+
+TEST_F(LogonTest, TabFromTheShopListReachesThePasswordAndNeverTheCoveredEdit) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  PressKey(VK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  TypeText("1234");
+  EXPECT_EQ(form_->EdtPass->Text(), "1234");
+  // Round the form and back: the covered EdtLoginName is no stop on the way.
+  PressKey(VK_TAB);
+  EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
+  PressKey(VK_TAB, TModifier::Shift);
+  EXPECT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  PressKey(VK_TAB, TModifier::Shift);
+  EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
+  PressKey(VK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  EXPECT_EQ(form_->EdtLoginName->Text(), "");
+  PressEnterInPassword();
+
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_TRUE(FormClosed());
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+}
+
+TEST_F(LogonTest, DownAndUpInTheShopListChangeTheChosenShop) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TStrings* shops = form_->CmbName->Items();
+  ChooseShopWithTheMouse(shops->Strings(0));
+  // Each arrow chooses the neighbouring shop, which (as a click would) goes on to the password.
+  struct Step {
+    Word key;
+    Integer index;
+  };
+  for (const Step& step : {Step{VK_DOWN, 1}, Step{VK_DOWN, 2}, Step{VK_UP, 1}}) {
+    SCOPED_TRACE(step.index);
+    Click(form_->CmbName);
+    ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
+    PressKey(step.key);
+    EXPECT_EQ(form_->CmbName->ItemIndex(), step.index);
+    EXPECT_EQ(form_->CmbName->Text(), shops->Strings(step.index));
+    EXPECT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  }
+  EXPECT_EQ(form_->CmbName->Text(), shop::kRamaba);
+  EXPECT_EQ(LoginId, "A000002001");
+  TypePassword("5678");
+  PressEnterInPassword();
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+}
+
+TEST_F(LogonTest, TheQuitButtonClosesTheForm) {
+  TAnswerer answerer;
+  const std::string settings = Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()});
+  Start(settings);
+  Click(form_->BBCancel);
+  EXPECT_TRUE(PumpUntil([&] { return FormClosed(); }));
+  EXPECT_TRUE(answerer.Answered().Messages.empty());
+  EXPECT_EQ(StartsRecorded(false), "<missing>");
+  EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
+}
+
 TEST_F(LogonTest, EmptyPasswordAsksForItAndEmptyShopDoesNothing) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  form_->EdtPass->SetFocus();
+  Click(form_->EdtPass);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
   PressEnterInPassword();
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kEnterPassword);
+  EXPECT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); })) << "the password edit keeps the focus";
 
-  form_->CmbName->SetText("");
-  TypePassword("1234");
-  PressEnterInPassword();
+  // The shop name cleared, the login button (which takes no focus) does nothing.
+  TypeText("1234");
+  TypeShopName("");
+  Click(form_->BBOK);
+  PumpFor(300);
   EXPECT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_FALSE(FormClosed());
   EXPECT_EQ(StartsRecorded(false), "<missing>");
@@ -206,7 +323,7 @@ TEST_F(LogonTest, ARefusedShopChosenAfterAnAllowedStartUpShopIsRefused) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
   // Choosing the refused shop and leaving the list stores its login id.
-  form_->CmbName->SetText(shop::kSaaja);
+  ChooseShopWithTheMouse(shop::kSaaja);
   TypePassword("0000");
   EXPECT_EQ(LoginId, "A000003001");
   EXPECT_EQ(ShopCode, "A000001");
@@ -222,8 +339,9 @@ TEST_F(LogonTest, ARefusedShopChosenAfterAnAllowedStartUpShopIsRefused) {
 TEST_F(LogonTest, ChoosingAShopThatIsNotListedAsksAgain) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=" + SiteHost()}));
-  form_->CmbName->SetText(shop::kGanadaBranch);
-  form_->EdtPass->SetFocus();
+  // A name the list does not hold (Hangul cannot be typed into an ANSI edit under Wine).
+  TypeShopName("Ganada 2");
+  Click(form_->EdtPass);
   PumpFor(300);
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kChooseShopAgain);
@@ -245,7 +363,11 @@ TEST_F(LogonTest, LocalModeWithTheServerUpStoresTheServersPassword) {
             Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1", "LocalPass=5678"}));
   EXPECT_EQ(form_->LocationMode, "L") << "this start stays in local mode";
 
-  TypePassword("5678");
+  // The wrong password is left selected in its edit: what is typed next replaces it.
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  EXPECT_EQ(form_->EdtPass->SelLength(), 4);
+  TypeText("5678");
+  EXPECT_EQ(form_->EdtPass->Text(), "5678");
   PressEnterInPassword();
   EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
   EXPECT_TRUE(FormClosed());
@@ -266,19 +388,104 @@ TEST_F(LogonTest, LocalModeWithTheServerDownComparesWithTheStoredPassword) {
                 "LocalPass=abcd"});
   EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
 
-  form_->CmbName->SetText(shop::kRamaba);
+  // Leaving the list cannot check the typed shop either: the application shows why, and the
+  // focus goes on to the password.
+  TypeShopName("Ramaba");
   TypePassword("wrong");
   const std::size_t before = answerer.Answered().Messages.size();
+  EXPECT_EQ(before, 2u);
   PressEnterInPassword();
   PumpUntil([&] { return answerer.Answered().Messages.size() > before; });
   ASSERT_GT(answerer.Answered().Messages.size(), before);
   EXPECT_EQ(answerer.Answered().Messages.back(), WrongPasswordText());
 
-  TypePassword("abcd");
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  TypeText("abcd");
   PressEnterInPassword();
   EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
   EXPECT_TRUE(FormClosed());
   EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
+}
+
+// Whether line `y` of `rect` (window coordinates) shows only `background`.
+bool BlankLine(const TPixels& pixels, const TRect& rect, Integer y, COLORREF background) {
+  return CountPixelsUnlike(pixels, Rect(rect.Left, y, rect.Right, y + 1), background) == 0;
+}
+
+TEST_F(LogonTest, TheShopListsRowsLeaveSpaceBetweenTheirGlyphs) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  HWND list = form_->CmbName->ListHandle();
+  TEXTMETRICA metrics{};
+  {
+    HDC dc = ::GetDC(list);
+    HGDIOBJ previous = ::SelectObject(dc, form_->CmbName->Font()->Handle());
+    ::GetTextMetricsA(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(list, dc);
+  }
+  const LRESULT rowHeight = ::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+  EXPECT_GT(rowHeight, metrics.tmHeight) << "rows no higher than the font's cell";
+
+  ClickAt(ScreenPointOf(form_->CmbName, {form_->CmbName->Width() - 8, form_->CmbName->Height() / 2}));
+  ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->DroppedDown(); }));
+  PumpFor(200);
+  SaveScreenshot("logon-shop-list-dropped");
+  // Between two rows that are not chosen (white), a line of white: the glyphs do not meet.
+  const TPixels pixels = CaptureWindow(list);
+  RECT window{};
+  ::GetWindowRect(list, &window);
+  POINT origin{0, 0};
+  ::ClientToScreen(list, &origin);
+  const Integer chosen = form_->CmbName->ItemIndex();
+  int checked = 0;
+  for (Integer upper = 0; upper + 1 < form_->CmbName->Items()->Count(); ++upper) {
+    if (upper == chosen || upper + 1 == chosen) continue;
+    RECT row{};
+    ::SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(upper + 1), reinterpret_cast<LPARAM>(&row));
+    const TRect line = Rect(row.left + origin.x - window.left, 0, row.right + origin.x - window.left, 0);
+    const Integer top = row.top + origin.y - window.top;
+    bool blank = false;
+    for (Integer y = top - 1; y <= top + 1 && !blank; ++y) blank = BlankLine(pixels, line, y, RGB(255, 255, 255));
+    EXPECT_TRUE(blank) << "the glyphs of rows " << upper << " and " << upper + 1 << " meet";
+    ++checked;
+  }
+  EXPECT_GE(checked, 1);
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return !form_->CmbName->DroppedDown(); }));
+}
+
+// The glyph cells of `text` (code page 949) drawn black on white in the shop list's font.
+std::vector<COLORREF> Drawn(TFont* font, const std::string& text) {
+  TBitmap bitmap(64, 32, pf24bit);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 64, 32));
+  canvas->Font()->Assign(font);
+  canvas->Font()->SetColor(clBlack);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(2, 2, text);
+  std::vector<COLORREF> pixels;
+  for (Integer y = 0; y < 32; ++y)
+    for (Integer x = 0; x < 64; ++x) pixels.push_back(::GetPixel(canvas->Handle(), x, y));
+  return pixels;
+}
+
+std::string Cp949(const wchar_t* text) {
+  char bytes[16] = {};
+  const int length = ::WideCharToMultiByte(949, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+  return std::string(bytes, length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+}
+
+TEST_F(LogonTest, HanjaInShopNamesAreDrawnAsTheirGlyphs) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  // Two different Hanja: a font without them draws the same empty box for both.
+  const std::vector<COLORREF> korea = Drawn(form_->CmbName->Font(), Cp949(L"\u97D3"));
+  const std::vector<COLORREF> country = Drawn(form_->CmbName->Font(), Cp949(L"\u570B"));
+  const std::vector<COLORREF> blank = Drawn(form_->CmbName->Font(), "");
+  EXPECT_NE(korea, blank);
+  EXPECT_NE(korea, country) << "the Hanja are drawn as the same box";
 }
 
 }  // namespace

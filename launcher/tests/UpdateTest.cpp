@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include "launcher/FileDown.h"
 #include "launcher/FileVersionInfo.h"
@@ -15,6 +17,7 @@
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/internet/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -33,7 +36,46 @@ struct TUpdateRun {
   TVersionCheck Check;
   AnsiString Choice;
   TAnswered Answered;
+  // From the download form's show to its end.
+  double Seconds = 0;
 };
+
+struct TRunOptions {
+  bool Reactivate = false;
+  // Applied to the download form before it is shown.
+  std::function<void(TfrmFileDown&)> Prepare;
+  // Run once the transfer has begun, with the form's window.
+  std::function<void(HWND)> DuringTransfer;
+};
+
+// The requests the web server logged since `from` (a size of its log, see RequestLogSize).
+std::size_t RequestLogSize() {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log == "<missing>" ? 0 : log.size();
+}
+std::string RequestsSince(std::size_t from) {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log.size() > from ? log.substr(from) : "";
+}
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Where a click closes `form`: the first point of its caption row, from the right, that the window
+// itself calls its close button.
+TPoint CloseButtonOf(HWND form) {
+  RECT rect{};
+  ::GetWindowRect(form, &rect);
+  for (LONG y = rect.top + 2; y < rect.top + 40; y += 2) {
+    for (LONG x = rect.right - 2; x > rect.right - 80; --x) {
+      if (::SendMessageA(form, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return {x - 4, y + 2};
+    }
+  }
+  ADD_FAILURE() << "no close button found";
+  return {rect.right - 10, rect.top + 10};
+}
 
 class UpdateTest : public ::testing::Test {
  protected:
@@ -45,7 +87,8 @@ class UpdateTest : public ::testing::Test {
       Remove(name);
       Remove(ReplacingSaveTempName(name));
     }
-    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut"}) Remove(SiteFile(name));
+    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut", "Zulp.exe.stall"})
+      Remove(SiteFile(name));
     // The server offers the newer main application and library.
     CopyTo(StubFile("Zulp-1.0.6.1.exe"), SiteFile("Zulp.exe"));
     CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), SiteFile("HiworksBillAPI.dll"));
@@ -54,20 +97,24 @@ class UpdateTest : public ::testing::Test {
 
   // What the logon form does at start-up and when it is shown: read the installed versions,
   // fetch the version list, choose, and show the download form until it has gone.
-  static TUpdateRun Run(const char* host, bool reactivate = false) {
+  static TUpdateRun Run(const char* host, const TRunOptions& options = {}) {
     TUpdateRun run;
     TIdHTTP http(nullptr);
     AnsiString text;
     run.Check.GetFileVersion(text);
     run.Check.versioncheck(http, host);
     run.Check.GetHiworksDllVersion(text);
-    TAnswerer answerer(reactivate);
+    TAnswerer answerer(options.Reactivate);
+    if (options.DuringTransfer) answerer.DuringTransfer(options.DuringTransfer);
     run.Choice = run.Check.ChooseDownload();
     if (!run.Choice.empty()) {
+      const auto start = std::chrono::steady_clock::now();
       auto* form = NewForm<TfrmFileDown>(Application, run.Choice, host);
+      if (options.Prepare) options.Prepare(*form);
       form->Show();
       EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 30000))
           << "the download form did not close";
+      run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     PumpFor(50);
     run.Answered = answerer.Answered();
@@ -145,12 +192,48 @@ TEST_F(UpdateTest, EqualMainVersionAndDifferingLibraryFetchesTheLibrary) {
 TEST_F(UpdateTest, EqualVersionsFetchNothing) {
   CopyTo(StubFile("Zulp-1.0.6.1.exe"), product::kMainExe);
   CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
+  const std::size_t logged = RequestLogSize();
 
   const TUpdateRun run = Run(kSiteHost);
 
   EXPECT_EQ(run.Choice, "");
   EXPECT_EQ(run.Check.DownloadName, "");
   EXPECT_TRUE(run.Answered.Messages.empty());
+  // As the web server saw it: the version list, and nothing else.
+  const std::string requests = RequestsSince(logged);
+  EXPECT_EQ(CountOf(requests, "\"GET /tervane/VersionList.txt HTTP/1.1\" 200"), 1) << requests;
+  EXPECT_EQ(CountOf(requests, "GET "), 1) << requests;
+}
+
+// However the list was saved (a UTF-8 mark in front, CR LF or LF line ends), equal versions fetch
+// nothing: a mark left in the first version would fetch the main application on every start.
+TEST_F(UpdateTest, TheVersionListReadsAlikeWithAByteOrderMarkCrLfOrLf) {
+  CopyTo(StubFile("Zulp-1.0.6.1.exe"), product::kMainExe);
+  CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
+  struct Case {
+    const char* name;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"CR LF", "1.0.6.1\r\n-\r\n2.0.0.2\r\n"},
+      {"LF", "1.0.6.1\n-\n2.0.0.2\n"},
+      {"mark and CR LF", "\xEF\xBB\xBF" "1.0.6.1\r\n-\r\n2.0.0.2\r\n"},
+      {"mark and LF, no last line end", "\xEF\xBB\xBF" "1.0.6.1\n-\n2.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutFile(SiteFile("VersionList.txt"), c.list);
+    TVersionCheck check;
+    TIdHTTP http(nullptr);
+    AnsiString text;
+    check.GetFileVersion(text);
+    check.versioncheck(http, kSiteHost);
+    check.GetHiworksDllVersion(text);
+    EXPECT_EQ(check.ServerExeVersion, "1.0.6.1");
+    EXPECT_EQ(check.ServerDllVersion, "2.0.0.2");
+    TAnswerer answerer;
+    EXPECT_EQ(check.ChooseDownload(), "");
+  }
 }
 
 TEST_F(UpdateTest, AVersionListOfTwoLinesLeavesTheLibraryVersionEmpty) {
@@ -179,11 +262,16 @@ TEST_F(UpdateTest, FailedFetchesLeaveTheInstalledFileByteIdentical) {
     const char* name;
     const char* host;
     void (*prepare)();
+    void (*bound)(TfrmFileDown&);
   };
   const Case cases[] = {
-      {"not found (404)", kSiteHost, [] { Remove(SiteFile("Zulp.exe")); }},
-      {"server stops mid-body", kSiteHost, [] { PutFile(SiteFile("Zulp.exe.cut"), ""); }},
-      {"server down", kDownHost, [] {}},
+      {"not found (404)", kSiteHost, [] { Remove(SiteFile("Zulp.exe")); }, nullptr},
+      {"server stops mid-body", kSiteHost, [] { PutFile(SiteFile("Zulp.exe.cut"), ""); }, nullptr},
+      {"server down", kDownHost, [] {}, nullptr},
+      // The bounds shortened for the test: a minute of silence, 256 MB of body.
+      {"server silent after the headers", kSiteHost, [] { PutFile(SiteFile("Zulp.exe.stall"), ""); },
+       [](TfrmFileDown& form) { form.IdHTTP->SetStallLimit(1500); }},
+      {"body over the size bound", kSiteHost, [] {}, [](TfrmFileDown& form) { form.IdHTTP->SetMaxBodySize(4096); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +280,10 @@ TEST_F(UpdateTest, FailedFetchesLeaveTheInstalledFileByteIdentical) {
     const std::string installed = FileBytes(product::kMainExe);
     c.prepare();
 
-    const TUpdateRun run = Run(c.host);
+    TRunOptions options;
+    if (c.bound) options.Prepare = c.bound;
+    const TUpdateRun run = Run(c.host, options);
+    Remove(SiteFile("Zulp.exe.stall"));
 
     EXPECT_EQ(run.Choice, kDownloadMainExe);
     ASSERT_EQ(run.Answered.Messages.size(), 1u);
@@ -205,12 +296,77 @@ TEST_F(UpdateTest, FailedFetchesLeaveTheInstalledFileByteIdentical) {
 TEST_F(UpdateTest, ActivatingTheFormAgainDuringTheTransferFetchesOnce) {
   CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
 
-  const TUpdateRun run = Run(kSiteHost, true);
+  TRunOptions options;
+  options.Reactivate = true;
+  const TUpdateRun run = Run(kSiteHost, options);
 
   EXPECT_EQ(run.Answered.Reactivations, 1);
   ASSERT_EQ(run.Answered.Messages.size(), 1u);
   EXPECT_EQ(run.Answered.Messages[0], launcher_text::kMainExeUpdated);
   EXPECT_TRUE(FileBytes(product::kMainExe) == FileBytes(SiteFile("Zulp.exe")));
+}
+
+// While the server is silent the form goes on with its messages: it is drawn, and it moves when
+// its caption is dragged. At the bound the download fails as any other.
+TEST_F(UpdateTest, AStalledTransferLeavesTheFormDrawnAndMovable) {
+  CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
+  const std::string installed = FileBytes(product::kMainExe);
+  PutFile(SiteFile("Zulp.exe.stall"), "");
+  int labelPixels = -1;
+  POINT moved{-1, -1};
+  POINT expected{};
+  TRunOptions options;
+  options.Prepare = [](TfrmFileDown& form) { form.IdHTTP->SetStallLimit(3000); };
+  options.DuringTransfer = [&](HWND form) {
+    PumpFor(300);
+    TfrmFileDown* down = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(form));
+    ASSERT_NE(down, nullptr);
+    const TPixels pixels = CaptureWindow(form);
+    const TRect bounds = down->LResult->BoundsRect();
+    const TPoint origin = down->ClientToScreen({0, 0});
+    RECT window{};
+    ::GetWindowRect(form, &window);
+    const TRect label = Bounds(bounds.Left + origin.X - window.left, bounds.Top + origin.Y - window.top,
+                               bounds.Width(), bounds.Height());
+    labelPixels = CountPixelsUnlike(pixels, label, ColorToRGB(down->Color()));
+    SaveScreenshot("download-stalled");
+    const TPoint grip{window.left + 40, window.top + (origin.Y - window.top) / 2};
+    expected = {window.left + 60, window.top + 45};
+    Drag(grip, {grip.X + 60, grip.Y + 45});
+    PumpFor(200);
+    ::GetWindowRect(form, &window);
+    moved = {window.left, window.top};
+    SaveScreenshot("download-stalled-moved");
+  };
+
+  const TUpdateRun run = Run(kSiteHost, options);
+
+  EXPECT_GT(labelPixels, 20) << "the form was not drawn during the stall";
+  EXPECT_EQ(moved.x, expected.x) << "the form did not move";
+  EXPECT_EQ(moved.y, expected.y);
+  ASSERT_EQ(run.Answered.Messages.size(), 1u);
+  EXPECT_EQ(run.Answered.Messages[0], FailureText());
+  EXPECT_GE(run.Seconds, 2.9);
+  EXPECT_LT(run.Seconds, 15.0);
+  EXPECT_TRUE(FileBytes(product::kMainExe) == installed);
+  EXPECT_EQ(FileBytes(ReplacingSaveTempName(product::kMainExe)), "<missing>");
+}
+
+// The form's close button during a transfer stops it: the form goes at once, without a message,
+// and the installed file stays as it was.
+TEST_F(UpdateTest, ClosingTheFormDuringTheTransferCancelsIt) {
+  CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
+  const std::string installed = FileBytes(product::kMainExe);
+  PutFile(SiteFile("Zulp.exe.stall"), "");
+  TRunOptions options;
+  options.DuringTransfer = [](HWND form) { ClickAt(CloseButtonOf(form)); };
+
+  const TUpdateRun run = Run(kSiteHost, options);
+
+  EXPECT_TRUE(run.Answered.Messages.empty()) << run.Answered.Messages[0];
+  EXPECT_LT(run.Seconds, 10.0) << "the close waited for the stall's bound";
+  EXPECT_TRUE(FileBytes(product::kMainExe) == installed);
+  EXPECT_EQ(FileBytes(ReplacingSaveTempName(product::kMainExe)), "<missing>");
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "platform/internet/HttpClient.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Threads.h"
 #include "platform/Win32.h"
 
 #include <wininet.h>
@@ -12,17 +18,19 @@ namespace tervane {
 
 namespace {
 
-struct InternetHandleCloser {
-  void operator()(HINTERNET handle) const { ::InternetCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
-
 // Requests that bypass every cache on the way and leave nothing in the local one: a stale version
 // list must never stop an update.
 constexpr DWORD kRequestFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI;
 
 constexpr DWORD kPieceSize = 64 * 1024;
+
+// WSAETIMEDOUT: Wine's WinINet reports a receive time-out as the socket's error.
+constexpr DWORD kSocketTimedOut = 10060;
+
+// The system's own receive time-out runs this much past the transfer's bound, so that the bound
+// decides and the system's time-out only ends a worker left behind (see TTransfer).
+constexpr DWORD kReceiveTimeoutMargin = 2000;
 
 AnsiString HostOf(const AnsiString& url) {
   std::size_t start = url.find("://");
@@ -43,6 +51,7 @@ AnsiString HostOf(const AnsiString& url) {
       cause = "Could not connect to " + host + ": connection refused";
       break;
     case ERROR_INTERNET_TIMEOUT:
+    case kSocketTimedOut:
       cause = "Read timed out from " + host;
       break;
     case ERROR_INTERNET_CONNECTION_ABORTED:
@@ -154,78 +163,299 @@ class StreamRollback {
   bool armed_ = true;
 };
 
+// The network side of one request, on a thread of its own. The worker publishes what it learns
+// (the status line and headers, then the body piece by piece) under the lock, and the caller
+// takes it from there on its own thread.
+//
+// A caller that gives up (a bound passed, a Disconnect) closes the handles and does not wait: on
+// Windows closing them ends the worker's blocking call, but Wine's WinINet keeps a call in
+// progress alive until the socket's own receive time-out (just past the transfer's bound). So the
+// state is shared, and a worker that outlives its caller ends by itself and frees it.
+class TTransfer {
+ public:
+  struct TSettings {
+    AnsiString Url;
+    TIdHTTPRequest Request;
+    bool AllowCookies = true;
+    DWORD ReceiveTimeout = 0;
+    DWORD ConnectTimeout = 0;
+  };
+
+  // What the caller has not taken yet.
+  struct TNews {
+    bool HeadersKnown = false;  // the headers arrived with this news
+    DWORD Status = 0;
+    AnsiString StatusText;
+    AnsiString Version;
+    Int64 ContentLength = -1;
+    std::vector<Byte> Body;
+    bool Finished = false;
+    std::exception_ptr Error;
+  };
+
+  explicit TTransfer(TSettings settings) : shared_(std::make_shared<TShared>(std::move(settings))) {
+    worker_ = std::thread([shared = shared_] { shared->Run(); });
+  }
+  TTransfer(const TTransfer&) = delete;
+  TTransfer& operator=(const TTransfer&) = delete;
+  ~TTransfer() {
+    if (shared_->Abort())
+      worker_.join();
+    else
+      worker_.detach();
+  }
+
+  // Waits up to `milliseconds` for something new and takes it.
+  TNews Take(int milliseconds) { return shared_->Take(milliseconds); }
+
+ private:
+  class TShared {
+   public:
+    explicit TShared(TSettings settings) : settings_(std::move(settings)) {}
+
+    TNews Take(int milliseconds) {
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return HasNews(); });
+      TNews news;
+      if (headersKnown_ && !headersTaken_) {
+        headersTaken_ = true;
+        news.HeadersKnown = true;
+        news.Status = status_;
+        news.StatusText = statusText_;
+        news.Version = version_;
+        news.ContentLength = contentLength_;
+      }
+      news.Body.swap(body_);
+      news.Finished = finished_;
+      news.Error = error_;
+      return news;
+    }
+
+    // Stops the worker's use of the network; answers whether it has finished already.
+    bool Abort() {
+      std::lock_guard lock(mutex_);
+      aborted_ = true;
+      CloseHandles();
+      return finished_;
+    }
+
+    void Run() {
+      try {
+        Transfer();
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        error_ = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      CloseHandles();
+      changed_.notify_all();
+    }
+
+   private:
+    bool HasNews() const { return (headersKnown_ && !headersTaken_) || !body_.empty() || finished_; }
+
+    // Under the lock; innermost first.
+    void CloseHandles() {
+      for (HINTERNET* handle : {&request_, &connection_, &session_}) {
+        if (*handle) ::InternetCloseHandle(*handle);
+        *handle = nullptr;
+      }
+    }
+
+    // Keeps a handle the worker made, unless the caller has given up meanwhile.
+    HINTERNET Keep(HINTERNET& slot, HINTERNET handle) {
+      std::lock_guard lock(mutex_);
+      if (aborted_) {
+        if (handle) ::InternetCloseHandle(handle);
+        throw EIdClosedSocket("Disconnected");
+      }
+      slot = handle;
+      return handle;
+    }
+
+    void SetReceiveTimeout(HINTERNET handle) {
+      DWORD receiveTimeout = settings_.ReceiveTimeout;
+      ::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    }
+
+    void Transfer() {
+      const AnsiString& url = settings_.Url;
+      HINTERNET session = Keep(session_, ::InternetOpenA(settings_.Request.UserAgent.c_str(),
+                                                         INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+      if (!session) RaiseInternetError(::GetLastError(), url);
+      SetReceiveTimeout(session);
+      if (settings_.ConnectTimeout > 0) {
+        DWORD connectTimeout = settings_.ConnectTimeout;
+        ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
+      }
+
+      // The accepted types go through the request itself: as an extra header they would follow
+      // the library's own "Accept: */*", and the server would read that one.
+      const UrlParts parts = CrackUrl(url);
+      HINTERNET connection = Keep(connection_, ::InternetConnectA(session, parts.Host.c_str(), parts.Port, nullptr,
+                                                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+      if (!connection) RaiseInternetError(::GetLastError(), url);
+      SetReceiveTimeout(connection);
+      const std::vector<AnsiString> acceptTypes = AcceptTypes(settings_.Request.Accept);
+      std::vector<const char*> acceptList;
+      for (const AnsiString& type : acceptTypes) acceptList.push_back(type.c_str());
+      acceptList.push_back(nullptr);
+      DWORD flags = kRequestFlags | (settings_.AllowCookies ? 0 : INTERNET_FLAG_NO_COOKIES) |
+                    (parts.Secure ? INTERNET_FLAG_SECURE : 0);
+      HINTERNET request = Keep(request_, ::HttpOpenRequestA(connection, "GET", parts.Object.c_str(), nullptr, nullptr,
+                                                            acceptList.data(), flags, 0));
+      if (!request) RaiseInternetError(::GetLastError(), url);
+      // The request's own time-out is the one its reads use.
+      SetReceiveTimeout(request);
+      AnsiString headers = "Content-Type: ";
+      headers.append(settings_.Request.ContentType).append("\r\n");
+      if (!::HttpSendRequestA(request, headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
+        RaiseInternetError(::GetLastError(), url);
+
+      DWORD status = 0;
+      DWORD size = sizeof status;
+      if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        RaiseInternetError(::GetLastError(), url);
+      {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+        statusText_ = QueryHeader(request, HTTP_QUERY_STATUS_TEXT);
+        version_ = QueryHeader(request, HTTP_QUERY_VERSION);
+        contentLength_ = ContentLengthOf(request);
+        headersKnown_ = true;
+        changed_.notify_all();
+      }
+      if (status >= 400) return;
+
+      std::vector<Byte> buffer(kPieceSize);
+      for (;;) {
+        // Read what has arrived rather than waiting for a full buffer, so progress follows the wire.
+        DWORD available = 0;
+        if (!::InternetQueryDataAvailable(request, &available, 0, 0)) RaiseInternetError(::GetLastError(), url);
+        if (available == 0) break;
+        DWORD wanted = available < kPieceSize ? available : kPieceSize;
+        DWORD read = 0;
+        if (!::InternetReadFile(request, buffer.data(), wanted, &read)) RaiseInternetError(::GetLastError(), url);
+        if (read == 0) break;
+        std::lock_guard lock(mutex_);
+        if (aborted_) return;
+        body_.insert(body_.end(), buffer.begin(), buffer.begin() + read);
+        changed_.notify_all();
+      }
+    }
+
+    const TSettings settings_;
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable changed_;
+    HINTERNET session_ = nullptr;
+    HINTERNET connection_ = nullptr;
+    HINTERNET request_ = nullptr;
+    bool aborted_ = false;
+    bool headersKnown_ = false;
+    bool headersTaken_ = false;
+    DWORD status_ = 0;
+    AnsiString statusText_;
+    AnsiString version_;
+    Int64 contentLength_ = -1;
+    std::vector<Byte> body_;
+    bool finished_ = false;
+    std::exception_ptr error_;
+  };
+
+  std::shared_ptr<TShared> shared_;
+  std::thread worker_;
+};
+
+// How long the calling thread sleeps between looks at the transfer (and runs of the wait hook).
+constexpr int kWaitSlice = 20;
+
+// Marks a client busy for the length of a Get.
+class TransferringFlag {
+ public:
+  explicit TransferringFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TransferringFlag() { flag_ = false; }
+  TransferringFlag(const TransferringFlag&) = delete;
+  TransferringFlag& operator=(const TransferringFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 TIdHTTP::TIdHTTP(TComponent* owner) : TComponent(owner) {}
 
 void TIdHTTP::Get(const AnsiString& url, TStream& stream) {
+  // A handler that runs during a transfer must not start another on the same client.
+  if (transferring_) throw EIdException("A transfer is already under way");
+  TransferringFlag busy(transferring_);
+  disconnectAsked_ = false;
   StreamRollback rollback(stream);
   Fetch(url, stream);
   rollback.Commit();
 }
 
+void TIdHTTP::Disconnect() {
+  if (transferring_) disconnectAsked_ = true;
+}
+
 void TIdHTTP::Fetch(const AnsiString& url, TStream& stream) {
+  using Clock = std::chrono::steady_clock;
   response_ = TIdHTTPResponse();
-  InternetHandle session(::InternetOpenA(request_.UserAgent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) RaiseInternetError(::GetLastError(), url);
+  const Integer bound = readTimeout_ > 0 ? readTimeout_ : stallLimit_;
+  TTransfer::TSettings settings;
+  settings.Url = url;
+  settings.Request = request_;
+  settings.AllowCookies = allowCookies_;
+  settings.ReceiveTimeout = static_cast<DWORD>(bound) + kReceiveTimeoutMargin;
+  settings.ConnectTimeout = connectTimeout_ > 0 ? static_cast<DWORD>(connectTimeout_) : 0;
+  TTransfer transfer(std::move(settings));
 
-  DWORD receiveTimeout = readTimeout_ > 0 ? static_cast<DWORD>(readTimeout_) : INFINITE;
-  ::InternetSetOptionA(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
-  if (connectTimeout_ > 0) {
-    DWORD connectTimeout = static_cast<DWORD>(connectTimeout_);
-    ::InternetSetOptionA(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
-  }
-
-  // The accepted types go through the request itself: as an extra header they would follow the
-  // library's own "Accept: */*", and the server would read that one.
-  const UrlParts parts = CrackUrl(url);
-  InternetHandle connection(::InternetConnectA(session.get(), parts.Host.c_str(), parts.Port, nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) RaiseInternetError(::GetLastError(), url);
-  const std::vector<AnsiString> acceptTypes = AcceptTypes(request_.Accept);
-  std::vector<const char*> acceptList;
-  for (const AnsiString& type : acceptTypes) acceptList.push_back(type.c_str());
-  acceptList.push_back(nullptr);
-  DWORD flags = kRequestFlags | (allowCookies_ ? 0 : INTERNET_FLAG_NO_COOKIES) | (parts.Secure ? INTERNET_FLAG_SECURE : 0);
-  InternetHandle request(::HttpOpenRequestA(connection.get(), "GET", parts.Object.c_str(), nullptr, nullptr,
-                                            acceptList.data(), flags, 0));
-  if (!request) RaiseInternetError(::GetLastError(), url);
-  AnsiString headers = "Content-Type: ";
-  headers.append(request_.ContentType).append("\r\n");
-  if (!::HttpSendRequestA(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0))
-    RaiseInternetError(::GetLastError(), url);
-
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!::HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
-    RaiseInternetError(::GetLastError(), url);
-  response_.ResponseCode = static_cast<Integer>(status);
-  response_.ResponseText = QueryHeader(request.get(), HTTP_QUERY_STATUS_TEXT);
-  response_.ContentLength = ContentLengthOf(request.get());
-  if (status >= 400) {
-    AnsiString version = QueryHeader(request.get(), HTTP_QUERY_VERSION);
-    throw EIdHTTPProtocolException((version.empty() ? AnsiString("HTTP/1.1") : version) + " " +
-                                       std::to_string(status) + " " + response_.ResponseText,
-                                   response_.ResponseCode);
-  }
-
-  Int64 expected = response_.ContentLength;
-  if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, expected > 0 ? expected : 0);
-
-  std::vector<Byte> buffer(kPieceSize);
+  Int64 expected = -1;
   Int64 received = 0;
+  auto lastNews = Clock::now();
   for (;;) {
-    // Read what has arrived rather than waiting for a full buffer, so progress follows the wire.
-    DWORD available = 0;
-    if (!::InternetQueryDataAvailable(request.get(), &available, 0, 0)) RaiseInternetError(::GetLastError(), url);
-    if (available == 0) break;
-    DWORD wanted = available < kPieceSize ? available : kPieceSize;
-    DWORD read = 0;
-    if (!::InternetReadFile(request.get(), buffer.data(), wanted, &read)) RaiseInternetError(::GetLastError(), url);
-    if (read == 0) break;
-    stream.WriteBuffer(buffer.data(), read);
-    received += read;
-    if (OnWork) OnWork(this, TWorkMode::wmRead, received);
+    TTransfer::TNews news = transfer.Take(kWaitSlice);
+    if (news.HeadersKnown || !news.Body.empty()) lastNews = Clock::now();
+    if (news.HeadersKnown) {
+      response_.ResponseCode = static_cast<Integer>(news.Status);
+      response_.ResponseText = news.StatusText;
+      response_.ContentLength = news.ContentLength;
+      if (news.Status >= 400) {
+        throw EIdHTTPProtocolException((news.Version.empty() ? AnsiString("HTTP/1.1") : news.Version) + " " +
+                                           std::to_string(news.Status) + " " + response_.ResponseText,
+                                       response_.ResponseCode);
+      }
+      expected = news.ContentLength;
+      if (expected > maxBodySize_) {
+        throw EIdReadLimit(HostOf(url) + " announced " + std::to_string(expected) + " bytes, more than the " +
+                           std::to_string(maxBodySize_) + " accepted");
+      }
+      if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, expected > 0 ? expected : 0);
+    }
+    if (!news.Body.empty()) {
+      received += static_cast<Int64>(news.Body.size());
+      if (received > maxBodySize_) {
+        throw EIdReadLimit("The body from " + HostOf(url) + " is longer than the " + std::to_string(maxBodySize_) +
+                           " bytes accepted");
+      }
+      if (expected >= 0 && received > expected) {
+        throw EIdReadLimit("The body from " + HostOf(url) + " is longer than the " + std::to_string(expected) +
+                           " bytes announced");
+      }
+      stream.WriteBuffer(news.Body.data(), static_cast<Int64>(news.Body.size()));
+      if (OnWork) OnWork(this, TWorkMode::wmRead, received);
+    }
+    if (news.Error) std::rethrow_exception(news.Error);
+    if (news.Finished) break;
+    if (disconnectAsked_) throw EIdClosedSocket("Disconnected during the transfer from " + HostOf(url));
+    if (Clock::now() - lastNews >= std::chrono::milliseconds(bound)) {
+      throw EIdSocketError("Read timed out from " + HostOf(url) + ": nothing received for " + std::to_string(bound) +
+                               " ms (error " + std::to_string(ERROR_INTERNET_TIMEOUT) + ")",
+                           ERROR_INTERNET_TIMEOUT);
+    }
+    RunMainThreadWaitHook();
   }
 
   if (expected >= 0 && received < expected) {

@@ -307,5 +307,25 @@ TEST(CriticalSection, NestsWithinAThreadAndExcludesOthers) {
   EXPECT_EQ(counter, 40000);
 }
 
+class TWaitCounter : public TObject {
+ public:
+  void Count(TObject*) { ++count; }
+  std::atomic<int> count{0};
+};
+
+// The wait hook runs when the main thread waits, never on a worker (a worker that processed the
+// main thread's windows would corrupt them), and not at all once it is cleared.
+TEST(MainThreadWaitHook, RunsOnTheMainThreadOnly) {
+  TWaitCounter counter;
+  SetMainThreadWaitHook(TNotifyEvent(&counter, &TWaitCounter::Count));
+  RunMainThreadWaitHook();
+  EXPECT_EQ(counter.count, 1);
+  std::thread([] { RunMainThreadWaitHook(); }).join();
+  EXPECT_EQ(counter.count, 1);
+  SetMainThreadWaitHook(TNotifyEvent());
+  RunMainThreadWaitHook();
+  EXPECT_EQ(counter.count, 1);
+}
+
 }  // namespace
 }  // namespace tervane

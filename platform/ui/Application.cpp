@@ -69,11 +69,13 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   if (dot != AnsiString::npos) title_.erase(dot);
   icon_.OnChange = TNotifyEvent(this, &TApplication::IconChanged);
   SetWakeMainThread(TNotifyEvent(this, &TApplication::WakeMainThread));
+  SetMainThreadWaitHook(TNotifyEvent(this, &TApplication::MainThreadWaits));
   SetApplicationExceptionHandler(TApplicationExceptionHandler(this, &TApplication::HandleException));
 }
 
 TApplication::~TApplication() {
   SetWakeMainThread(TNotifyEvent());
+  SetMainThreadWaitHook(TNotifyEvent());
   SetApplicationExceptionHandler(TApplicationExceptionHandler());
   Destroying();
   DestroyComponents();
@@ -129,6 +131,8 @@ void TApplication::WakeMainThread(TObject*) {
   // On the worker thread: only post, never create.
   if (HWND window = handle_.load()) ::PostMessageA(window, WM_NULL, 0, 0);
 }
+
+void TApplication::MainThreadWaits(TObject*) { ProcessMessages(); }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == mainForm_) mainForm_ = nullptr;

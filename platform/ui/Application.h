@@ -119,6 +119,8 @@ class TApplication : public TComponent {
   bool IsKeyMessage(MSG& message);
   void Idle();
   void WakeMainThread(TObject* sender);
+  // The main thread waits (for the network, say): the windows go on with their messages.
+  void MainThreadWaits(TObject* sender);
   void IconChanged(TObject* sender);
   void FreeReleasedForms();
 

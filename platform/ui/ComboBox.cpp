@@ -212,6 +212,7 @@ void TCustomComboBox::CreateWnd() {
   savedItems_->Clear();
   if (savedItemIndex_ >= 0) ::SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(savedItemIndex_), 0);
   if (style_ != csDropDownList && !text.empty()) ::SetWindowTextA(window, text.c_str());
+  MatchItemHeight();
   MatchClosedHeight();
   AdjustDropDown();
 }
@@ -240,6 +241,25 @@ void TCustomComboBox::MatchClosedHeight() {
   const LRESULT wanted = std::max<LRESULT>(field + closedHeight_ - actual, 1);
   ::SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
   UpdateBounds();
+}
+
+void TCustomComboBox::MatchItemHeight() {
+  // The system makes a list row as high as the font's cell (ascent plus descent). A font whose
+  // glyphs fill that cell, as Hangul fonts do, leaves the rows touching each other's glyphs: the
+  // rows take the height of the font's glyph box too, and a line of space.
+  if (!listHandle_ || style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable) return;
+  HDC dc = ::GetDC(listHandle_);
+  HGDIOBJ previous = ::SelectObject(dc, Font()->Handle());
+  TEXTMETRICA metrics{};
+  ::GetTextMetricsA(dc, &metrics);
+  LONG height = metrics.tmHeight + metrics.tmExternalLeading;
+  OUTLINETEXTMETRICA outline{};
+  outline.otmSize = sizeof outline;
+  if (::GetOutlineTextMetricsA(dc, sizeof outline, &outline) != 0)
+    height = std::max(height, outline.otmrcFontBox.top - outline.otmrcFontBox.bottom + 1);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(listHandle_, dc);
+  ::SendMessageA(listHandle_, LB_SETITEMHEIGHT, 0, height + 1);
 }
 
 void TCustomComboBox::AdjustDropDown() {
@@ -306,6 +326,12 @@ void TCustomComboBox::Dispatch(TMessage& message) {
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
     case CN_CTLCOLORSTATIC: ColorMessage(message); return;
+    case WM_SETFONT:
+      // The system sets the list's rows from the new font again.
+      TWinControl::Dispatch(message);
+      MatchItemHeight();
+      AdjustDropDown();
+      return;
     case CN_COMMAND:
       if (ComponentState().Contains(csDestroying)) return;  // closing up as the window dies
       switch (HIWORD(message.WParam)) {

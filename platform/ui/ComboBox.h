@@ -5,6 +5,7 @@
 // RecreateWnd. The edit inside a drop-down combo box is subclassed: its key messages run the combo
 // box's OnKeyDown/OnKeyPress, and its focus and mouse count as the combo box's. Height is the
 // closed height: the selection field is sized to match it. DropDownCount items show when dropped.
+// The list's rows are as high as the font's glyphs reach (see MatchItemHeight).
 
 #include <memory>
 
@@ -70,6 +71,7 @@ class TCustomComboBox : public TWinControl {
   void EditWndProc(TMessage& message);
   void ColorMessage(TMessage& message);
   void MatchClosedHeight();
+  void MatchItemHeight();
   void AdjustDropDown();
 
   std::unique_ptr<TComboBoxStrings> items_;

@@ -459,15 +459,18 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     return true;
   }
   if (control == focusedControl_) return true;
+  const unsigned change = ++focusChanges_;
   TWinControl* previous = focusedControl_;
   focusedControl_ = control;
   activeControl_ = control;
   if (active_ && Screen) Screen->SetActiveForm(this);
+  // A handler that moves the focus ran a focus change of its own to the end: this one is stale
+  // from then on, and its WM_SETFOCUS must stop here.
   // Leaving: from the control that had the focus outwards, up to a container of the new one.
   for (TWinControl* leaving = previous; leaving && leaving != this && !leaving->ContainsControl(control);
        leaving = leaving->Parent()) {
     CallFocusHandler(leaving, CM_EXIT);
-    if (focusedControl_ != control) return true;  // a handler moved the focus elsewhere
+    if (focusChanges_ != change) return false;
   }
   // Entering: from the outermost container the focus was not in, inwards.
   std::vector<TWinControl*> entering;
@@ -476,7 +479,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     entering.push_back(inner);
   for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
     CallFocusHandler(*it, CM_ENTER);
-    if (focusedControl_ != control) return true;
+    if (focusChanges_ != change) return false;
   }
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<NativeInt>(control));
   return true;

@@ -134,6 +134,10 @@ class TCustomForm : public TScrollingWinControl {
   void SetFocus() override;
   // Focus handling (see the header comment).
   void FocusControl(TWinControl* control);
+  // Runs the focus change to `control` (CM_EXIT and CM_ENTER handlers). Answers false when the
+  // window's WM_SETFOCUS must not reach the system: a handler moved the focus on meanwhile, so
+  // the window no longer has it (a control that took it would show a caret and keep keys it
+  // never gets), or the form handed it to its active control.
   bool SetFocusedControl(TWinControl* control);
   void DefocusControl(TWinControl* control, bool removing);
   // Catches up with the system when the focus reached `control` without a WM_SETFOCUS the form
@@ -199,6 +203,8 @@ class TCustomForm : public TScrollingWinControl {
   TMenuItem* windowMenu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
   TWinControl* focusedControl_ = nullptr;
+  // Counts the focus changes begun, so that one can tell that a handler started another.
+  unsigned focusChanges_ = 0;
   bool active_ = false;
   TFormState formState_;
   TModalResult modalResult_ = mrNone;

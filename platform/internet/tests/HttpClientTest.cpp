@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Streams.h"
@@ -85,6 +88,9 @@ TEST(TIdHTTP, StoresTheFormsRequestSettingsByDefault) {
   EXPECT_EQ(http.Request().ContentType, "text/html");
   EXPECT_EQ(http.ReadTimeout(), 0);
   EXPECT_TRUE(http.AllowCookies());
+  // A read time-out of 0 is bounded: a minute of silence, a body of 256 MB.
+  EXPECT_EQ(http.StallLimit(), 60000);
+  EXPECT_EQ(http.MaxBodySize(), Int64(256) * 1024 * 1024);
 }
 
 TEST(TIdHTTP, SendsItsUserAgentAndAcceptHeaders) {
@@ -179,6 +185,18 @@ TEST(TIdHTTP, ACachedCopyNeverAnswers) {
   EXPECT_NE(Contents(first), Contents(second));
 }
 
+// Pumps the calling thread's messages until `condition` holds (at most `seconds`).
+template <typename Condition>
+bool WaitForTrue(Condition condition, int seconds = 5) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Application->ProcessMessages();
+    ::Sleep(10);
+  }
+  return true;
+}
+
 int timerTicks = 0;
 void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
 
@@ -199,6 +217,166 @@ TEST(TIdHTTP, ProgressEventsLetTheMessageLoopRunDuringASlowFetch) {
   EXPECT_TRUE(Contents(stream) == Pattern(65536));
   EXPECT_GE(progress.counts.size(), 2u) << "progress only at the end";
   EXPECT_GE(timerTicks, 2) << "the timer did not tick while the fetch ran";
+}
+
+// A server on a loopback port of its own that answers one request with `answer` (nothing, or
+// headers and the start of a body) and then stays silent until the client goes.
+class TSilentServer {
+ public:
+  explicit TSilentServer(std::string answer) : answer_(std::move(answer)) {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(listener_, 1);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TSilentServer() {
+    ::closesocket(listener_);
+    const SOCKET client = client_;
+    if (client != INVALID_SOCKET) ::shutdown(client, SD_BOTH);
+    thread_.join();
+    if (client != INVALID_SOCKET) ::closesocket(client);
+    ::WSACleanup();
+  }
+  TSilentServer(const TSilentServer&) = delete;
+  TSilentServer& operator=(const TSilentServer&) = delete;
+
+  AnsiString Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+  // Whether the client has closed its end.
+  bool ClientGone() const { return clientGone_; }
+
+ private:
+  void Serve() {
+    SOCKET client = ::accept(listener_, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;
+    client_ = client;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const int got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!answer_.empty()) ::send(client, answer_.data(), static_cast<int>(answer_.size()), 0);
+    while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+    }
+    clientGone_ = true;
+  }
+
+  std::string answer_;
+  SOCKET listener_ = INVALID_SOCKET;
+  std::atomic<SOCKET> client_{INVALID_SOCKET};
+  int port_ = 0;
+  std::atomic<bool> clientGone_{false};
+  std::thread thread_;
+};
+
+using Seconds = std::chrono::duration<double>;
+
+// A silent server fails the transfer at the bound, whether it fell silent before its headers or
+// after them; meanwhile the calling thread's message loop runs (the application's wait hook).
+TEST(TIdHTTP, ASilentServerFailsAtTheBoundWhileTheMessageLoopRuns) {
+  struct Case {
+    const char* name;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"before the headers", ""},
+      {"after the headers", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"},
+      {"after part of the body", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(3000, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSilentServer server(c.answer);
+    TIdHTTP http(nullptr);
+    http.SetStallLimit(1000);
+    TMemoryStream stream;
+    stream.WriteBuffer("kept", 4);
+    timerTicks = 0;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 20, CountTick);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      http.Get(server.Url(), stream);
+      ADD_FAILURE() << "no exception";
+    } catch (const EIdSocketError& e) {
+      EXPECT_EQ(e.LastError(), 12002u) << e.Message();  // ERROR_INTERNET_TIMEOUT
+      EXPECT_NE(e.Message().find("timed out"), AnsiString::npos) << e.Message();
+    }
+    const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+    ::KillTimer(nullptr, timer);
+    EXPECT_GE(seconds, 0.95);
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_GE(timerTicks, 10) << "the message loop did not run during the wait";
+    EXPECT_EQ(Contents(stream), "kept");
+    EXPECT_FALSE(http.Transferring());
+    // The connection goes with the transfer (under Wine by the bound at the latest).
+    EXPECT_TRUE(WaitForTrue([&] { return server.ClientGone(); }, 6)) << "the connection stayed open";
+  }
+}
+
+TIdHTTP* disconnecting = nullptr;
+void CALLBACK DisconnectTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  if (disconnecting) disconnecting->Disconnect();
+}
+
+// Disconnect from a handler that runs during the transfer (here a timer) ends it at once, long
+// before the bound.
+TEST(TIdHTTP, DisconnectDuringATransferCancelsIt) {
+  TSilentServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nabc");
+  TIdHTTP http(nullptr);
+  http.SetStallLimit(3000);
+  disconnecting = &http;
+  ::SetTimer(nullptr, 0, 300, DisconnectTick);
+  TMemoryStream stream;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(http.Get(server.Url(), stream), EIdClosedSocket);
+  const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+  disconnecting = nullptr;
+  EXPECT_LT(seconds, 1.5);
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_TRUE(WaitForTrue([&] { return server.ClientGone(); }, 8)) << "the connection stayed open";
+  // Nothing under way: no effect.
+  http.Disconnect();
+  http.Get(BaseUrl() + "/data/10", stream);
+  EXPECT_EQ(stream.Size(), 10);
+}
+
+// A body longer than the size bound fails, whether its length was announced or it came chunked;
+// one of exactly the bound's size is fetched.
+TEST(TIdHTTP, ABodyOverTheSizeBoundFails) {
+  struct Case {
+    const char* name;
+    const char* path;
+    Int64 bound;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"announced, over", "/data/10000", 9999, true},
+      {"announced, at the bound", "/data/10000", 10000, false},
+      {"chunked, over", "/chunked/10000", 9999, true},
+      {"chunked, at the bound", "/chunked/10000", 10000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIdHTTP http(nullptr);
+    http.SetMaxBodySize(c.bound);
+    TMemoryStream stream;
+    if (c.fails) {
+      EXPECT_THROW(http.Get(BaseUrl() + c.path, stream), EIdReadLimit);
+      EXPECT_EQ(stream.Size(), 0);
+    } else {
+      http.Get(BaseUrl() + c.path, stream);
+      EXPECT_TRUE(Contents(stream) == Pattern(10000));
+    }
+  }
 }
 
 }  // namespace

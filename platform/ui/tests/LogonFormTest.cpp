@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/ui/tests/LogonTestForm.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -231,6 +232,88 @@ TEST_F(LogonFormTest, AFlatSpeedButtonClicksAndShowsWhenTheMouseIsOver) {
   EXPECT_EQ(form_->BBOK->State(), bsUp);
   ::PostMessageA(panel, WM_MOUSELEAVE, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !form_->BBOK->MouseInControl(); }));
+}
+
+// Moves the focus to another control the first time the control it is set to is left.
+class FocusMover : public TObject {
+ public:
+  explicit FocusMover(TWinControl* target) : target_(target) {}
+  void Exit(TObject*) {
+    if (moves_++ == 0) target_->SetFocus();
+  }
+
+ private:
+  TWinControl* target_;
+  int moves_ = 0;
+};
+
+// A handler that moves the focus while the focus is on its way elsewhere wins: the control the
+// user clicked neither keeps the keys nor believes it has the focus, so a later click on it takes
+// the focus again.
+TEST_F(LogonFormTest, AFocusMovedByAnExitHandlerIsWhereKeysGo) {
+  ShowAndFocus();
+  FocusMover mover(form_->EdtLoginName);
+  form_->CmbName->OnExit = TNotifyEvent(&mover, &FocusMover::Exit);
+  Click(form_->EdtPass);
+  EXPECT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
+  EXPECT_EQ(form_->ActiveControl(), form_->EdtLoginName);
+  TypeText("ab");
+  EXPECT_EQ(form_->EdtLoginName->Text(), "ab");
+  EXPECT_EQ(form_->EdtPass->Text(), "");
+
+  Click(form_->EdtPass);
+  EXPECT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); })) << "the clicked edit did not take the focus";
+  EXPECT_EQ(form_->ActiveControl(), form_->EdtPass);
+  TypeText("12");
+  EXPECT_EQ(form_->EdtPass->Text(), "12");
+  EXPECT_EQ(form_->EdtLoginName->Text(), "ab");
+}
+
+// Controls that want the arrow keys keep them: the combo box changes its choice, an edit moves
+// its caret; the form does not take them to move the focus.
+TEST_F(LogonFormTest, ArrowKeysStayWithTheControlsThatWantThem) {
+  ShowAndFocus();
+  form_->CmbName->SetItemIndex(0);
+  PressKey(VK_DOWN);
+  EXPECT_TRUE(form_->CmbName->Focused());
+  EXPECT_EQ(form_->CmbName->ItemIndex(), 1);
+  EXPECT_EQ(form_->CmbName->Text(), text::kShop2);
+  PressKey(VK_UP);
+  EXPECT_TRUE(form_->CmbName->Focused());
+  EXPECT_EQ(form_->CmbName->ItemIndex(), 0);
+
+  Click(form_->EdtLoginName);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
+  TypeText("abc");
+  PressKeys({VK_LEFT, VK_LEFT});
+  EXPECT_TRUE(form_->EdtLoginName->Focused());
+  EXPECT_EQ(form_->EdtLoginName->SelStart(), 1);
+  PressKey(VK_DOWN);
+  EXPECT_TRUE(form_->EdtLoginName->Focused());
+}
+
+// The rows of the combo box's list reach past the font's glyph box (Hangul glyphs fill the cell
+// of ascent and descent that the system makes a row of, so rows of that height touch).
+TEST_F(LogonFormTest, ComboBoxRowsFollowTheFont) {
+  ShowAndFocus();
+  for (Integer height : {-13, -16, -24}) {
+    SCOPED_TRACE(height);
+    form_->CmbName->Font()->SetHeight(height);
+    HWND list = form_->CmbName->ListHandle();
+    HDC dc = ::GetDC(list);
+    HGDIOBJ previous = ::SelectObject(dc, form_->CmbName->Font()->Handle());
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    OUTLINETEXTMETRICA outline{};
+    outline.otmSize = sizeof outline;
+    ASSERT_NE(::GetOutlineTextMetricsA(dc, sizeof outline, &outline), 0u);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(list, dc);
+    const LRESULT rows = ::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    EXPECT_EQ(form_->CmbName->ItemHeight(), rows);
+    EXPECT_GT(rows, metrics.tmHeight);
+    EXPECT_GT(rows, outline.otmrcFontBox.top - outline.otmrcFontBox.bottom + 1);
+  }
 }
 
 }  // namespace

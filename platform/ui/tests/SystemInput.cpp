@@ -1,0 +1,153 @@
+#include "platform/ui/tests/SystemInput.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Win32.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace tervane::test {
+
+namespace {
+
+void Send(std::vector<INPUT>& inputs) {
+  if (inputs.empty()) return;
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  SettleInput();
+}
+
+INPUT KeyInput(Word key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+INPUT UnicodeInput(wchar_t unit, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = static_cast<WORD>(unit);
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+  return input;
+}
+
+// The key press that makes `key`, with its modifier around it.
+void AppendPress(std::vector<INPUT>& inputs, Word key, TModifier modifier) {
+  Word held = 0;
+  switch (modifier) {
+    case TModifier::Shift: held = VK_SHIFT; break;
+    case TModifier::Control: held = VK_CONTROL; break;
+    case TModifier::Alt: held = VK_MENU; break;
+    case TModifier::None: break;
+  }
+  if (held) inputs.push_back(KeyInput(held, false));
+  inputs.push_back(KeyInput(key, false));
+  inputs.push_back(KeyInput(key, true));
+  if (held) inputs.push_back(KeyInput(held, true));
+}
+
+// Absolute pointer coordinates run from 0 to 65535 over the primary screen; the system maps them
+// back to pixels rounding down, so round up here to land on the pixel asked for.
+LONG Normalised(Integer pixel, int extent) {
+  return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
+}
+
+INPUT MouseInput(TPoint screen, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = Normalised(screen.X, ::GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = Normalised(screen.Y, ::GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+  return input;
+}
+
+}  // namespace
+
+TPoint ScreenPointOf(TControl* control, TPoint offset) {
+  if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+    RECT rect{};
+    ::GetWindowRect(windowed->Handle(), &rect);
+    return {rect.left + offset.X, rect.top + offset.Y};
+  }
+  const TRect bounds = control->BoundsRect();
+  return control->Parent()->ClientToScreen({bounds.Left + offset.X, bounds.Top + offset.Y});
+}
+
+TPoint ScreenCenterOf(TControl* control) {
+  return ScreenPointOf(control, {control->Width() / 2, control->Height() / 2});
+}
+
+bool SettleInput(int timeoutMs) {
+  // Once more after the queue is empty: a key or click often posts a follow-up message.
+  const bool emptied =
+      PumpUntil([] { return (HIWORD(::GetQueueStatus(QS_ALLINPUT)) & QS_INPUT) == 0; }, timeoutMs);
+  PumpFor(30);
+  return emptied;
+}
+
+void MoveTo(TPoint screen) {
+  std::vector<INPUT> inputs{MouseInput(screen, 0)};
+  Send(inputs);
+}
+
+void ClickAt(TPoint screen) {
+  // Two clicks at one place within the double-click time make a double click: a click is a click.
+  static DWORD lastTick = 0;
+  static TPoint lastPlace{-1000, -1000};
+  const int nearX = ::GetSystemMetrics(SM_CXDOUBLECLK);
+  const int nearY = ::GetSystemMetrics(SM_CYDOUBLECLK);
+  if (std::abs(screen.X - lastPlace.X) <= nearX && std::abs(screen.Y - lastPlace.Y) <= nearY) {
+    const DWORD apart = ::GetDoubleClickTime() + 50;
+    const DWORD since = ::GetTickCount() - lastTick;
+    if (since < apart) PumpFor(static_cast<int>(apart - since));
+  }
+  std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
+                            MouseInput(screen, MOUSEEVENTF_LEFTUP)};
+  Send(inputs);
+  lastTick = ::GetTickCount();
+  lastPlace = screen;
+}
+
+void Click(TControl* control) { ClickAt(ScreenCenterOf(control)); }
+
+void Drag(TPoint from, TPoint to) {
+  std::vector<INPUT> inputs{MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
+  constexpr int kSteps = 4;
+  for (int step = 1; step <= kSteps; ++step) {
+    inputs.push_back(MouseInput({from.X + (to.X - from.X) * step / kSteps, from.Y + (to.Y - from.Y) * step / kSteps}, 0));
+  }
+  inputs.push_back(MouseInput(to, MOUSEEVENTF_LEFTUP));
+  Send(inputs);
+}
+
+void PressKey(Word key, TModifier modifier) {
+  std::vector<INPUT> inputs;
+  AppendPress(inputs, key, modifier);
+  Send(inputs);
+}
+
+void PressKeys(std::initializer_list<Word> keys) {
+  for (Word key : keys) PressKey(key);
+}
+
+void TypeText(const std::string& text) {
+  if (text.empty()) return;
+  const int length = ::MultiByteToWideChar(949, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(949, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  std::vector<INPUT> inputs;
+  for (wchar_t unit : wide) {
+    const SHORT scan = unit < 0x80 ? ::VkKeyScanA(static_cast<char>(unit)) : -1;
+    if (scan != -1 && (HIBYTE(scan) & ~1) == 0) {
+      AppendPress(inputs, LOBYTE(scan), HIBYTE(scan) & 1 ? TModifier::Shift : TModifier::None);
+    } else {
+      inputs.push_back(UnicodeInput(unit, false));
+      inputs.push_back(UnicodeInput(unit, true));
+    }
+  }
+  Send(inputs);
+}
+
+}  // namespace tervane::test

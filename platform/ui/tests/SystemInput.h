@@ -1,0 +1,43 @@
+#pragma once
+// Drives windows the way a user does: through the system's input queue (SendInput). The pointer
+// moves and clicks at screen positions, so the click goes to whatever window lies there; keys go
+// to whichever window has the keyboard focus. Nothing is posted to a chosen window and no focus is
+// set here. Every call returns once this thread has taken the input from its queue and dispatched
+// it (a bounded wait that pumps messages, modal loops included), so a test checks the outcome next.
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/ui/Controls.h"
+
+namespace tervane::test {
+
+// The screen position of the centre of `control` (a windowed or a graphic control), or of the
+// point `offset` from its top-left corner.
+TPoint ScreenCenterOf(TControl* control);
+TPoint ScreenPointOf(TControl* control, TPoint offset);
+
+// Moves the pointer to `screen`.
+void MoveTo(TPoint screen);
+// A left click (press and release) at `screen`, or at the centre of `control`. A click at the place
+// of the one before waits out the double-click time first, so that it stays a single click.
+void ClickAt(TPoint screen);
+void Click(TControl* control);
+// Presses the left button at `from`, moves to `to` in a few steps and lets go there.
+void Drag(TPoint from, TPoint to);
+
+// A key press and release of the virtual key `key`, with Shift, Control or Alt held when asked.
+enum class TModifier { None, Shift, Control, Alt };
+void PressKey(Word key, TModifier modifier = TModifier::None);
+void PressKeys(std::initializer_list<Word> keys);
+// Types text in code page 949: ASCII as the keys that make it (with Shift where needed), every
+// other character as a Unicode packet (VK_PACKET). Under Wine an ANSI edit control takes a
+// double-byte character only as WM_IME_CHAR, not as the two WM_CHAR bytes a packet becomes, so
+// it shows '?' for Hangul typed this way; type ASCII into the project's (ANSI) edits.
+void TypeText(const std::string& text);
+
+// Waits (pumping messages, at most `timeoutMs`) until no input is left in this thread's queue.
+// Answers whether it emptied.
+bool SettleInput(int timeoutMs = 3000);
+
+}  // namespace tervane::test
