@@ -671,7 +671,9 @@ def glow(rgb, peak):
             dx = max(m - x - 0.5, 0, x + 0.5 - (w - m))
             dy = max(m - y - 0.5, 0, y + 0.5 - (h - m))
             d = math.hypot(dx, dy)
-            alpha = peak * math.exp(-(d / (m * 0.45)) ** 2) if d > 0 else peak
+            if d == 0:
+                continue  # the button itself stays clear: the halo lies around it
+            alpha = peak * math.exp(-(d / (m * 0.45)) ** 2)
             if alpha >= 1:
                 image.put(x, y, rgb, round(alpha))
     return image
@@ -1079,7 +1081,9 @@ def contact_sheet(files):
     rows = []  # (label, [state pictures], dimmed copy of state 0 or None)
     for piece in PIECES:
         states = [key_to_alpha(state_image(piece, master, s)) for s in range(piece.states)]
-        rows.append((piece.name, states, piece.states > 1))
+        # frames, title bands and menu selections have no disabled look of their own
+        dims = piece.states > 1 and piece.name not in ("form", "formtitle", "menuselection")
+        rows.append((piece.name, states, dims))
     for name, picture in images.items():
         if name == "Master.bmp":
             continue
@@ -1101,12 +1105,12 @@ def contact_sheet(files):
     column_width = 740
     for label, states, dim in rows:
         w = label_width + sum(s.width * scale + 10 for s in states) + (states[0].width * scale + 10 if dim else 0)
-        h = max(s.height for s in states) * scale + 14
+        h = max(max(s.height for s in states) * scale + 14, 24)
         if cursor_y + h > 1000 and cursor_x == 0:
             cursor_x, cursor_y = column_width + 20, 0
         placements.append((label, states, dim, cursor_x, cursor_y))
         cursor_y += h
-    pictures_height = max(y + max(s.height for s in st) * scale + 14 for _, st, _, _, y in placements)
+    pictures_height = max(y + max(max(s.height for s in st) * scale + 14, 24) for _, st, _, _, y in placements)
 
     table = sections()
     swatch_rows = (len(SECTION_ORDER) + 3) // 4
