@@ -606,8 +606,8 @@ def master_bitmap():
 
 # ---- images of their own -------------------------------------------------------------------------
 
-BIG_BUTTON = (46, 32)     # title buttons of forms: the whole title height
-SMALL_BUTTON = (38, 32)   # title buttons of dialog frames (message boxes)
+BIG_BUTTON = (46, 31)     # title buttons of forms: the title height below the window outline
+SMALL_BUTTON = (38, 31)   # title buttons of dialog frames (message boxes)
 GLOW_MARGIN = 8
 
 
@@ -1053,7 +1053,7 @@ def mock_window(master, images, active=True):
     bw = BIG_BUTTON[0]
     for i, (name, button_state) in enumerate((("TMin.png", 0), ("TMax.png", 1), ("TClose.png", 0))):
         frame = crop(images[name], button_state * bw, 0, (button_state + 1) * bw, BIG_BUTTON[1])
-        out.paste(frame, fx + width - 1 - bw * (3 - i), fy, over=True)
+        out.paste(frame, fx + width - 1 - bw * (3 - i), fy + 1, over=True)  # BIRIGHT and BITOP 1
     # client controls: a button at rest and a hot one, a focused edit, check boxes and a radio button
     def put_piece(name, state, x, y, w, h, borders):
         image = key_to_alpha(nine_slice(state_image(PIECE[name], master, state), borders, w, h))
