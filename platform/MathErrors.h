@@ -19,6 +19,13 @@ class ERangeError : public EIntError {
   using EIntError::EIntError;
 };
 
+// An integer division by zero ("Division by zero"), raised where input could lead to one.
+class EDivByZero : public EIntError {
+  TERVANE_EXCEPTION(EDivByZero, EIntError)
+ public:
+  using EIntError::EIntError;
+};
+
 class EIntOverflow : public EIntError {
   TERVANE_EXCEPTION(EIntOverflow, EIntError)
  public:

@@ -1,0 +1,126 @@
+// Section values and global values of skin descriptions given as text.
+
+#include <gtest/gtest.h>
+
+#include "platform/Exceptions.h"
+#include "skin/engine/SkinLoader.h"
+#include "skin/engine/SkinLookups.h"
+
+namespace tervane {
+namespace {
+
+struct TLoaded {
+  TacSkinTableStore tables;
+  const TsGeneralData& Section(const char* name) const {
+    const Integer index = SectionIndexOf(&tables, name);
+    EXPECT_GE(index, 0) << name;
+    return tables.SectionTable()[static_cast<std::size_t>(index)];
+  }
+};
+
+std::unique_ptr<TLoaded> Load(const AnsiString& text, const AnsiString& common = {}) {
+  auto loaded = std::make_unique<TLoaded>();
+  TacMemorySkinSource source(&text);
+  TacSkinLoadSettings settings;
+  settings.CommonSections = common;
+  LoadSkin(loaded->tables, &source, settings);
+  return loaded;
+}
+
+TEST(SkinDescription, SectionValueForms) {
+  const auto skin = Load(
+      "[BASE]\nCOLOR=255\nFONTCOLOR=0x10\nGLOW=$20\nTCLEFT=7\nGRADIENTDATA=1;2;150;1;0;3;4;-5;0;0;9\n"
+      "[CHILD]\nPARENTCLASS=BASE\nCOLOR=-1\nFONTCOLOR=green\nGRADIENTPERCENT=50\nSTATES=1\nHOTCOLOR=99\n"
+      "[GRAD]\nGRADIENTPERCENT=50\nHOTGRADIENTPERCENT=40\nHOTGRADIENTDATA=N\nCOLOR=-16777201\n"
+      "[A]\nPARENTCLASS=B\n[B]\nPARENTCLASS=A\n[SELF]\nPARENTCLASS=SELF\n"
+      "[lower]\ncolor=1\n");
+  struct TCase {
+    const char* section;
+    TColor color, fontColor;
+    Integer glow, tcLeft, states, gradientPercent;
+    std::size_t stops;
+  };
+  const TCase cases[] = {
+      // "0x" and "$" hexadecimal; five fields a stop, a rest ignored, the percent limited to 100.
+      {"BASE", 255, 16, 32, 7, 4, 0, 2},
+      // -1 and a missing key inherit; a non-number gives the inherited value; STATES 1.
+      {"CHILD", 255, 16, 32, 7, 1, 50, 2},
+      // Missing gradient: " " and percent 0; a system colour resolved (clBtnFace).
+      {"GRAD", ColorToRGB(clBtnFace), 0, 0, -1, 4, 0, 0},
+      // A loop A -> B -> A ends: defaults.
+      {"A", 0xFFFFFF, 0, 0, -1, 4, 0, 0},
+      {"SELF", 0xFFFFFF, 0, 0, -1, 4, 0, 0},
+      // Key names are case-sensitive.
+      {"lower", 0xFFFFFF, 0, 0, -1, 4, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.section);
+    const TsGeneralData& s = skin->Section(c.section);
+    EXPECT_EQ(s.Color, c.color);
+    EXPECT_EQ(s.FontColor, c.fontColor);
+    EXPECT_EQ(s.Glow, c.glow);
+    EXPECT_EQ(s.TCLeft, c.tcLeft);
+    EXPECT_EQ(s.States, c.states);
+    EXPECT_EQ(s.GradientPercent, c.gradientPercent);
+    EXPECT_EQ(s.GradientArray->size(), c.stops);
+    EXPECT_EQ(s.StateProps[StateNormal].Color, c.color);
+  }
+  EXPECT_EQ((*skin->Section("BASE").GradientArray)[0].Percent, 100);
+  EXPECT_EQ((*skin->Section("BASE").GradientArray)[1].FromColour, 3);
+  EXPECT_EQ(skin->Section("A").GradientData, " ");
+  // STATES below 2: the hot state is the normal one, the HOT keys are not read.
+  const TsGeneralData& child = skin->Section("CHILD");
+  EXPECT_EQ(child.HotColor, 0);
+  EXPECT_EQ(child.StateProps[StateHot].Color, 255);
+  EXPECT_EQ(child.StateProps[StateHot].GradientArray, child.StateProps[StateNormal].GradientArray);
+  // A short hot gradient zeroes the hot percent; the hot colour defaults to white.
+  EXPECT_EQ(skin->Section("GRAD").HotGradientPercent, 0);
+  EXPECT_EQ(skin->Section("GRAD").StateProps[StateHot].Color, 0xFFFFFF);
+  EXPECT_EQ(SectionIndexOf(&skin->tables, "LOWER"), -1);
+}
+
+TEST(SkinDescription, GlobalValuesAndTheirDefaults) {
+  const auto defaults = Load("[GLOBALINFO]\nVERSION=7.5x\n");
+  const TsSkinData& d = defaults->tables.LoadedSkin();
+  EXPECT_EQ(d.Version, 0);
+  EXPECT_EQ(d.BorderWidth, 4);
+  EXPECT_EQ(d.TitleHeight, 30);
+  EXPECT_EQ(d.MaxTitleHeight, 30);
+  EXPECT_EQ(d.Shadow1Blur, -1);
+  EXPECT_EQ(d.FormOffset, 4);  // the system's frame width (host: the Wine prefix's)
+
+  const auto given = Load(
+      "[GLOBALINFO]\nVERSION=7.45\nTITLEHEIGHT=22\nMAXHEIGHT=26\nSHADOW1OFFSET=0x3\nAEROBLUR=2\nBORDERCOLOR=$FF\n");
+  const TsSkinData& g = given->tables.LoadedSkin();
+  EXPECT_DOUBLE_EQ(g.Version, 7.45);
+  EXPECT_EQ(g.MaxTitleHeight, 26);
+  EXPECT_EQ(g.Shadow1Offset, 3);
+  EXPECT_TRUE(g.AeroBlur);
+  EXPECT_EQ(g.BorderColor, 255);
+
+  for (const char* bad : {"SHADOW1OFFSET=x", "SHADOW1BLUR=", "BICONMINGLOWMARGIN=1.5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(Load(AnsiString("[GLOBALINFO]\n") + bad + "\n"), EConvertError);
+  }
+}
+
+TEST(SkinDescription, CommonSectionsAddOnlyWhatTheSkinLacks) {
+  const auto skin = Load("[EDIT]\nCOLOR=10\nFONTCOLOR=11\nGLOW=3\n",
+                         "[EDIT]\nCOLOR=99\n[MYEDIT]\nparentclass=edit\ncolor=0x20\nstates=1\n[OWN]\nSTATES=-1\n");
+  EXPECT_EQ(skin->Section("EDIT").Color, 10);
+  const TsGeneralData& mine = skin->Section("MYEDIT");
+  EXPECT_EQ(mine.ParentClass, "EDIT");
+  EXPECT_EQ(mine.Color, 32);
+  EXPECT_EQ(mine.FontColor, 11);  // from the parent row
+  EXPECT_EQ(mine.Glow, 3);
+  EXPECT_EQ(mine.States, 1);
+  EXPECT_EQ(mine.StateProps[StateHot].Color, 32);
+  const TsGeneralData& own = skin->Section("OWN");
+  EXPECT_EQ(own.States, 3);  // no parent: three states
+  EXPECT_EQ(own.Color, 0xFFFFFF);
+  EXPECT_EQ(own.TCLeft, -1);
+  EXPECT_EQ(own.FadingIterations, 5);
+}
+
+}  // namespace
+}  // namespace tervane

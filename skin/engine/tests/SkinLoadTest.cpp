@@ -1,0 +1,159 @@
+// Loading the project's flat test skin and its variants from their folders and packed files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/Exceptions.h"
+#include "platform/MathErrors.h"
+#include "skin/engine/PackedSkin.h"
+#include "skin/engine/SkinLoader.h"
+#include "skin/engine/SkinLookups.h"
+#include "skin/engine/tests/SkinTableDump.h"
+
+namespace tervane {
+namespace {
+
+const std::string kSkins = TERVANE_SKINS_FOLDER;  // ends with '/'
+
+std::vector<Byte> ReadFileBytes(const std::string& name) {
+  const std::string text = ReadTextFile(name);
+  return std::vector<Byte>(text.begin(), text.end());
+}
+
+void LoadFolder(TacSkinTables& tables, const std::string& name, const TacSkinLoadSettings& settings = {}) {
+  TacFolderSkinSource source(kSkins + name);
+  ASSERT_NE(source.Options(), nullptr) << name;
+  LoadSkin(tables, &source, settings);
+}
+
+TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGoldenDump) {
+  TacSkinTableStore fromFolder;
+  LoadFolder(fromFolder, "test-flat");
+
+  std::unique_ptr<TacSkinConvertor> convertor;
+  ReadPackedSkinFile(TERVANE_TEST_FLAT_PACKED, convertor, true);
+  ASSERT_TRUE(convertor);
+  const auto source = MakePackedSkinSource(*convertor, kSkins + "test-flat/");
+  TacSkinTableStore fromPacked;
+  LoadSkin(fromPacked, source.get(), {});
+
+  const std::string dump = DumpSkinTables(fromFolder);
+  EXPECT_EQ(dump, DumpSkinTables(fromPacked));
+  const std::string goldenName = TERVANE_SKIN_GOLDEN "test-flat.txt";
+  if (std::getenv("TERVANE_WRITE_GOLDEN")) std::ofstream(goldenName, std::ios::binary) << dump;
+  EXPECT_EQ(dump, ReadTextFile(goldenName)) << "set TERVANE_WRITE_GOLDEN=1 to write " << goldenName;
+}
+
+TEST(SkinLoad, VersionNoticeHookIsCalledOnceWithTheGlobalValuesRead) {
+  struct TWatcher {
+    std::vector<double> versions;
+    void Notice(TacSkinTables& tables) { versions.push_back(tables.LoadedSkin().Version); }
+  } watcher;
+  TacSkinLoadSettings settings;
+  settings.OnVersionNotice = TacVersionNoticeHook(&watcher, &TWatcher::Notice);
+  for (const char* name : {"test-flat-v800", "test-flat-v650", "test-flat"}) {
+    TacSkinTableStore tables;
+    LoadFolder(tables, name, settings);
+  }
+  EXPECT_EQ(watcher.versions, (std::vector<double>{8.0, 6.5, 7.0}));
+}
+
+TEST(SkinLoad, JpegAtTheThresholdStaysAPatternOneColumnLessBecomesATexture) {
+  TacSkinTableStore tables;
+  LoadFolder(tables, "test-flat-jpeg");
+  ASSERT_EQ(tables.PatternTable().size(), 1u);
+  const TsPatternData& pattern = tables.PatternTable()[0];
+  EXPECT_EQ(pattern.SectionName, "FORM");
+  EXPECT_EQ(pattern.KeyName, "PATTERN");
+  EXPECT_EQ(pattern.Image.Width, 1000);
+  EXPECT_EQ(pattern.Image.Height, 900);
+  EXPECT_EQ(InheritedPatternIndexOf(&tables, SectionIndexOf(&tables, "DIALOG"), "DIALOG", "PATTERN"), 0);
+
+  const Integer texture = ImageIndexOf(&tables, "PANEL", "PATTERN");
+  ASSERT_GE(texture, 0);
+  const TsMaskData& mask = tables.ImageTable()[static_cast<std::size_t>(texture)];
+  EXPECT_EQ(mask.ImageKind, ikTexture);
+  EXPECT_EQ(mask.FrameCount, 1);
+  ASSERT_TRUE(mask.Image);
+  EXPECT_EQ(mask.Image->Width(), 999);
+  EXPECT_EQ(mask.Image->Height(), 900);
+  EXPECT_EQ(mask.Image->PixelFormat(), pf32bit);
+  // The panel's own colour, within the JPEG's rounding; opaque.
+  const TsGeneralData& panel = tables.SectionTable()[static_cast<std::size_t>(SectionIndexOf(&tables, "PANEL"))];
+  const Byte* pixel = mask.Image->ScanLine(450) + 500 * 4;
+  EXPECT_NEAR(pixel[2], RedOf(panel.Color), 3);
+  EXPECT_NEAR(pixel[1], GreenOf(panel.Color), 3);
+  EXPECT_NEAR(pixel[0], BlueOf(panel.Color), 3);
+  EXPECT_EQ(pixel[3], 255);
+  // The section cache takes the texture, the checkbox inherits it.
+  EXPECT_EQ(tables.SectionTable()[static_cast<std::size_t>(SectionIndexOf(&tables, "CHECKBOX"))].PatternIndex, texture);
+}
+
+TEST(SkinLoad, DamagedDescriptionsRaiseTheLoadErrorKeepingWhatWasRead) {
+  {
+    TacSkinTableStore tables;
+    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-number"), EConvertError);
+    EXPECT_FALSE(tables.ImageTable().empty());  // the images were read before the global values
+  }
+  {
+    TacSkinTableStore tables;
+    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-column"), EConvertError);
+  }
+  {
+    TacSkinTableStore tables;
+    EXPECT_THROW(LoadFolder(tables, "test-flat-bad-divisor"), EDivByZero);
+  }
+}
+
+TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
+  TacDefaultShadows defaults;
+  defaults.Active = std::make_unique<TDib>(32, 32);
+  defaults.Inactive = std::make_unique<TDib>(31, 31);
+  TacSkinLoadSettings settings;
+  settings.ExtendedBorders = true;
+  settings.DefaultShadows = &defaults;
+
+  TacSkinTableStore withBorder;
+  LoadFolder(withBorder, "test-flat", settings);
+  const TacShadowTemplates& own = withBorder.Shadows();
+  // EXBORDER borders 6, 8, 6, 6 less FORMOFFSET 2; its two states 18 x 20.
+  EXPECT_EQ(own.ShadowMargins.Left, 4);
+  EXPECT_EQ(own.ShadowMargins.Top, 6);
+  EXPECT_EQ(own.ShadowMargins.Right, 4);
+  EXPECT_EQ(own.ShadowMargins.Bottom, 4);
+  ASSERT_TRUE(own.ActiveShadowTemplate && own.InactiveShadowTemplate);
+  EXPECT_EQ(own.InactiveShadowTemplate->Width(), 18);
+  EXPECT_EQ(own.InactiveShadowTemplate->Height(), 20);
+  // The frame ring (2 pixels in) is the FORM colours: normal in the first state, hot in the second.
+  const auto ring = [](const TDib& image) {
+    const Byte* p = image.ScanLine(2) + 9 * 4;
+    return RGBColor(p[2], p[1], p[0]);
+  };
+  EXPECT_NE(ring(*own.InactiveShadowTemplate), ring(*own.ActiveShadowTemplate));
+
+  TacSkinTableStore without;
+  LoadFolder(without, "test-flat-noexborder", settings);
+  EXPECT_EQ(without.CommonIndexes().ExtBorderImage, -1);
+  EXPECT_EQ(without.Shadows().ShadowMargins.Left, 9);
+  EXPECT_EQ(without.Shadows().ActiveShadowTemplate->Width(), 32);
+  EXPECT_EQ(without.Shadows().InactiveShadowTemplate->Width(), 31);
+
+  // An EXBORDER without a state image gives empty templates, not a read outside them.
+  const AnsiString text = "[GLOBALINFO]\nEXBORDER=!A.BMP!0!2!0!3!3!3!3\n";
+  TacMemorySkinSource source(&text);
+  source.AddItem("A.BMP", ReadFileBytes(kSkins + "test-flat/corner.BMP"));
+  TacSkinTableStore zero;
+  LoadSkin(zero, &source, settings);
+  ASSERT_EQ(zero.CommonIndexes().ExtBorderImage, 0);
+  EXPECT_TRUE(zero.Shadows().InactiveShadowTemplate->Empty());
+
+  TacSkinTableStore off;
+  LoadFolder(off, "test-flat", {});
+  EXPECT_EQ(off.Shadows().ShadowMargins.Left, 0);
+  EXPECT_FALSE(off.Shadows().ActiveShadowTemplate);
+}
+
+}  // namespace
+}  // namespace tervane
