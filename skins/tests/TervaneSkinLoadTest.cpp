@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "skin/engine/PackedSkin.h"
-#include "skin/engine/SkinLoader.h"
-#include "skin/engine/SkinLookups.h"
+#include "skin/engine/packed/PackedSkin.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/tests/SkinTableDump.h"
 
 namespace tervane {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/tests/TempDir.h"
-#include "skin/engine/PackedSkin.h"
+#include "skin/engine/packed/PackedSkin.h"
 #ifdef _WIN32
 #include "platform/ResourceStream.h"
 #endif
