@@ -5,6 +5,7 @@
 
 #include "platform/ApplicationException.h"
 #include "platform/Threads.h"
+#include "platform/ui/ControlProperties.h"
 #include "platform/ui/Win32Extras.h"
 #include "platform/ui/WindowClass.h"
 
@@ -70,6 +71,8 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   icon_.OnChange = TNotifyEvent(this, &TApplication::IconChanged);
   SetWakeMainThread(TNotifyEvent(this, &TApplication::WakeMainThread));
   SetApplicationExceptionHandler(TApplicationExceptionHandler(this, &TApplication::HandleException));
+  // Before any program code can look a property up by name.
+  RegisterControlProperties();
 }
 
 TApplication::~TApplication() {

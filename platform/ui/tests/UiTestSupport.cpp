@@ -145,4 +145,62 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 void ParkCursor() { ::SetCursorPos(0, 0); }
 
+namespace {
+
+void Send(INPUT input) {
+  ::SendInput(1, &input, sizeof input);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+// Absolute mouse coordinates are 0..65535 across the primary screen; rounding up lands on the pixel.
+LONG Normalized(Integer value, Integer extent) {
+  return static_cast<LONG>((static_cast<long long>(value) * 65536 + extent - 1) / extent);
+}
+
+}  // namespace
+
+void MouseMoveTo(Integer x, Integer y) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = Normalized(x, ::GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = Normalized(y, ::GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  Send(input);
+}
+
+void MouseLeftButton(bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  Send(input);
+}
+
+void ClickAt(Integer x, Integer y) {
+  MouseMoveTo(x, y);
+  MouseLeftButton(true);
+  MouseLeftButton(false);
+}
+
+void DragFromTo(TPoint from, TPoint to, int steps) {
+  MouseMoveTo(from.X, from.Y);
+  MouseLeftButton(true);
+  for (int i = 1; i <= steps; ++i) {
+    MouseMoveTo(from.X + (to.X - from.X) * i / steps, from.Y + (to.Y - from.Y) * i / steps);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  MouseLeftButton(false);
+}
+
+void TypeKeys(const std::string& text) {
+  for (char c : text) {
+    const WORD key = (c >= 'a' && c <= 'z') ? static_cast<WORD>(c - 'a' + 'A') : static_cast<WORD>(c);
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    Send(input);
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    Send(input);
+  }
+}
+
 }  // namespace tervane::test

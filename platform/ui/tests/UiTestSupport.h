@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the window tests under Wine: pumping messages until a condition holds, posting
-// keys, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
+// keys, real mouse and key input, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
 // on windows while the main thread sits in a modal loop.
 
 #include <atomic>
@@ -76,5 +76,15 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Moves the mouse to the screen's corner, out of the way of the windows under test.
 void ParkCursor();
+
+// Real input, as the system's input queue gets it from a user (SendInput), at screen coordinates.
+// Safe to call from a watcher thread while the main thread sits in a modal loop.
+void MouseMoveTo(Integer x, Integer y);
+void MouseLeftButton(bool down);
+void ClickAt(Integer x, Integer y);
+// Drags with the left button from one screen point to another in `steps` moves, pausing between.
+void DragFromTo(TPoint from, TPoint to, int steps = 12);
+// Types lower-case letters, digits and blanks as key presses.
+void TypeKeys(const std::string& text);
 
 }  // namespace tervane::test
