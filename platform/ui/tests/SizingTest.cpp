@@ -197,6 +197,25 @@ TEST_F(SizingTest, AnchoredControlsFollowTheParentsClientArea) {
   EXPECT_EQ(panels[1]->Left(), 250);
 }
 
+TEST_F(SizingTest, AnchorsGivenWhileLoadingTakeTheirDistancesWhenLoaded) {
+  SetClientSize(300, 200);
+  TPanel* panel = nullptr;
+  {
+    // As a form built in code sets its components' stored properties: anchors before bounds and
+    // parent, all under the loading state.
+    TComponentLoader loader;
+    panel = loader.Add(new TPanel(form_));
+    panel->SetAnchors({akTop, akRight});
+    panel->SetBounds(240, 10, 50, 30);
+    panel->SetParent(form_);
+    loader.Finish();
+  }
+  ShowForm();
+  EXPECT_EQ(panel->Left(), 240);
+  SetClientSize(360, 200);
+  EXPECT_EQ(panel->Left(), 300);
+}
+
 TEST_F(SizingTest, BorderWidthNarrowsTheClientAreaWithABandOfTheFormsColour) {
   form_->SetColor(RGBColor(200, 40, 40));
   form_->SetBorderWidth(8);
