@@ -5,6 +5,7 @@
 
 #include "platform/ApplicationException.h"
 #include "platform/Threads.h"
+#include "platform/ui/ControlProperties.h"
 #include "platform/ui/Win32Extras.h"
 #include "platform/ui/WindowClass.h"
 
@@ -71,6 +72,8 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   SetWakeMainThread(TNotifyEvent(this, &TApplication::WakeMainThread));
   SetMainThreadWaitHook(TNotifyEvent(this, &TApplication::MainThreadWaits));
   SetApplicationExceptionHandler(TApplicationExceptionHandler(this, &TApplication::HandleException));
+  // Before any program code can look a property up by name.
+  RegisterControlProperties();
 }
 
 TApplication::~TApplication() {

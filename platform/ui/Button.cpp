@@ -21,7 +21,11 @@ void TButton::SetDefault(bool value) {
 
 void TButton::SetActive(bool value) {
   active_ = value;
-  if (HandleAllocated()) ::SendMessageA(Handle(), BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  if (HandleAllocated()) SetButtonStyle(value);
+}
+
+void TButton::SetButtonStyle(bool isDefault) {
+  ::SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click() {

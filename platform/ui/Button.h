@@ -24,6 +24,10 @@ class TButton : public TWinControl {
  protected:
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& message) override;
+  // Drawn as the default button now (Default, or focused).
+  bool Active() const { return active_; }
+  // Shows the button as the default one or not (the system button's style by default).
+  virtual void SetButtonStyle(bool isDefault);
 
  private:
   void SetActive(bool value);

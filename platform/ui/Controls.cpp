@@ -87,6 +87,7 @@ TCustomForm* GetParentForm(TControl* control) {
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   windowProc_ = TWndMethod(this, &TControl::WndProc);
   font_.OnChange = TNotifyEvent(this, &TControl::FontObjectChanged);
+  constraints_.OnChange = TNotifyEvent(this, &TControl::ConstraintsChanged);
 }
 
 TControl::~TControl() {
@@ -101,6 +102,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == this) throw EInvalidOperation("A control cannot have itself as its parent");
   if (parent_) parent_->RemoveControl(this);
   if (parent) parent->InsertControl(this);
+  UpdateAnchorRules();
 }
 
 void TControl::UpdateBoundsFields(Integer left, Integer top, Integer width, Integer height) {
@@ -111,9 +113,11 @@ void TControl::UpdateBoundsFields(Integer left, Integer top, Integer width, Inte
 }
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  ConstrainSize(width, height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   InvalidateControl(visible_, false);
   UpdateBoundsFields(left, top, std::max(width, 0), std::max(height, 0));
+  UpdateAnchorRules();
   Invalidate();
   RequestAlign();
   if (!ComponentState().Contains(csLoading)) Resize();
@@ -156,6 +160,61 @@ void TControl::RequestAlign() {
     parent_->ControlBoundsChanged(this);
   }
 }
+
+void TControl::SetAnchors(TAnchors anchors) {
+  if (anchors == anchors_) return;
+  anchors_ = anchors;
+  UpdateAnchorRules();
+}
+
+void TControl::UpdateAnchorRules() {
+  if (anchorMove_ || ComponentState().Contains(csLoading)) return;
+  if (anchors_ == TAnchors{akLeft, akTop} || !parent_) {
+    originalParentSize_ = {};
+    return;
+  }
+  auto rule = [](bool nearEdge, bool farEdge, Integer position, Integer extent) {
+    if (farEdge) return nearEdge ? extent : position;
+    return position + extent / 2;
+  };
+  anchorRules_.X = rule(anchors_.Contains(akLeft), anchors_.Contains(akRight), left_, width_);
+  anchorRules_.Y = rule(anchors_.Contains(akTop), anchors_.Contains(akBottom), top_, height_);
+  const TRect client = parent_->ClientRect();
+  originalParentSize_ = {client.Width(), client.Height()};
+}
+
+void TControl::ApplyAnchors(Integer parentWidth, Integer parentHeight) {
+  if (align_ != alNone || originalParentSize_ == TPoint{} || anchors_ == TAnchors{akLeft, akTop}) return;
+  // Per axis: both edges stretch, the far edge keeps its distance, neither keeps the centre in
+  // proportion; the near edge alone keeps the position as it is.
+  auto place = [](bool nearEdge, bool farEdge, Integer rule, Integer original, Integer parent, Integer& position,
+                  Integer& extent) {
+    if (farEdge) {
+      if (nearEdge) {
+        extent = std::max(parent - (original - rule), 0);
+      } else {
+        position = parent - (original - rule);
+      }
+    } else if (!nearEdge && original > 0) {
+      position = static_cast<Integer>(static_cast<long long>(rule) * parent / original) - extent / 2;
+    }
+  };
+  Integer left = left_, top = top_, width = width_, height = height_;
+  place(anchors_.Contains(akLeft), anchors_.Contains(akRight), anchorRules_.X, originalParentSize_.X, parentWidth,
+        left, width);
+  place(anchors_.Contains(akTop), anchors_.Contains(akBottom), anchorRules_.Y, originalParentSize_.Y, parentHeight,
+        top, height);
+  anchorMove_ = true;
+  try {
+    SetBounds(left, top, width, height);
+  } catch (...) {
+    anchorMove_ = false;
+    throw;
+  }
+  anchorMove_ = false;
+}
+
+void TControl::ConstraintsChanged(TObject*) { SetBounds(left_, top_, width_, height_); }
 
 void TControl::SetVisible(bool value) {
   if (value == visible_) return;
@@ -331,6 +390,7 @@ void TControl::WMContextMenu(TMessage& message) {
 
 void TControl::Loaded() {
   TComponent::Loaded();
+  UpdateAnchorRules();
   if (parent_) {
     if (parentColor_) Perform(CM_PARENTCOLORCHANGED);
     if (parentFont_) Perform(CM_PARENTFONTCHANGED);
@@ -782,6 +842,7 @@ void TWinControl::SetZOrderOf(TControl* control, bool top) {
 }
 
 void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  ConstrainSize(width, height);
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (left == Left() && top == Top() && width == Width() && height == Height()) return;
@@ -791,6 +852,7 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
     UpdateBoundsFields(left, top, width, height);
     Realign();
   }
+  UpdateAnchorRules();
   RequestAlign();
 }
 
@@ -877,6 +939,8 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
       }
     }
   }
+  const TRect client = ClientRect();
+  for (Integer i = 0; i < ControlCount(); ++i) Controls(i)->ApplyAnchors(client.Width(), client.Height());
 }
 
 void TWinControl::Loaded() {

@@ -21,6 +21,7 @@
 //   CM_ENTER / CM_EXIT when the focus moves into or out of a control, CM_FOCUSCHANGED to the form;
 //   CM_DIALOGKEY, CM_WANTSPECIALKEY, CM_RECREATEWND, CM_RELEASE as their comments say;
 //   CM_MENUCHANGED to a form when its main menu changed;
+//   CM_FLOAT is never sent: no control is ever docked or floated here (DragKind is kept, not acted on);
 //   CN_COMMAND, CN_NOTIFY, CN_CTLCOLOR*, CN_DRAWITEM... reflected by a parent to the child concerned,
 //     and CN_KEYDOWN / CN_CHAR sent by the message loop before a key message is dispatched.
 //
@@ -29,6 +30,13 @@
 // live in the object, and each control saves what lives only in its window (items, selection)
 // in DestroyWnd and puts it back in CreateWnd. Window classes carry the component class name
 // (ClassName()), superclassing the system class named in CreateParams when there is one.
+//
+// Sizes. Constraints bound the width and height SetBounds gives (a form's also bound sizing its
+// border with the mouse). Anchors tie a control that is not aligned to its parent's edges: a
+// control anchored left and right stretches with its parent's client width, one anchored right only
+// keeps its distance to the right edge, one anchored to neither keeps its centre where it was in
+// proportion; the same vertically. The distances are taken when the program places the control
+// (SetBounds, Parent, Anchors, Loaded) and kept when the parent's client area changes size.
 //
 // Menus. WM_CONTEXTMENU shows the control's PopupMenu (at the mouse, or at the control's centre for
 // the menu key); a control without one passes it on (a window's system procedure hands it to the
@@ -44,6 +52,7 @@
 #include "platform/Component.h"
 #include "platform/Messages.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/SizeConstraints.h"
 
 namespace tervane {
 
@@ -63,6 +72,11 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 // A control's border: bsNone or bsSingle.
 using TBorderStyle = TFormBorderStyle;
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TFlags<TAnchorKind>;
+// Whether dragging the control drags it or docks it. Nothing here drags or docks controls: the kind
+// is kept for code that asks for it.
+enum TDragKind { dkDrag, dkDock };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 enum TControlStyleFlag {
@@ -143,6 +157,11 @@ class TControl : public TComponent {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors anchors);
+  TSizeConstraints* Constraints() { return &constraints_; }
+  TDragKind DragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind kind) { dragKind_ = kind; }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool value);
@@ -240,11 +259,18 @@ class TControl : public TComponent {
   void InvalidateControl(bool isVisible, bool isOpaque);
   // Sets the fields of the bounds without moving any window.
   void UpdateBoundsFields(Integer left, Integer top, Integer width, Integer height);
+  // Keeps a size inside Constraints.
+  void ConstrainSize(Integer& width, Integer& height) const { constraints_.Apply(width, height); }
+  // Takes the anchored distances from the present bounds and the parent's client size.
+  void UpdateAnchorRules();
+  // Moves an anchored control for a parent client area of `parentWidth` x `parentHeight`.
+  void ApplyAnchors(Integer parentWidth, Integer parentHeight);
 
   AnsiString text_;  // the text of a control without a window
 
  private:
   void FontObjectChanged(TObject* sender);
+  void ConstraintsChanged(TObject* sender);
   void HandleMouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick);
   void WMContextMenu(TMessage& message);
 
@@ -254,6 +280,12 @@ class TControl : public TComponent {
   Integer width_ = 0;
   Integer height_ = 0;
   TAlign align_ = alNone;
+  TAnchors anchors_{akLeft, akTop};
+  TPoint anchorRules_;         // per axis: the left/top, the width/height or the centre kept
+  TPoint originalParentSize_;  // the parent's client size the rules were taken at (0: none)
+  bool anchorMove_ = false;    // the bounds change under way comes from the anchors
+  TSizeConstraints constraints_;
+  TDragKind dragKind_ = dkDrag;
   bool visible_ = true;
   bool enabled_ = true;
   TColor color_ = clWindow;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/GdiHandles.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WindowClass.h"
 
@@ -115,7 +116,7 @@ TSize TCustomForm::FrameSize() const {
   FrameStyles(style, exStyle);
   RECT rect{0, 0, 100, 100};
   ::AdjustWindowRectEx(&rect, style, menu_ && menu_->Items()->Count() > 0, exStyle);
-  return {rect.right - rect.left - 100, rect.bottom - rect.top - 100};
+  return {rect.right - rect.left - 100 + 2 * borderWidth_, rect.bottom - rect.top - 100 + 2 * borderWidth_};
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
@@ -214,6 +215,9 @@ void TCustomForm::SetClientSize(Integer width, Integer height) {
   clientWidth_ = width;
   clientHeight_ = height;
   TScrollingWinControl::SetBounds(Left(), Top(), width + frame.cx, height + frame.cy);
+  // Constraints may have given another size.
+  clientWidth_ = std::max(Width() - frame.cx, 0);
+  clientHeight_ = std::max(Height() - frame.cy, 0);
 }
 
 void TCustomForm::SetBounds(Integer left, Integer top, Integer width, Integer height) {
@@ -225,6 +229,56 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == borderStyle_) return;
   borderStyle_ = style;
   RecreateWnd();
+}
+
+void TCustomForm::SetBorderWidth(Integer width) {
+  width = std::max(width, 0);
+  if (width == borderWidth_) return;
+  borderWidth_ = width;
+  if (!HandleAllocated()) return;
+  ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Realign();
+}
+
+void TCustomForm::WMNCCalcSize(TMessage& message) {
+  DefaultHandler(message);
+  // Both forms of the message carry the client rectangle first.
+  if (borderWidth_ > 0 && message.LParam) {
+    auto* rect = reinterpret_cast<RECT*>(message.LParam);
+    ::InflateRect(rect, -borderWidth_, -borderWidth_);
+    rect->right = std::max(rect->right, rect->left);
+    rect->bottom = std::max(rect->bottom, rect->top);
+  }
+}
+
+void TCustomForm::WMNCPaint(TMessage& message) {
+  DefaultHandler(message);
+  if (borderWidth_ <= 0 || !HandleAllocated()) return;
+  HWND window = Handle();
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  ::OffsetRect(&client, origin.x - bounds.left, origin.y - bounds.top);
+  RECT band = client;
+  ::InflateRect(&band, borderWidth_, borderWidth_);
+  TWindowDC dc(window);
+  ::ExcludeClipRect(dc.Handle(), client.left, client.top, client.right, client.bottom);
+  ::FillRect(dc.Handle(), &band, Brush()->Handle());
+}
+
+void TCustomForm::WMGetMinMaxInfo(TMessage& message) {
+  DefaultHandler(message);
+  auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+  TSizeConstraints& limits = *Constraints();
+  if (limits.MinWidth() > 0) info->ptMinTrackSize.x = limits.MinWidth();
+  if (limits.MinHeight() > 0) info->ptMinTrackSize.y = limits.MinHeight();
+  if (limits.MaxWidth() > 0) info->ptMaxTrackSize.x = limits.MaxWidth();
+  if (limits.MaxHeight() > 0) info->ptMaxTrackSize.y = limits.MaxHeight();
+  message.Result = 0;
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons icons) {
@@ -548,6 +602,9 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 void TCustomForm::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_ACTIVATE: WMActivate(message); return;
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(message); return;
+    case WM_NCCALCSIZE: WMNCCalcSize(message); return;
+    case WM_NCPAINT: WMNCPaint(message); return;
     case WM_CLOSE:
       Close();
       message.Result = 0;

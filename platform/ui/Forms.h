@@ -17,6 +17,10 @@
 // focus or activation events run: windows dying move the focus about, and with a plain `delete`
 // the derived form whose methods the handlers are is already gone when the base destroys them.
 //
+// Sizing: the form's Constraints are the system's tracking sizes (WM_GETMINMAXINFO), so dragging
+// its border stops at them, and SetBounds keeps to them. BorderWidth is a non-client band inside
+// the frame, painted in the form's Color.
+//
 // Focus: the form tracks its focused control; CM_EXIT goes to the controls the focus leaves and
 // CM_ENTER to those it enters, outer to inner, and an exception from OnExit or OnEnter is shown
 // by the application while the focus still moves.
@@ -84,6 +88,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetBorderStyle(TFormBorderStyle style);
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons icons);
+  // A band of the form's Color this wide inside the frame, around the client area (which shrinks).
+  Integer BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(Integer width);
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle style);
   TPosition Position() const { return position_; }
@@ -178,6 +185,9 @@ class TCustomForm : public TScrollingWinControl {
   void CMShowingChanged(TMessage& message);
   void CMDialogKey(TMessage& message);
   void WMActivate(TMessage& message);
+  void WMGetMinMaxInfo(TMessage& message);
+  void WMNCCalcSize(TMessage& message);
+  void WMNCPaint(TMessage& message);
   void SetActive(bool value);
   void SetWindowFocus();
   void PlaceOnScreen();
@@ -191,6 +201,7 @@ class TCustomForm : public TScrollingWinControl {
 
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+  Integer borderWidth_ = 0;
   TFormStyle formStyle_ = fsNormal;
   TPosition position_ = poDesigned;
   TWindowState windowState_ = wsNormal;

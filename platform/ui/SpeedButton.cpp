@@ -4,14 +4,6 @@
 
 namespace tervane {
 
-namespace {
-
-struct TButtonLayoutResult {
-  TPoint GlyphPos;
-  TRect TextBounds;
-};
-
-// Places a glyph and a caption of the given sizes in `client`, as the layout, margin and spacing say.
 TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, Integer margin,
                                      Integer spacing) {
   const bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
@@ -43,8 +35,6 @@ TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize tex
   }
   return result;
 }
-
-}  // namespace
 
 TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), glyph_(std::make_unique<TBitmap>()) {
   SetControlStyle({csCaptureMouse, csDoubleClicks, csReplicatable});

@@ -14,6 +14,17 @@ namespace tervane {
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
+// Where a button's glyph and caption go (speed buttons and bitmap buttons share it).
+struct TButtonLayoutResult {
+  TPoint GlyphPos;
+  TRect TextBounds;
+};
+// Places a glyph and a caption of the given sizes in `client`: along the layout's axis the glyph
+// starts `margin` from its edge (-1: glyph and caption centred together) and the caption follows
+// `spacing` after it (no spacing when either is empty); across it both are centred.
+TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, Integer margin,
+                                     Integer spacing);
+
 class TSpeedButton : public TGraphicControl {
   TERVANE_CLASS(TSpeedButton, TGraphicControl)
 

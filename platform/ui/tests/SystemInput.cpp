@@ -12,6 +12,15 @@ namespace {
 
 void Send(std::vector<INPUT>& inputs) {
   if (inputs.empty()) return;
+  if (OnWatcherThread()) {
+    // The windows' thread may sit in a modal loop (moving, sizing, a menu): pace the events so
+    // that loop sees each of them.
+    for (INPUT& input : inputs) {
+      ::SendInput(1, &input, sizeof(INPUT));
+      ::Sleep(15);
+    }
+    return;
+  }
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
   SettleInput();
 }
@@ -101,7 +110,10 @@ void ClickAt(TPoint screen) {
   if (std::abs(screen.X - lastPlace.X) <= nearX && std::abs(screen.Y - lastPlace.Y) <= nearY) {
     const DWORD apart = ::GetDoubleClickTime() + 50;
     const DWORD since = ::GetTickCount() - lastTick;
-    if (since < apart) PumpFor(static_cast<int>(apart - since));
+    if (since < apart) {
+      if (OnWatcherThread()) ::Sleep(apart - since);
+      else PumpFor(static_cast<int>(apart - since));
+    }
   }
   std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP)};
@@ -111,6 +123,13 @@ void ClickAt(TPoint screen) {
 }
 
 void Click(TControl* control) { ClickAt(ScreenCenterOf(control)); }
+
+void DoubleClickAt(TPoint screen) {
+  std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
+                            MouseInput(screen, MOUSEEVENTF_LEFTUP), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
+                            MouseInput(screen, MOUSEEVENTF_LEFTUP)};
+  Send(inputs);
+}
 
 void Drag(TPoint from, TPoint to) {
   std::vector<INPUT> inputs{MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};

@@ -23,6 +23,8 @@ void MoveTo(TPoint screen);
 // of the one before waits out the double-click time first, so that it stays a single click.
 void ClickAt(TPoint screen);
 void Click(TControl* control);
+// Two clicks at `screen` within the double-click time.
+void DoubleClickAt(TPoint screen);
 // Presses the left button at `from`, moves to `to` in a few steps and lets go there.
 void Drag(TPoint from, TPoint to);
 

@@ -145,4 +145,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 void ParkCursor() { ::SetCursorPos(0, 0); }
 
+namespace {
+thread_local bool onWatcher = false;
+}  // namespace
+
+TWatcher::TWatcher(std::function<void()> body)
+    : thread_([body = std::move(body)] {
+        onWatcher = true;
+        body();
+      }) {}
+
+bool OnWatcherThread() { return onWatcher; }
+
 }  // namespace tervane::test

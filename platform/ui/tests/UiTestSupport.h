@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the window tests under Wine: pumping messages until a condition holds, posting
-// keys, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
+// keys, real mouse and key input, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
 // on windows while the main thread sits in a modal loop.
 
 #include <atomic>
@@ -60,7 +60,7 @@ std::string ClassNameOf(HWND window);
 // A thread that runs `body` and is joined when the object goes.
 class TWatcher {
  public:
-  explicit TWatcher(std::function<void()> body) : thread_(std::move(body)) {}
+  explicit TWatcher(std::function<void()> body);
   TWatcher(const TWatcher&) = delete;
   TWatcher& operator=(const TWatcher&) = delete;
   ~TWatcher() {
@@ -76,5 +76,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Moves the mouse to the screen's corner, out of the way of the windows under test.
 void ParkCursor();
+
+// Whether the calling thread is a TWatcher's (real input from it is paced, not pumped: the thread
+// whose windows take it may be busy in a modal loop).
+bool OnWatcherThread();
 
 }  // namespace tervane::test
