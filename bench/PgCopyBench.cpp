@@ -19,8 +19,8 @@
 
 #include "bench/BenchTimer.h"
 #include "data/memory/store/DataTypes.h"
-#include "data/postgresql/PgSQLConnection.h"
-#include "data/postgresql/PgSQLLoader.h"
+#include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLLoader.h"
 #include "platform/DateTime.h"
 
 using namespace tervane;

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 
 using namespace tervane;
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "data/postgresql/PgSQLCommand.h"
-#include "data/postgresql/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLCommand.h"
+#include "data/postgresql/server/PgSQLConnection.h"
 
 using namespace tervane;
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/access/TcpTransport.h"
+#include "data/access/transport/TcpTransport.h"
 #include "platform/Sockets.h"
 
 using namespace tervane;

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "bench/BenchTimer.h"
-#include "data/access/UniConnection.h"
-#include "data/access/UniDataSet.h"
-#include "data/access/UniProvider.h"
-#include "data/postgresql/PgUniProvider.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/universal/UniDataSet.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 

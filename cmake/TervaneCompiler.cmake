@@ -106,8 +106,16 @@ endfunction()
 # macros (GetObject, DrawText...) would rename methods in the next sources of a batch: such
 # targets compile their sources one by one. Decided once every target exists. A library whose
 # headers never reach the visual components (it uses them in sources compiled on their own) says
-# so with the target property TERVANE_UI_PRIVATE: it and its users keep their batches.
+# so with the target property TERVANE_UI_PRIVATE: it and its users keep their batches. Each
+# target's answer is kept (a global property), as libraries stacked in layers reach the same
+# library by many roads.
 function(tervane_links_platform_ui target result)
+  get_property(known GLOBAL PROPERTY "TERVANE_LINKS_UI_${target}" SET)
+  if(known)
+    get_property(found GLOBAL PROPERTY "TERVANE_LINKS_UI_${target}")
+    set(${result} ${found} PARENT_SCOPE)
+    return()
+  endif()
   set(found OFF)
   if(TARGET ${target})
     get_target_property(uiPrivate ${target} TERVANE_UI_PRIVATE)
@@ -137,6 +145,7 @@ function(tervane_links_platform_ui target result)
       endif()
     endforeach()
   endif()
+  set_property(GLOBAL PROPERTY "TERVANE_LINKS_UI_${target}" ${found})
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 

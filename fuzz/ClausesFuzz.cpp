@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/access/SqlClauses.h"
+#include "data/access/sql/SqlClauses.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "data/access/UniSqlFormatter.h"
+#include "data/access/sql/UniSqlFormatter.h"
 #include "data/access/tests/UniSqlFormatterCases.h"
-#include "data/postgresql/PgParser.h"
+#include "data/postgresql/sql/PgParser.h"
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/access/DAParams.h"
+#include "data/access/sql/DAParams.h"
 #include "platform/Streams.h"
 
 using namespace tervane;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/postgresql/PgInterval.h"
-#include "data/postgresql/PgTimeStamp.h"
+#include "data/postgresql/values/PgInterval.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/Exceptions.h"
 #include "platform/TimeZone.h"
 

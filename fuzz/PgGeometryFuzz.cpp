@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/values/PgGeometric.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "data/access/ColumnsInfo.h"
-#include "data/access/SQLInfo.h"
-#include "data/access/TablesInfo.h"
-#include "data/postgresql/PgParser.h"
+#include "data/access/sql/ColumnsInfo.h"
+#include "data/access/sql/SQLInfo.h"
+#include "data/access/sql/TablesInfo.h"
+#include "data/postgresql/sql/PgParser.h"
 #include "fuzz/LexerFuzzSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"

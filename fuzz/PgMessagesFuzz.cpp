@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "platform/Exceptions.h"
 
 using namespace tervane;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DADataSet.h"
-#include "data/access/DASQL.h"
-#include "data/access/DAScriptProcessor.h"
-#include "data/access/Macros.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/processors/DAScriptProcessor.h"
+#include "data/access/components/Macros.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "data/postgresql/PgParser.h"
+#include "data/postgresql/sql/PgParser.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
 #include "platform/Streams.h"

@@ -1,7 +1,7 @@
 // The program entry: one instance at a time, then the logon form and the message loop.
 
-#include "data/access/UniProvider.h"
-#include "data/postgresql/PgUniProvider.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
 #include "platform/Win32.h"

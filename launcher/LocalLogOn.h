@@ -12,9 +12,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "data/access/UniConnection.h"
-#include "data/access/UniDataSet.h"
-#include "data/postgresql/PgUniProvider.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/universal/UniDataSet.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/VersionCheck.h"
 #include "platform/internet/HttpClient.h"
 #include "platform/internet/IcmpClient.h"

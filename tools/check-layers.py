@@ -1,98 +1,177 @@
 #!/usr/bin/env python3
-"""Checks that modules, and the folders of the layered modules, depend on each other one way only.
+"""Checks that the modules and their folders depend on each other one way only.
 
-Two kinds of rule, both on the #include "..." lines of the project's sources (tests included):
-- module order: a module never includes a module above it (platform <- skin/engine <- skin/windows
-  <- skin/controls);
-- folder layers: every #include "<module>/<folder>/..." in a file of <module>/<from>/ must name
-  <from> itself or a folder that <from> stands on (data/memory and skin/engine, see their READMEs).
-Exits 1 and lists the offending lines otherwise.
+- Modules: a file of a module includes only its own module and the modules before it in MODULES
+  (platform <- data/memory <- data/crypto <- data/access <- data/postgresql, then
+  skin/engine <- skin/windows <- skin/controls).
+- Folders: a file of <module>/<from>/ includes only <from> itself and the folders <from> stands on
+  (FOLDERS, closed over: standing on a folder means standing on what it stands on). A module's own
+  tests/ folder stands on all of its folders. Every folder of a module with a table must be in it,
+  and no source lies beside the folders.
+- Tests: only a tests/ folder includes from a tests/ folder.
+- Files: no header of a layered module includes itself again through other headers (no circle).
+
+Exits 1 and lists the offending lines otherwise. Run from anywhere: the argument is the repository.
 """
 import pathlib
 import re
 import sys
 
-SOURCE_SUFFIXES = {".h", ".cpp", ".inc"}
+MODULES = ["platform", "data/memory", "data/crypto", "data/access", "data/postgresql",
+           "skin/engine", "skin/windows", "skin/controls"]
 
-# Modules from the bottom up: each may include those before it, never those after it.
-MODULE_ORDER = ["platform", "skin/engine", "skin/windows", "skin/controls"]
-
-# Per layered module, what each folder may include besides itself (see the module's README.md).
-LAYERS = {
+# What each folder stands on directly (see the README.md of each module).
+FOLDERS = {
     "data/memory": {
         "utilities": set(),
         "sql": {"utilities"},
         "store": {"utilities"},
-        "mapping": {"store", "utilities"},
-        "memstore": {"store", "sql", "utilities"},
-        "dataset": {"memstore", "store", "sql", "utilities"},
+        "mapping": {"store"},
+        "memstore": {"store", "sql"},
+        "dataset": {"memstore"},
+    },
+    "data/access": {
+        "common": set(),
+        "transport": set(),
+        "sql": set(),
+        "monitor": {"transport", "sql"},
+        "network": {"common"},
+        "module": {"network", "sql"},
+        "server": {"common", "transport", "sql", "monitor"},
+        "distributed": {"server"},
+        "components": {"server", "distributed", "module"},
+        "processors": {"components"},
+        "provider": {"processors"},
+        "universal": {"provider"},
+    },
+    "data/postgresql": {
+        "protocol": set(),
+        "types": set(),
+        "values": set(),
+        "sql": set(),
+        "server": {"protocol", "types", "values", "sql"},
+        "dataset": {"server"},
+        "universal": {"dataset"},
     },
     "skin/engine": {
         "utilities": set(),
         "pixels": {"utilities"},
         "packed": {"utilities"},
-        "png": {"pixels", "packed", "utilities"},
-        "copies": {"pixels", "utilities"},
-        "description": {"png", "packed", "pixels", "utilities"},
-        "ui": {"description", "copies", "png", "packed", "pixels", "utilities"},
-        # The module's tests cover every folder.
-        "tests": {"description", "copies", "png", "packed", "pixels", "ui", "utilities"},
+        "png": {"pixels", "packed"},
+        "copies": {"pixels"},
+        "description": {"png", "packed", "pixels"},
+        "ui": {"description", "copies"},
     },
 }
 
+SOURCES = {".h", ".cpp", ".inc", ".c"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def includes(path: pathlib.Path):
-    """Yields (line number, included path) for each quoted include of a source."""
-    for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-        match = INCLUDE.match(line)
-        if match:
-            yield number, match.group(1)
+def closure(table):
+    """Each folder with everything it stands on, directly or through another folder."""
+    def reach(folder, seen):
+        for below in table[folder]:
+            if below not in seen:
+                seen.add(below)
+                reach(below, seen)
+        return seen
+
+    return {folder: reach(folder, set()) for folder in table}
 
 
-def sources(folder: pathlib.Path):
-    return (p for p in sorted(folder.rglob("*")) if p.suffix in SOURCE_SUFFIXES)
+def place(relative):
+    """(module, folder or None, in a tests folder) of a repository-relative path, or None."""
+    text = relative.as_posix()
+    for module in sorted(MODULES, key=len, reverse=True):
+        if text.startswith(module + "/"):
+            rest = pathlib.PurePosixPath(text[len(module) + 1:]).parts
+            folder = rest[0] if len(rest) > 1 else None
+            return module, folder, "tests" in rest[:-1]
+    return None
 
 
-def check_module_order(root: pathlib.Path, problems: list) -> None:
-    for index, module in enumerate(MODULE_ORDER):
-        above = MODULE_ORDER[index + 1:]
-        folder = root / module
-        if not folder.is_dir():
+def check_includes(root, problems):
+    headers = {}
+    stands_on = {module: closure(table) for module, table in FOLDERS.items()}
+    for module in MODULES:
+        if not (root / module).is_dir():
             continue
-        # A module nested in a lower one's folder (none so far) would be checked by its own entry.
-        for path in sources(folder):
-            for number, included in includes(path):
-                for upper in above:
-                    if included.startswith(upper + "/"):
-                        problems.append(f"{path}:{number}: {module}/ must not include {upper}/")
-
-
-def check_layers(root: pathlib.Path, module: str, stands_on: dict, problems: list) -> None:
-    base = root / module
-    prefix = module + "/"
-    folders = {p.name for p in base.iterdir() if p.is_dir()}
-    for unknown in sorted(folders - stands_on.keys()):
-        problems.append(f"{base / unknown}: folder missing from the layer table")
-    for loose in sorted(p for p in base.iterdir() if p.is_file() and p.suffix in SOURCE_SUFFIXES):
-        problems.append(f"{loose}: source outside the layer folders")
-    for folder, allowed in stands_on.items():
-        for path in sources(base / folder):
-            for number, included in includes(path):
-                if not included.startswith(prefix):
+        for path in sorted((root / module).rglob("*")):
+            if path.suffix not in SOURCES or not path.is_file():
+                continue
+            relative = path.relative_to(root)
+            where_from = place(relative)
+            if where_from is None or where_from[0] != module:
+                continue  # a nested module's file, checked under its own entry
+            _, folder, in_tests = where_from
+            if module in FOLDERS and folder is None:
+                problems.append(f"{path}: lies beside the folders of {module}/")
+            lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+            for number, line in enumerate(lines, 1):
+                match = INCLUDE.match(line)
+                if not match:
                     continue
-                target = included[len(prefix):].split("/", 1)[0]
-                if target != folder and target not in allowed:
-                    problems.append(f"{path}:{number}: {module}/{folder}/ must not include {target}/")
+                target = pathlib.PurePosixPath(match.group(1))
+                to = place(target)
+                if to is None:
+                    continue  # a header of the system or of a module outside the order
+                if path.suffix == ".h" and module in FOLDERS:
+                    headers.setdefault(relative, []).append((number, target))
+                where = f"{path}:{number}"
+                to_module, to_folder, to_tests = to
+                if MODULES.index(to_module) > MODULES.index(module):
+                    problems.append(f"{where}: {module}/ must not include {to_module}/")
+                    continue
+                if to_tests and not in_tests:
+                    problems.append(f"{where}: only tests include from tests/")
+                    continue
+                if to_module != module or module not in FOLDERS or folder == to_folder:
+                    continue
+                if folder == "tests":
+                    continue
+                if to_folder == "tests" or to_folder not in stands_on[module].get(folder, set()):
+                    problems.append(f"{where}: {module}/{folder}/ must not include {to_folder}/")
+    return headers
+
+
+def check_folders(root, problems):
+    for module, table in FOLDERS.items():
+        base = root / module
+        folders = {p.name for p in base.iterdir() if p.is_dir()} - {"tests"}
+        for unknown in sorted(folders - table.keys()):
+            problems.append(f"{base / unknown}: folder missing from the layer table")
+        for missing in sorted(table.keys() - folders):
+            problems.append(f"{base / missing}: folder of the layer table does not exist")
+
+
+def check_circles(root, headers, problems):
+    """Depth-first walk of the header graph; a header met again on the current path closes a circle."""
+    state = {}
+
+    def walk(header, path):
+        state[header] = "open"
+        path.append(header)
+        for number, target in headers.get(header, []):
+            if state.get(target) == "open":
+                circle = path[path.index(target):] + [target]
+                problems.append(f"{root / header}:{number}: include circle: " + " -> ".join(map(str, circle)))
+            elif target not in state:
+                walk(target, path)
+        path.pop()
+        state[header] = "done"
+
+    for header in sorted(headers):
+        if header not in state:
+            walk(header, [])
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     problems = []
-    check_module_order(root, problems)
-    for module, stands_on in LAYERS.items():
-        check_layers(root, module, stands_on, problems)
+    check_folders(root, problems)
+    headers = check_includes(root, problems)
+    check_circles(root, headers, problems)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

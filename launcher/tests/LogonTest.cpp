@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/UniProvider.h"
-#include "data/postgresql/PgUniProvider.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/Deployment.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"

@@ -1,4 +1,4 @@
-#include "data/access/ByteTransport.h"
+#include "data/access/transport/ByteTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "data/access/ConnectDialog.h"
-#include "data/access/DAConnection.h"
-#include "data/access/ServerEnumerator.h"
+#include "data/access/components/ConnectDialog.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/network/ServerEnumerator.h"
 #include "data/access/tests/ListLines.h"
 #include "data/memory/store/RecordStore.h"
 #include "platform/NumberText.h"

@@ -2,7 +2,7 @@
 // string-table ids, the server history, the application key with the user name and server, and
 // the key under the maker's former word.
 
-#include "data/access/ConnectDialog.h"
+#include "data/access/components/ConnectDialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // (confirm, cancel, failure) with the connection's settings put back, the password shown to the
 // form, the dialog's texts, and the server list through an enumerator or the history.
 
-#include "data/access/ConnectDialog.h"
+#include "data/access/components/ConnectDialog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/access/ConnectDialog.h"
+#include "data/access/components/ConnectDialog.h"
 #include "platform/ResourceStrings.h"
 
 namespace tervane {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/access/ConnectionPool.h"
+#include "data/access/server/ConnectionPool.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestProvider.h"

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "data/access/DataAccessError.h"
+#include "data/access/common/DataAccessError.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "platform/Exceptions.h"
 

@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/access/ConnectionClients.h"
-#include "data/access/DAConnection.h"
-#include "data/access/DADataSet.h"
-#include "data/access/DATransaction.h"
-#include "data/access/ServerConnection.h"
+#include "data/access/components/ConnectionClients.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DATransaction.h"
+#include "data/access/server/ServerConnection.h"
 #include "platform/Component.h"
 #include "platform/tests/ArrayDataSet.h"
 

@@ -1,6 +1,6 @@
 // The connection's option objects and the components' mapping rules, over the test provider.
 
-#include "data/access/DAConnectionOptions.h"
+#include "data/access/components/DAConnectionOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/DAMapRules.h"
-#include "data/access/FieldTypeInfos.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DAMapRules.h"
+#include "data/access/module/FieldTypeInfos.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"

@@ -1,7 +1,7 @@
 // The connection component over the test provider: event order with the server's calls, the
 // counting of connection users, settings, loading, the login prompt, destruction and the pool.
 
-#include "data/access/DAConnection.h"
+#include "data/access/components/DAConnection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/ConnectionPool.h"
-#include "data/access/DASQLMonitor.h"
+#include "data/access/server/ConnectionPool.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/DADataSet.h"
-#include "data/access/DADataSetService.h"
-#include "data/access/DADataSetUpdater.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/components/DADataSetUpdater.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"

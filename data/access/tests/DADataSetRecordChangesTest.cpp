@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/DADataSet.h"
-#include "data/access/DATransaction.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestTransaction.h"

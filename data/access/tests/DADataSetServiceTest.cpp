@@ -4,15 +4,15 @@
 // from KeyFields, the identity field and the first unique index; the data fields; the
 // "rs:basetable" attribute; CanModify.
 
-#include "data/access/DADataSetService.h"
+#include "data/access/components/DADataSetService.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/TablesInfo.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/dataset/XmlTextWriter.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/access/DADataSetService.h"
-#include "data/access/ServerFieldDesc.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/server/ServerFieldDesc.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/memory/store/DataTypes.h"
 #include "platform/Fields.h"

@@ -4,7 +4,7 @@
 // failover retries, the mapping error text, data links over rows fetched on demand, connection
 // changes and the stored properties.
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DADataSetService.h"
-#include "data/access/DAConnection.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/components/DAConnection.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/mapping/DBTypeInfos.h"

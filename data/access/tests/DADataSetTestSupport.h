@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestRecordSet.h"

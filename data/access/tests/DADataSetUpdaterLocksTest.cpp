@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/DADataSetService.h"
-#include "data/access/DADataSetUpdater.h"
-#include "data/access/DATransaction.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/components/DADataSetUpdater.h"
+#include "data/access/components/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestTransaction.h"

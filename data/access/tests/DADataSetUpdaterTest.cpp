@@ -2,16 +2,16 @@
 // dataset's own refresh and lock texts, batches of cached inserts, parameters that name old values
 // or no field at all, and output values taken back into the record.
 
-#include "data/access/DADataSetUpdater.h"
+#include "data/access/components/DADataSetUpdater.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "data/access/DAConnection.h"
-#include "data/access/DADataSetService.h"
-#include "data/access/DASQLMonitor.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"

@@ -3,7 +3,7 @@
 // query and its tables, progress, the output stream, the header, and the connection's tables when
 // the dump names none.
 
-#include "data/access/DADumpProcessor.h"
+#include "data/access/processors/DADumpProcessor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/ScriptTestSupport.h"

@@ -4,7 +4,7 @@
 // and gives back (also when the provider refuses the kind), and the component following its
 // connection and transaction.
 
-#include "data/access/DAMetaData.h"
+#include "data/access/components/DAMetaData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DAConnection.h"
+#include "data/access/components/DAConnection.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/access/DAParams.h"
+#include "data/access/sql/DAParams.h"
 #include "data/crypto/Encryptor.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/store/DataTypes.h"

@@ -1,7 +1,7 @@
 // The monitor component's outputs: the COM lines (recorded by a client of the tests' own, or the
 // real COM route under Windows), the network events read back from a listener, and OnSQL.
 
-#include "data/access/DASQLMonitor.h"
+#include "data/access/monitor/DASQLMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAParams.h"
-#include "data/access/DBMonitorClient.h"
-#include "data/access/MonitoredObjects.h"
-#include "data/access/SQLMonitorComClient.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/monitor/DBMonitorClient.h"
+#include "data/access/monitor/MonitoredObjects.h"
+#include "data/access/monitor/SQLMonitorComClient.h"
 #include "data/access/tests/MonitorListener.h"
 #include "platform/CodePage.h"
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "data/access/DASQL.h"
-#include "data/access/ParamDescs.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/server/ParamDescs.h"
 #include "data/access/tests/DASQLTestSupport.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/Encoding.h"

@@ -3,7 +3,7 @@
 // path, also in disconnected mode), stored procedure calls, the stored properties, and a
 // statement owned by a dataset.
 
-#include "data/access/DASQL.h"
+#include "data/access/components/DASQL.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DASQLMonitor.h"
-#include "data/access/DBMonitorMessages.h"
+#include "data/access/monitor/DASQLMonitor.h"
+#include "data/access/monitor/DBMonitorMessages.h"
 #include "data/access/tests/DASQLTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/SQLStatementScenarios.h"

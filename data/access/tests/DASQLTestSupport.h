@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "data/access/DASQL.h"
+#include "data/access/components/DASQL.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestCommand.h"

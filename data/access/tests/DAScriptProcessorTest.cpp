@@ -3,7 +3,7 @@
 // positions, batches, source streams by their byte-order mark, the error actions, macros and the
 // events, and the dataset that runs statements instead of the statement component.
 
-#include "data/access/DAScriptProcessor.h"
+#include "data/access/processors/DAScriptProcessor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The transaction component over the test provider: the counted-use state machine, the
 // connections it takes and gives back, its settings, and its end.
 
-#include "data/access/DATransaction.h"
+#include "data/access/components/DATransaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAConnection.h"
+#include "data/access/components/DAConnection.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"

@@ -2,7 +2,7 @@
 // leaving the lock text and object, slots cleared when a component is freed, the dataset link,
 // Apply running the kind's text, and the updater running an update object's component.
 
-#include "data/access/DAUpdateSQL.h"
+#include "data/access/components/DAUpdateSQL.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DADataSetService.h"
-#include "data/access/DADataSetUpdater.h"
-#include "data/access/DASQL.h"
-#include "data/access/DBAccessUtils.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/components/DADataSetUpdater.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/components/DBAccessUtils.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"

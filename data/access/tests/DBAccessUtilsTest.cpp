@@ -2,7 +2,7 @@
 // component, the assertion for any other class, and the text assignment whose two flags are
 // cleared also when it fails.
 
-#include "data/access/DBAccessUtils.h"
+#include "data/access/components/DBAccessUtils.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DASQL.h"
+#include "data/access/components/DASQL.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 

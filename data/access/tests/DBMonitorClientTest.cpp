@@ -1,7 +1,7 @@
 // The network client's sender thread against a monitoring application of the tests' own. Time is
 // the client's injectable tick source: no test waits for the reconnect interval to pass.
 
-#include "data/access/DBMonitorClient.h"
+#include "data/access/monitor/DBMonitorClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The monitor's frames as they arrive on a real socket, read back by the tests' receiving side.
 
-#include "data/access/DBMonitorMessages.h"
+#include "data/access/monitor/DBMonitorMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data/access/SocketMessagePacker.h"
+#include "data/access/monitor/SocketMessagePacker.h"
 #include "data/access/tests/MonitorListener.h"
 #include "data/access/tests/TestPeer.h"
 #include "platform/Clock.h"

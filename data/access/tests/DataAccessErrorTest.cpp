@@ -1,4 +1,4 @@
-#include "data/access/DataAccessError.h"
+#include "data/access/common/DataAccessError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "data/access/DataAccessModule.h"
-#include "data/access/SQLInfo.h"
-#include "data/access/StatementTypes.h"
+#include "data/access/module/DataAccessModule.h"
+#include "data/access/sql/SQLInfo.h"
+#include "data/access/sql/StatementTypes.h"
 #include "data/memory/sql/SQLParser.h"
 #include "platform/Exceptions.h"
 

@@ -1,10 +1,10 @@
-#include "data/access/DataHelper.h"
+#include "data/access/server/DataHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "data/access/ServerMetaData.h"
+#include "data/access/server/ServerMetaData.h"
 #include "data/memory/store/DataTypes.h"
 #include "platform/Exceptions.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "platform/DataLinks.h"
 #include "platform/Types.h"

@@ -1,4 +1,4 @@
-#include "data/access/HttpOptions.h"
+#include "data/access/transport/HttpOptions.h"
 
 #include <gtest/gtest.h>
 

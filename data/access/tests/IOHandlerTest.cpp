@@ -1,4 +1,4 @@
-#include "data/access/IOHandler.h"
+#include "data/access/transport/IOHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "data/access/MTSCall.h"
+#include "data/access/distributed/MTSCall.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "data/access/DtcInterfaces.h"
-#include "data/access/MTSTransaction.h"
+#include "data/access/distributed/DtcInterfaces.h"
+#include "data/access/distributed/MTSTransaction.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"

@@ -1,7 +1,7 @@
 // Macros: scanning and expanding lexeme by lexeme, the collection's look-ups and comparison, the
 // legacy "Data" stream in both layouts, and changes reaching the statement that owns them.
 
-#include "data/access/Macros.h"
+#include "data/access/components/Macros.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

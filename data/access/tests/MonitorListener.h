@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/access/DBMonitorMessages.h"
+#include "data/access/monitor/DBMonitorMessages.h"
 #include "platform/Sockets.h"
 
 namespace tervane::testing {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "data/access/NetManager.h"
+#include "data/access/network/NetManager.h"
 
 namespace tervane::testing {
 

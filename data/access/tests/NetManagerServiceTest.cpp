@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "data/access/NetManager.h"
+#include "data/access/network/NetManager.h"
 #include "data/access/tests/DummyService.h"
 #include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"

@@ -3,13 +3,13 @@
 // These hold on every system; the machines a real service manager reports are shown under Wine
 // (NetManagerServiceTest.cpp).
 
-#include "data/access/NetManager.h"
+#include "data/access/network/NetManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "data/access/DataAccessModule.h"
-#include "data/access/ServerEnumerator.h"
+#include "data/access/module/DataAccessModule.h"
+#include "data/access/network/ServerEnumerator.h"
 #include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
 #include "data/access/tests/RaisedMessage.h"

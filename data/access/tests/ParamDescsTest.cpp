@@ -1,4 +1,4 @@
-#include "data/access/ParamDescs.h"
+#include "data/access/server/ParamDescs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "data/access/ProviderOptions.h"
-#include "data/access/UniProvider.h"
+#include "data/access/provider/ProviderOptions.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "platform/DatabaseError.h"

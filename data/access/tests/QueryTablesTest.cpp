@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "data/access/ColumnsInfo.h"
-#include "data/access/SQLInfo.h"
-#include "data/access/TablesInfo.h"
+#include "data/access/sql/ColumnsInfo.h"
+#include "data/access/sql/SQLInfo.h"
+#include "data/access/sql/TablesInfo.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DADataSetService.h"
-#include "data/access/ServerFieldDesc.h"
-#include "data/access/TablesInfo.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/server/ServerFieldDesc.h"
+#include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "platform/Fields.h"

@@ -3,7 +3,7 @@
 // information, null keys, record indexes, placeholders, the refresh roads, the fallback to the
 // data fields and its failures, and the alias numbering.
 
-#include "data/access/SQLGenerator.h"
+#include "data/access/components/SQLGenerator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAParams.h"
-#include "data/access/TablesInfo.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 

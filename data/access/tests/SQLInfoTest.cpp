@@ -1,4 +1,4 @@
-#include "data/access/SQLInfo.h"
+#include "data/access/sql/SQLInfo.h"
 
 #include <gtest/gtest.h>
 

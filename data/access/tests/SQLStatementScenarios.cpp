@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "data/access/DASQL.h"
+#include "data/access/components/DASQL.h"
 
 namespace tervane::testing {
 namespace {

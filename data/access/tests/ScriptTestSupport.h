@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "data/access/DADataSet.h"
-#include "data/access/DADumpProcessor.h"
-#include "data/access/DASQL.h"
-#include "data/access/DAScriptProcessor.h"
-#include "data/access/Macros.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/processors/DADumpProcessor.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/processors/DAScriptProcessor.h"
+#include "data/access/components/Macros.h"
 #include "data/memory/utilities/StringBuilders.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

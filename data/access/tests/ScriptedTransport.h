@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/access/ByteTransport.h"
+#include "data/access/transport/ByteTransport.h"
 
 namespace tervane::testing {
 

@@ -1,4 +1,4 @@
-#include "data/access/ServerAlerter.h"
+#include "data/access/server/ServerAlerter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

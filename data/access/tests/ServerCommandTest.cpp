@@ -1,12 +1,12 @@
-#include "data/access/ServerCommand.h"
+#include "data/access/server/ServerCommand.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "data/access/SQLInfo.h"
-#include "data/access/ServerCursor.h"
+#include "data/access/sql/SQLInfo.h"
+#include "data/access/server/ServerCursor.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"

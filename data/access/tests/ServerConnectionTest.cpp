@@ -1,4 +1,4 @@
-#include "data/access/ServerConnection.h"
+#include "data/access/server/ServerConnection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "data/access/ConnectionPool.h"
-#include "data/access/IOHandler.h"
-#include "data/access/SQLInfo.h"
+#include "data/access/server/ConnectionPool.h"
+#include "data/access/transport/IOHandler.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"

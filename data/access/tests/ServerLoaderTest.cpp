@@ -1,4 +1,4 @@
-#include "data/access/ServerLoader.h"
+#include "data/access/server/ServerLoader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

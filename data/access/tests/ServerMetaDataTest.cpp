@@ -1,4 +1,4 @@
-#include "data/access/ServerMetaData.h"
+#include "data/access/server/ServerMetaData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "data/access/ServerRecordSet.h"
+#include "data/access/server/ServerRecordSet.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestMetaData.h"

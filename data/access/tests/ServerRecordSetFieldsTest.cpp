@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/access/ServerRecordSet.h"
+#include "data/access/server/ServerRecordSet.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestRecordSet.h"

@@ -1,4 +1,4 @@
-#include "data/access/ServerRecordSet.h"
+#include "data/access/server/ServerRecordSet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "data/access/ServerTransaction.h"
+#include "data/access/server/ServerTransaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/access/MTSTransaction.h"
+#include "data/access/distributed/MTSTransaction.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"

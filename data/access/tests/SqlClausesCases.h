@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "data/access/SqlClauses.h"
+#include "data/access/sql/SqlClauses.h"
 #include "platform/Types.h"
 
 namespace tervane::testing {

@@ -1,4 +1,4 @@
-#include "data/access/SqlClauses.h"
+#include "data/access/sql/SqlClauses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/access/TcpTransport.h"
+#include "data/access/transport/TcpTransport.h"
 
 #include <gtest/gtest.h>
 

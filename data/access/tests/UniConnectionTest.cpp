@@ -2,7 +2,7 @@
 // connection is configured, settings that reach an existing one, errors as EUniError, and the
 // connection macros.
 
-#include "data/access/UniConnection.h"
+#include "data/access/universal/UniConnection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/UniProvider.h"
-#include "data/access/UniTransaction.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/access/universal/UniTransaction.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestProvider.h"

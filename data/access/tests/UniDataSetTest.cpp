@@ -2,7 +2,7 @@
 // a parameter by name, open, fields, close), parameters bound by name, the option lines on their
 // way to the record set, service and command, connection macros, and provider errors as EUniError.
 
-#include "data/access/UniDataSet.h"
+#include "data/access/universal/UniDataSet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/DBAccessUtils.h"
-#include "data/access/SqlClauses.h"
-#include "data/access/UniMetaData.h"
-#include "data/access/UniTransaction.h"
-#include "data/access/UniUpdateSQL.h"
+#include "data/access/components/DBAccessUtils.h"
+#include "data/access/sql/SqlClauses.h"
+#include "data/access/universal/UniMetaData.h"
+#include "data/access/universal/UniTransaction.h"
+#include "data/access/universal/UniUpdateSQL.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/UniTestFixture.h"
 #include "data/access/tests/provider/TestConnection.h"

@@ -1,7 +1,7 @@
 // The universal parameters over the test provider: which types hold a value object, and the
 // provider's native blob or cursor a server command binds.
 
-#include "data/access/UniParams.h"
+#include "data/access/universal/UniParams.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/UniSQL.h"
-#include "data/access/UniConnection.h"
-#include "data/access/UniProvider.h"
+#include "data/access/universal/UniSQL.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/memory/store/Blob.h"

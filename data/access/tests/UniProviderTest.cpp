@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/access/DADataSet.h"
-#include "data/access/DADataSetService.h"
-#include "data/access/DAParams.h"
-#include "data/access/UniProvider.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"

@@ -3,7 +3,7 @@
 // reach the server command before the next prepare or execute, a generated procedure call, the
 // option lines, output values, and provider errors as EUniError.
 
-#include "data/access/UniSQL.h"
+#include "data/access/universal/UniSQL.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "data/access/UniSqlFormatter.h"
+#include "data/access/sql/UniSqlFormatter.h"
 #include "platform/Strings.h"
 
 namespace tervane::testing {

@@ -1,4 +1,4 @@
-#include "data/access/UniSqlFormatter.h"
+#include "data/access/sql/UniSqlFormatter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "data/access/UniConnection.h"
-#include "data/access/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestServer.h"
 

@@ -1,7 +1,7 @@
 // The universal transaction over the test provider: ending or savepointing an inactive
 // transaction raises and changes nothing; the server transaction class comes from the provider.
 
-#include "data/access/UniTransaction.h"
+#include "data/access/universal/UniTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/UniConnection.h"
-#include "data/access/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestServer.h"

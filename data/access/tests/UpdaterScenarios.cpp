@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DASQL.h"
-#include "data/access/DAUpdateSQL.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/components/DAUpdateSQL.h"
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/store/RecordStore.h"

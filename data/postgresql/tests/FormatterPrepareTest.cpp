@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "data/postgresql/PgParser.h"
-#include "data/postgresql/PgSqlFormatter.h"
+#include "data/postgresql/sql/PgParser.h"
+#include "data/postgresql/sql/PgSqlFormatter.h"
 #include "data/postgresql/tests/PgExpansionCases.h"
 
 namespace tervane {

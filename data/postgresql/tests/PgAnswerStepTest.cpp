@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/NumberText.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "data/postgresql/PgTimeStamp.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {

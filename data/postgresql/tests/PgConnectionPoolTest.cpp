@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "data/postgresql/PgConnectionPool.h"
+#include "data/postgresql/server/PgConnectionPool.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAParams.h"
-#include "data/access/DataAccessError.h"
-#include "data/access/DataAccessModule.h"
-#include "data/access/ServerFieldDesc.h"
-#include "data/postgresql/PgDataSetService.h"
-#include "data/postgresql/PgSQLGenerator.h"
-#include "data/postgresql/PgServerEnumerator.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/common/DataAccessError.h"
+#include "data/access/module/DataAccessModule.h"
+#include "data/access/server/ServerFieldDesc.h"
+#include "data/postgresql/dataset/PgDataSetService.h"
+#include "data/postgresql/dataset/PgSQLGenerator.h"
+#include "data/postgresql/universal/PgServerEnumerator.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"

@@ -1,4 +1,4 @@
-#include "data/postgresql/PgErrors.h"
+#include "data/postgresql/protocol/PgErrors.h"
 
 #include <gtest/gtest.h>
 

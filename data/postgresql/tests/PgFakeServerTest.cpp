@@ -10,10 +10,10 @@
 #include <functional>
 #include <thread>
 
-#include "data/postgresql/PgBinaryConverter.h"
-#include "data/postgresql/PgDataTypes.h"
-#include "data/postgresql/PgPasswordHashing.h"
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/protocol/PgPasswordHashing.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {

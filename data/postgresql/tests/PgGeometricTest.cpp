@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "data/postgresql/PgGeometric.h"
+#include "data/postgresql/values/PgGeometric.h"
 #include "platform/Exceptions.h"
 #include "platform/List.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/postgresql/PgInterval.h"
+#include "data/postgresql/values/PgInterval.h"
 #include "platform/Exceptions.h"
 
 namespace tervane {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "data/memory/utilities/Marshal.h"
-#include "data/postgresql/PgDataTypes.h"
-#include "data/postgresql/PgObjects.h"
-#include "data/postgresql/PgProtocol30.h"
-#include "data/postgresql/PgSQLCommand.h"
-#include "data/postgresql/PgSQLRecordSet.h"
-#include "data/postgresql/PgSQLTransaction.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/server/PgObjects.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgSQLCommand.h"
+#include "data/postgresql/server/PgSQLRecordSet.h"
+#include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

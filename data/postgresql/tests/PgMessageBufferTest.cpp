@@ -1,11 +1,11 @@
-#include "data/postgresql/PgMessageBuffer.h"
+#include "data/postgresql/protocol/PgMessageBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "data/access/tests/ScriptedTransport.h"
-#include "data/postgresql/PgErrors.h"
+#include "data/postgresql/protocol/PgErrors.h"
 
 namespace tervane {
 namespace {

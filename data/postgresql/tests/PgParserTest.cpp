@@ -1,12 +1,12 @@
-#include "data/postgresql/PgParser.h"
+#include "data/postgresql/sql/PgParser.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "data/access/ColumnsInfo.h"
-#include "data/access/SQLInfo.h"
-#include "data/access/TablesInfo.h"
+#include "data/access/sql/ColumnsInfo.h"
+#include "data/access/sql/SQLInfo.h"
+#include "data/access/sql/TablesInfo.h"
 #include "data/postgresql/tests/PgExpansionCases.h"
 #include "platform/Streams.h"
 

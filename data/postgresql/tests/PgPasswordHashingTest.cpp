@@ -1,4 +1,4 @@
-#include "data/postgresql/PgPasswordHashing.h"
+#include "data/postgresql/protocol/PgPasswordHashing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "data/postgresql/PgPasswordHashing.h"
-#include "data/postgresql/PgProtocol20.h"
+#include "data/postgresql/protocol/PgPasswordHashing.h"
+#include "data/postgresql/protocol/PgProtocol20.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {

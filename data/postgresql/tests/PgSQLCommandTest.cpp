@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "data/postgresql/PgDataTypes.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 

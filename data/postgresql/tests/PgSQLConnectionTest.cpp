@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "data/access/IOHandler.h"
-#include "data/postgresql/PgSQLTransaction.h"
+#include "data/access/transport/IOHandler.h"
+#include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/memory/store/DataTypes.h"
-#include "data/postgresql/PgErrors.h"
-#include "data/postgresql/PgSQLLoader.h"
+#include "data/postgresql/protocol/PgErrors.h"
+#include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/postgresql/PgSQLMetaData.h"
-#include "data/postgresql/PgSQLRecordSet.h"
+#include "data/postgresql/server/PgSQLMetaData.h"
+#include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/postgresql/PgSQLAlerter.h"
-#include "data/postgresql/PgSQLNotifications.h"
+#include "data/postgresql/server/PgSQLAlerter.h"
+#include "data/postgresql/server/PgSQLNotifications.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/Exceptions.h"
 

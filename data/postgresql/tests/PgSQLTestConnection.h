@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "data/postgresql/PgProtocol30.h"
-#include "data/postgresql/PgSQLCommand.h"
-#include "data/postgresql/PgSQLConnection.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgSQLCommand.h"
+#include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/CodePage.h"
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "data/access/DADataSet.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
-#include "data/postgresql/PgDataSetService.h"
-#include "data/postgresql/PgSQLConnection.h"
+#include "data/postgresql/dataset/PgDataSetService.h"
+#include "data/postgresql/server/PgSQLConnection.h"
 
 namespace tervane {
 class TUniConnection;

@@ -9,7 +9,7 @@
 
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/ScriptTestSupport.h"
-#include "data/postgresql/PgScriptProcessor.h"
+#include "data/postgresql/sql/PgScriptProcessor.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "platform/Exceptions.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "data/postgresql/PgProtocol30.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "platform/NumberText.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
-#include "data/postgresql/PgDataTypes.h"
-#include "data/postgresql/PgProtocol30.h"
-#include "data/postgresql/PgSQLTypes.h"
-#include "data/postgresql/PgTextConverter.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgSQLTypes.h"
+#include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/tests/PgServerValueColumns.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "data/postgresql/PgGeometric.h"
-#include "data/postgresql/PgInterval.h"
-#include "data/postgresql/PgTimeStamp.h"
-#include "data/postgresql/PgTimeZone.h"
+#include "data/postgresql/values/PgGeometric.h"
+#include "data/postgresql/values/PgInterval.h"
+#include "data/postgresql/values/PgTimeStamp.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "data/postgresql/tests/PgTestZones.h"
 
 namespace tervane {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/postgresql/PgTimeStamp.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "platform/Exceptions.h"
 

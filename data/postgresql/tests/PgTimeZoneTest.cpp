@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/postgresql/PgTimeStamp.h"
-#include "data/postgresql/PgTimeZone.h"
+#include "data/postgresql/values/PgTimeStamp.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "data/postgresql/tests/PgTestZones.h"
 
 namespace tervane {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/access/tests/TestPeer.h"
-#include "data/postgresql/PgProtocol30.h"
-#include "data/postgresql/PgTlsTransport.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/protocol/PgTlsTransport.h"
 
 namespace tervane {
 namespace {

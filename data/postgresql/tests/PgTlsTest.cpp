@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "data/postgresql/PgProtocol30.h"
-#include "data/postgresql/PgTlsTransport.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/protocol/PgTlsTransport.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {

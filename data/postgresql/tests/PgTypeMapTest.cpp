@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "data/memory/mapping/DBTypeInfos.h"
-#include "data/postgresql/PgDataTypeMap.h"
-#include "data/postgresql/PgDataTypes.h"
-#include "data/postgresql/PgSQLTypes.h"
+#include "data/postgresql/types/PgDataTypeMap.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/server/PgSQLTypes.h"
 
 namespace tervane {
 namespace {

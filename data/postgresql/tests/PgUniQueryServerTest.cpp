@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "data/access/DAParams.h"
-#include "data/access/UniConnection.h"
-#include "data/access/UniDataSet.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/universal/UniDataSet.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "data/postgresql/PgDataSetService.h"
-#include "data/postgresql/PgSQLCommand.h"
-#include "data/postgresql/PgSQLConnection.h"
-#include "data/postgresql/PgUniProvider.h"
+#include "data/postgresql/dataset/PgDataSetService.h"
+#include "data/postgresql/server/PgSQLCommand.h"
+#include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "platform/Fields.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/ServerCommand.h"
+#include "data/access/server/ServerCommand.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestRows.h"
 #include "data/access/tests/provider/TestStatement.h"

@@ -1,6 +1,6 @@
 #include "data/access/tests/provider/TestConnection.h"
 
-#include "data/access/PropIds.h"
+#include "data/access/common/PropIds.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/Exceptions.h"

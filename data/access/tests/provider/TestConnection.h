@@ -3,7 +3,7 @@
 // every call it receives, and handles the server's errors as a provider does (error processing,
 // then raise unless the handler cleared `fail`).
 
-#include "data/access/ServerConnection.h"
+#include "data/access/server/ServerConnection.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestServer.h"
 

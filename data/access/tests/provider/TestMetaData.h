@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/ServerMetaData.h"
+#include "data/access/server/ServerMetaData.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestCatalog.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "data/access/DAParams.h"
+#include "data/access/sql/DAParams.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestMetaData.h"

@@ -4,8 +4,8 @@
 // a test chooses the block size and sees every fetch, the end of the data and unidirectional mode
 // at work. It can fetch back (SetCanFetchBack) over the rows before the command's start row.
 
-#include "data/access/DADataSetService.h"
-#include "data/access/ServerRecordSet.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/server/ServerRecordSet.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestCommand.h"
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <set>
 
-#include "data/access/DataAccessError.h"
+#include "data/access/common/DataAccessError.h"
 #include "data/access/tests/provider/TestCatalog.h"
 #include "data/access/tests/provider/TestRows.h"
 #include "data/access/tests/provider/TestStatement.h"

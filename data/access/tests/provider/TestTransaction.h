@@ -2,7 +2,7 @@
 // The test provider's transaction: it records every call it receives and runs its start, end and
 // savepoints on the server of each of its connections, which must be test connections.
 
-#include "data/access/ServerTransaction.h"
+#include "data/access/server/ServerTransaction.h"
 #include "data/access/tests/provider/TestCallLog.h"
 
 namespace tervane::testing {

@@ -1,0 +1,347 @@
+// Record locks, the quick refresh and the check for deleted records of TDADataSetUpdater.
+
+#include <cmath>
+#include <functional>
+
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSet.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/components/DADataSetUpdater.h"
+#include "data/access/components/DATransaction.h"
+#include "data/access/server/ServerFieldDesc.h"
+#include "data/access/server/ServerRecordSet.h"
+#include "platform/DatabaseError.h"
+#include "platform/Fields.h"
+#include "platform/ScopeExit.h"
+#include "data/memory/store/RecordStore.h"
+#include "platform/Exceptions.h"
+#include "platform/Locale.h"
+#include "platform/StrUtils.h"
+#include "platform/Variant.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr std::size_t kMaxSavepointNameLength = 30;
+// About one millisecond in days: date-times read back from a server may lose sub-millisecond
+// precision.
+constexpr double kDateTimeTolerance = 0.000000011576048564;
+
+void SwallowLockError(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+AnsiString TDADataSetUpdater::LockSavepointName(bool forCachedUpdates) const {
+  AnsiString name = (forCachedUpdates ? "LOCK_CU_" : "LOCK_") + dataSet_->Name();
+  if (name.size() > kMaxSavepointNameLength) name.resize(kMaxSavepointNameLength);
+  return name;
+}
+
+bool TDADataSetUpdater::ValuesEqual(const Variant& a, const Variant& b) {
+  if (a == b) return true;
+  const TVarType typeA = VarType(a);
+  const TVarType typeB = VarType(b);
+  if (typeA != typeB || (typeA != varDate && typeA != varSQLTimeStamp)) return false;
+  return std::fabs(VarToDateTime(a) - VarToDateTime(b)) < kDateTimeTolerance;
+}
+
+bool TDADataSetUpdater::HoldsConnectionForRecord() {
+  return (dataSet_->State() == dsEdit && EditNeedsConnection()) ||
+         (dataSet_->State() == dsInsert && InsertNeedsConnection());
+}
+
+bool TDADataSetUpdater::CachedLockMode() { return dataSet_->CachedUpdates() && dataSet_->LockMode() == lmPessimistic; }
+
+bool TDADataSetUpdater::RecordChangePending() {
+  return dataSet_->CachedUpdates() && dataSet_->GetUpdateResult() != uaApplied;
+}
+
+// Lock transactions -----------------------------------------------------------------------------------
+
+void TDADataSetUpdater::StartLockTransaction(const AnsiString& name, bool forCachedUpdates) {
+  TDATransaction* transaction = dataSet_->UsedUpdateTransaction();
+  Assert(transaction != nullptr, "DBAccess", __LINE__, "A lock needs a transaction");
+  if (transaction->Active()) {
+    if (AllowsSavepoints()) transaction->Savepoint(name);
+    if (!dataSet_->CachedUpdates())
+      lockTransactionState_ = 0;
+    else if (forCachedUpdates)
+      lockTransactionState_ = 3;
+  } else {
+    transaction->StartTransaction();
+    lockTransactionState_ = forCachedUpdates ? 2 : 1;
+  }
+  fixedTransaction_ = transaction;
+}
+
+void TDADataSetUpdater::UndoLockTransaction(const AnsiString& name, bool forCachedUpdates) {
+  if (!fixedTransaction_) return;
+  SwallowLockError([&] {
+    if ((!forCachedUpdates && lockTransactionState_ == 1) || (forCachedUpdates && lockTransactionState_ == 2)) {
+      fixedTransaction_->Rollback();
+      lockTransactionState_ = 0;
+    } else if (!AllowsSavepoints()) {
+      TCustomDAConnection* connection = dataSet_->UsedConnection();
+      if (connection && connection->IsMultipleTransactionsSupported())
+        fixedTransaction_->RollbackRetaining();
+      else
+        fixedTransaction_->Rollback();
+      lockTransactionState_ = 0;
+    } else {
+      fixedTransaction_->RollbackToSavepoint(name);
+      if (forCachedUpdates && lockTransactionState_ == 3) lockTransactionState_ = 0;
+    }
+  });
+  if (!dataSet_->CachedUpdates() || lockTransactionState_ == 0) fixedTransaction_ = nullptr;
+}
+
+void TDADataSetUpdater::FinishLock(bool success) {
+  if (!success) {
+    if (dataSet_->LockMode() != lmNone) UnlockRecord();
+    return;
+  }
+  if (!fixedTransaction_ || !dataSet_->AutoCommit() || (lockTransactionState_ != 1 && lockTransactionState_ != 2))
+    return;
+  TCustomDAConnection* connection = dataSet_->UsedConnection();
+  if (connection && connection->IsMultipleTransactionsSupported()) {
+    const bool autoCommit = connection->AutoCommit() && dataSet_->AutoCommit();
+    fixedTransaction_->CountedCommit(autoCommit);
+  } else {
+    fixedTransaction_->Commit();
+  }
+  fixedTransaction_ = nullptr;
+  lockTransactionState_ = 0;
+}
+
+// Record locks ----------------------------------------------------------------------------------------
+
+void TDADataSetUpdater::LockRecord() {
+  if (dataSet_->Eof() && dataSet_->Bof()) return;
+  dataSet_->UpdateCursorPos();
+  StartLockTransaction(LockSavepointName(false), false);
+  PerformSQL(AnsiString(), TStatementTypes{stLock});
+}
+
+void TDADataSetUpdater::UnlockRecord() { UndoLockTransaction(LockSavepointName(false), false); }
+
+void TDADataSetUpdater::UndoRecordLock() {
+  SwallowLockError([this] { UnlockRecord(); });
+  if (dataSet_->CachedUpdates()) SwallowLockError([this] { EndCachedUpdatesLock(); });
+}
+
+void TDADataSetUpdater::StartCachedUpdatesLock() {
+  if (!CachedLockMode()) return;
+  if (!dataSet_->RecordSet()->HasPendingModifications()) StartLockTransaction(LockSavepointName(true), true);
+}
+
+void TDADataSetUpdater::ForgetCachedUpdatesLock() {
+  if (!CachedLockMode()) return;
+  if (!dataSet_->RecordSet()->HasPendingModifications()) {
+    fixedTransaction_ = nullptr;
+    lockTransactionState_ = 0;
+  }
+}
+
+void TDADataSetUpdater::EndCachedUpdatesLock() {
+  if (!CachedLockMode()) return;
+  if (!dataSet_->RecordSet()->HasPendingModifications()) UndoLockTransaction(LockSavepointName(true), true);
+}
+
+void TDADataSetUpdater::EndPendingCachedUpdatesLock() {
+  if (!CachedLockMode()) return;
+  if (dataSet_->RecordSet()->HasPendingModifications()) UndoLockTransaction(LockSavepointName(true), true);
+}
+
+bool TDADataSetUpdater::PerformRevertItem() {
+  EndCachedUpdatesLock();
+  return true;
+}
+
+bool TDADataSetUpdater::PerformUpdatesApplied() {
+  ForgetCachedUpdatesLock();
+  return true;
+}
+
+bool TDADataSetUpdater::PerformCancelUpdates() {
+  EndPendingCachedUpdatesLock();
+  return true;
+}
+
+bool TDADataSetUpdater::CanRefreshWithLock() {
+  const AnsiString lockText = Trim(GetStatementText(stLock));
+  if (!lockText.empty() && AnsiUpperCase(lockText.substr(0, 3)) != "FOR") return false;
+  if (dataSet_->RefreshOptions().Contains(roBeforeEdit))
+    return Trim(GetStatementText(stRefresh)).empty() && !dataSet_->Options().FullRefresh();
+  return true;
+}
+
+void TDADataSetUpdater::BeforeEditRecord() {
+  const bool pending = RecordChangePending();
+  TStatementTypes kinds;
+  if (dataSet_->RefreshOptions().Contains(roBeforeEdit) && !(pending && dataSet_->UpdateStatus() == usInserted)) {
+    if (CanRefreshWithLock())
+      kinds.Include(stRefresh);
+    else
+      RefreshRecord();
+  }
+  if (dataSet_->LockMode() == lmPessimistic && (!pending || dataSet_->UpdateStatus() == usUnmodified))
+    kinds.Include(stLock);
+  if (kinds.Empty()) return;
+  if (kinds.Contains(stLock)) {
+    if (dataSet_->CachedUpdates()) StartCachedUpdatesLock();
+    StartLockTransaction(LockSavepointName(false), false);
+  }
+  try {
+    PerformSQL(AnsiString(), kinds);
+  } catch (...) {
+    if (kinds.Contains(stLock)) UndoRecordLock();
+    throw;
+  }
+}
+
+void TDADataSetUpdater::BeforeDeleteRecord() {
+  if (dataSet_->LockMode() != lmPessimistic) return;
+  if (RecordChangePending() && dataSet_->UpdateStatus() != usUnmodified) return;
+  try {
+    if (dataSet_->CachedUpdates()) StartCachedUpdatesLock();
+    LockRecord();
+  } catch (...) {
+    UndoRecordLock();
+    throw;
+  }
+}
+
+void TDADataSetUpdater::AfterCancelRecord() {
+  if (dataSet_->LockMode() != lmPessimistic || dataSet_->State() == dsInsert) return;
+  if (RecordChangePending() && dataSet_->UpdateStatus() != usUnmodified) return;
+  UnlockRecord();
+  if (dataSet_->CachedUpdates()) EndCachedUpdatesLock();
+}
+
+void TDADataSetUpdater::OptimisticLock() {
+  if (dataSet_->LockMode() != lmOptimistic) return;
+  if (dataSet_->CachedUpdates() && dataSet_->GetUpdateResult() != uaApplied &&
+      dataSet_->UpdateStatus() != usUnmodified)
+    return;
+  try {
+    if (dataSet_->CachedUpdates()) StartCachedUpdatesLock();
+    LockRecord();
+  } catch (...) {
+    UndoRecordLock();
+    throw;
+  }
+}
+
+// Quick refresh -----------------------------------------------------------------------------------------
+
+AnsiString TDADataSetUpdater::KeyFieldNames() {
+  AnsiString names;
+  for (TCRFieldDesc* desc : service_->GetKeyFieldDescs(false)) {
+    if (!names.empty()) names += ';';
+    names += desc->Name();
+  }
+  return names;
+}
+
+Variant TDADataSetUpdater::KeyValuesOf(TDataSet* dataSet) {
+  const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
+  if (keys.size() == 1) return dataSet->FieldByName(keys[0]->Name())->Value();
+  Variant values = VarArrayCreate(0, static_cast<int>(keys.size()) - 1, varVariant);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    values.PutElement(static_cast<int>(i), dataSet->FieldByName(keys[i]->Name())->Value());
+  return values;
+}
+
+void TDADataSetUpdater::RefreshQuick(bool checkDeleted) {
+  dataSet_->DoBeforeRefresh();
+  service_->BeginConnection();
+  TScopeExit endConnection([this] { service_->EndConnection(); });
+  if (service_->GetKeyFieldDescs(false).empty()) DatabaseError("Unique keyfields required");
+  dataSet_->CheckBrowseMode();
+  if (service_->UpdatingTableIndex() < 0 && !service_->UpdatingTableFromProperty()) return;
+
+  TDADataSetOptions& options = dataSet_->Options();
+  const bool strictUpdate = options.StrictUpdate();
+  const bool filtered = dataSet_->Filtered();
+  {
+    // Options, filtering and controls come back on failure too.
+    dataSet_->DisableControls();
+    TScopeExit restore([&] {
+      options.SetStrictUpdate(strictUpdate);
+      dataSet_->SetFiltered(filtered);
+      dataSet_->EnableControls();
+    });
+    dataSet_->SetFiltered(false);
+    options.SetStrictUpdate(false);
+    const AnsiString keyNames = KeyFieldNames();
+    const bool hadRecord = !dataSet_->IsEmpty();
+    const Variant current = hadRecord ? KeyValuesOf(dataSet_) : Variant();
+
+    if (checkDeleted && !dataSet_->IsEmpty()) PerformSQL(AnsiString(), TStatementTypes{stRefreshCheckDeleted});
+    PerformSQL(AnsiString(), TStatementTypes{stRefreshQuick});
+
+    if (!hadRecord || !dataSet_->Locate(keyNames, current, {})) dataSet_->First();
+  }
+  dataSet_->DoAfterRefresh();
+}
+
+void TDADataSetUpdater::RemoveDeletedRecords() {
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  if (!query || !query->Active()) return;
+  const AnsiString keyNames = KeyFieldNames();
+  dataSet_->First();
+  while (!dataSet_->Eof()) {
+    if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
+      dataSet_->Next();
+      continue;
+    }
+    // Gone on the server: dropped from memory only, no statement is sent.
+    dataSet_->UpdateCursorPos();
+    dataSet_->IRecordSet()->RemoveRecord();
+    dataSet_->Resync({});
+  }
+  dataSet_->Resync({});
+}
+
+void TDADataSetUpdater::MergeQuickRefreshRows() {
+  auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
+  if (!query || !query->Active()) return;
+  dataSet_->rowsAffected_ = query->RecordCount();
+  const AnsiString keyNames = KeyFieldNames();
+  const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
+  for (query->First(); !query->Eof(); query->Next()) {
+    const Variant values = KeyValuesOf(query);
+    if (!dataSet_->Locate(keyNames, values, {})) {
+      // A row of a key not in memory: appended locally, without a statement to the server.
+      const bool localUpdate = dataSet_->LocalUpdate();
+      dataSet_->SetLocalUpdate(true);
+      TScopeExit restoreLocal([&] { dataSet_->SetLocalUpdate(localUpdate); });
+      dataSet_->Append();
+      for (TCRFieldDesc* key : keys) {
+        TField* field = dataSet_->FieldByName(key->Name());
+        const bool readOnly = field->ReadOnly();
+        field->SetReadOnly(false);
+        field->SetValue(query->FieldByName(key->Name())->Value());
+        field->SetReadOnly(readOnly);
+      }
+      dataSet_->Post();
+    }
+    CopyRowToRecord(TStatementTypes{stRefreshQuick});
+    TCRRecordSet* source = query->IRecordSet();
+    for (Integer i = 0; i < source->Fields().Count(); ++i) {
+      TFieldDesc* desc = source->Fields()[i];
+      if (IsQuickRefreshField(desc))
+        SaveQuickRefreshValue(desc, source->GetFieldAsVariant(desc->FieldNo(), query->ActiveBuffer()));
+    }
+  }
+  dataSet_->IRecordSet()->Resort();
+  dataSet_->Resync({});
+}
+
+}  // namespace tervane

@@ -1,0 +1,463 @@
+#include "data/access/server/ConnectionPool.h"
+
+#include "data/access/common/DataAccessText.h"
+#include "data/access/transport/HttpOptions.h"
+#include "data/access/server/ServerConnection.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Locale.h"
+#include "platform/ScopeExit.h"
+
+namespace tervane {
+
+namespace {
+constexpr const char* kModule = "CRConnectionPool";
+
+// Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
+bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
+}  // namespace
+
+// TPoolClock
+
+LongWord TPoolClock::GetTickCount() { return tervane::GetTickCount(); }
+
+TWaitResult TPoolClock::WaitFor(TEvent& event, LongWord timeout) { return event.WaitFor(timeout); }
+
+TPoolClock& TPoolClock::System() {
+  static TPoolClock clock;
+  return clock;
+}
+
+// TCRConnectionParameters
+
+TCRConnectionParameters::TCRConnectionParameters() : httpOptions_(std::make_unique<THttpOptions>()) {}
+
+TCRConnectionParameters::~TCRConnectionParameters() = default;
+
+std::unique_ptr<TCRConnectionParameters> TCRConnectionParameters::CreateCopy() const {
+  auto copy = std::make_unique<TCRConnectionParameters>();
+  copy->Assign(this);
+  return copy;
+}
+
+void TCRConnectionParameters::AssignTo(TPersistent* dest) const {
+  auto* target = dynamic_cast<TCRConnectionParameters*>(dest);
+  if (!target) {
+    TPersistent::AssignTo(dest);
+    return;
+  }
+  target->MinPoolSize = MinPoolSize;
+  target->MaxPoolSize = MaxPoolSize;
+  target->Username = Username;
+  target->Server = Server;
+  target->Password = Password;
+  target->ConnectionLifeTime = ConnectionLifeTime;
+  target->Validate = Validate;
+  target->IOHandler = IOHandler;
+  target->OnError = OnError;
+  target->httpOptions_->Assign(httpOptions_.get());
+}
+
+void TCRConnectionParameters::ConnectionInfo(AnsiString& text) const {
+  text = Format("Username=%s\rServer=%s\r", {Username, Server});
+}
+
+void TCRConnectionParameters::PoolInfo(AnsiString& text) const {
+  text = Format("MinPoolSize=%d\rMaxPoolSize=%d\rConnectionLifeTime=%d\rValidate=",
+                {MinPoolSize, MaxPoolSize, ConnectionLifeTime}) +
+         (Validate ? "True" : "False") + "\r";
+}
+
+bool TCRConnectionParameters::Equals(const TCRConnectionParameters* other) const {
+  return other && MinPoolSize == other->MinPoolSize && MaxPoolSize == other->MaxPoolSize &&
+         ConnectionLifeTime == other->ConnectionLifeTime && Validate == other->Validate &&
+         AnsiSameText(Username, other->Username) && AnsiSameText(Server, other->Server) &&
+         Password == other->Password && IOHandler == other->IOHandler &&
+         httpOptions_->Equals(other->httpOptions_.get());
+}
+
+bool TCRConnectionParameters::SetProp(TPropId id, const Variant&) { UnknownPropId(id, kModule, __LINE__); }
+
+void TCRConnectionParameters::AsString(AnsiString& text) const {
+  AnsiString pool;
+  ConnectionInfo(text);
+  PoolInfo(pool);
+  text += pool;
+}
+
+AnsiString TCRConnectionParameters::AsString() const {
+  AnsiString text;
+  AsString(text);
+  return text;
+}
+
+// TCRConnectionPool
+
+TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* manager, const TCRConnectionParameters& parameters)
+    : parameters_(parameters.CreateCopy()),
+      manager_(manager),
+      clock_(manager ? &manager->Clock() : &TPoolClock::System()),
+      monitorClass_(manager ? manager->SQLMonitorClass() : TDASQLMonitorClass()) {
+  PoolEvent("Connection pool created", true, false);
+}
+
+TCRConnectionPool::~TCRConnectionPool() { PoolEvent("Connection pool destroyed", false, false); }
+
+Integer TCRConnectionPool::GetTotalConnectionsCount() { return takenConnectionsCount_.load(); }
+
+TObject* TCRConnectionPool::MonitorManager() const { return manager_; }
+
+void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool withCount) {
+  // Lending is frequent: no text is made when nobody traces.
+  if (monitorClass_.HasMonitor()) monitorClass_.PoolEvent(this, message, withParams, withCount);
+}
+
+// TCRLocalConnectionPool
+
+TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager,
+                                               const TCRConnectionParameters& parameters)
+    : TCRConnectionPool(manager, parameters),
+      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))) {}
+
+TCRLocalConnectionPool::~TCRLocalConnectionPool() {
+  for (TPooled& pooled : pooled_) pooled.connection.reset();
+}
+
+// The taken count changes without the taken lock while it stays clear of the maximum; the lock
+// is taken where the not-busy event changes with it (reaching the maximum, or leaving it), so the
+// event is signalled exactly while fewer than MaxPoolSize connections are taken.
+bool TCRLocalConnectionPool::TryTakeSlot() {
+  const Integer max = ConnectionParameters().MaxPoolSize;
+  Integer taken = takenConnectionsCount_.load();
+  while (taken < max - 1)
+    if (takenConnectionsCount_.compare_exchange_weak(taken, taken + 1)) return true;
+  TCriticalSectionGuard guard(takenLock_);
+  if (takenConnectionsCount_.load() >= max) return false;
+  if (++takenConnectionsCount_ >= max) notBusyEvent_.ResetEvent();
+  return true;
+}
+
+void TCRLocalConnectionPool::ReleaseSlot() {
+  const Integer max = ConnectionParameters().MaxPoolSize;
+  Integer taken = takenConnectionsCount_.load();
+  while (taken < max)
+    if (takenConnectionsCount_.compare_exchange_weak(taken, taken - 1)) return;
+  TCriticalSectionGuard guard(takenLock_);
+  --takenConnectionsCount_;
+  notBusyEvent_.SetEvent();
+}
+
+TCRLocalConnectionPool::TPooled TCRLocalConnectionPool::TakeHead() {
+  TCriticalSectionGuard guard(pooledLock_);
+  TPooled taken;
+  if (pooledCount_ == 0) return taken;
+  taken = std::move(pooled_[head_]);
+  if (++head_ >= pooled_.size()) head_ = 0;
+  --pooledCount_;
+  return taken;
+}
+
+bool TCRLocalConnectionPool::PutTail(TPooled& pooled) {
+  TCriticalSectionGuard guard(pooledLock_);
+  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
+  pooled_[tail_] = std::move(pooled);
+  if (++tail_ >= pooled_.size()) tail_ = 0;
+  ++pooledCount_;
+  return true;
+}
+
+bool TCRLocalConnectionPool::CheckConnection(TCRConnection& connection) {
+  bool valid = false;
+  try {
+    valid = connection.CheckIsValid();
+  } catch (const Exception&) {
+    // A check that cannot reach the server is a failed check.
+  }
+  connection.SetPoolVersion(invalidateVersion_.load());
+  return valid;
+}
+
+bool TCRLocalConnectionPool::IsLive(const TCRConnection& connection) const {
+  const Integer lifeTime = ConnectionParameters().ConnectionLifeTime;
+  if (lifeTime == 0) return true;
+  const LongWord age = TicksBetween(connection.ConnectionTime(), Clock().GetTickCount());
+  return age <= static_cast<LongWord>(lifeTime);
+}
+
+void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> connection) {
+  // A connection's destructor disconnects and raises nothing; what it might is of no interest here.
+  connection.reset();
+  PoolEvent("Connection destroyed in pool", false, true);
+}
+
+std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
+  // A free slot is taken at once unless takers are waiting; a taker that must wait queues on the
+  // get lock, and so does every newcomer while one waits, so that a returned connection goes to
+  // the waiter.
+  if (waitingTakers_.load() > 0 || !TryTakeSlot()) {
+    const LongWord start = Clock().GetTickCount();
+    ++waitingTakers_;
+    const TScopeExit leave([this] { --waitingTakers_; });
+    TCriticalSectionGuard guard(getLock_);
+    for (;;) {
+      if (TryTakeSlot()) break;
+      // A newcomer that looked before this taker queued may still take the slot it was woken
+      // for: it then waits again for the rest of its time.
+      const LongWord spent = TicksBetween(start, Clock().GetTickCount());
+      if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
+        throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+    }
+  }
+
+  std::unique_ptr<TCRConnection> connection;
+  try {
+    TPooled head = TakeHead();
+    if (head.connection) {
+      const bool cleared = head.connection->PoolVersion() < clearVersion_.load();
+      const bool mustCheck =
+          ConnectionParameters().Validate || head.connection->PoolVersion() < invalidateVersion_.load();
+      if (cleared || (mustCheck && !CheckConnection(*head.connection)))
+        DestroyConnection(std::move(head.connection));
+      else
+        connection = std::move(head.connection);
+    }
+    if (!connection) {
+      connection = CreateNewConnection();
+      PoolEvent("Connection created in pool", false, false);
+    }
+  } catch (...) {
+    // The slot counted above was never filled: give it back, or the pool would lose it for ever.
+    ReleaseSlot();
+    throw;
+  }
+  connection->SetPool(this);
+  connection->SetPoolVersion(invalidateVersion_.load());
+  PoolEvent("Connection taken from pool", false, true);
+  return connection;
+}
+
+void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connection) {
+  Assert(connection && connection->Pool() == this, kModule, __LINE__);
+  const bool keep = IsLive(*connection) && connection->IsValid() &&
+                    connection->PoolVersion() >= clearVersion_.load() &&
+                    (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
+  if (keep) {
+    TPooled pooled;
+    pooled.version = ++version_;
+    connection->SetPool(nullptr);
+    pooled.connection = std::move(connection);
+    if (PutTail(pooled)) {
+      ReleaseSlot();
+      PoolEvent("Connection returned to pool", false, true);
+      return;
+    }
+    connection = std::move(pooled.connection);
+  }
+  connection.reset();
+  ReleaseSlot();
+  PoolEvent("Connection destroyed in pool", false, true);
+}
+
+void TCRLocalConnectionPool::Validate() {
+  Cardinal oldest;
+  Cardinal previous;
+  {
+    TCriticalSectionGuard guard(versionLock_);
+    oldest = history_.back();
+    previous = history_.front();
+    for (std::size_t i = history_.size() - 1; i > 0; --i) history_[i] = history_[i - 1];
+    history_.front() = version_.load();
+  }
+  const Integer shrink = (doomedCount_ + 6) / 8;
+  std::size_t notedTail;
+  {
+    TCriticalSectionGuard guard(pooledLock_);
+    doomedCount_ = pooledCount_ - ConnectionParameters().MinPoolSize - shrink;
+    notedTail = tail_;
+  }
+
+  Integer destroyed = 0;
+  for (;;) {
+    {
+      TCriticalSectionGuard guard(pooledLock_);
+      if (head_ == notedTail) break;
+    }
+    if (!TryTakeSlot()) break;
+    TPooled pooled = TakeHead();
+    if (!pooled.connection) {
+      ReleaseSlot();
+      break;
+    }
+    TCRConnection& connection = *pooled.connection;
+    const bool keep = NewerPoolStamp(pooled.version, oldest) && IsLive(connection) &&
+                      connection.PoolVersion() >= clearVersion_.load() &&
+                      ((NewerPoolStamp(pooled.version, previous) &&
+                        connection.PoolVersion() >= invalidateVersion_.load()) ||
+                       CheckConnection(connection));
+    if (keep && PutTail(pooled)) {
+      ReleaseSlot();
+      continue;
+    }
+    DestroyConnection(std::move(pooled.connection));
+    ReleaseSlot();
+    ++destroyed;
+  }
+
+  for (; destroyed < shrink; ++destroyed) {
+    if (!TryTakeSlot()) break;
+    TPooled pooled = TakeHead();
+    if (pooled.connection) DestroyConnection(std::move(pooled.connection));
+    ReleaseSlot();
+    if (!pooled.connection && PooledConnectionsCount() == 0) break;
+  }
+}
+
+void TCRLocalConnectionPool::Clear() {
+  while (TryTakeSlot()) {
+    TPooled pooled = TakeHead();
+    const bool found = pooled.connection != nullptr;
+    if (found) DestroyConnection(std::move(pooled.connection));
+    ReleaseSlot();
+    if (!found) break;
+  }
+}
+
+void TCRLocalConnectionPool::AsyncClear() {
+  ++invalidateVersion_;
+  ++clearVersion_;
+}
+
+void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
+
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
+  TCriticalSectionGuard taken(takenLock_);
+  TCriticalSectionGuard pooled(pooledLock_);
+  return takenConnectionsCount_.load() + pooledCount_;
+}
+
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
+  TCriticalSectionGuard guard(pooledLock_);
+  return pooledCount_;
+}
+
+Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
+
+// TCRConnectionPoolManager
+
+class TCRConnectionPoolManager::TValidateThread final : public TThread {
+ public:
+  explicit TValidateThread(TCRConnectionPoolManager& manager) : manager_(manager) {}
+  ~TValidateThread() override {
+    Terminate();
+    if (Started()) WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    LongWord elapsed = 0;
+    TPoolClock& clock = manager_.Clock();
+    while (!Terminated()) {
+      if (elapsed < ValidatePeriod && clock.WaitFor(wakeUp_, ValidatePeriod - elapsed) == wrSignaled) return;
+      if (Terminated()) return;
+      const LongWord start = clock.GetTickCount();
+      manager_.ValidatePools(&terminatedFlag_);
+      elapsed = TicksBetween(start, clock.GetTickCount());
+      manager_.PassDone().SetEvent();
+    }
+  }
+  void TerminatedSet() override {
+    terminatedFlag_.store(true);
+    wakeUp_.SetEvent();
+  }
+
+ private:
+  TCRConnectionPoolManager& manager_;
+  TEvent wakeUp_{false, false};
+  std::atomic<bool> terminatedFlag_{false};
+};
+
+TCRConnectionPoolManager::TCRConnectionPoolManager(TPoolClock* clock)
+    : clock_(clock ? clock : &TPoolClock::System()), validateThread_(std::make_unique<TValidateThread>(*this)) {
+  validateThread_->Start();
+}
+
+TCRConnectionPoolManager::~TCRConnectionPoolManager() {
+  // The thread only waits on its event between passes, so it can always be stopped and waited for.
+  validateThread_.reset();
+  TCriticalSectionGuard guard(listLock_);
+  while (!pools_.empty()) pools_.pop_back();
+}
+
+std::unique_ptr<TCRConnection> TCRConnectionPoolManager::GetConnection(const TCRConnectionParameters&,
+                                                                       const TDASQLMonitorClass&) {
+  throw EAssertionFailed("Must be overriden", kModule, __LINE__);
+}
+
+std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalPutConnection(
+    std::unique_ptr<TCRConnection> connection) {
+  return connection;
+}
+
+std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalGetConnection(
+    const TCRConnectionParameters& parameters) {
+  TCriticalSectionGuard guard(getLock_);
+  TCRConnectionPool* found = nullptr;
+  for (const auto& pool : pools_) {
+    if (pool->ConnectionParameters().Equals(&parameters)) {
+      found = pool.get();
+      break;
+    }
+  }
+  if (!found) {
+    pools_.push_back(CreateConnectionPool(parameters));
+    found = pools_.back().get();
+  }
+  return found->GetConnection();
+}
+
+void TCRConnectionPoolManager::SetSQLMonitorClass(const TDASQLMonitorClass& monitorClass) {
+  TCriticalSectionGuard guard(getLock_);
+  monitorClass_ = monitorClass;
+}
+
+TDASQLMonitorClass TCRConnectionPoolManager::SQLMonitorClass() const {
+  TCriticalSectionGuard guard(getLock_);
+  return monitorClass_;
+}
+
+Integer TCRConnectionPoolManager::PoolCount() const {
+  TCriticalSectionGuard guard(getLock_);
+  return static_cast<Integer>(pools_.size());
+}
+
+bool TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* terminated) {
+  TCriticalSectionGuard list(listLock_);
+  // Lending appends pools under the get lock alone; only a pass (holding the list lock) removes
+  // them, so the places below the count read here stay valid while the pass runs.
+  std::size_t index;
+  {
+    TCriticalSectionGuard get(getLock_);
+    index = pools_.size();
+  }
+  while (index-- > 0) {
+    if (terminated && terminated->load()) return false;
+    TCRConnectionPool* pool;
+    {
+      TCriticalSectionGuard get(getLock_);
+      pool = pools_[index].get();
+    }
+    pool->Validate();
+    std::unique_ptr<TCRConnectionPool> removed;
+    {
+      TCriticalSectionGuard get(getLock_);
+      if (pool->GetTotalConnectionsCount() == 0) {
+        removed = std::move(pools_[index]);
+        pools_.erase(pools_.begin() + static_cast<std::ptrdiff_t>(index));
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace tervane

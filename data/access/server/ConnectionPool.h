@@ -1,0 +1,280 @@
+#pragma once
+// The connection pool of the server-access layer. With pooling on, a connection component borrows
+// its server connection from the pool for its parameter set and gives it back when it
+// disconnects. TCRConnectionParameters identify a pool; TCRLocalConnectionPool lends, takes back,
+// validates and shrinks the connections of one parameter set; TCRConnectionPoolManager finds or
+// creates the pool for a parameter set and runs the validation thread, which passes over every
+// pool each 30 seconds. A provider supplies the parameters' own options, the pool's creation of
+// a connected server connection and the manager's process-wide entry.
+//
+// Ticks and waits go through a TPoolClock, so that tests can drive the 30-second waits without
+// sleeping.
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "data/access/monitor/DASQLMonitor.h"
+#include "data/access/monitor/MonitoredObjects.h"
+#include "data/access/common/PropIds.h"
+#include "data/access/server/ServerConnection.h"
+#include "platform/ClassInfo.h"
+#include "platform/Persistent.h"
+#include "platform/Threads.h"
+#include "platform/Types.h"
+#include "platform/Variant.h"
+
+namespace tervane {
+
+class TCRConnectionPoolManager;
+
+// The tick counter and the event wait of the pool machinery.
+class TPoolClock {
+ public:
+  virtual ~TPoolClock() = default;
+  virtual LongWord GetTickCount();
+  virtual TWaitResult WaitFor(TEvent& event, LongWord timeout);
+  // The platform's counter and waits.
+  static TPoolClock& System();
+};
+
+// The parameter set of a pool: two sets that are Equals share one pool.
+class TCRConnectionParameters : public TPersistent {
+  TERVANE_CLASS(TCRConnectionParameters, TPersistent)
+
+ public:
+  TCRConnectionParameters();
+  TCRConnectionParameters(const TCRConnectionParameters&) = delete;
+  TCRConnectionParameters& operator=(const TCRConnectionParameters&) = delete;
+  ~TCRConnectionParameters() override;
+
+  // A new parameter set of the same class with the same values (the pool's own copy). Every
+  // descendant overrides it.
+  virtual std::unique_ptr<TCRConnectionParameters> CreateCopy() const;
+
+  // "Username=%s\rServer=%s\r".
+  virtual void ConnectionInfo(AnsiString& text) const;
+  // "MinPoolSize=%d\rMaxPoolSize=%d\rConnectionLifeTime=%d\rValidate=True|False\r".
+  virtual void PoolInfo(AnsiString& text) const;
+  // Pool sizes, lifetime and Validate equal, user name and server equal ignoring case, the
+  // password equal exactly, the same I/O handler and equal HTTP options.
+  virtual bool Equals(const TCRConnectionParameters* other) const;
+  // Providers add their options; the base fails an assertion naming the id.
+  virtual bool SetProp(TPropId id, const Variant& value);
+  // ConnectionInfo followed by PoolInfo.
+  virtual void AsString(AnsiString& text) const;
+  AnsiString AsString() const;
+
+  THttpOptions& HttpOptions() const { return *httpOptions_; }
+  Integer MinPoolSize = 0;
+  Integer MaxPoolSize = 100;
+  AnsiString Username;
+  AnsiString Server;
+  AnsiString Password;
+  // Milliseconds; 0 is unlimited.
+  Integer ConnectionLifeTime = 0;
+  // Validate every connection taken from the pool.
+  bool Validate = false;
+  // Not owned.
+  TCRIOHandler* IOHandler = nullptr;
+  // Given to every connection the pool creates.
+  TConnectionErrorProc OnError;
+
+ protected:
+  void AssignTo(TPersistent* dest) const override;
+
+ private:
+  std::unique_ptr<THttpOptions> httpOptions_;
+};
+
+class TCRConnectionPool : public TObject, public IMonitoredPool {
+  TERVANE_CLASS(TCRConnectionPool, TObject)
+
+ public:
+  // The manager is not owned and may be null; the parameters are copied.
+  TCRConnectionPool(TCRConnectionPoolManager* manager, const TCRConnectionParameters& parameters);
+  TCRConnectionPool(const TCRConnectionPool&) = delete;
+  TCRConnectionPool& operator=(const TCRConnectionPool&) = delete;
+  ~TCRConnectionPool() override;
+
+  TCRConnectionPoolManager* Manager() const { return manager_; }
+  const TCRConnectionParameters& ConnectionParameters() const { return *parameters_; }
+
+  // A validation pass (the validation thread runs it); empty in the base.
+  virtual void Validate() {}
+  // Destroys every waiting connection; empty in the base.
+  virtual void Clear() {}
+  // Makes every connection, waiting or lent, unusable; empty in the base.
+  virtual void AsyncClear() {}
+  // Lent plus waiting connections; the lent ones in the base.
+  virtual Integer GetTotalConnectionsCount();
+  // Takes back a connection this pool lent: it is kept for the next taker or destroyed.
+  virtual void PutConnection(std::unique_ptr<TCRConnection> connection) = 0;
+  // Lends a connection; "Maximum connections reached in pool" when none can be had in time.
+  virtual std::unique_ptr<TCRConnection> GetConnection() = 0;
+  // A connection of the pool was lost: the others must be validated before they are lent or
+  // taken back again. The base does nothing.
+  virtual void Invalidate() {}
+
+  TObject* MonitorManager() const override;
+  Integer MonitorConnectionCount() const override { return 0; }
+  AnsiString MonitorConnectionParameters() const override { return parameters_->AsString(); }
+
+ protected:
+  // Reports a pool event to the SQL monitor of the manager.
+  void PoolEvent(const char* message, bool withParams, bool withCount);
+  TPoolClock& Clock() const { return *clock_; }
+
+  std::atomic<Integer> takenConnectionsCount_{0};
+
+ private:
+  std::unique_ptr<TCRConnectionParameters> parameters_;
+  TCRConnectionPoolManager* manager_;
+  TPoolClock* clock_;
+  TDASQLMonitorClass monitorClass_;
+};
+
+// The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
+class TCRLocalConnectionPool : public TCRConnectionPool {
+  TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
+
+ public:
+  // How long a taker waits for a connection when MaxPoolSize of them are lent.
+  static constexpr LongWord BusyWaitTimeout = 30000;
+
+  TCRLocalConnectionPool(TCRConnectionPoolManager* manager, const TCRConnectionParameters& parameters);
+  ~TCRLocalConnectionPool() override;
+
+  void Validate() override;
+  void Clear() override;
+  void AsyncClear() override;
+  Integer GetTotalConnectionsCount() override;
+  void PutConnection(std::unique_ptr<TCRConnection> connection) override;
+  std::unique_ptr<TCRConnection> GetConnection() override;
+  void Invalidate() override;
+
+  Integer MonitorConnectionCount() const override;
+  Integer PooledConnectionsCount() const;
+  Integer TakenConnectionsCount() const { return takenConnectionsCount_.load(); }
+
+ protected:
+  // Creates, configures and connects a server connection from the parameters.
+  virtual std::unique_ptr<TCRConnection> CreateNewConnection() = 0;
+
+ private:
+  struct TPooled {
+    std::unique_ptr<TCRConnection> connection;
+    Cardinal version = 0;
+  };
+
+  // Counts one more taken connection unless MaxPoolSize are taken.
+  bool TryTakeSlot();
+  // Gives a taken slot back and wakes a waiting taker.
+  void ReleaseSlot();
+  // The connection at the head of the ring, or none.
+  TPooled TakeHead();
+  // Stores a connection at the tail; false (and the connection left to the caller) when full.
+  bool PutTail(TPooled& pooled);
+  // Asks the server; stamps the connection with the invalidate version whatever the answer.
+  bool CheckConnection(TCRConnection& connection);
+  bool IsLive(const TCRConnection& connection) const;
+  void DestroyConnection(std::unique_ptr<TCRConnection> connection);
+
+  std::vector<TPooled> pooled_;
+  Integer pooledCount_ = 0;
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
+  // The count of returns; the version lock guards the history of its values.
+  std::atomic<Cardinal> version_{0};
+  std::array<Cardinal, 8> history_{};
+  Integer doomedCount_ = 0;
+  // Takers queued on the get lock.
+  std::atomic<Integer> waitingTakers_{0};
+  std::atomic<Integer> invalidateVersion_{0};
+  std::atomic<Integer> clearVersion_{0};
+  TEvent notBusyEvent_{true, true};
+  mutable TCriticalSection pooledLock_;
+  TCriticalSection takenLock_;
+  TCriticalSection versionLock_;
+  TCriticalSection getLock_;
+};
+
+class TCRConnectionPoolManager;
+
+// A class reference to a provider's manager, with its process-wide entry.
+class TCRConnectionPoolManagerClass : public TMetaClass<TCRConnectionPoolManager> {
+ public:
+  using GetConnectionProc = std::unique_ptr<TCRConnection> (*)(const TCRConnectionParameters&,
+                                                               const TDASQLMonitorClass&);
+  TCRConnectionPoolManagerClass() = default;
+
+  template <class Derived>
+  static TCRConnectionPoolManagerClass Of() {
+    return TCRConnectionPoolManagerClass(TMetaClass<TCRConnectionPoolManager>::Of<Derived>(), &Derived::GetConnection);
+  }
+
+  std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,
+                                               const TDASQLMonitorClass& monitorClass) const {
+    return getConnection_(parameters, monitorClass);
+  }
+
+ private:
+  TCRConnectionPoolManagerClass(const TMetaClass<TCRConnectionPoolManager>& base, GetConnectionProc getConnection)
+      : TMetaClass<TCRConnectionPoolManager>(base), getConnection_(getConnection) {}
+
+  GetConnectionProc getConnection_ = nullptr;
+};
+
+// Finds or creates the pool of a parameter set, and owns the pools and the validation thread.
+class TCRConnectionPoolManager : public TObject, public IMonitoredPoolManager {
+  TERVANE_CLASS(TCRConnectionPoolManager, TObject)
+
+ public:
+  // Every 30 seconds the validation thread passes over the pools.
+  static constexpr LongWord ValidatePeriod = 30000;
+
+  // Starts the validation thread. `clock` (not owned) defaults to the platform's.
+  explicit TCRConnectionPoolManager(TPoolClock* clock = nullptr);
+  TCRConnectionPoolManager(const TCRConnectionPoolManager&) = delete;
+  TCRConnectionPoolManager& operator=(const TCRConnectionPoolManager&) = delete;
+  // Stops the validation thread (cooperatively: it only waits on an event), then frees the pools.
+  ~TCRConnectionPoolManager() override;
+
+  // The process-wide entry of a provider's manager; the base fails "Must be overriden".
+  static std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,
+                                                      const TDASQLMonitorClass& monitorClass);
+
+  // Applied to a connection before it goes back to its pool; the base returns it unchanged.
+  virtual std::unique_ptr<TCRConnection> InternalPutConnection(std::unique_ptr<TCRConnection> connection);
+  // Lends from the first pool whose parameters are Equals, creating it when there is none.
+  virtual std::unique_ptr<TCRConnection> InternalGetConnection(const TCRConnectionParameters& parameters);
+
+  // The monitor class the pools created from now on report to.
+  void SetSQLMonitorClass(const TDASQLMonitorClass& monitorClass);
+  TDASQLMonitorClass SQLMonitorClass() const;
+  TPoolClock& Clock() const { return *clock_; }
+  Integer PoolCount() const;
+  // One validation pass over the pools, as the validation thread runs it: each pool validates,
+  // and a pool without connections is freed. False when it stopped for termination.
+  bool ValidatePools(const std::atomic<bool>* terminated = nullptr);
+  // Signalled when the validation thread has finished a pass (for tests).
+  TEvent& PassDone() { return passDone_; }
+
+ protected:
+  // A provider creates its local pool.
+  virtual std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) = 0;
+
+ private:
+  class TValidateThread;
+
+  TPoolClock* clock_;
+  std::vector<std::unique_ptr<TCRConnectionPool>> pools_;
+  mutable TCriticalSection getLock_;
+  mutable TCriticalSection listLock_;
+  TDASQLMonitorClass monitorClass_;
+  TEvent passDone_{false, false};
+  std::unique_ptr<TValidateThread> validateThread_;
+};
+
+}  // namespace tervane

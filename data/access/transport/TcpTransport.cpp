@@ -1,0 +1,176 @@
+#include "data/access/transport/TcpTransport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "platform/Format.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kModule = "CRVioTcp";
+
+// Seconds as milliseconds for the socket calls, without overflow; negative means none.
+Integer SecondsToMs(Integer seconds) {
+  Int64 ms = static_cast<Int64>(std::max(seconds, 0)) * 1000;
+  return static_cast<Integer>(std::min<Int64>(ms, std::numeric_limits<Integer>::max()));
+}
+
+// "Socket error on <what>. WSAGetLastError return 10061($274D)".
+AnsiString SocketErrorText(const char* what, Integer error) {
+  return Format("Socket error on %s. WSAGetLastError return %d($%X)", {what, error, error});
+}
+
+[[noreturn]] void RaiseSocketError(Integer code) {
+  throw SocketException(Format("Socket error %d", {GetSocketLastError()}), code);
+}
+
+}  // namespace
+
+void StartupSocket() {
+  Integer error = StartupSockets();
+  if (error != 0) throw SocketException(Format("WSAStartup failed. Error code %d", {error}), error);
+}
+
+TCRVioTcp::TCRVioTcp(AnsiString host, Integer port) : host_(std::move(host)), port_(port) {}
+
+TCRVioTcp::~TCRVioTcp() = default;
+
+void TCRVioTcp::SetHost(const AnsiString& host) {
+  if (GetConnected()) throw SocketException("Cannot change Host for open socket.", socket_exception::SocketOpen);
+  host_ = host;
+}
+
+void TCRVioTcp::SetPort(Integer port) {
+  if (GetConnected()) throw SocketException("Cannot change Port for open socket.", socket_exception::SocketOpen);
+  port_ = port;
+}
+
+void TCRVioTcp::SetReceiveTimeout(Integer seconds) {
+  if (seconds == receiveTimeout_) return;
+  receiveTimeout_ = seconds;
+  if (GetConnected()) ApplyReceiveTimeout();
+}
+
+void TCRVioTcp::SetSendTimeout(Integer seconds) {
+  if (seconds == sendTimeout_) return;
+  sendTimeout_ = seconds;
+  if (GetConnected()) ApplySendTimeout();
+}
+
+void TCRVioTcp::ApplyReceiveTimeout() {
+  // 0 is applied too: it lifts an earlier limit.
+  if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(receiveTimeout_))))
+    RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+}
+
+void TCRVioTcp::ApplySendTimeout() {
+  if (sendTimeout_ < 1) return;
+  if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
+    RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+}
+
+void TCRVioTcp::SetTimeout(Integer seconds) {
+  SetReceiveTimeout(seconds);
+  connectionTimeout_ = seconds;
+}
+
+void TCRVioTcp::Connect() {
+  Assert(!GetConnected(), kModule, __LINE__);
+  TCRVio::Connect();
+  StartupSocket();
+  if (host_.empty()) host_ = "localhost";
+
+  socket_ = CreateTcpSocket();
+  if (!socket_) RaiseSocketError(socket_exception::NoConnection);
+
+  try {
+    Integer code = ConnectSocket(connectionTimeout_ > 0 ? SecondsToMs(connectionTimeout_) : NoSocketTimeout);
+    if (code != 0) RaiseSocketError(code);
+    // Small protocol messages go out at once; keep-alive notices a dead server while idle. Both
+    // are best effort.
+    SetNoDelay(socket_.Get(), true);
+    SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
+    ApplyReceiveTimeout();
+    ApplySendTimeout();
+  } catch (...) {
+    socket_.Close();
+    throw;
+  }
+}
+
+Integer TCRVioTcp::ConnectSocket(Integer timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto remainingMs = [&]() -> Integer {
+    if (timeoutMs < 0) return NoSocketTimeout;
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return static_cast<Integer>(std::max<long long>(0, timeoutMs - spent));
+  };
+  // A time-out of ours, as opposed to one the system reported before our deadline.
+  auto timedOut = [&](Integer error) {
+    if (error != socket_error::TimedOut || remainingMs() != 0) return false;
+    SetLastError("Connection timed out");
+    SetSocketLastError(socket_error::TimedOut);
+    return true;
+  };
+
+  TIPv4Address address;
+  if (!ParseIPv4(host_, address)) {
+    Integer error = ResolveIPv4(host_, address, timeoutMs);
+    if (error != 0) {
+      if (!timedOut(error)) SetLastError(SocketErrorText("connect", error));
+      return socket_exception::NoConnection;
+    }
+  }
+
+  // A port that does not fit 16 bits would silently connect elsewhere.
+  if (port_ < 0 || port_ > 0xFFFF) {
+    SetSocketLastError(socket_error::AddressNotAvailable);
+    SetLastError(SocketErrorText("connect", socket_error::AddressNotAvailable));
+    return socket_exception::ConnectFailed;
+  }
+
+  Integer error = ConnectIPv4(socket_.Get(), address, static_cast<Word>(port_), remainingMs());
+  if (error == 0 || error == socket_error::WouldBlock) return 0;
+  if (timedOut(error)) return socket_exception::NoConnection;
+  SetLastError(SocketErrorText("connect", error));
+  return socket_exception::ConnectFailed;
+}
+
+void TCRVioTcp::Close() { socket_.ShutdownAndClose(); }
+
+Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
+  ClearLastError();
+  Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
+  if (received >= 0) return received;
+  SetLastError(SocketErrorText("read", GetSocketLastError()));
+  return 0;
+}
+
+Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
+  ClearLastError();
+  Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
+  if (sent >= 0) return sent;
+  SetLastError(SocketErrorText("write", GetSocketLastError()));
+  return 0;
+}
+
+Integer TCRVioTcp::Write(const void* buffer, Integer offset, Integer count) {
+  if (!GetConnected()) return 0;
+  return TCRVio::Write(buffer, offset, count);
+}
+
+bool TCRVioTcp::WaitForData(Integer timeout) {
+  ClearLastError();
+  Integer ready = WaitReadable(socket_.Get(), timeout < 0 ? NoSocketTimeout : SecondsToMs(timeout));
+  if (ready < 0) {
+    SetLastError(SocketErrorText("select", GetSocketLastError()));
+    throw SocketException("", socket_exception::SelectFailed);
+  }
+  return ready == 1;
+}
+
+}  // namespace tervane

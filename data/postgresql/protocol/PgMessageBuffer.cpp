@@ -1,0 +1,286 @@
+#include "data/postgresql/protocol/PgMessageBuffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "data/memory/utilities/Encoding.h"
+#include "data/postgresql/protocol/PgErrors.h"
+#include "platform/Exceptions.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kModule = "PgMessageBuffer";
+
+[[noreturn]] void RaiseTransportError(const TCRVio* vio) {
+  throw EPgError(PgErrorSeverity::Fatal, vio ? vio->LastError() : AnsiString("Not connected"));
+}
+
+// A receive that gets nothing without an error text: the server has closed its end.
+[[noreturn]] void RaiseReceiveError(const TCRVio* vio) {
+  if (vio && vio->LastError().empty()) throw EPgError(PgErrorSeverity::Fatal, "The server closed the connection");
+  RaiseTransportError(vio);
+}
+
+}  // namespace
+
+TPgSQLNet::TPgSQLNet() : readBuffer_(ReadBufferSize), writeBuffer_(WriteBufferCapacity) {}
+
+TPgSQLNet::~TPgSQLNet() {
+  try {
+    SetVio(nullptr);
+  } catch (...) {
+    // A transport that fails to close is gone all the same.
+  }
+}
+
+void TPgSQLNet::SetVio(std::unique_ptr<TCRVio> vio) {
+  if (vio_) vio_->Close();
+  vio_ = std::move(vio);
+  // Bytes received from the old transport belong to its connection.
+  readCount_ = 0;
+  readPosition_ = 0;
+  limit_ = NoLimit;
+}
+
+bool TPgSQLNet::Flush() {
+  Integer length = writeBuffer_.Length();
+  if (length == 0) return false;
+  if (!vio_) RaiseTransportError(nullptr);
+  Integer sent = vio_->Write(writeBuffer_.GetBuffer().Data(), 0, length);
+  if (sent < length) RaiseTransportError(vio_.get());
+  ClearWriteBuffer();
+  return true;
+}
+
+void TPgSQLNet::ClearWriteBuffer() {
+  writeBuffer_.SetLength(0);
+  writeBuffer_.SetPosition(0);
+  messageStarts_.clear();
+}
+
+// Writing
+
+void TPgSQLNet::WriteBigEndian(UInt64 value, Integer size) {
+  Byte bytes[8];
+  for (Integer i = size - 1; i >= 0; --i) {
+    bytes[i] = static_cast<Byte>(value);
+    value >>= 8;
+  }
+  writeBuffer_.Write(bytes, 0, size);
+}
+
+void TPgSQLNet::WriteByte(Byte value) { writeBuffer_.WriteByte(value); }
+void TPgSQLNet::WriteWord(Word value) { WriteBigEndian(value, 2); }
+void TPgSQLNet::WriteInt32(Integer value) { WriteBigEndian(static_cast<LongWord>(value), 4); }
+void TPgSQLNet::WriteSingle(float value) { WriteBigEndian(std::bit_cast<LongWord>(value), 4); }
+void TPgSQLNet::WriteInt64(Int64 value) { WriteBigEndian(static_cast<UInt64>(value), 8); }
+void TPgSQLNet::WriteDouble(double value) { WriteBigEndian(std::bit_cast<UInt64>(value), 8); }
+
+void TPgSQLNet::WriteBytes(const void* buffer, Integer offset, Integer count) {
+  if (count > 0) writeBuffer_.Write(buffer, offset, count);
+}
+
+void TPgSQLNet::WriteString(std::string_view value) {
+  if (!value.empty()) writeBuffer_.Write(value.data(), 0, static_cast<Integer>(value.size()));
+  WriteByte(0);
+}
+
+void TPgSQLNet::WriteFixedString(std::string_view value, Integer width) {
+  if (width <= 0) return;
+  Integer kept = std::min(static_cast<Integer>(value.size()), width - 1);
+  if (kept > 0) writeBuffer_.Write(value.data(), 0, kept);
+  for (Integer i = kept; i < width; ++i) WriteByte(0);
+}
+
+void TPgSQLNet::WriteInt32At(Integer value, Integer position) {
+  Integer saved = writeBuffer_.Position();
+  try {
+    writeBuffer_.SetPosition(position);
+    WriteInt32(value);
+  } catch (...) {
+    writeBuffer_.SetPosition(saved);
+    throw;
+  }
+  writeBuffer_.SetPosition(saved);
+}
+
+void TPgSQLNet::BeginMessage() {
+  messageStarts_.push_back(writeBuffer_.Position());
+  WriteInt32(0);
+}
+
+void TPgSQLNet::EndMessage(bool includeSelf) {
+  if (messageStarts_.empty()) throw EAssertionFailed("EndMessage without BeginMessage", kModule, __LINE__);
+  Integer start = messageStarts_.back();
+  messageStarts_.pop_back();
+  Integer length = writeBuffer_.Position() - start;
+  WriteInt32At(includeSelf ? length : length - 4, start);
+}
+
+// Reading
+
+void TPgSQLNet::SetReadLimit(Integer count) {
+  if (count < 0) throw EPgError(PgErrorSeverity::Fatal, "Invalid server message length");
+  limit_ = count;
+}
+
+void TPgSQLNet::RaiseLimitCrossed() {
+  // The message said it was shorter than what it holds: the stream can no longer be trusted.
+  limit_ = NoLimit;
+  throw EPgError(PgErrorSeverity::Fatal, "Server message is shorter than its content");
+}
+
+void TPgSQLNet::Consume(Integer count) {
+  if (limit_ == NoLimit) return;
+  if (count > limit_) RaiseLimitCrossed();
+  limit_ -= count;
+}
+
+void TPgSQLNet::FillReadBuffer() {
+  readPosition_ = 0;
+  readCount_ = 0;
+  if (!vio_) RaiseTransportError(nullptr);
+  Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
+  if (received <= 0) RaiseReceiveError(vio_.get());
+  readCount_ = std::min(received, ReadBufferSize);
+}
+
+void TPgSQLNet::CheckReadBuffer() {
+  if (readPosition_ >= readCount_) FillReadBuffer();
+}
+
+const Byte* TPgSQLNet::Contiguous(Integer count) {
+  if (readCount_ - readPosition_ < count) return nullptr;
+  Consume(count);
+  const Byte* bytes = readBuffer_.data() + readPosition_;
+  readPosition_ += count;
+  return bytes;
+}
+
+void TPgSQLNet::ReadInto(Byte* target, Integer count) {
+  if (count <= 0) return;
+  Consume(count);
+  while (count > 0) {
+    CheckReadBuffer();
+    Integer n = std::min(count, readCount_ - readPosition_);
+    if (target) {
+      std::memcpy(target, readBuffer_.data() + readPosition_, static_cast<std::size_t>(n));
+      target += n;
+    }
+    readPosition_ += n;
+    count -= n;
+  }
+}
+
+UInt64 TPgSQLNet::ReadBigEndian(Integer size) {
+  Byte scratch[8];
+  const Byte* bytes = Contiguous(size);
+  if (!bytes) {
+    ReadInto(scratch, size);
+    bytes = scratch;
+  }
+  UInt64 value = 0;
+  for (Integer i = 0; i < size; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+Byte TPgSQLNet::ReadByte() {
+  // Charged before receiving: a message that has no byte left fails at once instead of waiting
+  // for one the server may never send.
+  Consume(1);
+  CheckReadBuffer();
+  return readBuffer_[static_cast<std::size_t>(readPosition_++)];
+}
+
+Word TPgSQLNet::ReadWord() { return static_cast<Word>(ReadBigEndian(2)); }
+Integer TPgSQLNet::ReadInt32() { return static_cast<Integer>(static_cast<LongWord>(ReadBigEndian(4))); }
+Int64 TPgSQLNet::ReadInt64() { return static_cast<Int64>(ReadBigEndian(8)); }
+double TPgSQLNet::ReadDouble() { return std::bit_cast<double>(ReadBigEndian(8)); }
+float TPgSQLNet::ReadSingle() { return std::bit_cast<float>(static_cast<LongWord>(ReadBigEndian(4))); }
+
+void TPgSQLNet::ReadBytes(void* buffer, Integer offset, Integer count) {
+  if (count <= 0) return;
+  ReadInto(static_cast<Byte*>(buffer) + offset, count);
+}
+
+void TPgSQLNet::SkipBytes(Integer count) { ReadInto(nullptr, count); }
+
+AnsiString TPgSQLNet::ReadString() {
+  // Bounded by the message when one is being read, else by MaxUnframedString.
+  AnsiString result;
+  for (;;) {
+    // The terminator needs a byte of the message, checked before receiving.
+    if (limit_ != NoLimit && limit_ <= 0) RaiseLimitCrossed();
+    CheckReadBuffer();
+    const Byte* start = readBuffer_.data() + readPosition_;
+    Integer available = readCount_ - readPosition_;
+    const void* zero = std::memchr(start, 0, static_cast<std::size_t>(available));
+    Integer taken = zero ? static_cast<Integer>(static_cast<const Byte*>(zero) - start) : available;
+    Integer charged = zero ? taken + 1 : taken;
+    if (limit_ != NoLimit && charged > limit_) RaiseLimitCrossed();
+    if (limit_ == NoLimit && static_cast<Integer>(result.size()) + taken > MaxUnframedString)
+      throw EPgError(PgErrorSeverity::Fatal, "Server string is too long");
+    Consume(charged);
+    result.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(taken));
+    readPosition_ += charged;
+    if (zero) return result;
+  }
+}
+
+AnsiString TPgSQLNet::ReadString(Integer maxLen) {
+  if (maxLen < 0) return ReadString();
+  AnsiString result;
+  if (maxLen == 0) return result;
+  if (const Byte* bytes = Contiguous(maxLen)) {
+    result.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(maxLen));
+  } else {
+    Consume(maxLen);
+    // Grows with what arrives: a length that lies costs no more memory than the bytes received.
+    Integer left = maxLen;
+    while (left > 0) {
+      CheckReadBuffer();
+      Integer n = std::min(left, readCount_ - readPosition_);
+      result.append(reinterpret_cast<const char*>(readBuffer_.data() + readPosition_), static_cast<std::size_t>(n));
+      readPosition_ += n;
+      left -= n;
+    }
+  }
+  // A zero byte ends the text; the bytes after it are consumed all the same, so the stream stays
+  // on the next value.
+  std::size_t zero = result.find('\0');
+  if (zero != AnsiString::npos) result.resize(zero);
+  return result;
+}
+
+Integer TPgSQLNet::ReadStringToBuffer(void* buffer, Integer maxLen, bool addTerminator) {
+  Integer kept = 0;
+  if (maxLen > 0) {
+    auto* bytes = static_cast<Byte*>(buffer);
+    ReadInto(bytes, maxLen);
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(maxLen));
+    kept = zero ? static_cast<Integer>(static_cast<const Byte*>(zero) - bytes) : maxLen;
+  }
+  if (addTerminator) static_cast<Byte*>(buffer)[kept] = 0;
+  return kept;
+}
+
+WideString TPgSQLNet::ReadWideString(Integer maxLen) {
+  AnsiString bytes = ReadString(maxLen);
+  if (bytes.empty()) return {};
+  return Encoding::UTF8().GetWideString(TBytes::FromString(bytes));
+}
+
+Integer TPgSQLNet::ReadWideStringToBuffer(void* buffer, Integer maxLen, bool addTerminator) {
+  // A UTF-8 text never has more UTF-16 characters than bytes, so a buffer sized for maxLen
+  // characters always holds it.
+  WideString text = ReadWideString(maxLen);
+  std::size_t bytes = text.size() * sizeof(char16_t);
+  if (bytes) std::memcpy(buffer, text.data(), bytes);
+  if (addTerminator) std::memset(static_cast<Byte*>(buffer) + bytes, 0, sizeof(char16_t));
+  return static_cast<Integer>(bytes);
+}
+
+}  // namespace tervane

@@ -1,0 +1,130 @@
+#pragma once
+// TPgSQLNet: the byte layer under the PostgreSQL protocol. It owns the connection's transport,
+// gathers what is written until Flush and reads through a 64 KB receive buffer, with the wire's
+// primitive types: big-endian integers and IEEE numbers, zero-terminated, counted and fixed-width
+// strings, and length-prefixed messages.
+//
+// Everything read comes from the server and is checked: a read limit (the rest of the message
+// being read) bounds every read, so a length that lies is an EPgError FATAL instead of a read
+// into the following messages, and no read allocates more than the bytes that have arrived.
+
+#include <memory>
+#include <vector>
+
+#include "data/access/transport/ByteTransport.h"
+#include "data/memory/utilities/MemoryStream.h"
+#include "platform/ClassInfo.h"
+#include "platform/Types.h"
+
+namespace tervane {
+
+class TPgSQLNet : public TObject {
+  TERVANE_CLASS(TPgSQLNet, TObject)
+
+ public:
+  static constexpr Integer ReadBufferSize = 65536;
+  static constexpr Integer WriteBufferCapacity = 8192;
+  // Longest zero-terminated string read outside a framed message.
+  static constexpr Integer MaxUnframedString = 65536;
+
+  TPgSQLNet();
+  TPgSQLNet(const TPgSQLNet&) = delete;
+  TPgSQLNet& operator=(const TPgSQLNet&) = delete;
+  // Closes and frees the transport.
+  ~TPgSQLNet() override;
+
+  // Closes and frees the current transport, then holds `vio` (which may be null).
+  void SetVio(std::unique_ptr<TCRVio> vio);
+  TCRVio* GetVio() const { return vio_.get(); }
+
+  // Sends the write buffer with one transport write and empties it; false, sending nothing, when
+  // it is empty. A short write raises EPgError FATAL with the transport's text and keeps the bytes.
+  bool Flush();
+  void ClearWriteBuffer();
+  Integer GetWriteBufferSize() const { return writeBuffer_.Length(); }
+  // What has been received and not consumed yet (0 or less: the next read receives).
+  Integer GetReadAvailable() const { return readCount_ - readPosition_; }
+
+  // Writing: appends at the write position.
+  void WriteByte(Byte value);
+  void WriteChar(char value) { WriteByte(static_cast<Byte>(value)); }
+  void WriteWord(Word value);
+  void WriteInt16(SmallInt value) { WriteWord(static_cast<Word>(value)); }
+  void WriteInt32(Integer value);
+  void WriteSingle(float value);
+  void WriteInt64(Int64 value);
+  void WriteDouble(double value);
+  void WriteBytes(const void* buffer, Integer offset, Integer count);
+  // The bytes, then a zero byte.
+  void WriteString(std::string_view value);
+  // Exactly `width` bytes: the value cut to width - 1, a zero byte, zero bytes up to width.
+  void WriteFixedString(std::string_view value, Integer width);
+  // Overwrites 4 bytes at an earlier position; the write position is kept, also on failure.
+  void WriteInt32At(Integer value, Integer position);
+
+  // Length framing: BeginMessage writes a placeholder int32 and remembers where; EndMessage patches
+  // it with the bytes written since, counting the 4 length bytes when includeSelf is true (a
+  // message) and not when false (one parameter value or COPY field). Pairs nest.
+  void BeginMessage();
+  void EndMessage(bool includeSelf);
+
+  // Reading: every read consumes from the receive buffer, receiving when it is drained.
+  Byte ReadByte();
+  char ReadChar() { return static_cast<char>(ReadByte()); }
+  Word ReadWord();
+  SmallInt ReadInt16() { return static_cast<SmallInt>(ReadWord()); }
+  Integer ReadInt32();
+  Int64 ReadInt64();
+  double ReadDouble();
+  float ReadSingle();
+  // Exactly `count` bytes into buffer + offset (nothing for 0 or less).
+  void ReadBytes(void* buffer, Integer offset, Integer count);
+  // Consumes `count` bytes without keeping them.
+  void SkipBytes(Integer count);
+  // A zero-terminated string; the terminator is consumed and not kept.
+  AnsiString ReadString();
+  // A counted string: consumes exactly maxLen bytes (none for 0 or less) and keeps those before the
+  // first zero byte, if any. A negative maxLen reads a zero-terminated string.
+  AnsiString ReadString(Integer maxLen);
+  // As ReadString(maxLen), into `buffer`, which has room for maxLen bytes and, with addTerminator,
+  // one more for a zero byte. Answers the bytes kept.
+  Integer ReadStringToBuffer(void* buffer, Integer maxLen, bool addTerminator);
+  // As ReadString(maxLen), decoded from UTF-8.
+  WideString ReadWideString(Integer maxLen);
+  // As ReadWideString, into a buffer of UTF-16 characters (room for the characters and, with
+  // addTerminator, a zero character). Answers the byte count (2 per character).
+  Integer ReadWideStringToBuffer(void* buffer, Integer maxLen, bool addTerminator);
+
+  // The read limit: while set, reads may consume at most this many more bytes; one that would
+  // cross it raises EPgError FATAL. The protocol sets it to a message's body length.
+  void SetReadLimit(Integer count);
+  void ClearReadLimit() { limit_ = NoLimit; }
+  bool HasReadLimit() const { return limit_ != NoLimit; }
+  // The bytes the limit still allows (only meaningful while one is set).
+  Integer ReadLimitRemaining() const { return limit_; }
+
+ private:
+  static constexpr Integer NoLimit = -1;
+
+  // Makes at least one unread byte available, receiving once when the buffer is drained.
+  void CheckReadBuffer();
+  void FillReadBuffer();
+  // Charges `count` bytes against the read limit.
+  void Consume(Integer count);
+  // The next `count` bytes when they are all in the buffer (and charged), else null.
+  const Byte* Contiguous(Integer count);
+  void ReadInto(Byte* target, Integer count);
+  UInt64 ReadBigEndian(Integer size);
+  void WriteBigEndian(UInt64 value, Integer size);
+  [[noreturn]] void RaiseLimitCrossed();
+
+  std::unique_ptr<TCRVio> vio_;
+  std::vector<Byte> readBuffer_;
+  Integer readCount_ = 0;
+  Integer readPosition_ = 0;
+  MemoryStream writeBuffer_;
+  std::vector<Integer> messageStarts_;
+  Integer limit_ = NoLimit;
+};
+
+}  // namespace tervane

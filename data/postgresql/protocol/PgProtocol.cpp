@@ -1,0 +1,734 @@
+#include "data/postgresql/protocol/PgProtocol.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "data/access/transport/TcpTransport.h"
+#include "data/postgresql/protocol/PgTlsTransport.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+#include "platform/StrUtils.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kModule = "PgProtocol";
+
+AnsiString Slashed(AnsiString fileName) {
+  std::replace(fileName.begin(), fileName.end(), '\\', '/');
+  return fileName;
+}
+
+Integer NumberOrZero(std::string_view text) {
+  Integer value = 0;
+  return TryStrToInt(text, value) ? value : 0;
+}
+
+// A message type for an error text: the character when it is printable, else its code, so no
+// control byte ends up in a text meant for people.
+AnsiString MessageTypeText(char type) {
+  auto code = static_cast<Byte>(type);
+  if (code > 0x20 && code < 0x7F) return AnsiString(1, type);
+  return "0x" + IntToHex(code, 2);
+}
+
+}  // namespace
+
+TPgSQLStatement::~TPgSQLStatement() {
+  if (readBy_) readBy_->ForgetStatement(*this);
+}
+
+TPgSQLProtocol::TPgSQLProtocol() : net_(std::make_unique<TPgSQLNet>()) {}
+
+TPgSQLProtocol::~TPgSQLProtocol() { SetCurrent(nullptr); }
+
+void TPgSQLProtocol::SetSSLOptions(TSSLMode sslMode, TCRIOHandler* ioHandler, const AnsiString& caCert,
+                                   const AnsiString& cert, const AnsiString& key, const AnsiString& cipherList) {
+  sslMode_ = sslMode;
+  ioHandler_ = ioHandler;
+  sslCACert_ = Slashed(caCert);
+  sslCert_ = Slashed(cert);
+  sslKey_ = Slashed(key);
+  sslCipherList_ = cipherList;
+}
+
+// Connection
+
+std::unique_ptr<TCRVio> TPgSQLProtocol::CreateVio() {
+  std::unique_ptr<TCRVio> vio;
+  if (ioHandler_ && (ioHandler_->GetHandlerType() != "ssl" || sslMode_ != TSSLMode::smDisable))
+    vio = std::make_unique<TCRVioHandler>(host_, port_, ioHandler_, sslKey_, sslCert_, sslCACert_);
+  else if (sslMode_ != TSSLMode::smDisable)
+    vio = std::make_unique<TCRVioTcpSSL>(host_, port_, sslKey_, sslCert_, sslCACert_, AnsiString(), sslCipherList_);
+  else
+    vio = std::make_unique<TCRVioTcp>(host_, port_);
+  try {
+    vio->SetTimeout(connectionTimeout_);
+    vio->Connect();
+  } catch (const SocketException& e) {
+    AnsiString text = vio->LastError().empty() ? e.Message() : vio->LastError();
+    RaiseFatal(std::move(text));
+  }
+  return vio;
+}
+
+void TPgSQLProtocol::RequestSSL(TPgSQLNet& net) {
+  net.WriteInt32(8);
+  net.WriteInt32(SSLRequestCode);
+  net.Flush();
+  char answer = net.ReadChar();
+  if (answer != 'S') {
+    if (sslMode_ == TSSLMode::smRequire) RaiseFatal("SSL connection is not allowed");
+    return;
+  }
+  // Bytes that came with the answer were not encrypted: someone between us and the server put
+  // them there.
+  if (net.GetReadAvailable() > 0) RaiseFatal("Received unencrypted data after SSL response");
+  TCRVio* vio = net.GetVio();
+  if (auto* handler = dynamic_cast<TCRVioHandler*>(vio))
+    handler->SetIsSecure(true);
+  else if (auto* tls = dynamic_cast<TCRVioTcpSSL*>(vio))
+    tls->StartTLS(true);
+  else
+    throw EAssertionFailed("No TLS transport", kModule, __LINE__);
+}
+
+void TPgSQLProtocol::OpenConnection(const AnsiString& database, const AnsiString& user,
+                                    const AnsiString& applicationName, bool forceTls) {
+  net_->ClearWriteBuffer();
+  net_->SetVio(CreateVio());
+  if (forceTls || sslMode_ == TSSLMode::smRequire || sslMode_ == TSSLMode::smPrefer) RequestSSL(*net_);
+  SendStartup(database, user, applicationName);
+}
+
+void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer connectionTimeout,
+                             const AnsiString& database, const AnsiString& user, const AnsiString& password,
+                             const AnsiString& applicationName) {
+  host_ = host;
+  port_ = port;
+  connectionTimeout_ = connectionTimeout;
+  bool forceTls = false;
+  AnsiString application = applicationName;
+  SetCurrent(nullptr);
+  // Function identifiers are looked up again on the new connection.
+  largeObjectsAPI_.reset();
+  for (;;) {
+    // A new connection starts in step, whatever became of the last one.
+    broken_ = false;
+    pendingError_.reset();
+    pendingNotices_.reset();
+    OpenConnection(database, user, application, forceTls);
+    try {
+      Authenticate(user, password);
+    } catch (const EPgError& e) {
+      if (forceTls || sslMode_ != TSSLMode::smAllow || !e.IsFatal()) throw;
+      forceTls = true;
+      continue;
+    } catch (const Exception&) {
+      if (forceTls || sslMode_ != TSSLMode::smAllow) throw;
+      forceTls = true;
+      continue;
+    }
+    try {
+      ProcessMessages('K');
+    } catch (const EPgError& e) {
+      // A server that does not know application_name refuses it with 42704: start again without.
+      if (e.IsFatal() && e.SqlState() == "42704" && !application.empty()) {
+        application.clear();
+        continue;
+      }
+      if (e.IsFatal()) throw;
+    }
+    break;
+  }
+  ProcessMessages('N', true);
+  ReadServerVersion();
+}
+
+void TPgSQLProtocol::Authenticate(const AnsiString& user, const AnsiString& password) {
+  SetState(PgProtocolState::psAuthenticating);
+  for (;;) {
+    char type = ReadMessageType();
+    if (type == 'E') ReadError(true)->Raise();
+    if (type != 'R') RaiseFatal("Unexpected server response");
+    ReadMessageLength();
+    Integer request = net_->ReadInt32();
+    switch (request) {
+      case 0:
+        SetState(PgProtocolState::psAuthenticated);
+        return;
+      case 3:
+        SendClearPassword(password);
+        break;
+      case 4:
+        SendCryptPassword(password);
+        break;
+      case 5:
+        SendMD5Password(user, password);
+        break;
+      default:
+        RaiseFatal("Unknown auth method");
+    }
+  }
+}
+
+void TPgSQLProtocol::Terminate() {
+  if (net_->GetVio()) {
+    net_->ClearWriteBuffer();
+    StartMessage('X');
+    FinishMessage();
+    try {
+      net_->Flush();
+    } catch (const EPgError&) {
+      // The server may have gone already; the connection ends either way.
+    }
+  }
+  net_->SetVio(nullptr);
+  SetState(PgProtocolState::psNone);
+}
+
+void TPgSQLProtocol::CancelRequest() {
+  TPgSQLNet net;
+  net.SetVio(CreateVio());
+  // A server that accepts TLS expects the cancel packet inside it.
+  if (sslMode_ == TSSLMode::smRequire || sslMode_ == TSSLMode::smPrefer) RequestSSL(net);
+  net.WriteInt32(16);
+  net.WriteInt32(CancelRequestCode);
+  net.WriteInt32(processId_);
+  net.WriteInt32(secretKey_);
+  net.Flush();
+}
+
+void TPgSQLProtocol::ReadServerVersion() {
+  TPgSQLResultSet result(*this);
+  result.Open("SELECT VERSION()");
+  if (result.RecordsCount() != 1 || result.FieldsCount() < 1)
+    throw EAssertionFailed("Unable to get server version", kModule, __LINE__);
+  serverVersionFull_ = result.GetValue(0, 0);
+  // The second word: "PostgreSQL 15.4 on ..." or "PostgreSQL 15.4, compiled by ...".
+  serverVersion_.clear();
+  std::size_t first = serverVersionFull_.find_first_of(" ,");
+  if (first != AnsiString::npos) {
+    std::size_t second = serverVersionFull_.find_first_of(" ,", first + 1);
+    if (second != AnsiString::npos) serverVersion_ = serverVersionFull_.substr(first + 1, second - first - 1);
+  }
+  majorVersion_ = 0;
+  minorVersion_ = 0;
+  std::string_view version = serverVersion_;
+  std::size_t dot = version.find('.');
+  majorVersion_ = NumberOrZero(version.substr(0, dot));
+  if (dot != std::string_view::npos) {
+    std::size_t dot2 = version.find('.', dot + 1);
+    if (dot2 != std::string_view::npos) minorVersion_ = NumberOrZero(version.substr(dot + 1, dot2 - dot - 1));
+  }
+}
+
+AnsiString TPgSQLProtocol::GetParameterStatus(const AnsiString& name) const {
+  for (const auto& [key, value] : parameterStatus_)
+    if (key == name) return value;
+  return {};
+}
+
+// Framing and the message loop
+
+void TPgSQLProtocol::StartMessage(char type) { net_->WriteChar(type); }
+
+bool TPgSQLProtocol::FlushMessages() {
+  try {
+    return net_->Flush();
+  } catch (const EPgError& e) {
+    // Part of a request may have gone out.
+    NoteFailure(e);
+    throw;
+  }
+}
+
+void TPgSQLProtocol::EndMessageRead() {
+  if (!net_->HasReadLimit()) return;
+  Integer left = net_->ReadLimitRemaining();
+  net_->ClearReadLimit();
+  if (left != 0) RaiseFatal("Server message is longer than its content");
+}
+
+char TPgSQLProtocol::ReadMessageType() {
+  EndMessageRead();
+  return net_->ReadChar();
+}
+
+void TPgSQLProtocol::SetState(PgProtocolState state, TPgSQLStatement* statement) {
+  state_ = state;
+  switch (state) {
+    case PgProtocolState::psReady:
+      SetCurrent(nullptr);
+      break;
+    case PgProtocolState::psPreparing:
+    case PgProtocolState::psExecuting:
+      SetCurrent(statement);
+      break;
+    case PgProtocolState::psFetching:
+      if (current_) current_->Eof = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TPgSQLProtocol::SetCurrent(TPgSQLStatement* statement) {
+  if (current_ == statement) return;
+  if (current_) current_->readBy_ = nullptr;
+  if (statement && statement->readBy_) statement->readBy_->ForgetStatement(*statement);
+  current_ = statement;
+  if (current_) current_->readBy_ = this;
+}
+
+void TPgSQLProtocol::ForgetStatement(const TPgSQLStatement& statement) {
+  if (current_ == &statement) SetCurrent(nullptr);
+}
+
+void TPgSQLProtocol::NoteFailure(const EPgError& error) {
+  if (error.IsFatal()) broken_ = true;
+}
+
+void TPgSQLProtocol::RaiseBroken(AnsiString message) {
+  broken_ = true;
+  RaiseFatal(std::move(message));
+}
+
+void TPgSQLProtocol::BeginExchange() {
+  if (broken_) RaiseFatal(UnusableMessage);
+  switch (state_) {
+    case PgProtocolState::psReady:
+      return;
+    case PgProtocolState::psNone:
+    case PgProtocolState::psAuthenticating:
+    case PgProtocolState::psAuthenticated:
+      RaiseFatal("Not connected");
+    case PgProtocolState::psCopyIn:
+      // The server takes nothing but copy data until EndCopy.
+      throw EAssertionFailed("COPY in progress", kModule, __LINE__);
+    default:
+      DiscardAnswer();
+  }
+}
+
+void TPgSQLProtocol::DiscardAnswer() {
+  // The statement that waited for these rows gets none of them; the rest of the answer must not
+  // write into it either.
+  if (current_) current_->Eof = true;
+  SetCurrent(nullptr);
+  while (state_ != PgProtocolState::psReady) {
+    if (state_ == PgProtocolState::psCopyIn) RaiseBroken("Unexpected server response : G");
+    if (state_ == PgProtocolState::psFetching || state_ == PgProtocolState::psFunctionResult) {
+      try {
+        SkipMessageBody();
+      } catch (const EPgError& e) {
+        NoteFailure(e);
+        throw;
+      }
+      state_ = PgProtocolState::psExecuting;
+    }
+    try {
+      ProcessMessages();
+    } catch (const EPgError& e) {
+      // The error of an answer nobody waits for any more is not this request's.
+      if (e.IsFatal()) throw;
+    }
+  }
+}
+
+void TPgSQLProtocol::ReadAnswer(bool rowsExpected) {
+  for (;;) {
+    ProcessMessages();
+    switch (lastMessageType_) {
+      case 'Z':
+        return;
+      case 'D':
+      case 'G':
+        if (rowsExpected) return;
+        [[fallthrough]];
+      case 'V':
+        // Its body is still unread: the stream is no longer in step.
+        RaiseBroken(AnsiString("Unexpected server response : ") + lastMessageType_);
+      default:
+        break;
+    }
+  }
+}
+
+void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) {
+  if (pendingError_ || pendingNotices_) throw EAssertionFailed("Pending error in the message loop", kModule, __LINE__);
+  if (wait)
+    BeginExchange();
+  else if (broken_)
+    RaiseFatal(UnusableMessage);
+  try {
+    for (;;) {
+      if (wait) {
+        // The flag is read before every message, so a wake-up that arrives together with other
+        // messages is never missed.
+        if (stopWaiting_.exchange(false)) {
+          wait = false;
+        } else if (net_->GetReadAvailable() <= 0) {
+          if (!net_->GetVio()) RaiseFatal("Not connected");
+          net_->GetVio()->WaitForData(-1);
+          if (stopWaiting_.exchange(false)) wait = false;
+        }
+      }
+      char type = ReadMessageType();
+      lastMessageType_ = type;
+      bool goOn = ProcessMessage(type);
+      if (pendingError_ && pendingError_->IsFatal()) break;
+      if (asyncOnly_ && net_->GetReadAvailable() <= 0) break;
+      if (wait) continue;
+      if (!goOn) break;
+      if (whileType ? type != untilType : type == untilType) break;
+    }
+  } catch (const EPgError& e) {
+    NoteFailure(e);
+    pendingError_.reset();
+    pendingNotices_.reset();
+    throw;
+  } catch (...) {
+    pendingError_.reset();
+    pendingNotices_.reset();
+    throw;
+  }
+  // A server's FATAL ends its session.
+  if (pendingError_) NoteFailure(*pendingError_);
+  if (pendingNotices_) {
+    std::unique_ptr<TPgErrors> notices = std::move(pendingNotices_);
+    if (onNotice_) {
+      try {
+        onNotice_(*notices);
+      } catch (...) {
+        pendingError_.reset();
+        throw;
+      }
+    }
+  }
+  if (pendingError_) {
+    std::unique_ptr<EPgError> error = std::move(pendingError_);
+    error->Raise();
+  }
+}
+
+void TPgSQLProtocol::StopWaiting() {
+  stopWaiting_ = true;
+  try {
+    Sync(false);
+  } catch (...) {
+    // The waiting loop sees the flag with the next message, or its transport's failure.
+  }
+}
+
+bool TPgSQLProtocol::ReadAsyncMessages(Integer timeout) {
+  BeginExchange();
+  if (net_->GetReadAvailable() <= 0) {
+    if (!net_->GetVio()) RaiseFatal("Not connected");
+    if (!net_->GetVio()->WaitForData(timeout)) return false;
+  }
+  asyncOnly_ = true;
+  try {
+    ProcessMessages();
+  } catch (...) {
+    asyncOnly_ = false;
+    throw;
+  }
+  asyncOnly_ = false;
+  return true;
+}
+
+bool TPgSQLProtocol::ProcessMessage(char type) {
+  switch (type) {
+    case 'A':
+      ReadMessageLength();
+      ReadNotification();
+      return true;
+    case 'C':
+      ReadMessageLength();
+      ReadCommandComplete();
+      return true;
+    case 'D':
+      // The row is read by FetchRows.
+      SetState(PgProtocolState::psFetching);
+      return false;
+    case 'E': {
+      pendingError_ = ReadError(true);
+      return !pendingError_->IsFatal();
+    }
+    case 'G':
+      SetState(PgProtocolState::psCopyIn);
+      return false;
+    case 'I':
+      ReadMessageLength();
+      if (!pendingError_) pendingError_ = std::make_unique<EPgError>(PgErrorSeverity::Error, "No SQL statement provided");
+      return true;
+    case 'K':
+      ReadMessageLength();
+      processId_ = net_->ReadInt32();
+      secretKey_ = net_->ReadInt32();
+      return true;
+    case 'N': {
+      std::unique_ptr<EPgError> notice = ReadError(false);
+      if (!pendingNotices_) pendingNotices_ = std::make_unique<TPgErrors>();
+      // The first ones are kept; a flood of notices in one answer must not hold memory without end.
+      if (pendingNotices_->Count() < MaxPendingNotices) pendingNotices_->Add(std::move(notice));
+      return true;
+    }
+    case 'S': {
+      ReadMessageLength();
+      AnsiString name = net_->ReadString();
+      AnsiString value = net_->ReadString();
+      auto it = std::find_if(parameterStatus_.begin(), parameterStatus_.end(),
+                             [&](const auto& entry) { return entry.first == name; });
+      if (value.empty()) {
+        if (it != parameterStatus_.end()) parameterStatus_.erase(it);
+      } else if (it != parameterStatus_.end()) {
+        it->second = value;
+      } else {
+        parameterStatus_.emplace_back(name, value);
+      }
+      return true;
+    }
+    case 'T': {
+      ReadMessageLength();
+      nextResultStarted_ = state_ == PgProtocolState::psFetching;
+      ReadRowDescription();
+      return !current_ || current_->Simple;
+    }
+    case 'V':
+      SetState(PgProtocolState::psFunctionResult);
+      return false;
+    case 'Z':
+      SetState(PgProtocolState::psReady);
+      return false;
+    case 'n':
+      ReadMessageLength();
+      return false;
+    case 's':
+      ReadMessageLength();
+      SetState(PgProtocolState::psReady);
+      return false;
+    default:
+      RaiseFatal("Unexpected server response : " + MessageTypeText(type));
+  }
+}
+
+void TPgSQLProtocol::ReadCommandComplete() {
+  AnsiString text = net_->ReadString();
+  if (!current_) return;
+  std::size_t blank = text.find(' ');
+  current_->CommandTag = text.substr(0, blank);
+  current_->InsertOID = 0;
+  current_->RowsAffected = 0;
+  AnsiString tag = current_->CommandTag;
+  std::transform(tag.begin(), tag.end(), tag.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+  if (blank == AnsiString::npos) return;
+  std::size_t countStart = blank + 1;
+  if (tag == "INSERT") {
+    std::size_t second = text.find(' ', blank + 1);
+    Int64 oid = 0;
+    if (TryStrToInt64(std::string_view(text).substr(blank + 1, second == AnsiString::npos ? AnsiString::npos
+                                                                                          : second - blank - 1),
+                      oid))
+      current_->InsertOID = oid;
+    if (second == AnsiString::npos) return;
+    countStart = second + 1;
+  }
+  if (tag == "INSERT" || tag == "UPDATE" || tag == "DELETE")
+    current_->RowsAffected = NumberOrZero(std::string_view(text).substr(countStart));
+}
+
+void TPgSQLProtocol::NotifyHook(const AnsiString& name, Integer pid, const AnsiString& message) {
+  if (onNotification_) onNotification_(name, pid, message);
+}
+
+// Statements
+
+AnsiString TPgSQLProtocol::NewStatementName() {
+  AnsiString name = "ST" + UIntToStr(reinterpret_cast<std::uintptr_t>(this)) + UIntToStr(statementCounter_);
+  statementCounter_ = statementCounter_ >= UInt64(INT64_MAX) ? 0 : statementCounter_ + 1;
+  return name;
+}
+
+void TPgSQLProtocol::SimpleQuery(TPgSQLStatement& statement, const AnsiString& sql, bool wait) {
+  BeginExchange();
+  SetState(PgProtocolState::psExecuting, &statement);
+  statement.Simple = true;
+  StartMessage('Q');
+  net_->WriteString(sql);
+  FinishMessage();
+  FlushMessages();
+  if (wait) ProcessMessages();
+}
+
+AnsiString TPgSQLProtocol::CursorIdentifier(const AnsiString& name) { return AnsiQuotedStr(name, '"'); }
+
+AnsiString TPgSQLProtocol::FetchText(const TPgSQLStatement& statement) {
+  if (statement.FetchAll) return "FETCH ALL FROM " + statement.Name;
+  return "FETCH FORWARD " + IntToStr(statement.FetchRows) + " FROM " + statement.Name;
+}
+
+void TPgSQLProtocol::ExecuteQuery(TPgSQLStatement& statement, const AnsiString& sql, Integer kind) {
+  statement.Name.clear();
+  AnsiString text;
+  if (kind == 2) {
+    statement.Name = CursorIdentifier(sql);
+  } else if (kind == 1 && !statement.FetchAll) {
+    statement.Name = NewStatementName();
+    text = "DECLARE " + statement.Name + " CURSOR " + (statement.WithHold ? "WITH HOLD " : "") + "FOR " + sql + "\r\n;";
+  }
+  if (statement.Name.empty())
+    text = sql;
+  else
+    text += FetchText(statement);
+  SimpleQuery(statement, text, true);
+}
+
+Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback,
+                                  void* target, void* extra) {
+  nextResultStarted_ = false;
+  // Rows waiting for another statement are not this one's: its own answer has ended.
+  if (state_ != PgProtocolState::psFetching || current_ != &statement) {
+    if (statement.FetchAll) {
+      statement.Eof = true;
+      return 0;
+    }
+    if (statement.Simple)
+      SimpleQuery(statement, FetchText(statement), true);
+    else
+      ExecuteStatement(statement);
+  }
+  Integer rows = 0;
+  while (rows < rowCount && state_ == PgProtocolState::psFetching) {
+    Assert(current_ == &statement, kModule, __LINE__);
+    ReadRow(statement, rows, callback, target, extra);
+    ++rows;
+    ProcessMessages();
+    if (nextResultStarted_) break;
+  }
+  if (statement.FetchAll)
+    statement.Eof = state_ != PgProtocolState::psFetching || nextResultStarted_;
+  else
+    statement.Eof = rows < rowCount;
+  return rows;
+}
+
+void TPgSQLProtocol::DropAnswerAfterRefusal() {
+  // The refused row was read to its end.
+  state_ = PgProtocolState::psExecuting;
+  try {
+    DiscardAnswer();
+  } catch (...) {
+    // The refusal is what the caller hears of; a connection left out of step is refused by the
+    // next request, one left in the middle of the answer is set right by it.
+  }
+}
+
+void TPgSQLProtocol::ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target,
+                             void* extra) {
+  try {
+    ReadDataRow(statement, rowIndex, callback, target, extra);
+  } catch (const EPgError& e) {
+    if (e.IsFatal()) {
+      NoteFailure(e);
+      throw;
+    }
+    DropAnswerAfterRefusal();
+    throw;
+  } catch (...) {
+    DropAnswerAfterRefusal();
+    throw;
+  }
+}
+
+void TPgSQLProtocol::CloseCursor(TPgSQLStatement& statement) {
+  if (statement.Name.empty()) return;
+  try {
+    TPgSQLStatement closing;
+    SimpleQuery(closing, "CLOSE " + statement.Name, true);
+  } catch (...) {
+    // A cursor that cannot be closed is gone with its transaction.
+  }
+}
+
+void TPgSQLProtocol::PrepareStatement(TPgSQLStatement&, const AnsiString&, const std::vector<Integer>&, Integer) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+void TPgSQLProtocol::UnprepareStatement(TPgSQLStatement&) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+void TPgSQLProtocol::BindStatement(TPgSQLStatement&, TPgParamWriter, void*) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+void TPgSQLProtocol::ExecuteStatement(TPgSQLStatement&) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+void TPgSQLProtocol::ExecuteOnce(TPgSQLStatement&, const AnsiString&, const std::vector<Integer>&, Integer,
+                                 TPgParamWriter, void*) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+void TPgSQLProtocol::BindExecuteStatement(TPgSQLStatement&, TPgParamWriter, void*) {
+  throw EAssertionFailed("Supported in 3.0 protocol only", kModule, __LINE__);
+}
+
+TPgSQLNet& TPgSQLProtocol::GetCopyStream() {
+  Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__);
+  return *net_;
+}
+void TPgSQLProtocol::SendCopyData() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
+void TPgSQLProtocol::EndCopy() { Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__); }
+void TPgSQLProtocol::FailCopy(const AnsiString&) {
+  Assert(state_ == PgProtocolState::psCopyIn, kModule, __LINE__);
+  // Without the end-of-data line the server never commits: closing ends its COPY.
+  broken_ = true;
+  net_->ClearWriteBuffer();
+  net_->SetVio(nullptr);
+  SetState(PgProtocolState::psNone);
+}
+
+TPgSQLItemDescs TPgSQLProtocol::GetParamDescs(const TPgSQLStatement* statement) const {
+  Assert(statement != nullptr, kModule, __LINE__);
+  return statement->ParamDescs;
+}
+
+bool TPgSQLProtocol::IsVoidResult(const TPgSQLStatement& statement) const {
+  return statement.FieldCount == 1 && statement.FieldDescs.size() == 1 && statement.FieldDescs[0].TypeOid == 2278;
+}
+
+void TPgSQLProtocol::SetCommandTimeout(Integer seconds) {
+  Assert(net_ && net_->GetVio(), kModule, __LINE__);
+  net_->GetVio()->SetTimeout(seconds);
+}
+
+// The string result set
+
+void TPgSQLResultSet::AddValue(void* target, TPgSQLNet& buffer, Integer valueLength, Integer, Integer, void*) {
+  auto* self = static_cast<TPgSQLResultSet*>(target);
+  self->values_.push_back(valueLength > 0 ? buffer.ReadString(valueLength) : AnsiString());
+}
+
+void TPgSQLResultSet::Open(const AnsiString& sql) {
+  values_.clear();
+  recordsCount_ = 0;
+  TPgSQLStatement statement;
+  try {
+    protocol_.SimpleQuery(statement, sql, true);
+    fieldsCount_ = statement.FieldCount;
+    while (!statement.Eof) {
+      recordsCount_ += protocol_.FetchRows(statement, 25, &TPgSQLResultSet::AddValue, this, nullptr);
+    }
+  } catch (...) {
+    protocol_.CloseCursor(statement);
+    throw;
+  }
+  protocol_.CloseCursor(statement);
+}
+
+const AnsiString& TPgSQLResultSet::GetValue(Integer column, Integer row) const {
+  return values_.at(static_cast<std::size_t>(row) * static_cast<std::size_t>(fieldsCount_) +
+                    static_cast<std::size_t>(column));
+}
+
+}  // namespace tervane

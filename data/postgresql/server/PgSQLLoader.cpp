@@ -1,0 +1,271 @@
+#include "data/postgresql/server/PgSQLLoader.h"
+
+#include "data/access/sql/SQLInfo.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FieldDescs.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
+#include "data/postgresql/protocol/PgMessageBuffer.h"
+#include "data/postgresql/protocol/PgProtocol.h"
+#include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLTypes.h"
+#include "data/postgresql/server/PgTextConverter.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+#include "platform/StrUtils.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kLoaderModule = "PgLoader";
+const Variant kNoValue;
+constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";  // and its terminating zero: 11 bytes
+
+}  // namespace
+
+TPgSQLLoader::TPgSQLLoader() = default;
+
+TPgSQLLoader::~TPgSQLLoader() {
+  // A load left open would keep the connection in its copy-in state for good.
+  if (prepared_ && connection_ && connection_->GetProtocol()) {
+    try {
+      AbortCopy("load abandoned");
+    } catch (...) {
+    }
+  }
+}
+
+void TPgSQLLoader::SetConnection(TCRConnection* connection) {
+  TCRLoader::SetConnection(connection);
+  connection_ = static_cast<TPgSQLConnection*>(connection);
+}
+
+void TPgSQLLoaderColumn::SetRowType(TPgRowType* value) { rowType_ = TSharedRef<TPgRowType>::Share(value); }
+
+void TPgSQLLoader::FillColumn(TCRLoaderColumn& column, const TFieldDesc& field) {
+  TCRLoader::FillColumn(column, field);
+  auto& pgColumn = static_cast<TPgSQLLoaderColumn&>(column);
+  pgColumn.SetSubDataType(field.SubDataType());
+  if (auto* rowType = dynamic_cast<TPgRowType*>(field.ObjectType())) {
+    pgColumn.SetRowType(rowType);
+    pgColumn.SetRowTypeName(rowType->Name());
+  }
+}
+
+bool TPgSQLLoader::SetProp(TPropId id, const Variant& value) {
+  switch (id) {
+    case prBufferSize:
+      bufferSize_ = value.AsInteger();
+      return true;
+    case prTextMode:
+      textModeOption_ = value.AsBoolean();
+      return true;
+    default:
+      throw EAssertionFailed(IntToStr(id), kLoaderModule, __LINE__);
+  }
+}
+
+bool TPgSQLLoader::GetProp(TPropId id, Variant& value) {
+  switch (id) {
+    case prBufferSize:
+      value = bufferSize_;
+      return true;
+    case prTextMode:
+      value = textModeOption_;
+      return true;
+    default:
+      throw EAssertionFailed(IntToStr(id), kLoaderModule, __LINE__);
+  }
+}
+
+TCRLoaderColumnClass TPgSQLLoader::GetColumnClass() const {
+  return TCRLoaderColumnClass::Of<TPgSQLLoaderColumn>();
+}
+
+TPgSQLConnection& TPgSQLLoader::Connection() const {
+  Assert(connection_ != nullptr, kLoaderModule, __LINE__, "Connection not set");
+  return *connection_;
+}
+
+void TPgSQLLoader::Prepare() {
+  TPgSQLConnection& connection = Connection();
+  TCRLoader::Prepare();
+  textMode_ = textModeOption_ || connection.GetProtocolVersion() == pv20;
+  rowValues_.assign(static_cast<std::size_t>(Columns().Count()), Variant());
+  rowGiven_.assign(rowValues_.size(), false);
+  loadColumns_.clear();
+  for (Integer i = 0; i < Columns().Count(); ++i) {
+    auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
+    loadColumns_.push_back(column);
+    // The binary form of a composite value is written attribute by attribute: it needs the type.
+    if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
+      column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
+  }
+
+  const TSQLInfo& info = connection.GetSQLInfo();
+  AnsiString sql = "COPY ";
+  if (!textMode_) sql += "BINARY ";
+  sql += info.NormalizeName(TableName(), false, false);
+  sql += "(";
+  for (Integer i = 0; i < Columns().Count(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += info.NormalizeName(Columns().GetItem(i)->Name(), false, false);
+  }
+  sql += ") FROM STDIN";
+
+  TPgSQLProtocol* protocol = connection.GetProtocol();
+  if (!protocol) throw EPgError(PgErrorSeverity::Fatal, "Not connected");
+  statement_ = std::make_unique<TPgSQLStatement>();
+  statement_->Simple = true;
+  try {
+    protocol->SimpleQuery(*statement_, sql, true);
+  } catch (const EPgError& e) {
+    connection.RaisePgError(e, nullptr);
+  }
+  if (protocol->State() != PgProtocolState::psCopyIn)
+    throw EPgError(PgErrorSeverity::Error, "COPY did not start: " + sql);
+  prepared_ = true;
+  if (!textMode_) {
+    TPgSQLNet& net = OpenBlock();
+    net.WriteBytes(kCopySignature, 0, 11);
+    net.WriteInt32(0);  // flags
+    net.WriteInt32(0);  // header extension length
+  }
+}
+
+void TPgSQLLoader::Reset() {
+  // A COPY still open would leave the connection unable to run anything else.
+  if (prepared_) AbortCopy("load reset");
+  rowValues_.clear();
+  rowGiven_.clear();
+  prepared_ = false;
+  blockOpened_ = false;
+  buffer_ = nullptr;
+  TCRLoader::Reset();
+}
+
+void TPgSQLLoader::DoLoad() {
+  if (prepared_ && LastRow() >= LoadedRows()) WriteRow();
+}
+
+void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
+  // The next row begins: the one being filled is complete. A row number the base refuses writes
+  // nothing.
+  if (prepared_ && LastRow() >= LoadedRows() && Int64{row} == Int64{LastRow()} + 2 && column >= 0 &&
+      column < Columns().Count()) {
+    WriteRow();
+    // A column not given in the new row is NULL, not the value of the row before.
+    rowGiven_.assign(rowGiven_.size(), false);
+  }
+  TCRLoader::PutColumnData(column, row, value);
+  if (static_cast<std::size_t>(column) < rowValues_.size()) {
+    rowValues_[static_cast<std::size_t>(column)] = value;
+    rowGiven_[static_cast<std::size_t>(column)] = true;
+  }
+}
+
+TPgSQLNet& TPgSQLLoader::OpenBlock() {
+  if (!blockOpened_) {
+    buffer_ = &Connection().GetProtocol()->GetCopyStream();
+    blockOpened_ = true;
+  }
+  return *buffer_;
+}
+
+void TPgSQLLoader::CloseBlock() {
+  if (!blockOpened_) return;
+  blockOpened_ = false;
+  buffer_ = nullptr;
+  try {
+    Connection().GetProtocol()->SendCopyData();
+  } catch (const EPgError& e) {
+    prepared_ = false;
+    Connection().RaisePgError(e, nullptr);
+  }
+}
+
+void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
+  TPgSQLConnection& connection = Connection();
+  const std::size_t count = loadColumns_.size();
+  if (!textMode_) {
+    net.WriteInt16(static_cast<SmallInt>(count));
+    const TPgConnectionSettings& settings = connection.Settings();
+    for (std::size_t i = 0; i < count; ++i) {
+      const TPgSQLLoaderColumn& column = *loadColumns_[i];
+      TPgBinaryConverter::WriteValue(rowGiven_[i] ? rowValues_[i] : kNoValue, net, settings, column.RowType(), column.SubDataType(),
+                                     column.DataType());
+    }
+    return;
+  }
+  const bool useUnicode = connection.UseUnicode();
+  const bool eString = connection.VersionIsEqualOrHigher(9, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) net.WriteChar('\t');
+    const Variant& value = rowGiven_[i] ? rowValues_[i] : kNoValue;
+    // Only a missing value is NULL: an empty string is a value of its own.
+    if (VarIsNull(value) || VarIsEmpty(value)) {
+      net.WriteBytes("\\N", 0, 2);
+      continue;
+    }
+    const TPgSQLLoaderColumn& column = *loadColumns_[i];
+    AnsiString text = TPgTextConverter::ValueToText(value, column.DataType(), eString, true, false, useUnicode,
+                                                    column.SubDataType());
+    net.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
+  }
+  net.WriteChar('\n');
+}
+
+void TPgSQLLoader::WriteRow() {
+  TPgSQLNet& net = OpenBlock();
+  try {
+    EncodeRow(net);
+  } catch (...) {
+    // Part of the row is in the block: the COPY cannot go on, and must commit nothing.
+    AbortCopy("a row could not be encoded");
+    throw;
+  }
+  if (net.GetWriteBufferSize() >= bufferSize_) CloseBlock();
+  SetLoadedRows(LoadedRows() + 1);
+}
+
+void TPgSQLLoader::AbortCopy(const char* reason) {
+  prepared_ = false;
+  blockOpened_ = false;
+  buffer_ = nullptr;
+  TPgSQLProtocol* protocol = Connection().GetProtocol();
+  if (!protocol) return;
+  try {
+    protocol->FailCopy(reason);
+  } catch (const EPgError& e) {
+    // The server's "COPY from stdin failed" is the expected answer; a broken connection is not.
+    if (e.IsFatal()) throw;
+  }
+}
+
+void TPgSQLLoader::Finish() {
+  if (!prepared_) {
+    TCRLoader::Finish();
+    return;
+  }
+  TPgSQLNet& net = OpenBlock();
+  if (textMode_)
+    net.WriteBytes("\\.\n", 0, 3);
+  else
+    net.WriteInt16(-1);
+  CloseBlock();
+  EndLoad();
+  TCRLoader::Finish();
+}
+
+void TPgSQLLoader::EndLoad() {
+  prepared_ = false;
+  try {
+    Connection().GetProtocol()->EndCopy();
+  } catch (const EPgError& e) {
+    statement_.reset();
+    Connection().RaisePgError(e, nullptr);
+  }
+  statement_.reset();
+}
+
+}  // namespace tervane

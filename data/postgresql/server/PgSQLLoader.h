@@ -1,0 +1,98 @@
+#pragma once
+// TPgSQLLoader: bulk loading by COPY ... FROM STDIN. Each completed row is encoded straight into
+// the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0)
+// and a block goes to the server once the buffer holds BufferSize bytes, so many small rows
+// travel in few messages. A row that fails to encode abandons the whole COPY (CopyFail), so no
+// part of a load is ever committed.
+
+#include <memory>
+#include <vector>
+
+#include "data/access/server/ServerLoader.h"
+#include "data/memory/utilities/SharedObject.h"
+#include "data/postgresql/server/PgRowTypes.h"
+#include "platform/Variant.h"
+
+namespace tervane {
+
+class TPgSQLConnection;
+class TPgSQLNet;
+class TPgSQLStatement;
+
+constexpr TPropId prBufferSize = 1025;
+constexpr TPropId prTextMode = 1026;
+
+class TPgSQLLoaderColumn : public TCRLoaderColumn {
+  TERVANE_CLASS(TPgSQLLoaderColumn, TCRLoaderColumn)
+
+ public:
+  TPgSQLLoaderColumn() = default;
+
+  Word SubDataType() const { return subDataType_; }
+  void SetSubDataType(Word value) { subDataType_ = value; }
+  // The composite type of a column of data type 15 (held with a reference); a binary load finds
+  // it by its name when the column has none.
+  TPgRowType* RowType() const { return rowType_.Get(); }
+  void SetRowType(TPgRowType* value);
+  const AnsiString& RowTypeName() const { return rowTypeName_; }
+  void SetRowTypeName(const AnsiString& value) { rowTypeName_ = value; }
+
+ private:
+  Word subDataType_ = 0;
+  TSharedRef<TPgRowType> rowType_;
+  AnsiString rowTypeName_;
+};
+
+class TPgSQLLoader : public TCRLoader {
+  TERVANE_CLASS(TPgSQLLoader, TCRLoader)
+
+ public:
+  static constexpr Integer DefaultBufferSize = 8192;
+
+  TPgSQLLoader();
+  ~TPgSQLLoader() override;
+
+  void SetConnection(TCRConnection* connection) override;
+  void FillColumn(TCRLoaderColumn& column, const TFieldDesc& field) override;
+  bool SetProp(TPropId id, const Variant& value) override;
+  bool GetProp(TPropId id, Variant& value) override;
+  TCRLoaderColumnClass GetColumnClass() const override;
+  // Starts the COPY: the connection takes nothing else until Finish.
+  void Prepare() override;
+  void Reset() override;
+  void DoLoad() override;
+  // Ends the COPY; the server's errors (a bad value, a constraint) are raised here. Nothing when
+  // the load was not prepared.
+  void Finish() override;
+  void PutColumnData(Integer column, Integer row, const Variant& value) override;
+
+  Integer BufferSize() const { return bufferSize_; }
+  bool TextMode() const { return textMode_; }
+
+ private:
+  TPgSQLConnection& Connection() const;
+  TPgSQLNet& OpenBlock();
+  void CloseBlock();
+  void WriteRow();
+  void EncodeRow(TPgSQLNet& net);
+  // Abandons the COPY after a failure of ours, so the server commits nothing of it.
+  void AbortCopy(const char* reason);
+  void EndLoad();
+
+  TPgSQLConnection* connection_ = nullptr;
+  std::unique_ptr<TPgSQLStatement> statement_;
+  TPgSQLNet* buffer_ = nullptr;
+  Integer bufferSize_ = DefaultBufferSize;
+  bool textModeOption_ = false;
+  bool textMode_ = false;
+  std::vector<Variant> rowValues_;
+  // Which row values were put for the row being filled; the others are NULL. The values stay, so
+  // the next row's values reuse their storage.
+  std::vector<bool> rowGiven_;
+  // The columns of the load, looked up once when it starts.
+  std::vector<TPgSQLLoaderColumn*> loadColumns_;
+  bool prepared_ = false;
+  bool blockOpened_ = false;
+};
+
+}  // namespace tervane

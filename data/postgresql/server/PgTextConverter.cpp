@@ -1,0 +1,481 @@
+#include "data/postgresql/server/PgTextConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/memory/utilities/Marshal.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/protocol/PgMessageBuffer.h"
+#include "data/postgresql/server/PgObjects.h"
+#include "data/postgresql/server/PgRowTypes.h"
+#include "platform/Bcd.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+
+namespace tervane {
+
+namespace {
+
+constexpr const char* kTextModule = "PgTextConverter";
+using TS = TCustomPgTimeStamp;
+
+// Numbers on the wire and in SQL always use '.', times ':' (the defaults, whatever the locale's).
+const TFormatSettings& WireSettings() {
+  static const TFormatSettings settings;
+  return settings;
+}
+
+[[noreturn]] void RaiseInvalidBytea() { throw EConvertError("Invalid BYTEA string"); }
+
+std::string ReadText(TPgSQLNet& net, Integer length) {
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  net.ReadBytes(text.data(), 0, length);
+  return text;
+}
+
+void CheckFixedSlot(const void* slot, Integer slotSize, Integer needed) {
+  if (!slot || slotSize < needed)
+    throw EAssertionFailed("Value slot of " + std::to_string(slotSize) + " bytes, " + std::to_string(needed) +
+                               " needed",
+                           kTextModule, __LINE__);
+}
+
+template <class T>
+void StoreFixed(void* slot, Integer slotSize, T value) {
+  CheckFixedSlot(slot, slotSize, static_cast<Integer>(sizeof(T)));
+  WriteUnaligned(slot, value);
+}
+
+// The server's words for the special float values; the platform's float text has none.
+bool SpecialFloat(std::string_view text, double& value) {
+  if (text == "NaN") {
+    value = std::numeric_limits<double>::quiet_NaN();
+  } else if (text == "Infinity") {
+    value = std::numeric_limits<double>::infinity();
+  } else if (text == "-Infinity") {
+    value = -std::numeric_limits<double>::infinity();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "infinity" and "-infinity" of a date: 1 and -1, 0 for any other text.
+int DateInfinity(std::string_view text) {
+  if (text == "infinity") return 1;
+  if (text == "-infinity") return -1;
+  return 0;
+}
+
+Integer ParseStrictDate(std::string_view text) {
+  if (int infinity = DateInfinity(text))
+    return infinity > 0 ? std::numeric_limits<Integer>::max() : std::numeric_limits<Integer>::min();
+  Integer days = 0, zone = TS::NoTimeZone;
+  Int64 ticks = 0;
+  TS::ParseDateTimeText(text, true, false, true, days, zone, ticks, WireSettings());
+  return days;
+}
+
+Int64 ParseStrictTime(std::string_view text, Integer& zone) {
+  Integer days = 0;
+  Int64 ticks = 0;
+  zone = TS::NoTimeZone;
+  TS::ParseDateTimeText(text, true, true, false, days, zone, ticks, WireSettings());
+  return ticks;
+}
+
+int HexDigit(Byte c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsOctal(Byte c) { return c >= '0' && c <= '7'; }
+
+// "#################.##": two decimals at most, no trailing zeros, no zero before the point,
+// nothing at all for a value that rounds to zero.
+AnsiString MoneyText(double value) {
+  std::string text = FloatToStrF(value, TFloatFormat::ffFixed, 18, 2, WireSettings());
+  if (text.find_first_of("123456789") == std::string::npos) return {};
+  std::size_t point = text.find('.');
+  if (point != std::string::npos) {
+    std::size_t last = text.find_last_not_of('0');
+    text.erase(last == point ? point : last + 1);
+  }
+  std::size_t digits = text[0] == '-' ? 1 : 0;
+  if (text.compare(digits, 2, "0.") == 0) text.erase(digits, 1);
+  return text;
+}
+
+AnsiString TimeText(const TCustomPgTimeStamp& time, bool withZone) {
+  return TS::FormatPgDateTime(0, withZone, "HH:NN:SS.ZZZZZZ", time.GetTimeZoneOffset(), time.Ticks(), WireSettings());
+}
+
+AnsiString TimeStampText(const TCustomPgTimeStamp& stamp, bool withZone) {
+  Integer zone = 0;
+  if (withZone && !stamp.IsInfinity())
+    zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(stamp.Days(), stamp.Ticks()));
+  return TS::FormatPgDateTime(stamp.Days(), withZone, "YYYY-MM-DD HH:NN:SS.ZZZZZZ", zone, stamp.Ticks(),
+                              WireSettings());
+}
+
+AnsiString LargeValueText(const Variant& value, Word dataType, bool useUnicode) {
+  bool wide = useUnicode && dataType != dtBlob;
+  if (VarIsArray(value)) {
+    if (value.VType() != (varArray | varByte)) throw Exception(SCannotConvertType);
+    return value.AsBytes().ToString();
+  }
+  if (value.VType() == varByRef) {
+    TObject* object = VarToObject(value);
+    if (!object || !object->IsClassByName("TBlob")) throw Exception(SCannotConvertType);
+    auto& blob = static_cast<TBlob&>(*object);
+    return wide ? WideToUtf8(blob.GetAsWideString()) : blob.GetAsString();
+  }
+  if (VarIsStr(value)) return wide ? WideToUtf8(VarToWideStr(value)) : VarToStr(value);
+  throw Exception(SCannotConvertType);
+}
+
+}  // namespace
+
+void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
+                                 Word subType, Word dataType, void* slot, Integer slotSize) {
+  switch (dataType) {
+    case dtString:
+    case dtHeapString:
+      ReadString(net, length, settings, trim, slot, slotSize);
+      return;
+    case dtWideString:
+    case dtHeapWideString:
+      ReadWideString(net, length, trim, slot, slotSize);
+      return;
+    case dtGuid:
+      ReadGuid(net, length, slot, slotSize);
+      return;
+    case dtBlob:
+      ReadMemo(net, length, SlotBlob(slot, slotSize), settings.ByteaHex ? &DecodeByteaHex : &DecodeByteaEscape);
+      return;
+    case dtMemo:
+      ReadMemo(net, length, SlotBlob(slot, slotSize));
+      return;
+    case dtWideMemo:
+      ReadWideMemo(net, length, SlotBlob(slot, slotSize));
+      return;
+    default:
+      break;
+  }
+
+  std::string text = ReadText(net, length);
+  switch (dataType) {
+    case dtObject:
+      // Attribute texts are set as 8-bit text of the code page.
+      static_cast<TPgRow&>(SlotObject(slot, slotSize, "TPgRow"))
+          .ParseRowText(settings.UseUnicode ? Utf8ToAnsi(text) : AnsiString(text));
+      return;
+    case dtCursor:
+      StoreText(settings.UseUnicode ? Utf8ToAnsi(text) : AnsiString(text), subType, dataType, slot, slotSize);
+      return;
+    default:
+      StoreText(text, subType, dataType, slot, slotSize);
+      return;
+  }
+}
+
+void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word dataType, void* slot, Integer slotSize) {
+  switch (dataType) {
+    case dtPgLargeObject: {
+      // The object's identifier; an OID above 2^31 keeps its bits.
+      auto& largeObject = static_cast<TPgSQLLargeObject&>(SlotObject(slot, slotSize, "TPgSQLLargeObject"));
+      largeObject.SetOID(static_cast<Integer>(static_cast<Cardinal>(StrToInt64(text))));
+      // As read: not a change to send back.
+      TPgObjectsUtils::SaveLargeObjectOID(&largeObject);
+      return;
+    }
+    case dtInt16:
+      StoreFixed(slot, slotSize, static_cast<SmallInt>(StrToInt64(text)));
+      return;
+    case dtInt32:
+      StoreFixed(slot, slotSize, static_cast<Integer>(StrToInt64(text)));
+      return;
+    case dtInt64:
+      StoreFixed(slot, slotSize, StrToInt64(text));
+      return;
+    case dtFloat: {
+      double value = 0;
+      if (!SpecialFloat(text, value)) value = StrToFloat(text, WireSettings());
+      StoreFixed(slot, slotSize, value);
+      return;
+    }
+    case dtCurrency:
+      StoreFixed(slot, slotSize, StrToCurr(text, WireSettings()).Raw());
+      return;
+    case dtBcd:
+      StoreFixed(slot, slotSize, StrToBcd(text, WireSettings()));
+      return;
+    case dtMoney:
+      StoreFixed(slot, slotSize, ParseMoney(text));
+      return;
+    case dtBoolean:
+      StoreFixed(slot, slotSize, static_cast<Word>(text == "t" ? 1 : 0));
+      return;
+    case dtDate: {
+      // The days of infinity and -infinity lie beyond either end of the range.
+      double value = static_cast<double>(ParseStrictDate(text)) + TS::DateTimeDelta;
+      StoreFixed(slot, slotSize, std::clamp(value, MinDateTime, MaxDateTime));
+      return;
+    }
+    case dtTime: {
+      Integer zone = 0;
+      double fraction = static_cast<double>(ParseStrictTime(text, zone)) / static_cast<double>(TS::TicksPerDay);
+      StoreFixed(slot, slotSize, fraction);
+      return;
+    }
+    case dtDateTime: {
+      Integer days = 0;
+      Int64 ticks = 0;
+      TS::ParsePgTimeStamp(text, true, days, ticks, WireSettings());
+      StoreFixed(slot, slotSize, TS::PgTimeStampToDateTime(days, ticks));
+      return;
+    }
+    case dtPgDate:
+      static_cast<TCustomPgTimeStamp&>(SlotObject(slot, slotSize, "TCustomPgTimeStamp"))
+          .SetDays(ParseStrictDate(text));
+      return;
+    case dtPgTime:
+    case dtPgTimeTZ: {
+      auto& time = static_cast<TPgTime&>(SlotObject(slot, slotSize, "TPgTime"));
+      Integer zone = 0;
+      time.SetTicks(ParseStrictTime(text, zone));
+      if (subType == dtPgTimeTZ || dataType == dtPgTimeTZ) {
+        time.SetHasTimeZone(true);
+        time.SetTimeZoneOffset(zone);
+      }
+      return;
+    }
+    case dtPgTimeStamp:
+    case dtPgTimeStampTZ: {
+      auto& stamp = static_cast<TCustomPgTimeStamp&>(SlotObject(slot, slotSize, "TCustomPgTimeStamp"));
+      Integer days = 0;
+      Int64 ticks = 0;
+      TS::ParsePgTimeStamp(text, true, days, ticks, WireSettings());
+      stamp.SetDays(days);
+      stamp.SetTicks(ticks);
+      if (subType == dtPgTimeStampTZ || dataType == dtPgTimeStampTZ) stamp.SetHasTimeZone(true);
+      return;
+    }
+    case dtCursor: {
+      // A cursor named inside a composite value (a column's cursor is named by the record set).
+      auto& cursor = static_cast<TPgRefCursor&>(SlotObject(slot, slotSize, "TPgRefCursor"));
+      cursor.AssignCursor(cursor.GetConnection(), AnsiString(text));
+      return;
+    }
+    case dtPgInterval:
+      static_cast<TPgInterval&>(SlotObject(slot, slotSize, "TPgInterval")).SetAsString(text);
+      return;
+    case dtPgPoint:
+    case dtPgLSeg:
+    case dtPgBox:
+    case dtPgPath:
+    case dtPgPolygon:
+    case dtPgCircle:
+      static_cast<TPgGeometric&>(SlotObject(slot, slotSize, "TPgGeometric")).SetAsString(text);
+      return;
+    default:
+      throw EAssertionFailed("No text reader for data type " + std::to_string(dataType), kTextModule, __LINE__);
+  }
+}
+
+Integer TPgTextConverter::DecodeByteaHex(Byte* data, Integer length) {
+  if (length < 2 || data[0] != '\\' || data[1] != 'x' || length % 2 != 0) RaiseInvalidBytea();
+  Integer count = (length - 2) / 2;
+  for (Integer i = 0; i < count; ++i) {
+    int high = HexDigit(data[2 + 2 * i]), low = HexDigit(data[3 + 2 * i]);
+    if (high < 0 || low < 0) RaiseInvalidBytea();
+    data[i] = static_cast<Byte>(high * 16 + low);
+  }
+  return count;
+}
+
+Integer TPgTextConverter::DecodeByteaEscape(Byte* data, Integer length) {
+  Integer out = 0;
+  for (Integer at = 0; at < length;) {
+    Byte c = data[at];
+    if (c != '\\') {
+      data[out++] = c;
+      ++at;
+    } else if (at + 1 < length && data[at + 1] == '\\') {
+      data[out++] = '\\';
+      at += 2;
+    } else if (at + 3 < length && IsOctal(data[at + 1]) && IsOctal(data[at + 2]) && IsOctal(data[at + 3])) {
+      data[out++] = static_cast<Byte>((data[at + 1] - '0') * 64 + (data[at + 2] - '0') * 8 + (data[at + 3] - '0'));
+      at += 4;
+    } else {
+      RaiseInvalidBytea();
+    }
+  }
+  return out;
+}
+
+double TPgTextConverter::ParseMoney(std::string_view text) {
+  bool negative = false;
+  UInt64 cents = 0;
+  for (char c : text) {
+    if (c == '-') {
+      negative = true;
+    } else if (c >= '0' && c <= '9') {
+      auto digit = static_cast<UInt64>(c - '0');
+      if (cents > (std::numeric_limits<UInt64>::max() - digit) / 10) throw EConvertError("Invalid MONEY string");
+      cents = cents * 10 + digit;
+    }
+  }
+  // Through the decimal text, so the value is the double nearest to the cents / 100 exactly.
+  std::string digits = std::to_string(cents);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  digits.insert(digits.size() - 2, 1, '.');
+  double value = StrToFloat(digits, WireSettings());
+  return negative ? -value : value;
+}
+
+AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
+                                         bool useUnicode, Word subType) {
+  AnsiString text;
+  bool quoted = true;
+  switch (dataType) {
+    case dtUnknown:
+    case dtString:
+    case dtHeapString:
+    case dtWideString:
+    case dtHeapWideString:
+      text = useUnicode ? WideToUtf8(VarToWideStr(value)) : VarToStr(value);
+      break;
+    case dtInt16:
+    case dtInt32:
+    case dtInt64:
+      text = IntToStr(value.AsInt64());
+      quoted = false;
+      break;
+    case dtFloat:
+      text = FloatToStr(value.AsDouble(), WireSettings());
+      quoted = false;
+      break;
+    case dtCurrency:
+      text = CurrToStr(value.AsCurrency(), WireSettings());
+      quoted = false;
+      break;
+    case dtBcd:
+      text = BcdToStr(VarToBcdValue(value), WireSettings());
+      quoted = false;
+      break;
+    case dtPgLargeObject:
+      text = IntToStr(VarToOID(value));
+      quoted = false;
+      break;
+    case dtMoney:
+      text = MoneyText(value.AsDouble());
+      break;
+    case dtBoolean:
+      text = AnsiString(1, value.AsBoolean() ? 't' : 'f');
+      break;
+    case dtDate:
+    case dtPgDate: {
+      auto date = VarToPgDate(value);
+      text = TS::FormatPgDateTime(date->Days(), false, "YYYY-MM-DD", 0, 0, WireSettings());
+      break;
+    }
+    case dtTime:
+    case dtPgTime:
+    case dtPgTimeTZ:
+      text = TimeText(*VarToPgTime(value, true).Get(), subType == dtPgTimeTZ);
+      break;
+    case dtDateTime:
+    case dtPgTimeStamp:
+    case dtPgTimeStampTZ:
+      text = TimeStampText(*VarToPgTimeStamp(value).Get(), subType == dtPgTimeStampTZ);
+      break;
+    case dtBlob:
+    case dtMemo:
+    case dtWideMemo:
+      text = LargeValueText(value, dataType, useUnicode);
+      break;
+    case dtGuid:
+      text = VarToStr(value);
+      break;
+    case dtObject: {
+      AnsiString row;
+      if (value.VType() == varByRef) {
+        TObject* object = VarToObject(value);
+        if (!object || !object->IsClassByName("TPgRow")) throw Exception(SCannotConvertType);
+        row = static_cast<TPgRow*>(object)->RowToText();
+      } else if (VarIsStr(value)) {
+        row = VarToStr(value);
+      } else {
+        throw Exception(SCannotConvertType);
+      }
+      text = useUnicode ? AnsiToUtf8(row) : row;
+      break;
+    }
+    case dtCursor: {
+      AnsiString name = VarToCursorName(value);
+      text = useUnicode ? AnsiToUtf8(name) : name;
+      break;
+    }
+    case dtPgInterval: {
+      auto interval = VarToPgInterval(value);
+      text = TPgInterval::FormatInterval(interval->Months(), interval->Days(), interval->Seconds());
+      break;
+    }
+    case dtPgPoint:
+    case dtPgLSeg:
+    case dtPgBox:
+    case dtPgPath:
+    case dtPgPolygon:
+    case dtPgCircle:
+      text = VarToPgGeometric(value, dataType)->GetAsString();
+      break;
+    default:
+      throw EAssertionFailed("No text form for data type " + std::to_string(dataType), kTextModule, __LINE__);
+  }
+  return EscapeText(text, quote && quoted, eString, copyMode, dataType == dtBlob);
+}
+
+AnsiString TPgTextConverter::EscapeText(std::string_view text, bool quote, bool eString, bool copyMode,
+                                        bool isBytea) {
+  if (!quote && !isBytea && !copyMode) return AnsiString(text);
+  const bool doubled = isBytea && (quote || copyMode);
+  AnsiString result;
+  result.reserve(text.size() * 2 + 3);
+  if (quote) result += '\'';
+  bool replaced = false;
+  for (char c : text) {
+    auto b = static_cast<Byte>(c);
+    bool plain = b >= 0x20 && b != '\\' && !(isBytea && b > 0x7E) && !(quote && b == '\'');
+    if (plain) {
+      result += c;
+      continue;
+    }
+    replaced = true;
+    if (b == '\\') {
+      result += doubled ? "\\\\\\\\" : "\\\\";
+    } else if (b == '\'') {
+      result += "''";
+    } else {
+      result += doubled ? "\\\\" : "\\";
+      result += static_cast<char>('0' + ((b >> 6) & 3));
+      result += static_cast<char>('0' + ((b >> 3) & 7));
+      result += static_cast<char>('0' + (b & 7));
+    }
+  }
+  if (quote) {
+    result += '\'';
+    if (eString && replaced) result.insert(result.begin(), 'E');
+  }
+  return result;
+}
+
+}  // namespace tervane

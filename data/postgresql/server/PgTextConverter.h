@@ -1,0 +1,52 @@
+#pragma once
+// TPgTextConverter: values in the server's text form. ReadValue stores a value of a data row into
+// its record slot by the field's data type; ValueToText makes the text of a parameter value (SQL
+// literal, COPY field or plain text), and EscapeText quotes and escapes it.
+//
+// A large object's slot holds the record set's TPgSQLLargeObject, which takes the OID read. A
+// composite value's slot holds its TPgRow, which parses the composite text; a reference cursor
+// column is named by the record set, one inside a composite value here.
+
+#include <string_view>
+
+#include "data/postgresql/server/PgBufferConverter.h"
+#include "data/postgresql/types/PgConnectionSettings.h"
+#include "platform/Types.h"
+#include "platform/Variant.h"
+
+namespace tervane {
+
+class TPgSQLNet;
+
+class TPgTextConverter : public TPgBufferConverter {
+  TERVANE_CLASS(TPgTextConverter, TPgBufferConverter)
+
+ public:
+  // Reads exactly `length` bytes (never called for NULL) and stores them in `slot`, which has
+  // room for `slotSize` bytes: the field's slot in the record, or for a heap string (20, 26) the
+  // chunk the caller took from the string heap. Slots of object, blob and heap kinds hold a
+  // reference to the object the record set made for the value. `trim` drops trailing blanks of
+  // character values. A failed read leaves the slot partly written.
+  static void ReadValue(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
+                        Word subType, Word dataType, void* slot, Integer slotSize);
+
+  // A value of a scalar, date-time, interval, geometric, large-object or cursor kind from its
+  // server text (the second half of ReadValue, for texts already taken apart, as the attributes
+  // of a composite value are). Not for strings, GUIDs, blobs or composites.
+  static void StoreText(const AnsiString& text, Word subType, Word dataType, void* slot, Integer slotSize);
+
+  // The text of `value` as `dataType`: quoted as an SQL literal with `quote` where the type is
+  // written quoted, escaped as a COPY field with `copyMode`. `eString`: the server takes E''.
+  static AnsiString ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
+                                bool useUnicode, Word subType);
+  static AnsiString EscapeText(std::string_view text, bool quote, bool eString, bool copyMode, bool isBytea);
+
+  // The bytea text forms, decoded in place; answer the byte count. EConvertError "Invalid BYTEA
+  // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash).
+  static Integer DecodeByteaHex(Byte* data, Integer length);
+  static Integer DecodeByteaEscape(Byte* data, Integer length);
+  // Money text ("-$1,234.56"): the digits in cents, whatever the currency sign and separators.
+  static double ParseMoney(std::string_view text);
+};
+
+}  // namespace tervane
