@@ -1,0 +1,1 @@
+// The source the libraries' precompiled header is built with (TervaneCompiler.cmake).
