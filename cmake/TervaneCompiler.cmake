@@ -87,27 +87,6 @@ set(TERVANE_UNITY_PROLOGUE [=[
 #define kModule TERVANE_UNITY_NAME(kModule, TERVANE_UNITY_FILE_ID)]=])
 set(TERVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
-# Precompiled headers: most of a library source's own compile is spent parsing the standard
-# library's and the platform's headers, once per translation unit and build. The libraries share
-# one precompiled header of them (the test programs one that adds GoogleTest's, TervaneTesting.cmake),
-# built once per build. A source sees every header of the list whether it includes it or not:
-# -DTERVANE_PRECOMPILE_HEADERS=OFF (with -DTERVANE_UNITY_BUILD=OFF) finds a missing include.
-# Only headers that compile the same wherever they come first belong here: nothing that includes
-# <windows.h> or works around its macros (Files.h takes back DeleteFile).
-option(TERVANE_PRECOMPILE_HEADERS "Compile the libraries and tests with a precompiled header" ON)
-set(TERVANE_PCH_HEADERS
-    <algorithm> <array> <atomic> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <exception>
-    <functional> <initializer_list> <limits> <map> <memory> <mutex> <optional> <span> <stdexcept>
-    <string> <string_view> <thread> <type_traits> <utility> <variant> <vector>
-    [["platform/Types.h"]] [["platform/ClassInfo.h"]] [["platform/Exceptions.h"]]
-    [["platform/Bytes.h"]] [["platform/FormatSettings.h"]] [["platform/Delegate.h"]]
-    [["platform/Persistent.h"]] [["platform/Currency.h"]] [["platform/DateTime.h"]]
-    [["platform/Flags.h"]] [["platform/Component.h"]] [["platform/Bcd.h"]]
-    [["platform/Variant.h"]] [["platform/Format.h"]] [["platform/Collection.h"]]
-    [["platform/List.h"]] [["platform/Guid.h"]] [["platform/FieldTypes.h"]]
-    [["platform/Strings.h"]] [["platform/Streams.h"]] [["platform/Threads.h"]]
-    [["platform/CodePage.h"]] [["platform/DataSet.h"]])
-
 # Applies the project's warning set (and include root) to one of our own targets.
 function(tervane_target_defaults target)
   # For the C and C++ sources only: a target's resource scripts go to windres, which knows none.
@@ -154,17 +133,7 @@ endfunction()
 function(tervane_add_library name)
   add_library(${name} STATIC ${ARGN})
   tervane_target_defaults(${name})
-  if(TERVANE_PRECOMPILE_HEADERS)
-    target_precompile_headers(${name} REUSE_FROM tervane_library_pch)
-  endif()
 endfunction()
-if(TERVANE_PRECOMPILE_HEADERS)
-  # Compiled with the libraries' options (those of tervane_target_defaults), so that they can use it.
-  add_library(tervane_library_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/LibraryPrecompiledHeader.cpp)
-  tervane_target_defaults(tervane_library_pch)
-  set_target_properties(tervane_library_pch PROPERTIES UNITY_BUILD OFF)
-  target_precompile_headers(tervane_library_pch PRIVATE ${TERVANE_PCH_HEADERS})
-endif()
 
 # Code on the visual component library (and anything that links it) includes <windows.h>, whose
 # macros (GetObject, DrawText...) would rename methods in the next sources of a batch: such

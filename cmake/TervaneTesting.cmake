@@ -24,18 +24,14 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# GoogleTest's and GoogleMock's headers (and the libraries' common ones, TervaneCompiler.cmake)
-# take a large share of every test source's compile: they are precompiled once per build, and every test program reuses that header. Its target links what
+# GoogleTest's and GoogleMock's headers take a large share of every test source's compile: they
+# are precompiled once per build, and every test program reuses that header. Its target links what
 # most tests link, so that its compile options are theirs; where a test's differ, GCC ignores the
 # precompiled header and parses the headers again (slower, no other effect).
 add_library(tervane_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
 tervane_target_defaults(tervane_test_pch)
 target_link_libraries(tervane_test_pch PRIVATE platform GTest::gtest GTest::gmock)
-if(TERVANE_PRECOMPILE_HEADERS)
-  target_precompile_headers(tervane_test_pch PRIVATE ${TERVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-else()
-  target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endif()
+target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
 # tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.

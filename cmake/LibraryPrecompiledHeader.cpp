@@ -1,1 +1,0 @@
-// The source the libraries' precompiled header is built with (TervaneCompiler.cmake).
