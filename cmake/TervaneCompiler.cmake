@@ -10,6 +10,39 @@ if(TERVANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${TERVANE_CCACHE_LAUNCHER})
 endif()
 
+# Debug information costs compile, archive and link time in every build that carries it, and only
+# stack traces read it here: the sanitizers' reports, Wine's and a debugger's backtraces. So the
+# builds that carry it (Debug, RelWithDebInfo) get line tables only, unless a developer asks for
+# full information to step through locals: -DTERVANE_DEBUG_INFO=full. Release builds carry none.
+set(TERVANE_DEBUG_INFO lines CACHE STRING "Debug information of Debug and RelWithDebInfo builds: lines, full or none")
+set_property(CACHE TERVANE_DEBUG_INFO PROPERTY STRINGS lines full none)
+if(TERVANE_DEBUG_INFO STREQUAL "lines")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(tervane_debug_flag -gline-tables-only)
+  else()
+    set(tervane_debug_flag -g1)
+  endif()
+elseif(TERVANE_DEBUG_INFO STREQUAL "none")
+  set(tervane_debug_flag -g0)
+else()
+  set(tervane_debug_flag -g)
+endif()
+foreach(lang C CXX)
+  foreach(config DEBUG RELWITHDEBINFO)
+    string(REGEX REPLACE "(^| )-g[^ ]*" "" flags "${CMAKE_${lang}_FLAGS_${config}}")
+    string(STRIP "${flags} ${tervane_debug_flag}" CMAKE_${lang}_FLAGS_${config})
+  endforeach()
+endforeach()
+
+# lld links in a fraction of the binutils linker's time (a sanitized test program with its debug
+# lines in about a second); the Windows toolchain files ask for it the same way.
+if(NOT WIN32)
+  find_program(TERVANE_LLD ld.lld)
+  if(TERVANE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(TERVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
