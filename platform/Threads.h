@@ -190,7 +190,7 @@ class TThread : public TObject {
   bool freeOnTerminate_ = false;
   TThreadID threadId_ = 0;
   TThreadPriority priority_ = tpNormal;
-  void* handle_ = nullptr;  // Windows: the thread's own handle, for its priority
+  [[maybe_unused]] void* handle_ = nullptr;  // Windows: the thread's own handle, for its priority (unused elsewhere)
   std::unique_ptr<Exception> fatalException_;
   std::atomic<bool> terminated_{false};
   std::atomic<Integer> returnValue_{0};
