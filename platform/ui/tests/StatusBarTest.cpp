@@ -115,8 +115,10 @@ TEST_F(StatusBarTest, TheSimplePanelReplacesThePanelsAndGivesThemBack) {
   bar_->SetSimpleText("Loading");
   bar_->SetSimplePanel(true);
   EXPECT_TRUE(::SendMessageA(bar_->Handle(), SB_ISSIMPLE, 0, 0));
+  // The simple part answers by its own id on Windows and as part 0 under Wine.
   char text[64] = {};
   ::SendMessageA(bar_->Handle(), SB_GETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(text));
+  if (!*text) ::SendMessageA(bar_->Handle(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
   EXPECT_STREQ(text, "Loading");
   painter_.calls = 0;
   bar_->Repaint();
