@@ -9,11 +9,14 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TabControl.h"
 
 namespace tervane {
 
@@ -169,6 +172,35 @@ void RegisterStandardControls() {
       .Ordinal("DropDownCount", &TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount)
       .Ordinal("MaxLength", &TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength)
       .Ordinal("Sorted", &TCustomComboBox::Sorted, &TCustomComboBox::SetSorted);
+  TPublished<TCustomTabControl>()
+      .Ordinal("TabIndex", &TCustomTabControl::TabIndex, &TCustomTabControl::SetTabIndex)
+      .Ordinal("TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
+      .Ordinal("Style", &TCustomTabControl::Style, &TCustomTabControl::SetStyle)
+      .Ordinal("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine)
+      .Object("Images", &TCustomTabControl::Images)
+      .Event("OnChange", &TCustomTabControl::OnChange)
+      .Event("OnChanging", &TCustomTabControl::OnChanging);
+  TPublished<TTabControl>().Object("Tabs", &TTabControl::Tabs);
+  TPublished<TPageControl>()
+      .Object("ActivePage", &TPageControl::ActivePage)
+      .Ordinal("ActivePageIndex", &TPageControl::ActivePageIndex, &TPageControl::SetActivePageIndex);
+  TPublished<TTabSheet>()
+      .String("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption)
+      .Object("PageControl", &TTabSheet::PageControl)
+      .Ordinal("PageIndex", &TTabSheet::PageIndex)
+      .Ordinal("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex);
+  TPublished<TStatusBar>()
+      .Object("Panels", &TStatusBar::Panels)
+      .Ordinal("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel)
+      .String("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText)
+      .Ordinal("SizeGrip", &TStatusBar::SizeGrip, &TStatusBar::SetSizeGrip)
+      .Event("OnDrawPanel", &TStatusBar::OnDrawPanel);
+  TPublished<TStatusPanel>()
+      .String("Text", &TStatusPanel::Text, &TStatusPanel::SetText)
+      .Ordinal("Width", &TStatusPanel::Width, &TStatusPanel::SetWidth)
+      .Ordinal("Alignment", &TStatusPanel::Alignment, &TStatusPanel::SetAlignment)
+      .Ordinal("Style", &TStatusPanel::Style, &TStatusPanel::SetStyle)
+      .Ordinal("Bevel", &TStatusPanel::Bevel, &TStatusPanel::SetBevel);
   TPublished<TProgressBar>()
       .Ordinal("Min", &TProgressBar::Min, &TProgressBar::SetMin)
       .Ordinal("Max", &TProgressBar::Max, &TProgressBar::SetMax)
