@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -260,13 +261,13 @@ TField* TDADataSetUpdater::FieldForParamName(AnsiString& name, bool& isOld, Inte
     }
   }
   if (!field && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
-    std::size_t end = 0;
-    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
-    try {
-      recordIndex = std::stoi(name.substr(0, end));
+    // Only a whole number is a field number: "1abc" is a name, not field 1.
+    Integer number = 0;
+    const char* last = name.data() + name.size();
+    auto [end, error] = std::from_chars(name.data(), last, number);
+    if (error == std::errc() && end == last) {
+      recordIndex = number;
       field = dataSet_->FieldByNumber(recordIndex);
-    } catch (const std::exception&) {
-      recordIndex = -1;
     }
   }
   if (!field) field = dataSet_->FindField(name);

@@ -289,6 +289,34 @@ TEST_F(DADataSetUpdaterTest, OldPrefixTakesTheOldValueUnlessAFieldHasTheWholeNam
   EXPECT_EQ(Executed(stUpdate).back(), "Execute(UPDATE orders SET PRICE = ? WHERE PRICE = ?, 1, 13, 7)");
 }
 
+TEST_F(DADataSetUpdaterTest, OnlyAWholeNumberNamesAFieldByItsNumber) {
+  struct Case {
+    const char* name;
+    const char* field;  // nullptr: no field
+    bool isOld;
+    Integer recordIndex;
+  };
+  const Case cases[] = {
+      {"3", "PRICE", false, 3},
+      {"OLD_1", "ID", true, 1},
+      {"1abc", nullptr, false, -1},  // a name that begins with digits is no number
+      {"2 ", nullptr, false, -1},
+      {"OLD_2x", nullptr, true, -1},
+      {"99999999999", nullptr, false, -1},  // beyond any record index
+      {"NAME", "NAME", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsiString name = c.name;
+    bool isOld = !c.isOld;
+    Integer recordIndex = 0;
+    TField* field = Updater().FieldForParamName(name, isOld, recordIndex);
+    EXPECT_EQ(field, c.field ? dataSet->FieldByName(c.field) : nullptr);
+    EXPECT_EQ(isOld, c.isOld);
+    EXPECT_EQ(recordIndex, c.recordIndex);
+  }
+}
+
 TEST_F(DADataSetUpdaterTest, AParameterWithoutAFieldNeedsABeforeUpdateExecuteHandler) {
   dataSet->Options().SetStrictUpdate(false);
   dataSet->SQLUpdate().SetText("UPDATE orders SET NAME = :NOPE WHERE ID = :ID");

@@ -33,6 +33,40 @@ AnsiString MessageTypeText(char type) {
   return "0x" + IntToHex(code, 2);
 }
 
+// What an authentication request this client does not answer asks for, in the server's words
+// where they can be had. The server's list of SASL mechanisms is cut, so a hostile one cannot
+// make an error text of any size.
+AnsiString UnknownAuthMethodText(Integer request, TPgSQLNet& net) {
+  static constexpr std::size_t kMaxMechanismsText = 64;
+  AnsiString text = "Unknown auth method " + IntToStr(request);
+  const char* name = nullptr;
+  switch (request) {
+    case 2: name = "Kerberos V5"; break;
+    case 6: name = "SCM credentials"; break;
+    case 7: name = "GSSAPI"; break;
+    case 8: name = "GSSAPI continue"; break;
+    case 9: name = "SSPI"; break;
+    case 10: name = "SASL"; break;
+    case 11: name = "SASL continue"; break;
+    case 12: name = "SASL final"; break;
+    default: return text;
+  }
+  text += " (";
+  text += name;
+  if (request == 10 && net.HasReadLimit()) {
+    AnsiString mechanisms;
+    while (net.ReadLimitRemaining() > 0 && mechanisms.size() <= kMaxMechanismsText) {
+      AnsiString mechanism = net.ReadString();
+      if (mechanism.empty()) break;
+      if (!mechanisms.empty()) mechanisms += ", ";
+      mechanisms += mechanism;
+    }
+    if (mechanisms.size() > kMaxMechanismsText) mechanisms = mechanisms.substr(0, kMaxMechanismsText) + "...";
+    if (!mechanisms.empty()) text += ": " + mechanisms;
+  }
+  return text + ")";
+}
+
 }  // namespace
 
 TPgSQLStatement::~TPgSQLStatement() {
@@ -168,7 +202,7 @@ void TPgSQLProtocol::Authenticate(const AnsiString& user, const AnsiString& pass
         SendMD5Password(user, password);
         break;
       default:
-        RaiseFatal("Unknown auth method");
+        RaiseFatal(UnknownAuthMethodText(request, *net_));
     }
   }
 }

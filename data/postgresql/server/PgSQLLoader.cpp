@@ -7,6 +7,7 @@
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/protocol/PgProtocol.h"
 #include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "platform/Exceptions.h"
@@ -77,6 +78,8 @@ bool TPgSQLLoader::GetProp(TPropId id, Variant& value) {
       throw EAssertionFailed(IntToStr(id), kLoaderModule, __LINE__);
   }
 }
+
+TCRRecordSetClass TPgSQLLoader::GetRecordSetClass() const { return TCRRecordSetClass::Of<TPgSQLRecordSet>(); }
 
 TCRLoaderColumnClass TPgSQLLoader::GetColumnClass() const {
   return TCRLoaderColumnClass::Of<TPgSQLLoaderColumn>();

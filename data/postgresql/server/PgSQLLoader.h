@@ -52,6 +52,7 @@ class TPgSQLLoader : public TCRLoader {
   TPgSQLLoader();
   ~TPgSQLLoader() override;
 
+  TCRRecordSetClass GetRecordSetClass() const override;
   void SetConnection(TCRConnection* connection) override;
   void FillColumn(TCRLoaderColumn& column, const TFieldDesc& field) override;
   bool SetProp(TPropId id, const Variant& value) override;

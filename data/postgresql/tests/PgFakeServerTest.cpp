@@ -139,14 +139,20 @@ TEST(PgFakeServer, AServerThatRefusesApplicationNameIsAskedAgainWithout) {
 TEST(PgFakeServer, RefusedStartsGiveTheServersReason) {
   const struct {
     std::string answer;
-    const char* message;
+    std::string message;
     const char* sqlState;
   } cases[] = {
       // A server of protocol 2.0 answers with a text.
       {"EFATAL:  unsupported frontend protocol 3.0: server supports 1.0 to 2.0\n" + std::string(1, '\0'),
        "unsupported frontend protocol 3.0: server supports 1.0 to 2.0", ""},
-      // SASL (SCRAM) is not a method of this client.
-      {Msg('R', Int32(10) + Str("SCRAM-SHA-256") + '\0'), "Unknown auth method", ""},
+      // SASL (SCRAM) is not a method of this client; the text names what the server asked for,
+      // and a server's long list of mechanisms is cut.
+      {Msg('R', Int32(10) + Str("SCRAM-SHA-256") + Str("SCRAM-SHA-256-PLUS") + '\0'),
+       "Unknown auth method 10 (SASL: SCRAM-SHA-256, SCRAM-SHA-256-PLUS)", ""},
+      {Msg('R', Int32(10) + Str(std::string(100000, 'M')) + '\0'),
+       "Unknown auth method 10 (SASL: " + std::string(64, 'M') + "...)", ""},
+      {Msg('R', Int32(7)), "Unknown auth method 7 (GSSAPI)", ""},
+      {Msg('R', Int32(-1)), "Unknown auth method -1", ""},
       {Msg('X', ""), "Unexpected server response", ""},
       // After authentication: the server's FATAL is the reason, not the closed socket that follows.
       {AuthOk() + ServerError("FATAL", "3D000", "database \"shop\" does not exist"),

@@ -8,6 +8,7 @@
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/protocol/PgErrors.h"
 #include "data/postgresql/server/PgSQLLoader.h"
+#include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -214,6 +215,33 @@ TEST_F(PgSQLLoader, AnAbandonedLoadCommitsNothing) {
     loader.DoLoad();
   }
   EXPECT_EQ(Rows(), (std::vector<std::string>{"2|(null)"}));
+}
+
+// A caller that does not know the table's columns reads them with the loader's own record set
+// class and fills the loader's columns from its fields.
+TEST_F(PgSQLLoader, ColumnsReadThroughTheLoadersRecordSetClassLoad) {
+  TPgSQLLoader loader;
+  std::unique_ptr<TCRRecordSet> recordSet = loader.GetRecordSetClass().Create();
+  ASSERT_NE(dynamic_cast<TPgSQLRecordSet*>(recordSet.get()), nullptr);
+  recordSet->SetConnection(&connection_);
+  recordSet->SetSQL("SELECT * FROM ld WHERE false");
+  recordSet->Open();
+  for (Integer i = 0; i < recordSet->Fields().Count(); ++i) {
+    std::unique_ptr<TCRLoaderColumn> column = loader.GetColumnClass().Create();
+    loader.FillColumn(*column, *recordSet->Fields().Items(i));
+    loader.Columns().Add(std::move(column));
+  }
+  recordSet->Close();
+  ASSERT_EQ(loader.Columns().Count(), 2);
+
+  loader.SetConnection(&connection_);
+  loader.SetTableName("ld");
+  loader.Prepare();
+  loader.PutColumnData(0, 1, 7);
+  loader.PutColumnData(1, 1, Utf8ToWide("seven"));
+  loader.DoLoad();
+  loader.Finish();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"7|seven"}));
 }
 
 TEST_F(PgSQLLoader, FinishWithoutPrepareSendsNothingAndPropsAreChecked) {

@@ -56,7 +56,7 @@ TEST(PgServer, RefusalsCarryTheServersText) {
   } cases[] = {
       {"rqvt", "wrong", "postgres", "28P01", "password authentication failed for user \"rqvt\""},
       {"rqvt", "wfxo3962", "no_such_database", "3D000", "database \"no_such_database\" does not exist"},
-      {"tervane_scram", "scram-pw", "postgres", "", "Unknown auth method"},
+      {"tervane_scram", "scram-pw", "postgres", "", "Unknown auth method 10 (SASL: SCRAM-SHA-256)"},
   };
   for (const auto& c : cases) {
     TPgSQLProtocol30 protocol;
