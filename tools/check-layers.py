@@ -33,10 +33,11 @@ LAYERS = {
         "packed": {"utilities"},
         "png": {"pixels", "packed", "utilities"},
         "copies": {"pixels", "utilities"},
+        "filters": set(),
         "description": {"png", "packed", "pixels", "utilities"},
-        "ui": {"description", "copies", "png", "packed", "pixels", "utilities"},
+        "ui": {"description", "copies", "filters", "png", "packed", "pixels", "utilities"},
         # The module's tests cover every folder.
-        "tests": {"description", "copies", "png", "packed", "pixels", "ui", "utilities"},
+        "tests": {"description", "copies", "filters", "png", "packed", "pixels", "ui", "utilities"},
     },
 }
 
