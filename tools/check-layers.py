@@ -34,10 +34,11 @@ LAYERS = {
         "png": {"pixels", "packed", "utilities"},
         "copies": {"pixels", "utilities"},
         "filters": set(),
+        "masks": {"description", "filters", "pixels", "utilities"},
         "description": {"png", "packed", "pixels", "utilities"},
-        "ui": {"description", "copies", "filters", "png", "packed", "pixels", "utilities"},
+        "ui": {"description", "copies", "filters", "masks", "png", "packed", "pixels", "utilities"},
         # The module's tests cover every folder.
-        "tests": {"description", "copies", "filters", "png", "packed", "pixels", "ui", "utilities"},
+        "tests": {"description", "copies", "filters", "masks", "png", "packed", "pixels", "ui", "utilities"},
     },
 }
 
