@@ -12,6 +12,7 @@
 #include "skin/engine/description/SkinTables.h"
 #include "skin/engine/masks/MaskNineSlice.h"
 #include "skin/engine/masks/MaskPieces.h"
+#include "skin/engine/masks/MaskRegions.h"
 
 namespace tervane {
 namespace {
@@ -233,6 +234,61 @@ TEST(MaskPiecesTest, StretchesAreClippedToTheTargetAndTheSource) {
   TDib shifted = FilledBitmap(4, 4, Untouched);
   CopyMaskedPiece(Rect(-1, -1, 2, 2), Rect(0, 0, 3, 3), shifted, fixture.mask, false, {}, *fixture.mask.Image);
   EXPECT_EQ(Picture(shifted, Rect(0, 0, 4, 4)), (Pic{"ab..", "de..", "....", "...."}));
+}
+
+// State 0 with rounded corners: key pixels at the top-left (three), top-right (one), bottom-left
+// (one) and bottom-right (two).
+void RoundTheCorners(MaskFixture& fixture) {
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{5, 0}, std::pair{0, 5},
+                             std::pair{4, 5}, std::pair{5, 5}})
+    SetPixelOf(*fixture.mask.Image, x, y, KeyPixel);
+}
+
+TEST(MaskRegionsTest, KeyRunsOfTheTopAndBottomCornersBecomeRowRectangles) {
+  MaskFixture fixture;
+  RoundTheCorners(fixture);
+  std::vector<TRect> rects;
+  AddMaskTransparentRects(rects, 20, fixture.mask, false, 10);
+  // The right corner's columns land at the right edge of the 20-pixel target.
+  EXPECT_EQ(rects, (std::vector<TRect>{Rect(0, 10, 2, 11), Rect(19, 10, 20, 11), Rect(0, 11, 1, 12)}));
+  rects.clear();
+  AddMaskTransparentRects(rects, 20, fixture.mask, true, 30);
+  EXPECT_EQ(rects, (std::vector<TRect>{Rect(0, 31, 1, 32), Rect(18, 31, 20, 32)}));
+  // A mask whose borders reach past its bitmap adds nothing and reads nothing outside it.
+  fixture.mask.BorderBottom = 40;
+  rects.clear();
+  AddMaskTransparentRects(rects, 20, fixture.mask, true, 0);
+  EXPECT_TRUE(rects.empty());
+}
+
+TEST(MaskRegionsTest, CopiesIntoTheTransparentPixelsOfTheChosenCorner) {
+  MaskFixture fixture;
+  RoundTheCorners(fixture);
+  TsMaskArray images;
+  images.push_back(std::move(fixture.mask));
+  const TDib source = FilledBitmap(2, 2, Letter('S'));
+  struct Case {
+    Integer hitCode;
+    Pic picture;
+  };
+  const Case cases[] = {{htTopLeftCorner, {"SS", "S."}},
+                        {htTopRightCorner, {".S", ".."}},
+                        {htBottomLeftCorner, {"..", "S."}},
+                        {htBottomRightCorner, {"..", "SS"}},
+                        {5, {"SS", "S."}}};
+  for (const auto& c : cases) {
+    TDib target = FilledBitmap(4, 4, Untouched);
+    CopyByMaskKeyColour(target, source, Rect(1, 1, 3, 3), c.hitCode, images, 0, Rect(0, 0, 2, 2));
+    EXPECT_EQ(Picture(target, Rect(1, 1, 3, 3)), c.picture) << "hit code " << c.hitCode;
+    EXPECT_EQ(PixelOf(target, 0, 0), Untouched);
+  }
+  // Without a mask: wherever the target is magenta, whatever its alpha.
+  TDib target = FilledBitmap(3, 1, Untouched);
+  SetPixelOf(target, 0, 0, 0x80FF00FFu);
+  SetPixelOf(target, 2, 0, KeyPixel);
+  CopyByMaskKeyColour(target, FilledBitmap(3, 1, Letter('S')), Rect(0, 0, 3, 1), htTopLeftCorner, images, -1,
+                      Rect(0, 0, 3, 1));
+  EXPECT_EQ(Picture(target, Rect(0, 0, 3, 1)), Pic{"S.S"});
 }
 
 }  // namespace
