@@ -13,6 +13,7 @@
 #include "skin/engine/masks/MaskNineSlice.h"
 #include "skin/engine/masks/MaskPieces.h"
 #include "skin/engine/masks/MaskRegions.h"
+#include "skin/engine/masks/TextureFills.h"
 
 namespace tervane {
 namespace {
@@ -289,6 +290,93 @@ TEST(MaskRegionsTest, CopiesIntoTheTransparentPixelsOfTheChosenCorner) {
   CopyByMaskKeyColour(target, FilledBitmap(3, 1, Letter('S')), Rect(0, 0, 3, 1), htTopLeftCorner, images, -1,
                       Rect(0, 0, 3, 1));
   EXPECT_EQ(Picture(target, Rect(0, 0, 3, 1)), Pic{"S.S"});
+}
+
+// A 2 × 2 texture tile "ab" over "cd", the whole image.
+struct TextureFixture {
+  TacSkinTableStore tables;
+  TsMaskData mask;
+
+  TextureFixture() {
+    mask.Image = std::make_unique<TDib>(2, 2);
+    SetPixelOf(*mask.Image, 0, 0, Letter('a'));
+    SetPixelOf(*mask.Image, 1, 0, Letter('b'));
+    SetPixelOf(*mask.Image, 0, 1, Letter('c'));
+    SetPixelOf(*mask.Image, 1, 1, Letter('d'));
+    mask.SourceRect = Rect(0, 0, 2, 2);
+    mask.FrameCount = 1;
+    mask.OwnerManager = &tables;
+  }
+
+  Pic Fill(Integer width, Integer height, Integer mode, TRect& left, const TDib* picture = nullptr) {
+    TDib bitmap = FilledBitmap(width, height, Untouched);
+    left = Rect(0, 0, width, height);
+    FillPattern(bitmap, left, picture, mode, mask);
+    return Picture(bitmap, Rect(0, 0, width, height));
+  }
+};
+
+TEST(TextureFillTest, EachFillModePaintsItsPartAndReportsWhatIsLeft) {
+  struct Case {
+    Integer mode, width, height;
+    Pic picture;
+    TRect left;
+  };
+  const Case cases[] = {
+      {0, 5, 3, {"ababa", "cdcdc", "ababa"}, NothingLeft},
+      {1, 4, 4, {"aabb", "aabb", "ccdd", "ccdd"}, NothingLeft},
+      {2, 5, 6, {"ababa", "cdcdc", ".....", ".....", ".....", "....."}, Rect(0, 2, 5, 6)},
+      {3, 5, 3, {"ab...", "cd...", "ab..."}, Rect(2, 0, 5, 3)},
+      {4, 4, 3, {"aabb", "ccdd", "...."}, Rect(0, 2, 4, 3)},
+      {5, 3, 4, {"ab.", "ab.", "cd.", "cd."}, Rect(2, 0, 3, 4)},
+      {6, 5, 3, {".....", "ababa", "cdcdc"}, Rect(0, 0, 5, 1)},
+      // 2.5 tiles high: two rows, the last half row stays, and nothing is reported.
+      {10, 4, 5, {"abab", "cdcd", "abab", "cdcd", "...."}, NothingLeft},
+      {7, 5, 3, {"...ab", "...cd", "...ab"}, Rect(0, 0, 3, 3)},
+  };
+  TextureFixture fixture;
+  for (const auto& c : cases) {
+    TRect left;
+    EXPECT_EQ(fixture.Fill(c.width, c.height, c.mode, left), c.picture) << "mode " << c.mode;
+    EXPECT_EQ(left, c.left) << "mode " << c.mode;
+  }
+}
+
+TEST(TextureFillTest, ModesWithoutAMeaningOfTheirOwnActAsTheRightColumn) {
+  TextureFixture fixture;
+  for (Integer mode : {8, 9, 11, 12, 13, 14, 15, -1}) {
+    TRect left;
+    EXPECT_EQ(fixture.Fill(5, 3, mode, left), (Pic{"...ab", "...cd", "...ab"})) << "mode " << mode;
+    EXPECT_EQ(left, Rect(0, 0, 3, 3)) << "mode " << mode;
+  }
+}
+
+TEST(TextureFillTest, AZeroSizeTileOrNoBitmapPaintsNothingAndLeavesTheRectangle) {
+  TextureFixture fixture;
+  for (const TRect tile : {Rect(0, 0, 0, 2), Rect(0, 0, 2, 0), Rect(1, 1, 0, 0)}) {
+    fixture.mask.SourceRect = tile;
+    for (Integer mode : {0, 1, 2, 7, 10}) {
+      TRect left;
+      EXPECT_EQ(fixture.Fill(3, 2, mode, left), Pic(2, "...")) << "mode " << mode;
+      EXPECT_EQ(left, Rect(0, 0, 3, 2));
+    }
+  }
+  fixture.mask.SourceRect = Rect(0, 0, 2, 2);
+  fixture.mask.Image.reset();
+  fixture.mask.OwnerManager = nullptr;
+  TRect left;
+  EXPECT_EQ(fixture.Fill(3, 2, 0, left), Pic(2, "..."));
+  EXPECT_EQ(left, Rect(0, 0, 3, 2));
+}
+
+TEST(TextureFillTest, APictureIsTiledFromTheTopLeftAndCoversEverything) {
+  TextureFixture fixture;
+  const TDib picture = testing::BitmapOf(3, 1, {Letter('x'), Letter('y'), Letter('z')});
+  TRect left;
+  EXPECT_EQ(fixture.Fill(5, 2, 3, left, &picture), (Pic{"xyzxy", "xyzxy"}));
+  EXPECT_EQ(left, NothingLeft);
+  const TDib empty;
+  EXPECT_EQ(fixture.Fill(5, 1, 3, left, &empty), (Pic{"ab..."})) << "an empty picture: the image's own fill";
 }
 
 }  // namespace
