@@ -59,6 +59,8 @@ FOLDERS = {
         "packed": {"utilities"},
         "png": {"pixels", "packed"},
         "copies": {"pixels"},
+        "filters": set(),
+        "masks": {"description", "filters"},
         "description": {"png", "packed", "pixels"},
         "ui": {"description", "copies"},
     },
