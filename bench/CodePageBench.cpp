@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 using namespace tervane;
 

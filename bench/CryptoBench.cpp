@@ -34,7 +34,7 @@
 #include "data/crypto/Rijndael.h"
 #include "data/crypto/Ripemd160.h"
 #include "data/crypto/Sha1.h"
-#include "platform/CpuFeatures.h"
+#include "platform/system/CpuFeatures.h"
 
 using namespace tervane;
 

@@ -6,7 +6,7 @@
 #include "bench/BenchTimer.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/sql/tests/SqlScript.h"
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 
 using namespace tervane;
 

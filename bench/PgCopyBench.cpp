@@ -21,7 +21,7 @@
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgSQLLoader.h"
-#include "platform/DateTime.h"
+#include "platform/values/DateTime.h"
 
 using namespace tervane;
 

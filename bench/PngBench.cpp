@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchTimer.h"
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 #include "skin/engine/png/PngReader.h"
 
 using namespace tervane;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/access/transport/TcpTransport.h"
-#include "platform/Sockets.h"
+#include "platform/system/Sockets.h"
 
 using namespace tervane;
 

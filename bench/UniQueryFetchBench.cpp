@@ -32,8 +32,8 @@
 #include "data/access/universal/UniDataSet.h"
 #include "data/access/provider/UniProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
 
 using namespace tervane;
 

@@ -12,7 +12,7 @@
 #include "bench/BenchTimer.h"
 #include "data/memory/utilities/CodePageFunctions.h"
 #include "data/memory/sql/tests/SqlScript.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 using namespace tervane;
 

@@ -62,7 +62,7 @@ if(TERVANE_BUILD_FUZZ)
 endif()
 
 if(WIN32)
-  # Keep <windows.h> lean everywhere; the project header platform/Win32.h is the one includer.
+  # Keep <windows.h> lean everywhere; the project header platform/core/Win32.h is the one includer.
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
@@ -182,7 +182,7 @@ function(tervane_links_platform_ui target result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-# A source that includes <windows.h> itself (or platform/Win32.h, <winsock2.h>) is compiled on its
+# A source that includes <windows.h> itself (or platform/core/Win32.h, <winsock2.h>) is compiled on its
 # own: its macros would otherwise rename the methods of the sources after it in its batch.
 function(tervane_unity_windows_opt_out)
   get_property(targets GLOBAL PROPERTY TERVANE_UNITY_TARGETS)
@@ -202,7 +202,7 @@ function(tervane_unity_windows_opt_out)
       if(NOT EXISTS ${path})
         continue()
       endif()
-      file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](windows\\.h|winsock2\\.h|ws2tcpip\\.h|platform/Win32\\.h)[>\"]")
+      file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](windows\\.h|winsock2\\.h|ws2tcpip\\.h|platform/core/Win32\\.h)[>\"]")
       if(includes)
         set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
       endif()

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/access/sql/SqlClauses.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/memory/store/CompressedBlob.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

@@ -19,7 +19,7 @@
 #include "data/crypto/Encryptor.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

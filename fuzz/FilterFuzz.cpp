@@ -8,7 +8,7 @@
 
 #include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 #include "skin/engine/packed/PackedSkin.h"
 #include "skin/engine/packed/ZLibInflate.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/access/sql/DAParams.h"
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 
 using namespace tervane;
 

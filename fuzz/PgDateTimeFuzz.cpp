@@ -10,8 +10,8 @@
 
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/Exceptions.h"
-#include "platform/TimeZone.h"
+#include "platform/core/Exceptions.h"
+#include "platform/values/TimeZone.h"
 
 using namespace tervane;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/postgresql/values/PgGeometric.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

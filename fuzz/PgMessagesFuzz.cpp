@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "data/postgresql/protocol/PgProtocol30.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

@@ -20,7 +20,7 @@
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgTextConverter.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

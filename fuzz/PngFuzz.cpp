@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 #include "skin/engine/png/PngReader.h"
 
 using namespace tervane;

@@ -18,11 +18,11 @@
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/utilities/StringBuilders.h"
 #include "data/postgresql/sql/PgParser.h"
-#include "platform/Exceptions.h"
-#include "platform/StrUtils.h"
-#include "platform/Streams.h"
-#include "platform/Strings.h"
-#include "platform/Threads.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
+#include "platform/system/Threads.h"
 
 using namespace tervane;
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/BmpFormat.h"
-#include "platform/Exceptions.h"
-#include "platform/GraphicErrors.h"
-#include "platform/MathErrors.h"
+#include "platform/graphics/BmpFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/GraphicErrors.h"
+#include "platform/core/MathErrors.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 

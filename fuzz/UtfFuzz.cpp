@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/memory/utilities/CodePageFunctions.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 using namespace tervane;
 

@@ -9,10 +9,10 @@
 #include "launcher/ReplacingSave.h"
 #include "launcher/VersionCheck.h"
 #include "launcher/WebAddress.h"
-#include "platform/Streams.h"
-#include "platform/Win32.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/controls/Dialogs.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Win32.h"
+#include "platform/classes/Files.h"
+#include "platform/core/Win32.h"
 
 namespace tervane {
 

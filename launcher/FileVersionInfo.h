@@ -1,7 +1,7 @@
 #pragma once
 // Reading the version an installed file declares in its Korean (code page 949) string block.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

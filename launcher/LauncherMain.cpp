@@ -4,9 +4,9 @@
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
-#include "platform/Win32.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/controls/Dialogs.h"
 
 using namespace tervane;
 

@@ -9,13 +9,13 @@
 #include "launcher/FileDown.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/ProductFiles.h"
-#include "platform/Files.h"
-#include "platform/IniFile.h"
-#include "platform/ResourceStream.h"
-#include "platform/Win32.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Bitmaps.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/classes/Files.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/ResourceStream.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/controls/Dialogs.h"
 
 namespace tervane {
 

@@ -1,6 +1,6 @@
 #include "launcher/ReplacingSave.h"
 
-#include "platform/Files.h"
+#include "platform/classes/Files.h"
 
 namespace tervane {
 

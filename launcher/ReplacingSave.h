@@ -3,8 +3,8 @@
 // place: the bytes go to a temporary file beside the target, which takes the target's place only
 // once it is complete. A failure leaves the installed file as it was and raises.
 
-#include "platform/Streams.h"
-#include "platform/Types.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

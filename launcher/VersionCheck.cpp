@@ -5,11 +5,11 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/WebAddress.h"
-#include "platform/Exceptions.h"
-#include "platform/Files.h"
-#include "platform/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Files.h"
+#include "platform/classes/Strings.h"
 #include "platform/internet/HttpClient.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/controls/Dialogs.h"
 
 namespace tervane {
 

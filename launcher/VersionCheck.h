@@ -3,7 +3,7 @@
 // billing library, the versions the web server's version list names, and which one file (if any)
 // this start fetches.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

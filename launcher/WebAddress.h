@@ -1,7 +1,7 @@
 #pragma once
 // The address of a file on the product's web server.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -2,12 +2,12 @@
 """Checks that the modules and their folders depend on each other one way only.
 
 - Modules: a file of a module includes only its own module and the modules before it in MODULES
-  (platform <- data/memory <- data/crypto <- data/access <- data/postgresql, then
-  skin/engine <- skin/windows <- skin/controls).
+  (platform <- platform/ui <- platform/internet <- data/memory <- data/crypto <- data/access <-
+  data/postgresql, then skin/engine <- skin/windows <- skin/controls).
 - Folders: a file of <module>/<from>/ includes only <from> itself and the folders <from> stands on
   (FOLDERS, closed over: standing on a folder means standing on what it stands on). A module's own
-  tests/ folder stands on all of its folders. Every folder of a module with a table must be in it,
-  and no source lies beside the folders.
+  tests/ folder, and a folder's own tests/, stand on all of its folders. Every folder of a module
+  with a table must be in it, and no source lies beside the folders.
 - Tests: only a tests/ folder includes from a tests/ folder.
 - Files: no header of a layered module includes itself again through other headers (no circle).
 
@@ -17,11 +17,21 @@ import pathlib
 import re
 import sys
 
-MODULES = ["platform", "data/memory", "data/crypto", "data/access", "data/postgresql",
+MODULES = ["platform", "platform/ui", "platform/internet", "data/memory", "data/crypto", "data/access", "data/postgresql",
            "skin/engine", "skin/windows", "skin/controls"]
 
 # What each folder stands on directly (see the README.md of each module).
 FOLDERS = {
+    "platform": {
+        "core": set(),
+        "numbers": {"core"},
+        "text": {"numbers"},
+        "classes": {"text"},
+        "values": {"text"},
+        "system": {"classes", "values"},
+        "graphics": {"system"},
+        "dataset": {"system"},
+    },
     "data/memory": {
         "utilities": set(),
         "sql": {"utilities"},
@@ -130,8 +140,8 @@ def check_includes(root, problems):
                     continue
                 if to_module != module or module not in FOLDERS or folder == to_folder:
                     continue
-                if folder == "tests":
-                    continue
+                if folder == "tests" or in_tests:
+                    continue  # tests, the module's own and a folder's, stand on every folder
                 if to_folder == "tests" or to_folder not in stands_on[module].get(folder, set()):
                     problems.append(f"{where}: {module}/{folder}/ must not include {to_folder}/")
     return headers
@@ -140,7 +150,8 @@ def check_includes(root, problems):
 def check_folders(root, problems):
     for module, table in FOLDERS.items():
         base = root / module
-        folders = {p.name for p in base.iterdir() if p.is_dir()} - {"tests"}
+        nested = {module_name[len(module) + 1:] for module_name in MODULES if module_name.startswith(module + "/")}
+        folders = {p.name for p in base.iterdir() if p.is_dir()} - {"tests"} - nested
         for unknown in sorted(folders - table.keys()):
             problems.append(f"{base / unknown}: folder missing from the layer table")
         for missing in sorted(table.keys() - folders):

@@ -4,7 +4,7 @@
 // cipher function takes the block's words and leaves the transformed block's words in them.
 
 #include "data/crypto/CryptoRoutines.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

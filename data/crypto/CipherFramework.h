@@ -18,9 +18,9 @@
 
 #include "data/crypto/CryptoTransform.h"
 #include "data/crypto/ProtectionChain.h"
-#include "platform/Bytes.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Bytes.h"
-#include "platform/Types.h"
-#include "platform/Unaligned.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

@@ -2,8 +2,8 @@
 // ICryptoTransform: a block transform over byte arrays. The hashes implement it (their blocks are
 // one byte: every query answers 1); the ciphers do not hand out transform objects.
 
-#include "platform/Bytes.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/crypto/DesTables.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane::des_tables {
 

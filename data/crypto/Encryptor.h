@@ -29,11 +29,11 @@
 #include "data/crypto/CipherFramework.h"
 #include "data/crypto/HashProviders.h"
 #include "data/crypto/RandomGenerator.h"
-#include "platform/Bytes.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Bytes.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

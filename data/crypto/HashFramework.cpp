@@ -4,8 +4,8 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/memory/utilities/Buffer.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -8,8 +8,8 @@
 
 #include "data/crypto/CryptoTransform.h"
 #include "data/crypto/ProtectionChain.h"
-#include "platform/Bytes.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/crypto/CryptoRoutines.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -14,9 +14,9 @@
 
 #include "data/crypto/Blowfish.h"
 #include "data/crypto/ProtectionChain.h"
-#include "platform/Bytes.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/crypto/ProcessorInstructions.h"
-#include "platform/CpuFeatures.h"
-#include "platform/Exceptions.h"
+#include "platform/system/CpuFeatures.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/crypto/ProcessorInstructions.h"
-#include "platform/CpuFeatures.h"
+#include "platform/system/CpuFeatures.h"
 
 namespace tervane {
 

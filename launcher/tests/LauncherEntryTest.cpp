@@ -7,7 +7,7 @@
 
 #include "launcher/LauncherTexts.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

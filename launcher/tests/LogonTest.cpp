@@ -18,7 +18,7 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 

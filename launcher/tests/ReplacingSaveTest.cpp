@@ -5,8 +5,8 @@
 
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane::test {
 namespace {

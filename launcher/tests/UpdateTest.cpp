@@ -16,7 +16,7 @@
 #include "launcher/VersionCheck.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/internet/HttpClient.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 

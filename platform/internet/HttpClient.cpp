@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Threads.h"
-#include "platform/Win32.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Win32.h"
 
 #include <wininet.h>
 

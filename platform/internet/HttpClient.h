@@ -22,11 +22,11 @@
 // EIdClosedSocket after Disconnect. On failure the stream is put back as it was (size and
 // position), so nothing partial looks complete.
 
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
-#include "platform/Types.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

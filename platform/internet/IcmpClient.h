@@ -3,8 +3,8 @@
 // socket layer (WSAStartup) and destroying it ends that start again, so holding one keeps
 // sockets usable for the holder's lifetime. It sends nothing by itself.
 
-#include "platform/Component.h"
-#include "platform/Types.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

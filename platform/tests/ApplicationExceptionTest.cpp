@@ -1,10 +1,10 @@
-#include "platform/ApplicationException.h"
+#include "platform/core/ApplicationException.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

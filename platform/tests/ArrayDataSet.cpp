@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Locale.h"
-#include "platform/Streams.h"
-#include "platform/Unaligned.h"
+#include "platform/text/Locale.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane::testing {
 

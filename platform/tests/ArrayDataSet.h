@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataLinks.h"
-#include "platform/DataSet.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/Bcd.h"
+#include "platform/values/Bcd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/BinaryProperty.h"
+#include "platform/classes/BinaryProperty.h"
 
 #include <gtest/gtest.h>
 

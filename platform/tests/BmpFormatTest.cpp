@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/BmpFormat.h"
+#include "platform/graphics/BmpFormat.h"
 
 namespace tervane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Bytes.h"
+#include "platform/core/Bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ClassInfo.h"
+#include "platform/core/ClassInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/OsError.h"
+#include "platform/core/OsError.h"
 
 namespace tervane {
 namespace {

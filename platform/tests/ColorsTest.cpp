@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Colors.h"
+#include "platform/graphics/Colors.h"
 
 namespace tervane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Component.h"
+#include "platform/classes/Component.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/List.h"
+#include "platform/classes/List.h"
 
 namespace tervane {
 namespace {

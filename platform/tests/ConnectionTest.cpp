@@ -1,7 +1,7 @@
 // The connection base: its clients and datasets, the order of the connect and disconnect roads,
 // and a Connected stored in a form description.
 
-#include "platform/Connection.h"
+#include "platform/dataset/Connection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/List.h"
+#include "platform/classes/List.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane::testing {

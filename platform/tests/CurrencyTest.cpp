@@ -1,11 +1,11 @@
-#include "platform/Currency.h"
+#include "platform/numbers/Currency.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/MathErrors.h"
-#include "platform/NumberText.h"
+#include "platform/core/MathErrors.h"
+#include "platform/text/NumberText.h"
 #include "platform/tests/ValueTestSupport.h"
 
 namespace tervane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataSet.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane {

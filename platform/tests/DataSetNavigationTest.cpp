@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/DataLinks.h"
-#include "platform/DatabaseError.h"
-#include "platform/DataSet.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane {

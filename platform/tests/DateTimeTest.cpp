@@ -1,4 +1,4 @@
-#include "platform/DateTime.h"
+#include "platform/values/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "platform/tests/fixtures/DateFixtures.h"
 
 namespace tervane {

@@ -1,12 +1,12 @@
-#include "platform/DateTimeText.h"
+#include "platform/values/DateTimeText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
 #include "platform/tests/ValueTestSupport.h"
 #include "platform/tests/fixtures/DateFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "platform/DecimalDigits.h"
+#include "platform/numbers/DecimalDigits.h"
 
 #include <gtest/gtest.h>
 

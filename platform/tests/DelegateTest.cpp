@@ -1,8 +1,8 @@
-#include "platform/Delegate.h"
+#include "platform/core/Delegate.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ClassInfo.h"
+#include "platform/core/ClassInfo.h"
 
 namespace tervane {
 namespace {

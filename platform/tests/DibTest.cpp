@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Dib.h"
+#include "platform/graphics/Dib.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane {

@@ -1,8 +1,8 @@
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/OsError.h"
+#include "platform/core/OsError.h"
 
 namespace tervane {
 namespace {

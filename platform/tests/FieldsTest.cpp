@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/DataSet.h"
-#include "platform/DateTimeText.h"
-#include "platform/NumberText.h"
-#include "platform/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/text/NumberText.h"
+#include "platform/classes/Streams.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane {

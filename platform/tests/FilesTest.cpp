@@ -1,8 +1,8 @@
-#include "platform/Files.h"
+#include "platform/classes/Files.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/OsError.h"
+#include "platform/core/OsError.h"
 #include "platform/tests/TempDir.h"
 
 namespace tervane {

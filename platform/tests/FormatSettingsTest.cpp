@@ -1,8 +1,8 @@
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/Guid.h"
+#include "platform/values/Guid.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

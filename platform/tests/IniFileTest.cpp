@@ -1,11 +1,11 @@
-#include "platform/IniFile.h"
+#include "platform/system/IniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Strings.h"
+#include "platform/classes/Files.h"
+#include "platform/classes/Strings.h"
 #include "platform/tests/TempDir.h"
 
 namespace tervane {

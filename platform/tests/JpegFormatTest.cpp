@@ -1,4 +1,4 @@
-#include "platform/JpegFormat.h"
+#include "platform/graphics/JpegFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "platform/Library.h"
+#include "platform/system/Library.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <utility>
 
-#include "platform/OsError.h"
+#include "platform/core/OsError.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane {

@@ -1,4 +1,4 @@
-#include "platform/List.h"
+#include "platform/classes/List.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "platform/Locale.h"
+#include "platform/text/Locale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -2,7 +2,7 @@
 // executable run with the locale's settings.
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
+#include "platform/text/FormatSettings.h"
 
 namespace tervane {
 namespace {

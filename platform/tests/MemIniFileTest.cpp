@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/IniFile.h"
-#include "platform/NumberText.h"
-#include "platform/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/system/IniFile.h"
+#include "platform/text/NumberText.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 namespace {

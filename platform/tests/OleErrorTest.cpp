@@ -1,4 +1,4 @@
-#include "platform/OleError.h"
+#include "platform/system/OleError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -1,7 +1,7 @@
 // Properties read and set by name: a class that publishes them answers for itself and its
 // descendants, every other class answers "absent", and each kind converts as the registry says.
 
-#include "platform/PublishedProperties.h"
+#include "platform/classes/PublishedProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/NumberText.h"
-#include "platform/Process.h"
+#include "platform/text/NumberText.h"
+#include "platform/system/Process.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane {

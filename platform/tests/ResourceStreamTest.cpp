@@ -1,4 +1,4 @@
-#include "platform/ResourceStream.h"
+#include "platform/system/ResourceStream.h"
 
 #include <gtest/gtest.h>
 

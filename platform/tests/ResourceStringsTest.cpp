@@ -1,4 +1,4 @@
-#include "platform/ResourceStrings.h"
+#include "platform/text/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 

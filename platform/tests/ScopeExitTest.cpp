@@ -1,7 +1,7 @@
 // The finally block: the action runs on every way out; its own exception propagates only when no
 // other one is on its way.
 
-#include "platform/ScopeExit.h"
+#include "platform/core/ScopeExit.h"
 
 #include <gtest/gtest.h>
 

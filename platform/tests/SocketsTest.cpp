@@ -1,4 +1,4 @@
-#include "platform/Sockets.h"
+#include "platform/system/Sockets.h"
 
 #include <gtest/gtest.h>
 

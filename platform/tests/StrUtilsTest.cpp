@@ -1,4 +1,4 @@
-#include "platform/StrUtils.h"
+#include "platform/text/StrUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/Locale.h"
-#include "platform/Streams.h"
+#include "platform/text/Locale.h"
+#include "platform/classes/Streams.h"
 #include "platform/tests/TempDir.h"
 
 namespace tervane {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/classes/Files.h"
 
 namespace tervane::testing {
 

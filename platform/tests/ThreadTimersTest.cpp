@@ -1,4 +1,4 @@
-#include "platform/ThreadTimers.h"
+#include "platform/system/ThreadTimers.h"
 
 #include <gtest/gtest.h>
 

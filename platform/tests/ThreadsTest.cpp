@@ -1,4 +1,4 @@
-#include "platform/Threads.h"
+#include "platform/system/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/TimeZone.h"
+#include "platform/core/Exceptions.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace {

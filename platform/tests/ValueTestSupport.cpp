@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/Bcd.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane::testing {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/FormatSettings.h"
-#include "platform/Variant.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/values/Variant.h"
 
 namespace tervane::testing {
 

@@ -1,11 +1,11 @@
-#include "platform/Variant.h"
+#include "platform/values/Variant.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "platform/tests/ValueTestSupport.h"
 
 namespace tervane {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "platform/Locale.h"
-#include "platform/Win32.h"
+#include "platform/system/IniFile.h"
+#include "platform/text/Locale.h"
+#include "platform/core/Win32.h"
 #include "platform/tests/TempDir.h"
 
 namespace tervane {

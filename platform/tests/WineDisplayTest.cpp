@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 
 namespace {
 

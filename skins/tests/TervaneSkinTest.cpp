@@ -12,7 +12,7 @@
 #include "platform/tests/TempDir.h"
 #include "skin/engine/packed/PackedSkin.h"
 #ifdef _WIN32
-#include "platform/ResourceStream.h"
+#include "platform/system/ResourceStream.h"
 #endif
 
 namespace tervane {

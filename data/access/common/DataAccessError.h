@@ -2,8 +2,8 @@
 // EDAError: the error every server and provider failure travels as. Providers derive their own
 // error from it and answer the two tests for their server's codes.
 
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 // handles the ids it knows and passes the others to its parent; the base of each family raises
 // EAssertionFailed whose text is the id in decimal.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,9 +4,9 @@
 // fields it decrypts. Either is bound to a TCREncryptor (its EncryptValue and DecryptValue) or to
 // a test's stand-in.
 
-#include "platform/Delegate.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

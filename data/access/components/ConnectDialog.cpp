@@ -3,13 +3,13 @@
 #include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/CodePage.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Locale.h"
-#include "platform/Registry.h"
-#include "platform/ResourceStrings.h"
+#include "platform/text/CodePage.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/Locale.h"
+#include "platform/system/Registry.h"
+#include "platform/text/ResourceStrings.h"
 
 namespace tervane {
 

@@ -18,11 +18,11 @@
 #include <memory>
 
 #include "data/access/network/ServerEnumerator.h"
-#include "platform/ClassInfo.h"
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

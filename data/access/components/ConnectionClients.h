@@ -5,7 +5,7 @@
 // statements in its own list of them, and tells the kind of the component whose server call
 // failed from the interface it offers.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

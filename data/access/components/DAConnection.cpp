@@ -12,11 +12,11 @@
 #include "data/access/transport/IOHandler.h"
 #include "data/access/common/PropIds.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/ApplicationException.h"
-#include "platform/DataSet.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

@@ -34,12 +34,12 @@
 #include "data/access/server/ServerConnection.h"
 #include "data/access/server/ServerMetaData.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/ClassInfo.h"
-#include "platform/Connection.h"
-#include "platform/Delegate.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/dataset/Connection.h"
+#include "platform/core/Delegate.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -6,7 +6,7 @@
 #include "data/access/server/ConnectionPool.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessError.h"
-#include "platform/DataSet.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 // the pool.
 
 #include "data/memory/memstore/MemData.h"
-#include "platform/ClassInfo.h"
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

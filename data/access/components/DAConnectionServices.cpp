@@ -13,11 +13,11 @@
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/DatabaseError.h"
-#include "platform/Fields.h"
-#include "platform/Locale.h"
-#include "platform/ScopeExit.h"
-#include "platform/Strings.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/Fields.h"
+#include "platform/text/Locale.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -16,13 +16,13 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
-#include "platform/Format.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
-#include "platform/Streams.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/Format.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

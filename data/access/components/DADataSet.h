@@ -49,10 +49,10 @@
 #include "data/access/server/ServerRecordSet.h"
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/Delegate.h"
-#include "platform/Flags.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Flags.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

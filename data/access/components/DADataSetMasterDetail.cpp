@@ -11,8 +11,8 @@
 #include "data/access/sql/SqlClauses.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/MemoryUtilities.h"
-#include "platform/ScopeExit.h"
-#include "platform/StrUtils.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -13,9 +13,9 @@
 // DetailDelay and CacheCalcFields live in the memory dataset; these objects only pass them on.
 
 #include "data/memory/store/CompressedBlob.h"
-#include "platform/Persistent.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

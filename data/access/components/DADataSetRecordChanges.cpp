@@ -15,10 +15,10 @@
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/MemoryUtilities.h"
-#include "platform/DatabaseError.h"
-#include "platform/Fields.h"
-#include "platform/ScopeExit.h"
-#include "platform/Locale.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/Fields.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

@@ -11,11 +11,11 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/dataset/XmlTextWriter.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
-#include "platform/Strings.h"
-#include "platform/StrUtils.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/classes/Strings.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -15,7 +15,7 @@
 
 #include "data/access/components/SQLGenerator.h"
 #include "data/memory/dataset/DataSetService.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -24,11 +24,11 @@
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
 #include "data/memory/utilities/Marshal.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -20,9 +20,9 @@
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/DataSet.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

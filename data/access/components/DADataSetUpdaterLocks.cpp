@@ -10,14 +10,14 @@
 #include "data/access/components/DATransaction.h"
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/DatabaseError.h"
-#include "platform/Fields.h"
-#include "platform/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/Fields.h"
+#include "platform/core/ScopeExit.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -2,7 +2,7 @@
 
 #include "data/access/components/DAConnection.h"
 #include "data/memory/mapping/DBTypeInfos.h"
-#include "platform/DataSet.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

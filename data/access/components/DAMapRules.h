@@ -8,8 +8,8 @@
 
 #include "data/access/module/FieldTypeInfos.h"
 #include "data/memory/mapping/MapRules.h"
-#include "platform/Delegate.h"
-#include "platform/FieldTypes.h"
+#include "platform/core/Delegate.h"
+#include "platform/dataset/FieldTypes.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/FailOver.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

@@ -18,8 +18,8 @@
 #include "data/access/components/ConnectionClients.h"
 #include "data/access/server/ServerMetaData.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -8,10 +8,10 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
-#include "platform/Streams.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

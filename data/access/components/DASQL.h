@@ -28,10 +28,10 @@
 #include "data/access/components/Macros.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/server/ServerCommand.h"
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -11,7 +11,7 @@
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/Encoding.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

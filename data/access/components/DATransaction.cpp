@@ -12,8 +12,8 @@
 #include "data/access/distributed/MTSTransaction.h"
 #include "data/access/common/PropIds.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/DataSet.h"
-#include "platform/Exceptions.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

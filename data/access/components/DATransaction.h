@@ -19,11 +19,11 @@
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/server/ServerTransaction.h"
-#include "platform/ClassInfo.h"
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/List.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/List.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

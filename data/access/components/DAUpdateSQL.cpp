@@ -4,8 +4,8 @@
 #include "data/access/components/DADataSetService.h"
 #include "data/access/components/DADataSetUpdater.h"
 #include "data/access/components/DASQL.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

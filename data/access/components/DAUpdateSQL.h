@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "data/access/sql/StatementTypes.h"
-#include "platform/ClassInfo.h"
-#include "platform/Component.h"
-#include "platform/DataSet.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Component.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

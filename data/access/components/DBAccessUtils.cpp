@@ -4,8 +4,8 @@
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DASQL.h"
 #include "data/access/components/DATransaction.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

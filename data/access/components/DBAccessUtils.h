@@ -9,8 +9,8 @@
 
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/server/ServerCommand.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

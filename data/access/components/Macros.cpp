@@ -5,12 +5,12 @@
 
 #include "data/access/components/DASQL.h"
 #include "data/access/sql/SqlClauses.h"
-#include "platform/CodePage.h"
-#include "platform/Component.h"
-#include "platform/DataSet.h"
-#include "platform/DatabaseError.h"
-#include "platform/Locale.h"
-#include "platform/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/classes/Component.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/text/Locale.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

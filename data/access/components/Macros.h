@@ -14,8 +14,8 @@
 // changed, outside BeginUpdate/EndUpdate.
 
 #include "data/memory/sql/SQLParser.h"
-#include "platform/Collection.h"
-#include "platform/Types.h"
+#include "platform/classes/Collection.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -10,11 +10,11 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

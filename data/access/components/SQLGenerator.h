@@ -15,9 +15,9 @@
 
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/ClassInfo.h"
-#include "platform/Collection.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Collection.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

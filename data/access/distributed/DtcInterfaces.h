@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "platform/Guid.h"
-#include "platform/OleError.h"
-#include "platform/Types.h"
+#include "platform/values/Guid.h"
+#include "platform/system/OleError.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

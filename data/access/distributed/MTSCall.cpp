@@ -1,6 +1,6 @@
 #include "data/access/distributed/MTSCall.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

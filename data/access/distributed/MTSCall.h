@@ -9,10 +9,10 @@
 
 #include <atomic>
 
-#include "platform/Guid.h"
-#include "platform/Library.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
+#include "platform/values/Guid.h"
+#include "platform/system/Library.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

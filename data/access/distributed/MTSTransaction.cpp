@@ -5,7 +5,7 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/access/distributed/MTSCall.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -6,8 +6,8 @@
 #include "data/access/network/NetManager.h"
 #include "data/access/sql/SQLInfo.h"
 #include "data/memory/sql/SQLParser.h"
-#include "platform/Exceptions.h"
-#include "platform/ServiceFunctions.h"
+#include "platform/core/Exceptions.h"
+#include "platform/system/ServiceFunctions.h"
 
 namespace tervane {
 

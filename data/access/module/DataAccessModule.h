@@ -3,7 +3,7 @@
 // at close-down. Start-up runs when the program's static objects are constructed, close-down
 // when they are destroyed; both may also be called directly and do their work once.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

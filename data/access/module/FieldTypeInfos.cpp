@@ -2,9 +2,9 @@
 
 #include "data/access/module/DataAccessModule.h"
 #include "data/memory/mapping/DataMappingErrors.h"
-#include "platform/Format.h"
-#include "platform/List.h"
-#include "platform/NumberText.h"
+#include "platform/text/Format.h"
+#include "platform/classes/List.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/memory/dataset/FieldTypeMap.h"
-#include "platform/ClassInfo.h"
-#include "platform/FieldTypes.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/dataset/FieldTypes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -10,10 +10,10 @@
 #include "data/access/monitor/SQLMonitorComClient.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/CodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/Format.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/text/Format.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

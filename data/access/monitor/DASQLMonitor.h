@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "data/access/monitor/DBMonitorMessages.h"
-#include "platform/ClassInfo.h"
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/Exceptions.h"
-#include "platform/Flags.h"
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Flags.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

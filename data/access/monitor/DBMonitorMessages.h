@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

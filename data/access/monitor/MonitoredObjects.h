@@ -4,7 +4,7 @@
 // tells an object's kind from the interface it offers, and an object with none is of kind
 // "other" (it is then traced by its name and class alone).
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -1,7 +1,7 @@
 #include "data/access/monitor/SQLMonitorComClient.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 
 #include <objbase.h>
 

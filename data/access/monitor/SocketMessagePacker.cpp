@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
-#include "platform/CodePage.h"
-#include "platform/Format.h"
-#include "platform/Sockets.h"
+#include "platform/values/Clock.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
+#include "platform/system/Sockets.h"
 
 namespace tervane {
 

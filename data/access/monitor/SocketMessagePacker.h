@@ -8,7 +8,7 @@
 
 #include "data/access/monitor/DBMonitorMessages.h"
 #include "data/access/transport/TcpTransport.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,9 +4,9 @@
 // properties.
 
 #include "data/access/common/PropIds.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "data/memory/store/RecordStore.h"
-#include "platform/Clock.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
-#include "platform/ServiceFunctions.h"
-#include "platform/StrUtils.h"
+#include "platform/values/Clock.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
+#include "platform/system/ServiceFunctions.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

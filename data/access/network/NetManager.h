@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ClassInfo.h"
-#include "platform/Strings.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Strings.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 // nothing.
 
 #include "data/access/common/PropIds.h"
-#include "platform/ClassInfo.h"
-#include "platform/Strings.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Strings.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "data/access/common/PropIds.h"
-#include "platform/ClassInfo.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -23,11 +23,11 @@
 #include "data/access/sql/DAParams.h"
 #include "data/access/common/PropIds.h"
 #include "data/memory/sql/Parser.h"
-#include "platform/ClassInfo.h"
-#include "platform/Collection.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Collection.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

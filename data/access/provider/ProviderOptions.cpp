@@ -4,11 +4,11 @@
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/provider/UniProvider.h"
-#include "platform/DatabaseError.h"
-#include "platform/Format.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/text/Format.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "data/access/common/PropIds.h"
-#include "platform/ClassInfo.h"
-#include "platform/Delegate.h"
-#include "platform/EnumTypeInfo.h"
-#include "platform/Strings.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/EnumTypeInfo.h"
+#include "platform/classes/Strings.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -6,10 +6,10 @@
 #include "data/access/server/ServerCursor.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Locale.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

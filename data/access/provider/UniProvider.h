@@ -31,8 +31,8 @@
 #include "data/memory/dataset/FieldTypeMap.h"
 #include "data/memory/dataset/MemDataSet.h"
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Component.h"
-#include "platform/Threads.h"
+#include "platform/classes/Component.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

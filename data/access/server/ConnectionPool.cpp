@@ -3,11 +3,11 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/access/transport/HttpOptions.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Locale.h"
-#include "platform/ScopeExit.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/Locale.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

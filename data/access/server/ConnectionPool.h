@@ -19,11 +19,11 @@
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/common/PropIds.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/ClassInfo.h"
-#include "platform/Persistent.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Persistent.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

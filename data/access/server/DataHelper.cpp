@@ -1,7 +1,7 @@
 #include "data/access/server/DataHelper.h"
 
 #include "data/memory/store/RecordStore.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -10,9 +10,9 @@
 // row that is initialised but never appended are released by the next InitRecord, AllocBuffer or
 // FreeBuffer, so an abandoned row leaks nothing.
 
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

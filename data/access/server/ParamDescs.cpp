@@ -4,8 +4,8 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

@@ -11,11 +11,11 @@
 
 #include "data/access/common/ValueEncryption.h"
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/ClassInfo.h"
-#include "platform/List.h"
-#include "platform/Params.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/List.h"
+#include "platform/dataset/Params.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

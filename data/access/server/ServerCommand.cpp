@@ -2,7 +2,7 @@
 
 #include "data/access/server/ServerConnection.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

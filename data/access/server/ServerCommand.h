@@ -19,10 +19,10 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/mapping/MapRules.h"
 #include "data/memory/sql/SQLParser.h"
-#include "platform/ClassInfo.h"
-#include "platform/Delegate.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

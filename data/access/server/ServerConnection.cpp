@@ -4,8 +4,8 @@
 #include "data/access/common/DataAccessError.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/access/sql/SQLInfo.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -13,10 +13,10 @@
 #include "data/access/server/ServerCommand.h"
 #include "data/access/server/ServerTransaction.h"
 #include "data/memory/memstore/MemData.h"
-#include "platform/ClassInfo.h"
-#include "platform/Delegate.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

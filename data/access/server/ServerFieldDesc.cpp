@@ -1,7 +1,7 @@
 #include "data/access/server/ServerFieldDesc.h"
 
 #include "data/access/sql/SQLInfo.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -9,7 +9,7 @@
 
 #include "data/access/common/ValueEncryption.h"
 #include "data/memory/store/FieldDescs.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
-#include "platform/Exceptions.h"
-#include "platform/StrUtils.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

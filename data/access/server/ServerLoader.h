@@ -9,10 +9,10 @@
 
 #include "data/access/common/PropIds.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/ClassInfo.h"
-#include "platform/List.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/List.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -15,8 +15,8 @@
 
 #include "data/access/server/DataHelper.h"
 #include "data/memory/memstore/MemData.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

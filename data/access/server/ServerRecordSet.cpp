@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/access/server/ServerConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 #include "data/access/server/ServerCommand.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

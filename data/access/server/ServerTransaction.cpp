@@ -1,7 +1,7 @@
 #include "data/access/server/ServerTransaction.h"
 
 #include "data/access/common/DataAccessText.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "data/access/common/PropIds.h"
-#include "platform/ClassInfo.h"
-#include "platform/Delegate.h"
-#include "platform/List.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/List.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

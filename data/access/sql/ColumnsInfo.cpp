@@ -1,7 +1,7 @@
 #include "data/access/sql/ColumnsInfo.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

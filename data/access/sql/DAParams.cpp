@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
-#include "platform/CodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
-#include "platform/Streams.h"
-#include "platform/Strings.h"
-#include "platform/ValueFields.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
+#include "platform/dataset/ValueFields.h"
 
 namespace tervane {
 

@@ -2,10 +2,10 @@
 
 #include "data/access/sql/ColumnsInfo.h"
 #include "data/access/sql/TablesInfo.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 // dialect from it; one instance serves a connection and its commands.
 
 #include "data/memory/sql/SQLParser.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/StrUtils.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

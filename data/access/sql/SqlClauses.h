@@ -9,8 +9,8 @@
 // unknown control character) propagate; nothing else raises.
 
 #include "data/memory/sql/SQLParser.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

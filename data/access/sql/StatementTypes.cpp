@@ -1,6 +1,6 @@
 #include "data/access/sql/StatementTypes.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -1,8 +1,8 @@
 #include "data/access/sql/TablesInfo.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Locale.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

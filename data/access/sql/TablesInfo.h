@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ClassInfo.h"
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/memory/sql/SQLParser.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

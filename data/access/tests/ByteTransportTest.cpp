@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/access/tests/ScriptedTransport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/access/tests/ConnectDialogFixture.h"
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 namespace tervane::testing {
 namespace {

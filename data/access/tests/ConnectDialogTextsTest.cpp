@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/access/components/ConnectDialog.h"
-#include "platform/ResourceStrings.h"
+#include "platform/text/ResourceStrings.h"
 
 namespace tervane {
 namespace {

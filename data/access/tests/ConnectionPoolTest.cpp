@@ -15,7 +15,7 @@
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestServer.h"
-#include "platform/Clock.h"
+#include "platform/values/Clock.h"
 
 namespace tervane::testing {
 namespace {

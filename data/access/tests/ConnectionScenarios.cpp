@@ -7,7 +7,7 @@
 
 #include "data/access/common/DataAccessError.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

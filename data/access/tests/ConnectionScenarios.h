@@ -28,7 +28,7 @@
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DATransaction.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/Component.h"
+#include "platform/classes/Component.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane::testing {

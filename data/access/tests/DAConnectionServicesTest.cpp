@@ -17,7 +17,7 @@
 #include "data/access/components/DASQL.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

@@ -18,9 +18,9 @@
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
-#include "platform/ApplicationException.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

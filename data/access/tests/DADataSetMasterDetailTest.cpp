@@ -13,7 +13,7 @@
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
-#include "platform/DataLinks.h"
+#include "platform/dataset/DataLinks.h"
 
 namespace tervane::testing {
 namespace {

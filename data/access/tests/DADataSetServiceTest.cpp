@@ -16,7 +16,7 @@
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/dataset/XmlTextWriter.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 namespace {

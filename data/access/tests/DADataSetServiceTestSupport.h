@@ -12,7 +12,7 @@
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 

@@ -19,8 +19,8 @@
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/mapping/DBTypeInfos.h"
-#include "platform/DataLinks.h"
-#include "platform/Streams.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane::testing {
 namespace {

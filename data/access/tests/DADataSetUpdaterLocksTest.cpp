@@ -15,7 +15,7 @@
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 namespace {

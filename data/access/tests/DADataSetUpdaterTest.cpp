@@ -16,8 +16,8 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/access/tests/provider/TestCommand.h"
-#include "platform/Fields.h"
-#include "platform/StrUtils.h"
+#include "platform/dataset/Fields.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestMetaData.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/monitor/SQLMonitorComClient.h"
 #include "data/access/tests/MonitorListener.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -18,7 +18,7 @@
 #include "data/access/tests/DASQLTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/SQLStatementScenarios.h"
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane::testing {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/Component.h"
+#include "platform/classes/Component.h"
 
 namespace tervane {
 namespace {

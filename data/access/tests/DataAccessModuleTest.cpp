@@ -4,7 +4,7 @@
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/sql/SQLParser.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

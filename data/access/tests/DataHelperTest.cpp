@@ -6,7 +6,7 @@
 
 #include "data/access/server/ServerMetaData.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

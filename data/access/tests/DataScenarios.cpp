@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/Fields.h"
-#include "platform/Process.h"
+#include "platform/dataset/Fields.h"
+#include "platform/system/Process.h"
 
 namespace tervane::testing {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 // After <windows.h>: it needs its types.
 #include <winsvc.h>
 

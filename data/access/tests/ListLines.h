@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 

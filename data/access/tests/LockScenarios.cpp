@@ -10,8 +10,8 @@
 
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/DataSet.h"
-#include "platform/Fields.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 

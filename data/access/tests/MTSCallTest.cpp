@@ -9,8 +9,8 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
-#include "platform/Exceptions.h"
-#include "platform/Library.h"
+#include "platform/core/Exceptions.h"
+#include "platform/system/Library.h"
 
 namespace tervane::testing {
 namespace {

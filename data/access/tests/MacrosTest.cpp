@@ -10,8 +10,8 @@
 
 #include "data/access/tests/DASQLTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/Component.h"
-#include "platform/Streams.h"
+#include "platform/classes/Component.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane::testing {
 namespace {

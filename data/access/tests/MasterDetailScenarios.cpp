@@ -10,7 +10,7 @@
 
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/DataLinks.h"
+#include "platform/dataset/DataLinks.h"
 
 namespace tervane::testing {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "platform/Clock.h"
-#include "platform/CodePage.h"
-#include "platform/Streams.h"
+#include "platform/values/Clock.h"
+#include "platform/text/CodePage.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/access/monitor/DBMonitorMessages.h"
-#include "platform/Sockets.h"
+#include "platform/system/Sockets.h"
 
 namespace tervane::testing {
 

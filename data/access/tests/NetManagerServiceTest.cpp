@@ -13,10 +13,10 @@
 #include "data/access/tests/DummyService.h"
 #include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
-#include "platform/Process.h"
-#include "platform/Strings.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
+#include "platform/system/Process.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "data/access/provider/UniProvider.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestProvider.h"
-#include "platform/DatabaseError.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "data/access/sql/ColumnsInfo.h"
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

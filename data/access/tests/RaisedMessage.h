@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

@@ -9,7 +9,7 @@
 
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 

@@ -12,8 +12,8 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/Fields.h"
-#include "platform/ScopeExit.h"
+#include "platform/dataset/Fields.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane::testing {
 

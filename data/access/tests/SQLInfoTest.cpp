@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 namespace {

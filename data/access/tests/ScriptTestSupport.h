@@ -13,11 +13,11 @@
 #include "data/access/processors/DAScriptProcessor.h"
 #include "data/access/components/Macros.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/Streams.h"
-#include "platform/Strings.h"
-#include "platform/Threads.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
+#include "platform/system/Threads.h"
 
 namespace tervane::testing {
 

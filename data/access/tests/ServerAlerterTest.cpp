@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

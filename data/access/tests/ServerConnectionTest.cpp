@@ -13,8 +13,8 @@
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/Blob.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/memory/store/Blob.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

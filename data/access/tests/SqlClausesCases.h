@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/access/sql/SqlClauses.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane::testing {
 

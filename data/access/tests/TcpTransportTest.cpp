@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "data/access/tests/TestPeer.h"
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #include <tlhelp32.h>
 #else
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Sockets.h"
+#include "platform/system/Sockets.h"
 
 namespace tervane::testing {
 

@@ -2,7 +2,7 @@
 
 #include "data/access/tests/provider/TestMetaData.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

@@ -14,7 +14,7 @@
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "platform/DatabaseError.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane::testing {
 namespace {

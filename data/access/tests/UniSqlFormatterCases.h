@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/access/sql/UniSqlFormatter.h"
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/access/tests/UniSqlFormatterCases.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane::testing {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
-#include "platform/Exceptions.h"
+#include "platform/values/Clock.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -8,9 +8,9 @@
 // Transports never raise for a failed receive or send: they answer 0 and keep the failure's text
 // in LastError, and Read and Write pass a shortfall on as a smaller count.
 
-#include "platform/Bytes.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

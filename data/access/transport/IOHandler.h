@@ -8,8 +8,8 @@
 // handler component can serve several connections at once.
 
 #include "data/access/transport/ByteTransport.h"
-#include "platform/Component.h"
-#include "platform/Types.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

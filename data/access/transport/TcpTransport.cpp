@@ -4,7 +4,7 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/Format.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

@@ -8,9 +8,9 @@
 // it gives up (see Connect).
 
 #include "data/access/transport/ByteTransport.h"
-#include "platform/Exceptions.h"
-#include "platform/Sockets.h"
-#include "platform/Types.h"
+#include "platform/core/Exceptions.h"
+#include "platform/system/Sockets.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

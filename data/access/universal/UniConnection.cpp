@@ -14,10 +14,10 @@
 #include "data/access/universal/UniSQL.h"
 #include "data/access/sql/UniSqlFormatter.h"
 #include "data/access/universal/UniTransaction.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

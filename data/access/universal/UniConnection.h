@@ -18,8 +18,8 @@
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/common/DataAccessError.h"
 #include "data/access/provider/ProviderOptions.h"
-#include "platform/Collection.h"
-#include "platform/Strings.h"
+#include "platform/classes/Collection.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -11,9 +11,9 @@
 #include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniTransaction.h"
 #include "data/memory/sql/SQLParser.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

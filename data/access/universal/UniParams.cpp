@@ -4,7 +4,7 @@
 #include "data/access/universal/UniConnection.h"
 #include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniSQL.h"
-#include "platform/DatabaseError.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

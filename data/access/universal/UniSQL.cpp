@@ -12,10 +12,10 @@
 #include "data/access/provider/UniProvider.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

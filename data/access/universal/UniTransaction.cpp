@@ -3,8 +3,8 @@
 #include "data/access/common/DataAccessText.h"
 #include "data/access/universal/UniConnection.h"
 #include "data/access/provider/UniProvider.h"
-#include "platform/DatabaseError.h"
-#include "platform/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -12,7 +12,7 @@
 #include "data/crypto/Rc4.h"
 #include "data/crypto/Rijndael.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

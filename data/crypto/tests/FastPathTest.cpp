@@ -16,7 +16,7 @@
 #include "data/crypto/Rijndael.h"
 #include "data/crypto/Sha1.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
-#include "platform/CpuFeatures.h"
+#include "platform/system/CpuFeatures.h"
 
 namespace tervane {
 namespace {

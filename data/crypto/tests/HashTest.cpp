@@ -11,7 +11,7 @@
 #include "data/crypto/Ripemd160.h"
 #include "data/crypto/Sha1.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

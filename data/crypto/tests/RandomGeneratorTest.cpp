@@ -8,7 +8,7 @@
 
 #include "data/crypto/RandomGenerator.h"
 #include "data/crypto/tests/CryptoTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

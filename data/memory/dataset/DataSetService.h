@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "platform/ClassInfo.h"
-#include "platform/FieldDefs.h"
-#include "platform/Fields.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/dataset/FieldDefs.h"
+#include "platform/dataset/Fields.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

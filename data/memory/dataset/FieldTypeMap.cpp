@@ -1,6 +1,6 @@
 #include "data/memory/dataset/FieldTypeMap.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -4,9 +4,9 @@
 // (TFieldTypeMapClass) and a provider's map class hides them with its own, falling back to these.
 
 #include "data/memory/store/DataTypes.h"
-#include "platform/ClassInfo.h"
-#include "platform/FieldTypes.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/dataset/FieldTypes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

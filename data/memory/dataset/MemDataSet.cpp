@@ -9,11 +9,11 @@
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/dataset/Win32Timer.h"
-#include "platform/ApplicationException.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
-#include "platform/Unaligned.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "data/memory/store/RecordStore.h"
-#include "platform/DataLinks.h"
-#include "platform/DataSet.h"
-#include "platform/Flags.h"
-#include "platform/Streams.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/core/Flags.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

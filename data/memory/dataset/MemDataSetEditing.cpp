@@ -6,8 +6,8 @@
 #include "data/memory/store/Blob.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/DataLinks.h"
-#include "platform/StrUtils.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

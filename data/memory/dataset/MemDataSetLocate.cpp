@@ -12,12 +12,12 @@
 
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/Bcd.h"
-#include "platform/DateTimeText.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
-#include "platform/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

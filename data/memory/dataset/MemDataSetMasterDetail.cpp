@@ -7,8 +7,8 @@
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/dataset/MemDataSet.h"
 #include "data/memory/dataset/Win32Timer.h"
-#include "platform/Exceptions.h"
-#include "platform/StrUtils.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -11,14 +11,14 @@
 #include "data/memory/store/FieldDescs.h"
 #include "data/memory/dataset/MemDataSet.h"
 #include "data/memory/dataset/XmlTextWriter.h"
-#include "platform/Bcd.h"
-#include "platform/BlobFields.h"
-#include "platform/CodePage.h"
-#include "platform/DatabaseError.h"
-#include "platform/DateTime.h"
-#include "platform/Format.h"
-#include "platform/NumberText.h"
-#include "platform/ValueFields.h"
+#include "platform/values/Bcd.h"
+#include "platform/dataset/BlobFields.h"
+#include "platform/text/CodePage.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/values/DateTime.h"
+#include "platform/text/Format.h"
+#include "platform/text/NumberText.h"
+#include "platform/dataset/ValueFields.h"
 
 namespace tervane {
 

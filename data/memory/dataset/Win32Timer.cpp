@@ -1,14 +1,14 @@
 #include "data/memory/dataset/Win32Timer.h"
 
-#include "platform/ApplicationException.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/core/Exceptions.h"
 
 #ifdef _WIN32
 #include <mutex>
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #else
-#include "platform/ThreadTimers.h"
+#include "platform/system/ThreadTimers.h"
 #endif
 
 namespace tervane {

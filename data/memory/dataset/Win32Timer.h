@@ -2,7 +2,7 @@
 // TWin32Timer: OnTimer every Interval milliseconds on the thread that created the timer. Under
 // Windows it owns a hidden tool window of the class "TOraAlerterWindow" and runs from that
 // window's WM_TIMER messages, so it ticks wherever the thread pumps messages (modal loops too).
-// Elsewhere the ticks come from the thread's timer queue (platform/ThreadTimers.h), which the
+// Elsewhere the ticks come from the thread's timer queue (platform/system/ThreadTimers.h), which the
 // thread runs by pumping it.
 //
 // The timer is armed only while Enabled, with a non-zero Interval and an OnTimer handler; every
@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Delegate.h"
-#include "platform/Types.h"
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -1,7 +1,7 @@
 #include "data/memory/dataset/XmlTextWriter.h"
 
-#include "platform/CodePage.h"
-#include "platform/Format.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/mapping/MapRules.h"
-#include "platform/List.h"
-#include "platform/NumberText.h"
+#include "platform/classes/List.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/memory/mapping/DataConverters.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -1,8 +1,8 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 
 #include "data/memory/mapping/DataMappingErrors.h"
-#include "platform/List.h"
-#include "platform/NumberText.h"
+#include "platform/classes/List.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -6,9 +6,9 @@
 //
 // Routines of fixed-size types allocate nothing on their successful path.
 
-#include "platform/Bcd.h"
-#include "platform/DateTime.h"
-#include "platform/Types.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

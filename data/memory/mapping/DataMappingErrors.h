@@ -2,7 +2,7 @@
 // The errors of data type mapping: rules that name a type that cannot be mapped, mappings without
 // a converter, and values that a converter cannot carry over.
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

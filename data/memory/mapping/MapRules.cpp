@@ -1,7 +1,7 @@
 #include "data/memory/mapping/MapRules.h"
 
 #include "data/memory/mapping/DBTypeInfos.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

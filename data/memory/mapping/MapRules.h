@@ -6,9 +6,9 @@
 //
 // A bound of -1 is open. A column length or scale of -1 (unknown) satisfies every bound.
 
-#include "platform/ClassInfo.h"
-#include "platform/Collection.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/Collection.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -12,8 +12,8 @@
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/MemoryUtilities.h"
-#include "platform/NumberText.h"
-#include "platform/Unaligned.h"
+#include "platform/text/NumberText.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

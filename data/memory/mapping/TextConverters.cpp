@@ -16,13 +16,13 @@
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/StringFunctions.h"
 #include "data/memory/utilities/StringHeap.h"
-#include "platform/CodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/FormatSettings.h"
-#include "platform/Guid.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
-#include "platform/Unaligned.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/values/Guid.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

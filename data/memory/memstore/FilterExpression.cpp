@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/CodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -18,7 +18,7 @@
 
 #include "data/memory/sql/Parser.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/Variant.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "data/memory/memstore/FilterExpression.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -7,7 +7,7 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/memstore/MemData.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -12,12 +12,12 @@
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/PointerArithmetic.h"
 #include "data/memory/store/VariantObject.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
-#include "platform/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

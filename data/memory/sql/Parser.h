@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "data/memory/sql/LexemeList.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

@@ -10,8 +10,8 @@
 
 #include "data/memory/utilities/BlobData.h"
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Bytes.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 
 #include "data/memory/utilities/Compression.h"
 #include "data/memory/utilities/Marshal.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

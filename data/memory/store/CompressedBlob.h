@@ -20,7 +20,7 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/BlobData.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -41,7 +41,7 @@
 //  32    cursor                                provider-defined                    provider-defined
 //  34    8-bit unsigned integer                1 byte                              as stored
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

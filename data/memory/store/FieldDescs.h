@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "data/memory/store/DataTypes.h"
-#include "platform/ClassInfo.h"
-#include "platform/List.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/classes/List.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

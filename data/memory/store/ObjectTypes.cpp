@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/Exceptions.h"
-#include "platform/List.h"
-#include "platform/Locale.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/List.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

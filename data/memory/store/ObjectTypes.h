@@ -11,7 +11,7 @@
 
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -12,11 +12,11 @@
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
 #include "data/memory/store/VariantObject.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

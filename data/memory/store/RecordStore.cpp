@@ -11,8 +11,8 @@
 #include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/VariantObject.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

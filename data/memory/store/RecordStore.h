@@ -25,12 +25,12 @@
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
 #include "data/memory/utilities/StringHeap.h"
-#include "platform/ClassInfo.h"
-#include "platform/DataSet.h"
-#include "platform/DateTime.h"
-#include "platform/Delegate.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

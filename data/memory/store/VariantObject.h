@@ -2,7 +2,7 @@
 // TVariantObject: one Variant value shared by reference; a Variant field of a record refers to one.
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Variant.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

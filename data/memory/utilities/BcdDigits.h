@@ -1,7 +1,7 @@
 #pragma once
 // Digit counts of a decimal record, read without changing it.
 
-#include "platform/Bcd.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "data/memory/utilities/RangeCheck.h"
-#include "platform/Bytes.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -11,7 +11,7 @@
 // The value is the concatenation of the used bytes of the pieces in chain order.
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

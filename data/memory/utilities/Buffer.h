@@ -7,9 +7,9 @@
 
 #include "data/memory/utilities/BlobData.h"
 #include "data/memory/utilities/RangeCheck.h"
-#include "platform/Bytes.h"
-#include "platform/Types.h"
-#include "platform/Unaligned.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

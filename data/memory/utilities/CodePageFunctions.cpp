@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 // A hook takes the target, the target's length (in: its room; out: the bytes produced), the source
 // and the source's length.
 
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

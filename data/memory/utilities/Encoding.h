@@ -11,9 +11,9 @@
 // double-byte or non-ASCII text gives all of its bytes. Ranges are checked against the text and
 // the array.
 
-#include "platform/Bytes.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,9 +3,9 @@
 // without alignment, so every access copies bytes (machine order, little-endian on every target).
 // The caller guarantees that the memory named exists.
 
-#include "platform/Bytes.h"
-#include "platform/Types.h"
-#include "platform/Unaligned.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "data/memory/utilities/RangeCheck.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

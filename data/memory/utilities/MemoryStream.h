@@ -5,8 +5,8 @@
 // Read is bounded by the storage, not by the stream length: a reader that fills GetBuffer()
 // directly keeps its own count of the bytes there.
 
-#include "platform/Bytes.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

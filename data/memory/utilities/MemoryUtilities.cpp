@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/DateTime.h"
-#include "platform/Types.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

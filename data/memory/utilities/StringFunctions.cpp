@@ -2,14 +2,14 @@
 
 #include <atomic>
 
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
+#include "platform/values/Variant.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane {

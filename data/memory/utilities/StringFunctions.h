@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/ClassInfo.h"
-#include "platform/Format.h"
-#include "platform/Guid.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/text/Format.h"
+#include "platform/values/Guid.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

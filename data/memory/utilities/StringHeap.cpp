@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/Exceptions.h"
-#include "platform/Unaligned.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 

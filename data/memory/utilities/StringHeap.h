@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -21,11 +21,11 @@
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/dataset/PgSQLGenerator.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/ScopeExit.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

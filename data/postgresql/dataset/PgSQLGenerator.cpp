@@ -10,9 +10,9 @@
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/server/PgObjects.h"
-#include "platform/Exceptions.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

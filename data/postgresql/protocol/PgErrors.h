@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/access/common/DataAccessError.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "data/postgresql/protocol/PgProtocol.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

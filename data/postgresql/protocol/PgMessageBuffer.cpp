@@ -6,7 +6,7 @@
 
 #include "data/memory/utilities/Encoding.h"
 #include "data/postgresql/protocol/PgErrors.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

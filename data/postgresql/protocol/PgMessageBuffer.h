@@ -13,8 +13,8 @@
 
 #include "data/access/transport/ByteTransport.h"
 #include "data/memory/utilities/MemoryStream.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

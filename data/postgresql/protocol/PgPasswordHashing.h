@@ -3,9 +3,9 @@
 // password, the user name and a salt) and the traditional DES-based crypt(3) of Unix systems. Both
 // work on bytes: callers pass the texts already in the server's encoding.
 
-#include "platform/Bytes.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/Bytes.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 
 #include "data/access/transport/TcpTransport.h"
 #include "data/postgresql/protocol/PgTlsTransport.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -27,9 +27,9 @@
 #include "data/postgresql/protocol/PgErrors.h"
 #include "data/postgresql/protocol/PgFunctionCall.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
-#include "platform/ClassInfo.h"
-#include "platform/Delegate.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

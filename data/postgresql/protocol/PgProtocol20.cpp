@@ -1,7 +1,7 @@
 #include "data/postgresql/protocol/PgProtocol20.h"
 
 #include "data/postgresql/protocol/PgPasswordHashing.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

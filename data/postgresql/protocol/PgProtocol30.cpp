@@ -1,8 +1,8 @@
 #include "data/postgresql/protocol/PgProtocol30.h"
 
 #include "data/postgresql/protocol/PgPasswordHashing.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

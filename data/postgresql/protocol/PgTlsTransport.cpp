@@ -4,12 +4,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/Library.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
-#include "platform/Sockets.h"
-#include "platform/Threads.h"
+#include "platform/core/Exceptions.h"
+#include "platform/system/Library.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/system/Sockets.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

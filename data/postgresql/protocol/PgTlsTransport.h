@@ -9,7 +9,7 @@
 // this decade exports them and no current server accepts TLS 1.0.
 
 #include "data/access/transport/TcpTransport.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

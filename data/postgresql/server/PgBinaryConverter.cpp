@@ -15,12 +15,12 @@
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/DecimalDigits.h"
-#include "platform/Exceptions.h"
-#include "platform/FormatSettings.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
+#include "platform/numbers/DecimalDigits.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

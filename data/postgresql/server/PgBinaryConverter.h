@@ -15,9 +15,9 @@
 
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
-#include "platform/Bcd.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/values/Bcd.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

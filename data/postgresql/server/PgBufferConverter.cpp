@@ -14,9 +14,9 @@
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -15,10 +15,10 @@
 #include "data/postgresql/values/PgGeometric.h"
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/Bcd.h"
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/values/Bcd.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "data/postgresql/server/PgSQLNotifications.h"
-#include "platform/ui/UtilWindow.h"
+#include "platform/ui/windows/UtilWindow.h"
 
 namespace tervane {
 

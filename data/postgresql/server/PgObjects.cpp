@@ -5,8 +5,8 @@
 
 #include "data/postgresql/protocol/PgProtocol.h"
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

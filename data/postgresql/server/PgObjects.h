@@ -9,7 +9,7 @@
 
 #include "data/memory/store/CompressedBlob.h"
 #include "data/postgresql/server/PgCursor.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

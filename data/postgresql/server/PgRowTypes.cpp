@@ -18,12 +18,12 @@
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -18,8 +18,8 @@
 // slot holding it.
 
 #include "data/memory/store/ObjectTypes.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

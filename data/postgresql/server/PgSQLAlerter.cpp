@@ -2,7 +2,7 @@
 
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgTextConverter.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -18,11 +18,11 @@
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -11,10 +11,10 @@
 #include "data/postgresql/server/PgSQLNotifications.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
-#include "platform/StrUtils.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -10,9 +10,9 @@
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/server/PgTextConverter.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -11,7 +11,7 @@
 #include "data/access/server/ServerLoader.h"
 #include "data/memory/utilities/SharedObject.h"
 #include "data/postgresql/server/PgRowTypes.h"
-#include "platform/Variant.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -8,8 +8,8 @@
 #include "data/access/sql/SQLInfo.h"
 #include "data/postgresql/protocol/PgProtocol.h"
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "platform/ApplicationException.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Delegate.h"
-#include "platform/Strings.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/Strings.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

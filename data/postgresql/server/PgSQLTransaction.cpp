@@ -1,7 +1,7 @@
 #include "data/postgresql/server/PgSQLTransaction.h"
 
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -9,7 +9,7 @@
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "data/postgresql/types/PgConnectionSettings.h"
-#include "platform/ClassInfo.h"
-#include "platform/Threads.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/system/Threads.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -13,10 +13,10 @@
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

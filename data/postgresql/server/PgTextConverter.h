@@ -11,8 +11,8 @@
 
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -21,10 +21,10 @@
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
-#include "platform/Bcd.h"
-#include "platform/DateTime.h"
-#include "platform/NumberText.h"
-#include "platform/TimeZone.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
+#include "platform/text/NumberText.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace {

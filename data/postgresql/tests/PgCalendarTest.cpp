@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "data/postgresql/server/PgConnectionPool.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -20,9 +20,9 @@
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/Fields.h"
-#include "platform/StrUtils.h"
-#include "platform/Strings.h"
+#include "platform/dataset/Fields.h"
+#include "platform/text/StrUtils.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "data/postgresql/sql/PgScriptProcessor.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

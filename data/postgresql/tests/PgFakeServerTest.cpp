@@ -15,9 +15,9 @@
 #include "data/postgresql/protocol/PgPasswordHashing.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/Unaligned.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "data/postgresql/values/PgInterval.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -14,8 +14,8 @@
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane::testing {
 namespace {

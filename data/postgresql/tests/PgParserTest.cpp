@@ -8,7 +8,7 @@
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
 #include "data/postgresql/tests/PgExpansionCases.h"
-#include "platform/Streams.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 namespace {

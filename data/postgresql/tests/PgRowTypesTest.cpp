@@ -22,8 +22,8 @@
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/DateTime.h"
-#include "platform/Exceptions.h"
+#include "platform/values/DateTime.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -10,8 +10,8 @@
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -13,10 +13,10 @@
 #include "data/postgresql/server/PgSQLAlerter.h"
 #include "data/postgresql/server/PgSQLNotifications.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #endif
 
 namespace tervane {

@@ -18,7 +18,7 @@
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane::testing {
 

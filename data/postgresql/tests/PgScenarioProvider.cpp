@@ -11,7 +11,7 @@
 #include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

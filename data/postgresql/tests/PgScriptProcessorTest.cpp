@@ -11,7 +11,7 @@
 #include "data/access/tests/ScriptTestSupport.h"
 #include "data/postgresql/sql/PgScriptProcessor.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 namespace {

@@ -20,10 +20,10 @@
 #include "data/postgresql/tests/PgServerValueColumns.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/TimeZone.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace {

@@ -18,9 +18,9 @@
 #include "data/postgresql/protocol/PgProtocol.h"
 #include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Variant.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/Variant.h"
 
 namespace tervane::pg_server_values {
 

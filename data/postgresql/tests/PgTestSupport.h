@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/access/tests/TestPeer.h"
-#include "platform/Sockets.h"
-#include "platform/Types.h"
+#include "platform/system/Sockets.h"
+#include "platform/core/Types.h"
 
 namespace tervane::testing {
 

@@ -4,7 +4,7 @@
 // of November 02:00) and a southern one (UTC+10, daylight from the first Sunday of October 02:00
 // to the first Sunday of April 03:00).
 
-#include "platform/TimeZone.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane::testing {
 

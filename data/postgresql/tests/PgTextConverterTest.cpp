@@ -18,10 +18,10 @@
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/tests/PgTestZones.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/TimeZone.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/tests/PgTestZones.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -20,7 +20,7 @@
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
-#include "platform/Fields.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 namespace {

@@ -4,7 +4,7 @@
 // settings) and when its options change; it is a plain record, so the conversions can be used and
 // tested without a live connection.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -5,7 +5,7 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/types/PgDataTypes.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

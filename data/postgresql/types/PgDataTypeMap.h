@@ -8,7 +8,7 @@
 
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/mapping/MapRules.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -2,7 +2,7 @@
 
 #include "data/access/module/DataAccessModule.h"
 #include "data/access/network/NetManager.h"
-#include "platform/Strings.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -23,7 +23,7 @@
 #include "data/postgresql/sql/PgScriptProcessor.h"
 #include "data/postgresql/universal/PgServerEnumerator.h"
 #include "data/postgresql/sql/PgSqlFormatter.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

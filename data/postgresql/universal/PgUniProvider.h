@@ -11,7 +11,7 @@
 #include "data/access/network/ConnectDialogService.h"
 #include "data/access/provider/UniProvider.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/EnumTypeInfo.h"
+#include "platform/core/EnumTypeInfo.h"
 
 namespace tervane {
 

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/List.h"
-#include "platform/NumberText.h"
-#include "platform/StrUtils.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/List.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

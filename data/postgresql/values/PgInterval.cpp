@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

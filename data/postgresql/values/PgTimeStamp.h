@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
-#include "platform/Types.h"
+#include "platform/values/DateTime.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 
@@ -96,7 +96,7 @@ class TCustomPgTimeStamp : public TSharedObject {
   static AnsiString FormatPgDateTime(Integer days, bool withZone, std::string_view format, Integer zoneOffset,
                                      Int64 ticks, const TFormatSettings& settings);
 
-  // The local zone (platform/TimeZone.h). Offsets are seconds east of UTC.
+  // The local zone (platform/values/TimeZone.h). Offsets are seconds east of UTC.
   static Integer GetUtcOffset(TDateTime utc);
   static Integer GetLocalOffset(TDateTime local);
   static TDateTime UtcDateTimeToLocal(TDateTime utc);

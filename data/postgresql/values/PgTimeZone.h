@@ -1,14 +1,14 @@
 #pragma once
 // The local zone's rules applied to PostgreSQL values: the offset in force at an instant given on
 // the UTC clock or on the local clock, from a standard bias, a daylight bias and the two yearly
-// transitions (platform/TimeZone.h).
+// transitions (platform/values/TimeZone.h).
 //
 // Moments are whole milliseconds since 2000-01-01 00:00 on one clock, so comparisons with the
 // transitions are exact. On the local clock, the hour skipped at the start of daylight time counts
 // as standard time, and the hour repeated at its end as daylight time (its first pass).
 
-#include "platform/TimeZone.h"
-#include "platform/Types.h"
+#include "platform/values/TimeZone.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

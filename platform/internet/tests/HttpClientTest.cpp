@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Streams.h"
-#include "platform/ui/Application.h"
-#include "platform/Win32.h"
+#include "platform/classes/Streams.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/core/Win32.h"
 
 namespace tervane {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/ui/BitBtn.h"
+#include "platform/ui/controls/BitBtn.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 

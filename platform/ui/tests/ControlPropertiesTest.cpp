@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/PublishedProperties.h"
-#include "platform/ui/BitBtn.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Panel.h"
+#include "platform/classes/PublishedProperties.h"
+#include "platform/ui/controls/BitBtn.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/windows/Frame.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

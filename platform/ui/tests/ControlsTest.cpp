@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ComboBox.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Panel.h"
-#include "platform/ui/ProgressBar.h"
-#include "platform/ui/Win32Extras.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
+#include "platform/ui/controls/ProgressBar.h"
+#include "platform/core/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/windows/Timer.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/Streams.h"
-#include "platform/ui/Bitmaps.h"
+#include "platform/classes/Streams.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Edit.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/HintWindow.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/HintWindow.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

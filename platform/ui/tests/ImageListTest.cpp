@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BinaryProperty.h"
-#include "platform/ui/ImageList.h"
+#include "platform/classes/BinaryProperty.h"
+#include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

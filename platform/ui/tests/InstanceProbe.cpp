@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ui/Application.h"
+#include "platform/ui/windows/Application.h"
 
 using namespace tervane;
 

@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/ApplicationException.h"
-#include "platform/Threads.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Timer.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/system/Threads.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/windows/Timer.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

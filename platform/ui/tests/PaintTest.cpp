@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/JpegImage.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/graphics/ImageList.h"
+#include "platform/ui/graphics/JpegImage.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/tests/TempDir.h"
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/JpegImage.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/graphics/JpegImage.h"
+#include "platform/ui/graphics/Picture.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Edit.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "platform/PublishedProperties.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StatusBar.h"
-#include "platform/ui/Win32Extras.h"
+#include "platform/classes/PublishedProperties.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/core/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

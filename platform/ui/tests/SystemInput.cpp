@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 namespace tervane::test {
 

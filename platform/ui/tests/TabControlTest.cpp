@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "platform/PublishedProperties.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/TabControl.h"
+#include "platform/classes/PublishedProperties.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/TabControl.h"
 #include "platform/ui/tests/SystemInput.h"
-#include "platform/ui/Win32Extras.h"
+#include "platform/core/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

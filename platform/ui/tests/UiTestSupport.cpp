@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 
 namespace tervane::test {
 

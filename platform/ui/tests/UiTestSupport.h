@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Bitmaps.h"
-#include "platform/ui/WindowClass.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/WindowClass.h"
 
 namespace tervane::test {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/ui/Edit.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/WindowSubclass.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/WindowSubclass.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

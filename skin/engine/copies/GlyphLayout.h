@@ -1,7 +1,7 @@
 #pragma once
 // Where a button puts its glyph and its caption.
 
-#include "platform/Geometry.h"
+#include "platform/core/Geometry.h"
 
 namespace tervane {
 

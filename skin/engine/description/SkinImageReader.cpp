@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/BmpFormat.h"
-#include "platform/JpegFormat.h"
-#include "platform/Locale.h"
-#include "platform/ResourceStream.h"
-#include "platform/Streams.h"
-#include "platform/Strings.h"
+#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/JpegFormat.h"
+#include "platform/text/Locale.h"
+#include "platform/system/ResourceStream.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
 #include "skin/engine/description/SkinImageValues.h"
 #include "skin/engine/description/SkinValues.h"
 #include "skin/engine/pixels/Bitmap32.h"

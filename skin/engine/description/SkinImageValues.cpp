@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Locale.h"
-#include "platform/MathErrors.h"
-#include "platform/NumberText.h"
+#include "platform/text/Locale.h"
+#include "platform/core/MathErrors.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

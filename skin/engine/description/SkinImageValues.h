@@ -13,7 +13,7 @@
 // division the value makes by zero (a count of 0, a mask type of -1) raises EDivByZero. Both abort
 // the load.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 #include "skin/engine/description/SkinRecords.h"
 
 namespace tervane {

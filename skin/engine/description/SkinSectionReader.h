@@ -3,7 +3,7 @@
 // `SectionTable` row per section of the description (text order, with inheritance through
 // "PARENTCLASS"), then the sections of the manager's common sections text that the skin lacks.
 
-#include "platform/Delegate.h"
+#include "platform/core/Delegate.h"
 #include "skin/engine/description/SkinSource.h"
 #include "skin/engine/description/SkinTables.h"
 

@@ -1,16 +1,16 @@
 #include "skin/engine/description/SkinSource.h"
 
-#include "platform/Files.h"
-#include "platform/Locale.h"
-#include "platform/Streams.h"
-#include "platform/Strings.h"
+#include "platform/classes/Files.h"
+#include "platform/text/Locale.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
 #include "skin/engine/packed/PackedSkin.h"
 
 #ifndef _WIN32
 #include <filesystem>
 #include <system_error>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #endif
 
 namespace tervane {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "platform/Types.h"
+#include "platform/system/IniFile.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/Colors.h"
-#include "platform/FormatSettings.h"
-#include "platform/Locale.h"
-#include "platform/NumberText.h"
+#include "platform/graphics/Colors.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

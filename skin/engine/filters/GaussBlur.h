@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "platform/Dib.h"
-#include "platform/Types.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "skin/engine/filters/ResampleFilters.h"
 
 namespace tervane {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Dib.h"
-#include "platform/Types.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

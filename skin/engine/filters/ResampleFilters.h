@@ -3,7 +3,7 @@
 // given distance from a target centre. These constants decide the look of every stretched skin
 // element, so they are kept exactly.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <zlib.h>
 
-#include "platform/Delegate.h"
-#include "platform/Streams.h"
+#include "platform/core/Delegate.h"
+#include "platform/classes/Streams.h"
 #include "skin/engine/packed/ZLibInflate.h"
 
 namespace tervane {

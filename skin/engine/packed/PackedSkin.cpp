@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Format.h"
+#include "platform/classes/Files.h"
+#include "platform/text/Format.h"
 #include "skin/engine/packed/DecompressionStream.h"
 
 namespace tervane {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Persistent.h"
-#include "platform/Streams.h"
+#include "platform/classes/Persistent.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 

@@ -1,8 +1,8 @@
 #pragma once
 // TsBackgroundInfo: what lies behind a skin item, handed to every painter of one.
 
-#include "platform/Colors.h"
-#include "platform/Dib.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {

@@ -6,7 +6,7 @@
 // skinning installs the real one, and tests install their own. Without one the answer is
 // ColorToRGB(clBtnFace), the colour of a control that answers nothing.
 
-#include "platform/Colors.h"
+#include "platform/graphics/Colors.h"
 
 namespace tervane {
 

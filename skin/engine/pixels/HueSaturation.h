@@ -5,7 +5,7 @@
 // transform expects that order, so ShiftHueColour exchanges red and blue around it for colour
 // values, while the saturation transform, symmetric in the channels, takes both alike.
 
-#include "platform/Dib.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "platform/Colors.h"
-#include "platform/Types.h"
+#include "platform/graphics/Colors.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

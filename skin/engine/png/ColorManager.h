@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/Dib.h"
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

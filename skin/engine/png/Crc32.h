@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

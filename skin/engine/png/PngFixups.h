@@ -4,7 +4,7 @@
 // Both work in place and leave alone bitmaps that are not 32-bit or that the pixel accessor does
 // not attach to (under 1 × 2 pixels).
 
-#include "platform/Dib.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

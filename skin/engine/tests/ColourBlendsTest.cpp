@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelTestSupport.h"
-#include "platform/ClassInfo.h"
+#include "platform/core/ClassInfo.h"
 #include "skin/engine/pixels/ColourBlends.h"
 #include "skin/engine/pixels/ControlBackground.h"
 

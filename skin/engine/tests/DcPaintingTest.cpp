@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/ui/LayeredWindows.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PixelTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "skin/engine/filters/GaussBlur.h"
 #include "skin/engine/filters/Resample.h"
 #include "skin/engine/filters/ResampleFilters.h"

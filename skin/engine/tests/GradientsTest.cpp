@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "PixelTestSupport.h"
-#include "platform/TriangleGradient.h"
+#include "platform/graphics/TriangleGradient.h"
 #include "skin/engine/pixels/Gradients.h"
 
 namespace tervane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dib.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::testing {

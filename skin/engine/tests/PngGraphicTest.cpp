@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/graphics/Picture.h"
 #include "skin/engine/ui/PngGraphic.h"
 
 namespace tervane {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 

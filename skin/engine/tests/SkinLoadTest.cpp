@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/Exceptions.h"
-#include "platform/MathErrors.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/MathErrors.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/packed/PackedSkin.h"

@@ -1,6 +1,6 @@
 #include "skin/engine/ui/DcPainting.h"
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 
 namespace tervane {
 

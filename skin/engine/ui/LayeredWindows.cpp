@@ -1,6 +1,6 @@
 #include "skin/engine/ui/LayeredWindows.h"
 
-#include "platform/Library.h"
+#include "platform/system/Library.h"
 
 namespace tervane {
 

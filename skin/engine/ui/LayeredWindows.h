@@ -3,7 +3,7 @@
 // the animations, glow windows and the form skinner. The library stays loaded until the process
 // ends.
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/graphics/Picture.h"
 #include "skin/engine/copies/AlphaImages.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/pixels/BitmapBlends.h"

@@ -4,7 +4,7 @@
 // shows, also when scaled. Registered with the picture class for the extension "png" by
 // RegisterPNGGraphic, so that every picture loaded from a ".png" file is one.
 
-#include "platform/ui/Bitmaps.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "skin/engine/png/PngReader.h"
 
 namespace tervane {

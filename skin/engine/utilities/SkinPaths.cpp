@@ -1,7 +1,7 @@
 #include "skin/engine/utilities/SkinPaths.h"
 
-#include "platform/Files.h"
-#include "platform/Process.h"
+#include "platform/classes/Files.h"
+#include "platform/system/Process.h"
 
 namespace tervane {
 

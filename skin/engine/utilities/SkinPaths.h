@@ -1,7 +1,7 @@
 #pragma once
 // Folder names as the skin manager builds them: Windows separators, whatever system runs it.
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

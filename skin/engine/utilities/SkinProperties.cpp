@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/PublishedProperties.h"
-#include "platform/Locale.h"
+#include "platform/classes/PublishedProperties.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

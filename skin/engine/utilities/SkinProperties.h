@@ -1,12 +1,12 @@
 #pragma once
 // Published properties of controls the skinning code does not know, by name (over the platform's
-// registry, platform/PublishedProperties.h). A property that is absent, or of another kind, gives
+// registry, platform/classes/PublishedProperties.h). A property that is absent, or of another kind, gives
 // the neutral answer and is never written: these never raise for a missing property.
 
 #include <string_view>
 
-#include "platform/ClassInfo.h"
-#include "platform/Types.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/DesktopSettings.h"
+#include "platform/system/DesktopSettings.h"
 
 namespace tervane {
 

@@ -4,7 +4,7 @@
 // program runs on a 64-bit Windows without desktop composition (the caption painters and the glow
 // permission read that).
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane::testing {
 

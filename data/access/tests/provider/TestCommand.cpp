@@ -5,7 +5,7 @@
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/store/Blob.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

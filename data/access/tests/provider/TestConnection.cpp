@@ -3,7 +3,7 @@
 #include "data/access/common/PropIds.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

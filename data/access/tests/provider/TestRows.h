@@ -7,8 +7,8 @@
 
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 class TObjectType;

@@ -19,8 +19,8 @@
 #include "data/access/tests/provider/TestCatalog.h"
 #include "data/access/tests/provider/TestRows.h"
 #include "data/access/tests/provider/TestStatement.h"
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
 
 namespace tervane::testing {
 

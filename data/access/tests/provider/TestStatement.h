@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/memory/store/DataTypes.h"
-#include "platform/Params.h"
-#include "platform/Types.h"
-#include "platform/Variant.h"
+#include "platform/dataset/Params.h"
+#include "platform/core/Types.h"
+#include "platform/values/Variant.h"
 
 namespace tervane::testing {
 

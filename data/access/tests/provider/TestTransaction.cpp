@@ -1,7 +1,7 @@
 #include "data/access/tests/provider/TestTransaction.h"
 
 #include "data/access/tests/provider/TestConnection.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
 

@@ -9,7 +9,7 @@
 #include "data/memory/dataset/BlobStream.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
-#include "platform/DataLinks.h"
+#include "platform/dataset/DataLinks.h"
 
 namespace tervane::test {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/dataset/tests/MemDataSetSearchSupport.h"
-#include "platform/ApplicationException.h"
-#include "platform/Bcd.h"
-#include "platform/Exceptions.h"
-#include "platform/Unaligned.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/values/Bcd.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Unaligned.h"
 
 using namespace tervane;
 using test::TSearchDataSet;

@@ -6,12 +6,12 @@
 
 #include "data/memory/dataset/tests/MemDataSetSearchSupport.h"
 #include "data/memory/dataset/Win32Timer.h"
-#include "platform/DataLinks.h"
-#include "platform/Exceptions.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/core/Exceptions.h"
 #if defined(_WIN32)
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #else
-#include "platform/ThreadTimers.h"
+#include "platform/system/ThreadTimers.h"
 #endif
 
 using namespace tervane;

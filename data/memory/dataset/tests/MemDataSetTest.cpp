@@ -8,9 +8,9 @@
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Streams.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "data/memory/store/FieldDescs.h"
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::test {
 

@@ -8,9 +8,9 @@
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 namespace {

@@ -8,14 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ApplicationException.h"
-#include "platform/Clock.h"
-#include "platform/DatabaseError.h"
+#include "platform/core/ApplicationException.h"
+#include "platform/values/Clock.h"
+#include "platform/dataset/DatabaseError.h"
 
 #ifdef _WIN32
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #else
-#include "platform/ThreadTimers.h"
+#include "platform/system/ThreadTimers.h"
 #endif
 
 namespace tervane {

@@ -10,8 +10,8 @@
 
 #include "data/memory/mapping/DataConverters.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Bcd.h"
-#include "platform/DateTime.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 
 namespace {
 std::atomic<long> allocations{0};

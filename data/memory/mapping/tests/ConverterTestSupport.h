@@ -9,7 +9,7 @@
 
 #include "data/memory/mapping/DataConverters.h"
 #include "data/memory/mapping/DataMappingErrors.h"
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane::test {
 

@@ -16,10 +16,10 @@
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/StringHeap.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 namespace {

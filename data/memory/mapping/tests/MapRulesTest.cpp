@@ -7,7 +7,7 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

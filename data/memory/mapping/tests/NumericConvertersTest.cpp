@@ -7,8 +7,8 @@
 #include "data/memory/mapping/DataConverters.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/mapping/tests/ConverterTestSupport.h"
-#include "platform/Bcd.h"
-#include "platform/DateTime.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 namespace {

@@ -10,9 +10,9 @@
 #include "data/memory/utilities/StringHeap.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/mapping/tests/ConverterTestSupport.h"
-#include "platform/Bcd.h"
-#include "platform/DateTimeText.h"
-#include "platform/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/core/Unaligned.h"
 
 namespace tervane {
 namespace {

@@ -8,8 +8,8 @@
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Locale.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 namespace {

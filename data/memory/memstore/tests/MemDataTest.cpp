@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -8,8 +8,8 @@
 #include "data/memory/utilities/Encoding.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/sql/tests/SqlScript.h"
-#include "platform/CodePage.h"
-#include "platform/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/memory/sql/SQLParser.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "data/memory/utilities/Buffer.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/CodePage.h"
-#include "platform/Streams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
+#include "platform/classes/Streams.h"
 
 namespace tervane {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "data/memory/utilities/Compression.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

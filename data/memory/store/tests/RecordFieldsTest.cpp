@@ -17,10 +17,10 @@
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
-#include "platform/Bcd.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberText.h"
+#include "platform/values/Bcd.h"
+#include "platform/text/CodePage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 namespace {

@@ -14,7 +14,7 @@
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

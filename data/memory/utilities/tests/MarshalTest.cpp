@@ -6,7 +6,7 @@
 
 #include "data/memory/utilities/BitConverter.h"
 #include "data/memory/utilities/Buffer.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

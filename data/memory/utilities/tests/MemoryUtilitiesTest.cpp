@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/Exceptions.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 namespace {

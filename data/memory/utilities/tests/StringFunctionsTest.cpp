@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
-#include "platform/Strings.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Strings.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 

@@ -1,0 +1,799 @@
+#include "platform/ui/windows/Forms.h"
+
+#include <algorithm>
+
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Menus.h"
+#include "platform/ui/windows/WindowClass.h"
+
+namespace tervane {
+
+namespace {
+
+void RunGuarded(TObject* sender, const TNotifyEvent& event) {
+  if (!event) return;
+  try {
+    event(sender);
+  } catch (...) {
+    if (!Application) throw;
+    Application->HandleException(sender);
+  }
+}
+
+}  // namespace
+
+// TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
+  formState_.Include(fsCreating);
+  SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
+  UpdateBoundsFields(0, 0, 320, 240);
+  SetVisible(false);
+  SetColor(clBtnFace);
+  SetParentFont(false);
+  if (Screen) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  Destroying();
+  if (Screen) Screen->RemoveForm(this);
+  if (Application) Application->FormDestroyed(this);
+  // While the object is still a form, so the window's last messages see it as one.
+  DestroyHandle();
+}
+
+void TCustomForm::AfterConstruction() {
+  formState_.Exclude(fsCreating);
+  DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  if (destroyCalled_) return;
+  destroyCalled_ = true;
+  Destroying();
+  DoDestroy();
+  // The windows go while the form is whole: their last messages may still reach it.
+  DestroyHandle();
+}
+
+void TCustomForm::DoCreate() { RunGuarded(this, OnCreate); }
+
+void TCustomForm::DoDestroy() { RunGuarded(this, OnDestroy); }
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::FrameStyles(DWORD& style, DWORD& exStyle) const {
+  switch (borderStyle_) {
+    case bsNone: style |= WS_POPUP; break;
+    case bsSingle:
+    case bsToolWindow: style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable:
+    case bsSizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+      style |= WS_POPUP | WS_CAPTION;
+      exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+  }
+  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) exStyle |= WS_EX_TOOLWINDOW;
+  if (borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu)) {
+    style |= WS_SYSMENU;
+    if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
+      if (borderIcons_.Contains(biMinimize)) style |= WS_MINIMIZEBOX;
+      if (borderIcons_.Contains(biMaximize)) style |= WS_MAXIMIZEBOX;
+    }
+    if (borderStyle_ == bsDialog && borderIcons_.Contains(biHelp)) exStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (formStyle_ == fsStayOnTop) exStyle |= WS_EX_TOPMOST;
+  if (alphaBlend_) exStyle |= WS_EX_LAYERED;
+}
+
+TSize TCustomForm::FrameSize() const {
+  DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  DWORD exStyle = 0;
+  FrameStyles(style, exStyle);
+  RECT rect{0, 0, 100, 100};
+  ::AdjustWindowRectEx(&rect, style, menu_ && menu_->Items()->Count() > 0, exStyle);
+  return {rect.right - rect.left - 100 + 2 * borderWidth_, rect.bottom - rect.top - 100 + 2 * borderWidth_};
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+  TScrollingWinControl::CreateParams(params);
+  if (Parent() || ParentWindow()) return;
+  params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_GROUP | WS_TABSTOP);
+  params.ExStyle &= ~static_cast<DWORD>(WS_EX_CONTROLPARENT);
+  FrameStyles(params.Style, params.ExStyle);
+  params.WndParent = Application ? Application->Handle() : nullptr;
+  // A modal form belongs to the window it interrupts, so it stays above a stay-on-top one.
+  if (formState_.Contains(fsModal)) {
+    HWND active = ::GetActiveWindow();
+    if (active && TWinControl::FindControl(active)) params.WndParent = active;
+  }
+  if (position_ == poDefault || position_ == poDefaultPosOnly) params.X = params.Y = CW_USEDEFAULT;
+  if (position_ == poDefault || position_ == poDefaultSizeOnly) params.Width = params.Height = CW_USEDEFAULT;
+}
+
+void TCustomForm::CreateWnd() {
+  TScrollingWinControl::CreateWnd();
+  if (clientWidth_ >= 0) {
+    // The system's frame may differ from the computed one: make the client size exact. From
+    // now on the window holds the size.
+    const Integer width = clientWidth_;
+    const Integer height = clientHeight_;
+    clientWidth_ = clientHeight_ = -1;
+    TWinControl::SetClientSize(width, height);
+  }
+  if (menu_ && !Parent() && !ParentWindow()) {
+    menu_->SetWindowHandle(Handle());
+    ::SetMenu(Handle(), menu_->Handle());
+  }
+  HICON icon = icon_.Handle();
+  if (!icon && Application) icon = Application->Icon()->Handle();
+  if (icon) ::SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  ApplyLayered();
+}
+
+void TCustomForm::DestroyWnd() {
+  // The menu is the menu object's: the window must not take it along.
+  if (menu_ && HandleAllocated()) {
+    ::SetMenu(Handle(), nullptr);
+    menu_->SetWindowHandle(nullptr);
+  }
+  TScrollingWinControl::DestroyWnd();
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  if (menu_) {
+    menu_->RemoveFreeNotification(this);
+    if (menu_->WindowHandle() && HandleAllocated() && SameWindow(menu_->WindowHandle(), Handle()))
+      menu_->SetWindowHandle(nullptr);
+  }
+  menu_ = menu;
+  if (menu) menu->FreeNotification(this);
+  if (!HandleAllocated() || Parent() || ParentWindow()) return;
+  if (menu) {
+    menu->SetWindowHandle(Handle());
+    ::SetMenu(Handle(), menu->Handle());
+  } else {
+    ::SetMenu(Handle(), nullptr);
+  }
+}
+
+void TCustomForm::SetWindowMenu(TMenuItem* item) {
+  if (item == windowMenu_) return;
+  if (windowMenu_) windowMenu_->RemoveFreeNotification(this);
+  windowMenu_ = item;
+  if (item) item->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  TScrollingWinControl::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == menu_) {
+    if (HandleAllocated()) ::SetMenu(Handle(), nullptr);
+    menu_ = nullptr;
+  }
+  if (component == windowMenu_) windowMenu_ = nullptr;
+}
+
+TRect TCustomForm::ClientRect() {
+  if (HandleAllocated()) return TScrollingWinControl::ClientRect();
+  if (clientWidth_ >= 0) return Rect(0, 0, clientWidth_, clientHeight_);
+  const TSize frame = FrameSize();
+  return Rect(0, 0, std::max(Width() - frame.cx, 0), std::max(Height() - frame.cy, 0));
+}
+
+void TCustomForm::SetClientSize(Integer width, Integer height) {
+  if (HandleAllocated()) {
+    TScrollingWinControl::SetClientSize(width, height);
+    return;
+  }
+  const TSize frame = FrameSize();
+  clientWidth_ = width;
+  clientHeight_ = height;
+  TScrollingWinControl::SetBounds(Left(), Top(), width + frame.cx, height + frame.cy);
+  // Constraints may have given another size.
+  clientWidth_ = std::max(Width() - frame.cx, 0);
+  clientHeight_ = std::max(Height() - frame.cy, 0);
+}
+
+void TCustomForm::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  if (width != Width() || height != Height()) clientWidth_ = clientHeight_ = -1;
+  TScrollingWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == borderStyle_) return;
+  borderStyle_ = style;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderWidth(Integer width) {
+  width = std::max(width, 0);
+  if (width == borderWidth_) return;
+  borderWidth_ = width;
+  if (!HandleAllocated()) return;
+  ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Realign();
+}
+
+void TCustomForm::WMNCCalcSize(TMessage& message) {
+  DefaultHandler(message);
+  // Both forms of the message carry the client rectangle first.
+  if (borderWidth_ > 0 && message.LParam) {
+    auto* rect = reinterpret_cast<RECT*>(message.LParam);
+    ::InflateRect(rect, -borderWidth_, -borderWidth_);
+    rect->right = std::max(rect->right, rect->left);
+    rect->bottom = std::max(rect->bottom, rect->top);
+  }
+}
+
+void TCustomForm::WMNCPaint(TMessage& message) {
+  DefaultHandler(message);
+  if (borderWidth_ <= 0 || !HandleAllocated()) return;
+  HWND window = Handle();
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  ::OffsetRect(&client, origin.x - bounds.left, origin.y - bounds.top);
+  RECT band = client;
+  ::InflateRect(&band, borderWidth_, borderWidth_);
+  TWindowDC dc(window);
+  ::ExcludeClipRect(dc.Handle(), client.left, client.top, client.right, client.bottom);
+  ::FillRect(dc.Handle(), &band, Brush()->Handle());
+}
+
+void TCustomForm::WMGetMinMaxInfo(TMessage& message) {
+  DefaultHandler(message);
+  auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+  TSizeConstraints& limits = *Constraints();
+  if (limits.MinWidth() > 0) info->ptMinTrackSize.x = limits.MinWidth();
+  if (limits.MinHeight() > 0) info->ptMinTrackSize.y = limits.MinHeight();
+  if (limits.MaxWidth() > 0) info->ptMaxTrackSize.x = limits.MaxWidth();
+  if (limits.MaxHeight() > 0) info->ptMaxTrackSize.y = limits.MaxHeight();
+  message.Result = 0;
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons icons) {
+  if (icons == borderIcons_) return;
+  borderIcons_ = icons;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+  if (style == formStyle_) return;
+  const bool wasOnTop = formStyle_ == fsStayOnTop;
+  formStyle_ = style;
+  if (HandleAllocated() && (wasOnTop || style == fsStayOnTop)) {
+    ::SetWindowPos(Handle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+  if (state == windowState_) return;
+  windowState_ = state;
+  if (HandleAllocated() && Showing()) {
+    static constexpr int commands[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+    ::ShowWindow(Handle(), commands[state]);
+  }
+}
+
+void TCustomForm::SetAlphaBlend(bool value) {
+  if (value == alphaBlend_) return;
+  alphaBlend_ = value;
+  ApplyLayered();
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte value) {
+  if (value == alphaBlendValue_) return;
+  alphaBlendValue_ = value;
+  ApplyLayered();
+}
+
+void TCustomForm::ApplyLayered() {
+  if (!HandleAllocated()) return;
+  HWND window = Handle();
+  const LONG_PTR exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
+  if (alphaBlend_) {
+    if (!(exStyle & WS_EX_LAYERED)) ::SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(window, 0, alphaBlendValue_, LWA_ALPHA);
+  } else if (exStyle & WS_EX_LAYERED) {
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    ::RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (HandleAllocated()) ::SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TCustomForm::PlaceOnScreen() {
+  TRect area;
+  switch (position_) {
+    case poScreenCenter: area = Rect(0, 0, Screen->Width(), Screen->Height()); break;
+    case poDesktopCenter: area = Screen->DesktopRect(); break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TCustomForm* center = position_ == poMainFormCenter ? (Application ? Application->MainForm() : nullptr)
+                                                          : dynamic_cast<TCustomForm*>(Owner());
+      if (!center || center == this || !center->Visible()) {
+        area = Rect(0, 0, Screen->Width(), Screen->Height());
+      } else {
+        area = center->BoundsRect();
+      }
+      break;
+    }
+    default: return;
+  }
+  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::CMShowingChanged(TMessage&) {
+  if (Showing()) {
+    formState_.Include(fsShowing);
+    try {
+      DoShow();
+    } catch (...) {
+      formState_.Exclude(fsShowing);
+      throw;
+    }
+    formState_.Exclude(fsShowing);
+    PlaceOnScreen();
+    static constexpr int commands[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+    ::ShowWindow(Handle(), commands[windowState_]);
+  } else {
+    DoHide();
+    ::ShowWindow(Handle(), SW_HIDE);
+    if (active_) SetActive(false);
+  }
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || formState_.Contains(fsModal) || formStyle_ == fsMDIChild)
+    throw EInvalidOperation("Cannot make a visible window modal");
+  if (HWND capture = ::GetCapture()) ::SendMessageA(capture, WM_CANCELMODE, 0, 0);
+  ::ReleaseCapture();
+  formState_.Include(fsModal);
+  HWND activeWindow = ::GetActiveWindow();
+  std::vector<HWND> disabled = DisableThreadWindows(nullptr);
+  if (Application) Application->ModalStarted();
+  auto finish = [&] {
+    EnableThreadWindows(disabled);
+    if (activeWindow && ::IsWindow(activeWindow)) ::SetActiveWindow(activeWindow);
+    formState_.Exclude(fsModal);
+    if (Application) Application->ModalFinished();
+  };
+  try {
+    Show();
+    modalResult_ = mrNone;
+    do {
+      Application->HandleMessage();
+      if (Application->Terminated()) {
+        modalResult_ = mrCancel;
+      } else if (modalResult_ != mrNone) {
+        CloseModal();
+      }
+    } while (modalResult_ == mrNone);
+  } catch (...) {
+    finish();
+    Hide();
+    throw;
+  }
+  finish();
+  Hide();
+  return modalResult_;
+}
+
+void TCustomForm::CloseModal() {
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  if (action == caNone) {
+    modalResult_ = mrNone;
+  } else if (action == caFree) {
+    Release();
+  }
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (formState_.Contains(fsModal)) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+  }
+}
+
+void TCustomForm::Release() {
+  if (Application) Application->ReleaseForm(this);
+}
+
+bool TCustomForm::CanFocus() { return Visible() && Enabled(); }
+
+void TCustomForm::SetFocus() {
+  if (!active_) {
+    if (!Visible() || !Enabled()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    SetWindowFocus();
+  } else {
+    TScrollingWinControl::SetFocus();
+  }
+}
+
+void TCustomForm::SetWindowFocus() {
+  if (!HandleAllocated()) return;
+  if (activeControl_ && activeControl_->CanFocus()) {
+    ::SetFocus(activeControl_->Handle());
+  } else {
+    ::SetFocus(Handle());
+  }
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+  const bool wasActive = active_;
+  SetActiveControl(control);
+  if (!wasActive && Visible() && HandleAllocated()) SetFocus();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control && (control == this || GetParentForm(control) != this || !control->CanFocus()))
+    throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  activeControl_ = control;
+  if (active_ && control && HandleAllocated() && Showing() && !control->Focused()) SetWindowFocus();
+}
+
+void TCustomForm::CallFocusHandler(TWinControl* control, Cardinal msg) {
+  try {
+    control->Perform(msg);
+  } catch (...) {
+    // The focus moves on whatever a handler raised (a failed check on leaving a field must not
+    // trap the user in it); the error is shown.
+    if (!Application) throw;
+    Application->HandleException(control);
+  }
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  // Windows dying with the form move the focus about; the handlers' objects may be gone already.
+  if (ComponentState().Contains(csDestroying)) return true;
+  if (control == this) {
+    // The form's own window got the focus: hand it to the active control.
+    if (activeControl_ && activeControl_->CanFocus() && activeControl_->HandleAllocated()) {
+      ::SetFocus(activeControl_->Handle());
+      return false;
+    }
+    return true;
+  }
+  if (control == focusedControl_) return true;
+  const unsigned change = ++focusChanges_;
+  TWinControl* previous = focusedControl_;
+  focusedControl_ = control;
+  activeControl_ = control;
+  if (active_ && Screen) Screen->SetActiveForm(this);
+  // A handler that moves the focus ran a focus change of its own to the end: this one is stale
+  // from then on, and its WM_SETFOCUS must stop here.
+  // Leaving: from the control that had the focus outwards, up to a container of the new one.
+  for (TWinControl* leaving = previous; leaving && leaving != this && !leaving->ContainsControl(control);
+       leaving = leaving->Parent()) {
+    CallFocusHandler(leaving, CM_EXIT);
+    if (focusChanges_ != change) return false;
+  }
+  // Entering: from the outermost container the focus was not in, inwards.
+  std::vector<TWinControl*> entering;
+  for (TWinControl* inner = control; inner && inner != this && !(previous && inner->ContainsControl(previous));
+       inner = inner->Parent())
+    entering.push_back(inner);
+  for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
+    CallFocusHandler(*it, CM_ENTER);
+    if (focusChanges_ != change) return false;
+  }
+  Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<NativeInt>(control));
+  return true;
+}
+
+void TCustomForm::SyncFocusedControl(TWinControl* control) {
+  if (control && control != focusedControl_ && control != this && GetParentForm(control) == this && control->Focused())
+    SetFocusedControl(control);
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
+  const bool hadFocus = focusedControl_ && control->ContainsControl(focusedControl_);
+  if (hadFocus) focusedControl_ = nullptr;
+  if (activeControl_ && control->ContainsControl(activeControl_)) activeControl_ = nullptr;
+  if (hadFocus && !removing && active_ && HandleAllocated()) ::SetFocus(Handle());
+}
+
+void TCustomForm::SetActive(bool value) {
+  if (value == active_) return;
+  active_ = value;
+  if (ComponentState().Contains(csDestroying)) return;
+  if (value) {
+    formState_.Include(fsActivated);
+    if (Screen) Screen->SetActiveForm(this);
+    if (!activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
+    SetWindowFocus();
+    SyncFocusedControl(activeControl_);
+    Perform(CM_ACTIVATE);
+  } else {
+    Perform(CM_DEACTIVATE);
+  }
+}
+
+void TCustomForm::WMActivate(TMessage& message) {
+  DefaultHandler(message);
+  const bool activating = LOWORD(message.WParam) != WA_INACTIVE;
+  SetActive(activating && !HIWORD(message.WParam));
+}
+
+void TCustomForm::CMDialogKey(TMessage& message) {
+  if (::GetKeyState(VK_MENU) >= 0) {
+    switch (message.WParam) {
+      case VK_TAB:
+        if (::GetKeyState(VK_CONTROL) >= 0) {
+          SelectNext(activeControl_, ::GetKeyState(VK_SHIFT) >= 0, true);
+          message.Result = 1;
+          return;
+        }
+        break;
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN:
+        if (activeControl_ && activeControl_->Parent()) {
+          activeControl_->Parent()->SelectNext(activeControl_, message.WParam == VK_RIGHT || message.WParam == VK_DOWN,
+                                               false);
+          message.Result = 1;
+        }
+        return;
+      default: break;
+    }
+  }
+  Broadcast(message);
+}
+
+void TCustomForm::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+    case WM_ACTIVATE: WMActivate(message); return;
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(message); return;
+    case WM_NCCALCSIZE: WMNCCalcSize(message); return;
+    case WM_NCPAINT: WMNCPaint(message); return;
+    case WM_CLOSE:
+      Close();
+      message.Result = 0;
+      return;
+    case WM_SIZE:
+      switch (message.WParam) {
+        case SIZE_MINIMIZED: windowState_ = wsMinimized; break;
+        case SIZE_MAXIMIZED: windowState_ = wsMaximized; break;
+        case SIZE_RESTORED: windowState_ = wsNormal; break;
+        default: break;
+      }
+      TScrollingWinControl::Dispatch(message);
+      return;
+    case WM_COMMAND:
+      // A menu's command: lParam 0 and notification code 0.
+      if (message.LParam == 0 && HIWORD(message.WParam) == 0 && menu_ &&
+          menu_->DispatchCommand(static_cast<Word>(LOWORD(message.WParam)))) {
+        message.Result = 0;
+        return;
+      }
+      TScrollingWinControl::Dispatch(message);
+      return;
+    case CM_MENUCHANGED:
+      if (HandleAllocated() && menu_ && ::GetMenu(Handle()) == menu_->Handle()) ::DrawMenuBar(Handle());
+      return;
+    case CM_SHOWINGCHANGED: CMShowingChanged(message); return;
+    case CM_DIALOGKEY: CMDialogKey(message); return;
+    case CM_ACTIVATE: Activate(); return;
+    case CM_DEACTIVATE: Deactivate(); return;
+    default: TScrollingWinControl::Dispatch(message);
+  }
+}
+
+// TMonitor
+
+namespace {
+
+MONITORINFO InfoOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoA(monitor, &info);
+  return info;
+}
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
+  return TRUE;
+}
+
+DWORD DefaultFlag(TMonitorDefaultTo defaultTo) {
+  switch (defaultTo) {
+    case mdNull: return MONITOR_DEFAULTTONULL;
+    case mdPrimary: return MONITOR_DEFAULTTOPRIMARY;
+    default: return MONITOR_DEFAULTTONEAREST;
+  }
+}
+
+}  // namespace
+
+bool TMonitor::Primary() const { return (InfoOf(handle_).dwFlags & MONITORINFOF_PRIMARY) != 0; }
+TRect TMonitor::BoundsRect() const { return FromRECT(InfoOf(handle_).rcMonitor); }
+TRect TMonitor::WorkareaRect() const { return FromRECT(InfoOf(handle_).rcWork); }
+
+// TScreen
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+
+TScreen::~TScreen() = default;
+
+TCustomForm* TScreen::CustomForms(Integer index) const {
+  if (index < 0 || index >= CustomFormCount()) throw EInvalidOperation("Form index out of bounds");
+  return forms_[static_cast<std::size_t>(index)];
+}
+
+Integer TScreen::FormCount() const {
+  return static_cast<Integer>(
+      std::count_if(forms_.begin(), forms_.end(), [](TCustomForm* form) { return dynamic_cast<TForm*>(form); }));
+}
+
+TForm* TScreen::Forms(Integer index) const {
+  Integer seen = 0;
+  for (TCustomForm* form : forms_) {
+    if (auto* plain = dynamic_cast<TForm*>(form)) {
+      if (seen++ == index) return plain;
+    }
+  }
+  throw EInvalidOperation("Form index out of bounds");
+}
+
+void TScreen::RemoveForm(TCustomForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  if (activeForm_ == form) activeForm_ = nullptr;
+}
+
+void TScreen::ReadMetricsFonts() {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    menuFont_.SetLogFont(metrics.lfMenuFont);
+    messageFont_.SetLogFont(metrics.lfMessageFont);
+    hintFont_.SetLogFont(metrics.lfStatusFont);
+  }
+  LOGFONTA iconFont{};
+  if (::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof iconFont, &iconFont, 0)) iconFont_.SetLogFont(iconFont);
+}
+
+TFont* TScreen::MenuFont() {
+  ReadMetricsFonts();
+  return &menuFont_;
+}
+
+TFont* TScreen::MessageFont() {
+  ReadMetricsFonts();
+  return &messageFont_;
+}
+
+TFont* TScreen::IconFont() {
+  ReadMetricsFonts();
+  return &iconFont_;
+}
+
+TFont* TScreen::HintFont() {
+  ReadMetricsFonts();
+  return &hintFont_;
+}
+
+Integer TScreen::Width() const { return ::GetSystemMetrics(SM_CXSCREEN); }
+Integer TScreen::Height() const { return ::GetSystemMetrics(SM_CYSCREEN); }
+
+TRect TScreen::DesktopRect() const {
+  return Bounds(::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+TRect TScreen::WorkAreaRect() const {
+  RECT rect{};
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &rect, 0);
+  return FromRECT(rect);
+}
+
+TMonitor* TScreen::FindMonitor(HMONITOR handle) {
+  if (!handle) return nullptr;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (auto& monitor : monitors_)
+      if (monitor->Handle() == handle) return monitor.get();
+    // A monitor not seen yet: the display changed, read them again.
+    MonitorCount();
+  }
+  return nullptr;
+}
+
+Integer TScreen::MonitorCount() {
+  std::vector<HMONITOR> handles;
+  ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&handles));
+  // Keep the objects of monitors still present, so pointers handed out stay valid.
+  std::vector<std::unique_ptr<TMonitor>> monitors;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    auto found = std::find_if(monitors_.begin(), monitors_.end(),
+                              [&](const std::unique_ptr<TMonitor>& m) { return m && m->Handle() == handles[i]; });
+    if (found != monitors_.end() && (*found)->MonitorNum() == static_cast<Integer>(i)) {
+      monitors.push_back(std::move(*found));
+    } else {
+      monitors.push_back(std::make_unique<TMonitor>(handles[i], static_cast<Integer>(i)));
+    }
+  }
+  monitors_ = std::move(monitors);
+  return static_cast<Integer>(monitors_.size());
+}
+
+TMonitor* TScreen::Monitors(Integer index) {
+  if (monitors_.empty()) MonitorCount();
+  if (index < 0 || index >= static_cast<Integer>(monitors_.size()))
+    throw EInvalidOperation("Monitor index out of bounds");
+  return monitors_[static_cast<std::size_t>(index)].get();
+}
+
+TMonitor* TScreen::PrimaryMonitor() { return FindMonitor(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+
+TMonitor* TScreen::MonitorFromWindow(HWND window, TMonitorDefaultTo defaultTo) {
+  return FindMonitor(::MonitorFromWindow(window, DefaultFlag(defaultTo)));
+}
+
+TMonitor* TScreen::MonitorFromPoint(TPoint point, TMonitorDefaultTo defaultTo) {
+  return FindMonitor(::MonitorFromPoint({point.X, point.Y}, DefaultFlag(defaultTo)));
+}
+
+TMonitor* TScreen::MonitorFromRect(const TRect& rect, TMonitorDefaultTo defaultTo) {
+  RECT r = ToRECT(rect);
+  return FindMonitor(::MonitorFromRect(&r, DefaultFlag(defaultTo)));
+}
+
+}  // namespace tervane
