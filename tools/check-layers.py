@@ -63,6 +63,10 @@ FOLDERS = {
         "masks": {"description", "filters"},
         "description": {"png", "packed", "pixels"},
         "ui": {"description", "copies"},
+        "commands": {"pixels"},
+        "sections": {"commands", "masks", "description"},
+        "messaging": {"commands", "ui"},
+        "commondata": {"messaging", "sections", "ui"},
     },
 }
 
