@@ -533,5 +533,96 @@ TEST(BitmapNineSliceTest, AMiddleOfSizeZeroTilesNothingAndEverythingIsClipped) {
   EXPECT_EQ(Picture(small, Rect(0, 0, 3, 3)).size(), 3u);
 }
 
+
+// A masked texture in the master bitmap: the 2 × 2 tile "ab" over "c~" (a key pixel), its mask of 0
+// below it.
+struct MaskedTextureFixture {
+  TacSkinTableStore tables;
+  TsMaskData mask;
+
+  MaskedTextureFixture() {
+    tables.MasterBitmap() = LetterBitmap({"ab", "c~", "..", ".."});
+    for (Integer y = 2; y < 4; ++y)
+      for (Integer x = 0; x < 2; ++x) SetPixelOf(tables.MasterBitmap(), x, y, 0u);
+    mask.SourceRect = Rect(0, 0, 2, 4);
+    mask.FrameCount = 1;
+    mask.MaskLayout = 1;
+    mask.OwnerManager = &tables;
+  }
+
+  Pic Fill(Integer width, Integer height, Integer mode, TRect& left, const TsBackgroundInfo& background) {
+    TDib bitmap = FilledBitmap(width, height, Untouched);
+    left = Rect(0, 0, width, height);
+    FillMaskedTexture(bitmap, left, background, mode, mask);
+    return Picture(bitmap, Rect(0, 0, width, height));
+  }
+};
+
+TEST(MaskedTextureTest, ModeZeroTilesWholeRowsAndCutsTheLastColumn) {
+  MaskedTextureFixture fixture;
+  const TsBackgroundInfo background{nullptr, 0, 0, TColor{'k'} << 16, false};
+  TRect left;
+  // Key pixels take the background colour; the strip below the last whole row stays.
+  EXPECT_EQ(fixture.Fill(5, 5, 0, left, background), (Pic{"ababa", "ckckc", "ababa", "ckckc", "....."}));
+  EXPECT_EQ(left, NothingLeft);
+  // A rectangle of exactly two tiles high gets both rows.
+  EXPECT_EQ(fixture.Fill(4, 4, 0, left, background), (Pic{"abab", "ckck", "abab", "ckck"}));
+  EXPECT_EQ(fixture.Fill(1, 3, 0, left, background), (Pic{"a", "c", "."})) << "narrower than a tile: the cut column";
+  for (Integer mode : {1, 2, 7, 11}) {
+    EXPECT_EQ(fixture.Fill(3, 2, mode, left, background), Pic(2, "...")) << "mode " << mode;
+    EXPECT_EQ(left, Rect(0, 0, 3, 2));
+  }
+  fixture.mask.FrameCount = 3;  // a tile of width 0: nothing, and no endless loop
+  EXPECT_EQ(fixture.Fill(3, 2, 0, left, background), Pic(2, "..."));
+  EXPECT_EQ(left, Rect(0, 0, 3, 2));
+}
+
+TEST(MaskedTextureTest, ModeTenGivesTheStripsBeyondWholeTilesTheBackground) {
+  MaskedTextureFixture fixture;
+  TDib behind = LetterBitmap({"mnopqr", "stuvwx", "yzABCD", "EFGHIJ", "KLMNOP", "QRSTUV"});
+  const TsBackgroundInfo ready{&behind, 1, 1, KeyColour, true};
+  TRect left;
+  // Key pixels and strips both show the background bitmap moved by (1, 1).
+  EXPECT_EQ(fixture.Fill(5, 5, 10, left, ready), (Pic{"ababx", "cAcCD", "ababJ", "cMcOP", "RSTUV"}));
+  EXPECT_EQ(left, NothingLeft);
+  const TsBackgroundInfo colour{nullptr, 0, 0, TColor{'z'} << 16, false};
+  EXPECT_EQ(fixture.Fill(1, 3, 10, left, colour), Pic(3, "z")) << "narrower than a tile: all background";
+  EXPECT_EQ(fixture.Fill(3, 3, 10, left, colour), (Pic{"abz", "czz", "zzz"}));
+}
+
+TEST(MaskedTextureTest, TheTileBlendsByItsMaskAndReadsTheBackgroundOnlyInside) {
+  TacSkinTableStore tables;
+  tables.MasterBitmap() = testing::BitmapOf(2, 2, {0x00646464u, KeyPixel, 0x00FFFFFFu, 0x00808080u});
+  TsMaskData mask;
+  mask.SourceRect = Rect(0, 0, 2, 2);
+  mask.FrameCount = 1;
+  mask.OwnerManager = &tables;
+  const TPixel32 t = 0x40C8C8C8u;
+  struct Case {
+    TsBackgroundInfo background;
+    TPixel32 key;  // what the key pixel becomes
+  };
+  TDib behind = FilledBitmap(1, 1, 0xFF010203u);
+  const Case cases[] = {
+      {{nullptr, 0, 0, 0x00332211, true}, 0x40112233u},    // Ready with a colour: its RGB, alpha kept
+      {{nullptr, 0, 0, 0x44332211, false}, 0x44112233u},   // not Ready: the whole value as a pixel
+      {{nullptr, 0, 0, KeyColour, false}, t},              // no colour: left
+      {{&behind, -1, 0, KeyColour, true}, 0xFF010203u},    // the background pixel behind it
+      {{&behind, 0, 0, KeyColour, true}, t},               // behind it lies outside the bitmap: left
+  };
+  for (const auto& c : cases) {
+    TDib target = FilledBitmap(2, 1, t);
+    DrawMaskedTextureTile(Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), target, mask, c.background);
+    // Mask 0xFFFFFF keeps almost the target; the key pixel as the case says.
+    EXPECT_EQ(testing::PixelsOf(target), (std::vector<TPixel32>{0x40C7C7C7u, c.key}));
+  }
+  TDib target = FilledBitmap(2, 1, t);
+  DrawMaskedTextureTile(Rect(-1, 0, 2, 1), Rect(0, 0, 2, 1), target, mask, {});
+  EXPECT_EQ(testing::PixelsOf(target), (std::vector<TPixel32>{t, t})) << "moved off the left: only the key pixel";
+  tables.MasterBitmap() = testing::BitmapOf(2, 2, {0x00646464u, 0u, 0x00000000u, 0u});
+  DrawMaskedTextureTile(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), target, mask, {});
+  EXPECT_EQ(PixelOf(target, 0, 0), 0x40646464u) << "mask 0: the texture pixel";
+}
+
 }  // namespace
 }  // namespace tervane
