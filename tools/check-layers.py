@@ -60,7 +60,7 @@ FOLDERS = {
         "png": {"pixels", "packed"},
         "copies": {"pixels"},
         "filters": set(),
-        "masks": {"description", "filters"},
+        "masks": {"description", "filters", "copies"},
         "description": {"png", "packed", "pixels"},
         "ui": {"description", "copies"},
         "commands": {"pixels"},
