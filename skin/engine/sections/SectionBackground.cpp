@@ -67,9 +67,12 @@ void PaintTexture(TDib& target, const TRect& rect, const TLook& look) {
     }
   } else if (look.Texture->MaskLayout == 0) {
     FillPattern(target, rest, nullptr, look.Texture->DrawMode, *look.Texture);
+  } else {
+    // A texture with a mask part is blended over what lies under it: the section colour.
+    FillBitmapRect32(target, rect, look.Color);
+    FillMaskedTexture(target, rest, MakeBackgroundInfo(&target, 0, 0), look.Texture->DrawMode, *look.Texture);
+    return;
   }
-  // Textures with a mask part need the masked texture fill, which is not built: the colour covers
-  // their rectangle.
   if (rest != NothingLeft) FillBitmapRect32(target, rest, look.Color);
 }
 
@@ -184,6 +187,22 @@ void DropMissingTexture(TLook& look) {
   if (look.Texture == nullptr && look.Pattern == nullptr) look.ImagePercent = 0;
 }
 
+// A texture with a mask part and DrawMode 10 is an overlay: its whole tiles are laid over the
+// finished background of state 0.
+void PaintOverlayTexture(TDib& bitmap, const TRect& rect, const TacSkinTables& tables, const TsGeneralData& section,
+                         const TsBackgroundInfo& background, TPoint point, Integer texture, Integer hotTexture) {
+  Integer index = texture < 0 ? section.PatternIndex : texture;
+  if (index == -1) index = hotTexture;
+  if (!ImageIndexValid(&tables, index)) return;
+  const TsMaskData& image = tables.ImageTable()[static_cast<std::size_t>(index)];
+  if (image.MaskLayout == 0 || image.DrawMode != 10) return;
+  TsBackgroundInfo moved = background;
+  moved.X += point.X;
+  moved.Y += point.Y;
+  TRect rest = rect;
+  FillMaskedTexture(bitmap, rest, moved, 10, image);
+}
+
 bool Paintable(const TDib& bitmap, const TRect& rect) { return Is32Bit(bitmap) && !rect.IsEmpty(); }
 
 }  // namespace
@@ -219,6 +238,7 @@ void PaintSectionBackground(Integer sectionIndex, const AnsiString& sectionName,
   } else {
     FillBitmapRect32(bitmap, rect, ColourOverParent(look.Color, ColorToRGB(background.Color), look.Transparency));
   }
+  if (state == 0 && customColour == KeyColour) PaintOverlayTexture(bitmap, rect, *tables, section, background, point, texture, hotTexture);
 }
 
 void PaintSectionBackgroundFast(Integer sectionIndex, Integer texture, Integer hotTexture, TacSkinTables* manager,

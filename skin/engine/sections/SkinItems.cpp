@@ -2,6 +2,8 @@
 
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/commands/BackgroundQuery.h"
+#include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/pixels/HueSaturation.h"
@@ -22,6 +24,23 @@ TsBackgroundInfo MovedBy(TsBackgroundInfo background, TPoint point) {
   return background;
 }
 
+// The section's corner images at the rectangle's corners, over the bitmap itself.
+void PaintCornerImages(TacSkinTables& tables, const TsGeneralData& section, TDib& bitmap, const TRect& rect,
+                       Integer state) {
+  const TsBackgroundInfo self = MakeBackgroundInfo(&bitmap, 0, 0);
+  const auto draw = [&](Integer index, bool right, bool bottom) {
+    if (!ImageIndexValid(&tables, index)) return;
+    const TsMaskData& image = tables.ImageTable()[static_cast<std::size_t>(index)];
+    const Integer w = MaskFrameWidth(image), h = MaskFrameHeight(image);
+    DrawMaskImage(bitmap, {right ? rect.Right - w : rect.Left, bottom ? rect.Bottom - h : rect.Top}, state, self, image,
+                  mbNormal);
+  };
+  draw(section.TopLeftImageIndex, false, false);
+  draw(section.TopRightImageIndex, true, false);
+  draw(section.BottomLeftImageIndex, false, true);
+  draw(section.BottomRightImageIndex, true, true);
+}
+
 void PaintBorderMask(TacSkinTables& tables, Integer maskIndex, TDib& bitmap, const TRect& rect, bool transparentCorners,
                      Integer state, const TsBackgroundInfo& background) {
   if (ImageIndexValid(&tables, maskIndex))
@@ -40,6 +59,7 @@ void PaintSkinItemByIndex(Integer sectionIndex, const AnsiString& sectionName, c
   state = ClampSectionState(section, state);
   PaintSectionBackground(sectionIndex, sectionName, background, KeyColour, hotTexture, texture, tables, bitmap, point,
                          rect, state);
+  PaintCornerImages(*tables, section, bitmap, rect, state);
   PaintBorderMask(*tables, section.BordersMaskIndex, bitmap, rect, true, state, MovedBy(background, point));
 }
 
@@ -62,6 +82,7 @@ void PaintSkinItem(const TsItemLook& look, const TsBackgroundInfo& background, b
   PaintSectionBackground(look.SectionIndex, look.SectionName, background, look.CustomColour, look.HotTextureIndex,
                          look.TextureIndex, tables, bitmap, point, rect, state);
   const TsBackgroundInfo moved = MovedBy(background, point);
+  PaintCornerImages(*tables, section, bitmap, rect, state);
   const bool maskValid = ImageIndexValid(tables, look.BorderMaskIndex);
   const bool maskSkipsState =
       maskValid && state == 0 &&

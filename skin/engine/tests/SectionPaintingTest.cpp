@@ -288,6 +288,29 @@ TEST(SkinItemTest, HueAndSaturationRecolourOpaqueItemsButNotTransparentOnesWitho
   EXPECT_EQ(PixelOf(bitmap, 3, 3), Opaque(ColourOverParent(SectionColour, ParentColour, 40)));
 }
 
+TEST(SkinItemTest, CornerImagesSitAtTheItemRectanglesCornersAlsoAwayFromTheOrigin) {
+  FlatSkin skin;
+  const Integer group = SectionIndexOf(&skin.tables, "GROUPBOX");
+  TsGeneralData& section = skin.tables.SectionTable()[static_cast<std::size_t>(group)];
+  ASSERT_GE(section.TopLeftImageIndex, 0);
+  section.BottomLeftImageIndex = section.TopLeftImageIndex;  // the same image at the bottom left
+  const TsMaskData& corner = skin.tables.ImageTable()[static_cast<std::size_t>(section.TopLeftImageIndex)];
+  const Integer w = MaskFrameWidth(corner), h = MaskFrameHeight(corner);
+  const TPixel32 cornerPixel = PixelOf(*corner.Image, corner.SourceRect.Left + 1, corner.SourceRect.Top + 1);
+  TsItemLook look;
+  look.SectionIndex = group;
+  look.SectionName = "GROUPBOX";  // no border mask: the corners stay visible
+  TDib bitmap = FilledBitmap(30, 24, Untouched);
+  const TRect rect = Rect(5, 4, 25, 20);
+  PaintSkinItem(look, ColourBehind(ParentColour), true, &skin.tables, bitmap, {0, 0}, rect, 0);
+  EXPECT_EQ(PixelOf(bitmap, rect.Left + 1, rect.Top + 1) & 0xFFFFFF, cornerPixel & 0xFFFFFF) << "top left";
+  EXPECT_EQ(PixelOf(bitmap, rect.Left + 1, rect.Bottom - h + 1) & 0xFFFFFF, cornerPixel & 0xFFFFFF) << "bottom left";
+  const TPixel32 background = PixelOf(bitmap, rect.Left + w + 1, rect.Top + h + 1);
+  EXPECT_NE(background & 0xFFFFFF, cornerPixel & 0xFFFFFF);
+  EXPECT_EQ(PixelOf(bitmap, rect.Right - 2, rect.Top + 1), background) << "no top-right image";
+  EXPECT_EQ(PixelOf(bitmap, 1, 1), Untouched);
+}
+
 TEST(BorderFramesTest, ExtraFrameInsideTheMaskAndTheRectangleLeftInside) {
   // Borders of 2 and an extra frame of 3 fill one pixel inside each side.
   EXPECT_EQ(ExtraFrameInsideBorders(40, 20, 3, Rect(2, 2, 2, 2)), Rect(1, 1, 1, 1));
