@@ -170,7 +170,7 @@ TEST_F(BorderPaintingTest, AnUnansweringPanelIsPaintedThroughAndShowsInTheKeyCor
 }
 
 TEST_F(BorderPaintingTest, BorderOverParentPutsTheParentsColourIntoKeyCorners) {
-  form_->HandleNeeded();
+  box_->HandleNeeded();
   TsCommonData& data = box_->data;
   data.PrepareCacheBitmap();
   TDib& cache = data.CacheBitmap->Dib();
@@ -194,7 +194,7 @@ TEST_F(BorderPaintingTest, BorderOverParentPutsTheParentsColourIntoKeyCorners) {
 }
 
 TEST_F(BorderPaintingTest, ExtraFrameFillsInsideTheMaskAndLeavesTheRectangleInsideIt) {
-  form_->HandleNeeded();
+  box_->HandleNeeded();
   TsCommonData& data = box_->data;
   const TWindowDC dc(box_->Handle());
   const TRect rect = Rect(0, 0, box_->Width(), box_->Height());
@@ -218,7 +218,7 @@ TEST_F(BorderPaintingTest, ExtraFrameFillsInsideTheMaskAndLeavesTheRectangleInsi
 }
 
 TEST_F(BorderPaintingTest, BackgroundColourOfTheSkinDataMixesWithTheParentByTransparency) {
-  form_->HandleNeeded();
+  box_->HandleNeeded();
   TsGeneralData& section = tables_.SectionTable()[static_cast<std::size_t>(edit_)];
   struct Case {
     Integer transparency;

@@ -77,6 +77,13 @@ class SkinMessagingTest : public ::testing::Test {
     return control;
   }
 
+  // Windows of the whole tree (a parent does not make its children's).
+  static void CreateHandles(TWinControl* control) {
+    control->HandleNeeded();
+    for (Integer i = 0; i < control->ControlCount(); ++i)
+      if (auto* child = dynamic_cast<TWinControl*>(control->Controls(i))) CreateHandles(child);
+  }
+
   TForm* form_ = nullptr;
   TLog log_;
 };
@@ -108,7 +115,7 @@ TEST_F(SkinMessagingTest, BroadcastsDescendIntoUnskinnedWindowsInOrderAndStopAtA
   Add<TWindowRecorder>(form_, "w2", true);
   auto* d = Add<TWindowRecorder>(form_, "d", true);
   Add<TWindowRecorder>(form_, "w4", true);
-  form_->HandleNeeded();
+  CreateHandles(form_);
   d->Destroying();
 
   TMessage message{SM_ALPHACMD, SkinCommandWParam(scReloadLook), 0x5678, 0};
