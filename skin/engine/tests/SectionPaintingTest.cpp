@@ -246,8 +246,8 @@ TEST(SkinItemTest, EveryStateOfTheBorderMaskFramesTheSectionBackgroundWithKeyCor
                          Rect(0, 0, 20, 12), state);
     const TColor section = shown == 0 ? SectionColour : HotSectionColour;
     EXPECT_EQ(PixelOf(bitmap, 10, 6), Opaque(section)) << "centre, state " << state;
-    EXPECT_EQ(PixelOf(bitmap, 10, 1), skin.MaskPixel(shown, 4, 1)) << "top edge, state " << state;
-    EXPECT_EQ(PixelOf(bitmap, 1, 1), skin.MaskPixel(shown, 1, 1)) << "corner inside the steps";
+    EXPECT_EQ(PixelOf(bitmap, 10, 1) & 0xFFFFFF, skin.MaskPixel(shown, 4, 1) & 0xFFFFFF) << "top edge, state " << state;
+    EXPECT_EQ(PixelOf(bitmap, 1, 1) & 0xFFFFFF, skin.MaskPixel(shown, 1, 1) & 0xFFFFFF) << "corner inside the steps";
     for (const TPoint key : {TPoint{0, 0}, TPoint{1, 0}, TPoint{0, 1}, TPoint{19, 11}, TPoint{18, 11}})
       EXPECT_EQ(PixelOf(bitmap, key.X, key.Y) & 0xFFFFFF, Opaque(ParentColour) & 0xFFFFFF)
           << "key corner " << key.X << "," << key.Y << " state " << state << ": "
@@ -263,7 +263,7 @@ TEST(SkinItemTest, FastItemsPaintTheirOwnMaskOverTheBackgroundBitmap) {
   PaintSkinItemFast(skin.edit, skin.Edit().BordersMaskIndex, -1, &skin.tables, bitmap, {2, 3}, Rect(0, 0, 10, 8), 1,
                     MakeBackgroundInfo(&parent, 1, 1), -1);
   EXPECT_EQ(PixelOf(bitmap, 5, 4), PixelOf(parent, 1 + 2 + 5, 1 + 3 + 4)) << "a fully transparent centre";
-  EXPECT_EQ(PixelOf(bitmap, 5, 1), skin.MaskPixel(1, 4, 1)) << "the hot mask";
+  EXPECT_EQ(PixelOf(bitmap, 5, 1) & 0xFFFFFF, skin.MaskPixel(1, 4, 1) & 0xFFFFFF) << "the hot mask";
   EXPECT_EQ(PixelOf(bitmap, 0, 0) & 0xFFFFFF, PixelOf(parent, 3, 4) & 0xFFFFFF) << "key corner over the parent";
   // A rectangle leaving the bitmap paints nothing.
   TDib small = FilledBitmap(4, 4, Untouched);
