@@ -217,6 +217,29 @@ TEST_F(BorderPaintingTest, ExtraFrameFillsInsideTheMaskAndLeavesTheRectangleInsi
   EXPECT_EQ(LoadPixel(cache.ScanLine(15) + 4 * 3), before);
 }
 
+TEST_F(BorderPaintingTest, AColourAnswerWithFillPaintsTheAskersRectangleOnly) {
+  box_->HandleNeeded();
+  TBitmap target(10, 10, pf32bit);
+  target.Canvas()->Brush()->SetColor(0x000000);
+  target.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  TsBackgroundQuery query;
+  query.Bmp = &target.Dib();  // the asker's own bitmap
+  query.DC = target.Canvas()->Handle();
+  query.R = Rect(2, 3, 6, 7);
+  EXPECT_FALSE(QueryControlBackground(query, panel_, true));
+  EXPECT_EQ(query.Kind, bqColour);
+  EXPECT_EQ(ColorToRGB(query.Color), UpperBand) << "the panel's own colour";
+  ::GdiFlush();
+  const auto colourAt = [&](Integer x, Integer y) {
+    return static_cast<TColor>(ExchangeRedBlue(LoadPixel(target.Dib().ScanLine(y) + 4 * x)) & 0xFFFFFF);
+  };
+  EXPECT_EQ(colourAt(2, 3), UpperBand);
+  EXPECT_EQ(colourAt(5, 6), UpperBand);
+  EXPECT_EQ(colourAt(6, 6), 0) << "right of R";
+  EXPECT_EQ(colourAt(5, 7), 0) << "below R";
+  EXPECT_EQ(panel_->paintedInto.size(), 0u) << "no paint-through was asked for";
+}
+
 TEST_F(BorderPaintingTest, BackgroundColourOfTheSkinDataMixesWithTheParentByTransparency) {
   box_->HandleNeeded();
   TsGeneralData& section = tables_.SectionTable()[static_cast<std::size_t>(edit_)];

@@ -192,6 +192,18 @@ TEST(SectionBackgroundTest, GradientAndTextureSharesLeaveTheColourTheRest) {
   }
 }
 
+TEST(SectionBackgroundTest, TheColourShareStaysInsideTheItemsRectangle) {
+  FlatSkin skin;
+  skin.Edit().GradientPercent = 70;
+  ParseGradientData("61440;61440;100;0;0", *skin.Edit().GradientArray);
+  TDib bitmap = FilledBitmap(6, 5, Untouched);
+  PaintSectionBackground(skin.edit, "EDIT", ColourBehind(ParentColour), KeyColour, -1, -1, &skin.tables, bitmap,
+                         {0, 0}, Rect(0, 0, 4, 3), 0);
+  EXPECT_NE(PixelOf(bitmap, 3, 2), Untouched);
+  EXPECT_EQ(PixelOf(bitmap, 4, 1), Untouched) << "the column right of the item";
+  EXPECT_EQ(PixelOf(bitmap, 1, 3), Untouched) << "the row below it";
+}
+
 TEST(SectionBackgroundTest, AShareOfTextureWithoutATextureGoesToTheColour) {
   FlatSkin skin;
   skin.Edit().ImagePercent = 50;  // EDIT has no PATTERN anywhere in its chain
