@@ -67,6 +67,8 @@ FOLDERS = {
         "sections": {"commands", "masks", "description"},
         "messaging": {"commands", "ui"},
         "commondata": {"messaging", "sections", "ui"},
+        "library": {"pixels"},
+        "effects": {"pixels"},
     },
 }
 
