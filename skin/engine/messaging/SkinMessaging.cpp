@@ -43,6 +43,19 @@ TColor AskControlBackgroundColour(TObject* object) {
 
 NativeUInt WParamOf(Word command, Word flag) { return SkinCommandWParam(command, flag); }
 
+// EnumChildWindows visits every descendant: only the direct children get the message.
+struct TChildWalk {
+  HWND Parent;
+  const TMessage* Message;
+};
+
+BOOL CALLBACK SendToDirectChild(HWND child, LPARAM data) {
+  const auto* walk = reinterpret_cast<const TChildWalk*>(data);
+  if (::GetParent(child) == walk->Parent)
+    ::SendMessageA(child, walk->Message->Msg, walk->Message->WParam, walk->Message->LParam);
+  return TRUE;
+}
+
 }  // namespace
 
 UINT InitSkinMessaging() {
@@ -119,20 +132,9 @@ void BroadcastToControls(TWinControl* parent, TMessage& message) {
 
 void BroadcastToChildWindows(HWND window, const TMessage& message) {
   if (window == nullptr) return;
-  struct TWalk {
-    HWND Parent;
-    const TMessage* Message;
-  } walk{window, &message};
+  TChildWalk walk{window, &message};
   const TTrustedSend trusted(IsSkinCommand(message) ? SkinCommandOf(message) : 0, message.LParam);
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        const auto* w = reinterpret_cast<const TWalk*>(data);
-        if (::GetParent(child) == w->Parent)
-          ::SendMessageA(child, w->Message->Msg, w->Message->WParam, w->Message->LParam);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&walk));
+  ::EnumChildWindows(window, &SendToDirectChild, reinterpret_cast<LPARAM>(&walk));
 }
 
 void RepaintChildControls(TWinControl* control) {

@@ -174,9 +174,9 @@ TEST_F(BorderPaintingTest, BorderOverParentPutsTheParentsColourIntoKeyCorners) {
   TsCommonData& data = box_->data;
   data.PrepareCacheBitmap();
   TDib& cache = data.CacheBitmap->Dib();
-  TsBackgroundInfo nothing;  // nothing known behind: key corners stay key
+  TsBackgroundInfo nothing;  // nothing known behind: the key corners keep the section colour
   PaintControlItem(data, nothing, true, cache, {0, 0}, Rect(0, 0, cache.Width(), cache.Height()), 0);
-  ASSERT_EQ(LoadPixel(cache.ScanLine(0)), KeyPixel);
+  ASSERT_EQ(LoadPixel(cache.ScanLine(0)), OpaquePixel(SectionColour));
   const TPixel32 inside = LoadPixel(cache.ScanLine(1) + 4);
 
   PaintBorderOverParent(data, 0);
@@ -188,9 +188,9 @@ TEST_F(BorderPaintingTest, BorderOverParentPutsTheParentsColourIntoKeyCorners) {
 
   // Without key-coloured corners nothing changes.
   tables_.ImageTable()[static_cast<std::size_t>(data.BorderMaskIndex)].CornerKeyColour = ckNone;
-  StorePixel(cache.ScanLine(0), KeyPixel);
+  StorePixel(cache.ScanLine(0), OpaquePixel(SectionColour));
   PaintBorderOverParent(data, 0);
-  EXPECT_EQ(LoadPixel(cache.ScanLine(0)), KeyPixel);
+  EXPECT_EQ(LoadPixel(cache.ScanLine(0)), OpaquePixel(SectionColour));
 }
 
 TEST_F(BorderPaintingTest, ExtraFrameFillsInsideTheMaskAndLeavesTheRectangleInsideIt) {

@@ -85,7 +85,7 @@ TEST(ColourOverParentTest, TransparencyIsTheParentsShareRoundedPerChannel) {
       {SectionColour, ParentColour, 0, SectionColour},
       {SectionColour, ParentColour, 100, ParentColour},
       {0x0000C8, 0x000064, 40, 0x0000A0},        // 0.4 × 100 + 0.6 × 200
-      {0x0000C8, 0x000064, 30, 0x0000B4},        // 0.3 × 100 + 0.7 × 200
+      {0x0000C8, 0x000064, 30, 0x0000AA},        // 0.3 × 100 + 0.7 × 200
       {0xFFFFFF, 0x000000, 99, 0x030303},        // 99 % parent: nearly the parent, no jump at 100
       {SectionColour, ParentColour, -5, SectionColour},
       {SectionColour, ParentColour, 250, ParentColour},

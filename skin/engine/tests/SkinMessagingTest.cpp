@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/Forms.h"
@@ -30,7 +31,11 @@ template <class Base>
 class TRecorder : public Base {
  public:
   TRecorder(TComponent* owner, std::string name, TLog* log, bool skinned)
-      : Base(owner), name_(std::move(name)), log_(log), skinned_(skinned) {}
+      : Base(owner), name_(std::move(name)), log_(log), skinned_(skinned) {
+    // A windowed recorder may hold others.
+    if constexpr (std::is_base_of_v<TWinControl, Base>)
+      this->SetControlStyle(this->ControlStyle().Include(csAcceptsControls));
+  }
 
  protected:
   void WndProc(TMessage& message) override {
