@@ -69,6 +69,7 @@ FOLDERS = {
         "commondata": {"messaging", "sections", "ui"},
         "library": {"pixels"},
         "effects": {"pixels"},
+        "controltree": {"messaging", "ui"},
     },
 }
 
