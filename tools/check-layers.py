@@ -70,6 +70,8 @@ FOLDERS = {
         "library": {"pixels"},
         "effects": {"pixels"},
         "controltree": {"messaging", "ui"},
+        "output": {"commondata", "controltree", "effects", "library"},
+        "startup": {"output", "library"},
     },
 }
 
