@@ -10,6 +10,8 @@
 
 #include "PixelTestSupport.h"
 #include "skin/engine/description/SkinTables.h"
+#include "skin/engine/masks/BitmapNineSlice.h"
+#include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
 #include "skin/engine/masks/MaskPieces.h"
 #include "skin/engine/masks/MaskRegions.h"
@@ -377,6 +379,249 @@ TEST(TextureFillTest, APictureIsTiledFromTheTopLeftAndCoversEverything) {
   EXPECT_EQ(left, NothingLeft);
   const TDib empty;
   EXPECT_EQ(fixture.Fill(5, 1, 3, left, &empty), (Pic{"ab..."})) << "an empty picture: the image's own fill";
+}
+
+
+// A bitmap of letters, one row per string.
+TDib LetterBitmap(const std::vector<std::string>& rows) {
+  TDib bitmap(static_cast<Integer>(rows[0].size()), static_cast<Integer>(rows.size()));
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    for (std::size_t x = 0; x < rows[y].size(); ++x)
+      SetPixelOf(bitmap, static_cast<Integer>(x), static_cast<Integer>(y),
+                 rows[y][x] == '~' ? KeyPixel : Letter(rows[y][x]));
+  return bitmap;
+}
+
+// A single image of two 4 × 1 states with a mask row below them. State 0 is all 0x11; state 1 holds
+// an image pixel with mask 0, one whose mask red is 255, a key pixel and one with mask 128.
+struct SingleImageFixture {
+  static constexpr TPixel32 Target = 0x40C8C8C8u;
+  TacSkinTableStore tables;
+  TsMaskData mask;
+
+  SingleImageFixture() {
+    mask.Image = std::make_unique<TDib>(testing::BitmapOf(
+        8, 2,
+        {0x00111111u, 0x00111111u, 0x00111111u, 0x00111111u, 0x00102030u, 0x00405060u, KeyPixel, 0x00646464u,
+         0u, 0u, 0u, 0u, 0u, 0x00FF0000u, 0u, 0x00808080u}));
+    mask.SourceRect = Rect(0, 0, 8, 2);
+    mask.FrameCount = 2;
+    mask.MaskLayout = 1;
+    mask.OwnerManager = &tables;
+  }
+
+  TDib Draw(TPoint point, Integer state, Integer mode, Integer width = 4) {
+    TDib bitmap = FilledBitmap(width, 1, Target);
+    DrawMaskImage(bitmap, point, state, TsBackgroundInfo{}, mask, mode);
+    return bitmap;
+  }
+};
+
+TEST(MaskImageTest, BlendsTheStateByItsMaskAndRaisesTheAlpha) {
+  SingleImageFixture fixture;
+  const TPixel32 t = SingleImageFixture::Target;
+  // Mask 128 over 0xC8 with 0x64: 0x96; alpha 0x40 + 127 × 191 div 255 = 0x9F.
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({0, 0}, 1, mbNormal)),
+            (std::vector<TPixel32>{0xFF102030u, t, t, 0x9F969696u}));
+  // Dimmed: every mask channel raised by 100 (0 → 100, 128 → 228), the alpha still by the mask's red.
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({0, 0}, 1, mbDimmed)),
+            (std::vector<TPixel32>{0xFF57616Bu, t, t, 0x9FBDBDBDu}));
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({0, 0}, 9, mbNormal)), testing::PixelsOf(fixture.Draw({0, 0}, 1, mbNormal)))
+      << "a state past the last draws the last";
+  EXPECT_EQ(PixelOf(fixture.Draw({0, 0}, 0, mbNormal), 0, 0), 0xFF111111u);
+}
+
+TEST(MaskImageTest, APointOutsideTheBitmapDrawsOnlyTheOverlap) {
+  SingleImageFixture fixture;
+  const TPixel32 t = SingleImageFixture::Target;
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({-3, 0}, 1, mbNormal)), (std::vector<TPixel32>{0x9F969696u, t, t, t}));
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({2, 0}, 1, mbNormal)), (std::vector<TPixel32>{t, t, 0xFF102030u, t}));
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({0, -1}, 1, mbNormal)), (std::vector<TPixel32>(4, t)));
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({4, 0}, 1, mbNormal)), (std::vector<TPixel32>(4, t)));
+  // An own bitmap that does not hold the whole rectangle draws nothing.
+  fixture.mask.SourceRect = Rect(0, 0, 8, 4);
+  fixture.mask.MaskLayout = 3;
+  EXPECT_EQ(testing::PixelsOf(fixture.Draw({0, 0}, 1, mbNormal)), (std::vector<TPixel32>(4, t)));
+}
+
+TEST(MaskImageTest, ImagesWithoutAMaskCopyExactlyOneStateAroundTheirKeyPixels) {
+  TsMaskData mask;
+  mask.Image = std::make_unique<TDib>(LetterBitmap({"a~ef", "cdgh"}));
+  mask.SourceRect = Rect(0, 0, 4, 2);
+  mask.FrameCount = 2;
+  TDib bitmap = FilledBitmap(5, 3, Untouched);
+  DrawMaskImage(bitmap, {1, 1}, 0, TsBackgroundInfo{}, mask, mbNormal);
+  // The state's right column is its last: the next state's 'e' must not follow it.
+  EXPECT_EQ(Picture(bitmap, Rect(0, 0, 5, 3)), (Pic{".....", ".a...", ".cd.."}));
+
+  // Cut from the master bitmap: mode 1 shows the background behind key pixels, other modes blend
+  // the image half over the target.
+  TacSkinTableStore tables;
+  tables.MasterBitmap() = LetterBitmap({"a~ef", "cdgh"});
+  mask.Image.reset();
+  mask.OwnerManager = &tables;
+  TDib behind = FilledBitmap(5, 3, Letter('B'));
+  TsBackgroundInfo background{&behind, 0, 0, KeyColour, true};
+  bitmap = FilledBitmap(5, 3, Untouched);
+  DrawMaskImage(bitmap, {1, 1}, 1, background, mask, mbNormal);
+  EXPECT_EQ(Picture(bitmap, Rect(0, 0, 5, 3)), (Pic{".....", ".ef..", ".gh.."}));
+  bitmap = FilledBitmap(5, 3, Untouched);
+  DrawMaskImage(bitmap, {1, 1}, 0, background, mask, mbNormal);
+  EXPECT_EQ(Picture(bitmap, Rect(0, 0, 5, 3)), (Pic{".....", ".aB..", ".cd.."}));
+  bitmap = FilledBitmap(5, 3, Letter('e'));
+  DrawMaskImage(bitmap, {1, 1}, 0, background, mask, mbDimmed);
+  // Half way: 'a' over 'e' gives 'c', 'c' over 'e' gives 'd'; the key pixel is left.
+  EXPECT_EQ(Picture(bitmap, Rect(1, 1, 3, 2)), Pic{"ce"});
+  EXPECT_EQ(Picture(bitmap, Rect(1, 2, 2, 3)), Pic{"d"});
+  mask.OwnerManager = nullptr;
+  bitmap = FilledBitmap(5, 3, Untouched);
+  DrawMaskImage(bitmap, {1, 1}, 0, background, mask, mbNormal);
+  EXPECT_EQ(Picture(bitmap, Rect(0, 0, 5, 3)), Pic(3, ".....")) << "no owner: nothing";
+}
+
+// The source of the nine-part bitmap copy: borders of 2 (left, top, right) and 1 (bottom) around a
+// 2 × 2 middle whose columns and rows differ.
+const std::vector<std::string> FrameSource = {"aabBcc", "AAbBCC", "ddeEff", "DDxXFF", "gghHii"};
+
+Pic NineSlice(Integer width, Integer height, bool centre, Integer centreMode, const TRect& modes, const TRect& limits,
+              Integer top = 0) {
+  const TDib source = LetterBitmap(FrameSource);
+  TDib target = FilledBitmap(width + 2, height + 2 + top, Untouched);
+  const TRect rect = Bounds(1, 1 + top, width, height);
+  PaintBitmapNineSlice(target, source, rect, centre, centreMode, modes, limits, Rect(2, 2, 2, 1), Rect(0, 0, 6, 5));
+  return Picture(target, rect);
+}
+
+TEST(BitmapNineSliceTest, CopiesCornersAndLaysEdgesAndCentreByTheirModes) {
+  const TRect all = Rect(9, 9, 9, 9);
+  EXPECT_EQ(NineSlice(6, 5, true, nsTile, Rect(0, 0, 0, 0), all), FrameSource) << "its own size: the source";
+  EXPECT_EQ(NineSlice(7, 6, true, nsTile, Rect(0, 0, 0, 0), all),
+            (Pic{"aabBbcc", "AAbBbCC", "ddeEeff", "DDxXxFF", "ddeEeff", "gghHhii"}));
+  EXPECT_EQ(NineSlice(8, 7, true, nsStretch, Rect(1, 1, 1, 1), all),
+            (Pic{"aabbBBcc", "AAbbBBCC", "ddeeEEff", "ddeeEEff", "DDxxXXFF", "DDxxXXFF", "gghhHHii"}));
+  // Edges by their own modes: left stretched, top tiled, right and bottom not painted; no centre.
+  EXPECT_EQ(NineSlice(7, 6, false, nsTile, Rect(1, 0, 2, 7), all),
+            (Pic{"aabBbcc", "AAbBbCC", "dd.....", "DD.....", "DD.....", "gg...ii"}));
+  EXPECT_EQ(NineSlice(7, 6, true, 5, Rect(2, 2, 2, 2), all), (Pic{"aa...cc", "AA...CC", ".......", ".......", ".......",
+                                                                  "gg...ii"}))
+      << "modes other than 0 and 1 paint nothing";
+}
+
+TEST(BitmapNineSliceTest, LimitsCutTheBordersAndTheCornersKeepTheirRows) {
+  // Limits of 1 everywhere: corners stay 2 wide but only one row high, completed below (top) or
+  // above (bottom: its border is 1, so nothing) by one column of the corner's other row.
+  EXPECT_EQ(NineSlice(6, 5, true, nsTile, Rect(0, 0, 0, 0), Rect(1, 1, 1, 1)),
+            (Pic{"aabBcc", "A....C", "d.eE.f", "D.xX.F", "gghHii"}));
+  // A stretched top edge spans the width between the borders whatever the rectangle's top.
+  for (Integer top : {0, 7}) {
+    const Pic picture = NineSlice(9, 5, false, nsTile, Rect(2, 1, 2, 2), Rect(9, 9, 9, 9), top);
+    EXPECT_EQ(picture[0], "aabbBBBcc") << "top " << top;
+    EXPECT_EQ(picture[1], "AAbbBBBCC") << "top " << top;
+  }
+}
+
+TEST(BitmapNineSliceTest, AMiddleOfSizeZeroTilesNothingAndEverythingIsClipped) {
+  const TDib source = LetterBitmap({"ab", "cd"});
+  TDib target = FilledBitmap(5, 4, Untouched);
+  PaintBitmapNineSlice(target, source, Rect(0, 0, 5, 4), true, nsTile, Rect(0, 0, 0, 0), Rect(9, 9, 9, 9),
+                       Rect(1, 1, 1, 1), Rect(0, 0, 2, 2));
+  EXPECT_EQ(Picture(target, Rect(0, 0, 5, 4)), (Pic{"a...b", ".....", ".....", "c...d"}));
+  // A rectangle over the bitmap's edges and a source rectangle beyond the source stay inside both.
+  TDib small = FilledBitmap(3, 3, Untouched);
+  PaintBitmapNineSlice(small, LetterBitmap(FrameSource), Rect(-4, -4, 6, 6), true, nsStretch, Rect(1, 1, 1, 1),
+                       Rect(9, 9, 9, 9), Rect(2, 2, 2, 1), Rect(-3, -3, 12, 12));
+  EXPECT_EQ(Picture(small, Rect(0, 0, 3, 3)).size(), 3u);
+}
+
+
+// A masked texture in the master bitmap: the 2 × 2 tile "ab" over "c~" (a key pixel), its mask of 0
+// below it.
+struct MaskedTextureFixture {
+  TacSkinTableStore tables;
+  TsMaskData mask;
+
+  MaskedTextureFixture() {
+    tables.MasterBitmap() = LetterBitmap({"ab", "c~", "..", ".."});
+    for (Integer y = 2; y < 4; ++y)
+      for (Integer x = 0; x < 2; ++x) SetPixelOf(tables.MasterBitmap(), x, y, 0u);
+    mask.SourceRect = Rect(0, 0, 2, 4);
+    mask.FrameCount = 1;
+    mask.MaskLayout = 1;
+    mask.OwnerManager = &tables;
+  }
+
+  Pic Fill(Integer width, Integer height, Integer mode, TRect& left, const TsBackgroundInfo& background) {
+    TDib bitmap = FilledBitmap(width, height, Untouched);
+    left = Rect(0, 0, width, height);
+    FillMaskedTexture(bitmap, left, background, mode, mask);
+    return Picture(bitmap, Rect(0, 0, width, height));
+  }
+};
+
+TEST(MaskedTextureTest, ModeZeroTilesWholeRowsAndCutsTheLastColumn) {
+  MaskedTextureFixture fixture;
+  const TsBackgroundInfo background{nullptr, 0, 0, TColor{'k'} << 16, false};
+  TRect left;
+  // Key pixels take the background colour; the strip below the last whole row stays.
+  EXPECT_EQ(fixture.Fill(5, 5, 0, left, background), (Pic{"ababa", "ckckc", "ababa", "ckckc", "....."}));
+  EXPECT_EQ(left, NothingLeft);
+  // A rectangle of exactly two tiles high gets both rows.
+  EXPECT_EQ(fixture.Fill(4, 4, 0, left, background), (Pic{"abab", "ckck", "abab", "ckck"}));
+  EXPECT_EQ(fixture.Fill(1, 3, 0, left, background), (Pic{"a", "c", "."})) << "narrower than a tile: the cut column";
+  for (Integer mode : {1, 2, 7, 11}) {
+    EXPECT_EQ(fixture.Fill(3, 2, mode, left, background), Pic(2, "...")) << "mode " << mode;
+    EXPECT_EQ(left, Rect(0, 0, 3, 2));
+  }
+  fixture.mask.FrameCount = 3;  // a tile of width 0: nothing, and no endless loop
+  EXPECT_EQ(fixture.Fill(3, 2, 0, left, background), Pic(2, "..."));
+  EXPECT_EQ(left, Rect(0, 0, 3, 2));
+}
+
+TEST(MaskedTextureTest, ModeTenGivesTheStripsBeyondWholeTilesTheBackground) {
+  MaskedTextureFixture fixture;
+  TDib behind = LetterBitmap({"mnopqr", "stuvwx", "yzABCD", "EFGHIJ", "KLMNOP", "QRSTUV"});
+  const TsBackgroundInfo ready{&behind, 1, 1, KeyColour, true};
+  TRect left;
+  // Key pixels and strips both show the background bitmap moved by (1, 1).
+  EXPECT_EQ(fixture.Fill(5, 5, 10, left, ready), (Pic{"ababx", "cAcCD", "ababJ", "cMcOP", "RSTUV"}));
+  EXPECT_EQ(left, NothingLeft);
+  const TsBackgroundInfo colour{nullptr, 0, 0, TColor{'z'} << 16, false};
+  EXPECT_EQ(fixture.Fill(1, 3, 10, left, colour), Pic(3, "z")) << "narrower than a tile: all background";
+  EXPECT_EQ(fixture.Fill(3, 3, 10, left, colour), (Pic{"abz", "czz", "zzz"}));
+}
+
+TEST(MaskedTextureTest, TheTileBlendsByItsMaskAndReadsTheBackgroundOnlyInside) {
+  TacSkinTableStore tables;
+  tables.MasterBitmap() = testing::BitmapOf(2, 2, {0x00646464u, KeyPixel, 0x00FFFFFFu, 0x00808080u});
+  TsMaskData mask;
+  mask.SourceRect = Rect(0, 0, 2, 2);
+  mask.FrameCount = 1;
+  mask.OwnerManager = &tables;
+  const TPixel32 t = 0x40C8C8C8u;
+  struct Case {
+    TsBackgroundInfo background;
+    TPixel32 key;  // what the key pixel becomes
+  };
+  TDib behind = FilledBitmap(1, 1, 0xFF010203u);
+  const Case cases[] = {
+      {{nullptr, 0, 0, 0x00332211, true}, 0x40112233u},    // Ready with a colour: its RGB, alpha kept
+      {{nullptr, 0, 0, 0x44332211, false}, 0x44112233u},   // not Ready: the whole value as a pixel
+      {{nullptr, 0, 0, KeyColour, false}, t},              // no colour: left
+      {{&behind, -1, 0, KeyColour, true}, 0xFF010203u},    // the background pixel behind it
+      {{&behind, 0, 0, KeyColour, true}, t},               // behind it lies outside the bitmap: left
+  };
+  for (const auto& c : cases) {
+    TDib target = FilledBitmap(2, 1, t);
+    DrawMaskedTextureTile(Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), target, mask, c.background);
+    // Mask 0xFFFFFF keeps almost the target; the key pixel as the case says.
+    EXPECT_EQ(testing::PixelsOf(target), (std::vector<TPixel32>{0x40C7C7C7u, c.key}));
+  }
+  TDib target = FilledBitmap(2, 1, t);
+  DrawMaskedTextureTile(Rect(-1, 0, 2, 1), Rect(0, 0, 2, 1), target, mask, {});
+  EXPECT_EQ(testing::PixelsOf(target), (std::vector<TPixel32>{t, t})) << "moved off the left: only the key pixel";
+  tables.MasterBitmap() = testing::BitmapOf(2, 2, {0x00646464u, 0u, 0x00000000u, 0u});
+  DrawMaskedTextureTile(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), target, mask, {});
+  EXPECT_EQ(PixelOf(target, 0, 0), 0x40646464u) << "mask 0: the texture pixel";
 }
 
 }  // namespace

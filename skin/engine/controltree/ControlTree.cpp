@@ -1,0 +1,68 @@
+#include "skin/engine/controltree/ControlTree.h"
+
+namespace tervane {
+
+bool ControlCanPaint(TControl* control) {
+  if (!control || !control->Parent()) return false;
+  if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && !windowed->HandleAllocated()) return false;
+  if (control->ControlState().Contains(csCreating) || control->ControlState().Contains(csReadingState)) return false;
+  const TComponentState state = control->ComponentState();
+  return !state.Contains(csLoading) && !state.Contains(csDestroying);
+}
+
+TCustomForm* GetOwnerForm(TComponent* component) {
+  for (; component; component = component->Owner())
+    if (auto* form = dynamic_cast<TCustomForm*>(component)) return form;
+  return nullptr;
+}
+
+UINT ControlTextFlags(const TControl& control, TAlignment alignment) {
+  if (control.UseRightToLeftAlignment()) {
+    if (alignment == taLeftJustify)
+      alignment = taRightJustify;
+    else if (alignment == taRightJustify)
+      alignment = taLeftJustify;
+  }
+  UINT flags = alignment == taRightJustify ? DT_RIGHT : alignment == taCenter ? DT_CENTER : DT_LEFT;
+  flags |= DT_EXPANDTABS | DT_VCENTER;
+  if (control.UseRightToLeftReading()) flags |= DT_RTLREADING;
+  return flags;
+}
+
+TRect ClientRectInWindow(HWND window) {
+  RECT client{};
+  RECT whole{};
+  POINT origin{0, 0};
+  ::GetClientRect(window, &client);
+  ::GetWindowRect(window, &whole);
+  ::ClientToScreen(window, &origin);
+  const Integer dx = origin.x - whole.left;
+  const Integer dy = origin.y - whole.top;
+  return Rect(client.left + dx, client.top + dy, client.right + dx, client.bottom + dy);
+}
+
+Integer SumAlignedControlsSize(const TWinControl& container, TAlign alignment, bool includeGraphic) {
+  const bool vertical = alignment == alTop || alignment == alBottom;
+  if (!vertical && alignment != alLeft && alignment != alRight) return 0;
+  Integer sum = 0;
+  for (Integer i = 0; i < container.ControlCount(); ++i) {
+    TControl* child = container.Controls(i);
+    if (!child->Visible() || child->Align() != alignment) continue;
+    if (!includeGraphic && !dynamic_cast<TWinControl*>(child)) continue;
+    sum += vertical ? child->Height() : child->Width();
+  }
+  return sum;
+}
+
+HWND TopLevelWindow(HWND window) {
+  while (HWND parent = ::GetParent(window)) window = parent;
+  return window;
+}
+
+TPoint ReadCursorPos() {
+  POINT point{};
+  ::GetCursorPos(&point);
+  return {point.x, point.y};
+}
+
+}  // namespace tervane

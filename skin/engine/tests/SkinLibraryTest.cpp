@@ -1,0 +1,74 @@
+// The skin library's constants: the 59 strings by id and in order, the control-kind tables, the
+// default background information.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "skin/engine/library/SkinConstants.h"
+#include "skin/engine/library/SkinStrings.h"
+#include "skin/engine/library/ThirdPartyKinds.h"
+
+namespace tervane {
+namespace {
+
+TEST(SkinStrings, FiftyNineStringsResolveByIdOnceLoaded) {
+  TacSkinStrings strings;
+  EXPECT_EQ(strings.Text(sidOK), "");  // nothing before the start-up loads them
+  strings.Load();
+
+  struct TCase {
+    Integer id;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {sidOK, "OK"},         {sidHelp, "&Help"},
+      {sidRestore, "Restore"}, {sidClose, "Close"},
+      {sidAvailableSkins, "Available skins"}, {sidInternal, "(internal)"},
+      {sidFrameAdapterMisplaced, "TsFrameAdapter adapter must be placed on the handled frame"},
+      {sidInvalidDate, "Invalid date"}, {sidRoot, "Root :"},
+      {58956, "Color"},      {58930, "Color"},
+      {58924, "Preview of the future hint window"}, {58910, "Create"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(strings.Text(c.id), c.text) << c.id;
+  EXPECT_EQ(strings.Text(12345), "");
+
+  // Every id of the table is distinct and answers its own text; the resource strings are among them.
+  std::set<Integer> ids;
+  for (const TacStringEntry& entry : GlobalStringTable()) {
+    ids.insert(entry.Id);
+    EXPECT_EQ(strings.Text(entry.Id), entry.Text);
+  }
+  EXPECT_EQ(GlobalStringTable().size(), 59u);
+  EXPECT_EQ(ids.size(), 59u);
+  for (const TacStringEntry& entry : ResourceStringTable()) EXPECT_EQ(strings.Text(entry.Id), entry.Text);
+
+  // Loading order: "OK" first, "Skin preview" last, "Invalid date" right after the list-box message.
+  EXPECT_EQ(GlobalStringTable().front().Id, sidOK);
+  EXPECT_EQ(GlobalStringTable().back().Id, sidSkinPreview);
+  EXPECT_EQ(GlobalStringTable()[15].Id, sidInvalidDate);
+
+  strings.Clear();
+  EXPECT_FALSE(strings.Loaded());
+  EXPECT_EQ(strings.Text(sidOK), "");
+}
+
+TEST(ThirdPartyKinds, OnlyTheButtonKindNamesAClassByDefault) {
+  EXPECT_STREQ(ThirdPartyKindCaptions[tpEdit], "Edit");
+  EXPECT_STREQ(ThirdPartyKindCaptions[tpPageControl], "PageControl");
+  EXPECT_STREQ(ThirdPartyKindCaptions[tpUpDownBtn], "UpDownBtn");
+  for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
+    EXPECT_STREQ(ThirdPartyDefaultClasses[kind], kind == tpButton ? "TButton" : " ") << kind;
+}
+
+TEST(SkinConstants, DefaultBackgroundHasNoBitmapAndNoColour) {
+  EXPECT_EQ(DefaultBackgroundInfo.Bmp, nullptr);
+  EXPECT_FALSE(DefaultBackgroundInfo.Ready);
+  EXPECT_EQ(DefaultBackgroundInfo.Color, static_cast<TColor>(0xFF00FF));
+  EXPECT_EQ(DefaultBackgroundInfo.X, -99);
+  EXPECT_EQ(DefaultBackgroundInfo.Y, -99);
+  EXPECT_EQ(DefaultColour, static_cast<TColor>(0xFF00FF));
+}
+
+}  // namespace
+}  // namespace tervane
