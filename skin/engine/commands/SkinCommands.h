@@ -9,8 +9,8 @@
 // Every command is sent, never posted, so a sender may read what the receiver wrote into a record
 // as soon as the call returns.
 
-#include "platform/Messages.h"
-#include "platform/Types.h"
+#include "platform/core/Messages.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

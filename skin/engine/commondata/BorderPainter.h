@@ -4,7 +4,7 @@
 // around the area they draw themselves, optionally widened by an extra frame in their background
 // colour; and a border mask with key-coloured corners shows the control's parent through them.
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #include "skin/engine/commondata/CommonData.h"
 
 namespace tervane {

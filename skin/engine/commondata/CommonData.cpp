@@ -1,6 +1,6 @@
 #include "skin/engine/commondata/CommonData.h"
 
-#include "platform/Component.h"
+#include "platform/classes/Component.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "platform/Persistent.h"
-#include "platform/Win32.h"
-#include "platform/ui/Bitmaps.h"
-#include "platform/ui/Controls.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/Controls.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/description/SkinTables.h"
 

@@ -1,6 +1,6 @@
 #include "skin/engine/commondata/ControlPainting.h"
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"

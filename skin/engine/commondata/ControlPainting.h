@@ -3,8 +3,8 @@
 // the whole item of a control from its skin data, an item drawn straight onto a device context,
 // and an item found by section name (column headers).
 
-#include "platform/Win32.h"
-#include "platform/ui/Bitmaps.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

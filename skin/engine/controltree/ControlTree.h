@@ -4,9 +4,9 @@
 // text, a window's client area in window coordinates, the room aligned children take, the
 // outermost window, the mouse position.
 
-#include "platform/Win32.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Forms.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace tervane {
 

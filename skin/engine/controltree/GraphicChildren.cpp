@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/ScopeExit.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/GdiHandles.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"

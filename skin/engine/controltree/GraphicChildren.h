@@ -4,8 +4,8 @@
 // the container's size, over what lies behind it there, and copied into the target only when it
 // painted something: a child whose top-left pixel is still the key colour is left out.
 
-#include "platform/Win32.h"
-#include "platform/ui/Controls.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/Library.h"
-#include "platform/Win32.h"
+#include "platform/system/Library.h"
+#include "platform/core/Win32.h"
 
 namespace tervane {
 

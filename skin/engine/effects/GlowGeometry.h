@@ -3,7 +3,7 @@
 // margin on every side; of an element that shows only in part, the halo keeps the part around
 // what shows (the crop is taken off the halo image's left and top).
 
-#include "platform/Geometry.h"
+#include "platform/core/Geometry.h"
 
 namespace tervane {
 

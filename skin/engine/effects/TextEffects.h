@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "platform/CodePage.h"
-#include "platform/Colors.h"
-#include "platform/Dib.h"
-#include "platform/Geometry.h"
-#include "platform/Strings.h"
+#include "platform/text/CodePage.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Geometry.h"
+#include "platform/classes/Strings.h"
 
 namespace tervane {
 

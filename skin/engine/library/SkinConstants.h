@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/Flags.h"
-#include "platform/Geometry.h"
+#include "platform/core/Flags.h"
+#include "platform/core/Geometry.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 #include "skin/engine/pixels/PixelColours.h"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/Strings.h"
-#include "platform/Types.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/Types.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -1,6 +1,6 @@
 #include "skin/engine/messaging/BackgroundQueries.h"
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/messaging/SkinMessaging.h"

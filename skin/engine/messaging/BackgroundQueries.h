@@ -9,8 +9,8 @@
 // On entry PaintThrough says whether the parent may be painted into DC; during the call the
 // answerer sees `fill` there instead (it paints itself into DC rather than handing out its bitmap).
 
-#include "platform/Win32.h"
-#include "platform/ui/Controls.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 
 namespace tervane {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/pixels/ControlBackground.h"
 #include "skin/engine/pixels/PixelColours.h"
 

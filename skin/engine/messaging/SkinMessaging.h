@@ -9,8 +9,8 @@
 // sent from another thread or process, or posted, would otherwise make the receiver read and
 // write through an address of the sender's choosing.
 
-#include "platform/Win32.h"
-#include "platform/ui/Controls.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
 #include "skin/engine/commands/SkinCommands.h"
 
 namespace tervane {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/effects/GlowGeometry.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Dib.h"
-#include "platform/Win32.h"
-#include "platform/ui/Forms.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinTables.h"
 
 namespace tervane {

@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "platform/ui/GdiHandles.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/effects/TextEffects.h"

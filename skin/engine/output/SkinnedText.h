@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Dib.h"
-#include "platform/Win32.h"
-#include "platform/ui/Bitmaps.h"
-#include "platform/ui/Graphics.h"
+#include "platform/graphics/Dib.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/graphics/Graphics.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/description/SkinTables.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Exceptions.h"
-#include "platform/JpegFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/JpegFormat.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"

@@ -1,8 +1,8 @@
 #include "skin/engine/startup/GlyphList.h"
 
-#include "platform/GraphicErrors.h"
-#include "platform/ResourceStream.h"
-#include "platform/Win32.h"
+#include "platform/graphics/GraphicErrors.h"
+#include "platform/system/ResourceStream.h"
+#include "platform/core/Win32.h"
 
 namespace tervane {
 

@@ -1,8 +1,8 @@
 #include "skin/engine/startup/SkinLibrary.h"
 
-#include "platform/TriangleGradient.h"
-#include "platform/Win32.h"
-#include "platform/ui/Controls.h"
+#include "platform/graphics/TriangleGradient.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
 #include "skin/engine/library/SkinStrings.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/output/GlowEffect.h"

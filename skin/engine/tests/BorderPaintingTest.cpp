@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commondata/BorderPainter.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Bitmaps.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/GdiHandles.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/controltree/ControlTree.h"

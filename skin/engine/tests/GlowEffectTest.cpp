@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/windows/Forms.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/engine/description/SkinTables.h"

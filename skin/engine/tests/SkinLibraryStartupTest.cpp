@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/GraphicErrors.h"
-#include "platform/ResourceStream.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Picture.h"
+#include "platform/graphics/GraphicErrors.h"
+#include "platform/system/ResourceStream.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/graphics/Picture.h"
 #include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/library/SkinStrings.h"
 #include "skin/engine/startup/SkinLibrary.h"

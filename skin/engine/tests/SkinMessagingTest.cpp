@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panel.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/SkinMessaging.h"
