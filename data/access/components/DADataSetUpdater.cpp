@@ -278,14 +278,6 @@ void* TDADataSetUpdater::NewRecBuf() {
   return dataSet_->Applying() ? dataSet_->GetNewValueRecBuf() : dataSet_->ActiveBuffer();
 }
 
-void* TDADataSetUpdater::OldRecBuf() {
-  if (dataSet_->Applying()) return dataSet_->GetOldValueRecBuf();
-  if (!dataSet_->SpareBuffer() || dataSet_->IsEmpty()) return nullptr;
-  dataSet_->UpdateCursorPos();
-  dataSet_->RecordSet()->GetOldRecord(dataSet_->SpareBuffer());
-  return dataSet_->SpareBuffer();
-}
-
 void TDADataSetUpdater::BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes /*kinds*/) {
   if (KeepOutputParams() && (param.ParamType() == ptOutput || param.ParamType() == ptResult)) {
     param.SetDataType(field->DataType());
@@ -296,10 +288,9 @@ void TDADataSetUpdater::BindParam(TDAParam& param, TField* field, bool isOld, TS
   TFieldDesc* desc = field->FieldNo() > 0 ? dataSet_->GetFieldDesc(field->FieldNo()) : nullptr;
   if (!desc && recordSet) desc = recordSet->Fields().FindField(field->FieldName());
   if (!desc) DatabaseErrorFmt("Not found field corresponding parameter %s", {param.Name()});
-  const bool useOld = isOld && dataSet_->State() != dsInsert;
-  void* buffer = useOld ? OldRecBuf() : NewRecBuf();
-  const Variant value = buffer ? recordSet->GetFieldAsVariant(desc->FieldNo(), buffer) : Variant();
-  param.AssignFieldValue(field, value);
+  // Through the descriptor, so the parameter carries its encryptor, value converter, fixed-length
+  // type and size: a field's own value would reach the server in clear.
+  dataSet_->AssignFieldDescToParam(param, desc, isOld && dataSet_->State() != dsInsert);
 }
 
 void TDADataSetUpdater::SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStatementTypes kinds) {
@@ -373,9 +364,7 @@ void TDADataSetUpdater::SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStateme
       }
     }
     if (desc) {
-      const bool useOld = isOld && dataSet_->State() != dsInsert;
-      void* buffer = useOld ? OldRecBuf() : NewRecBuf();
-      param.SetValue(buffer ? recordSet->GetFieldAsVariant(desc->FieldNo(), buffer) : Variant());
+      dataSet_->AssignFieldDescToParam(param, desc, isOld && dataSet_->State() != dsInsert);
       continue;
     }
     if (!dataSet_->BeforeUpdateExecute) DatabaseErrorFmt("Not found field corresponding parameter %s", {param.Name()});

@@ -161,10 +161,9 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void ReturnParamsToRecord(TDAParamsInfo* paramsInfo);
 
  protected:
-  // The buffer values are read from or written to: the apply buffers while cached updates are
-  // applied, else the record's old values and the active buffer.
+  // The record's new values: the new-value buffer while cached updates are applied, else
+  // the active buffer.
   void* NewRecBuf();
-  void* OldRecBuf();
 
  private:
   void BindParam(TDAParam& param, TField* field, bool isOld, TStatementTypes kinds);

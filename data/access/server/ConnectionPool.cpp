@@ -99,6 +99,8 @@ TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* manager, const TC
       manager_(manager),
       clock_(manager ? &manager->Clock() : &TPoolClock::System()),
       monitorClass_(manager ? manager->SQLMonitorClass() : TDASQLMonitorClass()) {
+  // The handler belongs to the component that asked first: the pool outlives it.
+  parameters_->OnError.Clear();
   PoolEvent("Connection pool created", true, false);
 }
 
@@ -141,11 +143,14 @@ bool TCRLocalConnectionPool::TryTakeSlot() {
 void TCRLocalConnectionPool::ReleaseSlot() {
   const Integer max = ConnectionParameters().MaxPoolSize;
   Integer taken = takenConnectionsCount_.load();
-  while (taken < max)
-    if (takenConnectionsCount_.compare_exchange_weak(taken, taken - 1)) return;
-  TCriticalSectionGuard guard(takenLock_);
-  --takenConnectionsCount_;
-  notBusyEvent_.SetEvent();
+  bool released = false;
+  while (!released && taken < max) released = takenConnectionsCount_.compare_exchange_weak(taken, taken - 1);
+  if (!released) {
+    TCriticalSectionGuard guard(takenLock_);
+    --takenConnectionsCount_;
+    notBusyEvent_.SetEvent();
+  }
+  SlotReleased();
 }
 
 TCRLocalConnectionPool::TPooled TCRLocalConnectionPool::TakeHead() {
@@ -191,7 +196,7 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
   PoolEvent("Connection destroyed in pool", false, true);
 }
 
-std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
+std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once unless takers are waiting; a taker that must wait queues on the
   // get lock, and so does every newcomer while one waits, so that a returned connection goes to
   // the waiter.
@@ -223,7 +228,7 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
         connection = std::move(head.connection);
     }
     if (!connection) {
-      connection = CreateNewConnection();
+      connection = CreateNewConnection(onError);
       PoolEvent("Connection created in pool", false, false);
     }
   } catch (...) {
@@ -247,16 +252,18 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
     pooled.version = ++version_;
     connection->SetPool(nullptr);
     pooled.connection = std::move(connection);
+    // Reported before the slot is given back: once no connection is counted, the validation
+    // thread may free the pool.
     if (PutTail(pooled)) {
-      ReleaseSlot();
       PoolEvent("Connection returned to pool", false, true);
+      ReleaseSlot();
       return;
     }
     connection = std::move(pooled.connection);
   }
   connection.reset();
-  ReleaseSlot();
   PoolEvent("Connection destroyed in pool", false, true);
+  ReleaseSlot();
 }
 
 void TCRLocalConnectionPool::Validate() {
@@ -413,7 +420,7 @@ std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalGetConnection(
     pools_.push_back(CreateConnectionPool(parameters));
     found = pools_.back().get();
   }
-  return found->GetConnection();
+  return found->GetConnection(parameters.OnError);
 }
 
 void TCRConnectionPoolManager::SetSQLMonitorClass(const TDASQLMonitorClass& monitorClass) {

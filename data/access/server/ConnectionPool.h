@@ -78,7 +78,9 @@ class TCRConnectionParameters : public TPersistent {
   bool Validate = false;
   // Not owned.
   TCRIOHandler* IOHandler = nullptr;
-  // Given to every connection the pool creates.
+  // The asker's error handler: a connection the pool creates for this asker reports the failures
+  // of its connect to it. A pool's own copy keeps none, as the component that made the pool may be
+  // gone when the pool next connects or checks.
   TConnectionErrorProc OnError;
 
  protected:
@@ -111,8 +113,10 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
   virtual Integer GetTotalConnectionsCount();
   // Takes back a connection this pool lent: it is kept for the next taker or destroyed.
   virtual void PutConnection(std::unique_ptr<TCRConnection> connection) = 0;
-  // Lends a connection; "Maximum connections reached in pool" when none can be had in time.
-  virtual std::unique_ptr<TCRConnection> GetConnection() = 0;
+  // Lends a connection; "Maximum connections reached in pool" when none can be had in time. A
+  // connection made for the taker reports the failures of its connect to `onError` (the taker's).
+  virtual std::unique_ptr<TCRConnection> GetConnection(const TConnectionErrorProc& onError) = 0;
+  std::unique_ptr<TCRConnection> GetConnection() { return GetConnection(TConnectionErrorProc()); }
   // A connection of the pool was lost: the others must be validated before they are lent or
   // taken back again. The base does nothing.
   virtual void Invalidate() {}
@@ -151,7 +155,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   void AsyncClear() override;
   Integer GetTotalConnectionsCount() override;
   void PutConnection(std::unique_ptr<TCRConnection> connection) override;
-  std::unique_ptr<TCRConnection> GetConnection() override;
+  using TCRConnectionPool::GetConnection;
+  std::unique_ptr<TCRConnection> GetConnection(const TConnectionErrorProc& onError) override;
   void Invalidate() override;
 
   Integer MonitorConnectionCount() const override;
@@ -159,8 +164,12 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   Integer TakenConnectionsCount() const { return takenConnectionsCount_.load(); }
 
  protected:
-  // Creates, configures and connects a server connection from the parameters.
-  virtual std::unique_ptr<TCRConnection> CreateNewConnection() = 0;
+  // Creates, configures and connects a server connection from the parameters; the failures of its
+  // connect go to `onError`.
+  virtual std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) = 0;
+  // A seam: called after a slot is given back, with no lock held. From here on another thread (the
+  // validation pass) may free the pool, so nothing after it touches the pool.
+  virtual void SlotReleased() {}
 
  private:
   struct TPooled {

@@ -1,7 +1,9 @@
 // The connection pool over the test provider: lending and taking back, the busy wait, lifetime,
 // clearing and invalidation, validation passes, the manager's pools and its validation thread,
-// and many threads lending at once (also run under ThreadSanitizer).
+// and many threads lending at once, the validation thread freeing a pool just given its last
+// connection back (also run under ThreadSanitizer), and whose error handler a pool's connect calls.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +219,28 @@ TEST_F(ConnectionPoolTest, IdleConnectionsCloseAfterEightPassesAndThePoolShrinks
   EXPECT_EQ(server.OpenSessionCount(), 0);
 }
 
+// A connection returned since the last pass is kept unasked; one idle for a whole pass is asked,
+// and dropped when its server has lost it.
+TEST_F(ConnectionPoolTest, APassAsksTheServerAboutAConnectionIdleSinceThePassBefore) {
+  auto pool = MakePool();
+  auto connection = pool->GetConnection();
+  auto* raw = static_cast<TTestConnection*>(connection.get());
+  TCRConnection::ReturnToPool(std::move(connection));
+  pool->Validate();
+  EXPECT_EQ(raw->Log().Count("CheckIsValid"), 0);
+  pool->Validate();
+  EXPECT_EQ(raw->Log().Count("CheckIsValid"), 1);
+  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+
+  const Integer pings = server.CallCount("Ping");
+  server.LoseConnectionOn("Ping", pings + 1);
+  pool->Validate();  // (destroys the connection `raw` points to)
+  EXPECT_EQ(server.CallCount("Ping"), pings + 1);
+  EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+}
+
 TEST_F(ConnectionPoolTest, AFullRingSkipsTheKeepLoopAndOnlyShrinks) {
   parameters.MaxPoolSize = 2;
   auto pool = MakePool();
@@ -344,6 +368,103 @@ TEST_F(ConnectionPoolTest, PoolEventsReachTheMonitor) {
                                "Connection destroyed in pool. Pool has 1 connection(s)",
                                "Connection pool destroyed",
                            }));
+}
+
+// A clock that holds the validation thread at a gate between passes: each opening lets one pass
+// run. Every other thread's wait is real.
+class TGatedPoolClock : public TPoolClock {
+ public:
+  TWaitResult WaitFor(TEvent& event, LongWord timeout) override {
+    if (std::this_thread::get_id() == owner_) return event.WaitFor(timeout);
+    for (;;) {
+      if (event.WaitFor(5) == wrSignaled) return wrSignaled;
+      if (gate_.exchange(false)) return wrTimeout;
+    }
+  }
+  void Open() { gate_ = true; }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::atomic<bool> gate_{false};
+};
+
+// A pool whose seam lets the validation thread run its passes in the gap after the test's own
+// return gave a slot back, as another core may: when no connection is counted any more, a pass
+// frees the pool there.
+class TGapPool : public TTestConnectionPool {
+ public:
+  using TTestConnectionPool::TTestConnectionPool;
+  // Set by the seam when the pool was freed inside the gap; outlives the pool.
+  static inline std::atomic<bool> freedInGap{false};
+  bool armed = false;
+
+ protected:
+  void SlotReleased() override {
+    // The validation thread waits at its gate: the pool stays until the gate opens.
+    if (!armed) return;
+    armed = false;
+    TCRConnectionPoolManager& manager = *Manager();
+    auto& clock = dynamic_cast<TGatedPoolClock&>(manager.Clock());
+    // From the first opening on the pool may be freed: only locals are touched.
+    for (int pass = 0; pass < 20 && manager.PoolCount() > 0; ++pass) {
+      clock.Open();
+      manager.PassDone().WaitFor(10000);
+    }
+    freedInGap = manager.PoolCount() == 0;
+  }
+};
+
+class TGapPoolManager : public TTestConnectionPoolManager {
+ public:
+  using TTestConnectionPoolManager::TTestConnectionPoolManager;
+
+ protected:
+  std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) override {
+    return std::make_unique<TGapPool>(this, parameters);
+  }
+};
+
+TEST(ConnectionPoolManager, APoolFreedRightAfterItsLastConnectionCameBackIsNotTouchedAgain) {
+  TTestServer server;
+  TGatedPoolClock clock;
+  TGapPoolManager manager(&clock);
+  TTestConnectionParameters parameters;
+  parameters.Server = TTestServer::DefaultName;
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept in the ring, then closed by the passes" : "destroyed on return");
+    TGapPool::freedInGap = false;
+    auto connection = manager.InternalGetConnection(parameters);
+    auto* pool = static_cast<TGapPool*>(connection->Pool());
+    if (!kept) pool->AsyncClear();
+    pool->armed = true;
+    TCRConnection::ReturnToPool(std::move(connection));
+    EXPECT_TRUE(TGapPool::freedInGap.load());
+    EXPECT_EQ(manager.PoolCount(), 0);
+    EXPECT_EQ(server.OpenSessionCount(), 0);
+  }
+}
+
+// Records the errors given to it.
+struct TErrorSink {
+  void Handle(EDAError& error, bool&, bool&, bool&, Integer, TConnLostCause&) { messages.push_back(error.Message()); }
+  std::vector<AnsiString> messages;
+};
+
+TEST_F(ConnectionPoolTest, AConnectionMadeForATakerReportsItsConnectFailureToThatTakerOnly) {
+  auto first = std::make_unique<TErrorSink>();
+  TErrorSink second;
+  parameters.OnError = TConnectionErrorProc(first.get(), &TErrorSink::Handle);
+  auto lent = manager.InternalGetConnection(parameters);
+  // The component that made the pool goes; the pool lives on.
+  first.reset();
+  parameters.OnError = TConnectionErrorProc(&second, &TErrorSink::Handle);
+  server.RefuseConnects(1);
+  EXPECT_THROW(manager.InternalGetConnection(parameters), ETestServerError);
+  ASSERT_EQ(second.messages.size(), 1u);
+  EXPECT_THAT(second.messages[0], ::testing::HasSubstr("could not connect"));
+  // A pooled connection knows no handler until its taker installs one.
+  EXPECT_FALSE(lent->Pool()->ConnectionParameters().OnError.Assigned());
+  TCRConnection::ReturnToPool(std::move(lent));
 }
 
 TEST(ConnectionPoolManager, TheValidationThreadClosesIdleConnectionsAndFreesTheEmptyPool) {

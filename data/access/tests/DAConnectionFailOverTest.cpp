@@ -298,6 +298,35 @@ TEST_F(DAConnectionFailOverTest, OpenCursorsAndPreparedStatementsForbidTheReconn
   }
 }
 
+// A refresh reads its rows again, so the cursor of the dataset whose refresh failed does not hold
+// the reconnect back; another dataset's cursor does, and so does its own on any other operation.
+TEST_F(DAConnectionFailOverTest, ARefreshingDataSetsOwnCursorDoesNotForbidTheReconnect) {
+  struct TCase {
+    const char* name;
+    TConnLostCause cause;
+    bool erringIsOpen;
+    const char* raised;
+  };
+  const TCase cases[] = {
+      {"a refresh, its own cursor open", clRefresh, true, "EFailOver(3)"},
+      {"a refresh, another dataset's cursor open", clRefresh, false, kLost},
+      {"an open, its own cursor open", clOpen, true, kLost},
+  };
+  connection->Options().SetLocalFailover(true);
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TDataSetClient erring(nullptr, connection.get());
+    TDataSetClient other(nullptr, connection.get());
+    connection->Open();
+    (row.erringIsOpen ? erring : other).OpenWithRows(3);
+    connection->PushOperation(row.cause, true);
+    provider.LoseConnection(*connection);
+    EXPECT_EQ(RunStatement(&erring), row.raised);
+    connection->PopOperation();
+    EXPECT_EQ(connection->Connected(), row.raised != std::string(kLost));
+  }
+}
+
 TEST_F(DAConnectionFailOverTest, TheTransactionsAreResetAfterTheLossAndRestartedAfterTheReconnect) {
   connection->Options().SetLocalFailover(true);
   TDataSetClient dataSet(nullptr, connection.get());

@@ -421,7 +421,7 @@ class TRecordingPool : public TCRLocalConnectionPool {
     returned.push_back(connection->IsValid());
   }
   void Invalidate() override { ++invalidations; }
-  std::unique_ptr<TCRConnection> CreateNewConnection() override { return nullptr; }
+  std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc&) override { return nullptr; }
 
   std::vector<bool> returned;
   Integer invalidations = 0;

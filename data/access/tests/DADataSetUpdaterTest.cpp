@@ -188,6 +188,25 @@ TEST_F(DADataSetUpdaterTest, RefreshCopiesTheReturnedRowAndChecksItsCount) {
             "Refresh failed. Found 2 records");
 }
 
+// A generated refresh finds the record by its current key, except while the record's changes
+// are cached and not yet applied: the server still holds the old key then.
+TEST_F(DADataSetUpdaterTest, InCachedUpdatesARefreshLooksForTheOldKeyUntilTheChangeIsApplied) {
+  dataSet->Options().SetStrictUpdate(false);
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roAfterUpdate});
+  dataSet->Close();
+  dataSet->SetCachedUpdates(true);
+  dataSet->Open();
+  dataSet->Edit();
+  dataSet->FieldByName("ID")->SetValue(Variant(7));
+  dataSet->Post();
+  EXPECT_TRUE(Updater().PerformSQL("", TStatementTypes{stRefresh}));
+  dataSet->ApplyUpdates();
+  const std::vector<AnsiString> refreshes = Executed(stRefresh);
+  ASSERT_EQ(refreshes.size(), 2u);
+  EXPECT_THAT(refreshes[0], ::testing::EndsWith("WHERE\r\n  ID = ?, 1, 1)")) << "before applying";
+  EXPECT_THAT(refreshes[1], ::testing::EndsWith("WHERE\r\n  ID = ?, 1, 7)")) << "applying";
+}
+
 // The internal statements end with the dataset's cursor: a prepared statement may hold a server
 // cursor or a transaction.
 TEST_F(DADataSetUpdaterTest, ClosingTheDataSetUnpreparesTheInternalStatements) {

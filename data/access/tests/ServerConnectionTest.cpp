@@ -458,7 +458,7 @@ class TRecordingPool : public TCRLocalConnectionPool {
   explicit TRecordingPool(TCRConnectionPoolManager* manager)
       : TCRLocalConnectionPool(manager, TCRConnectionParameters()) {}
   void PutConnection(std::unique_ptr<TCRConnection> connection) override { returned = std::move(connection); }
-  std::unique_ptr<TCRConnection> CreateNewConnection() override { return nullptr; }
+  std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc&) override { return nullptr; }
   std::unique_ptr<TCRConnection> returned;
 };
 

@@ -208,6 +208,24 @@ TEST_F(UniSQLTest, OutputValuesAreReadIntoTheParameterOfTheName) {
   EXPECT_EQ(sql->ParamByName("id")->AsInteger(), 9);
 }
 
+// A parameter whose direction is not set is an in-out one where the provider says so: the value
+// the server returns for it is read back. Elsewhere it is an input and keeps the value it sent.
+TEST_F(UniSQLTest, ADirectionlessParameterIsReadBackOnlyWhenTheProviderTakesItAsInOut) {
+  TTestStatement statement;
+  statement.OutValues = {{"v", Variant(42)}};
+  server.SetStatement("call bump(?)", statement);
+  sql->SQL().SetText("call bump(:v)");
+  auto& provider = dynamic_cast<TTestUniProvider&>(*connection->GetProvider());
+  for (bool inOut : {true, false}) {
+    SCOPED_TRACE(inOut ? "in-out supported" : "in-out not supported");
+    provider.SetInOutParams(inOut);
+    sql->ParamByName("v")->SetAsInteger(7);
+    ASSERT_EQ(sql->ParamByName("v")->ParamType(), ptUnknown);
+    sql->Execute();
+    EXPECT_EQ(sql->ParamByName("v")->AsInteger(), inOut ? 42 : 7);
+  }
+}
+
 TEST_F(UniSQLTest, ParametersAPrepareDescribesAreOnePerNameAndKeepTheirValues) {
   TTestStatement statement;
   statement.Params = {{"a", dtInt32, ptInput}, {"a", dtInt32, ptInput}, {"b", dtString, ptInputOutput, 10}};

@@ -118,7 +118,7 @@ std::unique_ptr<TPgSQLConnection> TPgLocalConnectionPool::CreatePgConnection() {
   return std::make_unique<TPgSQLConnection>();
 }
 
-std::unique_ptr<TCRConnection> TPgLocalConnectionPool::CreateNewConnection() {
+std::unique_ptr<TCRConnection> TPgLocalConnectionPool::CreateNewConnection(const TConnectionErrorProc& onError) {
   StartWait();
   TScopeExit stopWait([] { StopWait(); });
   // A parameter set of another class connects with the PostgreSQL defaults.
@@ -143,7 +143,7 @@ std::unique_ptr<TCRConnection> TPgLocalConnectionPool::CreateNewConnection() {
   connection->SetProp(prSSLKey, parameters.SSLKey);
   connection->SetProp(prSSLCipherList, parameters.SSLCipherList);
   connection->SetIOHandler(base.IOHandler);
-  connection->OnError = base.OnError;
+  connection->OnError = onError;
   connection->SetUsername(base.Username);
   connection->SetPassword(base.Password);
   connection->SetServer(base.Server);

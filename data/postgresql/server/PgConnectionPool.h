@@ -51,7 +51,7 @@ class TPgLocalConnectionPool : public TCRLocalConnectionPool {
 
  protected:
   // A connected TPgSQLConnection; a failing step frees it and passes its exception on.
-  std::unique_ptr<TCRConnection> CreateNewConnection() override;
+  std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) override;
   // The connection before its options are set (tests hand in their own).
   virtual std::unique_ptr<TPgSQLConnection> CreatePgConnection();
 };

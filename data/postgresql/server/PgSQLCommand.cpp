@@ -419,6 +419,7 @@ void TPgSQLCommand::Prepare() {
         for (TParamDesc* param : inParams_)
           types.push_back(TPgSQLTypes::ParamTypeOID(param->GetDataType(), param->GetSubDataType()));
       try {
+        const TPgRequestTimeout timeout(*usedConnection_, commandTimeout_);
         protocol->PrepareStatement(statement, sql, types, CursorMode());
         statement.Prepared = true;
       } catch (const EPgError& e) {
@@ -534,7 +535,7 @@ void TPgSQLCommand::ExecuteOnce() {
   SetExecuting(true);
   try {
     WriteLargeObjectParams();
-    protocol->SetCommandTimeout(commandTimeout_);
+    const TPgRequestTimeout timeout(connection, commandTimeout_);
     protocol->ExecuteOnce(statement, sql, types, inParamCount_, &TPgSQLCommand::WriteParamProc, this);
     SetCursorState(csExecuted);
     if (NeedsOutParams()) ReadOutParams();
@@ -586,7 +587,7 @@ void TPgSQLCommand::InternalExecute() {
     if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
     TPgSQLStatement& statement = *Statement();
     WriteLargeObjectParams();
-    protocol->SetCommandTimeout(commandTimeout_);
+    const TPgRequestTimeout timeout(connection, commandTimeout_);
     if (IsUnprepared())
       protocol->ExecuteQuery(statement, BuildUnpreparedSQL(), CursorMode());
     else

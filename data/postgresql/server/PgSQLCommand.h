@@ -100,6 +100,8 @@ class TPgSQLCommand : public TCRCommand {
   TPgSQLRecordSet* RecordSet() const { return recordSet_; }
   void SetRecordSet(TPgSQLRecordSet* recordSet) { recordSet_ = recordSet; }
   TPgSQLConnection* UsedConnection() const { return usedConnection_; }
+  // Seconds; 0: no limit. Bounds each request of this command (prepare, execute, fetch).
+  Integer CommandTimeout() const { return commandTimeout_; }
   bool IsSelect() const { return isSelect_; }
   const std::vector<TParamPlaceHolder>& PlaceHolders() const { return placeHolders_; }
   // Places of "$n" references written by someone else (the dataset's statement writer), for a text

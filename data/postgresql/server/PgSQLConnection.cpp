@@ -14,6 +14,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/text/StrUtils.h"
 
 namespace tervane {
@@ -76,6 +77,8 @@ std::unique_ptr<TPgSQLProtocol> TPgSQLConnection::CreateProtocol(TProtocolVersio
 
 void TPgSQLConnection::Connect(const AnsiString& connectString) {
   if (GetConnected()) return;
+  connecting_ = true;
+  const TScopeExit connected([this] { connecting_ = false; });
   try {
     try {
       ownedProtocol_ = CreateProtocol(protocolVersion_);
@@ -90,6 +93,8 @@ void TPgSQLConnection::Connect(const AnsiString& connectString) {
       throw;
     }
     protocol_ = ownedProtocol_.get();
+    // The protocol's connect left the connection time-out on the socket.
+    socketTimeout_ = connectionTimeout_;
     SetConnected(true);
     SetOwnsNativeConnection(true);
     protocol_->SetOnNotice(TPgNoticeEvent(this, &TPgSQLConnection::NoticeHook));
@@ -110,6 +115,25 @@ void TPgSQLConnection::Connect(const AnsiString& connectString) {
       // The first failure is the one to report.
     }
     throw;
+  }
+}
+
+void TPgSQLConnection::SetSocketTimeout(Integer seconds) {
+  if (!protocol_) return;
+  protocol_->SetCommandTimeout(seconds);
+  socketTimeout_ = seconds;
+}
+
+TPgRequestTimeout::TPgRequestTimeout(TPgSQLConnection& connection, Integer seconds)
+    : connection_(connection), previous_(connection.socketTimeout_) {
+  connection_.SetSocketTimeout(connection.RequestTimeout(seconds));
+}
+
+TPgRequestTimeout::~TPgRequestTimeout() {
+  try {
+    connection_.SetSocketTimeout(previous_);
+  } catch (...) {
+    // A request that lost the connection left no socket to set.
   }
 }
 
@@ -211,6 +235,7 @@ void TPgSQLConnection::AssignConnect(TCRConnection* source) {
   Assert(pg != nullptr, kConnectionModule, __LINE__, "Not a PostgreSQL connection");
   Assign(source);
   protocol_ = pg->protocol_;
+  socketTimeout_ = pg->socketTimeout_;
   settings_ = pg->settings_;
   GetInternalTransaction().AssignConnect(&pg->GetInternalTransaction());
   SetConnected(protocol_ != nullptr);

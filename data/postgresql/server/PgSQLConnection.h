@@ -57,6 +57,10 @@ class TPgSQLConnection : public TCRConnection {
   TProtocolVersion GetProtocolVersion() const { return protocolVersion_; }
   // Null while not connected.
   TPgSQLProtocol* GetProtocol() const { return protocol_; }
+  // The socket time-out of a request whose command asks for `seconds` (0: no limit). While Connect
+  // runs its start-up exchanges every request runs under the connection time-out instead, so that
+  // a server that stalls after the log-in cannot hold Open without limit.
+  Integer RequestTimeout(Integer seconds) const { return connecting_ ? connectionTimeout_ : seconds; }
   TPgSQLTypes& GetTypes() { return *types_; }
   // What the type map and the conversions read.
   const TPgConnectionSettings& Settings() const { return settings_; }
@@ -117,10 +121,16 @@ class TPgSQLConnection : public TCRConnection {
   AnsiString DecodeText(const AnsiString& text) const;
   void RefreshVersion();
 
+  friend class TPgRequestTimeout;
+  // The time-out on the socket: the connection time-out between requests.
+  void SetSocketTimeout(Integer seconds);
+
   AnsiString database_;
   Integer port_ = 0;
   TProtocolVersion protocolVersion_ = pv30;
   Integer connectionTimeout_ = 15;
+  Integer socketTimeout_ = 15;
+  bool connecting_ = false;
   AnsiString applicationName_;
   TSSLMode sslMode_ = TSSLMode::smDisable;
   AnsiString sslCACert_;
@@ -141,6 +151,22 @@ class TPgSQLConnection : public TCRConnection {
   bool inTransaction_ = false;
   Integer fetchConnectionUsers_ = 0;
   std::unique_ptr<TPgSQLNotificationsHandler> notificationsHandler_;
+};
+
+// One request of a command under the command's time-out: set on the connection's socket for the
+// request and the time-out before it put back after it, so that a query's time-out ends with the
+// query and the connection's own exchanges (Sync, Close, large objects) keep the connection
+// time-out.
+class TPgRequestTimeout {
+ public:
+  TPgRequestTimeout(TPgSQLConnection& connection, Integer seconds);
+  ~TPgRequestTimeout();
+  TPgRequestTimeout(const TPgRequestTimeout&) = delete;
+  TPgRequestTimeout& operator=(const TPgRequestTimeout&) = delete;
+
+ private:
+  TPgSQLConnection& connection_;
+  Integer previous_;
 };
 
 }  // namespace tervane

@@ -674,6 +674,7 @@ Integer TPgSQLRecordSet::FetchRowsBlock(bool backward) {
       InitRecord(record);
       CreateComplexFields(record, true);
     }
+    const TPgRequestTimeout timeout(connection, command.CommandTimeout());
     rows = protocol->FetchRows(*statement, blockSize, &TPgSQLRecordSet::ReadFieldProc, this, block);
   } catch (const EPgError& e) {
     freeBlock();

@@ -135,6 +135,22 @@ TEST_F(PgSQLNotifications, RegistrationsOfOneNameShareOneListen) {
   EXPECT_FALSE(first.OffMainThread);
 }
 
+// A notification that reaches the main thread after its name was unregistered (it was on its
+// way when the alerter stopped) calls nobody; the names around it still reach their callback.
+TEST_F(PgSQLNotifications, ANotificationForANameJustUnregisteredCallsNobody) {
+  TRecordingHandler handler(connection_);
+  TReceived received;
+  handler.RegisterEvents({"first", "middle", "last"}, TPgSQLNotificationHandlerProc(&received, &TReceived::OnNotification),
+                         &received);
+  handler.UnregisterEvents({"middle"}, &received);
+  EXPECT_EQ(handler.FindEvent("middle"), -1);
+  for (const char* name : {"first", "middle", "last"}) handler.DispatchNotification(7, name, "queued");
+  EXPECT_EQ(received.Events, (std::vector<std::string>{"first:queued", "last:queued"}));
+  handler.UnregisterEvents({"first", "last"}, &received);
+  handler.DispatchNotification(7, "last", "after");
+  EXPECT_EQ(received.Events.size(), 2u);
+}
+
 TEST_F(PgSQLNotifications, TwoAlertersOnOneNameAndStoppingTheLast) {
   TReceived a, b;
   TPgSQLAlerter first, second;

@@ -1,6 +1,7 @@
 // A TUniQuery through the PostgreSQL provider against the test cluster, on the roads of its dataset
 // service: the next result of a function that returns cursors, values the server computes read
-// back by the insert or update itself (DMLRefresh), keys of serial columns, and oid columns.
+// back by the insert or update itself (DMLRefresh), keys of serial columns, oid columns, and
+// encrypted fields.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "data/access/universal/UniConnection.h"
 #include "data/access/universal/UniDataSet.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "data/crypto/Encryptor.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLConnection.h"
@@ -277,6 +279,52 @@ TEST_F(PgUniQueryServerTest, OidColumnsReadAsNumbersAndTheCatalogsRefreshByOid) 
     EXPECT_EQ(Scalar("SELECT name FROM " + table), c.name);
     query->Close();
   }
+}
+
+// A field named in Encryption.Fields reaches the server as an envelope on every road a change
+// takes (the generated insert and update, and a user-written update statement), and reads back as
+// the plain value.
+TEST_F(PgUniQueryServerTest, EncryptedFieldsReachTheServerAsEnvelopesAndReadBackPlain) {
+  const AnsiString table = Own("uni_secret_", "TABLE");
+  Exec("CREATE TABLE " + table + " (id integer PRIMARY KEY, secret varchar(300), note varchar(20))");
+  Exec("INSERT INTO " + table + " VALUES (1, NULL, 'first')");
+  TUniEncryptor encryptor(nullptr);
+  encryptor.SetPassword("p4ss");
+  query->Encryption().SetEncryptor(&encryptor);
+  query->Encryption().SetFields("secret");
+  query->SQL().SetText("SELECT id, secret, note FROM " + table + " ORDER BY id");
+  query->SetKeyFields("id");
+  query->Open();
+  // The envelope's clear tag, as hex text.
+  char tag[33] = {};
+  BytesToHexText(EncryptedValueTag, 16, tag);
+  auto stored = [&](int id) { return Scalar("SELECT secret FROM " + table + " WHERE id = " + std::to_string(id)); };
+
+  query->Edit();
+  query->FieldByName("secret")->SetAsString("edited");
+  query->Post();
+  EXPECT_THAT(stored(1), ::testing::StartsWith(tag)) << "generated update";
+
+  query->Append();
+  query->FieldByName("id")->SetAsInteger(2);
+  query->FieldByName("secret")->SetAsString("inserted");
+  query->Post();
+  EXPECT_THAT(stored(2), ::testing::StartsWith(tag)) << "generated insert";
+
+  query->SQLUpdate().SetText("UPDATE " + table + " SET secret = :secret, note = :note WHERE id = :old_id");
+  query->Edit();
+  query->FieldByName("secret")->SetAsString("written");
+  query->FieldByName("note")->SetAsString("plain");
+  query->Post();
+  EXPECT_THAT(stored(2), ::testing::StartsWith(tag)) << "user-written update";
+  EXPECT_EQ(Scalar("SELECT note FROM " + table + " WHERE id = 2"), "plain");
+
+  query->Close();
+  query->Open();
+  EXPECT_EQ(query->FieldByName("secret")->AsString(), "edited");
+  query->Next();
+  EXPECT_EQ(query->FieldByName("secret")->AsString(), "written");
+  query->Close();
 }
 
 }  // namespace

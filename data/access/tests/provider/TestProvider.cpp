@@ -34,14 +34,14 @@ bool TTestConnectionParameters::SetProp(TPropId id, const Variant& value) {
   return true;
 }
 
-std::unique_ptr<TCRConnection> TTestConnectionPool::CreateNewConnection() {
+std::unique_ptr<TCRConnection> TTestConnectionPool::CreateNewConnection(const TConnectionErrorProc& onError) {
   const TCRConnectionParameters& parameters = ConnectionParameters();
   auto connection = std::make_unique<TTestConnection>();
   connection->SetServer(parameters.Server);
   connection->SetUsername(parameters.Username);
   connection->SetPassword(parameters.Password);
   connection->SetIOHandler(parameters.IOHandler);
-  connection->OnError = parameters.OnError;
+  connection->OnError = onError;
   connection->Connect("");
   ++created_;
   return connection;

@@ -33,7 +33,7 @@ class TTestConnectionPool : public TCRLocalConnectionPool {
   Integer CreatedCount() const { return created_.load(); }
 
  protected:
-  std::unique_ptr<TCRConnection> CreateNewConnection() override;
+  std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) override;
 
  private:
   std::atomic<Integer> created_{0};
@@ -89,6 +89,9 @@ class TTestUniProvider : public TUniProvider {
   void SetMultipleTransactions(bool value) { multipleTransactions_ = value; }
   bool NeedIndexedArrayFieldNames() const override { return indexedArrayFieldNames_; }
   void SetIndexedArrayFieldNames(bool value) { indexedArrayFieldNames_ = value; }
+  // On, as in the base, unless a test switches it off.
+  bool IsInOutParamSupported() const override { return inOutParams_; }
+  void SetInOutParams(bool value) { inOutParams_ = value; }
 
   TCRConnectionParametersClass GetConnectionParametersClass() const override;
   TCRConnectionPoolManagerClass GetConnectionPoolingManagerClass() const override;
@@ -125,6 +128,7 @@ class TTestUniProvider : public TUniProvider {
  private:
   bool multipleTransactions_ = false;
   bool indexedArrayFieldNames_ = false;
+  bool inOutParams_ = true;
 };
 
 // Adds the "Test" description (the registry must exist) and registers the provider.

@@ -1,0 +1,190 @@
+// Time-outs against scripted servers that stall: opening a universal connection is bounded by the
+// connection time-out in every start-up exchange, and a query's own time-out bounds that query
+// only, never the connection's later exchanges.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/access/tests/RaisedMessage.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/postgresql/server/PgSQLCommand.h"
+#include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/tests/PgTestSupport.h"
+#include "data/postgresql/universal/PgUniProvider.h"
+
+namespace tervane::testing {
+namespace {
+
+using TimeoutClock = std::chrono::steady_clock;
+
+// A server that logs the client in without a password and answers its messages: "show" with
+// one value, SELECT VERSION() with a version, any other query with a command tag, a Sync with
+// ReadyForQuery. A query that begins with the slow text is answered after the delay. The message
+// the stall rule picks gets no answer: the server waits until released (or 10 s) and hangs up.
+// What the client sent is kept in order (a query's text, another message's type letter).
+class TStallingServer {
+ public:
+  using StallRule = std::function<bool(int number, const std::string& text)>;
+
+  explicit TStallingServer(StallRule stall, std::string slowText = {},
+                           std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+      : stall_(std::move(stall)),
+        slowText_(std::move(slowText)),
+        delay_(delay),
+        peer_([this](TSocketHandle& connection) { Serve(connection); }) {}
+  ~TStallingServer() { Release(); }
+
+  Word Port() const { return peer_.Port(); }
+  void Release() { released_ = true; }
+  std::vector<std::string> Messages() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return messages_;
+  }
+
+ private:
+  void Serve(TSocketHandle& connection) {
+    if (ReceiveStartup(connection).empty()) return;
+    SendAll(connection, StartupTail());
+    for (int number = 1;; ++number) {
+      const std::string message = ReceiveMessage(connection);
+      if (message.empty() || message[0] == 'X') return;
+      const std::string text = message[0] == 'Q' ? std::string(message.c_str() + 5) : std::string(1, message[0]);
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        messages_.push_back(text);
+      }
+      if (stall_ && stall_(number, text)) {
+        const auto end = TimeoutClock::now() + std::chrono::seconds(10);
+        while (!released_ && TimeoutClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+      }
+      if (!slowText_.empty() && text.rfind(slowText_, 0) == 0) std::this_thread::sleep_for(delay_);
+      if (message[0] == 'S') {
+        SendAll(connection, Ready());
+      } else if (text.rfind("SELECT VERSION()", 0) == 0) {
+        SendAll(connection, VersionAnswer());
+      } else if (text.rfind("show ", 0) == 0) {
+        const std::string name = text.substr(5);
+        SendAll(connection, RowDesc({name}) + DataRow({name == "integer_datetimes" ? "on" : "hex"}) +
+                                Complete("SHOW") + Ready());
+      } else {
+        SendAll(connection, Complete("SET") + Ready());
+      }
+    }
+  }
+
+  const StallRule stall_;
+  const std::string slowText_;
+  const std::chrono::milliseconds delay_;
+  std::atomic<bool> released_{false};
+  std::mutex lock_;
+  std::vector<std::string> messages_;
+  TTestPeer peer_;
+};
+
+class PgTimeoutTest : public ::testing::Test {
+ protected:
+  PgTimeoutTest() {
+    InitializeUniProviders();
+    RegisterPostgreSQLProvider();
+  }
+  ~PgTimeoutTest() override {
+    UnRegisterPostgreSQLProvider();
+    FinalizeUniProviders();
+  }
+
+  // The launcher's connection to the scripted server, with a connection time-out of one second.
+  static std::unique_ptr<TUniConnection> StallTestConnection(Word port) {
+    auto connection = std::make_unique<TUniConnection>(nullptr);
+    connection->SetProviderName("PostgreSQL");
+    connection->SetServer("127.0.0.1");
+    connection->SetPort(port);
+    connection->SetDatabase("shop");
+    connection->SetUsername("alice");
+    connection->SetLoginPrompt(false);
+    connection->SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+    connection->SpecificOptions().Add("PostgreSQL.ConnectionTimeout=1");
+    return connection;
+  }
+};
+
+// Every exchange of the open, the version query and the connection's own start-up queries, is
+// bounded by the connection time-out: a server that stalls in any of them fails the open in about
+// a second, never holds it until the server gives up.
+TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinTheConnectionTimeout) {
+  std::size_t exchanges = 0;
+  {
+    TStallingServer server(nullptr);
+    auto connection = StallTestConnection(server.Port());
+    connection->Open();
+    ASSERT_TRUE(connection->Connected());
+    exchanges = server.Messages().size();
+    connection->Close();
+  }
+  // The version query and at least the settings the connection reads.
+  ASSERT_GE(exchanges, 3u);
+  for (std::size_t stallAt = 1; stallAt <= exchanges; ++stallAt) {
+    TStallingServer server([stallAt](int number, const std::string&) { return number == static_cast<int>(stallAt); });
+    auto connection = StallTestConnection(server.Port());
+    const auto start = TimeoutClock::now();
+    const AnsiString raised = RaisedMessage([&] { connection->Open(); });
+    const auto spent = TimeoutClock::now() - start;
+    server.Release();
+    const std::vector<std::string> messages = server.Messages();
+    SCOPED_TRACE("stalled at " + (messages.empty() ? std::string("nothing") : messages.back()));
+    EXPECT_NE(raised, "(no exception)");
+    EXPECT_FALSE(connection->Connected());
+    EXPECT_LT(spent, std::chrono::seconds(4));
+  }
+}
+
+// A command's time-out is its own: a query answered late fails under a shorter one and passes
+// under a longer one than the connection's, and a query without a limit leaves none behind for
+// the connection's own exchanges (the Sync that checks the connection).
+TEST_F(PgTimeoutTest, AQuerysTimeoutBoundsThatQueryOnly) {
+  auto connect = [](TPgSQLConnection& connection, Word port) {
+    connection.SetServer("127.0.0.1");
+    connection.SetProp(prPort, static_cast<Integer>(port));
+    connection.SetProp(prDatabase, AnsiString("shop"));
+    connection.SetUsername("alice");
+    connection.SetProp(prUseUnicode, true);
+    connection.SetProp(prConnectionTimeout, 1);
+    connection.Connect("");
+  };
+  struct TCase {
+    Integer commandTimeout;
+    bool answered;
+  };
+  for (const TCase& c : {TCase{1, false}, TCase{4, true}}) {
+    SCOPED_TRACE("command time-out " + std::to_string(c.commandTimeout));
+    TStallingServer server(nullptr, "UPDATE slow", std::chrono::milliseconds(2000));
+    TPgSQLConnection connection;
+    connect(connection, server.Port());
+    TPgSQLCommand command;
+    command.SetConnection(&connection);
+    command.SetProp(prUnpreparedExecute, true);
+    command.SetProp(prCommandTimeout, c.commandTimeout);
+    command.SetSQL("UPDATE slow SET x = 1");
+    EXPECT_EQ(RaisedMessage([&] { command.Execute(1); }) == "(no exception)", c.answered);
+  }
+
+  TStallingServer server([](int, const std::string& text) { return text == "S"; });
+  TPgSQLConnection connection;
+  connect(connection, server.Port());
+  connection.ExecSQL("SET x = 1");  // the connection's own command: no limit of its own
+  const auto start = TimeoutClock::now();
+  EXPECT_FALSE(connection.CheckIsValid());
+  EXPECT_LT(TimeoutClock::now() - start, std::chrono::seconds(4));
+  server.Release();
+}
+
+}  // namespace
+}  // namespace tervane::testing
