@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/OsError.h"
 
 namespace tervane {
@@ -34,8 +35,20 @@ void RaiseLastOSError(LongWord errorCode) {
                  errorCode);
 }
 
+AnsiString ValueForMessage(std::string_view text) {
+  if (text.size() <= MaxValueInMessage) return AnsiString(text);
+  const unsigned codePage = GetAnsiCodePage();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t width = IsDBCSLeadByte(codePage, static_cast<Byte>(text[at])) ? 2 : 1;
+    if (at + width > MaxValueInMessage) break;
+    at += width;
+  }
+  return AnsiString(text.substr(0, at)) + "...";
+}
+
 void RaiseNotValid(std::string_view text, const char* kind) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
+  throw EConvertError("'" + ValueForMessage(text) + "' is not a valid " + kind);
 }
 
 }  // namespace tervane
