@@ -34,8 +34,4 @@ void RaiseLastOSError(LongWord errorCode) {
                  errorCode);
 }
 
-void RaiseNotValid(std::string_view text, const char* kind) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid " + kind);
-}
-
 }  // namespace tervane

@@ -61,7 +61,14 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// The text conversions' refusal: EConvertError "'<text>' is not a valid <kind>".
+// A value quoted in an error text: its first MaxValueInMessage bytes, cut at a character boundary
+// of the ANSI code page, and "..." when cut. A value can be of any size (a 100,000-digit number
+// from a server); the text of its error must not. Defined in text/ConvertErrors.cpp.
+inline constexpr std::size_t MaxValueInMessage = 64;
+AnsiString ValueForMessage(std::string_view text);
+
+// The text conversions' refusal: EConvertError "'<text>' is not a valid <kind>", the text cut by
+// ValueForMessage.
 [[noreturn]] void RaiseNotValid(std::string_view text, const char* kind);
 
 // A value of the wrong kind for the conversion asked (the runtime's checked typecast).

@@ -77,7 +77,8 @@ TEST(Bcd, BadTextRaisesTheDocumentedErrorNamingTheText) {
       ADD_FAILURE() << "no exception";
     } catch (const EBcdOverflowException& e) {
       EXPECT_STREQ(c.kind, "overflow");
-      EXPECT_NE(std::string(e.Message()).find(c.text), std::string::npos) << e.Message();
+      // A text longer than an error quotes is named by its start.
+      EXPECT_NE(std::string(e.Message()).find("'" + ValueForMessage(c.text) + "'"), std::string::npos) << e.Message();
     } catch (const EConvertError& e) {
       EXPECT_STREQ(c.kind, "convert");
       EXPECT_EQ(e.Message(), "'" + std::string(c.text) + "' is not a valid BCD value");

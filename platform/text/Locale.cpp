@@ -16,6 +16,8 @@ namespace {
 
 int ToResult(int compareResult) { return compareResult - compare_result::Equal; }
 
+thread_local UInt64 ansiLocaleCalls = 0;
+
 // Lengths handed to the system's calls are ints.
 int CheckedLength(std::size_t length) {
   if (length > static_cast<std::size_t>(INT_MAX)) throw Exception("Text too long for the locale functions");
@@ -23,6 +25,8 @@ int CheckedLength(std::size_t length) {
 }
 
 }  // namespace
+
+UInt64 AnsiLocaleCallCount() { return ansiLocaleCalls; }
 
 #ifdef _WIN32
 
@@ -32,6 +36,7 @@ static_assert(compare_result::LessThan == CSTR_LESS_THAN && compare_result::Equa
               compare_result::GreaterThan == CSTR_GREATER_THAN);
 
 int CompareStringAnsi(unsigned flags, std::string_view a, std::string_view b) {
+  ++ansiLocaleCalls;
   // The system refuses null pointers even for empty text.
   int result = ::CompareStringA(LOCALE_USER_DEFAULT, flags, a.empty() ? "" : a.data(), CheckedLength(a.size()),
                                 b.empty() ? "" : b.data(), CheckedLength(b.size()));
@@ -48,12 +53,14 @@ int CompareStringWide(unsigned flags, std::u16string_view a, std::u16string_view
 }
 
 AnsiString AnsiUpperCase(std::string_view text) {
+  ++ansiLocaleCalls;
   AnsiString result(text);
   if (!result.empty()) ::CharUpperBuffA(result.data(), static_cast<DWORD>(CheckedLength(result.size())));
   return result;
 }
 
 AnsiString AnsiLowerCase(std::string_view text) {
+  ++ansiLocaleCalls;
   AnsiString result(text);
   if (!result.empty()) ::CharLowerBuffA(result.data(), static_cast<DWORD>(CheckedLength(result.size())));
   return result;
@@ -230,13 +237,20 @@ int CompareStringWide(unsigned flags, std::u16string_view a, std::u16string_view
 }
 
 int CompareStringAnsi(unsigned flags, std::string_view a, std::string_view b) {
+  ++ansiLocaleCalls;
   CheckedLength(a.size());
   CheckedLength(b.size());
   return CompareWideHost(flags, AnsiToWide(a), AnsiToWide(b));
 }
 
-AnsiString AnsiUpperCase(std::string_view text) { return MapAnsi(text, ToUpperChar); }
-AnsiString AnsiLowerCase(std::string_view text) { return MapAnsi(text, ToLowerChar); }
+AnsiString AnsiUpperCase(std::string_view text) {
+  ++ansiLocaleCalls;
+  return MapAnsi(text, ToUpperChar);
+}
+AnsiString AnsiLowerCase(std::string_view text) {
+  ++ansiLocaleCalls;
+  return MapAnsi(text, ToLowerChar);
+}
 WideString WideUpperCase(std::u16string_view text) { return MapWide(text, ToUpperChar); }
 WideString WideLowerCase(std::u16string_view text) { return MapWide(text, ToLowerChar); }
 

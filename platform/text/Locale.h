@@ -51,6 +51,11 @@ AnsiString AnsiLowerCase(std::string_view text);
 WideString WideUpperCase(std::u16string_view text);
 WideString WideLowerCase(std::u16string_view text);
 
+// How many locale calls on 8-bit text (comparisons and case mappings, each of which converts its
+// text from the code page) this thread has made. Tests count them to show that a lookup by name
+// converts each name once instead of once per comparison.
+UInt64 AnsiLocaleCallCount();
+
 // Ordinal byte comparisons; CompareText and SameText fold ASCII letters only.
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);

@@ -46,7 +46,7 @@ bool Fit(const TDecimalDigits& d, int scale, TBcd& bcd) {
 }
 
 [[noreturn]] void RaiseOverflow(const std::string& text, const char* what) {
-  throw EBcdOverflowException("'" + text + "' " + what);
+  throw EBcdOverflowException("'" + ValueForMessage(text) + "' " + what);
 }
 
 // Parses the trimmed text; 0 on success, 1 for bad syntax, 2 for a value beyond 64 digits.
@@ -118,7 +118,7 @@ TBcd StrToBcd(std::string_view text, const TFormatSettings& settings) {
     case 0:
       return result;
     case 1:
-      throw EConvertError("'" + std::string(text) + "' is not a valid BCD value");
+      RaiseNotValid(text, "BCD value");
     default:
       RaiseOverflow(std::string(text), "needs more than 64 BCD digits");
   }

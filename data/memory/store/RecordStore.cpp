@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/memory/store/Blob.h"
@@ -52,6 +54,54 @@ class TempRecord {
  private:
   TData& data_;
   Byte* buffer_;
+};
+
+// The current names of the fields being made unique, each keyed once by its upper-case form (the
+// locale's case rules, as AnsiSameText compares). Asking whether a name is taken, and where, is a
+// hash lookup: compared name by name it would be quadratic in the number of fields, with a
+// code-page conversion of both names in every comparison.
+class TFieldNameTable {
+ public:
+  explicit TFieldNameTable(const std::vector<TFieldDesc*>& fields) : fields_(fields) {
+    keys_.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      keys_.push_back(AnsiUpperCase(fields[i]->Name()));
+      places_[keys_[i]].insert(i);
+    }
+  }
+
+  const std::vector<AnsiString>& Keys() const { return keys_; }
+  const AnsiString& Key(std::size_t place) const { return keys_[place]; }
+  // A field other than the one at `except` has the name.
+  bool Taken(const AnsiString& key, std::size_t except) const {
+    auto it = places_.find(key);
+    return it != places_.end() && it->second.size() > it->second.count(except);
+  }
+  // A field before the one at `before` has the name.
+  bool TakenBefore(const AnsiString& key, std::size_t before) const {
+    auto it = places_.find(key);
+    return it != places_.end() && *it->second.begin() < before;
+  }
+  // The first place after `after` whose field has the name; past the end when none.
+  std::size_t NextPlace(const AnsiString& key, std::size_t after) const {
+    auto it = places_.find(key);
+    if (it == places_.end()) return fields_.size();
+    auto next = it->second.upper_bound(after);
+    return next == it->second.end() ? fields_.size() : *next;
+  }
+  void Rename(std::size_t place, const AnsiString& name, const AnsiString& key) {
+    auto old = places_.find(keys_[place]);
+    old->second.erase(place);
+    if (old->second.empty()) places_.erase(old);
+    keys_[place] = key;
+    places_[key].insert(place);
+    fields_[place]->SetName(name);
+  }
+
+ private:
+  std::vector<TFieldDesc*> fields_;
+  std::vector<AnsiString> keys_;
+  std::unordered_map<AnsiString, std::set<std::size_t>> places_;
 };
 
 }  // namespace
@@ -281,31 +331,26 @@ void TData::MakeUniqueNames() {
   std::vector<AnsiString> original;
   for (TFieldDesc* field : fields) original.push_back(field->Name());
   const std::size_t count = fields.size();
+  TFieldNameTable names(fields);
+  const std::vector<AnsiString> originalKeys = names.Keys();
   auto sameAsNeighbour = [&](std::size_t i) {
-    return (i > 0 && AnsiSameText(original[i], original[i - 1])) ||
-           (i + 1 < count && AnsiSameText(original[i], original[i + 1]));
+    return (i > 0 && originalKeys[i] == originalKeys[i - 1]) ||
+           (i + 1 < count && originalKeys[i] == originalKeys[i + 1]);
   };
-  auto taken = [&](const AnsiString& name, std::size_t except) {
-    for (std::size_t j = 0; j < count; ++j)
-      if (j != except && AnsiSameText(fields[j]->Name(), name)) return true;
-    return false;
-  };
-  auto takenEarlier = [&](const AnsiString& name, std::size_t before) {
-    for (std::size_t j = 0; j < before; ++j)
-      if (AnsiSameText(fields[j]->Name(), name)) return true;
-    return false;
-  };
-  // A new name may meet a later field's own: that one moves on to "_1", "_2"..., and so on.
+  // A new name may meet a later field's own: that one moves on to "_1", "_2"..., and so on. The
+  // renaming makes only longer names, so no field takes the name being resolved.
   auto resolve = [&](auto& self, std::size_t renamed) -> void {
     const AnsiString name = fields[renamed]->Name();
+    const AnsiString key = names.Key(renamed);
     Integer suffix = 1;
-    for (std::size_t j = renamed + 1; j < count; ++j) {
-      if (!AnsiSameText(fields[j]->Name(), name)) continue;
+    for (std::size_t j = names.NextPlace(key, renamed); j < count; j = names.NextPlace(key, j)) {
       AnsiString candidate;
+      AnsiString candidateKey;
       do {
         candidate = name + "_" + std::to_string(suffix++);
-      } while (taken(candidate, j));
-      fields[j]->SetName(candidate);
+        candidateKey = AnsiUpperCase(candidate);
+      } while (names.Taken(candidateKey, j));
+      names.Rename(j, candidate, candidateKey);
       self(self, j);
     }
   };
@@ -319,28 +364,32 @@ void TData::MakeUniqueNames() {
       continue;
     }
     // The first of a group of equal names keeps it.
-    if (i > 0 && !AnsiSameText(original[i], original[i - 1])) k = 0;
+    if (i > 0 && originalKeys[i] != originalKeys[i - 1]) k = 0;
     if (k > 0 || original[i].empty()) {
       // A suffix an earlier field already carries is passed over.
       AnsiString name = original[i] + "_" + std::to_string(k);
-      while (takenEarlier(name, i)) name = original[i] + "_" + std::to_string(++k);
-      fields[i]->SetName(name);
+      AnsiString key = AnsiUpperCase(name);
+      while (names.TakenBefore(key, i)) {
+        name = original[i] + "_" + std::to_string(++k);
+        key = AnsiUpperCase(name);
+      }
+      names.Rename(i, name, key);
       resolve(resolve, i);
     }
     ++k;
   }
   // Whatever the renaming met on its way, no two top-level names are left equal.
   for (std::size_t i = 0; i < count; ++i) {
-    if (!taken(fields[i]->Name(), i)) continue;
-    bool earlier = false;
-    for (std::size_t j = 0; j < i && !earlier; ++j) earlier = AnsiSameText(fields[j]->Name(), fields[i]->Name());
-    if (!earlier) continue;
+    if (!names.TakenBefore(names.Key(i), i)) continue;
+    const AnsiString name = fields[i]->Name();
     Integer suffix = 1;
     AnsiString candidate;
+    AnsiString candidateKey;
     do {
-      candidate = fields[i]->Name() + "_" + std::to_string(suffix++);
-    } while (taken(candidate, i));
-    fields[i]->SetName(candidate);
+      candidate = name + "_" + std::to_string(suffix++);
+      candidateKey = AnsiUpperCase(candidate);
+    } while (names.Taken(candidateKey, i));
+    names.Rename(i, candidate, candidateKey);
   }
 }
 

@@ -67,6 +67,17 @@ AnsiString UnknownAuthMethodText(Integer request, TPgSQLNet& net) {
   return text + ")";
 }
 
+// The server parameters this client reads: kept whatever else the server reported before them.
+bool IsReadParameter(const AnsiString& name) {
+  return name == "client_encoding" || name == "server_encoding" || name == "server_version" ||
+         name == "integer_datetimes" || name == "standard_conforming_strings";
+}
+
+constexpr const char* kSecondResult = "Server sent a second result to one statement";
+constexpr const char* kUnexpectedCopy =
+    "The server started a COPY FROM STDIN where the statement expected none (only the loader sends COPY "
+    "data); the COPY was cancelled";
+
 }  // namespace
 
 TPgSQLStatement::~TPgSQLStatement() {
@@ -152,6 +163,10 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
     broken_ = false;
     pendingError_.reset();
     pendingNotices_.reset();
+    copyRefused_ = false;
+    rowsDescribed_ = false;
+    resultCompleted_ = false;
+    parameterStatus_.clear();
     OpenConnection(database, user, application, forceTls);
     try {
       Authenticate(user, password);
@@ -237,9 +252,13 @@ void TPgSQLProtocol::CancelRequest() {
 void TPgSQLProtocol::ReadServerVersion() {
   TPgSQLResultSet result(*this);
   result.Open("SELECT VERSION()");
-  if (result.RecordsCount() != 1 || result.FieldsCount() < 1)
-    throw EAssertionFailed("Unable to get server version", kModule, __LINE__);
+  // A server that answers otherwise is no PostgreSQL server this client can talk to.
+  if (result.RecordsCount() != 1 || result.FieldsCount() != 1)
+    RaiseFatal("The server did not report its version: SELECT VERSION() answered " +
+               IntToStr(result.RecordsCount()) + " rows of " + IntToStr(result.FieldsCount()) + " columns");
   serverVersionFull_ = result.GetValue(0, 0);
+  if (serverVersionFull_.empty())
+    RaiseFatal("The server did not report its version: SELECT VERSION() answered an empty text");
   // The second word: "PostgreSQL 15.4 on ..." or "PostgreSQL 15.4, compiled by ...".
   serverVersion_.clear();
   std::size_t first = serverVersionFull_.find_first_of(" ,");
@@ -259,9 +278,20 @@ void TPgSQLProtocol::ReadServerVersion() {
 }
 
 AnsiString TPgSQLProtocol::GetParameterStatus(const AnsiString& name) const {
-  for (const auto& [key, value] : parameterStatus_)
-    if (key == name) return value;
-  return {};
+  auto it = parameterStatus_.find(name);
+  return it == parameterStatus_.end() ? AnsiString() : it->second;
+}
+
+void TPgSQLProtocol::StoreParameterStatus(const AnsiString& name, const AnsiString& value) {
+  auto it = parameterStatus_.find(name);
+  if (value.empty()) {
+    if (it != parameterStatus_.end()) parameterStatus_.erase(it);
+  } else if (it != parameterStatus_.end()) {
+    it->second = value;
+  } else if (static_cast<Integer>(parameterStatus_.size()) < MaxParameterStatusNames || IsReadParameter(name)) {
+    // A server that reports names without end must not make the connection hold them all.
+    parameterStatus_.emplace(name, value);
+  }
 }
 
 // Framing and the message loop
@@ -295,6 +325,9 @@ void TPgSQLProtocol::SetState(PgProtocolState state, TPgSQLStatement* statement)
   switch (state) {
     case PgProtocolState::psReady:
       SetCurrent(nullptr);
+      // The next answer starts afresh.
+      rowsDescribed_ = false;
+      resultCompleted_ = false;
       break;
     case PgProtocolState::psPreparing:
     case PgProtocolState::psExecuting:
@@ -422,11 +455,19 @@ void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) 
     NoteFailure(e);
     pendingError_.reset();
     pendingNotices_.reset();
+    copyRefused_ = false;
     throw;
   } catch (...) {
     pendingError_.reset();
     pendingNotices_.reset();
+    copyRefused_ = false;
     throw;
+  }
+  // The server's own error for the cancelled COPY says only that the client cancelled it.
+  if (copyRefused_) {
+    copyRefused_ = false;
+    if (!pendingError_ || !pendingError_->IsFatal())
+      pendingError_ = std::make_unique<EPgError>(PgErrorSeverity::Error, kUnexpectedCopy);
   }
   // A server's FATAL ends its session.
   if (pendingError_) NoteFailure(*pendingError_);
@@ -445,6 +486,16 @@ void TPgSQLProtocol::ProcessMessages(char untilType, bool whileType, bool wait) 
     std::unique_ptr<EPgError> error = std::move(pendingError_);
     error->Raise();
   }
+}
+
+void TPgSQLProtocol::RefuseCopy(const AnsiString&) {
+  // Closing is the only way to end the COPY without committing it.
+  broken_ = true;
+  net_->ClearWriteBuffer();
+  net_->SetVio(nullptr);
+  SetState(PgProtocolState::psNone);
+  RaiseFatal("The server started a COPY FROM STDIN where the statement expected none; the connection was "
+             "closed to end it");
 }
 
 void TPgSQLProtocol::StopWaiting() {
@@ -482,8 +533,14 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
     case 'C':
       ReadMessageLength();
       ReadCommandComplete();
+      rowsDescribed_ = false;
+      resultCompleted_ = true;
       return true;
     case 'D':
+      // A row of the simple query protocol follows its own description; an extended statement's
+      // one result ends with its CommandComplete.
+      if (SimpleAnswer() && !rowsDescribed_) RaiseBroken("Server sent a data row without a row description");
+      if (current_ && !current_->Simple && resultCompleted_) RaiseBroken(kSecondResult);
       // The row is read by FetchRows.
       SetState(PgProtocolState::psFetching);
       return false;
@@ -492,8 +549,15 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       return !pendingError_->IsFatal();
     }
     case 'G':
-      SetState(PgProtocolState::psCopyIn);
-      return false;
+      if (current_ && current_->CopyExpected) {
+        SetState(PgProtocolState::psCopyIn);
+        return false;
+      }
+      // Any other request would wait for rows or a result that never come, and every later one
+      // would find the connection in the middle of a COPY.
+      RefuseCopy("COPY FROM STDIN is not expected here");
+      copyRefused_ = true;
+      return true;
     case 'I':
       ReadMessageLength();
       if (!pendingError_) pendingError_ = std::make_unique<EPgError>(PgErrorSeverity::Error, "No SQL statement provided");
@@ -514,19 +578,16 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       ReadMessageLength();
       AnsiString name = net_->ReadString();
       AnsiString value = net_->ReadString();
-      auto it = std::find_if(parameterStatus_.begin(), parameterStatus_.end(),
-                             [&](const auto& entry) { return entry.first == name; });
-      if (value.empty()) {
-        if (it != parameterStatus_.end()) parameterStatus_.erase(it);
-      } else if (it != parameterStatus_.end()) {
-        it->second = value;
-      } else {
-        parameterStatus_.emplace_back(name, value);
-      }
+      StoreParameterStatus(name, value);
+      if (onParameterStatus_) onParameterStatus_(name, value);
       return true;
     }
     case 'T': {
+      // An extended statement's result is described before its rows, once.
+      if (current_ && !current_->Simple && (state_ == PgProtocolState::psFetching || resultCompleted_))
+        RaiseBroken(kSecondResult);
       ReadMessageLength();
+      rowsDescribed_ = true;
       nextResultStarted_ = state_ == PgProtocolState::psFetching;
       ReadRowDescription();
       return !current_ || current_->Simple;

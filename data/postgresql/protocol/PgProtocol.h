@@ -16,8 +16,13 @@
 // answer ended) first reads and drops that answer up to its ReadyForQuery. After a fatal error
 // the stream can no longer be trusted: every later request raises a fatal error at once, until
 // the next Connect.
+//
+// An answer the request did not ask for fails that request: a COPY the statement did not expect
+// is ended with CopyFail (the connection stays usable), messages out of place in an answer are
+// fatal errors.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,6 +90,7 @@ class TPgSQLStatement : public TObject {
   bool Prepared = false;   // kept by the command
   bool WithHold = false;   // cursors are declared WITH HOLD
   bool Eof = true;         // no more rows can be fetched
+  bool CopyExpected = false;  // a COPY FROM STDIN: the server's CopyInResponse answers it
   Integer ParamCount = 0;
   TPgSQLItemDescs ParamDescs;
   Integer FieldCount = 0;
@@ -107,6 +113,9 @@ using TPgParamWriter = void (*)(void* target, TPgSQLNet& buffer, Integer paramIn
 
 using TPgNoticeEvent = TDelegate<void(TPgErrors& notices)>;
 using TPgSQLNotificationEvent = TDelegate<void(const AnsiString& name, Integer pid, const AnsiString& message)>;
+// A ParameterStatus after the start-up: the name and its new value. It may raise: the request
+// that read the message fails with that error.
+using TPgParameterStatusEvent = TDelegate<void(const AnsiString& name, const AnsiString& value)>;
 
 class TPgSQLProtocol : public TObject {
   TERVANE_CLASS(TPgSQLProtocol, TObject)
@@ -117,6 +126,8 @@ class TPgSQLProtocol : public TObject {
   static constexpr Integer CancelRequestCode = 80877102;
   // Notices kept for the notice hook per message loop; later ones are dropped.
   static constexpr Integer MaxPendingNotices = 1000;
+  // Distinct server parameters kept; the names this client reads are kept beyond it.
+  static constexpr Integer MaxParameterStatusNames = 256;
 
   TPgSQLProtocol();
   TPgSQLProtocol(const TPgSQLProtocol&) = delete;
@@ -143,8 +154,10 @@ class TPgSQLProtocol : public TObject {
   // Runs "SELECT VERSION()" and parses it into the version fields.
   void ReadServerVersion();
   AnsiString GetParameterStatus(const AnsiString& name) const;
+  Integer ParameterStatusCount() const { return static_cast<Integer>(parameterStatus_.size()); }
 
   void SetOnNotice(TPgNoticeEvent hook) { onNotice_ = hook; }
+  void SetOnParameterStatus(TPgParameterStatusEvent hook) { onParameterStatus_ = hook; }
   void SetOnNotification(TPgSQLNotificationEvent hook) { onNotification_ = hook; }
 
   const AnsiString& ServerVersionFull() const { return serverVersionFull_; }
@@ -270,6 +283,11 @@ class TPgSQLProtocol : public TObject {
   void ReadFunctionValue(TPgSQLFuncParam& result, Integer length);
   // The transport of a new connection, connected. Tests replace it.
   virtual std::unique_ptr<TCRVio> CreateVio();
+  // Ends a COPY the server started where the request expected none, so that the rest of the
+  // answer can be read; the base, without a message for it, ends the connection.
+  virtual void RefuseCopy(const AnsiString& reason);
+  // The request's answer comes through the simple query protocol.
+  bool SimpleAnswer() const { return current_ && current_->Simple; }
 
   // The type byte of the next message, after checking that the last one was read exactly.
   char ReadMessageType();
@@ -308,13 +326,14 @@ class TPgSQLProtocol : public TObject {
   void DropAnswerAfterRefusal();
   void NoteFailure(const EPgError& error);
   void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
+  void StoreParameterStatus(const AnsiString& name, const AnsiString& value);
 
   AnsiString host_;
   Integer port_ = DefaultPort;
   Integer connectionTimeout_ = 0;
   Integer secretKey_ = 0;
   Integer processId_ = 0;
-  std::vector<std::pair<AnsiString, AnsiString>> parameterStatus_;
+  std::map<AnsiString, AnsiString> parameterStatus_;
   AnsiString serverVersionFull_;
   AnsiString serverVersion_;
   Integer majorVersion_ = 0;
@@ -322,6 +341,7 @@ class TPgSQLProtocol : public TObject {
   UInt64 statementCounter_ = 0;
   TPgNoticeEvent onNotice_;
   TPgSQLNotificationEvent onNotification_;
+  TPgParameterStatusEvent onParameterStatus_;
   std::atomic<bool> stopWaiting_{false};
   std::unique_ptr<TPgSQLNet> net_;
   PgProtocolState state_ = PgProtocolState::psNone;
@@ -330,6 +350,9 @@ class TPgSQLProtocol : public TObject {
   std::atomic<bool> broken_{false};
   bool nextResultStarted_ = false;
   bool asyncOnly_ = false;  // the loop ends once nothing more is buffered
+  bool copyRefused_ = false;  // this answer held a COPY the request did not expect
+  bool rowsDescribed_ = false;  // a RowDescription came since the last result of this answer
+  bool resultCompleted_ = false;  // a CommandComplete came in this answer
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;

@@ -20,6 +20,7 @@ Integer NumberOrZero(std::string_view text) {
 // Framing
 
 void TPgSQLProtocol30::StartMessage(char type) {
+  if (type == 'Q') extendedAnswer_ = false;
   Net().WriteChar(type);
   Net().BeginMessage();
 }
@@ -207,6 +208,10 @@ void TPgSQLProtocol30::SkipMessageBody() {
 
 bool TPgSQLProtocol30::ProcessMessage(char type) {
   TPgSQLNet& net = Net();
+  // Messages of the extended query protocol only: one of them in the answer to a Query means the
+  // stream is not what this client sent for.
+  if (SimpleAnswer() && (type == '1' || type == '2' || type == '3' || type == 't' || type == 'n' || type == 's'))
+    RaiseBroken(AnsiString("Unexpected server response : ") + type);
   switch (type) {
     case '1':
     case '2':
@@ -240,12 +245,10 @@ bool TPgSQLProtocol30::ProcessMessage(char type) {
       transactionStatus_ = net.ReadChar();
       SetState(PgProtocolState::psReady);
       return false;
-    case 's': {
+    case 's':
       // An extended statement's ReadyForQuery is still to come after the Sync.
-      bool simple = CurrentStatement() && CurrentStatement()->Simple;
       TPgSQLProtocol::ProcessMessage(type);
-      return !simple;
-    }
+      return true;
     default:
       return TPgSQLProtocol::ProcessMessage(type);
   }
@@ -439,10 +442,21 @@ void TPgSQLProtocol30::Sync(bool wait) {
 
 void TPgSQLProtocol30::SyncAndRead(bool rowsExpected) {
   WriteSimple('S');
+  extendedAnswer_ = true;
   // An answer is on its way: a request that finds it unread (this one interrupted) drops it first.
   if (State() == PgProtocolState::psReady) SetState(PgProtocolState::psExecuting);
   FlushMessages();
   ReadAnswer(rowsExpected);
+}
+
+void TPgSQLProtocol30::RefuseCopy(const AnsiString& reason) {
+  // The server answers CopyFail with an error; in a COPY of the extended protocol it ignored the
+  // Sync sent before and waits for another one to send its ReadyForQuery.
+  StartMessage('f');
+  Net().WriteString(reason);
+  FinishMessage();
+  if (extendedAnswer_) WriteSimple('S');
+  FlushMessages();
 }
 
 // Function calls

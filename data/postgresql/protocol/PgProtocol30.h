@@ -61,6 +61,7 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void SkipMessageBody() override;
   void WriteFunctionCall(Integer functionOid, const TPgSQLFuncParams& params) override;
   void ReadFunctionResult(TPgSQLFuncParam& result) override;
+  void RefuseCopy(const AnsiString& reason) override;
 
  private:
   // Validates a backend message length and limits the reads of its body to it.
@@ -76,6 +77,7 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   static void WriteFormatCodes(TPgSQLNet& net, const TPgSQLItemDescs& descs);
 
   char transactionStatus_ = 'I';
+  bool extendedAnswer_ = false;  // the answer being read ends with the ReadyForQuery of a Sync
 };
 
 }  // namespace tervane

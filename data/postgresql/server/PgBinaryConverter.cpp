@@ -870,7 +870,7 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
 void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& numeric) {
   auto fail = [&]() -> void {
     std::string message = SInvalidNumericString;
-    message.replace(message.find("%s"), 2, text);
+    message.replace(message.find("%s"), 2, ValueForMessage(text));
     throw EConvertError(message);
   };
   const char separator = FormatSettings().DecimalSeparator;

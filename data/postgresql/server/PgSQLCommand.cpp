@@ -91,7 +91,7 @@ Variant OutTextToVariant(const AnsiString& text, Word dataType, bool useUnicode)
       if (text == "NaN") return Variant(std::numeric_limits<double>::quiet_NaN());
       if (text == "Infinity") return Variant(std::numeric_limits<double>::infinity());
       if (text == "-Infinity") return Variant(-std::numeric_limits<double>::infinity());
-      throw EConvertError("'" + text + "' is not a valid floating point value");
+      RaiseNotValid(text, "floating point value");
     }
     case dtWideString:
     case dtHeapWideString:

@@ -99,6 +99,7 @@ void TPgSQLConnection::Connect(const AnsiString& connectString) {
     SetOwnsNativeConnection(true);
     protocol_->SetOnNotice(TPgNoticeEvent(this, &TPgSQLConnection::NoticeHook));
     protocol_->SetOnNotification(TPgSQLNotificationEvent(this, &TPgSQLConnection::NotificationHook));
+    protocol_->SetOnParameterStatus(TPgParameterStatusEvent(this, &TPgSQLConnection::ParameterStatusHook));
     RefreshVersion();
     SetClientEncoding();
     settings_.IntegerDateTimes = VersionIsEqualOrHigher(8, 0) && ShowSetting("integer_datetimes") == "on";
@@ -156,8 +157,39 @@ void TPgSQLConnection::SetClientEncoding() {
     if (!IsEncodingName(charset_)) throw Exception("Invalid character set name: " + charset_);
     statement = "SET client_encoding='" + charset_ + "'";
   }
-  if (!statement.empty()) ExecSQL(statement);
+  if (!statement.empty()) {
+    choosingEncoding_ = true;
+    try {
+      ExecSQL(statement);
+    } catch (...) {
+      choosingEncoding_ = false;
+      throw;
+    }
+    choosingEncoding_ = false;
+  }
   settings_.ClientEncoding = UpperAscii(protocol_->GetParameterStatus("client_encoding"));
+}
+
+bool TPgSQLConnection::ReadsEncoding(const AnsiString& encoding) const {
+  // Under UseUnicode every text is decoded from UTF-8 ("UNICODE" is its name before 8.1).
+  if (settings_.UseUnicode) return encoding == "UTF8" || encoding == "UNICODE";
+  // Otherwise the bytes are taken as they come: in the encoding the Charset option chose, or, when
+  // it chose none, in whatever encoding the server uses.
+  return charset_.empty() || encoding == settings_.ClientEncoding;
+}
+
+void TPgSQLConnection::ParameterStatusHook(const AnsiString& name, const AnsiString& value) {
+  if (name != "client_encoding") return;
+  const AnsiString encoding = UpperAscii(value);
+  if (!choosingEncoding_ && !ReadsEncoding(encoding)) {
+    // Decoding on in the old encoding would give wrong text without a word; a new connection
+    // sets the encoding this one reads again.
+    const AnsiString shown = encoding.size() <= 64 ? encoding : encoding.substr(0, 64) + "...";
+    throw EPgError(PgErrorSeverity::Fatal,
+                   "The server changed the client encoding to " + shown + ", which this connection does not read (" +
+                       (settings_.UseUnicode ? AnsiString("UTF8") : settings_.ClientEncoding) + ")");
+  }
+  settings_.ClientEncoding = encoding;
 }
 
 AnsiString TPgSQLConnection::ShowSetting(const AnsiString& name) {

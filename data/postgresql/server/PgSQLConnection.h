@@ -118,6 +118,10 @@ class TPgSQLConnection : public TCRConnection {
   void CheckConnected() const;
   void NoticeHook(TPgErrors& notices);
   void NotificationHook(const AnsiString& name, Integer pid, const AnsiString& payload);
+  // Follows a client_encoding the server reports in the middle of a session where the connection
+  // reads it, and raises a fatal error where it does not.
+  void ParameterStatusHook(const AnsiString& name, const AnsiString& value);
+  bool ReadsEncoding(const AnsiString& encoding) const;
   AnsiString DecodeText(const AnsiString& text) const;
   void RefreshVersion();
 
@@ -149,6 +153,7 @@ class TPgSQLConnection : public TCRConnection {
   std::unique_ptr<TPgSQLConnection> fetchConnection_;
   std::unique_ptr<TPgSQLConnection> typeConnection_;
   bool inTransaction_ = false;
+  bool choosingEncoding_ = false;  // the connection's own SET client_encoding runs
   Integer fetchConnectionUsers_ = 0;
   std::unique_ptr<TPgSQLNotificationsHandler> notificationsHandler_;
 };

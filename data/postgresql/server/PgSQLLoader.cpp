@@ -120,6 +120,7 @@ void TPgSQLLoader::Prepare() {
   if (!protocol) throw EPgError(PgErrorSeverity::Fatal, "Not connected");
   statement_ = std::make_unique<TPgSQLStatement>();
   statement_->Simple = true;
+  statement_->CopyExpected = true;
   try {
     protocol->SimpleQuery(*statement_, sql, true);
   } catch (const EPgError& e) {

@@ -19,10 +19,11 @@ std::string NumberedAnswer(int number) {
   return RowDesc({"n"}) + DataRow({Numbered("answer ", number)}) + Complete("SELECT 1") + Ready();
 }
 
-// Logs the client in, then answers the requests in turn: each Query, and each Sync, gets the next
-// of `answers`; a request past the list gets the numbered answer of its position.
-TTestPeer ServeAnswers(std::vector<std::string> answers) {
-  return TTestPeer([answers = std::move(answers)](TSocketHandle& connection) {
+// Logs the client in, then answers the requests in turn: each Query, each Sync and each CopyFail
+// gets the next of `answers`; a request past the list gets the numbered answer of its position.
+// The types of the messages the client sent after the login go to `received` when given.
+TTestPeer ServeAnswers(std::vector<std::string> answers, std::string* received = nullptr) {
+  return TTestPeer([answers = std::move(answers), received](TSocketHandle& connection) {
     ReceiveStartup(connection);
     SendAll(connection, StartupTail());
     ReceiveMessage(connection);  // SELECT VERSION()
@@ -30,7 +31,8 @@ TTestPeer ServeAnswers(std::vector<std::string> answers) {
     for (std::size_t request = 0;; ) {
       std::string message = ReceiveMessage(connection);
       if (message.empty() || message[0] == 'X') return;
-      if (message[0] != 'Q' && message[0] != 'S') continue;
+      if (received) *received += message[0];
+      if (message[0] != 'Q' && message[0] != 'S' && message[0] != 'f') continue;
       SendAll(connection, request < answers.size() ? answers[request] : NumberedAnswer(static_cast<int>(request)));
       ++request;
     }
@@ -272,6 +274,136 @@ TEST(PgAnswerStep, AfterAFatalErrorTheConnectionRefusesEveryRequest) {
     TPgSQLStatement statement;
     EXPECT_THROW(protocol.PrepareStatement(statement, "SELECT 1", {}, 0), EPgError) << c.name;
     EXPECT_THROW(protocol.Sync(true), EPgError) << c.name;
+    protocol.Terminate();
+  }
+}
+
+// A COPY the statement did not ask for: the client ends it with CopyFail (and, on the extended
+// road, a Sync of its own: the server ignored the one sent before), the call that met it fails
+// with a clear error, and the connection goes on answering every later query with its own rows.
+TEST(PgAnswerStep, AnUnexpectedCopyIsCancelledAndFailsItsOwnCall) {
+  const std::string copyIn = Msg('G', std::string(1, '\0') + Int16(1) + Int16(0));
+  const std::string copyFailed = ServerError("ERROR", "57014", "COPY from stdin failed");
+  const std::string expected =
+      "The server started a COPY FROM STDIN where the statement expected none (only the loader sends COPY data); "
+      "the COPY was cancelled";
+  // The simple road: the server answers CopyFail with its error and ReadyForQuery.
+  {
+    std::string received;
+    TTestPeer peer = ServeAnswers({copyIn, copyFailed + Ready()}, &received);
+    TPgSQLProtocol30 protocol;
+    Connect(protocol, peer.Port());
+    try {
+      FirstValue(protocol, "SELECT 0");
+      ADD_FAILURE() << "no error";
+    } catch (const EPgError& e) {
+      EXPECT_FALSE(e.IsFatal());
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
+    ExpectOwnAnswers(protocol, 2, "simple");
+    protocol.Terminate();
+    peer.Join();
+    EXPECT_EQ(received.substr(0, 2), "Qf");
+  }
+  // The extended road: prepared, then bound and executed into a COPY.
+  {
+    std::string received;
+    TTestPeer peer = ServeAnswers({Msg('1', "") + Msg('t', Int16(0)) + RowDesc({"n"}) + Ready(),
+                                   Msg('3', "") + Msg('2', "") + copyIn, copyFailed, Ready()},
+                                  &received);
+    TPgSQLProtocol30 protocol;
+    Connect(protocol, peer.Port());
+    TPgSQLStatement statement;
+    protocol.PrepareStatement(statement, "SELECT n FROM t", {}, 0);
+    try {
+      protocol.BindExecuteStatement(statement, nullptr, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const EPgError& e) {
+      EXPECT_FALSE(e.IsFatal());
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
+    ExpectOwnAnswers(protocol, 4, "extended");
+    protocol.Terminate();
+    peer.Join();
+    EXPECT_EQ(received.substr(0, 9), "PDSCBESfS");
+  }
+}
+
+// Messages out of place in an answer fail the call that read them, as a fatal error; no later
+// query is answered with what is left of that answer.
+TEST(PgAnswerStep, MessagesOutOfPlaceFailTheirOwnCall) {
+  const struct {
+    const char* name;
+    std::string answer;
+    const char* message;
+  } simpleCases[] = {
+      {"row without a description", DataRow({"1"}) + Complete("SELECT 1") + Ready() + NumberedAnswer(90),
+       "Server sent a data row without a row description"},
+      {"row after its result ended", RowDesc({"n"}) + DataRow({"1"}) + Complete("SELECT 1") + DataRow({"2"}) +
+                                         Ready() + NumberedAnswer(91),
+       "Server sent a data row without a row description"},
+      {"no data in a simple answer", Msg('n', "") + Ready() + NumberedAnswer(92), "Unexpected server response : n"},
+      {"parse complete in a simple answer", Msg('1', "") + NumberedAnswer(93), "Unexpected server response : 1"},
+      {"portal suspended in a simple answer", RowDesc({"n"}) + DataRow({"1"}) + Msg('s', "") + Ready() +
+                                                  NumberedAnswer(94),
+       "Unexpected server response : s"},
+  };
+  for (const auto& c : simpleCases) {
+    TTestPeer peer = ServeAnswers({c.answer});
+    TPgSQLProtocol30 protocol;
+    Connect(protocol, peer.Port());
+    try {
+      FirstValue(protocol, "SELECT 0");
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal()) << c.name;
+      EXPECT_EQ(e.Message(), c.message) << c.name;
+    }
+    try {
+      FirstValue(protocol, "SELECT 1");
+      ADD_FAILURE() << c.name << ": a later query ran";
+    } catch (const EPgError& e) {
+      EXPECT_EQ(e.Message(), "Connection is unusable after a fatal error") << c.name;
+    }
+    protocol.Terminate();
+  }
+  // Two results in the answer of one extended statement: the fetch that reads the second fails.
+  const std::string second = "Server sent a second result to one statement";
+  const struct {
+    const char* name;
+    std::string answer;
+  } extendedCases[] = {
+      {"description after rows", Msg('3', "") + Msg('2', "") + DataRow({"1"}) + RowDesc({"m"}) + DataRow({"2"}) +
+                                     Complete("SELECT 1") + Ready() + NumberedAnswer(95)},
+      {"second result", Msg('3', "") + Msg('2', "") + DataRow({"1"}) + Complete("SELECT 1") + RowDesc({"m"}) +
+                            DataRow({"2"}) + Complete("SELECT 1") + Ready() + NumberedAnswer(96)},
+      {"rows after the result", Msg('3', "") + Msg('2', "") + DataRow({"1"}) + Complete("SELECT 1") +
+                                    DataRow({"2"}) + Ready() + NumberedAnswer(97)},
+  };
+  for (const auto& c : extendedCases) {
+    TTestPeer peer = ServeAnswers({Msg('1', "") + Msg('t', Int16(0)) + RowDesc({"n"}) + Ready(), c.answer});
+    TPgSQLProtocol30 protocol;
+    Connect(protocol, peer.Port());
+    TPgSQLStatement statement;
+    protocol.PrepareStatement(statement, "SELECT n FROM t", {}, 0);
+    protocol.BindExecuteStatement(statement, nullptr, nullptr);
+    IntReader reader;
+    try {
+      while (!statement.Eof) protocol.FetchRows(statement, 25, &IntReader::Read, &reader, nullptr);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal()) << c.name;
+      EXPECT_EQ(e.Message(), second) << c.name;
+    }
+    EXPECT_EQ(reader.values, std::vector<Integer>{1}) << c.name;
+    try {
+      FirstValue(protocol, "SELECT 1");
+      ADD_FAILURE() << c.name << ": a later query ran";
+    } catch (const EPgError& e) {
+      EXPECT_EQ(e.Message(), "Connection is unusable after a fatal error") << c.name;
+    }
     protocol.Terminate();
   }
 }

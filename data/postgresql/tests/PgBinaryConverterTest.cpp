@@ -209,12 +209,13 @@ TEST(PgBinaryNumeric, TextsThatAreNoNumberAreRefused) {
     EXPECT_EQ(RaisedMessage([&] { BC::ParseNumericText(text, numeric); }),
               "Invalid NUMERIC string: '" + std::string(text) + "'");
   }
-  // The digit buffer holds 996 digits after its four leading zeros; one more is refused.
+  // The digit buffer holds 996 digits after its four leading zeros; one more is refused, and the
+  // error quotes only the start of the text.
   NumericValue numeric;
   BC::ParseNumericText(longest, numeric);
   EXPECT_EQ(numeric.DigitCount, 249);
   EXPECT_EQ(RaisedMessage([&] { BC::ParseNumericText(longest + "7", numeric); }),
-            "Invalid NUMERIC string: '" + longest + "7'");
+            "Invalid NUMERIC string: '" + (longest + "7").substr(0, 64) + "...'");
   EXPECT_THROW(BC::ParseNumericText(longest + "7", numeric), EConvertError);
 }
 

@@ -182,6 +182,74 @@ TEST(PgFakeServer, RefusedStartsGiveTheServersReason) {
   }
 }
 
+// An answer to SELECT VERSION() that gives no version ends the connect with a fatal error that says
+// what the server answered.
+TEST(PgFakeServer, AStartWithoutAServerVersionSaysWhatTheServerAnswered) {
+  const struct {
+    std::string answer;
+    std::string message;
+  } cases[] = {
+      {RowDesc({"version"}) + Complete("SELECT 0") + Ready(),
+       "The server did not report its version: SELECT VERSION() answered 0 rows of 1 columns"},
+      {RowDesc({"version", "more"}) + DataRow({"PostgreSQL 15.18", "x"}) + Complete("SELECT 1") + Ready(),
+       "The server did not report its version: SELECT VERSION() answered 1 rows of 2 columns"},
+      {Complete("SET") + Ready(),
+       "The server did not report its version: SELECT VERSION() answered 0 rows of 0 columns"},
+      {RowDesc({"version"}) + DataRow({"\x01NULL"}) + Complete("SELECT 1") + Ready(),
+       "The server did not report its version: SELECT VERSION() answered an empty text"},
+  };
+  for (const auto& c : cases) {
+    TTestPeer peer([&](TSocketHandle& connection) {
+      ReceiveStartup(connection);
+      SendAll(connection, StartupTail());
+      ReceiveMessage(connection);
+      SendAll(connection, c.answer);
+      TTestPeer::Silent(connection);
+    });
+    TPgSQLProtocol30 protocol;
+    try {
+      Connect(protocol, peer.Port());
+      ADD_FAILURE() << "connected: " << c.message;
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal()) << c.message;
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    protocol.Terminate();
+  }
+}
+
+// A server that reports parameters without end: the connection keeps a bounded number of them, and
+// always the ones it reads, wherever they come in the flood.
+TEST(PgFakeServer, AFloodOfServerParametersIsBounded) {
+  const Integer flood = 100000;
+  TTestPeer peer([&](TSocketHandle& connection) {
+    ReceiveStartup(connection);
+    std::string tail = AuthOk() + ParamStatus("DateStyle", "ISO, MDY");
+    for (Integer i = 0; i < flood; ++i) tail += ParamStatus(Numbered("p", i), "v");
+    tail += ParamStatus("client_encoding", "UTF8") + ParamStatus("DateStyle", "ISO, DMY") +
+            ParamStatus("p1", "") + KeyData(1, 2) + Ready();
+    SendAll(connection, tail);
+    ReceiveMessage(connection);
+    SendAll(connection, VersionAnswer());
+    ReceiveMessage(connection);
+    SendAll(connection, RowDesc({"a"}) + DataRow({"own"}) + Complete("SELECT 1") + Ready());
+    TTestPeer::Silent(connection);
+  });
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  EXPECT_LE(protocol.ParameterStatusCount(), TPgSQLProtocol::MaxParameterStatusNames + 1);
+  EXPECT_EQ(protocol.GetParameterStatus("client_encoding"), "UTF8");
+  EXPECT_EQ(protocol.GetParameterStatus("DateStyle"), "ISO, DMY");
+  EXPECT_EQ(protocol.GetParameterStatus("p0"), "v");
+  EXPECT_EQ(protocol.GetParameterStatus("p1"), "");  // an empty value removes the name
+  EXPECT_EQ(protocol.GetParameterStatus(Numbered("p", flood - 1)), "");
+  EXPECT_EQ(protocol.MajorVersion(), 15);
+  TPgSQLResultSet result(protocol);
+  result.Open("SELECT a FROM t");
+  EXPECT_EQ(result.GetValue(0, 0), "own");
+  protocol.Terminate();
+}
+
 TEST(PgFakeServer, OneByteSegmentsAreReassembled) {
   TTestPeer peer([](TSocketHandle& connection) {
     ReceiveStartup(connection);
@@ -225,7 +293,8 @@ TEST(PgFakeServer, BrokenAnswersAreFatalErrors) {
       {"length beyond any message", 'T' + Int32(0x7FFFFFF0), "Invalid server message length"},
       {"negative length", 'T' + Int32(-8), "Invalid server message length"},
       {"more fields than bytes", Msg('T', Int16(30000) + "x"), "Invalid row description"},
-      {"more parameters than bytes", Msg('t', Int16(1000)), "Invalid parameter description"},
+      // A message of the extended protocol only, in the answer to a Query.
+      {"parameter description", Msg('t', Int16(0)), "Unexpected server response : t"},
       {"row wider than its description", rowDesc + DataRow({"a", "b"}), "Data row has 2 columns, its description 1"},
       {"value longer than its row", rowDesc + 'D' + Int32(14) + Int16(1) + Int32(1000) + "abcd",
        "Invalid value length in a data row"},
@@ -349,6 +418,21 @@ TEST(PgFakeServer, ARowInAnAnswerWithoutRowsIsFatal) {
   } catch (const EPgError& e) {
     EXPECT_TRUE(e.IsFatal());
     EXPECT_EQ(e.Message(), "Unexpected server response : D");
+  }
+}
+
+// A parameter description that counts more parameters than its message holds.
+TEST(PgFakeServer, AParameterDescriptionLongerThanItsMessageIsFatal) {
+  TTestPeer peer = AnswerOneQuery(Msg('1', "") + Msg('t', Int16(1000)) + Msg('n', "") + Ready());
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  TPgSQLStatement statement;
+  try {
+    protocol.PrepareStatement(statement, "SELECT 1", {}, 0);
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_TRUE(e.IsFatal());
+    EXPECT_EQ(e.Message(), "Invalid parameter description");
   }
 }
 

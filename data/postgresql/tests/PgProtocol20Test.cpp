@@ -352,6 +352,30 @@ TEST(PgProtocol20, FunctionCallsReadTheirResultLoop) {
   EXPECT_EQ(calls[4], Str(" ") + Int32(952) + Int32(1) + Int32(-1));
 }
 
+// Version 2.0 has no message that ends a COPY: one the statement did not ask for ends the
+// connection, with a clear error for the call that met it.
+TEST(PgProtocol20, AnUnexpectedCopyEndsTheConnection) {
+  TTestPeer peer([&](TSocketHandle& connection) {
+    Handshake20(connection);
+    ReceiveQuery20(connection);
+    SendAll(connection, "G");
+    TTestPeer::Silent(connection);
+  });
+  TPgSQLProtocol20 protocol;
+  Connect20(protocol, peer.Port());
+  TPgSQLStatement statement;
+  try {
+    protocol.SimpleQuery(statement, "SELECT 1", true);
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_TRUE(e.IsFatal());
+    EXPECT_EQ(e.Message(), "The server started a COPY FROM STDIN where the statement expected none; the connection "
+                           "was closed to end it");
+  }
+  EXPECT_THROW(protocol.SimpleQuery(statement, "SELECT 1", true), EPgError);
+  protocol.Terminate();
+}
+
 TEST(PgProtocol20, CopyDataEndsWithTheCallersLine) {
   std::string data;
   TTestPeer peer([&](TSocketHandle& connection) {
@@ -372,6 +396,7 @@ TEST(PgProtocol20, CopyDataEndsWithTheCallersLine) {
   TPgSQLProtocol20 protocol;
   Connect20(protocol, peer.Port());
   TPgSQLStatement statement;
+  statement.CopyExpected = true;
   protocol.SimpleQuery(statement, "COPY t FROM STDIN", true);
   ASSERT_EQ(protocol.State(), PgProtocolState::psCopyIn);
   protocol.GetCopyStream().WriteBytes("1\tone\n", 0, 6);

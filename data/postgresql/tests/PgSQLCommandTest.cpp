@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/core/Exceptions.h"
@@ -275,6 +276,54 @@ TEST_F(PgSQLCommandServer, RowsAffectedAndFailedExecution) {
   EXPECT_THROW(bad.Prepare(), EPgError);
   EXPECT_EQ(bad.Statement(), nullptr);
   EXPECT_EQ(bad.GetCursorState(), csInactive);
+}
+
+// COPY FROM STDIN run as a command, on either road: only the loader feeds a COPY, so the command
+// fails with a clear error, the server commits nothing, and the connection answers the next query.
+TEST_F(PgSQLCommandServer, ACopyFromStdinRunAsACommandFailsAndLeavesTheConnectionUsable) {
+  connection_.ExecSQL("CREATE TEMP TABLE copied (n integer)");
+  for (bool unprepared : {true, false}) {
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, unprepared);
+    command.SetSQL("COPY copied (n) FROM STDIN");
+    try {
+      command.Execute(1);
+      ADD_FAILURE() << "executed, unprepared " << unprepared;
+    } catch (const EPgError& e) {
+      EXPECT_FALSE(e.IsFatal());
+      EXPECT_EQ(e.Message(),
+                "The server started a COPY FROM STDIN where the statement expected none (only the loader sends COPY "
+                "data); the COPY was cancelled");
+    }
+    EXPECT_TRUE(connection_.GetConnected());
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM copied"), "0") << "unprepared " << unprepared;
+  }
+}
+
+// A number no double can hold: its error quotes the start of the value only, whether it is read
+// as an output parameter or through a record set.
+TEST_F(PgSQLCommandServer, TheErrorOfAHugeNumberIsShort) {
+  const AnsiString sql = "SELECT ('1' || repeat('0', 100000))::numeric AS n";
+  const AnsiString expected = "'1" + AnsiString(63, '0') + "...' is not a valid floating point value";
+  try {
+    QueryValue(connection_, sql);
+    ADD_FAILURE() << "converted";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), expected);
+  }
+  TPgSQLRecordSet recordSet;
+  recordSet.SetConnection(&connection_);
+  recordSet.SetProp(prUnpreparedExecute, true);  // values as text
+  recordSet.SetSQL(sql);
+  try {
+    recordSet.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_LT(e.Message().size(), 200u);
+    EXPECT_NE(e.Message().find(expected), AnsiString::npos) << e.Message().substr(0, 200);
+  }
+  EXPECT_EQ(QueryText(connection_, "SELECT 1"), "1");
 }
 
 TEST_F(PgSQLCommandServer, OutputParameterOfTheWrongType) {

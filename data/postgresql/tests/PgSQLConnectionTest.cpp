@@ -61,6 +61,65 @@ TEST(PgSQLConnection, ClientEncodingIsSetOnlyWhereTheServerReportsAnother) {
   }
 }
 
+// A client encoding changed in the middle of a session: followed where the connection reads the new
+// one, otherwise a fatal error at once, never text decoded in the wrong encoding.
+TEST(PgSQLConnection, AClientEncodingChangedInTheSessionIsFollowedOrRefused) {
+  const AnsiString korean = Ansi("\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4");  // 가나다
+  {
+    // UseUnicode reads UTF-8 only.
+    TPgSQLConnection connection;
+    SetUpTestConnection(connection, "rqvt", "wfxo3962");
+    connection.Connect("");
+    try {
+      ExecText(connection, "SET client_encoding='EUC_KR'");
+      ADD_FAILURE() << "no error";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal());
+      EXPECT_EQ(e.Message(),
+                "The server changed the client encoding to EUC_KR, which this connection does not read (UTF8)");
+    }
+    try {
+      QueryText(connection, "SELECT '" + korean + "'");
+      ADD_FAILURE() << "a query ran in the wrong encoding";
+    } catch (const Exception&) {
+      // The connection is unusable or closed.
+    }
+    // A new connection reads UTF-8 again.
+    connection.Disconnect();
+    connection.Connect("");
+    EXPECT_EQ(QueryText(connection, "SELECT '" + korean + "'"), korean);
+  }
+  {
+    // Without UseUnicode and without a Charset the bytes come as the server sends them: the new
+    // encoding is followed, so values are cut at its character boundaries.
+    TPgSQLConnection connection;
+    SetUpTestConnection(connection, "rqvt", "wfxo3962");
+    connection.SetProp(prUseUnicode, false);
+    connection.Connect("");
+    ExecText(connection, "SET client_encoding='UHC'");
+    EXPECT_EQ(connection.Settings().ClientEncoding, "UHC");
+    EXPECT_EQ(QueryText(connection, "SELECT '" + korean + "'"), korean);
+  }
+  {
+    // A Charset chose the encoding the bytes are read in: another one is refused.
+    TPgSQLConnection connection;
+    SetUpTestConnection(connection, "rqvt", "wfxo3962");
+    connection.SetProp(prUseUnicode, false);
+    connection.SetProp(prCharset, "UHC");
+    connection.Connect("");
+    EXPECT_EQ(connection.Settings().ClientEncoding, "UHC");
+    EXPECT_EQ(QueryText(connection, "SELECT '" + korean + "'"), korean);
+    try {
+      ExecText(connection, "SET client_encoding='UTF8'");
+      ADD_FAILURE() << "no error";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal());
+      EXPECT_EQ(e.Message(),
+                "The server changed the client encoding to UTF8, which this connection does not read (UHC)");
+    }
+  }
+}
+
 TEST(PgSQLConnection, ServerSettingsFillTheSettingsRecord) {
   TRecordingPgConnection hex;
   SetUpTestConnection(hex, "rqvt", "wfxo3962");

@@ -259,6 +259,7 @@ TEST(PgServer, CopyFromStdinSendsOneMessagePerCall) {
   ConnectAs(protocol, "tervane_trust", "");
   FirstValue(protocol, "CREATE TEMP TABLE copied (n int, t text)");
   TPgSQLStatement copy;
+  copy.CopyExpected = true;
   protocol.SimpleQuery(copy, "COPY copied FROM STDIN", true);
   ASSERT_EQ(protocol.State(), PgProtocolState::psCopyIn);
   for (const char* line : {"1\tone\n", "2\t\\N\n"}) {

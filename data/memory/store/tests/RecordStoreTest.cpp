@@ -11,6 +11,7 @@
 #include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/VariantObject.h"
+#include "platform/text/Locale.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
@@ -142,6 +143,29 @@ TEST(RecordStore, UniqueNames) {
   EXPECT_TRUE(data.Fields()[0]->HasDuplicateName());
   EXPECT_TRUE(data.Fields()[1]->HasDuplicateName());
   EXPECT_FALSE(data.Fields()[2]->HasDuplicateName());
+}
+
+// As many columns as a PostgreSQL result can have. Each name is converted for the locale's case
+// rules a bounded number of times (keyed once, then looked up), not once per other name: counted,
+// as the time it takes depends on the machine.
+TEST(RecordStore, UniqueNamesConvertEachNameABoundedNumberOfTimes) {
+  constexpr Integer kColumns = 1664;
+  for (bool oneName : {false, true}) {
+    std::vector<std::string> storage;
+    for (Integer i = 0; i < kColumns; ++i) storage.push_back(oneName ? std::string("n") : "c" + std::to_string(i));
+    std::vector<FieldPlan> plans;
+    for (const std::string& name : storage) plans.push_back({name.c_str(), dtInt32});
+    TTestData data(plans);
+    const UInt64 before = AnsiLocaleCallCount();
+    data.InitFields();
+    const UInt64 calls = AnsiLocaleCallCount() - before;
+    // The sort compares n log n times; everything else is a few conversions per name.
+    EXPECT_LT(calls, 20u * kColumns) << "one name " << oneName;
+    ASSERT_EQ(data.FieldCount(), kColumns);
+    EXPECT_EQ(data.Fields()[0]->Name(), oneName ? "n" : "c0");
+    EXPECT_EQ(data.Fields()[kColumns - 1]->Name(), oneName ? "n_1663" : "c1663");
+    EXPECT_EQ(data.Fields()[0]->HasDuplicateName(), oneName);
+  }
 }
 
 // ADDR object (CITY, LINES array of 3) and PHONES array of 250.
