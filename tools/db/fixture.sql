@@ -4,10 +4,12 @@ SET client_encoding = 'UTF8';
 SET password_encryption = 'md5';
 
 -- Roles of the provider's tests, one per way of logging in (pg_hba.conf lines of tools/services):
--- trust, a clear-text password, a SCRAM-stored password, and md5 over TLS only.
+-- trust, a clear-text password, a SCRAM-stored password, md5 over TLS only, and a client
+-- certificate (no password at all).
 CREATE ROLE tervane_trust LOGIN;
 CREATE ROLE tervane_clear LOGIN PASSWORD 'clear-pw';
 CREATE ROLE tervane_ssl LOGIN PASSWORD 'ssl-pw';
+CREATE ROLE tervane_cert LOGIN;
 SET password_encryption = 'scram-sha-256';
 CREATE ROLE tervane_scram LOGIN PASSWORD 'scram-pw';
 SET password_encryption = 'md5';

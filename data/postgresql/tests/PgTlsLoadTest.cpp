@@ -1,4 +1,5 @@
-// Loading OpenSSL: the two failures every platform can show (under Wine there is no OpenSSL).
+// Loading OpenSSL: the two failures, on every platform. The libraries are hidden behind names that
+// do not exist (the real ones are installed on Linux and beside the Windows test programs).
 
 #include <gtest/gtest.h>
 

@@ -1,28 +1,53 @@
-// TLS with the system OpenSSL against the test cluster (ssl = on) and against scripted servers
-// that refuse or abuse the SSLRequest.
+// TLS against the test cluster (ssl = on, its certificates issued by the tests' own authority) and
+// against scripted servers that refuse or abuse the SSLRequest. On Linux the system's OpenSSL is
+// loaded; under Wine the Windows build of it that the build puts beside this program.
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
+#include "data/access/provider/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
+#include "data/access/universal/UniDataSet.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/protocol/PgTlsTransport.h"
 #include "data/postgresql/tests/PgTestSupport.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 
 namespace tervane {
 namespace {
 
 using namespace tervane::testing;
 
-// The cluster folder of tools/services, where it keeps its certificates.
-std::string ClusterFile(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/tervane-pg-" + std::to_string(getuid()) + "-" + PgPortText() +
-         "/data/" + name;
+// A file of the cluster's data folder, where tools/services makes its certificates and keys. The
+// folder is TERVANE_PG_DIR where the caller names it (the Wine runner does: a Windows program has
+// no user id to find it by), else the one tools/services chooses on Linux.
+AnsiString ClusterFile(const std::string& name) {
+  std::string folder;
+  if (const char* dir = std::getenv("TERVANE_PG_DIR"); dir && *dir) folder = dir;
+#ifndef _WIN32
+  if (folder.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tervane-pg-" + std::to_string(getuid()) + "-" + PgPortText();
+  }
+#endif
+  if (folder.empty()) ADD_FAILURE() << "TERVANE_PG_DIR names no folder";
+  std::string path = folder + "/data/" + name;
+#ifdef _WIN32
+  // Wine shows the Linux side as drive Z:.
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  path = "Z:" + path;
+#endif
+  return path;
 }
 
 AnsiString FirstValue(TPgSQLProtocol& protocol, const AnsiString& sql) {
@@ -34,8 +59,8 @@ AnsiString FirstValue(TPgSQLProtocol& protocol, const AnsiString& sql) {
 const char* kSslInUse = "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()";
 
 void ConnectTls(TPgSQLProtocol& protocol, TSSLMode mode, const AnsiString& user, const AnsiString& password,
-                const AnsiString& caFile = "") {
-  protocol.SetSSLOptions(mode, nullptr, caFile, "", "", "");
+                const AnsiString& caFile = "", const AnsiString& certFile = "", const AnsiString& keyFile = "") {
+  protocol.SetSSLOptions(mode, nullptr, caFile, certFile, keyFile, "");
   protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", user, password, "");
 }
 
@@ -76,9 +101,10 @@ TEST(PgTls, SslModesAgainstARoleThatOnlyTlsMayUse) {
 
 TEST(PgTls, ACaFileChecksTheServersCertificate) {
   TPgSQLProtocol30 trusted;
-  ConnectTls(trusted, TSSLMode::smRequire, "rqvt", "wfxo3962", ClusterFile("server.crt"));
+  ConnectTls(trusted, TSSLMode::smRequire, "rqvt", "wfxo3962", ClusterFile("ca.crt"));
   EXPECT_EQ(FirstValue(trusted, kSslInUse), "t");
 
+  // An authority that did not issue the server's certificate.
   TPgSQLProtocol30 refused;
   try {
     ConnectTls(refused, TSSLMode::smRequire, "rqvt", "wfxo3962", ClusterFile("unrelated.crt"));
@@ -86,6 +112,97 @@ TEST(PgTls, ACaFileChecksTheServersCertificate) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message().rfind("SSL_do_handshake = ", 0), 0u) << e.Message();
   }
+}
+
+// The role tervane_cert has no password: the server admits it by a client certificate its
+// authority issued, with the role's name as the subject.
+TEST(PgTls, AClientCertificateAdmitsTheRoleItNames) {
+  TPgSQLProtocol30 admitted;
+  ConnectTls(admitted, TSSLMode::smRequire, "tervane_cert", "", ClusterFile("ca.crt"), ClusterFile("client.crt"),
+             ClusterFile("client.key"));
+  EXPECT_EQ(FirstValue(admitted, "SELECT client_dn FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), "/CN=tervane_cert");
+  EXPECT_EQ(FirstValue(admitted, "SELECT current_user"), "tervane_cert");
+  admitted.Terminate();
+
+  // Without a certificate the login is refused; one the server's authority did not issue ends the
+  // handshake on the server's side (under TLS 1.3 the client learns it at its first read).
+  const struct {
+    const char* cert;
+    const char* key;
+    const char* refusal;
+  } refusals[] = {{"", "", "connection requires a valid client certificate"},
+                  {"unrelated.crt", "unrelated.key", "alert unknown ca"}};
+  for (const auto& r : refusals) {
+    TPgSQLProtocol30 refused;
+    try {
+      ConnectTls(refused, TSSLMode::smRequire, "tervane_cert", "", "", *r.cert ? ClusterFile(r.cert) : "",
+                 *r.key ? ClusterFile(r.key) : "");
+      ADD_FAILURE() << "admitted with \"" << r.cert << "\"";
+    } catch (const EPgError& e) {
+      EXPECT_TRUE(e.IsFatal()) << r.cert;
+      EXPECT_NE(e.Message().find(r.refusal), AnsiString::npos) << r.cert << ": " << e.Message();
+    }
+  }
+}
+
+// The launcher's road: the universal components, with the TLS settings as the provider's option
+// lines.
+class PgTlsUniConnection : public ::testing::Test {
+ protected:
+  PgTlsUniConnection() {
+    InitializeUniProviders();
+    RegisterPostgreSQLProvider();
+    connection = std::make_unique<TUniConnection>(nullptr);
+    connection->SetProviderName("PostgreSQL");
+    connection->SetServer("127.0.0.1");
+    connection->SetPort(PgPort());
+    connection->SetDatabase("Tervane_Main");
+    connection->SetLoginPrompt(false);
+    connection->SpecificOptions().Add("PostgreSQL.SSLMode=smRequire");
+    connection->SpecificOptions().Add("PostgreSQL.SSLCACert=" + ClusterFile("ca.crt"));
+  }
+  ~PgTlsUniConnection() override {
+    connection.reset();
+    UnRegisterPostgreSQLProvider();
+    FinalizeUniProviders();
+  }
+
+  AnsiString Value(const AnsiString& sql) {
+    TUniQuery query(nullptr);
+    query.SetConnection(connection.get());
+    query.SQL().SetText(sql);
+    query.Open();
+    return query.RecordCount() > 0 ? query.Fields()[0]->AsString() : AnsiString("(no rows)");
+  }
+
+  std::unique_ptr<TUniConnection> connection;
+};
+
+TEST_F(PgTlsUniConnection, QueriesRunOverTlsWithTheServerChecked) {
+  connection->SetUsername("rqvt");
+  connection->SetPassword("wfxo3962");
+  TUniQuery query(nullptr);
+  query.SetConnection(connection.get());
+  query.SQL().SetText("SELECT shop_code, shop_branch FROM tb_user WHERE shop_code = :code ORDER BY shop_branch");
+  query.ParamByName("code")->SetAsString("A000001");
+  query.Open();
+  EXPECT_TRUE(connection->Connected());
+  ASSERT_EQ(query.RecordCount(), 2);
+  EXPECT_EQ(query.FieldByName("shop_branch")->AsString(), "001");
+  query.Next();
+  EXPECT_EQ(query.FieldByName("shop_branch")->AsString(), "002");
+  query.Close();
+  EXPECT_EQ(Value("SELECT ssl::text FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), "true");
+  EXPECT_EQ(Value("SELECT count(*) FROM tb_user"), "6");
+}
+
+TEST_F(PgTlsUniConnection, TheOptionsClientCertificateAdmitsTheCertificateRole) {
+  connection->SetUsername("tervane_cert");
+  connection->SpecificOptions().Add("PostgreSQL.SSLCert=" + ClusterFile("client.crt"));
+  connection->SpecificOptions().Add("PostgreSQL.SSLKey=" + ClusterFile("client.key"));
+  connection->Open();
+  EXPECT_EQ(Value("SELECT current_user"), "tervane_cert");
+  EXPECT_EQ(Value("SELECT client_dn FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), "/CN=tervane_cert");
 }
 
 TEST(PgTls, CancelRequestsTravelInsideTls) {
