@@ -1,7 +1,9 @@
 # Compiler settings shared by every module of the project.
 
+# A build configured with CCACHE_DISABLE set (CI: a fresh clone has a cold cache) compiles without
+# ccache: a cache miss preprocesses each source once more and stores a compressed copy of its object.
 find_program(TERVANE_CCACHE ccache)
-if(TERVANE_CCACHE)
+if(TERVANE_CCACHE AND NOT "$ENV{CCACHE_DISABLE}")
   # The test programs compile with a precompiled header (TervaneTesting.cmake): ccache caches such
   # compiles only when told that the header's macros and its fresh time stamp may be ignored.
   set(TERVANE_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
@@ -41,7 +43,19 @@ if(NOT WIN32)
   if(TERVANE_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
+  # Position-dependent programs: a position-independent one carries a relocation for every pointer
+  # in its data, and the sanitizers' per-check data is mostly pointers (a third of a test program).
+  # ThreadSanitizer's memory layout is made for position-independent programs: they stay so.
+  if(NOT TERVANE_THREAD_SANITIZE)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  endif()
 endif()
+
+# Thin archives: a static library lists its objects instead of holding a second copy of them.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 if(TERVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -54,7 +68,7 @@ if(TERVANE_THREAD_SANITIZE)
   add_link_options(-fsanitize=thread)
 endif()
 
-if(TERVANE_BUILD_FUZZ)
+if(TERVANE_BUILD_FUZZ AND TERVANE_FUZZ_INSTRUMENT)
   # The fuzz build instruments all project code for libFuzzer's coverage and the sanitizers, so
   # the fuzz targets link the same libraries as everything else (fuzz/CMakeLists.txt).
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -33,6 +33,16 @@ tervane_target_defaults(tervane_test_pch)
 target_link_libraries(tervane_test_pch PRIVATE platform GTest::gtest GTest::gmock)
 target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
+# UBSan's null and alignment checks guard nearly every member access and reference: in the test
+# sources, dense with GoogleTest's macros, they are a fifth of the compile and half of the object,
+# and they check test code. The project's own sources keep every check, and AddressSanitizer still
+# reports any use of a null pointer.
+set(TERVANE_TEST_SANITIZE_OPTIONS)
+if(TERVANE_SANITIZE)
+  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment)
+endif()
+target_compile_options(tervane_test_pch PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
+
 # tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
@@ -52,6 +62,8 @@ function(tervane_add_test)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  # The same options as the precompiled header's, or GCC could not use it.
+  target_compile_options(${T_NAME} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels)
