@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bench/BenchTimer.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniConnection.h"
 #include "data/access/universal/UniDataSet.h"
-#include "data/access/provider/UniProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/DateTime.h"

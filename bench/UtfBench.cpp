@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/BenchTimer.h"
-#include "data/memory/utilities/CodePageFunctions.h"
 #include "data/memory/sql/tests/SqlScript.h"
+#include "data/memory/utilities/CodePageFunctions.h"
 #include "platform/text/CodePage.h"
 
 using namespace tervane;

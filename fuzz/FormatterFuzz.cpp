@@ -11,8 +11,8 @@
 #include "data/access/sql/UniSqlFormatter.h"
 #include "data/access/tests/UniSqlFormatterCases.h"
 #include "data/postgresql/sql/PgParser.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 

@@ -11,8 +11,8 @@
 
 #include "data/memory/sql/SQLParser.h"
 #include "fuzz/LexerFuzzSupport.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 using namespace tervane::fuzzing;

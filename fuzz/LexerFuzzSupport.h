@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/memory/sql/Parser.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::fuzzing {
 

@@ -14,8 +14,8 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/postgresql/sql/PgParser.h"
 #include "fuzz/LexerFuzzSupport.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tervane;
 using namespace tervane::fuzzing;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
-#include "data/postgresql/server/PgBinaryConverter.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgTextConverter.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 
 using namespace tervane;

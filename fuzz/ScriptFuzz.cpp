@@ -13,16 +13,16 @@
 
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DASQL.h"
-#include "data/access/processors/DAScriptProcessor.h"
 #include "data/access/components/Macros.h"
+#include "data/access/processors/DAScriptProcessor.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/utilities/StringBuilders.h"
 #include "data/postgresql/sql/PgParser.h"
-#include "platform/core/Exceptions.h"
-#include "platform/text/StrUtils.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/system/Threads.h"
+#include "platform/text/StrUtils.h"
 
 using namespace tervane;
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/graphics/BmpFormat.h"
 #include "platform/core/Exceptions.h"
-#include "platform/graphics/GraphicErrors.h"
 #include "platform/core/MathErrors.h"
+#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/GraphicErrors.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 

@@ -10,9 +10,9 @@
 // stays as it was and no message is shown.
 
 #include "platform/internet/HttpClient.h"
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/ProgressBar.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/WebAddress.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Files.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/internet/HttpClient.h"
 #include "platform/ui/controls/Dialogs.h"
 

@@ -4,10 +4,10 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/memory/utilities/Buffer.h"
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/Format.h"
 #include "platform/system/SystemRandom.h"
+#include "platform/text/Format.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/memory/utilities/Buffer.h"
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

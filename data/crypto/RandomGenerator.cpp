@@ -6,9 +6,9 @@
 #include "data/crypto/CryptoRoutines.h"
 #include "data/memory/utilities/Buffer.h"
 #include "data/memory/utilities/Marshal.h"
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
 #include "platform/system/SystemRandom.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

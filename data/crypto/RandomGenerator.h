@@ -15,8 +15,8 @@
 #include "data/crypto/Blowfish.h"
 #include "data/crypto/ProtectionChain.h"
 #include "platform/core/Bytes.h"
-#include "platform/system/Threads.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

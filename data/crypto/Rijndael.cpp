@@ -4,8 +4,8 @@
 
 #include "data/crypto/CryptoRoutines.h"
 #include "data/crypto/ProcessorInstructions.h"
-#include "platform/system/CpuFeatures.h"
 #include "platform/core/Exceptions.h"
+#include "platform/system/CpuFeatures.h"
 
 namespace tervane {
 

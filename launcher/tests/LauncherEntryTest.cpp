@@ -7,8 +7,8 @@
 
 #include "launcher/LauncherTexts.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
 
 namespace tervane::test {
 namespace {

@@ -18,9 +18,9 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
 
 namespace tervane::test {
 namespace {

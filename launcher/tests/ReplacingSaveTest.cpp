@@ -5,8 +5,8 @@
 
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane::test {
 namespace {

@@ -16,9 +16,9 @@
 #include "launcher/VersionCheck.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/internet/HttpClient.h"
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
 
 namespace tervane::test {
 namespace {

@@ -16,8 +16,8 @@
 
 #include <vector>
 
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Persistent.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

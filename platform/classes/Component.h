@@ -32,10 +32,10 @@
 
 #include <vector>
 
+#include "platform/classes/Persistent.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Flags.h"
-#include "platform/classes/Persistent.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/OsError.h"
+#include "platform/text/CodePage.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

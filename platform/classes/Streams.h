@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "platform/classes/Files.h"
 #include "platform/core/Bytes.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Exceptions.h"
-#include "platform/classes/Files.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

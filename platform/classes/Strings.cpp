@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/classes/Streams.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
-#include "platform/classes/Streams.h"
 
 namespace tervane {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <vector>
 
+#include "platform/classes/Persistent.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Exceptions.h"
-#include "platform/classes/Persistent.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 
-#include "platform/text/CodePage.h"
-#include "platform/dataset/DataSet.h"
 #include "platform/classes/Streams.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 

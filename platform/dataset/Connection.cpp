@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/classes/List.h"
 #include "platform/core/ApplicationException.h"
 #include "platform/dataset/DataSet.h"
-#include "platform/classes/List.h"
 
 namespace tervane {
 

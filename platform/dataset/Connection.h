@@ -16,8 +16,8 @@
 
 #include <vector>
 
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Component.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
 

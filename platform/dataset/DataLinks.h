@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/classes/Component.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/core/Delegate.h"
 #include "platform/classes/Persistent.h"
+#include "platform/core/Delegate.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "platform/dataset/DataLinks.h"
 #include "platform/classes/List.h"
-#include "platform/text/Locale.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Unaligned.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

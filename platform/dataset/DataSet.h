@@ -41,18 +41,18 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dataset/BlobFields.h"
-#include "platform/core/Bytes.h"
 #include "platform/classes/Component.h"
-#include "platform/dataset/DatabaseError.h"
+#include "platform/core/Bytes.h"
 #include "platform/core/Delegate.h"
+#include "platform/core/Flags.h"
+#include "platform/core/Types.h"
+#include "platform/dataset/BlobFields.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/FieldTypes.h"
 #include "platform/dataset/Fields.h"
-#include "platform/core/Flags.h"
 #include "platform/dataset/IndexDefs.h"
 #include "platform/dataset/ObjectFields.h"
-#include "platform/core/Types.h"
 #include "platform/dataset/ValueFields.h"
 #include "platform/values/Variant.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/core/Exceptions.h"
-#include "platform/text/Format.h"
 #include "platform/core/Types.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

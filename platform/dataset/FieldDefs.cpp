@@ -1,9 +1,9 @@
 #include "platform/dataset/FieldDefs.h"
 
+#include "platform/classes/Strings.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/classes/Collection.h"
-#include "platform/dataset/FieldTypes.h"
-#include "platform/dataset/Fields.h"
 #include "platform/core/Flags.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/FieldTypes.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane {
 

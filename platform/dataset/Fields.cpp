@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/CodePage.h"
+#include "platform/classes/Strings.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -22,15 +22,15 @@
 
 #include <vector>
 
-#include "platform/values/Bcd.h"
-#include "platform/core/Bytes.h"
 #include "platform/classes/Component.h"
-#include "platform/numbers/Currency.h"
-#include "platform/values/DateTime.h"
+#include "platform/core/Bytes.h"
 #include "platform/core/Delegate.h"
-#include "platform/dataset/FieldTypes.h"
 #include "platform/core/Flags.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/FieldTypes.h"
+#include "platform/numbers/Currency.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

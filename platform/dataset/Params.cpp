@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/dataset/DataSet.h"
-#include "platform/text/Locale.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

@@ -6,13 +6,13 @@
 #include <limits>
 #include <vector>
 
-#include "platform/text/CodePage.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/values/DateTimeText.h"
-#include "platform/text/Locale.h"
 #include "platform/core/MathErrors.h"
-#include "platform/text/NumberText.h"
 #include "platform/core/Unaligned.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
+#include "platform/text/NumberText.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/graphics/GraphicErrors.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/GraphicErrors.h"
 
 namespace tervane {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/GraphicErrors.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/GraphicErrors.h"
 
 namespace tervane {
 

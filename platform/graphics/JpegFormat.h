@@ -13,9 +13,9 @@
 
 #include <cstddef>
 
+#include "platform/core/Types.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/GraphicErrors.h"
-#include "platform/core/Types.h"
 
 namespace tervane {
 

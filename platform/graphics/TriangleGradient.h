@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

@@ -23,9 +23,9 @@
 // position), so nothing partial looks complete.
 
 #include "platform/classes/Component.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Exceptions.h"
-#include "platform/classes/Streams.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/numbers/DecimalDigits.h"
 #include "platform/core/MathErrors.h"
+#include "platform/numbers/DecimalDigits.h"
 
 namespace tervane {
 

@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/text/CodePage.h"
 #include "platform/classes/Files.h"
-#include "platform/text/Locale.h"
-#include "platform/core/OsError.h"
-#include "platform/text/StrUtils.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/OsError.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -1,7 +1,7 @@
 #include "platform/system/OleError.h"
 
-#include "platform/text/Format.h"
 #include "platform/core/OsError.h"
+#include "platform/text/Format.h"
 
 namespace tervane {
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/system/Library.h"
 #include "platform/core/Types.h"
+#include "platform/system/Library.h"
 
 namespace tervane {
 

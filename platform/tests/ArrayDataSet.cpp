@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/Locale.h"
 #include "platform/classes/Streams.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/Locale.h"
 
 namespace tervane::testing {
 

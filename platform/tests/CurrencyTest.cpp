@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/core/MathErrors.h"
-#include "platform/text/NumberText.h"
 #include "platform/tests/ValueTestSupport.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/dataset/DataLinks.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/tests/ValueTestSupport.h"
 #include "platform/tests/fixtures/DateFixtures.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/CodePage.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/values/DateTimeText.h"
-#include "platform/text/NumberText.h"
 #include "platform/classes/Streams.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/tests/ArrayDataSet.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 namespace {

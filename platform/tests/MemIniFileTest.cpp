@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/system/IniFile.h"
 #include "platform/text/NumberText.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/dataset/DataSet.h"
-#include "platform/dataset/Params.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Params.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane {

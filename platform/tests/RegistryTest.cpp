@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/NumberText.h"
 #include "platform/system/Process.h"
+#include "platform/text/NumberText.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/text/Locale.h"
 #include "platform/classes/Streams.h"
 #include "platform/tests/TempDir.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text/CodePage.h"
 #include "platform/tests/ValueTestSupport.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
 
 namespace tervane {

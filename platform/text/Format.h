@@ -21,9 +21,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/core/Types.h"
 #include "platform/numbers/Currency.h"
 #include "platform/text/FormatSettings.h"
-#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/numbers/DecimalDigits.h"
-#include "platform/text/StrUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/numbers/DecimalDigits.h"
 #include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

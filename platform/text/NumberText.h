@@ -14,9 +14,9 @@
 #include <concepts>
 #include <string_view>
 
+#include "platform/core/Types.h"
 #include "platform/numbers/Currency.h"
 #include "platform/text/FormatSettings.h"
-#include "platform/core/Types.h"
 
 namespace tervane {
 

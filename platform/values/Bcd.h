@@ -11,10 +11,10 @@
 
 #include <string_view>
 
-#include "platform/numbers/Currency.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/core/Types.h"
+#include "platform/numbers/Currency.h"
+#include "platform/text/FormatSettings.h"
 
 namespace tervane {
 

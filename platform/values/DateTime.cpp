@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/numbers/DecimalDigits.h"
 #include "platform/core/Exceptions.h"
+#include "platform/numbers/DecimalDigits.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

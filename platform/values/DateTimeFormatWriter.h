@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/FormatSettings.h"
 #include "platform/core/Types.h"
+#include "platform/text/FormatSettings.h"
 
 namespace tervane {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/DateTimeFormatWriter.h"
-#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

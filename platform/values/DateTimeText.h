@@ -24,9 +24,9 @@
 
 #include <string_view>
 
-#include "platform/values/DateTime.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/core/Types.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

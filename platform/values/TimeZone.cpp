@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/values/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/DateTime.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
 #include "platform/numbers/DecimalDigits.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

@@ -24,13 +24,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/values/Bcd.h"
 #include "platform/core/Bytes.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/numbers/Currency.h"
-#include "platform/values/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Types.h"
+#include "platform/numbers/Currency.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

@@ -1,14 +1,14 @@
 #include "data/access/components/ConnectDialog.h"
 
-#include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/components/DAConnection.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/text/CodePage.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/system/Registry.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"
-#include "platform/system/Registry.h"
 #include "platform/text/ResourceStrings.h"
 
 namespace tervane {

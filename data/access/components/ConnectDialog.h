@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "data/access/network/ServerEnumerator.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Component.h"
-#include "platform/core/Delegate.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/access/common/DataAccessError.h"
+#include "data/access/common/DataAccessText.h"
+#include "data/access/common/PropIds.h"
 #include "data/access/components/ConnectionClients.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DAMetaData.h"
 #include "data/access/components/DASQL.h"
-#include "data/access/common/DataAccessError.h"
-#include "data/access/common/DataAccessText.h"
 #include "data/access/transport/IOHandler.h"
-#include "data/access/common/PropIds.h"
 #include "data/memory/store/RecordStore.h"
 #include "platform/core/ApplicationException.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

@@ -22,23 +22,23 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/common/FailOver.h"
 #include "data/access/components/ConnectDialog.h"
 #include "data/access/components/DAConnectionOptions.h"
 #include "data/access/components/DAMapRules.h"
-#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/components/DATransaction.h"
-#include "data/access/common/FailOver.h"
 #include "data/access/module/FieldTypeInfos.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/server/ServerCommand.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/access/server/ServerMetaData.h"
 #include "data/access/server/ServerRecordSet.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/dataset/Connection.h"
 #include "platform/core/Delegate.h"
-#include "platform/system/Threads.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/Connection.h"
+#include "platform/system/Threads.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -2,10 +2,10 @@
 // choice of the interrupted operation, the error handler the server connection calls, and the
 // transactions' reset and restart around a reconnect.
 
-#include "data/access/components/ConnectionClients.h"
-#include "data/access/server/ConnectionPool.h"
-#include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessError.h"
+#include "data/access/components/ConnectionClients.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/server/ConnectionPool.h"
 #include "platform/dataset/DataSet.h"
 
 namespace tervane {

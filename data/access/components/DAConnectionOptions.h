@@ -5,8 +5,8 @@
 // the pool.
 
 #include "data/memory/memstore/MemData.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Persistent.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

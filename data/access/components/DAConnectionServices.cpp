@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/common/DataAccessText.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DAMetaData.h"
 #include "data/access/components/DASQL.h"
-#include "data/access/common/DataAccessText.h"
-#include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerConnection.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/memory/store/RecordStore.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
 #include "platform/text/Locale.h"
-#include "platform/core/ScopeExit.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -2,27 +2,27 @@
 
 #include <utility>
 
+#include "data/access/common/DataAccessError.h"
+#include "data/access/common/DataAccessText.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSetService.h"
 #include "data/access/components/DADataSetUpdater.h"
-#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/components/DATransaction.h"
 #include "data/access/components/DAUpdateSQL.h"
-#include "data/access/common/DataAccessError.h"
-#include "data/access/common/DataAccessText.h"
 #include "data/access/module/FieldTypeInfos.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/crypto/Encryptor.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/dataset/DatabaseError.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/text/Format.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Streams.h"
 
 namespace tervane {
 

@@ -3,21 +3,21 @@
 
 #include <vector>
 
+#include "data/access/common/DataAccessText.h"
+#include "data/access/common/FailOver.h"
+#include "data/access/common/PropIds.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DADataSetService.h"
 #include "data/access/components/DADataSetUpdater.h"
-#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/components/DATransaction.h"
-#include "data/access/common/DataAccessText.h"
-#include "data/access/common/FailOver.h"
-#include "data/access/common/PropIds.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/MemoryUtilities.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/text/Locale.h"
 
 namespace tervane {

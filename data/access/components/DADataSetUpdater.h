@@ -20,8 +20,8 @@
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/dataset/DataSet.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -1,13 +1,13 @@
 #include "data/access/components/DAMetaData.h"
 
-#include "data/access/components/DAConnection.h"
-#include "data/access/components/DATransaction.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/FailOver.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DATransaction.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "data/access/components/DAConnection.h"
-#include "data/access/monitor/DASQLMonitor.h"
-#include "data/access/components/DATransaction.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/components/DATransaction.h"
+#include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/dataset/DatabaseError.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
-#include "platform/classes/Streams.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

@@ -21,16 +21,16 @@
 
 #include <memory>
 
-#include "data/access/components/ConnectionClients.h"
-#include "data/access/sql/DAParams.h"
-#include "data/access/module/FieldTypeInfos.h"
 #include "data/access/common/FailOver.h"
+#include "data/access/components/ConnectionClients.h"
 #include "data/access/components/Macros.h"
+#include "data/access/module/FieldTypeInfos.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/server/ServerCommand.h"
+#include "data/access/sql/DAParams.h"
 #include "platform/classes/Component.h"
-#include "platform/core/Delegate.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

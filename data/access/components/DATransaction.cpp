@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "data/access/components/ConnectionClients.h"
-#include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessError.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/FailOver.h"
-#include "data/access/distributed/MTSTransaction.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/components/ConnectionClients.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/distributed/MTSTransaction.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/dataset/DataSet.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

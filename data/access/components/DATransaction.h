@@ -19,10 +19,10 @@
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/server/ServerTransaction.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Component.h"
-#include "platform/core/Delegate.h"
 #include "platform/classes/List.h"
+#include "platform/core/ClassInfo.h"
+#include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

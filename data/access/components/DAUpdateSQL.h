@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "data/access/sql/StatementTypes.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Component.h"
-#include "platform/dataset/DataSet.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

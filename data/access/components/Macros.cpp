@@ -5,12 +5,12 @@
 
 #include "data/access/components/DASQL.h"
 #include "data/access/sql/SqlClauses.h"
-#include "platform/text/CodePage.h"
 #include "platform/classes/Component.h"
+#include "platform/classes/Streams.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
-#include "platform/classes/Streams.h"
 
 namespace tervane {
 

@@ -2,19 +2,19 @@
 
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DADataSetService.h"
-#include "data/access/sql/DAParams.h"
 #include "data/access/module/DataAccessModule.h"
-#include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/access/server/ServerRecordSet.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
-#include "platform/dataset/DatabaseError.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -15,8 +15,8 @@
 
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Collection.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "platform/values/Guid.h"
-#include "platform/system/OleError.h"
 #include "platform/core/Types.h"
+#include "platform/system/OleError.h"
+#include "platform/values/Guid.h"
 
 namespace tervane {
 

@@ -9,10 +9,10 @@
 
 #include <atomic>
 
-#include "platform/values/Guid.h"
+#include "platform/core/Types.h"
 #include "platform/system/Library.h"
 #include "platform/system/Threads.h"
-#include "platform/core/Types.h"
+#include "platform/values/Guid.h"
 
 namespace tervane {
 

@@ -2,8 +2,8 @@
 
 #include "data/access/module/DataAccessModule.h"
 #include "data/memory/mapping/DataMappingErrors.h"
-#include "platform/text/Format.h"
 #include "platform/classes/List.h"
+#include "platform/text/Format.h"
 #include "platform/text/NumberText.h"
 
 namespace tervane {

@@ -8,8 +8,8 @@
 
 #include "data/memory/dataset/FieldTypeMap.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/dataset/FieldTypes.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/FieldTypes.h"
 
 namespace tervane {
 

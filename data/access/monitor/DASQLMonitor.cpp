@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <utility>
 
-#include "data/access/sql/DAParams.h"
 #include "data/access/monitor/DBMonitorClient.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/monitor/SQLMonitorComClient.h"
+#include "data/access/sql/DAParams.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/RecordStore.h"
 #include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
 #include "platform/text/Format.h"
 #include "platform/text/NumberText.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

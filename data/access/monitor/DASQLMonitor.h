@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "data/access/monitor/DBMonitorMessages.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Component.h"
+#include "platform/classes/Persistent.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Flags.h"
-#include "platform/classes/Persistent.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -1,7 +1,7 @@
 #include "data/access/monitor/DBMonitorClient.h"
 
-#include "platform/values/Clock.h"
 #include "platform/system/Process.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

@@ -12,8 +12,8 @@
 
 #include "data/access/monitor/DBMonitorMessages.h"
 #include "data/access/monitor/SocketMessagePacker.h"
-#include "platform/system/Threads.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/values/Clock.h"
+#include "platform/system/Sockets.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
-#include "platform/system/Sockets.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

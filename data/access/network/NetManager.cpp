@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "data/memory/store/RecordStore.h"
-#include "platform/values/Clock.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/system/ServiceFunctions.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
-#include "platform/system/ServiceFunctions.h"
 #include "platform/text/StrUtils.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

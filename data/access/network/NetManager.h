@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Strings.h"
-#include "platform/system/Threads.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 // nothing.
 
 #include "data/access/common/PropIds.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -1,22 +1,22 @@
 #include "data/access/processors/DADumpProcessor.h"
 
+#include "data/access/common/DataAccessText.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DAMetaData.h"
 #include "data/access/components/DBAccessUtils.h"
-#include "data/access/common/DataAccessText.h"
-#include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerCommand.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
-#include "platform/dataset/DatabaseError.h"
-#include "platform/values/DateTimeText.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
 #include "platform/text/FormatSettings.h"
 #include "platform/text/NumberText.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Streams.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "data/access/common/PropIds.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 

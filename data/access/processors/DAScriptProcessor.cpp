@@ -8,12 +8,12 @@
 #include "data/access/components/Macros.h"
 #include "data/memory/utilities/Encoding.h"
 #include "data/memory/utilities/StringBuilders.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/ApplicationException.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
-#include "platform/text/StrUtils.h"
-#include "platform/classes/Streams.h"
 #include "platform/system/Threads.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -20,12 +20,12 @@
 
 #include <memory>
 
-#include "data/access/sql/DAParams.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/sql/DAParams.h"
 #include "data/memory/sql/Parser.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Collection.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/access/common/PropIds.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/EnumTypeInfo.h"
-#include "platform/classes/Strings.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

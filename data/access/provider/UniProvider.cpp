@@ -1,13 +1,13 @@
 #include "data/access/provider/UniProvider.h"
 
-#include "data/access/components/DADataSetService.h"
-#include "data/access/sql/DAParams.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/components/DADataSetService.h"
 #include "data/access/server/ServerCursor.h"
+#include "data/access/sql/DAParams.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "data/access/network/ConnectDialogService.h"
-#include "data/access/server/ConnectionPool.h"
+#include "data/access/network/ServerEnumerator.h"
 #include "data/access/processors/DADumpProcessor.h"
 #include "data/access/processors/DAScriptProcessor.h"
 #include "data/access/provider/ProviderOptions.h"
+#include "data/access/server/ConnectionPool.h"
 #include "data/access/server/ServerAlerter.h"
 #include "data/access/server/ServerCommand.h"
 #include "data/access/server/ServerConnection.h"
-#include "data/access/network/ServerEnumerator.h"
 #include "data/access/server/ServerLoader.h"
 #include "data/access/server/ServerMetaData.h"
 #include "data/access/server/ServerRecordSet.h"

@@ -1,13 +1,13 @@
 #include "data/access/server/ConnectionPool.h"
 
 #include "data/access/common/DataAccessText.h"
-#include "data/access/transport/HttpOptions.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/values/Clock.h"
+#include "data/access/transport/HttpOptions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"
-#include "platform/core/ScopeExit.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/common/PropIds.h"
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
-#include "data/access/common/PropIds.h"
 #include "data/access/server/ServerConnection.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Persistent.h"
-#include "platform/system/Threads.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -11,10 +11,10 @@
 
 #include "data/access/common/ValueEncryption.h"
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/List.h"
-#include "platform/dataset/Params.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/Params.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "data/access/common/PropIds.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
-#include "platform/classes/Strings.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 

@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "data/access/server/ParamDescs.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/server/ParamDescs.h"
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/mapping/MapRules.h"

@@ -1,11 +1,11 @@
 #include "data/access/server/ServerConnection.h"
 
-#include "data/access/server/ConnectionPool.h"
 #include "data/access/common/DataAccessError.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/server/ConnectionPool.h"
 #include "data/access/sql/SQLInfo.h"
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "data/access/common/FailOver.h"
-#include "data/access/transport/HttpOptions.h"
 #include "data/access/common/PropIds.h"
 #include "data/access/server/ServerCommand.h"
 #include "data/access/server/ServerTransaction.h"
+#include "data/access/transport/HttpOptions.h"
 #include "data/memory/memstore/MemData.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"

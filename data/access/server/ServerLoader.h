@@ -9,8 +9,8 @@
 
 #include "data/access/common/PropIds.h"
 #include "data/access/server/ServerRecordSet.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/List.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 

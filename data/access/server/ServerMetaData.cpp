@@ -2,10 +2,10 @@
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerRecordSet.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

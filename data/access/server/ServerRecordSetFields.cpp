@@ -14,10 +14,10 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/utilities/Marshal.h"
-#include "platform/core/Exceptions.h"
-#include "platform/text/Locale.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

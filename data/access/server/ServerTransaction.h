@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "data/access/common/PropIds.h"
+#include "platform/classes/List.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
-#include "platform/classes/List.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
-#include "platform/core/Exceptions.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/ValueFields.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

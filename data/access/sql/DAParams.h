@@ -10,8 +10,8 @@
 // parameters and fields may share one (Assign from another TDAParam shares, it does not copy).
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/dataset/Params.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/Params.h"
 
 namespace tervane {
 

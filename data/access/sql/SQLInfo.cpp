@@ -2,10 +2,10 @@
 
 #include "data/access/sql/ColumnsInfo.h"
 #include "data/access/sql/TablesInfo.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -2,9 +2,9 @@
 // The kinds of statement the SQL generator builds and the dataset updater runs, and the
 // statement that applies a cached update of each kind.
 
-#include "platform/dataset/DataSet.h"
 #include "platform/core/Flags.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -12,9 +12,9 @@
 #include "data/access/network/ServerEnumerator.h"
 #include "data/access/tests/ListLines.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/text/NumberText.h"
-#include "platform/system/Process.h"
 #include "platform/classes/Strings.h"
+#include "platform/system/Process.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane::testing {
 

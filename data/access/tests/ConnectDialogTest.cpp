@@ -9,8 +9,8 @@
 
 #include "data/access/tests/ConnectDialogFixture.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane::testing {
 namespace {

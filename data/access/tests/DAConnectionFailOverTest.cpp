@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/access/components/DAConnection.h"
 #include "data/access/common/FailOver.h"
+#include "data/access/components/DAConnection.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"

@@ -11,10 +11,10 @@
 
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
+#include "data/access/components/DASQL.h"
 #include "data/access/components/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "data/access/components/DASQL.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/classes/Strings.h"

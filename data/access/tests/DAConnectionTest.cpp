@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "data/access/server/ConnectionPool.h"
 #include "data/access/monitor/DASQLMonitor.h"
+#include "data/access/server/ConnectionPool.h"
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
-#include "platform/core/ApplicationException.h"
 #include "platform/classes/Component.h"
+#include "platform/core/ApplicationException.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane::testing {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/access/components/DADataSet.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/components/DADataSet.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"

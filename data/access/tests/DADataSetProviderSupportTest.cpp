@@ -19,8 +19,8 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/memory/store/Blob.h"
-#include "platform/dataset/Params.h"
 #include "platform/classes/Streams.h"
+#include "platform/dataset/Params.h"
 #include "platform/tests/ArrayDataSet.h"
 
 namespace tervane::testing {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "data/access/components/DADataSetService.h"
 #include "data/access/components/DAConnection.h"
+#include "data/access/components/DADataSetService.h"
 #include "data/access/tests/DADataSetTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/mapping/DBTypeInfos.h"
-#include "platform/dataset/DataLinks.h"
 #include "platform/classes/Streams.h"
+#include "platform/dataset/DataLinks.h"
 
 namespace tervane::testing {
 namespace {

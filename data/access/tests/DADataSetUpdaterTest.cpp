@@ -14,8 +14,8 @@
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/access/tests/provider/TestCommand.h"
+#include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "platform/dataset/Fields.h"
 #include "platform/text/StrUtils.h"
 

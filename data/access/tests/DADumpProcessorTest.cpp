@@ -18,8 +18,8 @@
 #include "data/access/tests/TestProviderScenario.h"
 #include "data/access/tests/provider/TestCatalog.h"
 #include "data/access/tests/provider/TestServer.h"
-#include "platform/values/DateTime.h"
 #include "platform/classes/Streams.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane::testing {
 namespace {

@@ -8,17 +8,17 @@
 #include "data/access/sql/DAParams.h"
 #include "data/crypto/Encryptor.h"
 #include "data/memory/mapping/ConverterManager.h"
-#include "data/memory/store/DataTypes.h"
 #include "data/memory/store/Blob.h"
-#include "platform/text/CodePage.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/values/DateTime.h"
-#include "platform/values/DateTimeText.h"
+#include "data/memory/store/DataTypes.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/dataset/ValueFields.h"
-#include "platform/values/Variant.h"
 #include "platform/tests/ArrayDataSet.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/values/Variant.h"
 
 namespace tervane {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "data/access/sql/DAParams.h"
 #include "data/access/monitor/DBMonitorClient.h"
 #include "data/access/monitor/MonitoredObjects.h"
 #include "data/access/monitor/SQLMonitorComClient.h"
+#include "data/access/sql/DAParams.h"
 #include "data/access/tests/MonitorListener.h"
 #include "platform/text/CodePage.h"
 

@@ -21,8 +21,8 @@
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/memory/utilities/Encoding.h"
-#include "platform/core/ApplicationException.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/ApplicationException.h"
 
 namespace tervane::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/access/tests/MonitorListener.h"
-#include "platform/values/Clock.h"
-#include "platform/text/CodePage.h"
 #include "platform/system/Process.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 namespace {

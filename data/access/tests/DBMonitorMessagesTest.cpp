@@ -10,8 +10,8 @@
 #include "data/access/monitor/SocketMessagePacker.h"
 #include "data/access/tests/MonitorListener.h"
 #include "data/access/tests/TestPeer.h"
-#include "platform/values/Clock.h"
 #include "platform/classes/Streams.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 namespace {

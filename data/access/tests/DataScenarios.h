@@ -22,8 +22,8 @@
 
 #include "data/access/components/DADataSet.h"
 #include "data/access/tests/ConnectionScenarios.h"
-#include "platform/dataset/DataLinks.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataLinks.h"
 
 namespace tervane::testing {
 

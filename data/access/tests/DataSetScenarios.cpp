@@ -10,12 +10,12 @@
 
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTime.h"
 #include "platform/dataset/Fields.h"
 #include "platform/dataset/IndexDefs.h"
 #include "platform/dataset/Params.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/StrUtils.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane::testing {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "platform/values/Clock.h"
-#include "platform/text/CodePage.h"
 #include "platform/classes/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/Clock.h"
 
 namespace tervane::testing {
 

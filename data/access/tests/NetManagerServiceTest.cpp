@@ -13,10 +13,10 @@
 #include "data/access/tests/DummyService.h"
 #include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
+#include "platform/classes/Strings.h"
+#include "platform/system/Process.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
-#include "platform/system/Process.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include "data/access/tests/ListLines.h"
 #include "data/access/tests/NetManagerDoubles.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/classes/Strings.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane::testing {
 namespace {

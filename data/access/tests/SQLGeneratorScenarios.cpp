@@ -12,8 +12,8 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
-#include "platform/dataset/Fields.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/Fields.h"
 
 namespace tervane::testing {
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "data/access/components/DADataSet.h"
-#include "data/access/processors/DADumpProcessor.h"
 #include "data/access/components/DASQL.h"
-#include "data/access/processors/DAScriptProcessor.h"
 #include "data/access/components/Macros.h"
+#include "data/access/processors/DADumpProcessor.h"
+#include "data/access/processors/DAScriptProcessor.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/core/Exceptions.h"
-#include "platform/text/NumberText.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/system/Threads.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane::testing {
 

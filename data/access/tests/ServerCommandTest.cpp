@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerCursor.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "data/access/server/ConnectionPool.h"
-#include "data/access/transport/IOHandler.h"
 #include "data/access/sql/SQLInfo.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
-#include "platform/values/Clock.h"
+#include "data/access/transport/IOHandler.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 namespace tervane::testing {
 namespace {

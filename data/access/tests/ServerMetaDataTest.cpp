@@ -12,9 +12,9 @@
 #include "data/access/tests/provider/TestMetaData.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "data/memory/dataset/MemDataSet.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Fields.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

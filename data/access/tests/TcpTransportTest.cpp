@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/access/tests/TestPeer.h"
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

@@ -5,8 +5,8 @@
 
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DADataSetService.h"
-#include "data/access/sql/DAParams.h"
 #include "data/access/provider/UniProvider.h"
+#include "data/access/sql/DAParams.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"

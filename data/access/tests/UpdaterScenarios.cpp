@@ -14,10 +14,10 @@
 #include "data/access/tests/DataScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/memory/store/RecordStore.h"
-#include "platform/text/CodePage.h"
 #include "platform/dataset/DataSet.h"
-#include "platform/values/DateTime.h"
 #include "platform/dataset/Fields.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane::testing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/values/Clock.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 

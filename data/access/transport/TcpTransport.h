@@ -9,8 +9,8 @@
 
 #include "data/access/transport/ByteTransport.h"
 #include "platform/core/Exceptions.h"
-#include "platform/system/Sockets.h"
 #include "platform/core/Types.h"
+#include "platform/system/Sockets.h"
 
 namespace tervane {
 

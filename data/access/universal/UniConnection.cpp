@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/access/server/ConnectionPool.h"
-#include "data/access/components/DAMetaData.h"
-#include "data/access/components/DASQL.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/components/DAMetaData.h"
+#include "data/access/components/DASQL.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/access/server/ConnectionPool.h"
+#include "data/access/sql/UniSqlFormatter.h"
 #include "data/access/universal/UniDataSet.h"
 #include "data/access/universal/UniMetaData.h"
-#include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniSQL.h"
-#include "data/access/sql/UniSqlFormatter.h"
 #include "data/access/universal/UniTransaction.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
 

@@ -13,10 +13,10 @@
 
 #include <memory>
 
+#include "data/access/common/DataAccessError.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DAConnectionOptions.h"
 #include "data/access/monitor/DASQLMonitor.h"
-#include "data/access/common/DataAccessError.h"
 #include "data/access/provider/ProviderOptions.h"
 #include "platform/classes/Collection.h"
 #include "platform/classes/Strings.h"

@@ -2,18 +2,18 @@
 
 #include <utility>
 
-#include "data/access/components/DADataSetService.h"
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/components/DADataSetService.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/server/ServerRecordSet.h"
 #include "data/access/sql/SqlClauses.h"
 #include "data/access/universal/UniConnection.h"
-#include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniTransaction.h"
 #include "data/memory/sql/SQLParser.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

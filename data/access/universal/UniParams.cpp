@@ -1,8 +1,8 @@
 #include "data/access/universal/UniParams.h"
 
 #include "data/access/common/DataAccessText.h"
-#include "data/access/universal/UniConnection.h"
 #include "data/access/provider/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
 #include "data/access/universal/UniSQL.h"
 #include "platform/dataset/DatabaseError.h"
 

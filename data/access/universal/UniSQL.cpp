@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/access/components/DAConnection.h"
 #include "data/access/common/DataAccessText.h"
-#include "data/access/server/ParamDescs.h"
 #include "data/access/common/PropIds.h"
+#include "data/access/components/DAConnection.h"
+#include "data/access/provider/UniProvider.h"
+#include "data/access/server/ParamDescs.h"
 #include "data/access/server/ServerCommand.h"
 #include "data/access/universal/UniConnection.h"
-#include "data/access/provider/UniProvider.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/utilities/StringBuilders.h"
-#include "platform/dataset/DatabaseError.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/Locale.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 

@@ -1,10 +1,10 @@
 #include "data/access/universal/UniTransaction.h"
 
 #include "data/access/common/DataAccessText.h"
-#include "data/access/universal/UniConnection.h"
 #include "data/access/provider/UniProvider.h"
-#include "platform/dataset/DatabaseError.h"
+#include "data/access/universal/UniConnection.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DatabaseError.h"
 
 namespace tervane {
 

@@ -2,9 +2,9 @@
 // TBlobStream: a stream over a blob field of a memory dataset, in the record buffer of the
 // dataset's state when the stream was made. Text blobs read and write as 8-bit text.
 
-#include "platform/dataset/DataSet.h"
 #include "platform/classes/Streams.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataSet.h"
 
 namespace tervane {
 

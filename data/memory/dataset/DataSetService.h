@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/Fields.h"
-#include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -5,8 +5,8 @@
 
 #include "data/memory/store/DataTypes.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/dataset/FieldTypes.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/FieldTypes.h"
 
 namespace tervane {
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "data/memory/store/RecordStore.h"
+#include "platform/classes/Streams.h"
+#include "platform/core/Flags.h"
+#include "platform/core/Types.h"
 #include "platform/dataset/DataLinks.h"
 #include "platform/dataset/DataSet.h"
-#include "platform/core/Flags.h"
-#include "platform/classes/Streams.h"
-#include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

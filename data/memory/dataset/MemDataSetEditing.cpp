@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/dataset/DataSetService.h"
 #include "data/memory/dataset/MemDataSet.h"
+#include "data/memory/store/Blob.h"
 #include "platform/dataset/DataLinks.h"
 #include "platform/text/StrUtils.h"
 

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <utility>
 
-#include "data/memory/memstore/MemData.h"
 #include "data/memory/dataset/MemDataSet.h"
-#include "platform/values/Bcd.h"
-#include "platform/values/DateTimeText.h"
+#include "data/memory/memstore/MemData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Unaligned.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/core/Unaligned.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

@@ -5,20 +5,20 @@
 #include <string_view>
 #include <vector>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/dataset/DataSetService.h"
-#include "data/memory/store/DataTypes.h"
-#include "data/memory/store/FieldDescs.h"
 #include "data/memory/dataset/MemDataSet.h"
 #include "data/memory/dataset/XmlTextWriter.h"
-#include "platform/values/Bcd.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FieldDescs.h"
 #include "platform/dataset/BlobFields.h"
-#include "platform/text/CodePage.h"
 #include "platform/dataset/DatabaseError.h"
-#include "platform/values/DateTime.h"
+#include "platform/dataset/ValueFields.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
 #include "platform/text/NumberText.h"
-#include "platform/dataset/ValueFields.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

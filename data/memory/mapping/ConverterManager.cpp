@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "data/memory/store/DataTypes.h"
 #include "data/memory/mapping/MapRules.h"
+#include "data/memory/store/DataTypes.h"
 #include "platform/classes/List.h"
 #include "platform/text/NumberText.h"
 

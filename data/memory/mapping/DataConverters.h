@@ -6,9 +6,9 @@
 //
 // Routines of fixed-size types allocate nothing on their successful path.
 
+#include "platform/core/Types.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
-#include "platform/core/Types.h"
 
 namespace tervane {
 

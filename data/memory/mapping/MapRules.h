@@ -6,8 +6,8 @@
 //
 // A bound of -1 is open. A column length or scale of -1 (unknown) satisfies every bound.
 
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/Collection.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

@@ -7,13 +7,13 @@
 #include <limits>
 #include <utility>
 
-#include "data/memory/utilities/BcdDigits.h"
 #include "data/memory/mapping/DataConverters.h"
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/utilities/BcdDigits.h"
 #include "data/memory/utilities/MemoryUtilities.h"
-#include "platform/text/NumberText.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 

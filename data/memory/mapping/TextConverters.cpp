@@ -8,21 +8,21 @@
 #include <string_view>
 #include <utility>
 
-#include "data/memory/utilities/BcdDigits.h"
-#include "data/memory/store/Blob.h"
 #include "data/memory/mapping/DataConverters.h"
 #include "data/memory/mapping/DataMappingErrors.h"
+#include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/utilities/BcdDigits.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/StringFunctions.h"
 #include "data/memory/utilities/StringHeap.h"
+#include "platform/core/Unaligned.h"
 #include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
 #include "platform/text/FormatSettings.h"
-#include "platform/values/Guid.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/core/Unaligned.h"
+#include "platform/values/DateTimeText.h"
+#include "platform/values/Guid.h"
 
 namespace tervane {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 

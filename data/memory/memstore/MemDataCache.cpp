@@ -5,8 +5,8 @@
 #include <exception>
 #include <iterator>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/memstore/MemData.h"
+#include "data/memory/store/Blob.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <optional>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/memstore/MemData.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/VariantObject.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/PointerArithmetic.h"
-#include "data/memory/store/VariantObject.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Unaligned.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/core/Unaligned.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 

@@ -5,10 +5,10 @@
 
 #include "data/memory/utilities/Encoding.h"
 #include "data/memory/utilities/StringBuilders.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/FormatSettings.h"
 #include "platform/text/Locale.h"
-#include "platform/classes/Streams.h"
 
 namespace tervane {
 

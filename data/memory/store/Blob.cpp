@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/CodePage.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 

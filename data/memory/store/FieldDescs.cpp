@@ -1,10 +1,10 @@
 #include "data/memory/store/FieldDescs.h"
 
 #include "data/memory/store/ObjectTypes.h"
-#include "platform/values/Bcd.h"
-#include "platform/values/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

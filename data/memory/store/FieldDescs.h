@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "data/memory/store/DataTypes.h"
-#include "platform/core/ClassInfo.h"
 #include "platform/classes/List.h"
+#include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

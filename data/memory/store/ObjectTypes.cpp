@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/core/Exceptions.h"
 #include "platform/classes/List.h"
+#include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 
 namespace tervane {

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "data/memory/store/Blob.h"
-#include "data/memory/utilities/Marshal.h"
-#include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
 #include "data/memory/store/VariantObject.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
+#include "data/memory/utilities/Marshal.h"
+#include "data/memory/utilities/MemoryUtilities.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/NumberText.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 

@@ -10,9 +10,9 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/VariantObject.h"
+#include "data/memory/utilities/Marshal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 

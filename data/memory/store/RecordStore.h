@@ -26,10 +26,10 @@
 #include "data/memory/store/FieldDescs.h"
 #include "data/memory/utilities/StringHeap.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/dataset/DataSet.h"
-#include "platform/values/DateTime.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/values/DateTime.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

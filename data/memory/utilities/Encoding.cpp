@@ -7,9 +7,9 @@
 
 #include "data/memory/utilities/CodePageFunctions.h"
 #include "data/memory/utilities/RangeCheck.h"
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/OsError.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/values/DateTime.h"
 #include "platform/core/Types.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 #include "platform/values/Variant.h"
 
 #ifdef _WIN32

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/core/ClassInfo.h"
+#include "platform/core/Types.h"
 #include "platform/text/Format.h"
 #include "platform/values/Guid.h"
-#include "platform/core/Types.h"
 
 namespace tervane {
 

@@ -9,10 +9,10 @@
 #include "data/postgresql/server/PgPropIds.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgTextConverter.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Fields.h"
 #include "platform/text/Format.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

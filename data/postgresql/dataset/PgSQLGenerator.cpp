@@ -1,18 +1,18 @@
 #include "data/postgresql/dataset/PgSQLGenerator.h"
 
 #include "data/access/components/DADataSet.h"
-#include "data/access/sql/DAParams.h"
-#include "data/access/sql/SQLInfo.h"
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/access/server/ServerRecordSet.h"
+#include "data/access/sql/DAParams.h"
+#include "data/access/sql/SQLInfo.h"
 #include "data/access/sql/TablesInfo.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/server/PgObjects.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

@@ -6,10 +6,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/system/Library.h"
-#include "platform/text/NumberText.h"
-#include "platform/text/StrUtils.h"
 #include "platform/system/Sockets.h"
 #include "platform/system/Threads.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane {
 

@@ -11,16 +11,16 @@
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/Marshal.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTime.h"
-#include "platform/numbers/DecimalDigits.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/numbers/DecimalDigits.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/FormatSettings.h"
 #include "platform/text/NumberText.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

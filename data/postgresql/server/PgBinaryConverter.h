@@ -15,8 +15,8 @@
 
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
-#include "platform/values/Bcd.h"
 #include "platform/core/Types.h"
+#include "platform/values/Bcd.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -10,12 +10,12 @@
 #include "data/memory/utilities/BlobData.h"
 #include "data/memory/utilities/Marshal.h"
 #include "data/memory/utilities/StringFunctions.h"
-#include "data/postgresql/types/PgCharBoundary.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
-#include "platform/text/CodePage.h"
+#include "data/postgresql/types/PgCharBoundary.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
 
 namespace tervane {

@@ -15,9 +15,9 @@
 #include "data/postgresql/values/PgGeometric.h"
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/values/Bcd.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/values/Bcd.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "data/memory/store/RecordStore.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"
-#include "platform/core/ScopeExit.h"
 
 namespace tervane {
 

@@ -7,14 +7,14 @@
 #include "data/postgresql/protocol/PgProtocol20.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/server/PgSQLCommand.h"
-#include "data/postgresql/sql/PgSQLInfo.h"
 #include "data/postgresql/server/PgSQLNotifications.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
-#include "platform/text/CodePage.h"
+#include "data/postgresql/sql/PgSQLInfo.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/Locale.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
 
 namespace tervane {

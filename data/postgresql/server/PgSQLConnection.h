@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "data/access/server/ServerConnection.h"
-#include "data/postgresql/types/PgConnectionSettings.h"
 #include "data/postgresql/protocol/PgErrors.h"
 #include "data/postgresql/protocol/PgProtocol.h"
 #include "data/postgresql/server/PgPropIds.h"
 #include "data/postgresql/server/PgSQLTypes.h"
+#include "data/postgresql/types/PgConnectionSettings.h"
 
 namespace tervane {
 

@@ -3,13 +3,13 @@
 #include "data/access/server/DataHelper.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
-#include "platform/text/Format.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane {
 

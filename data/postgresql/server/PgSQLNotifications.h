@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/Delegate.h"
 #include "platform/classes/Strings.h"
-#include "platform/system/Threads.h"
+#include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

@@ -5,10 +5,10 @@
 
 #include "data/access/sql/SQLInfo.h"
 #include "data/memory/mapping/ConverterManager.h"
-#include "data/postgresql/types/PgDataTypeMap.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/types/PgDataTypeMap.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

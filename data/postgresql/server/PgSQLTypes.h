@@ -11,8 +11,8 @@
 
 #include "data/postgresql/types/PgConnectionSettings.h"
 #include "platform/core/ClassInfo.h"
-#include "platform/system/Threads.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 

@@ -9,14 +9,14 @@
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/Marshal.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 

@@ -15,15 +15,15 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/ScriptedTransport.h"
 #include "data/memory/store/Blob.h"
-#include "data/postgresql/server/PgBinaryConverter.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "platform/text/NumberText.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
-#include "platform/text/NumberText.h"
 #include "platform/values/TimeZone.h"
 
 namespace tervane {

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "data/access/sql/DAParams.h"
 #include "data/access/common/DataAccessError.h"
 #include "data/access/module/DataAccessModule.h"
 #include "data/access/server/ServerFieldDesc.h"
+#include "data/access/sql/DAParams.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/dataset/PgSQLGenerator.h"
-#include "data/postgresql/universal/PgServerEnumerator.h"
-#include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/tests/PgTestSupport.h"
+#include "data/postgresql/universal/PgServerEnumerator.h"
+#include "platform/classes/Strings.h"
 #include "platform/dataset/Fields.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 namespace {

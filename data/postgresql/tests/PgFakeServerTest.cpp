@@ -10,14 +10,14 @@
 #include <functional>
 #include <thread>
 
-#include "data/postgresql/server/PgBinaryConverter.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgPasswordHashing.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/tests/PgTestSupport.h"
-#include "platform/values/DateTime.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Unaligned.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 namespace {

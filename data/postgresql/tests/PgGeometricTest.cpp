@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "data/postgresql/values/PgGeometric.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/List.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "data/memory/utilities/Marshal.h"
-#include "data/postgresql/types/PgDataTypes.h"
-#include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/NumberText.h"
 

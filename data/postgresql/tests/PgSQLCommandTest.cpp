@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "data/postgresql/server/PgSQLRecordSet.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

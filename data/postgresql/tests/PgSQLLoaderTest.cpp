@@ -10,8 +10,8 @@
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/text/CodePage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

@@ -6,8 +6,8 @@
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
-#include "platform/core/Exceptions.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

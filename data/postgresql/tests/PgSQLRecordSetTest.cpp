@@ -9,15 +9,15 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
-#include "data/postgresql/types/PgDataTypes.h"
-#include "data/postgresql/values/PgGeometric.h"
-#include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
-#include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgTestSupport.h"
+#include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/values/PgGeometric.h"
+#include "data/postgresql/values/PgInterval.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane::testing {

@@ -1,16 +1,16 @@
 #include "data/postgresql/tests/PgScenarioProvider.h"
 
 #include "data/access/components/DBAccessUtils.h"
+#include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniConnection.h"
 #include "data/access/universal/UniDataSet.h"
-#include "data/access/provider/UniProvider.h"
-#include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/dataset/PgSQLGenerator.h"
+#include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
-#include "data/postgresql/universal/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane::testing {

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
-#include "data/postgresql/server/PgBinaryConverter.h"
-#include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/protocol/PgProtocol30.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/tests/PgServerValueColumns.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
-#include "platform/values/Bcd.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/text/CodePage.h"
+#include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
 #include "platform/values/TimeZone.h"
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "data/memory/store/Blob.h"
+#include "data/postgresql/protocol/PgProtocol.h"
+#include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/values/PgGeometric.h"
 #include "data/postgresql/values/PgInterval.h"
-#include "data/postgresql/protocol/PgProtocol.h"
-#include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/values/PgTimeStamp.h"
-#include "platform/values/Bcd.h"
 #include "platform/text/CodePage.h"
+#include "platform/values/Bcd.h"
 #include "platform/values/Variant.h"
 
 namespace tervane::pg_server_values {

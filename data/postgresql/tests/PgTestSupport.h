@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/access/tests/TestPeer.h"
-#include "platform/system/Sockets.h"
 #include "platform/core/Types.h"
+#include "platform/system/Sockets.h"
 
 namespace tervane::testing {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/tests/PgTestZones.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "data/access/sql/DAParams.h"
+#include "data/access/tests/RaisedMessage.h"
 #include "data/access/universal/UniConnection.h"
 #include "data/access/universal/UniDataSet.h"
-#include "data/access/tests/RaisedMessage.h"
 #include "data/crypto/Encryptor.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "data/postgresql/universal/PgUniProvider.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/tests/PgScenarioProvider.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/dataset/Fields.h"
 
 namespace tervane::testing {

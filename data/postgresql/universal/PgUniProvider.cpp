@@ -3,26 +3,26 @@
 #include <memory>
 #include <vector>
 
-#include "data/access/sql/DAParams.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/sql/DAParams.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "data/postgresql/server/PgConnectionPool.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/dataset/PgDumpProcessor.h"
-#include "data/postgresql/types/PgDataTypeMap.h"
+#include "data/postgresql/dataset/PgSQLGenerator.h"
+#include "data/postgresql/server/PgConnectionPool.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgPropIds.h"
 #include "data/postgresql/server/PgSQLAlerter.h"
 #include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLConnection.h"
-#include "data/postgresql/dataset/PgSQLGenerator.h"
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTransaction.h"
 #include "data/postgresql/sql/PgScriptProcessor.h"
-#include "data/postgresql/universal/PgServerEnumerator.h"
 #include "data/postgresql/sql/PgSqlFormatter.h"
+#include "data/postgresql/types/PgDataTypeMap.h"
+#include "data/postgresql/universal/PgServerEnumerator.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

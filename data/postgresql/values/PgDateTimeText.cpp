@@ -6,9 +6,9 @@
 #include <string>
 
 #include "data/postgresql/values/PgTimeStamp.h"
+#include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/DateTimeFormatWriter.h"
-#include "platform/core/Exceptions.h"
 
 namespace tervane {
 

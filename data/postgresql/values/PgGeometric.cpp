@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/core/Exceptions.h"
 #include "platform/classes/List.h"
+#include "platform/core/Exceptions.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
 

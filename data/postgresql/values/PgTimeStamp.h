@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "data/memory/utilities/SharedObject.h"
-#include "platform/values/DateTime.h"
-#include "platform/text/FormatSettings.h"
 #include "platform/core/Types.h"
+#include "platform/text/FormatSettings.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 

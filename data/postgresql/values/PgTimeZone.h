@@ -7,8 +7,8 @@
 // transitions are exact. On the local clock, the hour skipped at the start of daylight time counts
 // as standard time, and the hour repeated at its end as daylight time (its first pass).
 
-#include "platform/values/TimeZone.h"
 #include "platform/core/Types.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 

@@ -7,16 +7,16 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Forms.h"
-#include "platform/ui/windows/Frame.h"
-#include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/windows/Menus.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/ProgressBar.h"
 #include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TabControl.h"
+#include "platform/ui/graphics/ImageList.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Frame.h"
+#include "platform/ui/windows/Menus.h"
 
 namespace tervane {
 

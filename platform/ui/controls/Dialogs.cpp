@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 
 namespace tervane {
 

@@ -16,10 +16,10 @@
 
 #include <memory>
 
+#include "platform/classes/Streams.h"
+#include "platform/core/Progress.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Progress.h"
-#include "platform/classes/Streams.h"
 #include "platform/ui/graphics/Graphics.h"
 
 namespace tervane {

@@ -7,10 +7,10 @@
 #include "platform/classes/PublishedProperties.h"
 #include "platform/ui/controls/BitBtn.h"
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Frame.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Frame.h"
 
 namespace tervane::test {
 namespace {

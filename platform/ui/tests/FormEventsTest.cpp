@@ -7,8 +7,8 @@
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Timer.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Timer.h"
 
 namespace tervane::test {
 namespace {

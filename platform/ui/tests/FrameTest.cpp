@@ -5,9 +5,9 @@
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Frame.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Frame.h"
 
 namespace tervane::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/HintWindow.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
 namespace {

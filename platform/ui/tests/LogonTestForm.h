@@ -8,10 +8,10 @@
 
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/SpeedButton.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace tervane::test {
 

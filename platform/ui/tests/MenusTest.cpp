@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-#include "platform/ui/windows/Forms.h"
-#include "platform/ui/windows/Menus.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
 
 namespace tervane::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/windows/Timer.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Timer.h"
 
 namespace tervane::test {
 namespace {

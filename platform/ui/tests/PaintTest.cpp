@@ -5,11 +5,11 @@
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/graphics/JpegImage.h"
-#include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/controls/Edit.h"
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace tervane::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace tervane::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane::test {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/WindowSubclass.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
 namespace {

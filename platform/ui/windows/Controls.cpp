@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "platform/ui/windows/WindowClass.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 
 namespace tervane {
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "platform/text/Locale.h"
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/UtilWindow.h"
 
 namespace tervane {

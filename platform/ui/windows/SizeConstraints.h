@@ -7,8 +7,8 @@
 // lowers the minimum: the limits never contradict each other. OnChange runs after every change;
 // the control then applies the limits to its present size.
 
-#include "platform/core/Delegate.h"
 #include "platform/classes/Persistent.h"
+#include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
 
 namespace tervane {

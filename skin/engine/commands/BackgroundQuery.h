@@ -3,9 +3,9 @@
 // parent what lies behind it, and the parent answers with its cache bitmap and the asker's offset
 // in it, or with a colour, or (paint-through) paints itself into the asker's device context.
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 
 namespace tervane {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/core/ScopeExit.h"
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"

@@ -7,9 +7,9 @@
 // that starts left of or above its bitmap moves both by the same amount, and the copy is limited
 // to both bitmaps, so no pixel outside either is read or written.
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 
 namespace tervane {

@@ -2,8 +2,8 @@
 // Button glyphs: which image of a glyph strip a button shows, and drawing it into the button's
 // 32-bit cache, blended or with its transparent colour left out.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

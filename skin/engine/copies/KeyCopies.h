@@ -3,9 +3,9 @@
 // Positions are clipped: only pixels whose source and target both lie inside their bitmaps are
 // touched.
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 
 namespace tervane {

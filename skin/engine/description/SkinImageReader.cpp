@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/graphics/BmpFormat.h"
-#include "platform/graphics/JpegFormat.h"
-#include "platform/text/Locale.h"
-#include "platform/system/ResourceStream.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/JpegFormat.h"
+#include "platform/system/ResourceStream.h"
+#include "platform/text/Locale.h"
 #include "skin/engine/description/SkinImageValues.h"
 #include "skin/engine/description/SkinValues.h"
 #include "skin/engine/pixels/Bitmap32.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text/Locale.h"
 #include "platform/core/MathErrors.h"
+#include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
 
 namespace tervane {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/Colors.h"
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/Gradients.h"
 
 namespace tervane {

@@ -1,9 +1,9 @@
 #include "skin/engine/description/SkinSectionReader.h"
 
-#include "platform/graphics/Colors.h"
-#include "platform/text/Locale.h"
 #include "platform/classes/Strings.h"
+#include "platform/graphics/Colors.h"
 #include "platform/system/SystemMetrics.h"
+#include "platform/text/Locale.h"
 #include "skin/engine/description/SkinValues.h"
 
 namespace tervane {

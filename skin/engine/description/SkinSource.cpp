@@ -1,9 +1,9 @@
 #include "skin/engine/description/SkinSource.h"
 
 #include "platform/classes/Files.h"
-#include "platform/text/Locale.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/text/Locale.h"
 #include "skin/engine/packed/PackedSkin.h"
 
 #ifndef _WIN32

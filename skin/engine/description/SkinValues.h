@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/system/IniFile.h"
 #include "platform/core/Types.h"
+#include "platform/system/IniFile.h"
 
 namespace tervane {
 

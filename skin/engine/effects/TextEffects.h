@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "platform/text/CodePage.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
-#include "platform/classes/Strings.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

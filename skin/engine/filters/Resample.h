@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 // edges and centre tiled or stretched by the nearest pixel, borders limited to margins of the
 // target.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

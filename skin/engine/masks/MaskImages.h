@@ -2,9 +2,9 @@
 // Single skin images (corner images, title-bar buttons, glyphs): one state drawn at a point, with
 // the image's mask or its key colour deciding what shows of the target.
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

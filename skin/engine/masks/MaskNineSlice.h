@@ -2,8 +2,8 @@
 // The nine-part painter of border masks: one state of a skin image, its corners copied, its edges
 // and centre tiled or stretched to any size.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

@@ -3,9 +3,9 @@
 // (the mask blend), stretched with their mask, with a transparent key colour, and plain. Every
 // piece is clipped to both bitmaps: what would fall outside either is left out.
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 #include "skin/engine/pixels/PixelColours.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/description/SkinRecords.h"
 
 namespace tervane {

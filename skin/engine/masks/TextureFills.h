@@ -3,8 +3,8 @@
 // image's fill mode, reporting what it left uncovered so that the caller can give that part the
 // section colour.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <zlib.h>
 
-#include "platform/core/Delegate.h"
 #include "platform/classes/Streams.h"
+#include "platform/core/Delegate.h"
 #include "skin/engine/packed/ZLibInflate.h"
 
 namespace tervane {

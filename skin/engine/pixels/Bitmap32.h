@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "platform/core/Geometry.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Geometry.h"
 
 namespace tervane {
 

@@ -3,8 +3,8 @@
 // and target both lie inside their bitmaps are touched, and bitmaps that are not 32-bit (8-bit
 // where a primitive says so) are left alone.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {

@@ -2,8 +2,8 @@
 // Blends of 32-bit bitmaps with a colour, and the look of a disabled control. Bitmaps that are not
 // 32-bit are left alone.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 
 namespace tervane {

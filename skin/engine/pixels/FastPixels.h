@@ -3,8 +3,8 @@
 // source into a target. Both walk rows by the distance from row 0 to row 1, which is negative for
 // a bottom-up bitmap, so they need bitmaps of at least two rows.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane {

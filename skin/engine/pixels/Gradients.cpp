@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/text/NumberText.h"
 #include "platform/graphics/TriangleGradient.h"
+#include "platform/text/NumberText.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/pixels/FastPixels.h"
 #include "skin/engine/pixels/Numerics.h"

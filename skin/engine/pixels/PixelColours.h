@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "platform/graphics/Colors.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Colors.h"
 
 namespace tervane {
 

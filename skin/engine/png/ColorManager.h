@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Dib.h"
 
 namespace tervane {
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/classes/Streams.h"
+#include "platform/core/Progress.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Dib.h"
-#include "platform/core/Progress.h"
-#include "platform/classes/Streams.h"
 #include "skin/engine/png/ColorManager.h"
 #include "skin/engine/png/LZ77Decoder.h"
 

@@ -3,8 +3,8 @@
 // area the control draws itself, optionally widened by an extra frame in its background colour,
 // and the parent's background put into the key-coloured corners of that border.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/SkinRecords.h"
 

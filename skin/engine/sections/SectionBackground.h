@@ -12,8 +12,8 @@
 // Invalid indexes are never errors: a missing manager or section paints nothing, a missing
 // texture is left out.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/description/SkinTables.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

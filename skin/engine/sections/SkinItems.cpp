@@ -1,8 +1,8 @@
 #include "skin/engine/sections/SkinItems.h"
 
+#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
-#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
 #include "skin/engine/pixels/Bitmap32.h"

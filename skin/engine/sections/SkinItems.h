@@ -3,8 +3,8 @@
 // items that carry indexes of their own (scroll-bar parts, title buttons, column headers) and, over
 // the indexes of a control's skin data, for every skinned control.
 
-#include "platform/graphics/Dib.h"
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "skin/engine/description/SkinTables.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
 

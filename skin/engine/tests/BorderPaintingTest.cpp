@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/windows/Forms.h"
-#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/controls/Panel.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commondata/BorderPainter.h"
 #include "skin/engine/commondata/CommonData.h"

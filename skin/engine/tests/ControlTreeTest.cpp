@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/graphics/Bitmaps.h"
-#include "platform/ui/windows/Forms.h"
-#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/controls/Panel.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/controltree/GraphicChildren.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/ui/LayeredWindows.h"
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinTables.h"
 #include "skin/engine/effects/GlowGeometry.h"
 #include "skin/engine/output/GlowEffect.h"

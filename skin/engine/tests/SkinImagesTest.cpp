@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics/BmpFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MathErrors.h"
+#include "platform/graphics/BmpFormat.h"
 #include "skin/engine/description/SkinImageReader.h"
 #include "skin/engine/description/SkinImageValues.h"
 #include "skin/engine/description/SkinLoader.h"

@@ -10,8 +10,8 @@
 
 #include "platform/graphics/GraphicErrors.h"
 #include "platform/system/ResourceStream.h"
-#include "platform/ui/windows/Controls.h"
 #include "platform/ui/graphics/Picture.h"
+#include "platform/ui/windows/Controls.h"
 #include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/library/SkinStrings.h"
 #include "skin/engine/startup/SkinLibrary.h"

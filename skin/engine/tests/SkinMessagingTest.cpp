@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/ui/windows/Forms.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 

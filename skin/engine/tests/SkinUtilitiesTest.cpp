@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/Process.h"
 #include "platform/classes/PublishedProperties.h"
+#include "platform/system/Process.h"
 #include "skin/engine/utilities/SkinPaths.h"
 #include "skin/engine/utilities/SkinProperties.h"
 #include "skin/engine/utilities/SkinSystem.h"

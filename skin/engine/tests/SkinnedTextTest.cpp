@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/controls/Panel.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/description/SkinTables.h"

@@ -3,10 +3,10 @@
 // clipping out graphic child controls, 3-D frame lines and dotted grips. Every call leaves the
 // context's state and selected objects as it found them.
 
-#include "platform/graphics/Colors.h"
 #include "platform/core/Geometry.h"
-#include "platform/ui/windows/Controls.h"
+#include "platform/graphics/Colors.h"
 #include "platform/ui/graphics/Graphics.h"
+#include "platform/ui/windows/Controls.h"
 
 namespace tervane {
 

@@ -2,10 +2,10 @@
 
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestRecordSet.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
-#include "platform/classes/Strings.h"
 
 namespace tervane::testing {
 

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "data/access/server/ServerCursor.h"
 #include "data/access/provider/UniProvider.h"
+#include "data/access/server/ServerCursor.h"
 #include "data/access/tests/provider/TestCallLog.h"
 
 namespace tervane::testing {

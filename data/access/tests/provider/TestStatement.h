@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/memory/store/DataTypes.h"
-#include "platform/dataset/Params.h"
 #include "platform/core/Types.h"
+#include "platform/dataset/Params.h"
 #include "platform/values/Variant.h"
 
 namespace tervane::testing {

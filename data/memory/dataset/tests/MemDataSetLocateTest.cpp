@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/dataset/tests/MemDataSetSearchSupport.h"
+#include "data/memory/memstore/FilterExpression.h"
 #include "platform/core/ApplicationException.h"
-#include "platform/values/Bcd.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Unaligned.h"
+#include "platform/values/Bcd.h"
 
 using namespace tervane;
 using test::TSearchDataSet;

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "data/memory/dataset/FieldTypeMap.h"
-#include "data/memory/store/ObjectTypes.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
+#include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
 #include "platform/classes/Streams.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/memory/store/FieldDescs.h"
-#include "data/memory/memstore/MemData.h"
 #include "data/memory/dataset/MemDataSet.h"
+#include "data/memory/memstore/MemData.h"
+#include "data/memory/store/FieldDescs.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane::test {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "data/memory/dataset/DataSetService.h"
-#include "data/memory/store/DataTypes.h"
 #include "data/memory/dataset/tests/MemDataSetTestSupport.h"
-#include "platform/values/Bcd.h"
+#include "data/memory/store/DataTypes.h"
 #include "platform/text/CodePage.h"
+#include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
 
 namespace tervane {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/core/ApplicationException.h"
-#include "platform/values/Clock.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/values/Clock.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"

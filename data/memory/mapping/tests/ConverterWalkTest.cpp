@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/mapping/ConverterManager.h"
 #include "data/memory/mapping/DataMappingErrors.h"
+#include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/StringHeap.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
-#include "platform/values/DateTimeText.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/CodePage.h"
+#include "platform/values/Bcd.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data/memory/mapping/DataConverters.h"
-#include "data/memory/store/DataTypes.h"
 #include "data/memory/mapping/tests/ConverterTestSupport.h"
+#include "data/memory/store/DataTypes.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
 

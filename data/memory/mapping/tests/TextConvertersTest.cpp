@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/mapping/DataConverters.h"
-#include "data/memory/store/DataTypes.h"
-#include "data/memory/utilities/StringHeap.h"
-#include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/mapping/tests/ConverterTestSupport.h"
+#include "data/memory/store/Blob.h"
+#include "data/memory/store/DataTypes.h"
+#include "data/memory/store/tests/BlobTestSupport.h"
+#include "data/memory/utilities/StringHeap.h"
+#include "platform/core/Unaligned.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTimeText.h"
-#include "platform/core/Unaligned.h"
 
 namespace tervane {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
+#include "platform/core/Exceptions.h"
 #include "platform/values/DateTime.h"
 #include "platform/values/DateTimeText.h"
-#include "platform/core/Exceptions.h"
 
 namespace tervane {
 namespace {

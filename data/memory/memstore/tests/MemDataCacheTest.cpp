@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/store/Blob.h"
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
+#include "data/memory/store/Blob.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

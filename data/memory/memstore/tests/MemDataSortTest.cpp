@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/memory/memstore/MemData.h"
-#include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
+#include "data/memory/utilities/MemoryUtilities.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "data/memory/utilities/Encoding.h"
 #include "data/memory/sql/SQLParser.h"
 #include "data/memory/sql/tests/SqlScript.h"
-#include "platform/text/CodePage.h"
+#include "data/memory/utilities/Encoding.h"
 #include "platform/classes/Streams.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {

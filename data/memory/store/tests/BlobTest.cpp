@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/utilities/Buffer.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
+#include "data/memory/utilities/Buffer.h"
+#include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
-#include "platform/classes/Streams.h"
 
 namespace tervane {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/memory/utilities/Compression.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
+#include "data/memory/utilities/Compression.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {

@@ -7,8 +7,8 @@
 
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
-#include "platform/values/Bcd.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 namespace {

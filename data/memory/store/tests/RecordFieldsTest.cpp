@@ -11,16 +11,16 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
-#include "platform/values/Bcd.h"
-#include "platform/text/CodePage.h"
+#include "data/memory/utilities/Marshal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
+#include "platform/values/Bcd.h"
 
 namespace tervane {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
-#include "data/memory/utilities/Marshal.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/VariantObject.h"
-#include "platform/text/Locale.h"
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/store/tests/ObjectTypeTestSupport.h"
 #include "data/memory/store/tests/RecordStoreTestSupport.h"
+#include "data/memory/utilities/Marshal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Locale.h"
 
 namespace tervane {
 namespace {
