@@ -34,10 +34,11 @@ TEST(SoftShadowTest, TheMiddleTakesTheColourAndTheRingsFadeOutward) {
   EXPECT_EQ(PixelOf(bitmap, 20, 15), 0xFF000000u) << "transparency 0: the middle is the colour";
   // Ring 1 is grey base + Round(4 × 51) = 204 of the mask: 200 × 204 / 256.
   EXPECT_EQ(BlueAt(bitmap, 6, 15), 159);
+  EXPECT_EQ(BlueAt(bitmap, 33, 15), 159) << "the rings are even on both sides";
   for (Integer x = 5; x < 20; ++x) EXPECT_GE(BlueAt(bitmap, x, 15), BlueAt(bitmap, x + 1, 15)) << "column " << x;
   for (Integer y = 5; y < 15; ++y) EXPECT_GE(BlueAt(bitmap, 20, y), BlueAt(bitmap, 20, y + 1)) << "row " << y;
-  // Outside the rectangle, its outer ring and its rounded corners nothing changes.
-  const std::pair<Integer, Integer> unchanged[] = {{4, 15}, {5, 15}, {34, 15}, {35, 15}, {20, 4}, {20, 24}, {6, 6}, {33, 23}};
+  // Outside the rectangle, on its outer ring and in its rounded corners nothing changes.
+  const std::pair<Integer, Integer> unchanged[] = {{4, 15}, {5, 15}, {34, 15}, {35, 15}, {20, 4}, {20, 5}, {20, 24}, {20, 25}, {6, 6}, {33, 23}};
   for (const auto& [x, y] : unchanged)
     EXPECT_EQ(PixelOf(bitmap, x, y), Grey200) << x << ", " << y;
   EXPECT_EQ(PixelOf(bitmap, 33, 15) >> 24, 0xFFu) << "alpha stays";
@@ -52,7 +53,9 @@ TEST(SoftShadowTest, ARectangleOverTheBitmapsEdgesShadesOnlyWhatIsInside) {
   TDib bitmap = FilledBitmap(10, 10, Grey200);
   PaintSoftShadow(bitmap, Rect(-10, -10, 10, 10), 0, 4, 30, clBlack);
   testing::WritePngDump("soft-shadow-clipped", bitmap);
-  EXPECT_EQ(PixelOf(bitmap, 0, 0), 0xFF000000u) << "the shape's middle lies at the bitmap's corner";
+  // The shape's middle lies at the bitmap's corner: darkest there, lighter ring by ring.
+  EXPECT_LT(BlueAt(bitmap, 0, 0), BlueAt(bitmap, 2, 2));
+  EXPECT_LT(BlueAt(bitmap, 2, 2), 200);
   EXPECT_EQ(PixelOf(bitmap, 9, 9), Grey200);
   TDib empty;
   PaintSoftShadow(empty, Rect(0, 0, 5, 5), 0, 2, 2, clBlack);

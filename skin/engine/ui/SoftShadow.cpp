@@ -32,20 +32,19 @@ void PaintSoftShadow(TDib& bitmap, const TRect& rect, Integer transparency, Inte
   const Integer base = std::clamp(transparency, Integer{0}, Integer{100}) * 255 / 100;
   const double step = (255.0 - base) / (blur + 1);
 
+  // Outside the rounded shape nothing changes: the mask starts white.
   TDib mask(W, H);
+  for (Integer y = 0; y < H; ++y) std::fill_n(mask.ScanLine(y), 4 * static_cast<std::size_t>(W), Byte{255});
   {
     TMemoryDC dc;
     TSelectedObject bitmapSelected(dc.Handle(), static_cast<HBITMAP>(mask.Handle()));
     TSelectedObject noPen(dc.Handle(), ::GetStockObject(NULL_PEN));
-    // Outside the rounded shape nothing changes: the mask starts white.
-    FillRoundRect(dc.Handle(), -1, -1, W + 2, H + 2, 0, 255);
     Integer grey = 255;
     for (Integer t = 0; t <= blur; ++t) {
-      // RoundRect without a pen fills one pixel short of the right and bottom edges.
-      FillRoundRect(dc.Handle(), t, t, W - t + 1, H - t + 1, cornerSize, grey);
+      FillRoundRect(dc.Handle(), t, t, W - t, H - t, cornerSize, grey);
       grey = base + static_cast<Integer>(Round((blur - t) * step));
     }
-    FillRoundRect(dc.Handle(), blur, blur, W - blur + 1, H - blur + 1, blur, base);
+    FillRoundRect(dc.Handle(), blur, blur, W - blur, H - blur, blur, base);
     ::GdiFlush();
   }
 
