@@ -62,7 +62,7 @@ FOLDERS = {
         "filters": set(),
         "masks": {"description", "filters", "copies"},
         "description": {"png", "packed", "pixels"},
-        "ui": {"description", "copies"},
+        "ui": {"description", "copies", "masks"},
     },
 }
 
