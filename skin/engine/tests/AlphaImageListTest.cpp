@@ -213,5 +213,47 @@ TEST_F(AlphaImageListTest, RepairsAnImageAddedWithoutAlpha) {
       << "the items' images stay as they were";
 }
 
+TEST_F(AlphaImageListTest, DrawsOneFrameOfAStrip) {
+  // Two frames 4 wide: frame 1 is the opaque half of the PNG, frame 0 the transparent one.
+  for (Integer frame : {1, 5}) {
+    TDib target = testing::FilledBitmap(kSide, kHigh + 2, 0xFFFF0000u);
+    const TSize size = DrawImageListFrame(list, target, 1, 1, 2, frame, 0, false, 0, clNone);
+    EXPECT_EQ(size, (TSize{4, kHigh}));
+    for (Integer y = 0; y < kHigh; ++y)
+      for (Integer x = 0; x < 4; ++x)
+        EXPECT_TRUE(Near(At(target, 1 + x, 1 + y), PngPixel(4 + x, y), 1)) << x << ", " << y << " frame " << frame;
+    EXPECT_EQ(At(target, 5, 1), 0xFFFF0000u);
+    EXPECT_EQ(At(target, 0, 1), 0xFFFF0000u);
+  }
+  TDib target = testing::FilledBitmap(kSide, kHigh, 0xFFFF0000u);
+  DrawImageListFrame(list, target, 0, 0, 2, 0, 0, false, 0, clNone);
+  EXPECT_EQ(testing::PixelsOf(target), testing::PixelsOf(testing::FilledBitmap(kSide, kHigh, 0xFFFF0000u)))
+      << "the transparent frame leaves the target";
+}
+
+TEST_F(AlphaImageListTest, AnItemIsStoredAsItsWholeFileAfterItsLength) {
+  const TsImgListItem& icon = *list.Items().Items(1);
+  TMemoryStream stored;
+  icon.WriteImgData(stored);
+  const std::string file = IconFile();
+  ASSERT_EQ(stored.Size(), static_cast<Int64>(4 + file.size()));
+  Integer length = 0;
+  std::memcpy(&length, stored.Memory(), 4);
+  EXPECT_EQ(length, static_cast<Integer>(file.size()));
+  EXPECT_EQ(std::memcmp(static_cast<const Byte*>(stored.Memory()) + 4, file.data(), file.size()), 0);
+
+  TsAlphaImageList copy(nullptr, kSide, kHigh);
+  TsImgListItem* item = copy.Items().Add();
+  item->ImageFormat = ifICO;
+  stored.SetPosition(0);
+  item->ReadImgData(stored);
+  copy.GenerateSystemList();
+  EXPECT_EQ(testing::PixelsOf(*copy.GetBitmap32(0, kSide, kHigh)), testing::PixelsOf(*list.GetBitmap32(1, kSide, kHigh)));
+  // A length beyond what the stream holds is refused before anything is read.
+  stored.SetSize(stored.Size() - 1);
+  stored.SetPosition(0);
+  EXPECT_THROW(item->ReadImgData(stored), EReadError);
+}
+
 }  // namespace
 }  // namespace tervane
