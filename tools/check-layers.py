@@ -72,7 +72,7 @@ FOLDERS = {
         "filters": set(),
         "masks": {"description", "filters", "copies"},
         "description": {"png", "packed", "pixels"},
-        "ui": {"description", "copies"},
+        "ui": {"description", "copies", "masks"},
         "commands": {"pixels"},
         "sections": {"commands", "masks", "description"},
         "messaging": {"commands", "ui"},

@@ -148,4 +148,22 @@ void DrawAlphaImage(const TRect& targetRect, const TRect& sourceRect, TDib& targ
   }
 }
 
+bool RepairAlpha(TDib& bitmap) {
+  if (bitmap.PixelFormat() != pf32bit || bitmap.Empty()) return false;
+  for (Integer y = 0; y < bitmap.Height(); ++y) {
+    const Byte* row = bitmap.ScanLine(y);
+    for (Integer x = 0; x < bitmap.Width(); ++x)
+      if (row[4 * static_cast<std::size_t>(x) + 3] != 0) return false;
+  }
+  const TPixel32 transparent = LoadPixel(bitmap.ScanLine(bitmap.Height() - 1));
+  for (Integer y = 0; y < bitmap.Height(); ++y) {
+    Byte* row = bitmap.ScanLine(y);
+    for (Integer x = 0; x < bitmap.Width(); ++x) {
+      Byte* pixel = row + 4 * static_cast<std::size_t>(x);
+      if (LoadPixel(pixel) != transparent) pixel[3] = 255;
+    }
+  }
+  return true;
+}
+
 }  // namespace tervane

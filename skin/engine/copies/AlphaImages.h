@@ -35,4 +35,10 @@ void DrawAlphaPart(const TRect& targetRect, const TRect& sourceRect, TDib& targe
 void DrawAlphaImage(const TRect& targetRect, const TRect& sourceRect, TDib& target, bool reflection, Integer fade,
                     TColor tint, bool useBackground, const TsBackgroundInfo& background, TDib& source);
 
+// The alpha repair of a 32-bit bitmap whose alpha bytes say nothing: when every alpha byte is 0, the
+// bottom-left pixel's colour is taken as transparent and every pixel whose value differs from it
+// becomes opaque (alpha 255); pixels of that colour keep alpha 0. A bitmap with any alpha byte
+// above 0, an empty one or one of another format is left as it is. Answers whether it repaired.
+bool RepairAlpha(TDib& bitmap);
+
 }  // namespace tervane

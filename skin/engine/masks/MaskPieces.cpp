@@ -1,6 +1,9 @@
 #include "skin/engine/masks/MaskPieces.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "skin/engine/filters/Resample.h"
 
@@ -105,14 +108,53 @@ void StretchNearest(TDib& target, const TRect& targetRect, const TDib& source, c
   const Integer tw = targetRect.Width(), th = targetRect.Height();
   const Integer sw = sourceRect.Width(), sh = sourceRect.Height();
   if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
-  for (Integer row = 0; row < th; ++row) {
-    const Integer y = targetRect.Top + row, fromY = sourceRect.Top + NearestIndex(row, sh, th);
-    if (y < 0 || y >= target.Height() || fromY < 0 || fromY >= source.Height()) continue;
-    for (Integer column = 0; column < tw; ++column) {
-      const Integer x = targetRect.Left + column, fromX = sourceRect.Left + NearestIndex(column, sw, tw);
-      if (x < 0 || x >= target.Width() || fromX < 0 || fromX >= source.Width()) continue;
-      Put(target, x, y, Get(source, fromX, fromY));
+  // The source index grows with the target index, so the pixels whose target and source both lie
+  // inside their bitmaps form one run of columns and one of rows.
+  auto inside = [](Integer i, Integer size, Integer sourceSize, Integer targetStart, Integer targetLimit,
+                   Integer sourceStart, Integer sourceLimit) {
+    const Integer to = targetStart + i, from = sourceStart + NearestIndex(i, sourceSize, size);
+    return to >= 0 && to < targetLimit && from >= 0 && from < sourceLimit;
+  };
+  auto run = [&](Integer size, Integer sourceSize, Integer targetStart, Integer targetLimit, Integer sourceStart,
+                 Integer sourceLimit) {
+    Integer first = 0;
+    while (first < size && !inside(first, size, sourceSize, targetStart, targetLimit, sourceStart, sourceLimit)) ++first;
+    Integer last = first;
+    while (last < size && inside(last, size, sourceSize, targetStart, targetLimit, sourceStart, sourceLimit)) ++last;
+    return std::pair{first, last};
+  };
+  const auto [firstColumn, endColumn] =
+      run(tw, sw, targetRect.Left, target.Width(), sourceRect.Left, source.Width());
+  const auto [firstRow, endRow] = run(th, sh, targetRect.Top, target.Height(), sourceRect.Top, source.Height());
+  if (firstColumn >= endColumn || firstRow >= endRow) return;
+
+  const Integer columns = endColumn - firstColumn;
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(columns);
+  const bool sameWidth = tw == sw;
+  std::vector<Integer> from;
+  if (!sameWidth) {
+    from.resize(static_cast<std::size_t>(columns));
+    for (Integer column = firstColumn; column < endColumn; ++column)
+      from[static_cast<std::size_t>(column - firstColumn)] = sourceRect.Left + NearestIndex(column, sw, tw);
+  }
+  Integer previousFromY = -1;
+  const Byte* previousRow = nullptr;
+  for (Integer row = firstRow; row < endRow; ++row) {
+    const Integer fromY = sourceRect.Top + NearestIndex(row, sh, th);
+    Byte* to = PixelAt(target, targetRect.Left + firstColumn, targetRect.Top + row);
+    if (fromY == previousFromY) {
+      // A row taken from the same source row as the one above it: a copy of that row.
+      std::memmove(to, previousRow, rowBytes);
+    } else if (sameWidth) {
+      std::memmove(to, PixelAt(source, sourceRect.Left + firstColumn, fromY), rowBytes);
+    } else {
+      const Byte* line = source.ScanLine(fromY);
+      for (Integer column = 0; column < columns; ++column)
+        std::memcpy(to + 4 * static_cast<std::size_t>(column),
+                    line + 4 * static_cast<std::size_t>(from[static_cast<std::size_t>(column)]), 4);
     }
+    previousFromY = fromY;
+    previousRow = to;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PixelTestSupport.h"
 #include "skin/engine/copies/AlphaImages.h"
 #include "skin/engine/png/PngFixups.h"
@@ -188,6 +190,23 @@ TEST(AlphaImagesTest, AReflectionMirrorsTheRowsAboveTheLastAndFadesOut) {
   TDib empty;
   DrawAlphaImage(Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), target, true, 0, clNone, false, TsBackgroundInfo{}, empty);
   DrawAlphaImage(Rect(0, 0, 2, 2), Rect(0, 0, 0, 0), target, true, 0, clNone, false, TsBackgroundInfo{}, oneRow);
+}
+
+TEST(AlphaImagesTest, RepairAlphaMakesAllButTheBottomLeftColourOpaqueOnlyWithoutAnyAlpha) {
+  for (TRowOrder order : BothRowOrders) {
+    // The bottom-left pixel 0x00102030 is the transparent colour; its twin at the top stays too.
+    TDib bitmap = BitmapOf(3, 2, {0x00102030u, 0x00FFFFFFu, 0x00102031u, 0x00102030u, 0x00000000u, 0x00102030u}, order);
+    EXPECT_TRUE(RepairAlpha(bitmap));
+    EXPECT_EQ(PixelsOf(bitmap), (std::vector<TPixel32>{0x00102030u, 0xFFFFFFFFu, 0xFF102031u, 0x00102030u,
+                                                       0xFF000000u, 0x00102030u}));
+  }
+  TDib withAlpha = BitmapOf(2, 1, {0x00102030u, 0x01000000u});
+  EXPECT_FALSE(RepairAlpha(withAlpha)) << "one alpha byte says the alpha is meant";
+  EXPECT_EQ(PixelsOf(withAlpha), (std::vector<TPixel32>{0x00102030u, 0x01000000u}));
+  TDib empty;
+  EXPECT_FALSE(RepairAlpha(empty));
+  TDib bitmap24(2, 2, pf24bit);
+  EXPECT_FALSE(RepairAlpha(bitmap24));
 }
 
 }  // namespace

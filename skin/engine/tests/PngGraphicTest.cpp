@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -117,7 +118,19 @@ TEST_F(PngGraphicTest, ScaledDrawingStretchesColourWithoutSmoothingAndBlendsOnly
   const std::string rgba = ReadFixture("half_transparent.rgba");
   auto canvas = RedCanvas(16, 12);
   canvas->Canvas()->StretchDraw(Rect(0, 0, 16, 12), png);
+  // The alpha values a (0..255) under which red blended with colour p shows `shown`: each colour
+  // byte becomes t + floor((s − t) × a / 256), one a for all three.
+  auto fittingAlphas = [](COLORREF shown, const TRgba& p) {
+    std::vector<int> fits;
+    auto blend = [](int t, int s, int a) { return t + static_cast<int>(std::floor((s - t) * a / 256.0)); };
+    for (int a = 0; a <= 255; ++a)
+      if (blend(255, p.R, a) == GetRValue(shown) && blend(0, p.G, a) == GetGValue(shown) &&
+          blend(0, p.B, a) == GetBValue(shown))
+        fits.push_back(a);
+    return fits;
+  };
   for (Integer y = 0; y < 12; ++y) {
+    int lowestSoFar = 0;
     for (Integer x = 0; x < 16; ++x) {
       SCOPED_TRACE(testing::Message() << x << ", " << y);
       const COLORREF shown = ColourAt(*canvas, x, y);
@@ -130,14 +143,13 @@ TEST_F(PngGraphicTest, ScaledDrawingStretchesColourWithoutSmoothingAndBlendsOnly
                     Near(GetBValue(shown), p.B, 2))
             << std::hex << shown;
       } else {
-        // At the edge the smoothed alpha mixes red with the colour of the nearest source pixel
-        // (a transparent pixel's own colour, left of the edge).
-        auto between = [](int value, int a, int b) {
-          return value >= std::min(a, b) - 1 && value <= std::max(a, b) + 1;
-        };
-        EXPECT_TRUE(between(GetRValue(shown), 255, p.R) && between(GetGValue(shown), 0, p.G) &&
-                    between(GetBValue(shown), 0, p.B))
-            << std::hex << shown;
+        // At the edge the smoothed alpha mixes red with the colour of the nearest source pixel (a
+        // transparent pixel's own colour left of the edge): one alpha must explain all three bytes,
+        // and the alpha may only rise towards the opaque half.
+        const std::vector<int> fits = fittingAlphas(shown, p);
+        ASSERT_FALSE(fits.empty()) << "no single alpha blends red with the nearest pixel into " << std::hex << shown;
+        EXPECT_GE(fits.back(), lowestSoFar) << "the alpha falls towards the opaque half";
+        lowestSoFar = std::max(lowestSoFar, fits.front());
       }
     }
   }

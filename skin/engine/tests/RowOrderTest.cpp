@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 #include "PixelTestSupport.h"
 #include "skin/engine/pixels/Bitmap32.h"
@@ -162,13 +164,18 @@ TEST(RowOrderTest, RectanglesPartlyOrWhollyOutsideAreClipped) {
 }
 
 // Pictures of the blends under dumps/: each a row of cases over a checker background.
+// One picture of every blend (written to dumps/ for looking at), checked at probes against the
+// primitives' formulas: the checkerboard that was there, the blended pixel, and the pixels just
+// outside each blended cell.
 TEST(RowOrderTest, WritesPicturesOfTheBlends) {
   constexpr Integer Cell = 24;
   TDib picture = FilledBitmap(Cell * 6, Cell * 2, 0xFFFFFFFFu);
   for (Integer y = 0; y < picture.Height(); ++y)
     for (Integer x = 0; x < picture.Width(); ++x)
       if (((x / 6) + (y / 6)) % 2) SetPixelOf(picture, x, y, 0xFFC0C0C0u);
-  TDib red = FilledBitmap(Cell - 4, Cell - 4, 0xFFE02020u);
+  const TDib checker = picture;
+  const TPixel32 redPixel = 0xFFE02020u;
+  TDib red = FilledBitmap(Cell - 4, Cell - 4, redPixel);
   SetPixelOf(red, 5, 5, KeyPixel);
   for (Integer i = 0; i < 5; ++i) {
     BlendBitmapAt(picture, red, static_cast<Byte>(i * 60), Point(i * Cell + 2, 2), Rect(0, 0, Cell - 4, Cell - 4));
@@ -184,6 +191,53 @@ TEST(RowOrderTest, WritesPicturesOfTheBlends) {
   ApplyDisabledLook(disabled, DisabledFade | DisabledGrey, nullptr, Point(0, 0), background);
   BlendBitmapAt(picture, disabled, 0, Point(5 * Cell + 2, Cell + 2), Rect(0, 0, Cell - 4, Cell - 4));
   WritePngDump("blends", picture);
+
+  // Per byte: the sum blend (alpha the target's weight, every byte) and the key blend (colour
+  // bytes Round(s − (s − t) × ratio), the target's alpha).
+  auto sum = [](TPixel32 t, TPixel32 s, int weight) {
+    TPixel32 result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const auto tb = static_cast<int>((t >> shift) & 0xFF), sb = static_cast<int>((s >> shift) & 0xFF);
+      result |= static_cast<TPixel32>(((tb * weight + sb * (255 - weight) + 127) >> 8) & 0xFF) << shift;
+    }
+    return result;
+  };
+  auto mix = [](TPixel32 t, TPixel32 s, double ratio) {
+    TPixel32 result = t & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const auto tb = static_cast<double>((t >> shift) & 0xFF), sb = static_cast<double>((s >> shift) & 0xFF);
+      result |= static_cast<TPixel32>(std::nearbyint(sb - (sb - tb) * ratio)) << shift;
+    }
+    return result;
+  };
+  auto at = [](const TDib& bitmap, Integer x, Integer y) { return testing::PixelOf(bitmap, x, y); };
+  for (Integer i = 0; i < 5; ++i) {
+    SCOPED_TRACE(::testing::Message() << "cell " << i);
+    const Integer left = i * Cell + 2;
+    // Top row: the whole 20 × 20 square summed with weight i × 60, its key pixel too.
+    EXPECT_EQ(at(picture, left + 1, 3), sum(at(checker, left + 1, 3), redPixel, static_cast<int>(i * 60)));
+    EXPECT_EQ(at(picture, left + 5, 7), sum(at(checker, left + 5, 7), KeyPixel, static_cast<int>(i * 60)));
+    EXPECT_EQ(at(picture, left + 19, 21), sum(at(checker, left + 19, 21), redPixel, static_cast<int>(i * 60)));
+    EXPECT_EQ(at(picture, left + 20, 21), at(checker, left + 20, 21));
+    EXPECT_EQ(at(picture, left - 1, 2), at(checker, left - 1, 2));
+    // Bottom row: the key blend over the inclusive rectangle (20 × 20), the key pixel left out.
+    EXPECT_EQ(at(picture, left, Cell + 2), mix(at(checker, left, Cell + 2), redPixel, i / 4.0));
+    EXPECT_EQ(at(picture, left + 19, Cell + 21), mix(at(checker, left + 19, Cell + 21), redPixel, i / 4.0));
+    EXPECT_EQ(at(picture, left + 5, Cell + 7), at(checker, left + 5, Cell + 7));
+    EXPECT_EQ(at(picture, left + 20, Cell + 21), at(checker, left + 20, Cell + 21));
+  }
+  // Last column, top: 40 per cent of the picture, 60 of the colour (green A0, red and blue 20).
+  const Integer last = 5 * Cell + 2;
+  const TPixel32 colourPixel = 0xFF20A020u;
+  EXPECT_EQ(at(picture, last, 2), mix(at(checker, last, 2), colourPixel, 0.4));
+  EXPECT_EQ(at(picture, 6 * Cell - 3, Cell - 3), mix(at(checker, 6 * Cell - 3, Cell - 3), colourPixel, 0.4));
+  EXPECT_EQ(at(picture, 6 * Cell - 2, Cell - 3), at(checker, 6 * Cell - 2, Cell - 3));
+  // Last column, bottom: grey (E0 + 40 + 20) div 3 = 106, faded into the checkerboard behind it
+  // (60 per cent of it), then copied with weight 0 (every byte, so 255 arrives as 254).
+  for (const auto& [x, y] : {std::pair<Integer, Integer>{last, Cell + 2}, {last + 6, Cell + 2}, {last + 19, Cell + 21}}) {
+    const TPixel32 faded = mix(0xFF6A6A6Au, at(checker, x, y), 0.4);
+    EXPECT_EQ(at(picture, x, y), sum(0u, faded, 0)) << x << ", " << y;
+  }
 }
 
 }  // namespace
