@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "data/access/provider/UniProvider.h"
 #include "data/access/universal/UniConnection.h"
@@ -125,13 +127,15 @@ TEST(PgTls, AClientCertificateAdmitsTheRoleItNames) {
   admitted.Terminate();
 
   // Without a certificate the login is refused; one the server's authority did not issue ends the
-  // handshake on the server's side (under TLS 1.3 the client learns it at its first read).
+  // handshake on the server's side. Under TLS 1.3 the client learns it after its own handshake is
+  // done: from the server's alert at its first read, or, when the server has already closed the
+  // connection, as the failure of its first write.
   const struct {
     const char* cert;
     const char* key;
-    const char* refusal;
-  } refusals[] = {{"", "", "connection requires a valid client certificate"},
-                  {"unrelated.crt", "unrelated.key", "alert unknown ca"}};
+    std::vector<const char*> refusals;
+  } refusals[] = {{"", "", {"connection requires a valid client certificate"}},
+                  {"unrelated.crt", "unrelated.key", {"alert unknown ca", "SSL write failed"}}};
   for (const auto& r : refusals) {
     TPgSQLProtocol30 refused;
     try {
@@ -140,7 +144,9 @@ TEST(PgTls, AClientCertificateAdmitsTheRoleItNames) {
       ADD_FAILURE() << "admitted with \"" << r.cert << "\"";
     } catch (const EPgError& e) {
       EXPECT_TRUE(e.IsFatal()) << r.cert;
-      EXPECT_NE(e.Message().find(r.refusal), AnsiString::npos) << r.cert << ": " << e.Message();
+      EXPECT_TRUE(std::any_of(r.refusals.begin(), r.refusals.end(),
+                              [&](const char* text) { return e.Message().find(text) != AnsiString::npos; }))
+          << r.cert << ": " << e.Message();
     }
   }
 }
