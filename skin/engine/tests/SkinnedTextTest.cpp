@@ -117,7 +117,6 @@ TEST(SkinnedText, ContoursLieOnePixelBesideTheText) {
   EXPECT_LT(green.Left, red.Left);
   EXPECT_GE(green.Left, red.Left - 2);
   EXPECT_LE(green.Right, red.Right);
-  SaveScreenshot("skinned-text-contour");
 
   // The hot block has no contours: only blue text.
   auto hot = WhitePicture();
