@@ -11,45 +11,13 @@ constexpr DWORD ButtonTypeMask = 0x0F;  // the BS_ kind bits of a button's style
 }  // namespace
 
 TBitBtn::TBitBtn(TComponent* owner)
-    : TButton(owner), glyph_(std::make_unique<TBitmap>()), canvas_(std::make_unique<TCanvas>()) {
-  glyph_->OnChange = TNotifyEvent(this, &TBitBtn::GlyphChanged);
-}
+    : TButton(owner),
+      glyph_(TNotifyEvent(this, &TBitBtn::GlyphChanged)),
+      canvas_(std::make_unique<TCanvas>()) {}
 
 TBitBtn::~TBitBtn() = default;
 
-void TBitBtn::GlyphChanged(TObject*) {
-  // A glyph loaded with its images side by side tells its count by its shape.
-  if (glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0) {
-    const Integer count = glyph_->Width() / glyph_->Height();
-    if (count >= 1 && count <= 4) numGlyphs_ = count;
-  }
-  Invalidate();
-}
-
-void TBitBtn::SetNumGlyphs(Integer count) {
-  count = std::clamp(count, 1, 4);
-  if (count == numGlyphs_) return;
-  numGlyphs_ = count;
-  Invalidate();
-}
-
-void TBitBtn::SetLayout(TButtonLayout layout) {
-  if (layout == layout_) return;
-  layout_ = layout;
-  Invalidate();
-}
-
-void TBitBtn::SetMargin(Integer margin) {
-  if (margin == margin_ || margin < -1) return;
-  margin_ = margin;
-  Invalidate();
-}
-
-void TBitBtn::SetSpacing(Integer spacing) {
-  if (spacing == spacing_) return;
-  spacing_ = spacing;
-  Invalidate();
-}
+void TBitBtn::GlyphChanged(TObject*) { Invalidate(); }
 
 void TBitBtn::CreateParams(TCreateParams& params) {
   TButton::CreateParams(params);
@@ -101,22 +69,9 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) {
   canvas.SetFont(*Font());
   canvas.Brush()->SetStyle(bsClear);
   const AnsiString caption = Caption();
-  const TSize glyphSize = glyph_->Empty() ? TSize{} : TSize{glyph_->Width() / numGlyphs_, glyph_->Height()};
-  TSize textSize{};
-  if (!caption.empty()) {
-    TRect measured = Rect(0, 0, content.Width(), 0);
-    canvas.DrawText(caption, measured, DT_CALCRECT | DT_SINGLELINE);
-    textSize = {measured.Width(), measured.Height()};
-  }
-  const TButtonLayoutResult placed = CalcButtonLayout(content, glyphSize, textSize, layout_, margin_, spacing_);
-
-  if (!glyph_->Empty()) {
-    const TButtonState state = !enabled ? bsDisabled : pressed ? bsDown : bsUp;
-    const Integer index = static_cast<Integer>(state) < numGlyphs_ ? static_cast<Integer>(state) : 0;
-    ::TransparentBlt(dc, placed.GlyphPos.X, placed.GlyphPos.Y, glyphSize.cx, glyphSize.cy,
-                     glyph_->Canvas()->Handle(), index * glyphSize.cx, 0, glyphSize.cx, glyphSize.cy,
-                     ColorToRGB(glyph_->TransparentColor()));
-  }
+  const TButtonLayoutResult placed = glyph_.Place(canvas, caption, content);
+  const TButtonState state = !enabled ? bsDisabled : pressed ? bsDown : bsUp;
+  glyph_.Draw(dc, placed.GlyphPos, static_cast<Integer>(state));
   if (!caption.empty()) {
     TRect textRect = placed.TextBounds;
     constexpr UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ButtonGlyph.h"
 #include "platform/ui/controls/SpeedButton.h"
 
 namespace tervane {
@@ -23,18 +24,16 @@ class TBitBtn : public TButton {
   explicit TBitBtn(TComponent* owner);
   ~TBitBtn() override;
 
-  TBitmap* Glyph() { return glyph_.get(); }
-  void SetGlyph(const TBitmap& glyph) { glyph_->Assign(&glyph); }
-  Integer NumGlyphs() const { return numGlyphs_; }
-  void SetNumGlyphs(Integer count);
-  TButtonLayout Layout() const { return layout_; }
-  void SetLayout(TButtonLayout layout);
-  // -1: glyph and caption centred together.
-  Integer Margin() const { return margin_; }
-  void SetMargin(Integer margin);
-  // Pixels between glyph and caption.
-  Integer Spacing() const { return spacing_; }
-  void SetSpacing(Integer spacing);
+  TBitmap* Glyph() { return glyph_.Bitmap(); }
+  void SetGlyph(const TBitmap& glyph) { glyph_.Bitmap()->Assign(&glyph); }
+  Integer NumGlyphs() const { return glyph_.NumGlyphs(); }
+  void SetNumGlyphs(Integer count) { glyph_.SetNumGlyphs(count); }
+  TButtonLayout Layout() const { return glyph_.Layout(); }
+  void SetLayout(TButtonLayout layout) { glyph_.SetLayout(layout); }
+  Integer Margin() const { return glyph_.Margin(); }
+  void SetMargin(Integer margin) { glyph_.SetMargin(margin); }
+  Integer Spacing() const { return glyph_.Spacing(); }
+  void SetSpacing(Integer spacing) { glyph_.SetSpacing(spacing); }
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -45,12 +44,8 @@ class TBitBtn : public TButton {
   void GlyphChanged(TObject* sender);
   void DrawItem(const DRAWITEMSTRUCT& item);
 
-  std::unique_ptr<TBitmap> glyph_;
+  TButtonGlyph glyph_;
   std::unique_ptr<TCanvas> canvas_;
-  Integer numGlyphs_ = 1;
-  TButtonLayout layout_ = blGlyphLeft;
-  Integer margin_ = -1;
-  Integer spacing_ = 4;
 };
 
 }  // namespace tervane

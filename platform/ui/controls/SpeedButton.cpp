@@ -4,80 +4,16 @@
 
 namespace tervane {
 
-TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, Integer margin,
-                                     Integer spacing) {
-  const bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
-  const Integer clientExtent = horizontal ? client.Width() : client.Height();
-  const Integer glyphExtent = horizontal ? glyph.cx : glyph.cy;
-  const Integer textExtent = horizontal ? text.cx : text.cy;
-  if (glyphExtent == 0 || textExtent == 0) spacing = 0;
-  if (margin == -1) {
-    margin = (clientExtent - glyphExtent - spacing - textExtent) / 2;
-  }
-  // Centred across the other axis.
-  TButtonLayoutResult result;
-  const TPoint center{client.Left + client.Width() / 2, client.Top + client.Height() / 2};
-  Integer glyphStart = 0;
-  Integer textStart = 0;
-  if (layout == blGlyphLeft || layout == blGlyphTop) {
-    glyphStart = margin;
-    textStart = margin + glyphExtent + spacing;
-  } else {
-    glyphStart = clientExtent - margin - glyphExtent;
-    textStart = glyphStart - spacing - textExtent;
-  }
-  if (horizontal) {
-    result.GlyphPos = {client.Left + glyphStart, center.Y - glyph.cy / 2};
-    result.TextBounds = Bounds(client.Left + textStart, center.Y - text.cy / 2, text.cx, text.cy);
-  } else {
-    result.GlyphPos = {center.X - glyph.cx / 2, client.Top + glyphStart};
-    result.TextBounds = Bounds(center.X - text.cx / 2, client.Top + textStart, text.cx, text.cy);
-  }
-  return result;
-}
-
-TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), glyph_(std::make_unique<TBitmap>()) {
+TSpeedButton::TSpeedButton(TComponent* owner)
+    : TGraphicControl(owner), glyph_(TNotifyEvent(this, &TSpeedButton::GlyphChanged)) {
   SetControlStyle({csCaptureMouse, csDoubleClicks, csReplicatable});
   UpdateBoundsFields(0, 0, 23, 22);
   SetParentColor(true);
-  glyph_->OnChange = TNotifyEvent(this, &TSpeedButton::GlyphChanged);
 }
 
 TSpeedButton::~TSpeedButton() = default;
 
-void TSpeedButton::GlyphChanged(TObject*) {
-  // A glyph loaded with its images side by side tells its count by its shape.
-  if (glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0) {
-    const Integer count = glyph_->Width() / glyph_->Height();
-    if (count >= 1 && count <= 4) numGlyphs_ = count;
-  }
-  Invalidate();
-}
-
-void TSpeedButton::SetNumGlyphs(Integer count) {
-  count = std::clamp(count, 1, 4);
-  if (count == numGlyphs_) return;
-  numGlyphs_ = count;
-  Invalidate();
-}
-
-void TSpeedButton::SetLayout(TButtonLayout layout) {
-  if (layout == layout_) return;
-  layout_ = layout;
-  Invalidate();
-}
-
-void TSpeedButton::SetMargin(Integer margin) {
-  if (margin == margin_ || margin < -1) return;
-  margin_ = margin;
-  Invalidate();
-}
-
-void TSpeedButton::SetSpacing(Integer spacing) {
-  if (spacing == spacing_) return;
-  spacing_ = spacing;
-  Invalidate();
-}
+void TSpeedButton::GlyphChanged(TObject*) { Invalidate(); }
 
 void TSpeedButton::SetFlat(bool value) {
   if (value == flat_) return;
@@ -197,22 +133,11 @@ void TSpeedButton::Paint() {
   canvas.SetFont(*Font());
   canvas.Brush()->SetStyle(bsClear);
   const AnsiString caption = Caption();
-  const TSize glyphSize = glyph_->Empty() ? TSize{} : TSize{glyph_->Width() / numGlyphs_, glyph_->Height()};
-  TSize textSize{};
-  if (!caption.empty()) {
-    TRect measured = Rect(0, 0, client.Width(), 0);
-    canvas.DrawText(caption, measured, DT_CALCRECT | DT_SINGLELINE);
-    textSize = {measured.Width(), measured.Height()};
-  }
-  const TButtonLayoutResult placed = CalcButtonLayout(client, glyphSize, textSize, layout_, margin_, spacing_);
-
-  if (!glyph_->Empty()) {
-    Integer index = state;
-    if (index >= numGlyphs_) index = state == bsExclusive && numGlyphs_ > 2 ? 2 : 0;
-    HDC source = glyph_->Canvas()->Handle();
-    ::TransparentBlt(dc, placed.GlyphPos.X, placed.GlyphPos.Y, glyphSize.cx, glyphSize.cy, source, index * glyphSize.cx,
-                     0, glyphSize.cx, glyphSize.cy, ColorToRGB(glyph_->TransparentColor()));
-  }
+  const TButtonLayoutResult placed = glyph_.Place(canvas, caption, client);
+  // An exclusive button without its own image shows the down one, if there is one.
+  Integer index = state;
+  if (index >= glyph_.NumGlyphs()) index = state == bsExclusive && glyph_.NumGlyphs() > 2 ? 2 : 0;
+  glyph_.Draw(dc, placed.GlyphPos, index);
   if (!caption.empty()) {
     TRect textRect = placed.TextBounds;
     const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;

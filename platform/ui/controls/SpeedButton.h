@@ -6,24 +6,12 @@
 
 #include <memory>
 
-#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/controls/ButtonGlyph.h"
 #include "platform/ui/windows/Controls.h"
 
 namespace tervane {
 
-enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
-
-// Where a button's glyph and caption go (speed buttons and bitmap buttons share it).
-struct TButtonLayoutResult {
-  TPoint GlyphPos;
-  TRect TextBounds;
-};
-// Places a glyph and a caption of the given sizes in `client`: along the layout's axis the glyph
-// starts `margin` from its edge (-1: glyph and caption centred together) and the caption follows
-// `spacing` after it (no spacing when either is empty); across it both are centred.
-TButtonLayoutResult CalcButtonLayout(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, Integer margin,
-                                     Integer spacing);
 
 class TSpeedButton : public TGraphicControl {
   TERVANE_CLASS(TSpeedButton, TGraphicControl)
@@ -32,17 +20,16 @@ class TSpeedButton : public TGraphicControl {
   explicit TSpeedButton(TComponent* owner);
   ~TSpeedButton() override;
 
-  TBitmap* Glyph() { return glyph_.get(); }
-  void SetGlyph(const TBitmap& glyph) { glyph_->Assign(&glyph); }
-  Integer NumGlyphs() const { return numGlyphs_; }
-  void SetNumGlyphs(Integer count);
-  TButtonLayout Layout() const { return layout_; }
-  void SetLayout(TButtonLayout layout);
-  // -1: glyph and caption centred together.
-  Integer Margin() const { return margin_; }
-  void SetMargin(Integer margin);
-  Integer Spacing() const { return spacing_; }
-  void SetSpacing(Integer spacing);
+  TBitmap* Glyph() { return glyph_.Bitmap(); }
+  void SetGlyph(const TBitmap& glyph) { glyph_.Bitmap()->Assign(&glyph); }
+  Integer NumGlyphs() const { return glyph_.NumGlyphs(); }
+  void SetNumGlyphs(Integer count) { glyph_.SetNumGlyphs(count); }
+  TButtonLayout Layout() const { return glyph_.Layout(); }
+  void SetLayout(TButtonLayout layout) { glyph_.SetLayout(layout); }
+  Integer Margin() const { return glyph_.Margin(); }
+  void SetMargin(Integer margin) { glyph_.SetMargin(margin); }
+  Integer Spacing() const { return glyph_.Spacing(); }
+  void SetSpacing(Integer spacing) { glyph_.SetSpacing(spacing); }
   bool Flat() const { return flat_; }
   void SetFlat(bool value);
   bool Transparent() const { return transparent_; }
@@ -67,11 +54,7 @@ class TSpeedButton : public TGraphicControl {
   void GlyphChanged(TObject* sender);
   void UpdateExclusive();
 
-  std::unique_ptr<TBitmap> glyph_;
-  Integer numGlyphs_ = 1;
-  TButtonLayout layout_ = blGlyphLeft;
-  Integer margin_ = -1;
-  Integer spacing_ = 4;
+  TButtonGlyph glyph_;
   bool flat_ = false;
   bool transparent_ = true;
   bool down_ = false;
