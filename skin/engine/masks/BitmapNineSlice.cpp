@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "skin/engine/masks/MaskPieces.h"
+#include "skin/engine/masks/MaskSlices.h"
 
 namespace tervane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "skin/engine/copies/KeyCopies.h"
 #include "skin/engine/description/SkinTables.h"
-#include "skin/engine/masks/MaskPieces.h"
+#include "skin/engine/masks/MaskSlices.h"
 #include "skin/engine/pixels/BitmapBlends.h"
 
 namespace tervane {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "skin/engine/description/SkinTables.h"
-#include "skin/engine/masks/MaskPieces.h"
+#include "skin/engine/masks/MaskSlices.h"
 
 namespace tervane {
 namespace {

@@ -13,8 +13,8 @@
 #include "skin/engine/masks/BitmapNineSlice.h"
 #include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
-#include "skin/engine/masks/MaskPieces.h"
 #include "skin/engine/masks/MaskRegions.h"
+#include "skin/engine/masks/MaskSlices.h"
 #include "skin/engine/masks/TextureFills.h"
 
 namespace tervane {
@@ -189,7 +189,7 @@ TEST(MaskNineSliceTest, ImagesWithoutAMaskCopyKeyedCornersAndOpaqueEdges) {
             (Pic{".abBbcc", "aabBbcc", "ddeEeff", "DDxXxFF", "gghHhii", "gghHhii"}));
 }
 
-TEST(MaskPiecesTest, StretchingAOnePixelColumnDuplicatesIt) {
+TEST(MaskSlicesTest, StretchingAOnePixelColumnDuplicatesIt) {
   // A 1-pixel-wide centre of three rows stretched to 4 × 3 goes through the filtered resize, which
   // needs two columns (a single one would be refused as too small and nothing painted): the column
   // is spread over the whole width. (Rows of one colour, since Mitchell mixes neighbouring rows even
@@ -212,7 +212,7 @@ TEST(MaskPiecesTest, StretchingAOnePixelColumnDuplicatesIt) {
   EXPECT_EQ(PixelOf(target, 5, 1), Untouched);
 }
 
-TEST(MaskPiecesTest, AOnePixelCentreTakesItsOneMaskValue) {
+TEST(MaskSlicesTest, AOnePixelCentreTakesItsOneMaskValue) {
   TDib source(1, 2);
   SetPixelOf(source, 0, 0, 0x00646464u);
   for (const auto& [m, want] : {std::pair{0u, 0xFF646464u}, std::pair{255u, 0xFFC8C8C8u}, std::pair{128u, 0xFF969696u}}) {
@@ -223,7 +223,7 @@ TEST(MaskPiecesTest, AOnePixelCentreTakesItsOneMaskValue) {
   }
 }
 
-TEST(MaskPiecesTest, StretchesAreClippedToTheTargetAndTheSource) {
+TEST(MaskSlicesTest, StretchesAreClippedToTheTargetAndTheSource) {
   MaskFixture fixture;
   TDib target = FilledBitmap(5, 5, Untouched);
   // Past the right and bottom edges: only what lies inside is painted.

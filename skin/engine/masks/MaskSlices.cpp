@@ -1,4 +1,4 @@
-#include "skin/engine/masks/MaskPieces.h"
+#include "skin/engine/masks/MaskSlices.h"
 
 #include <algorithm>
 #include <cstring>
