@@ -1,5 +1,8 @@
 #include "platform/dataset/FieldDefs.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/classes/Strings.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/text/Locale.h"
@@ -21,8 +24,15 @@ void TFieldDef::Touched() {
 }
 
 void TFieldDef::SetName(const AnsiString& name) {
-  name_ = name;
+  Rename(name);
   Touched();
+}
+
+void TFieldDef::Rename(const AnsiString& name) {
+  AnsiString oldKey = std::move(nameKey_);
+  name_ = name;
+  nameKey_ = TNameIndex<TFieldDef>::KeyOf(name_);
+  if (TFieldDefs* owner = Owner()) owner->Renamed(this, oldKey);
 }
 
 void TFieldDef::SetFieldNo(Integer fieldNo) {
@@ -120,7 +130,7 @@ TField* TFieldDef::CreateField(TComponent* owner, TObjectField* parentField, con
 
 void TFieldDef::Assign(const TPersistent* source) {
   if (const auto* other = dynamic_cast<const TFieldDef*>(source)) {
-    name_ = other->name_;
+    Rename(other->name_);
     fieldNo_ = other->fieldNo_;
     dataType_ = other->dataType_;
     size_ = other->size_;
@@ -153,9 +163,33 @@ TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType dataType, Integer 
   return def;
 }
 
+void TFieldDefs::IndexNames() const {
+  if (namesStale_) {
+    names_.Clear();
+    for (Integer i = 0; i < Count(); ++i) names_.Insert(Items(i)->nameKey_, Items(i));
+    namesStale_ = false;
+  } else {
+    for (TCollectionItem* item : unindexed_) {
+      auto* def = static_cast<TFieldDef*>(item);
+      names_.Insert(def->nameKey_, def);
+    }
+  }
+  unindexed_.clear();
+}
+
+void TFieldDefs::Renamed(TFieldDef* def, const AnsiString& oldKey) {
+  if (namesStale_ || std::find(unindexed_.begin(), unindexed_.end(), def) != unindexed_.end()) return;
+  names_.Erase(oldKey, def);
+  names_.Insert(def->nameKey_, def);
+}
+
 Integer TFieldDefs::IndexOf(const AnsiString& name) const {
+  IndexNames();
+  const AnsiString key = names_.KeyOf(name);
+  if (TFieldDef* only = names_.Only(key)) return only->Index();
+  if (names_.Count(key) == 0) return -1;
   for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(Items(i)->Name(), name)) return i;
+    if (Items(i)->nameKey_ == key) return i;
   return -1;
 }
 
@@ -205,6 +239,12 @@ void TFieldDefs::Update(TCollectionItem* item) {
 
 void TFieldDefs::Notify(TCollectionItem* item, TCollectionNotification action) {
   InvalidateList();
+  // The item may be inside its constructor or destructor: only its address is used here.
+  if (action == cnAdded) {
+    unindexed_.push_back(item);
+  } else {
+    namesStale_ = true;
+  }
   TOwnedCollection::Notify(item, action);
 }
 
@@ -212,6 +252,8 @@ void TFieldDefs::Notify(TCollectionItem* item, TCollectionNotification action) {
 
 void TFieldDefList::Build() const {
   entries_.clear();
+  keys_.clear();
+  names_.Clear();
   auto add = [this](auto& self, const TFieldDefs& defs, const AnsiString* parentName, bool inArray) -> void {
     for (Integer i = 0; i < defs.Count(); ++i) {
       TFieldDef* def = defs.Items(i);
@@ -219,6 +261,8 @@ void TFieldDefList::Build() const {
                         : inArray   ? *parentName + "[" + IntToStr(i) + "]"
                                     : *parentName + "." + def->Name();
       entries_.emplace_back(name, def);
+      keys_.push_back(names_.KeyOf(name));
+      names_.Insert(keys_.back(), def);
       if (def->HasChildDefs()) self(self, def->ChildDefs(), &name, def->DataType() == ftArray);
     }
   };
@@ -242,15 +286,20 @@ const AnsiString& TFieldDefList::Strings(Integer index) const {
 }
 
 Integer TFieldDefList::IndexOf(const AnsiString& name) const {
-  Integer count = Count();
-  for (Integer i = 0; i < count; ++i)
-    if (AnsiSameText(entries_[static_cast<std::size_t>(i)].first, name)) return i;
-  return -1;
+  if (!built_) Build();
+  const AnsiString key = names_.KeyOf(name);
+  if (names_.Count(key) == 0) return -1;
+  auto found = std::find(keys_.begin(), keys_.end(), key);
+  return found == keys_.end() ? -1 : static_cast<Integer>(found - keys_.begin());
 }
 
 TFieldDef* TFieldDefList::Find(const AnsiString& name) const {
-  Integer index = IndexOf(name);
-  return index < 0 ? nullptr : entries_[static_cast<std::size_t>(index)].second;
+  if (!built_) Build();
+  const AnsiString key = names_.KeyOf(name);
+  if (TFieldDef* only = names_.Only(key)) return only;
+  if (names_.Count(key) == 0) return nullptr;
+  auto found = std::find(keys_.begin(), keys_.end(), key);
+  return found == keys_.end() ? nullptr : entries_[static_cast<std::size_t>(found - keys_.begin())].second;
 }
 
 TFieldDef* TFieldDefList::FieldByName(const AnsiString& name) const {

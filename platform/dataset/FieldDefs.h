@@ -16,6 +16,7 @@
 #include "platform/core/Types.h"
 #include "platform/dataset/FieldTypes.h"
 #include "platform/dataset/Fields.h"
+#include "platform/dataset/NameIndex.h"
 
 namespace tervane {
 
@@ -76,10 +77,15 @@ class TFieldDef : public TCollectionItem {
   AnsiString GetDisplayName() const override { return name_; }
 
  private:
+  friend class TFieldDefs;
+
   // Reports a change, to the dataset's flat list at once (it may be read inside an update).
   void Touched();
+  // Takes a new name and its key, in the owner's name index as well.
+  void Rename(const AnsiString& name);
 
   AnsiString name_;
+  AnsiString nameKey_;  // the name's key in the owner's index
   Integer fieldNo_ = 0;
   TFieldType dataType_ = ftUnknown;
   Integer size_ = 0;
@@ -127,8 +133,17 @@ class TFieldDefs : public TOwnedCollection {
   friend class TFieldDef;
   void InvalidateList() const;
 
+  // The name index is kept up to date as definitions are renamed. A definition joins the
+  // collection from its constructor, before its name exists, so additions are indexed at the next
+  // lookup; a removal rebuilds the index then.
+  void IndexNames() const;
+  void Renamed(TFieldDef* def, const AnsiString& oldKey);
+
   bool updated_ = false;
   bool hiddenFields_ = false;
+  mutable TNameIndex<TFieldDef> names_;
+  mutable std::vector<TCollectionItem*> unindexed_;
+  mutable bool namesStale_ = false;
 };
 
 // Every definition of a dataset, children after their parents, under their full names:
@@ -158,6 +173,8 @@ class TFieldDefList : public TObject {
 
   TDataSet* dataSet_;
   mutable std::vector<std::pair<AnsiString, TFieldDef*>> entries_;
+  mutable std::vector<AnsiString> keys_;  // the full names' keys, in step with entries_
+  mutable TNameIndex<TFieldDef> names_;
   mutable bool built_ = false;
 };
 

@@ -78,6 +78,11 @@ void TField::SetFieldName(const AnsiString& name) {
   if (name == fieldName_) return;
   if (dataSet_ && !AnsiSameText(name, fieldName_)) CheckNameInDataSet(name);
   fieldName_ = name;
+  if (parentField_) {
+    parentField_->Fields().Renamed(this);
+  } else if (dataSet_) {
+    dataSet_->Fields().Renamed(this);
+  }
   if (dataSet_) dataSet_->FieldListChanged();
 }
 
@@ -404,6 +409,8 @@ TField* TFields::Fields(Integer index) const {
 
 void TFields::Add(TField* field) {
   fields_.push_back(field);
+  keys_.push_back(names_.KeyOf(field->FieldName()));
+  names_.Insert(keys_.back(), field);
   field->dataSet_ = dataSet_;
   field->parentField_ = parent_;
   if (auto* object = dynamic_cast<TObjectField*>(field)) object->Fields().SetDataSet(dataSet_);
@@ -413,6 +420,9 @@ void TFields::Add(TField* field) {
 void TFields::Remove(TField* field) {
   auto found = std::find(fields_.begin(), fields_.end(), field);
   if (found == fields_.end()) return;
+  auto key = keys_.begin() + (found - fields_.begin());
+  names_.Erase(*key, field);
+  keys_.erase(key);
   fields_.erase(found);
   field->dataSet_ = nullptr;
   field->parentField_ = nullptr;
@@ -422,6 +432,8 @@ void TFields::Remove(TField* field) {
 
 void TFields::Clear() {
   if (fields_.empty()) return;
+  keys_.clear();
+  names_.Clear();
   while (!fields_.empty()) {
     TField* field = fields_.back();
     fields_.pop_back();
@@ -438,9 +450,20 @@ Integer TFields::IndexOf(const TField* field) const {
 }
 
 TField* TFields::FindField(const AnsiString& name) const {
-  for (TField* field : fields_)
-    if (AnsiSameText(field->FieldName(), name)) return field;
-  return nullptr;
+  const AnsiString key = names_.KeyOf(name);
+  if (TField* only = names_.Only(key)) return only;
+  if (names_.Count(key) == 0) return nullptr;
+  auto found = std::find(keys_.begin(), keys_.end(), key);
+  return found == keys_.end() ? nullptr : fields_[static_cast<std::size_t>(found - keys_.begin())];
+}
+
+void TFields::Renamed(TField* field) {
+  Integer index = IndexOf(field);
+  if (index < 0) return;
+  AnsiString& key = keys_[static_cast<std::size_t>(index)];
+  names_.Erase(key, field);
+  key = names_.KeyOf(field->FieldName());
+  names_.Insert(key, field);
 }
 
 TField* TFields::FieldByName(const AnsiString& name) const {
@@ -488,6 +511,9 @@ void TFields::SetFieldIndex(TField* field, Integer index) {
   if (index == current) return;
   fields_.erase(fields_.begin() + current);
   fields_.insert(fields_.begin() + index, field);
+  AnsiString key = std::move(keys_[static_cast<std::size_t>(current)]);
+  keys_.erase(keys_.begin() + current);
+  keys_.insert(keys_.begin() + index, std::move(key));
   if (dataSet_) dataSet_->FieldListChanged();
 }
 

@@ -28,6 +28,7 @@
 #include "platform/core/Flags.h"
 #include "platform/core/Types.h"
 #include "platform/dataset/FieldTypes.h"
+#include "platform/dataset/NameIndex.h"
 #include "platform/numbers/Currency.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
@@ -309,14 +310,19 @@ class TFields : public TObject {
   auto end() const { return fields_.cend(); }
 
  private:
+  friend class TField;
   friend class TObjectField;
 
   // An object field moved to another dataset: its children follow.
   void SetDataSet(TDataSet* dataSet);
+  // A field of the list took a new name.
+  void Renamed(TField* field);
 
   TDataSet* dataSet_;
   TObjectField* parent_;
   std::vector<TField*> fields_;
+  std::vector<AnsiString> keys_;  // the name keys of fields_, in step with it
+  TNameIndex<TField> names_;
 };
 
 // Splits the next name off a ";"-separated list: the text from `pos` to the next ";" (or the

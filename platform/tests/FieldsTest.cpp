@@ -10,6 +10,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/tests/ArrayDataSet.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
 #include "platform/values/DateTimeText.h"
 
@@ -607,6 +608,69 @@ TEST(Fields, BlobFieldsStreamTheirContents) {
   EXPECT_TRUE(blob->IsNull());
   table.DataSet().Post();
   EXPECT_TRUE(blob->IsNull());
+}
+
+// PostgreSQL allows 1,664 columns. Opening such a dataset and reading every field by name must
+// convert each name from the code page a few times, not once per comparison (which made an open
+// take seconds).
+TEST(Fields, NameLookupsConvertEachNameAFewTimes) {
+  constexpr Integer kColumns = 1664;
+  auto dataSet = std::make_unique<TArrayDataSet>();
+  std::vector<AnsiString> names;
+  for (Integer i = 0; i < kColumns; ++i) names.push_back("Col" + std::to_string(i));
+  UInt64 before = AnsiLocaleCallCount();
+  for (const AnsiString& name : names) dataSet->FieldDefs().Add(name, ftInteger);
+  EXPECT_LT(AnsiLocaleCallCount() - before, 4u * kColumns) << "adding definitions";
+
+  before = AnsiLocaleCallCount();
+  dataSet->Open();
+  EXPECT_LT(AnsiLocaleCallCount() - before, 10u * kColumns) << "opening";
+
+  before = AnsiLocaleCallCount();
+  for (const AnsiString& name : names) {
+    ASSERT_EQ(dataSet->FieldByName(UpperCase(name))->FieldName(), name);
+    ASSERT_EQ(dataSet->FieldDefs().IndexOf(LowerCase(name)), dataSet->FieldByName(name)->Index());
+    ASSERT_NE(dataSet->FieldDefList().Find(name), nullptr);
+  }
+  EXPECT_LT(AnsiLocaleCallCount() - before, 10u * kColumns) << "lookups";
+}
+
+// The name index follows every change of the lists: renames, removals, moves and clearing.
+TEST(Fields, NameLookupsFollowChangesOfTheLists) {
+  auto dataSet = std::make_unique<TArrayDataSet>();
+  TFieldDefs& defs = dataSet->FieldDefs();
+  defs.Add("ID", ftInteger);
+  defs.Add("Name", ftString, 10);
+  defs.Add("\xB0\xA1\xB0\xA2", ftInteger);  // Korean, two double-byte characters
+  EXPECT_EQ(defs.IndexOf("name"), 1);
+  EXPECT_EQ(defs.IndexOf("\xB0\xA1\xB0\xA2"), 2);
+  defs.Items(1)->SetName("Title");
+  EXPECT_EQ(defs.IndexOf("NAME"), -1);
+  EXPECT_EQ(defs.IndexOf("title"), 1);
+  defs.Items(0)->SetIndex(2);
+  EXPECT_EQ(defs.IndexOf("id"), 2);
+  EXPECT_EQ(defs.IndexOf("TITLE"), 0);
+  EXPECT_THAT(Raised([&] { defs.Add("Id", ftInteger); }), ::testing::HasSubstr("Duplicate field name"));
+  delete defs.Items(0);
+  EXPECT_EQ(defs.IndexOf("title"), -1);
+  EXPECT_EQ(defs.IndexOf("ID"), 1);
+  EXPECT_EQ(dataSet->FieldDefList().Find("id"), defs.Items(1));
+
+  dataSet->Open();
+  TFields& fields = dataSet->Fields();
+  TField* id = fields.FindField("id");
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(fields.FindField("\xB0\xA1\xB0\xA2"), fields[0]);
+  fields.SetFieldIndex(id, 0);
+  EXPECT_EQ(fields.FindField("ID"), id);
+  id->SetFieldName("Key");
+  EXPECT_EQ(fields.FindField("id"), nullptr);
+  EXPECT_EQ(fields.FindField("KEY"), id);
+  fields.Remove(id);
+  EXPECT_EQ(fields.FindField("key"), nullptr);
+  delete id;
+  dataSet->Close();  // the default fields go
+  EXPECT_EQ(fields.FindField("\xB0\xA1\xB0\xA2"), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "data/postgresql/tests/PgScenarioProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/dataset/Fields.h"
+#include "platform/text/Locale.h"
 
 namespace tervane::testing {
 namespace {
@@ -325,6 +326,28 @@ TEST_F(PgUniQueryServerTest, EncryptedFieldsReachTheServerAsEnvelopesAndReadBack
   query->Next();
   EXPECT_EQ(query->FieldByName("secret")->AsString(), "written");
   query->Close();
+}
+
+// PostgreSQL's widest result, 1,664 columns, once with names of their own and once all named alike
+// (the dataset then tells them apart by a suffix). Setting up the fields converts each name from
+// the code page a few times; comparing name by name made such an open take seconds.
+TEST_F(PgUniQueryServerTest, WideResultsSetUpTheirFieldsInLinearWork) {
+  constexpr int kColumns = 1664;
+  for (bool oneName : {false, true}) {
+    AnsiString sql = "SELECT ";
+    for (int i = 0; i < kColumns; ++i) sql += (i ? ", " : "") + std::to_string(i) + (oneName ? " AS n" : " AS c" + std::to_string(i));
+    query->Close();
+    query->SQL().SetText(sql);
+    const UInt64 before = AnsiLocaleCallCount();
+    query->Open();
+    const UInt64 calls = AnsiLocaleCallCount() - before;
+    EXPECT_LT(calls, 20u * kColumns) << "one name " << oneName;
+    ASSERT_EQ(query->FieldCount(), kColumns);
+    EXPECT_EQ(query->Fields()[kColumns - 1]->AsInteger(), kColumns - 1);
+    if (!oneName) {
+      EXPECT_EQ(query->FieldByName("C1663")->AsInteger(), 1663);
+    }
+  }
 }
 
 }  // namespace
