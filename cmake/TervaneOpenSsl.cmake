@@ -5,8 +5,14 @@
 #
 # tervane_add_openssl_runtime(target) puts them beside the target's program whenever it is built.
 # Does nothing on other systems, where the system's OpenSSL is loaded.
+#
+# TERVANE_OPENSSL_RUNTIME OFF builds the programs without them (they still link: the libraries are
+# only loaded when a TLS connection is made). tools/test does so for the win32 preset, which CI only
+# builds, so that a cold setup need not cross-build OpenSSL twice; a shipping build keeps it ON and
+# gets the i686 libraries from `tools/setup --shipping`.
+option(TERVANE_OPENSSL_RUNTIME "Copy OpenSSL's libraries beside the Windows programs" ON)
 
-if(WIN32)
+if(WIN32 AND TERVANE_OPENSSL_RUNTIME)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(TERVANE_OPENSSL_NAMES libcrypto-3-x64.dll libssl-3-x64.dll)
   else()
@@ -16,14 +22,18 @@ if(WIN32)
   foreach(name IN LISTS TERVANE_OPENSSL_NAMES)
     set(dll /opt/tervane/mingw/${TERVANE_MINGW_TRIPLE}/bin/${name})
     if(NOT EXISTS ${dll})
-      message(FATAL_ERROR "${dll} is missing (OpenSSL for ${CMAKE_SYSTEM_PROCESSOR} Windows): run tools/setup")
+      set(how "tools/setup")
+      if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(how "tools/setup --shipping (or configure with -DTERVANE_OPENSSL_RUNTIME=OFF to build without TLS libraries)")
+      endif()
+      message(FATAL_ERROR "${dll} is missing (OpenSSL for ${CMAKE_SYSTEM_PROCESSOR} Windows): run ${how}")
     endif()
     list(APPEND TERVANE_OPENSSL_DLLS ${dll})
   endforeach()
 endif()
 
 function(tervane_add_openssl_runtime target)
-  if(NOT WIN32)
+  if(NOT WIN32 OR NOT TERVANE_OPENSSL_RUNTIME)
     return()
   endif()
   get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
