@@ -318,8 +318,11 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
   settings.OnVersionNotice = TacVersionNoticeHook(this, &TacSkinManagerCore::VersionNotice);
   LoadSkin(loaded, source, settings);
 
-  // The whole load succeeded: its tables become the manager's.
+  // The whole load succeeded: its tables become the manager's. Whether the skin is applied is the
+  // road's business, not the load's.
+  const bool applied = tables_.LoadedSkin->Active;
   tables_ = std::move(loaded.Tables());
+  tables_.LoadedSkin->Active = applied;
   for (TsMaskData& mask : tables_.ImageTable) mask.OwnerManager = this;
 }
 
