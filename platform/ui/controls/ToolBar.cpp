@@ -121,6 +121,7 @@ void TToolButton::Dispatch(TMessage& message) {
 TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
   SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks});
   UpdateBoundsFields(0, 0, 150, 29);
+  SetColor(clBtnFace);
   SetAlign(alTop);
 }
 

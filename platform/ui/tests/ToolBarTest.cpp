@@ -208,7 +208,9 @@ TEST_F(ToolBarTest, CustomDrawEventsFireAndAButtonPaintedByItsHandlerShows) {
   recorder_.paintedButton = buttons_[0];
   recorder_.buttons.clear();
   bar_->Invalidate();
-  ASSERT_TRUE(PumpUntil([&] { return recorder_.buttons.size() == 4; }));
+  // Every button but the separator, which the system draws as a gap.
+  ASSERT_TRUE(PumpUntil([&] { return recorder_.buttons.size() == 3; }));
+  EXPECT_EQ(recorder_.buttons, (std::set<TToolButton*>{buttons_[0], buttons_[1], buttons_[3]}));
   EXPECT_GT(recorder_.barStages[cdPostPaint], 0);
   PumpFor(50);
   const TRect painted = ItemRect(0);
