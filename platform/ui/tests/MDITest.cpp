@@ -129,6 +129,7 @@ class TFrameScenario : public TObject {
   }
   void Tile(TObject*) { frame->Tile(); }
   void Cascade(TObject*) { frame->Cascade(); }
+  void ArrangeIcons(TObject*) { frame->ArrangeIcons(); }
 
   TForm* frame = nullptr;
   std::vector<TForm*> children;
@@ -153,6 +154,7 @@ class MDITest : public ::testing::Test {
     window_ = AddItem(menu_->Items(), "&Window", 9);
     AddItem(window_, "&Tile", 9)->OnClick = TNotifyEvent(&scenario_, &TFrameScenario::Tile);
     AddItem(window_, "&Cascade", 9)->OnClick = TNotifyEvent(&scenario_, &TFrameScenario::Cascade);
+    AddItem(window_, "&Arrange icons", 9)->OnClick = TNotifyEvent(&scenario_, &TFrameScenario::ArrangeIcons);
     frame_->SetMenu(menu_);
     frame_->SetWindowMenu(window_);
     frame_->Show();
@@ -329,6 +331,27 @@ TEST_F(MDITest, AMaximizedChildKeepsItsButtonsInTheBarWhileCtrlF6MovesOnAndMerge
   docs[0]->SetWindowState(wsNormal);
   ASSERT_TRUE(PumpUntil([&] { return ::GetMenuItemCount(bar) == 3; }));
   EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "Document 1", "&Window"}));
+}
+
+TEST_F(MDITest, MinimizedChildrenAreArrangedInARowAtTheBottomOfTheClient) {
+  for (int i = 0; i < 2; ++i) NewChildByMenu();
+  const std::vector<TForm*> docs = scenario_.children;
+  for (TForm* doc : docs) {
+    const TPoint minimize = CaptionPointWith(doc->Handle(), HTMINBUTTON);
+    ASSERT_GE(minimize.X, 0);
+    ClickAt(minimize);
+    ASSERT_TRUE(PumpUntil([&] { return doc->WindowState() == wsMinimized; })) << doc->Caption();
+  }
+  // Moved away from their row, then arranged again from the window menu.
+  ::SetWindowPos(docs[0]->Handle(), nullptr, 40, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ClickMenuPath(Frame(), 2, 2);
+  const TRect client = WindowRectOf(frame_->ClientHandle());
+  const TRect a = WindowRectOf(docs[0]->Handle());
+  const TRect b = WindowRectOf(docs[1]->Handle());
+  EXPECT_EQ(a.Top, b.Top);
+  EXPECT_GT(a.Top, client.Top + client.Height() / 2);
+  EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left);
+  SaveScreenshot("mdi-arranged-icons");
 }
 
 TEST_F(MDITest, AChildNeedsAnMDIParentAndAHiddenChildHandsTheActivationOn) {

@@ -71,10 +71,14 @@ class TBarSpy : public TObject {
         dropDownButton = reinterpret_cast<TToolButton*>(button.dwData);
     }
     if (message.Msg == CN_DROPDOWNCLOSED) ++dropDownsClosed;
+    if (message.Msg == WM_MOUSEMOVE) ++mouseMoves;
+    if (message.Msg == CM_MOUSELEAVE) ++mouseLeaves;
     saved_(message);
   }
   TToolButton* dropDownButton = nullptr;
   int dropDownsClosed = 0;
+  int mouseMoves = 0;
+  int mouseLeaves = 0;
 
  private:
   TToolBar& bar_;
@@ -263,6 +267,23 @@ TEST_F(ToolBarTest, ADropDownArrowShowsTheMenuWhoseChoiceRuns) {
   // The menu going first leaves the button without one.
   FreeComponent(menu_);
   EXPECT_EQ(buttons_[3]->DropdownMenu(), nullptr);
+}
+
+TEST_F(ToolBarTest, TheMouseOverAButtonIsTheBarsAndAFlatBarShowsTheButtonHot) {
+  // A flat bar's window is made again, with its buttons.
+  bar_->SetFlat(true);
+  ASSERT_EQ(::SendMessageA(bar_->Handle(), TB_BUTTONCOUNT, 0, 0), 4);
+  EXPECT_TRUE(::GetWindowLongPtrA(bar_->Handle(), GWL_STYLE) & TBSTYLE_FLAT);
+  PumpFor(50);
+  TBarSpy spy(*bar_);
+  MoveTo(ScreenCenterOf(buttons_[3]));
+  ASSERT_TRUE(PumpUntil([&] { return spy.mouseMoves > 0; }));
+  EXPECT_EQ(MouseControl(), bar_);
+  EXPECT_EQ(::SendMessageA(bar_->Handle(), TB_GETHOTITEM, 0, 0), 3);
+  ASSERT_TRUE(PumpUntil([&] { return recorder_.lastStates[buttons_[3]].Contains(cdsHot); }));
+  MoveTo(form_->ClientToScreen({form_->ClientWidth() / 2, form_->ClientHeight() - 10}));
+  ASSERT_TRUE(PumpUntil([&] { return spy.mouseLeaves > 0; }));
+  EXPECT_NE(MouseControl(), bar_);
 }
 
 }  // namespace
