@@ -326,11 +326,16 @@ TEST_F(MDITest, AMaximizedChildKeepsItsButtonsInTheBarWhileCtrlF6MovesOnAndMerge
   ASSERT_TRUE(PumpUntil(systemItemsAround));
   EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "Document 1", "&Window"}));
   EXPECT_EQ(::GetMenuItemCount(bar), withSystemItems) << "the system's items, once each";
+  // A menu changed while the child is maximized keeps the system's items around the bar's own.
+  docs[0]->Menu()->Items()->Items(0)->SetCaption("Sheet 1");
+  EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "Sheet 1", "&Window"}));
+  EXPECT_TRUE(systemItemsAround());
+  EXPECT_EQ(::GetMenuItemCount(bar), withSystemItems);
 
   // Restored, the bar holds the library's items only.
   docs[0]->SetWindowState(wsNormal);
   ASSERT_TRUE(PumpUntil([&] { return ::GetMenuItemCount(bar) == 3; }));
-  EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "Document 1", "&Window"}));
+  EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "Sheet 1", "&Window"}));
 }
 
 TEST_F(MDITest, MinimizedChildrenAreArrangedInARowAtTheBottomOfTheClient) {
