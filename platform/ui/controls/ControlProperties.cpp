@@ -13,6 +13,7 @@
 #include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TabControl.h"
+#include "platform/ui/controls/ToolBar.h"
 #include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Frame.h"
@@ -104,6 +105,7 @@ void RegisterForms() {
       .Object("ActiveControl", &TCustomForm::ActiveControl)
       .Object("Icon", &TCustomForm::Icon)
       .Object("Menu", &TCustomForm::Menu)
+      .Object("WindowMenu", &TCustomForm::WindowMenu)
       .Event("OnCreate", &TCustomForm::OnCreate)
       .Event("OnShow", &TCustomForm::OnShow)
       .Event("OnHide", &TCustomForm::OnHide)
@@ -201,6 +203,29 @@ void RegisterStandardControls() {
       .Ordinal("Alignment", &TStatusPanel::Alignment, &TStatusPanel::SetAlignment)
       .Ordinal("Style", &TStatusPanel::Style, &TStatusPanel::SetStyle)
       .Ordinal("Bevel", &TStatusPanel::Bevel, &TStatusPanel::SetBevel);
+  TPublished<TToolBar>()
+      .Object("Images", &TToolBar::Images)
+      .Object("HotImages", &TToolBar::HotImages)
+      .Ordinal("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions)
+      .Ordinal("List", &TToolBar::List, &TToolBar::SetList)
+      .Ordinal("Flat", &TToolBar::Flat, &TToolBar::SetFlat)
+      .Ordinal("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth)
+      .Ordinal("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight)
+      .Set("EdgeBorders", {"ebLeft", "ebTop", "ebRight", "ebBottom"}, &TToolBar::EdgeBorders,
+           &TToolBar::SetEdgeBorders)
+      .Ordinal("EdgeInner", &TToolBar::EdgeInner, &TToolBar::SetEdgeInner)
+      .Ordinal("EdgeOuter", &TToolBar::EdgeOuter, &TToolBar::SetEdgeOuter)
+      .Ordinal("BorderWidth", &TToolBar::BorderWidth, &TToolBar::SetBorderWidth)
+      .Event("OnAdvancedCustomDraw", &TToolBar::OnAdvancedCustomDraw)
+      .Event("OnAdvancedCustomDrawButton", &TToolBar::OnAdvancedCustomDrawButton);
+  TPublished<TToolButton>()
+      .String("Caption", &TToolButton::Caption, &TToolButton::SetCaption)
+      .Ordinal("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex)
+      .Ordinal("Style", &TToolButton::Style, &TToolButton::SetStyle)
+      .Ordinal("Down", &TToolButton::Down, &TToolButton::SetDown)
+      .Ordinal("Indeterminate", &TToolButton::Indeterminate, &TToolButton::SetIndeterminate)
+      .Ordinal("Marked", &TToolButton::Marked, &TToolButton::SetMarked)
+      .Object("DropdownMenu", &TToolButton::DropdownMenu);
   TPublished<TProgressBar>()
       .Ordinal("Min", &TProgressBar::Min, &TProgressBar::SetMin)
       .Ordinal("Max", &TProgressBar::Max, &TProgressBar::SetMax)

@@ -7,6 +7,7 @@
 #include "platform/system/Threads.h"
 #include "platform/ui/controls/ControlProperties.h"
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/windows/MDIClient.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
@@ -246,7 +247,7 @@ bool TApplication::ProcessMessage(MSG& message) {
   }
   bool handled = false;
   if (OnMessage) OnMessage(message, handled);
-  if (!handled && !IsKeyMessage(message)) {
+  if (!handled && !TranslateMDIKeys(message) && !IsKeyMessage(message)) {
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }

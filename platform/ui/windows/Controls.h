@@ -216,7 +216,7 @@ class TControl : public TComponent {
   virtual void Update();
   virtual void Repaint();
   void Refresh() { Repaint(); }
-  void BringToFront();
+  virtual void BringToFront();
   void SendToBack();
 
   bool MouseCapture() const;

@@ -125,6 +125,16 @@ void TCustomForm::CreateParams(TCreateParams& params) {
   params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_GROUP | WS_TABSTOP);
   params.ExStyle &= ~static_cast<DWORD>(WS_EX_CONTROLPARENT);
   FrameStyles(params.Style, params.ExStyle);
+  if (formStyle_ == fsMDIChild) {
+    TCustomForm* parent = FindMDIParent();
+    params.Style |= WS_CHILD;
+    params.ExStyle |= WS_EX_MDICHILD;
+    params.WndParent = parent->ClientHandle();
+    // The client places a child asked for at the default place (cascading from the last).
+    if (position_ == poDefault || position_ == poDefaultPosOnly) params.X = params.Y = CW_USEDEFAULT;
+    if (position_ == poDefault || position_ == poDefaultSizeOnly) params.Width = params.Height = CW_USEDEFAULT;
+    return;
+  }
   params.WndParent = Application ? Application->Handle() : nullptr;
   // A modal form belongs to the window it interrupts, so it stays above a stay-on-top one.
   if (formState_.Contains(fsModal)) {
@@ -145,9 +155,13 @@ void TCustomForm::CreateWnd() {
     clientWidth_ = clientHeight_ = -1;
     TWinControl::SetClientSize(width, height);
   }
-  if (menu_ && !Parent() && !ParentWindow()) {
+  if (menu_ && !Parent() && !ParentWindow() && formStyle_ != fsMDIChild) {
     menu_->SetWindowHandle(Handle());
     ::SetMenu(Handle(), menu_->Handle());
+  }
+  if (formStyle_ == fsMDIForm && !Parent() && !ParentWindow()) {
+    mdiClient_ = std::make_unique<TMDIClient>(Handle(), windowMenu_ ? windowMenu_->Handle() : nullptr);
+    Realign();
   }
   HICON icon = icon_.Handle();
   if (!icon && Application) icon = Application->Icon()->Handle();
@@ -162,6 +176,134 @@ void TCustomForm::DestroyWnd() {
     menu_->SetWindowHandle(nullptr);
   }
   TScrollingWinControl::DestroyWnd();
+  // The client went with the window, and its children with it.
+  mdiClient_.reset();
+}
+
+void TCustomForm::DestroyWindowHandle() {
+  if (HandleAllocated()) {
+    if (HWND client = MDIClientOf(Handle())) {
+      // Through the client, which activates the next child and takes this one off the window list.
+      TCustomForm* parent = MDIParentOf();
+      ::SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(Handle()), 0);
+      TScrollingWinControl::DestroyWindowHandle();
+      if (parent) parent->MDIChildrenChanged();
+      return;
+    }
+  }
+  TScrollingWinControl::DestroyWindowHandle();
+}
+
+void TCustomForm::DefaultHandler(TMessage& message) {
+  if (HandleAllocated() && !IsLibraryMessage(message.Msg)) {
+    HWND window = Handle();
+    if (mdiClient_ && message.Msg != WM_SIZE) {
+      // WM_SIZE stays out: the client's place is the one AlignControls gives it.
+      message.Result = ::DefFrameProcA(window, mdiClient_->Handle(), message.Msg, message.WParam, message.LParam);
+      return;
+    }
+    if (formStyle_ == fsMDIChild && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_MDICHILD)) {
+      message.Result = ::DefMDIChildProcA(window, message.Msg, message.WParam, message.LParam);
+      return;
+    }
+  }
+  TScrollingWinControl::DefaultHandler(message);
+}
+
+void TCustomForm::AlignControls(TControl* control, TRect& rect) {
+  TScrollingWinControl::AlignControls(control, rect);
+  if (mdiClient_) {
+    ::SetWindowPos(mdiClient_->Handle(), HWND_BOTTOM, rect.Left, rect.Top, std::max(rect.Width(), 0),
+                   std::max(rect.Height(), 0), SWP_NOACTIVATE);
+  }
+}
+
+TCustomForm* TCustomForm::FindMDIParent() {
+  auto usable = [](TCustomForm* form) {
+    return form && form->formStyle_ == fsMDIForm && !form->ComponentState().Contains(csDestroying);
+  };
+  TCustomForm* parent = Application ? Application->MainForm() : nullptr;
+  if (!usable(parent)) {
+    parent = nullptr;
+    for (Integer i = 0; Screen && i < Screen->CustomFormCount() && !parent; ++i)
+      if (usable(Screen->CustomForms(i))) parent = Screen->CustomForms(i);
+  }
+  if (!parent) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  parent->HandleNeeded();
+  if (!parent->ClientHandle()) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  return parent;
+}
+
+TCustomForm* TCustomForm::MDIParentOf() const {
+  HWND client = handle_ ? MDIClientOf(handle_) : nullptr;
+  return client ? dynamic_cast<TCustomForm*>(FindControl(::GetParent(client))) : nullptr;
+}
+
+std::vector<TForm*> TCustomForm::MDIChildList() const {
+  std::vector<TForm*> children;
+  if (!mdiClient_ || !Screen) return children;
+  for (Integer i = 0; i < Screen->CustomFormCount(); ++i) {
+    auto* form = dynamic_cast<TForm*>(Screen->CustomForms(i));
+    if (form && form->formStyle_ == fsMDIChild && !form->ComponentState().Contains(csDestroying) &&
+        form->handle_ && MDIClientOf(form->handle_) == mdiClient_->Handle())
+      children.push_back(form);
+  }
+  return children;
+}
+
+TForm* TCustomForm::MDIChildren(Integer index) const {
+  const std::vector<TForm*> children = MDIChildList();
+  if (index < 0 || index >= static_cast<Integer>(children.size())) throw EInvalidOperation("MDI child index out of bounds");
+  return children[static_cast<std::size_t>(index)];
+}
+
+TForm* TCustomForm::ActiveMDIChild() const {
+  if (!mdiClient_) return nullptr;
+  HWND active = mdiClient_->ActiveChild();
+  if (!active || !::IsWindowVisible(active)) return nullptr;
+  auto* form = dynamic_cast<TForm*>(FindControl(active));
+  return form && !form->ComponentState().Contains(csDestroying) ? form : nullptr;
+}
+
+void TCustomForm::Tile() {
+  if (mdiClient_) mdiClient_->Tile();
+}
+
+void TCustomForm::Cascade() {
+  if (mdiClient_) mdiClient_->Cascade();
+}
+
+void TCustomForm::ArrangeIcons() {
+  if (mdiClient_) mdiClient_->ArrangeIcons();
+}
+
+void TCustomForm::BringToFront() {
+  if (!HandleAllocated() || Parent()) {
+    TScrollingWinControl::BringToFront();
+    return;
+  }
+  if (HWND client = MDIClientOf(Handle())) {
+    ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Handle()), 0);
+  } else {
+    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+}
+
+void TCustomForm::MDIChildrenChanged() {
+  if (!mdiClient_ || ComponentState().Contains(csDestroying)) return;
+  if (menu_) {
+    TForm* active = ActiveMDIChild();
+    TMainMenu* childMenu = active ? active->Menu() : nullptr;
+    if (childMenu != menu_->MergedMenu()) {
+      if (childMenu) {
+        menu_->Merge(childMenu);
+      } else {
+        menu_->Unmerge(menu_->MergedMenu());
+      }
+    }
+  }
+  // The window menu may be one of the merged items, and a rebuilt menu lost the list.
+  mdiClient_->SetWindowMenu(windowMenu_ ? windowMenu_->Handle() : nullptr);
 }
 
 void TCustomForm::SetMenu(TMainMenu* menu) {
@@ -173,6 +315,12 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
   }
   menu_ = menu;
   if (menu) menu->FreeNotification(this);
+  if (formStyle_ == fsMDIChild) {
+    // A child shows its menu in its parent's menu bar while it is the active child.
+    if (TCustomForm* parent = MDIParentOf()) parent->MDIChildrenChanged();
+    return;
+  }
+  if (mdiClient_) MDIChildrenChanged();
   if (!HandleAllocated() || Parent() || ParentWindow()) return;
   if (menu) {
     menu->SetWindowHandle(Handle());
@@ -187,6 +335,7 @@ void TCustomForm::SetWindowMenu(TMenuItem* item) {
   if (windowMenu_) windowMenu_->RemoveFreeNotification(this);
   windowMenu_ = item;
   if (item) item->FreeNotification(this);
+  if (mdiClient_) MDIChildrenChanged();
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -290,7 +439,13 @@ void TCustomForm::SetBorderIcons(TBorderIcons icons) {
 void TCustomForm::SetFormStyle(TFormStyle style) {
   if (style == formStyle_) return;
   const bool wasOnTop = formStyle_ == fsStayOnTop;
+  const bool windowKindChanges = style == fsMDIForm || style == fsMDIChild || formStyle_ == fsMDIForm ||
+                                 formStyle_ == fsMDIChild;
   formStyle_ = style;
+  if (windowKindChanges) {
+    RecreateWnd();
+    return;
+  }
   if (HandleAllocated() && (wasOnTop || style == fsStayOnTop)) {
     ::SetWindowPos(Handle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -370,10 +525,21 @@ void TCustomForm::CMShowingChanged(TMessage&) {
     PlaceOnScreen();
     static constexpr int commands[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ::ShowWindow(Handle(), commands[windowState_]);
+    if (HWND client = MDIClientOf(Handle())) {
+      ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Handle()), 0);
+      if (TCustomForm* parent = MDIParentOf()) parent->MDIChildrenChanged();
+    }
   } else {
     DoHide();
+    HWND client = MDIClientOf(Handle());
+    // A hidden child hands the activation on, as a destroyed one does.
+    if (client && reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == Handle())
+      ::SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(Handle()), 0);
     ::ShowWindow(Handle(), SW_HIDE);
     if (active_) SetActive(false);
+    if (client) {
+      if (TCustomForm* parent = MDIParentOf()) parent->MDIChildrenChanged();
+    }
   }
 }
 
@@ -438,7 +604,7 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
-  TCloseAction action = caHide;
+  TCloseAction action = formStyle_ == fsMDIChild ? caFree : caHide;
   DoClose(action);
   if (action == caNone) return;
   if (Application && Application->MainForm() == this) {
@@ -470,6 +636,11 @@ void TCustomForm::SetFocus() {
 
 void TCustomForm::SetWindowFocus() {
   if (!HandleAllocated()) return;
+  // An MDI parent's keys go to its active child.
+  if (TForm* child = ActiveMDIChild()) {
+    child->SetWindowFocus();
+    return;
+  }
   if (activeControl_ && activeControl_->CanFocus()) {
     ::SetFocus(activeControl_->Handle());
   } else {
@@ -602,6 +773,13 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 void TCustomForm::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_ACTIVATE: WMActivate(message); return;
+    case WM_MDIACTIVATE:
+      DefaultHandler(message);
+      if (!ComponentState().Contains(csDestroying) && HandleAllocated()) {
+        SetActive(reinterpret_cast<HWND>(message.LParam) == Handle());
+        if (TCustomForm* parent = MDIParentOf()) parent->MDIChildrenChanged();
+      }
+      return;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(message); return;
     case WM_NCCALCSIZE: WMNCCalcSize(message); return;
     case WM_NCPAINT: WMNCPaint(message); return;

@@ -21,6 +21,16 @@
 // its border stops at them, and SetBounds keeps to them. BorderWidth is a non-client band inside
 // the frame, painted in the form's Color.
 //
+// MDI: an MDI parent (fsMDIForm) makes the system's MDI client window (ClientHandle, see
+// MDIClient.h) when its window is made, places it in the client area its aligned controls leave
+// free, and hands the messages it does not handle to DefFrameProcA. An MDI child (fsMDIChild) is
+// made inside the client of the application's main form when that is an MDI parent, else of the
+// first MDI parent on the screen; it hands its messages to DefMDIChildProcA and is destroyed through
+// the client (WM_MDIDESTROY), which activates the next child. Closing a child frees it by default
+// (caFree). The parent's Menu shows the active child's Menu merged by group index (TMainMenu::Merge);
+// the system lists the visible children at the end of the parent's WindowMenu. MDIChildren are in
+// the order they were created; the active child is the one the client names, when visible.
+//
 // Focus: the form tracks its focused control; CM_EXIT goes to the controls the focus leaves and
 // CM_ENTER to those it enters, outer to inner, and an exception from OnExit or OnEnter is shown
 // by the application while the focus still moves.
@@ -31,6 +41,7 @@
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/ScrollingWinControl.h"
+#include "platform/ui/windows/MDIClient.h"
 
 namespace tervane {
 
@@ -71,6 +82,7 @@ using TCloseQueryEvent = TDelegate<void(TObject* sender, bool& canClose)>;
 
 class TMainMenu;
 class TMenuItem;
+class TForm;
 
 class TCustomForm : public TScrollingWinControl {
   TERVANE_CLASS(TCustomForm, TScrollingWinControl)
@@ -113,6 +125,17 @@ class TCustomForm : public TScrollingWinControl {
   // The item under which an MDI parent lists its child windows.
   TMenuItem* WindowMenu() const { return windowMenu_; }
   void SetWindowMenu(TMenuItem* item);
+
+  // MDI (see the header comment). ClientHandle is null unless the form is an MDI parent with a window.
+  HWND ClientHandle() const { return mdiClient_ ? mdiClient_->Handle() : nullptr; }
+  Integer MDIChildCount() const { return static_cast<Integer>(MDIChildList().size()); }
+  TForm* MDIChildren(Integer index) const;
+  TForm* ActiveMDIChild() const;
+  void Tile();
+  void Cascade();
+  void ArrangeIcons();
+  // An MDI child becomes the active child; any other form comes to the top of the z-order.
+  void BringToFront() override;
 
   TWinControl* ActiveControl() const { return activeControl_; }
   // Focuses `control` now when the form is active, or when it next becomes active.
@@ -168,7 +191,10 @@ class TCustomForm : public TScrollingWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
+  void DestroyWindowHandle() override;
   void Dispatch(TMessage& message) override;
+  void DefaultHandler(TMessage& message) override;
+  void AlignControls(TControl* control, TRect& rect) override;
   void Notification(TComponent* component, TOperation operation) override;
   void Paint() override;
   void SetClientSize(Integer width, Integer height) override;
@@ -198,7 +224,15 @@ class TCustomForm : public TScrollingWinControl {
   void CallFocusHandler(TWinControl* control, Cardinal msg);
   // The window size minus the client size for the form's styles.
   TSize FrameSize() const;
+  // The MDI parent a new MDI child goes into (see the header comment).
+  static TCustomForm* FindMDIParent();
+  // The MDI parent whose client holds this child's window, or null.
+  TCustomForm* MDIParentOf() const;
+  std::vector<TForm*> MDIChildList() const;
+  // The active child changed, came or went: merge its menu and write the window list again.
+  void MDIChildrenChanged();
 
+  std::unique_ptr<TMDIClient> mdiClient_;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   Integer borderWidth_ = 0;

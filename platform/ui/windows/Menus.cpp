@@ -366,8 +366,20 @@ void TMenuItem::RebuildHandle() {
   if (ComponentState().Contains(csDestroying)) return;
   if (mergedWith_) mergedWith_->RebuildHandle();
   if (!handle_) return;
-  while (::GetMenuItemCount(handle_) > 0)
-    if (!::RemoveMenu(handle_, 0, MF_BYPOSITION)) break;
+  // The items the system added stay (an MDI client's window list at the end, a maximized MDI
+  // child's menu icon first): only the library's own items, those with item data, are replaced.
+  auto itemInfo = [this](UINT position, MENUITEMINFOA& info) {
+    info = MENUITEMINFOA{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_DATA | MIIM_FTYPE;
+    return ::GetMenuItemInfoA(handle_, position, TRUE, &info) != FALSE;
+  };
+  MENUITEMINFOA info;
+  UINT first = 0;
+  while (itemInfo(first, info) && info.dwItemData == 0 && (info.fType & MFT_BITMAP)) ++first;
+  for (int i = ::GetMenuItemCount(handle_) - 1; i >= static_cast<int>(first); --i)
+    if (itemInfo(static_cast<UINT>(i), info) && info.dwItemData != 0)
+      ::RemoveMenu(handle_, static_cast<UINT>(i), MF_BYPOSITION);
   std::vector<TMenuItem*> level = items_;
   if (merged_) {
     // By ascending group index: a group the merged menu has replaces this menu's items of that group.
@@ -389,7 +401,7 @@ void TMenuItem::RebuildHandle() {
     }
   }
   for (TMenuItem* item : level)
-    if (item->visible_) item->AppendTo(handle_);
+    if (item->visible_) item->InsertInto(handle_, first++);
 }
 
 void TMenuItem::RebuildTree() {
@@ -397,7 +409,7 @@ void TMenuItem::RebuildTree() {
   for (TMenuItem* item : items_) item->RebuildTree();
 }
 
-void TMenuItem::AppendTo(HMENU menu) {
+void TMenuItem::InsertInto(HMENU menu, UINT position) {
   TMenu* parentMenu = GetParentMenu();
   const bool ownerDraw = parentMenu && parentMenu->OwnerDraw();
   AnsiString text = TextWithShortCut();
@@ -424,7 +436,7 @@ void TMenuItem::AppendTo(HMENU menu) {
     info.fMask |= MIIM_SUBMENU;
     info.hSubMenu = Handle();
   }
-  if (!::InsertMenuItemA(menu, static_cast<UINT>(::GetMenuItemCount(menu)), TRUE, &info)) RaiseLastOSError();
+  if (!::InsertMenuItemA(menu, position, TRUE, &info)) RaiseLastOSError();
 }
 
 TMenuItem* TMenuItem::FindCommand(Word command) {

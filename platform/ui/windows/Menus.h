@@ -175,7 +175,7 @@ class TMenuItem : public TComponent {
   // Fills this level's system menu again (merged items included for a main menu's root).
   void RebuildHandle();
   void RebuildTree();
-  void AppendTo(HMENU menu);
+  void InsertInto(HMENU menu, UINT position);
   void DestroyHandle();
   TMenuItem* FindCommand(Word command);
   AnsiString TextWithShortCut() const;
