@@ -82,6 +82,7 @@ FOLDERS = {
         "controltree": {"messaging", "ui"},
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
+        "timers": set(),
     },
 }
 
