@@ -148,6 +148,7 @@ void TacSkinManagerCore::SetSkinDirectory(const AnsiString& value) {
 
 void TacSkinManagerCore::SetCommonSections(const TStrings& lines) {
   TStringList copy;
+  copy.SetCaseSensitive(true);
   for (Integer i = 0; i < lines.Count(); ++i) copy.Add(WithoutBlanks(lines.Strings(i)));
   commonSections_.Assign(&copy);
   SetSkinName(skinName_);
@@ -243,13 +244,13 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
   if (OnAfterChange) OnAfterChange(this);
 }
 
+bool TacSkinManagerCore::PackedFileWins(const AnsiString& assignedName) const {
+  if (editorPreviewMode_ && DirectoryExists(IncludeTrailingPathDelimiter(skinDirectory_) + assignedName)) return false;
+  return FileExists(PackedSkinFileName(skinDirectory_, skinName_));
+}
+
 void TacSkinManagerCore::LoadByName(const AnsiString& assignedName) {
-  const AnsiString packedFile = PackedSkinFileName(skinDirectory_, skinName_);
-  if (editorPreviewMode_ && DirectoryExists(IncludeTrailingPathDelimiter(skinDirectory_) + assignedName)) {
-    packedSource_ = false;
-  } else {
-    packedSource_ = FileExists(packedFile);
-  }
+  packedSource_ = PackedFileWins(assignedName);
   if (packedSource_) {
     LoadPackedSkin();
   } else {
@@ -328,18 +329,11 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
 
 void TacSkinManagerCore::Reload() {
   TSkinChangeScope loading;
-  const bool packed =
-      editorPreviewMode_ && DirectoryExists(IncludeTrailingPathDelimiter(skinDirectory_) + skinName_)
-          ? false
-          : FileExists(PackedSkinFileName(skinDirectory_, skinName_));
-  packedSource_ = packed;
+  const bool oldPacked = packedSource_;
   try {
-    if (packed) {
-      LoadPackedSkin();
-    } else {
-      LoadUnpackedSkin();
-    }
+    LoadByName(skinName_);
   } catch (const Exception& error) {
+    packedSource_ = oldPacked;
     ShowLoadError(error.Message());
   }
 }

@@ -197,14 +197,16 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
 
  private:
   void SkinListChanged(TObject* sender);
-  // Steps 5 and 6 of the load road: packed or not, then the load into fresh tables; raises what
-  // the readers raise.
+  // Step 5 of the load road: the packed file is taken, unless an editor record came and a folder
+  // of the assigned name (extension included) exists.
+  bool PackedFileWins(const AnsiString& assignedName) const;
+  // Steps 5 and 6: packed or not, then the load into fresh tables; raises what the readers raise.
   void LoadByName(const AnsiString& assignedName);
   void LoadPackedSkin();
   void LoadUnpackedSkin();
   void LoadFrom(const TacSkinSource* source);
   // Reload of the current skin after a change of colours or borders: no events, no name handling,
-  // no applying.
+  // no applying. A failure shows its error and keeps the skin as it was.
   void Reload();
   // Reload and, unless suspended, RefreshAll with the skin-change animation (HueOffset,
   // Saturation).

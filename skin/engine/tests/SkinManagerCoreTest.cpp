@@ -300,6 +300,19 @@ TEST_F(SkinLoadRoad, ASkinThatFailsToLoadLeavesThePreviousSkinAndShowsWhy) {
   }
 }
 
+TEST_F(SkinLoadRoad, AReloadThatFailsKeepsTheSkinAndShowsWhy) {
+  manager_.SetSkinName("Flat");
+  const Integer sections = SectionCount(manager_);
+  recorder_.Take();
+  CopyFile(TERVANE_TEST_FLAT_VARIANTS "test-flat-bad-number/Options.dat", Join(Join(dir_.Path(), "Flat"), "Options.dat"));
+  manager_.SetHueOffset(30);
+  EXPECT_EQ(manager_.errors.size(), 1u);
+  EXPECT_EQ(SectionCount(manager_), sections);
+  EXPECT_TRUE(manager_.SkinActive());
+  EXPECT_EQ(recorder_.Take(), "refresh+");
+  EXPECT_FALSE(SkinChangeInProgress());
+}
+
 TEST_F(SkinLoadRoad, TablesPointBackToTheManagerAfterALoad) {
   manager_.SetSkinName("Flat");
   ASSERT_FALSE(manager_.ImageTable().empty());
@@ -443,6 +456,14 @@ TEST(SkinManagerCore, WhileItsFormIsReadTheSkinLoadsAndLoadedAppliesIt) {
   EXPECT_EQ(recorder.Take(), "apply");
   EXPECT_EQ(manager->ThirdParty().Item(tpPanel), " ") << "an empty list gets its default when loaded";
   EXPECT_EQ(manager->ThirdPartyClassLists().List(tpButton).Text(), "TButton\r\n");
+
+  // A directory stored empty reads the default once the form is read.
+  TComponentLoader second;
+  auto* other = second.Add(new TTestManager(&form));
+  other->SetSkinDirectory("");
+  EXPECT_EQ(other->SkinDirectory(), "");
+  second.Finish();
+  EXPECT_EQ(other->SkinDirectory(), "c:\\Skins");
 }
 
 // --- the default manager ---
