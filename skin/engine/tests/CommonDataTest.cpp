@@ -15,6 +15,7 @@
 
 #include "platform/text/Locale.h"
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -72,6 +73,14 @@ class TSkinned : public Base {
 using TSkinnedBox = TSkinned<TCustomControl>;
 using TSkinnedPanel = TSkinned<TPanel>;
 using TSkinnedEdit = TSkinned<TEdit>;
+
+// Stands for a form skinner: skin data knows one by its class name and finds its form as its owner.
+class TsSkinProvider : public TComponent {
+  TERVANE_CLASS(TsSkinProvider, TComponent)
+
+ public:
+  using TComponent::TComponent;
+};
 
 class CommonDataTest : public ::testing::Test {
  protected:
@@ -302,6 +311,81 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
   EXPECT_EQ(query.Bmp, &box->data.CacheBitmap->Dib());
 }
 
+// A panel whose look is its cache: colour A with a patch of colour B where the box's area lies.
+// The fully transparent box answers with the panel's cache: its own place added to the origin, or,
+// painting through, the panel's pixels behind the asker.
+TEST_F(CommonDataTest, AFullyTransparentElementPassesTheQuestionOnMovedByItsPlace) {
+  constexpr TColor A = 0x2040C0, B = 0x30C060;
+  auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(0, 0, 250, 150));
+  auto* box = Add<TSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
+  SectionOf(flat_, "PANEL").Transparency = 30;  // answers with its cache
+  SectionOf(flat_, "EDIT").Transparency = 100;
+  panel->data.PrepareCacheBitmap();
+  TCanvas& cache = *panel->data.CacheBitmap->Canvas();
+  cache.Brush()->SetColor(A);
+  cache.FillRect(Rect(0, 0, 250, 150));
+  cache.Brush()->SetColor(B);
+  cache.FillRect(Rect(25, 35, 35, 45));  // the box's (5, 5) to (15, 15)
+  ::GdiFlush();
+  box->data.BackgroundChanged = true;
+
+  TsBackgroundQuery query;
+  Send(box, scQueryBackground, reinterpret_cast<NativeInt>(&query));
+  EXPECT_EQ(query.Kind, bqBitmap);
+  EXPECT_EQ(query.Bmp, &panel->data.CacheBitmap->Dib());
+  EXPECT_EQ(query.X, 20);
+  EXPECT_EQ(query.Y, 30);
+
+  // An asker at (5, 5) in the box paints its 10 x 10 area through.
+  TBitmap target(10, 10, pf32bit);
+  TsBackgroundQuery through;
+  through.PaintThrough = 1;
+  through.DC = target.Canvas()->Handle();
+  through.X = 5;
+  through.Y = 5;
+  through.R = Rect(0, 0, 10, 10);
+  Send(box, scQueryBackground, reinterpret_cast<NativeInt>(&through));
+  ::GdiFlush();
+  EXPECT_EQ(through.Kind, bqBitmap);
+  for (const TPoint p : {TPoint{0, 0}, TPoint{9, 9}, TPoint{5, 2}})
+    EXPECT_EQ(::GetPixel(target.Canvas()->Handle(), p.X, p.Y), static_cast<COLORREF>(B)) << p.X << "," << p.Y;
+}
+
+// The cache goes behind the children that do not paint themselves whole: windowed children that
+// are not opaque get it, opaque and graphic children are left alone.
+TEST_F(CommonDataTest, ChildrenBackgroundLeavesOutOpaqueAndGraphicChildren) {
+  constexpr TColor Cache = 0x2040C0, Before = 0x101010;
+  auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(0, 0, 200, 100));
+  auto* windowed = new TCustomControl(form_);
+  windowed->SetBounds(10, 10, 30, 30);
+  windowed->SetParent(panel);
+  auto* opaque = new TPanel(form_);  // panels are opaque
+  opaque->SetBounds(60, 10, 30, 30);
+  opaque->SetParent(panel);
+  auto* graphic = new TLabel(form_);
+  graphic->SetAutoSize(false);
+  graphic->SetBounds(110, 10, 30, 30);
+  graphic->SetParent(panel);
+  ASSERT_FALSE(windowed->ControlStyle().Contains(csOpaque));
+  ASSERT_TRUE(opaque->ControlStyle().Contains(csOpaque));
+
+  panel->data.PrepareCacheBitmap();
+  panel->data.CacheBitmap->Canvas()->Brush()->SetColor(Cache);
+  panel->data.CacheBitmap->Canvas()->FillRect(Rect(0, 0, 200, 100));
+  TBitmap target(200, 100, pf32bit);
+  HDC dc = target.Canvas()->Handle();
+  target.Canvas()->Brush()->SetColor(Before);
+  target.Canvas()->FillRect(Rect(0, 0, 200, 100));
+  ::GdiFlush();
+  PaintChildControlsBackground(panel, panel->data, Rect(0, 0, 200, 100), false, dc, Rect(0, 0, 200, 100));
+  ::GdiFlush();
+  EXPECT_EQ(::GetPixel(dc, 20, 20), static_cast<COLORREF>(Cache)) << "under a windowed child";
+  EXPECT_EQ(::GetPixel(dc, 70, 20), static_cast<COLORREF>(Before)) << "under an opaque child";
+  EXPECT_EQ(::GetPixel(dc, 120, 20), static_cast<COLORREF>(Before)) << "under a graphic child";
+  EXPECT_EQ(::GetPixel(dc, 5, 5), static_cast<COLORREF>(Cache)) << "beside them";
+  EXPECT_EQ(::GetPixel(dc, 150, 80), static_cast<COLORREF>(Cache));
+}
+
 TEST_F(CommonDataTest, APlainBackgroundIsMarkedOnPanelsOnly) {
   auto* panel = Add<TSkinnedPanel>(form_, "EDIT", Rect(0, 0, 250, 150));
   auto* inner = Add<TSkinnedPanel>(panel, "EDIT", Rect(10, 10, 100, 100));
@@ -420,6 +504,24 @@ TEST_F(CommonDataTest, TheDefaultManagerComponentIsReachedThroughItsTables) {
 
   Send(box, scSkinRemoved, manager.ManagerParam());
   EXPECT_EQ(box->data.SectionIndex, -1);
+}
+
+// A form skinner's skin data has no owner control: a new section only flags its look, and its
+// colour and plain-background bit come from its form.
+TEST_F(CommonDataTest, AFormSkinnersDataActsThroughItsForm) {
+  auto* skinner = new TsSkinProvider(form_);
+  TsCommonData data(skinner, true);
+  ASSERT_EQ(data.OwnerControl, nullptr);
+  data.BackgroundChanged = false;
+  data.SetSkinSection("PANEL");
+  EXPECT_TRUE(data.BackgroundChanged);
+  EXPECT_EQ(data.SkinState & ssPlainBackground, ssPlainBackground) << "a flat section on a form";
+  data.SetSkinSection("NO SUCH");
+  EXPECT_EQ(data.GetBackgroundColour(0, nullptr), ColorToRGB(FormColour));
+  TsBackgroundQuery query;
+  data.AnswerBackgroundQuery(query, 0, nullptr);
+  EXPECT_EQ(query.Kind, bqColour);
+  EXPECT_EQ(ColorToRGB(query.Color), ColorToRGB(FormColour));
 }
 
 // The records are real (a receiver that acted would read or write them); only the thread is wrong.
