@@ -84,6 +84,10 @@ FOLDERS = {
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
     },
+    "skin/windows": {
+        "frame": set(),
+        "sysmenu": set(),
+    },
 }
 
 SOURCES = {".h", ".cpp", ".inc", ".c"}
