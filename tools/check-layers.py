@@ -87,6 +87,9 @@ FOLDERS = {
     "skin/windows": {
         "frame": set(),
         "sysmenu": set(),
+        "titles": set(),
+        "composition": {"frame"},
+        "provider": {"composition", "sysmenu", "titles"},
     },
 }
 
