@@ -1,5 +1,7 @@
 #include "skin/windows/provider/SkinProvider.h"
 
+#include <utility>
+
 #include "platform/core/Exceptions.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
@@ -7,8 +9,11 @@
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManagerCore.h"
+#include "skin/engine/masks/MaskImages.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -74,7 +79,7 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(owner) {
   skinData_ = std::make_unique<TsCommonData>(this, true);
   skinData_->SkinSection = "FORM";
   skinData_->ControlKind = kFormControlKind;
-  if (form_ && !form_->ControlState().Empty()) skinData_->Updating = true;
+  if (form_ && !form_->ControlState().Empty()) skinData_->SetUpdating(true);
   addedTitle_ = std::make_unique<TacAddedTitle>(this);
   titleIcon_ = std::make_unique<TsTitleIcon>();
   titleButtons_ = std::make_unique<TsTitleButtons>(this, this);
@@ -109,6 +114,7 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 }
 
 TsSkinProvider::~TsSkinProvider() {
+  HideCaptionCover();
   // Only the skinner that hooked the form gives it back: an inert one never took it (giving back
   // its empty procedure would leave the form without one), and the form stays listed for the
   // skinner that serves it.
@@ -182,14 +188,29 @@ void TsSkinProvider::Loaded() {
 
 void TsSkinProvider::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (!skinData_) return;
-  if (auto* manager = dynamic_cast<TacSkinManagerCore*>(component)) {
-    if (operation == opInsert && !skinData_->GetSkinManager()) skinData_->SkinManager = manager;
-    if (operation == opRemove && skinData_->SkinManager == static_cast<TacSkinTables*>(manager))
-      skinData_->SkinManager = nullptr;
+  // A component being removed is compared by address only: its own parts are gone by now.
+  if (operation == opRemove) {
+    if (component == captionCoverComponent_) {
+      captionCover_ = nullptr;
+      captionCoverComponent_ = nullptr;
+      if (captionCoverHook_) std::exchange(captionCoverHook_, nullptr)->Release();
+    }
+    if (component == managerComponent_) {
+      managerComponent_ = nullptr;
+      if (skinData_) skinData_->SetSkinManager(nullptr);
+    }
     return;
   }
-  if (operation == opInsert && controlAdapter_) {
+  if (!skinData_) return;
+  if (auto* manager = dynamic_cast<TacSkinManagerCore*>(component)) {
+    if (!skinData_->GetSkinManager()) {
+      skinData_->SetSkinManager(manager);
+      managerComponent_ = manager;
+      manager->FreeNotification(this);
+    }
+    return;
+  }
+  if (controlAdapter_) {
     if (auto* control = dynamic_cast<TWinControl*>(component); control && controlAdapter_->CanAdapt(control))
       controlAdapter_->AdaptControl(control);
   }
@@ -204,6 +225,7 @@ void TsSkinProvider::InitNonClient() {
   TMainMenu* menu = form_->Menu();
   menuWasOwnerDraw_ = menu && menu->OwnerDraw();
   if (menuWasOwnerDraw_) mainMenuRefreshed_ = true;
+  skinData_->AfterLoaded();
   if (!skinnedSysMenu_) skinnedSysMenu_ = new TsSystemMenu(this, this);
   UpdateSysMenuStyle(true);
   if (buttonsPending_) {
@@ -215,6 +237,7 @@ void TsSkinProvider::InitNonClient() {
       }
     }
   }
+  skinData_->UpdateIndexes();
   captionSectionIdx_ = SectionIndexOf(manager, "CAPTION");
   LoadButtonImages();
   const bool formReading = form_->ControlState().Contains(csCreating) || form_->ControlState().Contains(csReadingState);
@@ -504,6 +527,84 @@ Integer TsSkinProvider::MenuLineCount() {
   return count.Lines;
 }
 
+bool TsSkinProvider::IconVisible() const {
+  const HWND window = FormHandle();
+  return HasSingleOrSizeableBorder() && showAppIcon_ && window && GetSystemMenu(window, FALSE) != nullptr;
+}
+
+Integer TsSkinProvider::IconWidth() {
+  if (!IconVisible()) return 0;
+  return titleIcon_->Width() != 0 ? titleIcon_->Width() : IconSizeForCaption(CaptionHeight(true));
+}
+
+Integer TsSkinProvider::IconHeight() {
+  if (!IconVisible()) return 0;
+  return titleIcon_->Height() != 0 ? titleIcon_->Height() : IconSizeForCaption(CaptionHeight(true));
+}
+
+TRect TsSkinProvider::IconRect() {
+  const HWND window = FormHandle();
+  return FrameMetrics().IconRect(IconWidth(), IconHeight(), window && IsZoomed(window));
+}
+
+Integer TsSkinProvider::SystemButtonCount() {
+  if (!skinnedSysMenu_ || !skinnedSysMenu_->VisibleClose()) return 0;
+  return 1 + (skinnedSysMenu_->VisibleMax() ? 1 : 0) + (skinnedSysMenu_->VisibleMin() ? 1 : 0) +
+         (FormAlive() && form_->BorderIcons().Contains(biHelp) ? 1 : 0);
+}
+
+Integer TsSkinProvider::TitleButtonsWidth() {
+  TacSkinTables* manager = Manager();
+  TacTitleButtonsQuery query;
+  if (manager) {
+    query.RightMargin = manager->LoadedSkin().BIRight;
+    query.Spacing = manager->LoadedSkin().BISpace;
+  }
+  query.SingleOrSizeable = HasSingleOrSizeableBorder();
+  if (skinnedSysMenu_) {
+    query.VisibleClose = skinnedSysMenu_->VisibleClose();
+    query.VisibleMax = skinnedSysMenu_->VisibleMax();
+    query.VisibleMin = skinnedSysMenu_->VisibleMin();
+  }
+  query.Help = FormAlive() && form_->BorderIcons().Contains(biHelp);
+  query.CloseWidth = ButtonImageWidth(manager, ButtonClose.ImageIndex);
+  query.MaxWidth = ButtonImageWidth(manager, ButtonMax.ImageIndex);
+  query.MinWidth = ButtonImageWidth(manager, ButtonMin.ImageIndex);
+  query.HelpWidth = ButtonImageWidth(manager, ButtonHelp.ImageIndex);
+  for (Integer i = 0; i < titleButtons_->Count(); ++i) {
+    TsTitleButton* button = titleButtons_->Items(i);
+    if (button->Visible())
+      query.UserButtonWidths.push_back(UserButtonWidth(button->Glyph()->Width(), manager, UserButtonImage));
+  }
+  return tervane::TitleButtonsWidth(query);
+}
+
+bool TsSkinProvider::CacheSizeChanged() {
+  const TBitmap* cache = skinData_->CacheBitmap.get();
+  return !cache || !FormAlive() || cache->Width() != NonClientWidth() || cache->Height() != form_->Height();
+}
+
+TPoint TsSkinProvider::WindowOrigin() const {
+  const HWND window = FormHandle();
+  RECT rect{};
+  if (window) GetWindowRect(window, &rect);
+  return {rect.left, rect.top};
+}
+
+TPoint TsSkinProvider::ScreenToWindow(Integer x, Integer y) const {
+  const TPoint origin = WindowOrigin();
+  return {x - origin.X, y - origin.Y};
+}
+
+bool TsSkinProvider::MenuLineVisible() const {
+  if (!FormAlive() || form_->BorderStyle() == bsDialog || form_->FormStyle() == fsMDIChild) return false;
+  TMainMenu* menu = form_->Menu();
+  if (!menu || menu->AutoMerge()) return false;
+  for (Integer i = 0; i < menu->Items()->Count(); ++i)
+    if (menu->Items()->Items(i)->Visible()) return true;
+  return false;
+}
+
 void TsSkinProvider::AdjustMaxInfo(TMessage& message) {
   const bool applies = drawNonClientArea_ && FormAlive() && form_->BorderStyle() != bsNone &&
                        form_->FormStyle() != fsMDIChild && !form_->Parent() && message.LParam != 0;
@@ -656,6 +757,102 @@ void TsSkinProvider::UpdateFormScroll() {
     formScroll_.reset();
   }
   FormFlags &= ~ffUpdatingScroll;
+}
+
+void TsSkinProvider::PaintGrip(HDC dc) {
+  TacSkinTables* manager = Manager();
+  TBitmap* cache = skinData_->CacheBitmap.get();
+  if (!manager || !cache || cache->Empty() || !FormAlive()) return;
+  const Integer gripIndex = manager->CommonIndexes().GripImage;
+  if (!ImageIndexValid(manager, gripIndex)) return;
+  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(gripIndex)];
+  const TSize size{MaskFrameWidth(grip), MaskFrameHeight(grip)};
+  if (size.cx <= 0 || size.cy <= 0) return;
+  const TacFrameMetrics metrics = FrameMetrics();
+  const TPoint at = metrics.GripPosition({cache->Width(), cache->Height()}, size);
+
+  TBitmap picture(size.cx, size.cy, pf32bit);
+  TCanvasLock cacheLock(*cache->Canvas());
+  TCanvasLock lock(*picture.Canvas());
+  const HDC cacheDC = cache->Canvas()->Handle();
+  const HDC pictureDC = picture.Canvas()->Handle();
+  TsBackgroundQuery query;
+  QueryControlBackground(query, form_, false);
+  if (query.Kind == bqBitmap) {
+    BitBlt(pictureDC, 0, 0, size.cx, size.cy, cacheDC, at.X, at.Y, SRCCOPY);
+  } else {
+    FillBitmapRect32(picture.Dib(), {0, 0, size.cx, size.cy}, ColorToRGB(query.Color));
+    const Integer frameImage = skinData_->BorderMaskIndex;
+    if (ImageIndexValid(manager, frameImage)) {
+      const Integer frame = FormFrameWidth(metrics.Facts().Style, metrics.BorderForm(), true, metrics.Facts().System);
+      const Integer right = MaskRightWidth(*manager, frameImage) - frame;
+      const Integer bottom = MaskBottomWidth(*manager, frameImage) - frame;
+      const TRect shadow = metrics.ShadowMargins();
+      if (right > 0 && bottom > 0) {
+        BitBlt(pictureDC, size.cx - right, 0, right, size.cy, cacheDC, cache->Width() - shadow.Right - right, at.Y,
+               SRCCOPY);
+        BitBlt(pictureDC, 0, size.cy - bottom, size.cx, bottom, cacheDC, at.X, cache->Height() - shadow.Bottom - bottom,
+               SRCCOPY);
+      }
+    }
+  }
+  GdiFlush();
+  DrawMaskImage(picture.Dib(), {0, 0}, 0, MakeBackgroundInfo(&picture.Dib(), 0, 0), grip, mbNormal);
+  BitBlt(dc, at.X, at.Y, size.cx, size.cy, pictureDC, 0, 0, SRCCOPY);
+}
+
+// ---- the caption cover --------------------------------------------------------------------------
+
+void TsSkinProvider::CoverWindowProc(TMessage& message) {
+  if (message.Msg == WM_ERASEBKGND) return;
+  captionCoverHook_->CallSaved(message);
+}
+
+void TsSkinProvider::ShowCaptionCover(bool wholeForm) {
+  if (!drawNonClientArea_ || ShowAnimationRunning || RedrawLockCount > 0 || (FormFlags & ffNoCaptionCover) ||
+      !FormHandle())
+    return;
+  if (extBorderForm_ && !form_->Menu()) return;
+  if (!captionCover_) {
+    captionCover_ = new TForm(Application);
+    captionCover_->AfterConstruction();
+    captionCover_->SetTag(kUnskinnedTag);
+    captionCover_->OnPaint = TNotifyEvent(this, &TsSkinProvider::CoverPaint);
+    captionCover_->SetBorderStyle(bsNone);
+    captionCoverComponent_ = captionCover_;
+    captionCover_->FreeNotification(this);
+    captionCoverHook_ =
+        TacWindowProcHook::Install(captionCover_, TWndMethod(this, &TsSkinProvider::CoverWindowProc));
+  }
+  captionCover_->SetVisible(false);
+  const HWND window = form_->Handle();
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  TRect place{bounds.left, bounds.top, bounds.right, bounds.top};
+  const TacFrameMetrics metrics = FrameMetrics();
+  if (extBorderForm_) {
+    const Integer frame = FormFrameWidth(metrics.Facts().Style, nullptr, false, metrics.Facts().System);
+    const Integer height = metrics.MenuLineHeight() * MenuLineCount() + 1;
+    place.Top = bounds.top + metrics.TopFrameHeight(MenuLineCount()) - height - metrics.ShadowMargins().Top -
+                metrics.BorderFormTopShadow();
+    place.Left = bounds.left + frame;
+    place.Right = bounds.right - frame;
+    place.Bottom = place.Top + height + 1;
+  } else {
+    place.Bottom = bounds.top + (wholeForm ? bounds.bottom - bounds.top : metrics.TopStripHeight());
+  }
+  const HWND after =
+      (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(window, GW_HWNDPREV);
+  SetWindowPos(captionCover_->Handle(), after, place.Left, place.Top, place.Width(), place.Height(),
+               SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+}
+
+void TsSkinProvider::HideCaptionCover() {
+  if (!captionCover_) return;
+  captionCoverHook_->Release();
+  captionCoverHook_ = nullptr;
+  captionCoverComponent_ = nullptr;
+  FreeComponent(std::exchange(captionCover_, nullptr));
 }
 
 }  // namespace tervane

@@ -162,6 +162,21 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool HasOwnMenuBar() const;
   bool HasSingleOrSizeableBorder() const;
   bool GripVisible() const;
+  // The title icon: shown for a single or sizeable border with ShowAppIcon and a system menu; its
+  // size from TitleIcon, else from the caption height (0 when not shown).
+  bool IconVisible() const;
+  Integer IconWidth();
+  Integer IconHeight();
+  TRect IconRect();
+  // The system title buttons counted by the system menu's answers (none without a visible close).
+  Integer SystemButtonCount();
+  Integer TitleButtonsWidth();
+  // The cache is missing or not of the window's size.
+  bool CacheSizeChanged();
+  // The window's top-left on the screen, and a screen point in window coordinates.
+  TPoint WindowOrigin() const;
+  TPoint ScreenToWindow(Integer x, Integer y) const;
+  bool MenuLineVisible() const;
   // `AdjustMaxInfo`: the WM_GETMINMAXINFO handler; passes the message on in every case.
   void AdjustMaxInfo(TMessage& message);
   // `TitleSectionName`, `TitleSectionIndex`.
@@ -183,6 +198,16 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // freeCache the cache bitmap is freed afterwards.
   std::unique_ptr<TBitmap> MakeFormBitmap(bool freeCache);
   void UpdateFormScroll();
+  // `PaintGrip`: the skin's size grip at its place in the cache, drawn into `dc` (cache
+  // coordinates) over the form's background and, where the frame is wider than the system's, the
+  // frame's own edges.
+  void PaintGrip(HDC dc);
+  // `ShowCaptionCover`: lays a window that never paints over the skinned caption (or the whole
+  // form, or with extended borders the menu line), so that what the system draws underneath stays
+  // hidden; `HideCaptionCover` frees it.
+  void ShowCaptionCover(bool wholeForm);
+  void HideCaptionCover();
+  TForm* CaptionCoverForm() const { return captionCover_; }
 
  protected:
   void Loaded() override;
@@ -197,6 +222,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool FormShowing() const;
   HWND FormHandle() const;
   void FlagRepaint();
+  void CoverWindowProc(TMessage& message);
+  void CoverPaint(TObject*) {}
 
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
@@ -230,6 +257,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TacFormScrollPart> formScroll_;
   std::unique_ptr<TBitmap> buttonsBackup_;
   std::unique_ptr<TBitmap> menuLineBitmap_;
+  TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner
+  TComponent* captionCoverComponent_ = nullptr;  // the same, compared when it is destroyed
+  TComponent* managerComponent_ = nullptr;       // the manager a notification gave the skin data
+  TacWindowProcHook* captionCoverHook_ = nullptr;
 };
 
 // Makes a skinner on `form` and ends its construction.

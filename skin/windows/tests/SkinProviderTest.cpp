@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/frame/WindowRegion.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -229,6 +231,118 @@ TEST_F(SkinProviderTest, TheWindowRegionIsTheSkinsStaircase) {
   provider->SetDrawNonClientArea(false);
   TRegion none(CreateRectRgn(0, 0, 0, 0));
   EXPECT_EQ(GetWindowRgn(form_->Handle(), none.Get()), ERROR);
+}
+
+TEST_F(SkinProviderTest, TheCaptionCoverLiesOverTheTitleStripAndNeverPaints) {
+  TsSkinProvider* provider = NewSkinProvider(form_);
+  ShowForm();
+  const HWND window = form_->Handle();
+  RECT bounds{}, client{};
+  GetWindowRect(window, &bounds);
+  GetClientRect(window, &client);
+  // The caption and the top frame: what lies above the client area.
+  const Integer strip = (bounds.bottom - bounds.top) - client.bottom - GetSystemMetrics(SM_CXFRAME);
+
+  provider->ShowCaptionCover(false);
+  TForm* cover = provider->CaptionCoverForm();
+  ASSERT_NE(cover, nullptr);
+  const HWND coverWindow = cover->Handle();
+  RECT place{};
+  GetWindowRect(coverWindow, &place);
+  EXPECT_EQ(place.left, bounds.left);
+  EXPECT_EQ(place.top, bounds.top);
+  EXPECT_EQ(place.right, bounds.right);
+  EXPECT_EQ(place.bottom - place.top, strip);
+  EXPECT_TRUE(IsWindowVisible(coverWindow));
+  EXPECT_EQ(cover->Tag(), kUnskinnedTag);
+  EXPECT_EQ(GetWindow(window, GW_HWNDPREV), coverWindow) << "right above the form";
+  {
+    TClientDC dc(coverWindow);
+    EXPECT_EQ(SendMessageA(coverWindow, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.Handle()), 0), 0);
+  }
+
+  provider->ShowCaptionCover(true);
+  EXPECT_EQ(provider->CaptionCoverForm(), cover) << "made once";
+  GetWindowRect(coverWindow, &place);
+  EXPECT_EQ(place.bottom, bounds.bottom);
+
+  provider->HideCaptionCover();
+  EXPECT_EQ(provider->CaptionCoverForm(), nullptr);
+  EXPECT_FALSE(IsWindow(coverWindow));
+
+  // Not while the form's drawing is locked, nor when the flag says no.
+  provider->RedrawLockCount = 1;
+  provider->ShowCaptionCover(false);
+  EXPECT_EQ(provider->CaptionCoverForm(), nullptr);
+  provider->RedrawLockCount = 0;
+  provider->FormFlags |= ffNoCaptionCover;
+  provider->ShowCaptionCover(false);
+  EXPECT_EQ(provider->CaptionCoverForm(), nullptr);
+}
+
+TEST_F(SkinProviderTest, ItsFrameMetricsMatchTheWindow) {
+  FlatSkin skin;
+  TsSkinProvider* provider = NewSkinProvider(form_);
+  skin.Give(*provider);
+  ShowForm();
+  const TRect client = ClientRectInWindow(form_->Handle());
+  RECT bounds{};
+  GetWindowRect(form_->Handle(), &bounds);
+  EXPECT_EQ(provider->LeftFrameWidth(), client.Left);
+  EXPECT_EQ(provider->NonClientWidth(), bounds.right - bounds.left);
+  // Where the client area lies inside the cache: the window's own client offset.
+  EXPECT_EQ(provider->TopFrameHeight(), client.Top);
+  EXPECT_EQ(provider->CaptionHeight(true), GetSystemMetrics(SM_CYCAPTION));
+  EXPECT_EQ(provider->MenuLineCount(), 0);
+  EXPECT_EQ(provider->ScreenToWindow(bounds.left + 5, bounds.top + 7), (TPoint{5, 7}));
+  EXPECT_TRUE(provider->CacheSizeChanged());
+
+  // The title icon shows with a system menu: 16 pixels for a caption over 16, BILEFT right of the
+  // frame (the flat skin has none), centred in frame and caption.
+  EXPECT_TRUE(provider->IconVisible());
+  const Integer icon = IconSizeForCaption(GetSystemMetrics(SM_CYCAPTION));
+  EXPECT_EQ(provider->IconWidth(), icon);
+  const Integer frame = GetSystemMetrics(SM_CXFRAME);
+  EXPECT_EQ(provider->IconRect().Left, frame);
+  provider->TitleIcon()->SetWidth(10);
+  EXPECT_EQ(provider->IconWidth(), 10);
+  provider->SetShowAppIcon(false);
+  EXPECT_EQ(provider->IconWidth(), 0);
+}
+
+std::uint32_t DibPixel(const TDib& dib, Integer x, Integer y) {
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, dib.ScanLine(y) + 4 * x, sizeof pixel);
+  return pixel;
+}
+
+TEST_F(SkinProviderTest, TheSizeGripIsDrawnAtItsPlaceOverTheFormsColour) {
+  FlatSkin skin;
+  TsSkinProvider* provider = NewSkinProvider(form_);
+  skin.Give(*provider);
+  provider->GripMode = gmRightBottom;
+  form_->SetColor(0x00FF00);
+  ShowForm();
+  EXPECT_TRUE(provider->GripVisible());
+  const Integer width = form_->Width(), height = form_->Height();
+  provider->SkinData()->CacheBitmap = std::make_unique<TBitmap>(width, height, pf32bit);
+  TBitmap target(width, height, pf32bit);
+  FillBitmapRect32(target.Dib(), {0, 0, width, height}, 0xFF0000);
+  {
+    TCanvasLock lock(*target.Canvas());
+    provider->PaintGrip(target.Canvas()->Handle());
+    GdiFlush();
+  }
+  // The flat skin's grip: 8 x 8, its colour inside a one-pixel key border, in the bottom-right
+  // corner inside the system frame.
+  const TsMaskData& grip = skin.tables.ImageTable()[static_cast<std::size_t>(skin.tables.CommonIndexes().GripImage)];
+  const std::uint32_t gripColour = DibPixel(skin.tables.MasterBitmap(), grip.SourceRect.Left + 4, grip.SourceRect.Top + 4);
+  const Integer frame = GetSystemMetrics(SM_CXFRAME);
+  const TPoint at{width - 8 - frame - 1, height - 8 - frame - 1};
+  EXPECT_EQ(DibPixel(target.Dib(), at.X + 4, at.Y + 4) & 0xFFFFFF, gripColour & 0xFFFFFF);
+  EXPECT_EQ(DibPixel(target.Dib(), at.X, at.Y) & 0xFFFFFF, 0x00FF00u) << "the key shows the form's colour";
+  EXPECT_EQ(DibPixel(target.Dib(), at.X - 1, at.Y + 4) & 0xFFFFFF, 0x0000FFu) << "left of the grip: untouched";
+  EXPECT_EQ(DibPixel(target.Dib(), at.X + 8, at.Y + 4) & 0xFFFFFF, 0x0000FFu) << "right of the grip: untouched";
 }
 
 TEST_F(SkinProviderTest, TheSystemMenuStyleIsTakenAndGivenBack) {
