@@ -23,7 +23,7 @@ namespace tervane {
 
 namespace {
 
-TacFormSkinnerParts* registeredParts = nullptr;
+TacFormSkinnerSlots* registeredSlots = nullptr;
 bool refreshingMainMenu = false;
 
 // The skinner of a form: its answer to scQueryFormSkinner.
@@ -33,8 +33,8 @@ TsSkinProvider* FormSkinnerOf(TCustomForm* form) {
 
 }  // namespace
 
-TacFormSkinnerParts* FormSkinnerParts() { return registeredParts; }
-void SetFormSkinnerParts(TacFormSkinnerParts* parts) { registeredParts = parts; }
+TacFormSkinnerSlots* FormSkinnerSlots() { return registeredSlots; }
+void SetFormSkinnerSlots(TacFormSkinnerSlots* slots) { registeredSlots = slots; }
 
 const TacSystemFrameMetrics& CachedCaptionMetrics() {
   static const TacSystemFrameMetrics metrics = [] {
@@ -231,8 +231,8 @@ void TsSkinProvider::InitNonClient() {
   if (buttonsPending_) {
     buttonsPending_ = false;
     if (form_->FormStyle() == fsMDIForm && !Designing()) {
-      if (TacFormSkinnerParts* parts = FormSkinnerParts()) {
-        mdiSupport_ = parts->CreateMDIHook(*this);
+      if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) {
+        mdiSupport_ = slots->CreateMDIHook(*this);
         if (mdiSupport_) mdiSupport_->Attach();
       }
     }
@@ -294,7 +294,7 @@ void TsSkinProvider::UpdateBorderForm(bool wanted) {
     return;
   }
   if (!extBorderForm_) {
-    if (TacFormSkinnerParts* parts = FormSkinnerParts()) extBorderForm_ = parts->CreateBorderForm(*this);
+    if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) extBorderForm_ = slots->CreateBorderForm(*this);
   }
   if (!extBorderForm_) return;
   FlagRepaint();
@@ -303,7 +303,7 @@ void TsSkinProvider::UpdateBorderForm(bool wanted) {
 
 void TsSkinProvider::HookMenus(bool skinned) {
   if (Designing()) return;
-  if (TacFormSkinnerParts* parts = FormSkinnerParts()) parts->HookMenus(*this, skinned);
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->HookMenus(*this, skinned);
 }
 
 bool TsSkinProvider::RefreshMainMenu() {
@@ -320,7 +320,7 @@ bool TsSkinProvider::RefreshMainMenu() {
 
 void TsSkinProvider::CreateAdapter() {
   if (Designing() || !skinData_->Skinned(false)) return;
-  if (TacFormSkinnerParts* parts = FormSkinnerParts()) controlAdapter_ = parts->CreateControlAdapter(*this);
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) controlAdapter_ = slots->CreateControlAdapter(*this);
   if (controlAdapter_) controlAdapter_->AdaptChildren();
 }
 
@@ -708,14 +708,14 @@ void TsSkinProvider::RepaintTitleNow() {
     extBorderForm_->UpdateBorderWindow(true, 255);
     return;
   }
-  TacFormSkinnerParts* parts = FormSkinnerParts();
-  if (!parts) return;
+  TacFormSkinnerSlots* slots = FormSkinnerSlots();
+  if (!slots) return;
   TWindowDC dc(window);
   TSavedDC saved(dc.Handle());
   if (!skinData_->CacheBitmap || skinData_->CacheBitmap->Empty()) {
     if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
   }
-  parts->CopyFrameToDC(*this, dc.Handle());
+  slots->CopyFrameToDC(*this, dc.Handle());
 }
 
 bool TsSkinProvider::TitleHostLoading() const { return Loading(); }
@@ -751,7 +751,7 @@ void TsSkinProvider::UpdateFormScroll() {
   if (skinData_->Skinned()) {
     if (formScroll_ && formScroll_->WindowDestroyed()) formScroll_.reset();
     if (!formScroll_) {
-      if (TacFormSkinnerParts* parts = FormSkinnerParts()) formScroll_ = parts->CreateFormScroll(*this);
+      if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) formScroll_ = slots->CreateFormScroll(*this);
     }
   } else {
     formScroll_.reset();

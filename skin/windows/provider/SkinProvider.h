@@ -7,9 +7,9 @@
 // paints nothing, and freeing it leaves the first one in place.
 //
 // The procedure it installs answers scQueryFormSkinner and passes every other message on; the
-// skinned window procedure comes later. Parts made by later code (the extended-borders window, the
-// control adapter, the MDI hook, the form's scroll bars, the menu hooks, the frame painter) are
-// reached through FormSkinnerParts(); without them the skinner does without.
+// skinned window procedure comes later. What later code makes (the extended-borders window, the
+// control adapter, the MDI hook, the form's scroll bars, the menu hooks, the frame painter) is
+// reached through FormSkinnerSlots(); without them the skinner does without.
 //
 // Lifetime: the form owns its skinner. A skinner freed while its form lives restores the form's
 // procedure (or, when another party hooked the form after it, leaves a forwarder behind); a form
@@ -28,7 +28,7 @@
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
 #include "skin/windows/frame/WindowRegion.h"
-#include "skin/windows/provider/FormSkinnerParts.h"
+#include "skin/windows/provider/FormSkinnerSlots.h"
 #include "skin/windows/sysmenu/SystemMenu.h"
 #include "skin/windows/titles/TitleObjects.h"
 
@@ -108,8 +108,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The form's procedure before the skinner replaced it.
   TWndMethod SavedWindowProc() const;
   TsSystemMenu* SkinnedSysMenu() const { return skinnedSysMenu_; }
-  TacBorderFormPart* ExtBorderForm() const { return extBorderForm_.get(); }
-  TacControlAdapterPart* ControlAdapter() const { return controlAdapter_.get(); }
+  TacBorderFormSlot* ExtBorderForm() const { return extBorderForm_.get(); }
+  TacControlAdapterSlot* ControlAdapter() const { return controlAdapter_.get(); }
   bool SysMenuStyleRemoved() const override { return sysMenuStyleRemoved_; }
   TCustomForm* SysMenuForm() const override { return form_; }
   Cardinal FormFlags = 0;
@@ -124,7 +124,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool SystemCaptionTaller = false;
   bool MenuLineDirty = true;
   bool RegionDirty = true;
-  std::unique_ptr<TacFormAnimationPart> AnimationTimer;
+  std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
   std::unique_ptr<TBitmap> ActiveGlow, InactiveGlow;
 
   // The seven title button records: minimize, maximize, close, help and the buttons of a
@@ -251,10 +251,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TsTitleIcon> titleIcon_;
   std::unique_ptr<TsTitleButtons> titleButtons_;
   TsSystemMenu* skinnedSysMenu_ = nullptr;  // owned as a component of the skinner
-  std::unique_ptr<TacBorderFormPart> extBorderForm_;
-  std::unique_ptr<TacControlAdapterPart> controlAdapter_;
-  std::unique_ptr<TacMDIHookPart> mdiSupport_;
-  std::unique_ptr<TacFormScrollPart> formScroll_;
+  std::unique_ptr<TacBorderFormSlot> extBorderForm_;
+  std::unique_ptr<TacControlAdapterSlot> controlAdapter_;
+  std::unique_ptr<TacMDIHookSlot> mdiSupport_;
+  std::unique_ptr<TacFormScrollSlot> formScroll_;
   std::unique_ptr<TBitmap> buttonsBackup_;
   std::unique_ptr<TBitmap> menuLineBitmap_;
   TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner

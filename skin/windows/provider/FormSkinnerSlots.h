@@ -1,8 +1,8 @@
 #pragma once
-// The parts of a form skinner that later code makes: the extended-borders window, the control
+// The slots of the form skinner for what later code makes: the extended-borders window, the control
 // adapter, the MDI hook, the form's skinned scroll bars, the menu hooks and the frame painter.
-// Each is reached through TacFormSkinnerParts, registered by that code; until then none is set
-// and every caller checks (the skinner then does without the part).
+// Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
+// and every caller checks (the skinner then does without).
 
 #include <memory>
 
@@ -16,9 +16,9 @@ class TsSkinProvider;
 
 // The extended-borders window: a layered window around the form that draws its frame, title and
 // shadow.
-class TacBorderFormPart {
+class TacBorderFormSlot {
  public:
-  virtual ~TacBorderFormPart() = default;
+  virtual ~TacBorderFormSlot() = default;
   // Repaints (when asked) and pushes the picture with `alpha`.
   virtual void UpdateBorderWindow(bool repaint, Byte alpha) = 0;
   // The layered window, null while it has none.
@@ -26,9 +26,9 @@ class TacBorderFormPart {
 };
 
 // The control adapter: hands the form's child controls to the control hooks.
-class TacControlAdapterPart {
+class TacControlAdapterSlot {
  public:
-  virtual ~TacControlAdapterPart() = default;
+  virtual ~TacControlAdapterSlot() = default;
   virtual void AdaptChildren() = 0;
   virtual bool CanAdapt(TControl* control) = 0;
   virtual void AdaptControl(TControl* control) = 0;
@@ -37,16 +37,16 @@ class TacControlAdapterPart {
 };
 
 // The hook of an MDI parent form's client window.
-class TacMDIHookPart {
+class TacMDIHookSlot {
  public:
-  virtual ~TacMDIHookPart() = default;
+  virtual ~TacMDIHookSlot() = default;
   virtual void Attach() = 0;
 };
 
 // The skinned scroll bars of an AutoScroll form.
-class TacFormScrollPart {
+class TacFormScrollSlot {
  public:
-  virtual ~TacFormScrollPart() = default;
+  virtual ~TacFormScrollSlot() = default;
   virtual bool WindowDestroyed() const = 0;
   // Height of the horizontal bar and width of the vertical one while shown, else 0.
   virtual Integer HorzBarHeight() const = 0;
@@ -54,26 +54,26 @@ class TacFormScrollPart {
 };
 
 // A running form animation (minimise and restore, blend on moving).
-class TacFormAnimationPart {
+class TacFormAnimationSlot {
  public:
-  virtual ~TacFormAnimationPart() = default;
+  virtual ~TacFormAnimationSlot() = default;
 };
 
-class TacFormSkinnerParts {
+class TacFormSkinnerSlots {
  public:
-  virtual ~TacFormSkinnerParts() = default;
-  virtual std::unique_ptr<TacBorderFormPart> CreateBorderForm(TsSkinProvider&) { return nullptr; }
-  virtual std::unique_ptr<TacControlAdapterPart> CreateControlAdapter(TsSkinProvider&) { return nullptr; }
-  virtual std::unique_ptr<TacMDIHookPart> CreateMDIHook(TsSkinProvider&) { return nullptr; }
-  virtual std::unique_ptr<TacFormScrollPart> CreateFormScroll(TsSkinProvider&) { return nullptr; }
+  virtual ~TacFormSkinnerSlots() = default;
+  virtual std::unique_ptr<TacBorderFormSlot> CreateBorderForm(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacControlAdapterSlot> CreateControlAdapter(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacMDIHookSlot> CreateMDIHook(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
   // Hands the form's menus to the menu skinner (owner-drawn when skinned).
   virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
   // Copies the skinned frame from the cache to the window DC.
   virtual void CopyFrameToDC(TsSkinProvider&, HDC) {}
 };
 
-// The registered parts, null while there are none (not owned).
-TacFormSkinnerParts* FormSkinnerParts();
-void SetFormSkinnerParts(TacFormSkinnerParts* parts);
+// The registered slots, null while there are none (not owned).
+TacFormSkinnerSlots* FormSkinnerSlots();
+void SetFormSkinnerSlots(TacFormSkinnerSlots* slots);
 
 }  // namespace tervane
