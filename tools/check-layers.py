@@ -86,6 +86,13 @@ FOLDERS = {
         "startup": {"output", "library"},
         "timers": set(),
     },
+    "skin/windows": {
+        "frame": set(),
+        "sysmenu": set(),
+        "titles": set(),
+        "composition": {"frame"},
+        "provider": {"composition", "sysmenu", "titles"},
+    },
 }
 
 SOURCES = {".h", ".cpp", ".inc", ".c"}
