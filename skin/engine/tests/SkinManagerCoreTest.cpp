@@ -14,6 +14,7 @@
 #include "platform/classes/Files.h"
 #include "platform/classes/Streams.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/tests/TempDir.h"
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinDirectories.h"
@@ -52,17 +53,7 @@ void LoadStoredSkin(TsStoredSkin& skin, const AnsiString& name, const AnsiString
 }
 
 // A temporary skin directory, removed at the end.
-class TSkinDirectory {
- public:
-  TSkinDirectory() : path_(CreateTempDirectory("skinmanager")) {}
-  ~TSkinDirectory() { RemoveDirectoryTree(path_); }
-  TSkinDirectory(const TSkinDirectory&) = delete;
-  TSkinDirectory& operator=(const TSkinDirectory&) = delete;
-  const AnsiString& Path() const { return path_; }
-
- private:
-  AnsiString path_;
-};
+using TSkinDirectory = ::tervane::testing::TempDir;
 
 // Everything a manager sets off, in order.
 class TRecorder : public TObject, public TacSkinChangeSlots {

@@ -15,6 +15,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/system/Process.h"
 #include "platform/system/ResourceStream.h"
+#include "platform/tests/TempDir.h"
 #include "platform/text/Locale.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -41,17 +42,8 @@ void CopyFolder(const AnsiString& from, const AnsiString& to) {
   }
 }
 
-class TSkinDirectory {
- public:
-  TSkinDirectory() : path_(CreateTempDirectory("skinmanager")) {}
-  ~TSkinDirectory() { RemoveDirectoryTree(path_); }
-  TSkinDirectory(const TSkinDirectory&) = delete;
-  TSkinDirectory& operator=(const TSkinDirectory&) = delete;
-  const AnsiString& Path() const { return path_; }
-
- private:
-  AnsiString path_;
-};
+// A temporary skin directory, removed at the end.
+using TSkinDirectory = ::tervane::testing::TempDir;
 
 // The logon form's manager, built as its form is read: the stored properties in their stored
 // order, the stored skin's data from the program's resource, then Loaded.
