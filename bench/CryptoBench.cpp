@@ -7,8 +7,8 @@
 // itself again with the mask and measures ours and the first, passing its figures on. SHA-0 has no
 // OpenSSL peer: it is compared with our own SHA-1 only and left out of the means. Times are the
 // CPU time of the best of three runs; ratios are our time over the peer's. The last line is the
-// geometric mean of the ratios at 64 KiB against the generic code, the line above it against
-// OpenSSL as installed.
+// geometric mean of the ratios at 64 KiB against OpenSSL as installed (as its users run it); the
+// line above it gives the same mean with both sides on generic code.
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -318,6 +318,6 @@ int main(int, char** argv) {
 
   OSSL_PROVIDER_unload(legacyProvider);
   OSSL_PROVIDER_unload(defaultProvider);
-  std::printf("ratio against OpenSSL as installed: %.3f\n", installedRatio);
-  std::printf("ratio: %.3f\n", genericRatio);
+  std::printf("ratio with both on generic code: %.3f\n", genericRatio);
+  std::printf("ratio: %.3f\n", installedRatio);
 }

@@ -1,8 +1,10 @@
 // Bulk loading of 1,000,000 rows (integer, 30-character text, timestamp) by COPY, in text and in
 // binary form, beside libpq's PQputCopyData loading the same rows, encoded the same way, in the
 // same run; neither side uses TLS. Each side loads into a temporary table of its own, emptied
-// before every run. Prints the wall time (and the client's CPU time) of the best of five runs of each; the last line is the
-// binary ratio (ours over libpq's).
+// before every run. What a client costs is its own CPU time (the server's work is the same for
+// both, and its wall time moves with the machine's load): each side's figure is the client's CPU
+// time (user + system) of the best of five runs, with that run's wall time beside it. The ratios
+// are ours over libpq's, by CPU time; the last line is the larger of the text and binary ratios.
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 
@@ -56,7 +58,7 @@ struct Figures {
 };
 
 void Keep(Figures& best, double wall) {
-  if (wall < best.wall) best = {wall, lastCpu};
+  if (best.wall == 1e300 || lastCpu < best.cpu) best = {wall, lastCpu};
 }
 
 void Print(const char* name, const Figures& f) {
@@ -202,8 +204,12 @@ int main() {
     Print("libpq, text:", libpqText);
     Print("tervane loader, binary:", binary);
     Print("libpq, binary:", libpqBinary);
-    std::printf("text ratio: %.3f\n", text.wall / libpqText.wall);
-    std::printf("binary ratio: %.3f\n", binary.wall / libpqBinary.wall);
+    std::printf("wall-time ratios: text %.3f, binary %.3f\n", text.wall / libpqText.wall,
+                binary.wall / libpqBinary.wall);
+    const double textRatio = text.cpu / libpqText.cpu;
+    const double binaryRatio = binary.cpu / libpqBinary.cpu;
+    std::printf("client CPU ratios: text %.3f, binary %.3f\n", textRatio, binaryRatio);
+    std::printf("ratio: %.3f\n", std::max(textRatio, binaryRatio));
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     std::printf("copy needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT)\n", Port().c_str());

@@ -1,8 +1,13 @@
 // Lending from the connection pool: 8 threads lending and returning connections of the test
-// provider, beside a mutex-guarded free list of the same connections doing the same work. Prints
-// lends per second of each and, last, the ratio of their times (pool over free list).
+// provider, beside a mutex-guarded free list of the same connections doing the same work (each
+// returned connection logs its return, as the pool's return makes it do; the test connection's log
+// is bounded, so neither side's figure is the growth of a log). Prints lends per second of each
+// (wall time) and the process CPU time of each, best of five; the last line is the ratio of the CPU
+// times (pool over free list).
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,15 +79,27 @@ int main() {
   TFreeList freeList;
 
   const double lends = static_cast<double>(Threads) * Cycles;
-  const double poolSeconds = bench::BestSeconds(5, [&] {
-    RunThreads([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
-  });
-  const double listSeconds = bench::BestSeconds(5, [&] {
-    RunThreads([&] { freeList.Return(freeList.Lend()); });
-  });
+  // Wall and process CPU time of the best (by CPU) of five runs.
+  auto measure = [](auto&& cycle) {
+    double bestCpu = 1e300, wall = 0;
+    for (int run = 0; run < 5; ++run) {
+      const double cpu = bench::ProcessCpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      RunThreads(cycle);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      if (bench::ProcessCpuSeconds() - cpu < bestCpu) {
+        bestCpu = bench::ProcessCpuSeconds() - cpu;
+        wall = took.count();
+      }
+    }
+    return std::pair{wall, bestCpu};
+  };
+  const auto [poolWall, poolCpu] = measure([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
+  const auto [listWall, listCpu] = measure([&] { freeList.Return(freeList.Lend()); });
 
   std::printf("%d threads x %d lend/return cycles, best of 5\n", Threads, Cycles);
-  std::printf("connection pool:         %12.0f lends/s\n", lends / poolSeconds);
-  std::printf("mutex-guarded free list: %12.0f lends/s\n", lends / listSeconds);
-  std::printf("ratio: %.3f\n", poolSeconds / listSeconds);
+  std::printf("connection pool:         %12.0f lends/s  CPU %.3f s\n", lends / poolWall, poolCpu);
+  std::printf("mutex-guarded free list: %12.0f lends/s  CPU %.3f s\n", lends / listWall, listCpu);
+  std::printf("wall-time ratio: %.3f\n", poolWall / listWall);
+  std::printf("ratio: %.3f\n", poolCpu / listCpu);
 }

@@ -1,6 +1,7 @@
 // The memory record store: append and read back 1,000,000 records of (32-bit integer,
 // 20-character text, double, nullable date) through TMemData, beside a std::vector of equivalent
-// structs doing the same work (each side copies every name out). Prints records per second (CPU
+// structs doing the same work (each side copies every name out; the vector reserves its million
+// records first, as code that knows its row count writes it). Prints records per second (CPU
 // time, best of three runs) and the heap memory each side holds per record once filled, as the
 // allocator counts it; the last line is the ratio of the times (append + read).
 
@@ -81,6 +82,7 @@ int main() {
   vectorSeconds = bench::BestCpuSeconds(3, [&] {
     const double heapBefore = HeapInUse();
     std::vector<PlainRecord> records;
+    records.reserve(kRecords);
     for (int k = 0; k < kRecords; ++k) {
       PlainRecord r{};
       r.id = k;

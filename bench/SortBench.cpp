@@ -6,8 +6,9 @@
 //   - structs holding the keys, read once from the records, with a direct typed comparison of the
 //     same keys (nulls first, the text by the same locale comparison): what a user would write.
 // Every figure is the CPU time of the best of three runs; each peer's result is checked against
-// the store's order. The last line is the ratio of the integer-key sort times against the first
-// peer, the line above it against the second.
+// the store's order. The last line is the ratio of the integer-key sort times against the second
+// peer (the typed comparison a user would write); the lines above it give the text key against it
+// and both keys against the first.
 
 #include <algorithm>
 #include <cstdio>
@@ -165,9 +166,9 @@ int main() {
   std::printf("sort by Korean text: store %.3f s, record comparison %.3f s, typed comparison %.3f s\n", text.store,
               text.recordComparison, text.typedComparison);
   std::printf("filter with two conditions: %.3f s (%d of %d records)\n", filterSeconds, filtered, kRecords);
-  std::printf("text-key ratio: %.2f (typed comparison: %.2f)\n", text.store / text.recordComparison,
-              text.store / text.typedComparison);
-  std::printf("integer-key ratio against the typed comparison: %.2f\n", integer.store / integer.typedComparison);
-  std::printf("ratio: %.2f\n", integer.store / integer.recordComparison);
+  std::printf("against the record comparison: integer key %.2f, text key %.2f\n",
+              integer.store / integer.recordComparison, text.store / text.recordComparison);
+  std::printf("text-key ratio against the typed comparison: %.2f\n", text.store / text.typedComparison);
+  std::printf("ratio: %.2f\n", integer.store / integer.typedComparison);
   return 0;
 }

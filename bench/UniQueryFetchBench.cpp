@@ -1,29 +1,36 @@
-// The launcher's road over many rows: a universal query with the PostgreSQL provider opens
-// "SELECT id, name, stamp" over the 1,000,000 rows of the pg-fetch table and walks them with Next,
-// reading every field through AsInteger, AsString and AsDateTime; beside libpq in the same run
-// (single-row mode), converting every value to the same native forms: an integer, 8-bit text in
-// the client's ANSI code page (from UTF-8, as UseUnicode delivers it), a date-time. Neither side
-// uses TLS. The client's CPU time is user + system from getrusage.
+// The launcher's road over many rows: a universal query with the PostgreSQL provider
+// (UseUnicode=True) opens "SELECT id, name, stamp" over the 1,000,000 rows of the pg-fetch table
+// and walks them with Next, reading every field through AsInteger, AsString and AsDateTime; beside
+// libpq converting every value to the same native forms: an integer, 8-bit text in the client's
+// ANSI code page (from UTF-8, as UseUnicode delivers it), a date-time. Neither side uses TLS.
 //
-// Our side keeps every row (a query fetches all rows at open by default) and so touches some
-// hundreds of megabytes the system has to hand over: on a shared machine its time moves far more
-// with the load than libpq's. So after one unmeasured warm-up run of each side, the two sides run
-// in rounds, back to back (which goes first alternates), each round giving one ratio; the figures
-// printed are the medians over the rounds, and the last line is the median of the rounds' CPU-time
-// ratios, ours over libpq's. Our run ends with the merging of the blocks its query freed (see
-// FetchOurs), which glibc would otherwise leave to the next run of either side. (This replaced the
-// best of three runs of each side, taken apart, whose ratio paired one side's quietest moment with
-// the other's, and in which libpq always ran right after us and paid that merging.)
+// Two cases, each against the peer a user of that case would pick:
+//   - rows kept (a query's default: every row fetched at open and kept) against libpq's whole
+//     result (PQexec, the rows read from the result, then PQclear);
+//   - forward-only (UniDirectional: the rows a block at a time, the block before freed) with the
+//     default FetchRows and with 1,000, against libpq's single-row mode.
+// Every case runs in a fresh process of this program (a child started with "--case NAME"), which
+// opens the query twice: the first open (with everything a process does once) and the second are
+// separate figures, as is the peak memory after each (the process's peak resident size above what
+// it held before the first open). The parent starts the cases in rounds, each case once per round,
+// and prints the medians over the rounds of the client's CPU time (user + system) and wall time.
+// The last line is the CPU ratio of the rows-kept case's first open, ours over PQexec's; the lines
+// above it give the second open, the memory and the forward-only ratios.
 //
 // The table is the one of the pg-fetch benchmark, in the database "tervane_bench" of the test
 // cluster (TERVANE_PG_PORT); it is made here too when missing.
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +47,28 @@ using namespace tervane;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 3;
 const char* const kDatabase = "tervane_bench";
 const char* const kQuery = "SELECT id, name, stamp FROM fetch_rows";
 
-// One run of one side.
+// One open of one side: the client's CPU and wall time, and the process's peak resident memory
+// after it (above what the process held before its first open).
 struct Figures {
   double cpu = 0;
   double wall = 0;
+  double peakMB = 0;
 };
+
+// A resident-size figure of /proc/self/status ("VmRSS", "VmHWM"), in MB.
+double StatusMB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
+      return std::strtod(line.c_str() + length + 1, nullptr) / 1024;
+  return 0;
+}
 
 // What both sides produce from every row, so neither can skip a conversion.
 struct Sink {
@@ -115,33 +135,6 @@ double Median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-Figures FetchOurs(TUniConnection& connection) {
-  Sink sink;
-  const double cpu = bench::ProcessCpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
-  {
-    TUniQuery query(nullptr);
-    query.SetConnection(&connection);
-    query.SQL().SetText(kQuery);
-    query.Open();
-    TField* id = query.Fields()[0];
-    TField* name = query.Fields()[1];
-    TField* stamp = query.Fields()[2];
-    for (; !query.Eof(); query.Next()) sink.Take(id->AsInteger(), name->AsString(), stamp->AsDateTime());
-    query.Close();
-  }
-  // glibc keeps the small blocks a closed query frees unmerged until some later allocation of a
-  // kilobyte or more merges them all, which would charge that work to whichever side runs next:
-  // one such allocation here does it inside our own figures.
-  void* large = std::malloc(4096);
-  bench::KeepAlive(large);
-  std::free(large);
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count()};
-  if (sink.rows != kRows) std::printf("ours: %d rows!\n", sink.rows);
-  return figures;
-}
-
 // "YYYY-MM-DD HH:MM:SS[.ffffff]" as a platform date-time.
 TDateTime ParseStamp(const char* text) {
   auto number = [&text](int digits) {
@@ -168,94 +161,119 @@ TDateTime ParseStamp(const char* text) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, msec);
 }
 
-Figures FetchLibpq(PGconn* connection) {
+// Times one open of `work` (which reads every row into the sink it is given).
+template <class Work>
+Figures Measure(double baselineMB, Work&& work) {
   Sink sink;
   const double cpu = bench::ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
+  work(sink);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count(), StatusMB("VmHWM") - baselineMB};
+  if (sink.rows != kRows) std::printf("%d rows!\n", sink.rows);
+  return figures;
+}
+
+void FetchOurs(TUniConnection& connection, bool uniDirectional, Integer fetchRows, Sink& sink) {
+  TUniQuery query(nullptr);
+  query.SetConnection(&connection);
+  query.SQL().SetText(kQuery);
+  query.SetUniDirectional(uniDirectional);
+  if (fetchRows > 0) query.SetFetchRows(fetchRows);
+  query.Open();
+  TField* id = query.Fields()[0];
+  TField* name = query.Fields()[1];
+  TField* stamp = query.Fields()[2];
+  for (; !query.Eof(); query.Next()) sink.Take(id->AsInteger(), name->AsString(), stamp->AsDateTime());
+  query.Close();
+}
+
+void TakeRow(const PGresult* result, int row, Sink& sink) {
+  const Integer id = static_cast<Integer>(std::strtol(PQgetvalue(result, row, 0), nullptr, 10));
+  const AnsiString name = WideToAnsi(Utf8ToWide(PQgetvalue(result, row, 1)));
+  sink.Take(id, name, ParseStamp(PQgetvalue(result, row, 2)));
+}
+
+// The whole result at once, then every row read from it.
+void FetchLibpqWhole(PGconn* connection, Sink& sink) {
+  PGresult* result = PQexec(connection, kQuery);
+  if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+    PQclear(result);
+    throw Exception(std::string("libpq: ") + PQerrorMessage(connection));
+  }
+  for (int row = 0, rows = PQntuples(result); row < rows; ++row) TakeRow(result, row, sink);
+  PQclear(result);
+}
+
+void FetchLibpqSingleRows(PGconn* connection, Sink& sink) {
   if (!PQsendQueryParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
       !PQsetSingleRowMode(connection))
     throw Exception(std::string("libpq: ") + PQerrorMessage(connection));
   while (PGresult* result = PQgetResult(connection)) {
-    if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
-      const Integer id = static_cast<Integer>(std::strtol(PQgetvalue(result, 0, 0), nullptr, 10));
-      const AnsiString name = WideToAnsi(Utf8ToWide(PQgetvalue(result, 0, 1)));
-      sink.Take(id, name, ParseStamp(PQgetvalue(result, 0, 2)));
-    }
+    if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) TakeRow(result, 0, sink);
     PQclear(result);
   }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  const Figures figures{bench::ProcessCpuSeconds() - cpu, wall.count()};
-  if (sink.rows != kRows) std::printf("libpq: %d rows!\n", sink.rows);
-  return figures;
 }
 
-void Print(const char* name, const std::vector<Figures>& runs) {
-  std::vector<double> cpu, wall;
-  for (const Figures& run : runs) {
-    cpu.push_back(run.cpu);
-    wall.push_back(run.wall);
-  }
-  const double medianWall = Median(wall);
-  std::printf("%-24s %10.0f rows/s  wall %.3f s  client CPU %.3f s (CPU from %.3f to %.3f s)\n", name,
-              kRows / medianWall, medianWall, Median(cpu), *std::min_element(cpu.begin(), cpu.end()),
-              *std::max_element(cpu.begin(), cpu.end()));
-}
+// The cases, each run by a child process.
+struct Case {
+  const char* name;
+  const char* title;
+  bool ours;
+  bool uniDirectional;  // ours: forward-only; libpq: single-row mode
+  Integer fetchRows;    // ours: 0 for the default
+};
 
-}  // namespace
+const Case kCases[] = {
+    {"kept", "TUniQuery, rows kept", true, false, 0},
+    {"whole", "libpq PQexec (whole result)", false, false, 0},
+    {"forward", "TUniQuery forward-only", true, true, 0},
+    {"forward-1000", "  ... with FetchRows 1000", true, true, 1000},
+    {"single-row", "libpq single-row mode", false, true, 0},
+};
 
-int main() {
-  if (!PrepareTable()) {
-    std::printf("uniquery-fetch needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT): tools/bench starts it\n",
-                bench::TestClusterPort().c_str());
-    return 1;
-  }
+// The child: connects, opens the case's query twice and prints "figures:" with both opens.
+int RunCase(const Case& which) {
   InitializeUniProviders();
   RegisterPostgreSQLProvider();
   int status = 0;
   try {
-    TUniConnection connection(nullptr);
-    connection.SetProviderName("PostgreSQL");
-    connection.SetServer("127.0.0.1");
-    connection.SetPort(std::atoi(bench::TestClusterPort().c_str()));
-    connection.SetDatabase(kDatabase);
-    connection.SetUsername("postgres");
-    connection.SetPassword("postgres");
-    connection.SetLoginPrompt(false);
-    connection.SpecificOptions().Add("PostgreSQL.UseUnicode=True");
-    connection.Open();
-    PGconn* peer = PQconnectdb(ConnectionInfo(kDatabase).c_str());
-    if (PQstatus(peer) != CONNECTION_OK) {
-      std::printf("libpq: %s", PQerrorMessage(peer));
-      PQfinish(peer);
-      return 1;
+    Figures first, second;
+    if (which.ours) {
+      TUniConnection connection(nullptr);
+      connection.SetProviderName("PostgreSQL");
+      connection.SetServer("127.0.0.1");
+      connection.SetPort(std::atoi(bench::TestClusterPort().c_str()));
+      connection.SetDatabase(kDatabase);
+      connection.SetUsername("postgres");
+      connection.SetPassword("postgres");
+      connection.SetLoginPrompt(false);
+      connection.SpecificOptions().Add("PostgreSQL.UseUnicode=True");
+      connection.Open();
+      const double baseline = StatusMB("VmRSS");
+      auto work = [&](Sink& sink) { FetchOurs(connection, which.uniDirectional, which.fetchRows, sink); };
+      first = Measure(baseline, work);
+      second = Measure(baseline, work);
+      connection.Close();
+    } else {
+      PGconn* peer = PQconnectdb(ConnectionInfo(kDatabase).c_str());
+      struct PeerCloser {
+        PGconn* peer;
+        ~PeerCloser() { PQfinish(peer); }
+      } closer{peer};
+      if (PQstatus(peer) != CONNECTION_OK) throw Exception(std::string("libpq: ") + PQerrorMessage(peer));
+      const double baseline = StatusMB("VmRSS");
+      auto work = [&](Sink& sink) {
+        if (which.uniDirectional)
+          FetchLibpqSingleRows(peer, sink);
+        else
+          FetchLibpqWhole(peer, sink);
+      };
+      first = Measure(baseline, work);
+      second = Measure(baseline, work);
     }
-    // The peer is closed on every way out, a failing round's included.
-    struct PeerCloser {
-      PGconn* peer;
-      ~PeerCloser() { PQfinish(peer); }
-    } closer{peer};
-    FetchOurs(connection);
-    FetchLibpq(peer);
-    std::vector<Figures> mine, theirs;
-    std::vector<double> ratios;
-    for (int round = 0; round < kRounds; ++round) {
-      if (round % 2 == 0) {
-        mine.push_back(FetchOurs(connection));
-        theirs.push_back(FetchLibpq(peer));
-      } else {
-        theirs.push_back(FetchLibpq(peer));
-        mine.push_back(FetchOurs(connection));
-      }
-      ratios.push_back(mine.back().cpu / theirs.back().cpu);
-    }
-    connection.Close();
-    std::printf("uniquery-fetch, %d rows of (integer, text(30), timestamp), no TLS, medians of %d rounds\n", kRows,
-                kRounds);
-    Print("TUniQuery + Next:", mine);
-    Print("libpq single-row mode:", theirs);
-    std::printf("round ratios:");
-    for (double ratio : ratios) std::printf(" %.3f", ratio);
-    std::printf("\nratio: %.3f\n", Median(ratios));
+    std::printf("figures: %.6f %.6f %.3f %.6f %.6f %.3f\n", first.cpu, first.wall, first.peakMB, second.cpu,
+                second.wall, second.peakMB);
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     status = 1;
@@ -263,4 +281,81 @@ int main() {
   UnRegisterPostgreSQLProvider();
   FinalizeUniProviders();
   return status;
+}
+
+// Runs one case in a fresh process of this program: its first and second open.
+bool RunChild(const char* program, const Case& which, Figures& first, Figures& second) {
+  const std::string command = std::string(program) + " --case " + which.name;
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return false;
+  char line[512];
+  bool found = false;
+  while (std::fgets(line, sizeof line, child)) {
+    if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf %lf", &first.cpu, &first.wall, &first.peakMB, &second.cpu,
+                    &second.wall, &second.peakMB) == 6)
+      found = true;
+    else
+      std::printf("%s: %s", which.name, line);
+  }
+  return pclose(child) == 0 && found;
+}
+
+double Median(const std::vector<Figures>& runs, double Figures::*member) {
+  std::vector<double> values;
+  for (const Figures& run : runs) values.push_back(run.*member);
+  return Median(values);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--case") == 0) {
+    for (const Case& which : kCases)
+      if (which.name == std::string(argv[2])) return RunCase(which);
+    std::printf("no case %s\n", argv[2]);
+    return 1;
+  }
+  if (!PrepareTable()) {
+    std::printf("uniquery-fetch needs the test cluster on 127.0.0.1:%s (TERVANE_PG_PORT): tools/bench starts it\n",
+                bench::TestClusterPort().c_str());
+    return 1;
+  }
+  // The children are started through the shell, for which /proc/self/exe is the shell.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return 1;
+  const std::string program(path, static_cast<std::size_t>(length));
+  std::map<std::string, std::vector<Figures>> firsts, seconds;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const Case& which : kCases) {
+      Figures first, second;
+      if (!RunChild(program.c_str(), which, first, second)) {
+        std::printf("case %s failed\n", which.name);
+        return 1;
+      }
+      firsts[which.name].push_back(first);
+      seconds[which.name].push_back(second);
+    }
+  }
+  std::printf("uniquery-fetch, %d rows of (integer, text(30), timestamp), no TLS, UseUnicode; medians of %d fresh "
+              "processes\n",
+              kRows, kRounds);
+  std::printf("%-30s %12s %10s %10s   %12s %10s %10s\n", "", "1st CPU s", "wall s", "peak MB", "2nd CPU s", "wall s",
+              "peak MB");
+  auto cpu = [&](const char* name, bool first) { return Median((first ? firsts : seconds)[name], &Figures::cpu); };
+  auto peak = [&](const char* name, bool first) { return Median((first ? firsts : seconds)[name], &Figures::peakMB); };
+  for (const Case& which : kCases) {
+    const auto& a = firsts[which.name];
+    const auto& b = seconds[which.name];
+    std::printf("%-30s %12.3f %10.3f %10.1f   %12.3f %10.3f %10.1f\n", which.title, Median(a, &Figures::cpu),
+                Median(a, &Figures::wall), Median(a, &Figures::peakMB), Median(b, &Figures::cpu),
+                Median(b, &Figures::wall), Median(b, &Figures::peakMB));
+  }
+  std::printf("rows kept, second open: CPU ratio %.3f; peak memory ratio %.3f (first open), %.3f (after the second)\n",
+              cpu("kept", false) / cpu("whole", false), peak("kept", true) / peak("whole", true),
+              peak("kept", false) / peak("whole", false));
+  std::printf("forward-only against single-row mode, first open: CPU ratio %.3f (default FetchRows), %.3f (1,000)\n",
+              cpu("forward", true) / cpu("single-row", true), cpu("forward-1000", true) / cpu("single-row", true));
+  std::printf("ratio: %.3f\n", cpu("kept", true) / cpu("whole", true));
+  return 0;
 }

@@ -1,10 +1,12 @@
 // UTF-8 to UTF-16 beside iconv doing the same: the lexer's generated script (as UTF-8) in ASCII
 // and with Korean names and strings (a few per cent of its bytes), and a text of Hangul syllables
-// only (three bytes each). CPU time, the best of seven runs. The last line is the ratio for the
-// Korean script.
+// only (three bytes each). CPU time, the best of seven runs. The last line is the worst of the
+// three ratios: the script with Korean names is mostly ASCII, and the launcher's texts are Korean
+// as often as not, so no one text stands for what users convert.
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -79,5 +81,6 @@ int main() {
   print("ASCII script:", ascii, ascii_);
   print("Hangul script:", korean, korean_);
   print("all Hangul:", hangul, hangul_);
-  std::printf("ratio: %.3f\n", korean_.ours / korean_.peer);
+  std::printf("ratio: %.3f\n", std::max({ascii_.ours / ascii_.peer, korean_.ours / korean_.peer,
+                                          hangul_.ours / hangul_.peer}));
 }

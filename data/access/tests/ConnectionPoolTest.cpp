@@ -84,6 +84,24 @@ TEST_F(ConnectionPoolTest, AReturnedConnectionIsLentAgain) {
   TCRConnection::ReturnToPool(std::move(again));
 }
 
+// A connection lent and returned for as long as a program runs keeps a bounded log of its calls:
+// the latest ones, the oldest dropped.
+TEST_F(ConnectionPoolTest, ALongLentConnectionKeepsABoundedCallLog) {
+  auto pool = MakePool();
+  TCRConnection* raw = nullptr;
+  const std::size_t cycles = 3 * TTestCallLog::KeptCalls;
+  for (std::size_t i = 0; i < cycles; ++i) {
+    auto connection = pool->GetConnection();
+    raw = connection.get();
+    TCRConnection::ReturnToPool(std::move(connection));
+  }
+  const TTestCallLog& log = static_cast<TTestConnection&>(*raw).Log();
+  EXPECT_GE(log.Calls().size(), TTestCallLog::KeptCalls);
+  EXPECT_LE(log.Calls().size(), 2 * TTestCallLog::KeptCalls);
+  EXPECT_GT(log.Dropped(), 0u);
+  EXPECT_EQ(log.Calls().back().Operation, "ReturnToPool");
+}
+
 TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerTimesOut) {
   parameters.MaxPoolSize = 1;
   auto pool = MakePool();

@@ -68,6 +68,8 @@ class TBlob : public TSharedObject {
   Integer GetPieceSize() const { return data_->PieceSize(); }
   PieceHeader* GetFirstPiece() const { return data_->FirstPiece(); }
   static PieceHeader* AllocPiece(Integer capacity) { return TCRBlobData::AllocPiece(capacity); }
+  // A piece for this blob's value, carved beside it when the blob lives in a value arena.
+  PieceHeader* NewPiece(Integer capacity) { return data_->NewPiece(capacity); }
   void AppendPiece(PieceHeader* piece) { data_->AppendPiece(piece); }
   void DeletePiece(PieceHeader* piece) { data_->DeletePiece(piece); }
   void FreePiece(PieceHeader* piece) { DeletePiece(piece); }

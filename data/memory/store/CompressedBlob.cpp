@@ -4,6 +4,7 @@
 
 #include "data/memory/utilities/Compression.h"
 #include "data/memory/utilities/Marshal.h"
+#include "data/memory/utilities/ValueArena.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -169,6 +170,9 @@ void TCompressedBlobData::Decompress(void* dest, Cardinal& length) {
 }
 
 TCompressedBlob::TCompressedBlob(bool isUnicode) : TBlob(isUnicode, new TCompressedBlobData) {}
+
+TCompressedBlob::TCompressedBlob(bool isUnicode, TValueArena& arena)
+    : TBlob(isUnicode, arena.New<TCompressedBlobData>()) {}
 
 TCRBlobData* TCompressedBlob::CreateBlobData() { return new TCompressedBlobData; }
 

@@ -24,6 +24,8 @@
 
 namespace tervane {
 
+class TValueArena;
+
 // Where a dataset compresses its blob values.
 enum TCompressBlobMode { cbNone, cbClient, cbServer, cbClientServer };
 
@@ -77,6 +79,8 @@ class TCompressedBlob : public TBlob {
 
  public:
   explicit TCompressedBlob(bool isUnicode = false);
+  // A blob whose data object is carved from `arena` too (the blob itself is, by TValueArena::New).
+  TCompressedBlob(bool isUnicode, TValueArena& arena);
 
   TCRBlobData* CreateBlobData() override;
   TCompressedBlobData* CompressedData() const;

@@ -470,7 +470,8 @@ void TData::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs)
   Word type = field->DataType();
   if (IsBlobFieldType(type)) {
     if (!withBlobs) return;
-    auto* blob = new TCompressedBlob(type == dtWideMemo);
+    auto* blob = fillArena_ ? fillArena_->New<TCompressedBlob>(type == dtWideMemo, *fillArena_)
+                            : new TCompressedBlob(type == dtWideMemo);
     blob->EnableRollback();
     WriteRef(recBuf, field, blob);
   } else if (type == dtVariant) {
@@ -478,6 +479,11 @@ void TData::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs)
   } else if (IsHeapType(type)) {
     WriteRef(recBuf, field, nullptr);
   }
+}
+
+TData::TArenaFill::TArenaFill(TData& data) : data_(data), previous_(data.fillArena_) {
+  if (!data.valueArena_) data.valueArena_ = std::make_unique<TValueArena>();
+  data.fillArena_ = data.valueArena_.get();
 }
 
 void TData::CreateComplexFields(void* recBuf, bool withBlobs) {

@@ -25,6 +25,7 @@
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
 #include "data/memory/utilities/StringHeap.h"
+#include "data/memory/utilities/ValueArena.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Types.h"
@@ -347,6 +348,21 @@ class TData : public TObject {
   // For descendants whose Prepare describes more than InternalPrepare does.
   void SetPrepared(bool value) { prepared_ = value; }
 
+  // While one lives, the blobs CreateComplexField makes are carved from the store's value arena,
+  // and so are the pieces a provider makes for them with TBlob::NewPiece: a fetch sets one up around
+  // a block of rows, so that its values take no heap block each.
+  class TArenaFill {
+   public:
+    explicit TArenaFill(TData& data);
+    TArenaFill(const TArenaFill&) = delete;
+    TArenaFill& operator=(const TArenaFill&) = delete;
+    ~TArenaFill() { data_.fillArena_ = previous_; }
+
+   private:
+    TData& data_;
+    TValueArena* previous_;
+  };
+
   bool eof_ = true;
   bool bof_ = true;
   Integer recordCount_ = 0;
@@ -406,6 +422,9 @@ class TData : public TObject {
   std::array<Byte, kTypeFlagCodes> typeFlags_{};
   TFieldDescs fields_;
   std::unique_ptr<TStringHeap> stringHeap_;
+  // Made by the first TArenaFill; set while one lives.
+  std::unique_ptr<TValueArena> valueArena_;
+  TValueArena* fillArena_ = nullptr;
   bool active_ = false;
   bool prepared_ = false;
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "data/memory/utilities/Marshal.h"
+#include "data/memory/utilities/ValueArena.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Unaligned.h"
 
@@ -36,6 +37,7 @@ PieceHeader* BlobPiece::Next(const PieceHeader* piece) {
   return static_cast<PieceHeader*>(Marshal::ReadIntPtr(piece, kNextOffset));
 }
 void BlobPiece::SetNext(PieceHeader* piece, PieceHeader* next) { Marshal::WriteIntPtrAt(piece, kNextOffset, next); }
+bool BlobPiece::InArena(const PieceHeader* piece) { return Marshal::ReadByte(piece, kFlagsOffset) == kInArena; }
 Byte* BlobPiece::Data(PieceHeader* piece) {
   return piece ? static_cast<Byte*>(OffsetPtr(piece, kHeaderSize)) : nullptr;
 }
@@ -50,7 +52,7 @@ using P = BlobPiece;
 void FreeChain(PieceHeader* piece) {
   while (piece) {
     PieceHeader* next = P::Next(piece);
-    Marshal::FreeHGlobal(piece);
+    TCRBlobData::DisposePiece(piece);
     piece = next;
   }
 }
@@ -347,7 +349,7 @@ void TCRBlobData::Compact() {
     Integer used = P::Used(rest);
     std::memcpy(P::Data(first) + offset, P::Data(rest), static_cast<std::size_t>(used));
     offset += used;
-    Marshal::FreeHGlobal(rest);
+    DisposePiece(rest);
     rest = next;
   }
   P::SetUsed(first, offset);
@@ -382,6 +384,30 @@ PieceHeader* TCRBlobData::AllocPiece(Integer capacity) {
   return piece;
 }
 
+PieceHeader* TCRBlobData::NewPiece(Integer capacity) {
+  Assert(capacity > 0, kModule, __LINE__, "Piece capacity must be above 0");
+  if (InArena()) {
+    if (TValueArena* arena = TValueArena::Of(dynamic_cast<void*>(this))) {
+      if (void* block = arena->Allocate(static_cast<std::size_t>(P::kHeaderSize) + static_cast<std::size_t>(capacity))) {
+        auto* piece = static_cast<PieceHeader*>(block);
+        std::memset(piece, 0, static_cast<std::size_t>(P::kHeaderSize));
+        P::SetCapacity(piece, capacity);
+        Marshal::WriteByteAt(piece, P::kFlagsOffset, P::kInArena);
+        return piece;
+      }
+    }
+  }
+  return AllocPiece(capacity);
+}
+
+void TCRBlobData::DisposePiece(PieceHeader* piece) {
+  if (!piece) return;
+  if (P::InArena(piece))
+    TValueArena::Free(piece);
+  else
+    Marshal::FreeHGlobal(piece);
+}
+
 void TCRBlobData::AppendPiece(PieceHeader* piece) {
   Assert(piece && !P::Owner(piece), kModule, __LINE__, "Piece is already linked");
   PieceHeader* last = firstPiece_;
@@ -412,7 +438,7 @@ void TCRBlobData::UnlinkPiece(PieceHeader* piece) {
 void TCRBlobData::DeletePiece(PieceHeader* piece) {
   if (!piece) return;
   if (P::Owner(piece)) UnlinkPiece(piece);
-  Marshal::FreeHGlobal(piece);
+  DisposePiece(piece);
 }
 
 PieceHeader* TCRBlobData::ReallocPiece(PieceHeader* piece, Integer capacity) {
@@ -423,8 +449,21 @@ PieceHeader* TCRBlobData::ReallocPiece(PieceHeader* piece, Integer capacity) {
   Assert(capacity > 0, kModule, __LINE__, "Piece capacity must be above 0");
   if (capacity == P::Capacity(piece)) return piece;
   TCRBlobData* owner = P::Owner(piece);
-  auto* moved = static_cast<PieceHeader*>(
-      Marshal::ReAllocHGlobal(piece, static_cast<NativeInt>(P::kHeaderSize) + capacity));
+  PieceHeader* moved;
+  if (!P::InArena(piece)) {
+    moved = static_cast<PieceHeader*>(Marshal::ReAllocHGlobal(piece, static_cast<NativeInt>(P::kHeaderSize) + capacity));
+  } else if (capacity < P::Capacity(piece)) {
+    // Shrinks where it is; the chunk carves the rest again when the piece was its last block.
+    TValueArena::Shrink(piece, static_cast<std::size_t>(P::kHeaderSize) + static_cast<std::size_t>(capacity));
+    moved = piece;
+  } else {
+    // Grows onto the heap, as a piece a change makes.
+    moved = AllocPiece(capacity);
+    const Integer kept = std::min(P::Used(piece), capacity);
+    std::memcpy(moved, piece, static_cast<std::size_t>(P::kFlagsOffset));
+    std::memcpy(P::Data(moved), P::Data(piece), static_cast<std::size_t>(kept));
+    TValueArena::Free(piece);
+  }
   P::SetCapacity(moved, capacity);
   if (P::Used(moved) > capacity) P::SetUsed(moved, capacity);
   if (owner) {

@@ -4,7 +4,8 @@
 //
 // A piece is one raw block: a header, then `capacity` data bytes of which the first `used` hold the
 // value's bytes. Header, in order: owner (the TCRBlobData whose chain holds it; not a reference),
-// capacity (int32), used (int32), previous and next piece, two reserved bytes. Pointer slots are
+// capacity (int32), used (int32), previous and next piece, two reserved bytes (the first says the
+// piece was carved from a value arena rather than allocated alone). Pointer slots are
 // pointer-sized, so the header is 22 bytes with 4-byte pointers and 34 with 8-byte ones; a piece of
 // the default size fills exactly 64 KiB either way. Header fields are read and written by copy.
 //
@@ -31,7 +32,9 @@ class BlobPiece {
   static constexpr Integer kUsedOffset = kCapacityOffset + 4;
   static constexpr Integer kPrevOffset = kUsedOffset + 4;
   static constexpr Integer kNextOffset = kPrevOffset + kPointerSize;
-  static constexpr Integer kHeaderSize = kNextOffset + kPointerSize + 2;
+  static constexpr Integer kFlagsOffset = kNextOffset + kPointerSize;
+  static constexpr Integer kHeaderSize = kFlagsOffset + 2;
+  static constexpr Byte kInArena = 1;
 
   static TCRBlobData* Owner(const PieceHeader* piece);
   static void SetOwner(PieceHeader* piece, TCRBlobData* owner);
@@ -43,6 +46,7 @@ class BlobPiece {
   static void SetPrev(PieceHeader* piece, PieceHeader* prev);
   static PieceHeader* Next(const PieceHeader* piece);
   static void SetNext(PieceHeader* piece, PieceHeader* next);
+  static bool InArena(const PieceHeader* piece);
   // The first data byte, just after the header; null for no piece.
   static Byte* Data(PieceHeader* piece);
   static const Byte* Data(const PieceHeader* piece);
@@ -98,6 +102,11 @@ class TCRBlobData : public TSharedObject {
   // Piece operations, for providers that fill a value piece by piece.
   // A new unlinked piece; EAssertionFailed for a capacity below 1.
   static PieceHeader* AllocPiece(Integer capacity);
+  // A new unlinked piece for this value: a small one is carved from the value arena this object
+  // lives in (while that arena exists), else as AllocPiece.
+  PieceHeader* NewPiece(Integer capacity);
+  // Frees an unlinked piece, however it was made.
+  static void DisposePiece(PieceHeader* piece);
   // Links the piece after the last one.
   void AppendPiece(PieceHeader* piece);
   // Takes a piece of this chain out of it.

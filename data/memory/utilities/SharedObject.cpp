@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/memory/utilities/ValueArena.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -11,7 +12,13 @@ void TSharedObject::Release() {
     throw EAssertionFailed(AnsiString(ClassName()) + ".Free RefCount = " + std::to_string(refCount_), "MemData",
                            __LINE__);
   if (refCount_ == 1) {
-    delete this;
+    if (inArena_) {
+      void* block = dynamic_cast<void*>(this);
+      this->~TSharedObject();
+      TValueArena::Free(block);
+    } else {
+      delete this;
+    }
     return;
   }
   --refCount_;

@@ -1,8 +1,9 @@
 #pragma once
 // TSharedObject: the reference-counted base of values that several record buffers may share
 // (blobs, variant holders, object values). The creator holds the first reference; the last
-// Release destroys the object, so a shared object always lives on the heap and is owned by its
-// count. Counts are plain counters: a record store and its values belong to one thread.
+// Release destroys the object, so a shared object always lives on the heap (or in a value arena,
+// which carves the values of a fetch together) and is owned by its count. Counts are plain
+// counters: a record store and its values belong to one thread.
 
 #include <utility>
 
@@ -10,6 +11,8 @@
 #include "platform/core/Types.h"
 
 namespace tervane {
+
+class TValueArena;
 
 class TSharedObject : public TObject {
   TERVANE_CLASS(TSharedObject, TObject)
@@ -30,6 +33,7 @@ class TSharedObject : public TObject {
   }
 
   Integer RefCount() const { return refCount_; }
+  bool InArena() const { return inArena_ != 0; }
   // The connection the value came from is gone: a value with a server-side part drops its link.
   // Nothing for values held wholly in memory.
   virtual void Disconnect() {}
@@ -39,7 +43,15 @@ class TSharedObject : public TObject {
  protected:
   ~TSharedObject() override { refCount_ = 0; }
 
-  Integer refCount_ = 1;
+  // With the arena mark in one 32-bit unit, so that no shared object grows for the mark: a blob's
+  // data object keeps its count in the rest of that word.
+  Integer refCount_ : 31 = 1;
+
+ private:
+  friend class TValueArena;
+  // Carved from a value arena (TValueArena::New) rather than made by `new`: the last Release gives
+  // the block back to the arena.
+  Cardinal inArena_ : 1 = 0;
 };
 
 // Holds one reference to a shared object for a scope or an owner: taken over on construction

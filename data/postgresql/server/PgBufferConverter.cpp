@@ -35,15 +35,13 @@ void CheckSlot(const void* slot, Integer slotSize, Integer needed) {
                            kBufferModule, __LINE__);
 }
 
-// A piece not yet in a blob's chain is freed when reading into it fails.
+// A piece for a blob's value, not yet in its chain: freed when reading into it fails.
 class OwnedPiece {
  public:
-  explicit OwnedPiece(Integer capacity) : piece_(TBlob::AllocPiece(capacity)) {}
+  OwnedPiece(TBlob& blob, Integer capacity) : piece_(blob.NewPiece(capacity)) {}
   OwnedPiece(const OwnedPiece&) = delete;
   OwnedPiece& operator=(const OwnedPiece&) = delete;
-  ~OwnedPiece() {
-    if (piece_) Marshal::FreeHGlobal(piece_);
-  }
+  ~OwnedPiece() { TCRBlobData::DisposePiece(piece_); }
   Byte* Data() { return BlobPiece::Data(piece_); }
   // The data as UTF-16 units: a piece's header has an even size, so its data is as aligned as a unit.
   WideChar* Units() {
@@ -129,7 +127,7 @@ void TPgBufferConverter::ReadGuid(TPgSQLNet& net, Integer length, void* slot, In
 
 void TPgBufferConverter::ReadMemo(TPgSQLNet& net, Integer length, TBlob& blob, TPgPieceDecoder decode) {
   if (length <= 0) return;
-  OwnedPiece piece(length);
+  OwnedPiece piece(blob, length);
   net.ReadBytes(piece.Data(), 0, length);
   piece.AppendTo(blob, decode ? decode(piece.Data(), length) : length);
 }
@@ -142,7 +140,7 @@ void TPgBufferConverter::ReadWideMemo(TPgSQLNet& net, Integer length, TBlob& blo
     // the piece is trimmed to the units written (an ASCII text fills it exactly).
     char utf8[kShortWideMemo];
     net.ReadBytes(utf8, 0, length);
-    OwnedPiece piece(2 * length);
+    OwnedPiece piece(blob, 2 * length);
     const int units = MultiByteToWide(code_page::Utf8, 0, utf8, length, piece.Units(), length);
     piece.AppendTo(blob, 2 * units);
     return;
@@ -151,7 +149,7 @@ void TPgBufferConverter::ReadWideMemo(TPgSQLNet& net, Integer length, TBlob& blo
   WideString text = Utf8ToWide(ReadAll(net, length));
   auto bytes = static_cast<Integer>(text.size() * sizeof(char16_t));
   if (bytes == 0) return;
-  OwnedPiece piece(bytes);
+  OwnedPiece piece(blob, bytes);
   std::memcpy(piece.Data(), text.data(), static_cast<std::size_t>(bytes));
   piece.AppendTo(blob, bytes);
 }

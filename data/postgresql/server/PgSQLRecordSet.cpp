@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "data/access/sql/ColumnsInfo.h"
 #include "data/access/sql/SQLInfo.h"
@@ -669,6 +670,8 @@ Integer TPgSQLRecordSet::FetchRowsBlock(bool backward) {
   };
   Integer rows = 0;
   try {
+    // The block's blobs and their values are carved together, not allocated one by one.
+    const TArenaFill fill(*this);
     for (Integer i = 0; i < blockSize; ++i) {
       Byte* record = TBlockManager::GetRecordPtr(BlockManager().Slot(block, i));
       InitRecord(record);
@@ -736,6 +739,11 @@ void TPgSQLRecordSet::FetchAll() {
   TCommandCursorState state = command.GetCursorState();
   if (state != csExecuted && state != csFetching) return;
   command.SetCursorState(csFetchingAll);
+  // The request's time-out once for all the blocks: each block's own then finds it set and costs
+  // no socket calls (two per block otherwise, for blocks of a few rows).
+  std::optional<TPgRequestTimeout> timeout;
+  if (TPgSQLConnection* connection = UsedConnection(); connection && connection->GetConnected())
+    timeout.emplace(*connection, command.CommandTimeout());
   for (;;) {
     bool endOfData = false;
     while (!endOfData) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/memory/store/Blob.h"
@@ -99,6 +100,36 @@ TEST_F(PgSQLRecordSetServer, BlocksOfFetchRowsUpToTheEndOfTheData) {
   ASSERT_EQ(rows.size(), 60u);
   EXPECT_EQ(rows.front()[0].AsInteger(), 1);
   EXPECT_EQ(rows.back()[0].AsInteger(), 60);
+}
+
+// The texts of a fetched block are carved together with their blobs; a blob a caller still holds
+// outlives the rows it came from (and the record set's close), a long text as much as a short one.
+TEST_F(PgSQLRecordSetServer, FetchedTextsOutliveTheirRows) {
+  recordSet_.SetProp(prFetchRows, 7);
+  recordSet_.SetSQL("SELECT g, repeat('ab', g) AS short, repeat('z', 5000) || g AS long FROM generate_series(1, 30) g");
+  recordSet_.Open();
+  std::vector<TBlob*> kept;
+  Byte* recBuf = recordSet_.AllocRecBuf();
+  recordSet_.SetToBegin();
+  for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf)) {
+    for (Integer fieldNo : {2, 3}) {
+      TBlob* blob = recordSet_.GetBlob(fieldNo, recBuf);
+      ASSERT_NE(blob, nullptr);
+      EXPECT_TRUE(blob->InArena());
+      blob->AddRef();
+      kept.push_back(blob);
+    }
+  }
+  recordSet_.FreeRecBuf(recBuf);
+  recordSet_.Close();
+  ASSERT_EQ(kept.size(), 60u);
+  for (std::size_t row = 0; row < 30; ++row) {
+    std::string text;
+    for (std::size_t i = 0; i <= row; ++i) text += "ab";
+    EXPECT_EQ(kept[2 * row]->GetAsString(), text);
+    EXPECT_EQ(kept[2 * row + 1]->GetAsString(), std::string(5000, 'z') + std::to_string(row + 1));
+  }
+  for (TBlob* blob : kept) blob->Release();
 }
 
 TEST_F(PgSQLRecordSetServer, PreparedCursorOfTheSimpleRoadClosesOnce) {

@@ -13,6 +13,11 @@ AnsiString TTestCall::Text() const {
 }
 
 void TTestCallLog::Record(AnsiString operation, std::vector<Variant> arguments) {
+  if (calls_.size() == 2 * KeptCalls) {
+    // The older half goes at once, so dropping costs a constant per call.
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(KeptCalls));
+    dropped_ += KeptCalls;
+  }
   calls_.push_back(TTestCall{std::move(operation), std::move(arguments)});
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/memory/store/tests/BlobTestSupport.h"
 #include "data/memory/utilities/Compression.h"
+#include "data/memory/utilities/ValueArena.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -328,6 +331,63 @@ TEST(CompressedBlob, CachedEditOfACompressedValue) {
   Owned<TBlob> clone(blob->Clone());
   EXPECT_TRUE(IsExactly<TBlob>(*clone));
   EXPECT_EQ(ReadWhole(*clone), text);
+}
+
+// A fetch carves a blob, its data object and its first piece from the store's value arena. Such a
+// blob is changed like any other (a growing piece moves to the heap, a trimmed one stays), keeps its
+// rollback copy, and outlives the arena.
+TEST(CompressedBlob, ACarvedBlobChangesLikeAnyAndOutlivesItsArena) {
+  struct Case {
+    const char* name;
+    void (*change)(TBlob&);
+    std::string changed;
+    bool pieceLevel = false;  // works on the chain itself: no rollback copy to go back to
+  };
+  const Case cases[] = {
+      {"overwrite", [](TBlob& b) { b.Write(1, 2, "XY"); }, "aXYdefgh"},
+      {"append", [](TBlob& b) { b.Write(8, 4, "ijkl"); }, "abcdefghijkl"},
+      {"truncate", [](TBlob& b) { b.Truncate(3); }, "abc"},
+      {"clear", [](TBlob& b) { b.Clear(); }, ""},
+      {"add CR", [](TBlob& b) { b.Write(3, 1, "\n"); b.AddCR(); }, "abc\r\nefgh"},
+      {"grow the piece", [](TBlob& b) {
+         b.AppendPiece(test::MakePiece({4, "ijkl"}));
+         b.Compact();
+       }, "abcdefghijkl", true},
+      {"trim the piece", [](TBlob& b) {
+         PieceHeader* piece = b.GetFirstPiece();
+         BlobPiece::SetUsed(piece, 5);
+         b.ReallocPiece(piece);
+       }, "abcde", true},
+  };
+  for (const Case& c : cases) {
+    for (bool cancel : {false, true}) {
+      if (cancel && c.pieceLevel) continue;
+      SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ""));
+      auto arena = std::make_unique<TValueArena>();
+      auto* blob = arena->New<TCompressedBlob>(false, *arena);
+      EXPECT_TRUE(blob->InArena());
+      EXPECT_TRUE(blob->GetData()->InArena());
+      PieceHeader* piece = blob->NewPiece(16);
+      EXPECT_TRUE(BlobPiece::InArena(piece));
+      std::memcpy(BlobPiece::Data(piece), "abcdefgh", 8);
+      BlobPiece::SetUsed(piece, 8);
+      blob->AppendPiece(piece);
+      blob->EnableRollback();
+      c.change(*blob);
+      EXPECT_TRUE(test::ChainIsConsistent(*blob->GetData()));
+      EXPECT_EQ(Contents(*blob), c.changed);
+      if (cancel) blob->Cancel();
+      arena.reset();
+      EXPECT_EQ(Contents(*blob), cancel ? "abcdefgh" : c.changed);
+      blob->Release();
+    }
+  }
+  // A piece too large for a chunk comes from the heap.
+  TValueArena arena;
+  Owned<TCompressedBlob> blob(arena.New<TCompressedBlob>(true, arena));
+  PieceHeader* large = blob->NewPiece(static_cast<Integer>(TValueArena::kMaxBlock));
+  EXPECT_FALSE(BlobPiece::InArena(large));
+  TCRBlobData::DisposePiece(large);
 }
 
 TEST(CompressedBlob, UnlinkedHooksAreReported) {

@@ -21,6 +21,16 @@ class TCountedValue : public TSharedObject {
   int& destroyed_;
 };
 
+// A record store holds one blob and one blob data object per blob value: the arena mark shares the
+// count's word, so a descendant's first 32-bit member still fills the base's tail (on 64 bits).
+class TPackedValue : public TSharedObject {
+  TERVANE_CLASS(TPackedValue, TSharedObject)
+
+ public:
+  Integer Member = 0;
+};
+static_assert(sizeof(TPackedValue) == sizeof(void*) + 8);
+
 TEST(SharedObject, TheLastReleaseDestroys) {
   int destroyed = 0;
   auto* value = new TCountedValue(destroyed);  // owned by its count from here on

@@ -1,0 +1,84 @@
+#pragma once
+// TValueArena: the values a fetch creates together (the blob objects of a block of rows, their data
+// objects and first pieces) carved one after another from 64 KiB chunks instead of one heap block
+// each. A fetch of many rows would otherwise spend much of its time in the allocator, three calls
+// per text value.
+//
+// Each value keeps its own lifetime: a chunk counts the values carved from it and is freed when the
+// last of them goes and the arena has moved on to a newer chunk (or is gone). So a value that
+// outlives its rows (a blob a field still holds after a refresh) keeps its chunk alive, and a
+// forward-only walk that frees the rows behind it frees their chunks too.
+//
+// Every carved block is preceded by the address of its chunk, so that a block is given back without
+// knowing its arena. Values are single-threaded, like the reference counts of shared objects.
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "data/memory/utilities/SharedObject.h"
+
+namespace tervane {
+
+class TValueArena {
+ public:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  // The largest block carved from a chunk; a larger value is its caller's to make on the heap.
+  static constexpr std::size_t kMaxBlock = 4096;
+  // Every block starts at a multiple of this: enough for any object placed here.
+  static constexpr std::size_t kAlignment = 8;
+
+  TValueArena() = default;
+  TValueArena(const TValueArena&) = delete;
+  TValueArena& operator=(const TValueArena&) = delete;
+  // The chunks that still hold values stay until their last value goes.
+  ~TValueArena();
+
+  // Room for `size` bytes, aligned to kAlignment; null when `size` is above kMaxBlock.
+  void* Allocate(std::size_t size);
+  // Gives a carved block back to its chunk (of any arena, live or gone).
+  static void Free(void* block);
+  // Cuts a block to `newSize` bytes; when it is the last carved from its chunk, the rest is carved
+  // again by the next allocation.
+  static void Shrink(void* block, std::size_t newSize);
+  // The arena whose chunk holds `block`, or null when that arena is gone.
+  static TValueArena* Of(const void* block);
+
+  // A new shared object carved from this arena: its last Release destroys it and gives the block
+  // back. The caller holds its one reference, as with `new`.
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    static_assert(alignof(T) <= kAlignment, "an object aligned more strictly than the arena's blocks");
+    void* memory = Allocate(sizeof(T));
+    if (!memory) throw std::bad_alloc();
+    T* object;
+    try {
+      object = ::new (memory) T(std::forward<Args>(args)...);
+    } catch (...) {
+      Free(memory);
+      throw;
+    }
+    static_cast<TSharedObject*>(object)->inArena_ = 1;
+    return object;
+  }
+
+  // Chunks this arena made that are still allocated (its current one included).
+  std::size_t ChunkCount() const;
+
+  // A chunk's header; defined with the arena's code.
+  struct Chunk;
+
+ private:
+
+  static Chunk* ChunkOf(const void* block);
+  static void FreeChunk(Chunk* chunk);
+  void Unlink(Chunk* chunk);
+  // A new current chunk; the old one is freed when it holds no value.
+  void StartChunk();
+
+  Chunk* current_ = nullptr;
+  // Every chunk made by this arena and not yet freed, newest first.
+  Chunk* chunks_ = nullptr;
+};
+
+}  // namespace tervane
