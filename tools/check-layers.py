@@ -76,12 +76,17 @@ FOLDERS = {
         "commands": {"pixels"},
         "sections": {"commands", "masks", "description"},
         "messaging": {"commands", "ui"},
-        "commondata": {"messaging", "sections", "ui"},
+        "manager": {"description", "library", "messaging"},
+        "commondata": {"messaging", "sections", "ui", "manager"},
         "library": {"pixels"},
         "effects": {"pixels"},
         "controltree": {"messaging", "ui"},
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
+    },
+    "skin/windows": {
+        "frame": set(),
+        "sysmenu": set(),
     },
 }
 

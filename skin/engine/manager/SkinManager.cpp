@@ -1,0 +1,100 @@
+#include "skin/engine/manager/SkinManager.h"
+
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/manager/SkinMessageBox.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/LayeredWindows.h"
+
+namespace tervane {
+
+namespace {
+TacMenuSkinnerFactory menuSkinnerFactory = nullptr;
+}  // namespace
+
+void SetMenuSkinnerFactory(TacMenuSkinnerFactory factory) { menuSkinnerFactory = factory; }
+
+TsSkinManager* DefaultManager() { return dynamic_cast<TsSkinManager*>(DefaultManagerCore()); }
+
+TsSkinManager* ManagerOf(NativeInt param) { return dynamic_cast<TsSkinManager*>(LiveManagerOf(param)); }
+
+TsSkinManager::TsSkinManager(TComponent* owner) : TacSkinManagerCore(owner) {
+  if (DefaultManagerCore() == this && !Designing() && Application != nullptr) {
+    Application->HookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
+    mainWindowHooked_ = true;
+  }
+  if (menuSkinnerFactory != nullptr) skinableMenus_ = menuSkinnerFactory(*this);
+}
+
+TsSkinManager::~TsSkinManager() {
+  // Withdraws the skin while the whole manager still exists, flagged as going.
+  Destroying();
+  SetActive(false);
+  if (mainWindowHooked_ && Application != nullptr)
+    Application->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
+  if (hoverGraphicControl_ != nullptr) hoverGraphicControl_->RemoveFreeNotification(this);
+}
+
+void TsSkinManager::Loaded() {
+  if (menuSupport_.IcoLineSkin.empty()) menuSupport_.IcoLineSkin = "ICOLINE";
+  TacSkinManagerCore::Loaded();
+}
+
+void TsSkinManager::Notification(TComponent* component, TOperation operation) {
+  TacSkinManagerCore::Notification(component, operation);
+  // The hovered graphic control is not owned: forget it when it goes.
+  if (operation == opRemove && component == hoverGraphicControl_) hoverGraphicControl_ = nullptr;
+}
+
+bool TsSkinManager::LayeredWindowsAvailable() const { return tervane::LayeredWindowsAvailable(); }
+
+void TsSkinManager::ShowLoadError(const AnsiString& text) { ShowSkinError(text); }
+
+void TsSkinManager::ShowNotice(const AnsiString& text) {
+  SkinMessageBoxEx(nullptr, text, mtCustom, -1, -1, 0, TMsgDlgButtons{mbOK});
+}
+
+void TsSkinManager::SkinnedPopupsChanged() {
+  if (!Designing() && SkinnedPopups() && skinableMenus_ && IsDefault()) skinableMenus_->UpdateActive();
+}
+
+bool TsSkinManager::MainWindowHook(TMessage& message) {
+  TacSkinChangeSlots* slots = SkinChangeSlots();
+  return slots != nullptr && slots->MainWindowMessage(*this, message);
+}
+
+void TsSkinManager::SetActiveControl(HWND window) {
+  if (window == hoverWindow_) return;
+  if (hoverWindow_ != nullptr && hoverGraphicControl_ != nullptr) {
+    SetHoverGraphicControl(nullptr);
+    if (hoverGraphicControl_ != nullptr) return;
+  }
+  if (hoverWindow_ != nullptr) SendSkinCommand(hoverWindow_, scHoverEnd, ManagerParam());
+  if (window != nullptr) SendSkinCommand(window, scHoverStart, ManagerParam());
+  hoverWindow_ = window;
+}
+
+void TsSkinManager::SetHoverGraphicControl(TControl* control) {
+  if (control == hoverGraphicControl_) return;
+  if (control == nullptr && hoverGraphicControl_ != nullptr) {
+    const NativeInt answer = PerformSkinCommand(hoverGraphicControl_, scQueryCommonData);
+    const auto* state = dynamic_cast<const TacHoverState*>(reinterpret_cast<TObject*>(answer));
+    if (answer != 0 && state != nullptr && state->MouseIsAbove()) return;
+  }
+  TControl* previous = hoverGraphicControl_;
+  if (previous != nullptr) previous->RemoveFreeNotification(this);
+  hoverGraphicControl_ = control;
+  if (control != nullptr) control->FreeNotification(this);
+  if (control != nullptr && hoverWindow_ != nullptr) SetActiveControl(nullptr);
+  if (previous != nullptr) PerformSkinCommand(previous, scHoverEnd, ManagerParam());
+}
+
+void TsSkinManager::ApplySkinFromEditor(TMessage& message) {
+  if (message.Msg != WM_COPYDATA || message.LParam == 0) return;
+  const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
+  const auto record = ReadEditorRecord(message.WParam, block->lpData, block->cbData);
+  if (!record) return;
+  ApplyEditorRecord(*record);
+  message.Result = 1;
+}
+
+}  // namespace tervane
