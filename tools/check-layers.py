@@ -83,6 +83,7 @@ FOLDERS = {
         "controltree": {"messaging", "ui"},
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
+        "timers": set(),
     },
     "skin/windows": {
         "frame": set(),
