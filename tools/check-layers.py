@@ -88,6 +88,8 @@ FOLDERS = {
     "skin/windows": {
         "frame": set(),
         "sysmenu": set(),
+        "titlebar": {"frame", "sysmenu"},
+        "painting": {"titlebar", "frame"},
     },
 }
 
