@@ -90,6 +90,8 @@ FOLDERS = {
         "sysmenu": set(),
         "titlebar": {"frame", "sysmenu"},
         "painting": {"titlebar", "frame"},
+        "nonclient": {"painting"},
+        "borders": {"titlebar"},
     },
 }
 
