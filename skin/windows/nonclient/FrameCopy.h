@@ -3,7 +3,7 @@
 // non-client area shows (WM_NCPAINT), and single rectangles (a title button repainted on its own,
 // the client background).
 
-#include "platform/Win32.h"
+#include "platform/core/Win32.h"
 #include "platform/core/Geometry.h"
 #include "platform/graphics/Dib.h"
 #include "skin/windows/painting/NonClientPainter.h"
