@@ -92,6 +92,7 @@ FOLDERS = {
         "painting": {"titlebar", "frame"},
         "nonclient": {"painting"},
         "borders": {"titlebar"},
+        "borderwindow": {"borders"},
     },
 }
 
