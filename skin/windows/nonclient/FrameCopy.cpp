@@ -33,4 +33,10 @@ void CopyCacheRect(HDC dc, const TDib& cache, const TRect& sourceRect, TPoint to
            SRCCOPY);
 }
 
+void CopyClientToDC(HDC dc, const TDib& cache, const TacFrameMetrics& metrics, Integer menuLineCount) {
+  const TSize client = metrics.Facts().Client;
+  CopyCacheRect(dc, cache, Bounds(metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLineCount), client.cx, client.cy),
+                {0, 0});
+}
+
 }  // namespace tervane

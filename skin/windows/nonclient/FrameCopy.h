@@ -16,4 +16,8 @@ void CopyFrameToDC(HDC dc, const TDib& cache, const TacFrameStrips& strips);
 // Copies sourceRect of the cache to `to` on the DC.
 void CopyCacheRect(HDC dc, const TDib& cache, const TRect& sourceRect, TPoint to);
 
+// The client background: the client part of the cache, at (`LeftFrameWidth`, `TopFrameHeight`)
+// there, to the client DC's origin.
+void CopyClientToDC(HDC dc, const TDib& cache, const TacFrameMetrics& metrics, Integer menuLineCount);
+
 }  // namespace tervane

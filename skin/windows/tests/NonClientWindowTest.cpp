@@ -1,6 +1,7 @@
 // A skinned frame on a real window under Wine: a form whose non-client paint copies the strips of
 // the flat skin's whole-window cache shows exactly the cache there, byte for byte, drawn active
-// and inactive; a title button repainted on its own reaches the window in its state's colour.
+// and inactive, and its client background is the cache's client part; a title button repainted
+// on its own reaches the window in its state's colour.
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,16 @@ class NonClientWindowTest : public ::testing::Test {
     painter_ = std::make_unique<TacNonClientPainter>(*metrics_, skin_, layout_, look);
     painter_->Paint(cache_, states);
     strips_ = FrameStrips(*metrics_, false, 0);
-    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     PumpFor(50);
   }
 
   void FormProc(TMessage& message) {
+    if (message.Msg == WM_ERASEBKGND && !cache_.Empty()) {
+      CopyClientToDC(reinterpret_cast<HDC>(message.WParam), cache_, *metrics_, 0);
+      message.Result = 1;
+      return;
+    }
     if ((message.Msg == WM_NCPAINT || message.Msg == WM_NCACTIVATE) && !cache_.Empty()) {
       const TWindowDC dc(form_->Handle());
       CopyFrameToDC(dc.Handle(), cache_, strips_);
@@ -147,6 +153,16 @@ TEST_F(NonClientWindowTest, TheFrameStripsShowTheCacheActiveAndInactive) {
     // The left frame at mid height is FORM's colour of the state, on the window too.
     const TPixels shown = CaptureWindow(form_->Handle());
     EXPECT_EQ(shown.At(1, shown.Height / 2), ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, active)));
+    // The client background is the cache's client part, which is FORM's background of the state.
+    const TPoint origin{metrics_->LeftFrameWidth(), metrics_->TopFrameHeight(0)};
+    const TSize client = metrics_->Facts().Client;
+    Integer differing = 0;
+    for (Integer y = origin.Y; y < origin.Y + client.cy; y += 2)
+      for (Integer x = origin.X; x < origin.X + client.cx; x += 2)
+        if (shown.At(x, y) != CachePixel(cache_, x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.At(origin.X + client.cx / 2, origin.Y + client.cy / 2),
+              ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, active)));
   }
   SaveScreenshot("skin_windows_nonclient_frame");
 }
