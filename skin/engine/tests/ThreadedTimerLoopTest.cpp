@@ -35,7 +35,14 @@ class TLoopTicks : public TObject {
   AnsiString message;
 };
 
-TEST(ThreadedTimerLoop, TicksComeThroughTheMessageLoopAndInsideAModalLoop) {
+// The application's window receives the wake-ups of Synchronize, as in a program after
+// Application.Initialize.
+class ThreadedTimerLoop : public ::testing::Test {
+ protected:
+  void SetUp() override { Application->HandleNeeded(); }
+};
+
+TEST_F(ThreadedTimerLoop, TicksComeThroughTheMessageLoopAndInsideAModalLoop) {
   TLoopTicks log;
   TacThreadedTimer timer(nullptr);
   timer.SetInterval(10);
@@ -67,7 +74,7 @@ TEST(ThreadedTimerLoop, TicksComeThroughTheMessageLoopAndInsideAModalLoop) {
   EXPECT_TRUE(PumpUntil([&] { return log.ticks >= held + 2; }));
 }
 
-TEST(ThreadedTimerLoop, AnExceptionFromATickGoesToTheApplication) {
+TEST_F(ThreadedTimerLoop, AnExceptionFromATickGoesToTheApplication) {
   TLoopTicks log;
   Application->OnException = TExceptionEvent(&log, &TLoopTicks::Failed);
   {
