@@ -96,7 +96,7 @@ FOLDERS = {
         "painting": {"titlebar", "frame"},
         "nonclient": {"painting"},
         "borders": {"titlebar"},
-        "borderwindow": {"borders"},
+        "borderwindow": {"borders", "composition"},
     },
 }
 

@@ -5,13 +5,11 @@
 #include "platform/classes/Component.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/ui/LayeredWindows.h"
+#include "skin/windows/composition/CoverForms.h"
 
 namespace tervane {
 
 namespace {
-
-// Never touched by any skinning part.
-constexpr NativeInt kUnskinnedTag = -98;
 
 TacBorderPushObserver& PushObserver() {
   static TacBorderPushObserver observer;
@@ -71,7 +69,7 @@ TacBorderForm::~TacBorderForm() {
 HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
 
 void TacBorderForm::CreateBorderWindow() {
-  window_ = NewForm<TForm>(nullptr);
+  window_.reset(NewForm<TForm>(nullptr));
   window_->SetTag(kUnskinnedTag);
   window_->SetBorderStyle(bsNone);
   const HWND handle = window_->Handle();
@@ -84,7 +82,7 @@ void TacBorderForm::CreateBorderWindow() {
 void TacBorderForm::FreeBorderWindow() {
   if (!window_) return;
   window_->SetWindowProc(previousProc_);
-  FreeComponent(std::exchange(window_, nullptr));
+  window_.reset();
   regionPunched_ = false;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/graphics/Dib.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/windows/borders/BorderGeometry.h"
+#include "skin/windows/composition/CoverForms.h"
 
 namespace tervane {
 
@@ -94,7 +95,7 @@ class TacBorderForm {
   TPoint BorderPoint(TPoint screenPoint) const;
 
   TacBorderOwner& owner_;
-  TForm* window_ = nullptr;  // owned; freed by FreeBorderWindow
+  TacOwnedForm window_;  // freed by FreeBorderWindow
   TWndMethod previousProc_;
   bool updateLocked_ = false;
   bool inMouseHandler_ = false;
