@@ -39,6 +39,7 @@ struct TacNonClientLook {
 // The states of the title buttons by hit code (a missing code is normal).
 using TacButtonStateMap = std::map<Integer, Integer>;
 
+// Keeps copies of the metrics, layout and look it paints by; the manager must outlive it.
 class TacNonClientPainter {
  public:
   TacNonClientPainter(const TacFrameMetrics& metrics, TacSkinTables& manager, const TacTitleButtonLayout& layout,
@@ -69,9 +70,9 @@ class TacNonClientPainter {
   void SaveButtonsBackground(const TDib& cache);
   TRect ButtonsBackupRect() const;
 
-  const TacFrameMetrics& metrics_;
+  TacFrameMetrics metrics_;
   TacSkinTables& manager_;
-  const TacTitleButtonLayout& layout_;
+  TacTitleButtonLayout layout_;
   TacNonClientLook look_;
   std::unique_ptr<TDib> buttonsBackup_;
 };
