@@ -77,12 +77,21 @@ FOLDERS = {
         "sections": {"commands", "masks", "description"},
         "messaging": {"commands", "ui"},
         "manager": {"description", "library", "messaging"},
-        "commondata": {"messaging", "sections", "ui", "manager"},
+        "commondata": {"messaging", "sections", "ui", "manager", "glow", "controltree", "library"},
         "library": {"pixels"},
         "effects": {"pixels"},
+        "glow": {"ui", "effects", "library"},
         "controltree": {"messaging", "ui"},
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
+        "timers": set(),
+    },
+    "skin/windows": {
+        "frame": set(),
+        "sysmenu": set(),
+        "titles": set(),
+        "composition": {"frame"},
+        "provider": {"composition", "sysmenu", "titles"},
     },
 }
 

@@ -6,12 +6,11 @@
 #include "platform/classes/Persistent.h"
 #include "platform/core/Flags.h"
 #include "platform/core/Types.h"
+#include "skin/engine/library/SkinConstants.h"
 
 namespace tervane {
 
 class TacSkinManagerCore;
-
-enum TacAnimType { atFading, atAero };
 
 // One animation: on or off, its time in milliseconds, and (where a descendant publishes it) its mode.
 class TacFormAnimation : public TPersistent {
@@ -60,9 +59,6 @@ class TacBlendOnMoving : public TacFormAnimation {
   TacBlendOnMoving() : TacFormAnimation(false, 1000, atAero) {}
   Byte BlendValue = 170;
 };
-
-enum TacBtnEvent { beMouseEnter, beMouseLeave, beMouseDown, beMouseUp };
-using TacBtnEvents = TFlags<TacBtnEvent>;
 
 // The button events that animate.
 class TacBtnEffects : public TPersistent {

@@ -5,7 +5,7 @@
 #include "platform/ui/windows/Controls.h"
 #include "skin/engine/library/SkinStrings.h"
 #include "skin/engine/messaging/SkinMessaging.h"
-#include "skin/engine/output/GlowEffect.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/ui/PngGraphic.h"
 
 namespace tervane {

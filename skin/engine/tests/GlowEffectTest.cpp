@@ -12,7 +12,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinTables.h"
 #include "skin/engine/effects/GlowGeometry.h"
-#include "skin/engine/output/GlowEffect.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::test {

@@ -1,10 +1,11 @@
 // The skin library's constants: the 59 strings by id and in order, the control-kind tables, the
-// default background information.
+// default background information, the kind sets and default sections of skinned elements.
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "skin/engine/library/ControlKinds.h"
 #include "skin/engine/library/SkinConstants.h"
 #include "skin/engine/library/SkinStrings.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
@@ -68,6 +69,44 @@ TEST(SkinConstants, DefaultBackgroundHasNoBitmapAndNoColour) {
   EXPECT_EQ(DefaultBackgroundInfo.X, -99);
   EXPECT_EQ(DefaultBackgroundInfo.Y, -99);
   EXPECT_EQ(DefaultColour, static_cast<TColor>(0xFF00FF));
+}
+
+// The edges of every range, and kinds just outside them.
+TEST(ControlKinds, SetsAndDefaultSectionsByKind) {
+  struct TCase {
+    Integer kind;
+    bool coloured;
+    bool withoutHover;
+    bool withoutGlow;
+    const char* section;
+  };
+  const TCase cases[] = {
+      {0, false, false, false, ""},           {1, false, false, false, ""},
+      {2, true, false, false, "EDIT"},        {9, true, false, false, ""},
+      {10, true, false, false, "EDIT"},       {11, true, false, false, "COMBOBOX"},
+      {18, true, false, false, "COMBOBOX"},   {19, false, true, false, "BAR"},
+      {20, false, false, false, "BARTITLE"},  {41, true, false, false, "EDIT"},
+      {50, false, false, false, ""},          {51, false, true, true, "PANEL"},
+      {53, false, true, false, "TOOLBAR"},    {55, false, true, false, ""},
+      {57, false, true, true, "TABSHEET"},    {74, false, true, true, "GROUPBOX"},
+      {75, false, false, false, "SPLITTER"},  {76, true, false, false, "EDIT"},
+      {77, true, false, false, ""},           {84, true, false, false, "EDIT"},
+      {85, false, false, false, "EDIT"},      {92, false, false, true, "SPEEDBUTTON"},
+      {94, false, false, true, "BUTTON"},     {95, false, false, false, "SPEEDBUTTON"},
+      {110, false, true, true, ""},           {131, true, false, false, "EDIT"},
+      {140, true, false, false, "EDIT"},      {141, false, true, true, "PAGECONTROL"},
+      {142, false, true, false, ""},          {152, false, true, false, "CHECKBOX"},
+      {161, false, true, true, "GAUGE"},      {162, false, false, false, ""},
+      {165, false, false, false, "TRACKBAR"}, {ckFormSkinner, false, false, false, ""},
+      {ckFrameAdapter, false, false, true, "GROUPBOX"}, {ckAdapterItem, false, false, false, "EDIT"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(IsSkinColouredKind(c.kind), c.coloured);
+    EXPECT_EQ(IsKindWithoutHover(c.kind), c.withoutHover);
+    EXPECT_EQ(IsKindWithoutGlow(c.kind), c.withoutGlow);
+    EXPECT_STREQ(DefaultSectionOfKind(c.kind), c.section);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "skin/engine/output/GlowEffect.h"
+#include "skin/engine/glow/GlowEffect.h"
 
 #include <algorithm>
 #include <cstring>

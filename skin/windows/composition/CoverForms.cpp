@@ -1,0 +1,60 @@
+#include "skin/windows/composition/CoverForms.h"
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/ui/LayeredWindows.h"
+
+namespace tervane {
+
+bool UpdateLayeredBitmap(HWND window, TBitmap* bitmap, Byte alpha, const TPoint* position) {
+  std::unique_ptr<TBitmap> transparent;
+  if (!bitmap) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    transparent = std::make_unique<TBitmap>(rect.right - rect.left, rect.bottom - rect.top, pf32bit);
+    bitmap = transparent.get();
+  }
+  const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+  if (!(exStyle & WS_EX_LAYERED)) SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+  const TUpdateLayeredWindow update = UpdateLayeredWindowFunction();
+  if (!update) return false;
+  TScreenDC screen;
+  POINT place{};
+  if (position) place = {position->X, position->Y};
+  SIZE size{bitmap->Width(), bitmap->Height()};
+  POINT origin{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  TCanvasLock lock(*bitmap->Canvas());
+  return update(window, screen.Handle(), position ? &place : nullptr, &size, bitmap->Canvas()->Handle(), &origin,
+                CLR_INVALID, &blend, ULW_ALPHA) != FALSE;
+}
+
+TacOwnedForm CreateCoverForm(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const Integer width = rect.right - rect.left;
+  const Integer height = rect.bottom - rect.top;
+
+  TacOwnedForm cover(new TForm(nullptr));
+  cover->AfterConstruction();
+  cover->SetTag(kUnskinnedTag);
+  cover->SetBorderStyle(bsNone);
+  cover->SetBounds(rect.left, rect.top, width, height);
+  const HWND handle = cover->Handle();
+  SetWindowLongPtrA(handle, GWL_EXSTYLE,
+                    GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
+
+  TBitmap picture(width, height, pf32bit);
+  {
+    TWindowDC source(window);
+    TCanvasLock lock(*picture.Canvas());
+    BitBlt(picture.Canvas()->Handle(), 0, 0, width, height, source.Handle(), 0, 0, SRCCOPY);
+  }
+  SetRectOpacity(picture.Dib(), {0, 0, width, height}, 255, false);
+  UpdateLayeredBitmap(handle, &picture, 255, nullptr);
+  SetWindowPos(handle, TopmostInsertAfter(), rect.left, rect.top, 0, 0,
+               SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  return cover;
+}
+
+}  // namespace tervane

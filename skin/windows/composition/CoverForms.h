@@ -1,0 +1,36 @@
+#pragma once
+// Layered pictures and cover windows: the push of a 32-bit picture with per-pixel alpha onto a
+// layered window, and a frozen screenshot of a window laid over it while it is drawn again.
+
+#include <memory>
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/Forms.h"
+
+namespace tervane {
+
+// The Tag of windows no skinning code touches (cover and overlay forms).
+inline constexpr NativeInt kUnskinnedTag = -98;
+
+// Frees a form as its owner would (BeforeDestruction, then delete).
+struct TacFormDeleter {
+  void operator()(TCustomForm* form) const { FreeComponent(form); }
+};
+using TacOwnedForm = std::unique_ptr<TForm, TacFormDeleter>;
+
+// `UpdateLayeredBitmap`: gives the window WS_EX_LAYERED when it lacks it and pushes `bitmap` (32-bit,
+// premultiplied; null: a fully transparent one of the window's size) with constant alpha `alpha`,
+// at `position` on the screen (null: where the window is). False when the system refused it or has
+// no layered windows.
+bool UpdateLayeredBitmap(HWND window, TBitmap* bitmap, Byte alpha, const TPoint* position);
+
+// `CreateCoverForm`: a borderless, non-activating tool form (Tag -98) showing what `window` shows
+// now, fully opaque, laid topmost over it; the caller owns it.
+TacOwnedForm CreateCoverForm(HWND window);
+
+// `TopmostInsertAfter`.
+inline HWND TopmostInsertAfter() { return HWND_TOPMOST; }
+
+}  // namespace tervane

@@ -1,0 +1,97 @@
+#include "skin/windows/composition/FormPicture.h"
+
+#include <algorithm>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "skin/engine/commands/BackgroundQuery.h"
+#include "skin/engine/controltree/ControlTree.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/pixels/Bitmap32.h"
+
+namespace tervane {
+
+namespace {
+
+// Prints `control` into `dc` between the print-target commands.
+void PrintWithTarget(TControl* control, HDC dc, bool windowed) {
+  const NativeInt target = reinterpret_cast<NativeInt>(dc);
+  if (windowed) {
+    const HWND window = static_cast<TWinControl*>(control)->Handle();
+    SendSkinCommand(window, scSetPrintTarget, target);
+    SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), 0);
+    SendSkinCommand(window, scSetPrintTarget, 0);
+  } else {
+    PerformSkinCommand(control, scSetPrintTarget, target);
+    control->Perform(WM_PRINT, reinterpret_cast<NativeUInt>(dc), 0);
+    PerformSkinCommand(control, scSetPrintTarget, 0);
+  }
+}
+
+void PaintHiddenControl(TBitmap& bitmap, TControl* control, Integer x, Integer y) {
+  TsBackgroundQuery query;
+  QueryControlBackground(query, control->Parent(), false);
+  const HDC dc = bitmap.Canvas()->Handle();
+  if (query.Kind == bqBitmap && query.Bmp) {
+    TBitmap source;
+    source.AssignDib(*query.Bmp);
+    BitBlt(dc, x, y, control->Width(), control->Height(), source.Canvas()->Handle(), query.X + control->Left(),
+           query.Y + control->Top(), SRCCOPY);
+  } else {
+    TOwnedBrush brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(query.Color))));
+    RECT rect{x, y, x + control->Width(), y + control->Height()};
+    FillRect(dc, &rect, brush.Get());
+  }
+}
+
+void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, bool top) {
+  if (!frame || !frame->HasBorderForm || !top) IntersectClipRect(dc, 0, 0, control->Width(), control->Height());
+  auto* windowed = dynamic_cast<TWinControl*>(control);
+  if (!windowed) {
+    PrintWithTarget(control, dc, false);
+    return;
+  }
+  // Children lie in the client area: where the window has it, or for the form at the top where
+  // its skinner's cache has it (inside the extended frame and shadow).
+  const TRect client = ClientRectInWindow(windowed->Handle());
+  TPoint origin = client.TopLeft();
+  if (top && frame) origin = {frame->LeftFrameWidth, frame->TopFrameHeight};
+  if (SendSkinQuery(windowed->Handle(), scQueryHandled)) {
+    PrintWithTarget(control, dc, true);
+  } else {
+    windowed->PaintTo(dc, origin.X - client.Left, origin.Y - client.Top);
+  }
+  for (Integer i = 0; i < windowed->ControlCount(); ++i) {
+    auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
+    if (!child || !child->Visible()) continue;
+    TSavedDC saved(dc);
+    MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
+    PaintControl(dc, child, nullptr, false);
+  }
+}
+
+}  // namespace
+
+void PaintFormToBitmap(TBitmap& bitmap, TControl* control, Integer x, Integer y, const TacFormPictureFrame* frame) {
+  if (!control) return;
+  TCanvasLock lock(*bitmap.Canvas());
+  if (!frame && control->Parent() && !control->Visible()) {
+    PaintHiddenControl(bitmap, control, x, y);
+    return;
+  }
+  const HDC dc = bitmap.Canvas()->Handle();
+  {
+    TSavedDC saved(dc);
+    MoveWindowOrg(dc, x, y);
+    PaintControl(dc, control, frame, true);
+  }
+  GdiFlush();
+  if (frame && frame->HasBorderForm) {
+    TRect client{frame->LeftFrameWidth, frame->TopFrameHeight, frame->LeftFrameWidth + frame->ClientWidth,
+                 frame->TopFrameHeight + frame->ClientHeight};
+    client.Bottom = std::min(client.Bottom, bitmap.Height() - 1);
+    SetRectOpacity(bitmap.Dib(), client, 255, false);
+  }
+}
+
+}  // namespace tervane

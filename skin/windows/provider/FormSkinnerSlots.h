@@ -1,0 +1,79 @@
+#pragma once
+// The slots of the form skinner for what later code makes: the extended-borders window, the control
+// adapter, the MDI hook, the form's skinned scroll bars, the menu hooks and the frame painter.
+// Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
+// and every caller checks (the skinner then does without).
+
+#include <memory>
+
+#include "platform/core/Messages.h"
+#include "platform/core/Win32.h"
+#include "platform/ui/windows/Controls.h"
+
+namespace tervane {
+
+class TsSkinProvider;
+
+// The extended-borders window: a layered window around the form that draws its frame, title and
+// shadow.
+class TacBorderFormSlot {
+ public:
+  virtual ~TacBorderFormSlot() = default;
+  // Repaints (when asked) and pushes the picture with `alpha`.
+  virtual void UpdateBorderWindow(bool repaint, Byte alpha) = 0;
+  // The layered window, null while it has none.
+  virtual HWND Window() const = 0;
+};
+
+// The control adapter: hands the form's child controls to the control hooks.
+class TacControlAdapterSlot {
+ public:
+  virtual ~TacControlAdapterSlot() = default;
+  virtual void AdaptChildren() = 0;
+  virtual bool CanAdapt(TControl* control) = 0;
+  virtual void AdaptControl(TControl* control) = 0;
+  // Sends the message to every adapted windowed control.
+  virtual void SendToItems(TMessage& message) = 0;
+};
+
+// The hook of an MDI parent form's client window.
+class TacMDIHookSlot {
+ public:
+  virtual ~TacMDIHookSlot() = default;
+  virtual void Attach() = 0;
+};
+
+// The skinned scroll bars of an AutoScroll form.
+class TacFormScrollSlot {
+ public:
+  virtual ~TacFormScrollSlot() = default;
+  virtual bool WindowDestroyed() const = 0;
+  // Height of the horizontal bar and width of the vertical one while shown, else 0.
+  virtual Integer HorzBarHeight() const = 0;
+  virtual Integer VertBarWidth() const = 0;
+};
+
+// A running form animation (minimise and restore, blend on moving).
+class TacFormAnimationSlot {
+ public:
+  virtual ~TacFormAnimationSlot() = default;
+};
+
+class TacFormSkinnerSlots {
+ public:
+  virtual ~TacFormSkinnerSlots() = default;
+  virtual std::unique_ptr<TacBorderFormSlot> CreateBorderForm(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacControlAdapterSlot> CreateControlAdapter(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacMDIHookSlot> CreateMDIHook(TsSkinProvider&) { return nullptr; }
+  virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
+  // Hands the form's menus to the menu skinner (owner-drawn when skinned).
+  virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
+  // Copies the skinned frame from the cache to the window DC.
+  virtual void CopyFrameToDC(TsSkinProvider&, HDC) {}
+};
+
+// The registered slots, null while there are none (not owned).
+TacFormSkinnerSlots* FormSkinnerSlots();
+void SetFormSkinnerSlots(TacFormSkinnerSlots* slots);
+
+}  // namespace tervane

@@ -1,0 +1,272 @@
+#pragma once
+// TsSkinProvider, the form skinner: the component that skins one form. Placed on a form (or made
+// at run time for a form without one), it takes over the form's WindowProc before any window
+// exists, lists the form among the skinned forms, and keeps the skin data, title objects, system
+// menu and region of the form; freed, it gives the procedure back and takes the form off the
+// list. A second skinner made at run time for a form that has one stays inert: it hooks and
+// paints nothing, and freeing it leaves the first one in place.
+//
+// The procedure it installs answers scQueryFormSkinner and passes every other message on; the
+// skinned window procedure comes later. What later code makes (the extended-borders window, the
+// control adapter, the MDI hook, the form's scroll bars, the menu hooks, the frame painter) is
+// reached through FormSkinnerSlots(); without them the skinner does without.
+//
+// Lifetime: the form owns its skinner. A skinner freed while its form lives restores the form's
+// procedure (or, when another party hooked the form after it, leaves a forwarder behind); a form
+// destroyed first tells the skinner before its own parts go, and the skinner then touches nothing
+// of it.
+
+#include <memory>
+#include <vector>
+
+#include "platform/classes/Component.h"
+#include "platform/core/Delegate.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/commondata/CommonData.h"
+#include "skin/windows/frame/FrameMetrics.h"
+#include "skin/windows/frame/TitleButtonImages.h"
+#include "skin/windows/frame/WindowRegion.h"
+#include "skin/windows/provider/FormSkinnerSlots.h"
+#include "skin/windows/sysmenu/SystemMenu.h"
+#include "skin/windows/titles/TitleObjects.h"
+
+namespace tervane {
+
+class TacWindowProcHook;
+
+enum TsGripMode { gmNone, gmRightBottom };
+enum TsResizeMode { rmStandard, rmBorder };
+enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+using TacAfterAnimation = TDelegate<void(TacAnimEvent animType)>;
+using TacNCHitTest = TDelegate<void(TMessage& message)>;
+using TAddItemEvent = TDelegate<void(TComponent* item, bool& canBeAdded, AnsiString& skinSection)>;
+
+// The control kind of a form's skin data.
+inline constexpr Integer kFormControlKind = 224;
+
+// Bits of `FormFlags`.
+enum : Cardinal {
+  ffNoCaptionCover = 0x80,
+  ffSkinChanging = 0x1000,
+  ffRedrawFrozen = 0x10000,
+  ffUpdatingScroll = 0x20000,
+};
+
+class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitleHost {
+  TERVANE_CLASS(TsSkinProvider, TComponent)
+
+ public:
+  // Raises EAbort for an owner that is not a form, and for a second skinner on a designed form.
+  explicit TsSkinProvider(TComponent* owner);
+  // `CreateForForm`: the run-time skinner for a form without one (its first non-client message
+  // prepares it).
+  static TsSkinProvider* CreateForForm(TCustomForm* form);
+  ~TsSkinProvider() override;
+  // Ends construction: prepares the non-client parts when a manager's skin is active.
+  void AfterConstruction();
+
+  // ---- published ----
+  TacAddedTitle* AddedTitle() const { return addedTitle_.get(); }
+  bool AllowAnimation = true;
+  bool AllowExtBorders() const { return allowExtBorders_; }
+  void SetAllowExtBorders(bool value);
+  bool AllowBlendOnMoving = true;
+  TAlignment CaptionAlignment() const { return captionAlignment_; }
+  void SetCaptionAlignment(TAlignment value);
+  bool DrawNonClientArea() const { return drawNonClientArea_; }
+  void SetDrawNonClientArea(bool value);
+  TsCommonData* SkinData() const { return skinData_.get(); }
+  TsGripMode GripMode = gmNone;
+  bool MakeSkinMenu = false;
+  const AnsiString& MenuLineSkin() const { return menuLineSkin_; }
+  void SetMenuLineSkin(const AnsiString& value);
+  TsResizeMode ResizeMode = rmStandard;
+  bool ScreenSnap = false;
+  Integer SnapBuffer = 10;
+  bool ShowAppIcon() const { return showAppIcon_; }
+  void SetShowAppIcon(bool value);
+  TsTitleButtons* TitleButtons() const { return titleButtons_.get(); }
+  void SetTitleButtons(const TsTitleButtons* buttons) { titleButtons_->Assign(buttons); }
+  TsTitleIcon* TitleIcon() const { return titleIcon_.get(); }
+  const AnsiString& TitleSkin() const { return titleSkin_; }
+  void SetTitleSkin(const AnsiString& value);
+  bool UseGlobalColor() const { return useGlobalColor_; }
+  void SetUseGlobalColor(bool value);
+  TacAfterAnimation OnAfterAnimation;
+  TacNCHitTest OnExtHitTest;
+  TAddItemEvent OnSkinItem;
+
+  // ---- state ----
+  TCustomForm* Form() const { return form_; }
+  bool Inert() const { return inert_; }
+  bool RuntimeInitPending() const { return runtimeInitPending_; }
+  bool CompositionAtCreate() const { return compositionAtCreate_; }
+  // The procedure installed on the form (empty for an inert skinner).
+  TWndMethod InstalledWindowProc() const;
+  // The form's procedure before the skinner replaced it.
+  TWndMethod SavedWindowProc() const;
+  TsSystemMenu* SkinnedSysMenu() const { return skinnedSysMenu_; }
+  TacBorderFormSlot* ExtBorderForm() const { return extBorderForm_.get(); }
+  TacControlAdapterSlot* ControlAdapter() const { return controlAdapter_.get(); }
+  bool SysMenuStyleRemoved() const override { return sysMenuStyleRemoved_; }
+  TCustomForm* SysMenuForm() const override { return form_; }
+  Cardinal FormFlags = 0;
+  Integer RedrawLockCount = 0;
+  bool ShowAnimationRunning = false;
+  bool ShowAnimating = false;
+  bool NoNextAnimation = false;
+  bool InMDIMenu = false;
+  bool DrawnActive = false;
+  bool FirstPaintDone = false;  // the first non-client paint happened (set by the frame painter)
+  Integer LastShowKind = 0;
+  bool SystemCaptionTaller = false;
+  bool MenuLineDirty = true;
+  bool RegionDirty = true;
+  std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
+  std::unique_ptr<TBitmap> ActiveGlow, InactiveGlow;
+
+  // The seven title button records: minimize, maximize, close, help and the buttons of a
+  // maximized MDI child (minimize, maximize, close).
+  TacTitleButtonState ButtonMin, ButtonMax, ButtonClose, ButtonHelp, ChildMin, ChildMax, ChildClose;
+  Integer ActiveButtonCode = 0;
+  Integer UserButtonImage = -1;
+
+  // ---- preparation steps ----
+  void InitNonClient();
+  void RuntimeInit();
+  void UpdateSysMenuStyle(bool enable);
+  void UpdateBorderForm(bool wanted);
+  void HookMenus(bool skinned);
+  bool RefreshMainMenu();
+  virtual void CreateAdapter();
+  void ReleaseAdapter();
+  void SendToAdapter(TMessage& message);
+  void LoadButtonImages();
+  void StopButtonAnimations();
+  // Does nothing: the skin engine calls it on the first skinner of a form not being destroyed.
+  void IgnoreMessage() {}
+
+  // ---- frame metrics ----
+  // What the frame formulas need, read from the window now.
+  TacFormFrameFacts FrameFacts();
+  TacFrameMetrics FrameMetrics() { return TacFrameMetrics(FrameFacts()); }
+  Integer CaptionHeight(bool extended) { return FrameMetrics().CaptionHeight(extended); }
+  Integer LeftFrameWidth() { return FrameMetrics().LeftFrameWidth(); }
+  Integer TopFrameHeight() { return FrameMetrics().TopFrameHeight(MenuLineCount()); }
+  Integer NonClientWidth() { return FrameMetrics().NonClientWidth(); }
+  TRect ShadowMargins() { return FrameMetrics().ShadowMargins(); }
+  Integer MenuLineCount();
+  bool HasFrame() const;
+  bool HasOwnMenuBar() const;
+  bool HasSingleOrSizeableBorder() const;
+  bool GripVisible() const;
+  // The title icon: shown for a single or sizeable border with ShowAppIcon and a system menu; its
+  // size from TitleIcon, else from the caption height (0 when not shown).
+  bool IconVisible() const;
+  Integer IconWidth();
+  Integer IconHeight();
+  TRect IconRect();
+  // The system title buttons counted by the system menu's answers (none without a visible close).
+  Integer SystemButtonCount();
+  Integer TitleButtonsWidth();
+  // The cache is missing or not of the window's size.
+  bool CacheSizeChanged();
+  // The window's top-left on the screen, and a screen point in window coordinates.
+  TPoint WindowOrigin() const;
+  TPoint ScreenToWindow(Integer x, Integer y) const;
+  bool MenuLineVisible() const;
+  // `AdjustMaxInfo`: the WM_GETMINMAXINFO handler; passes the message on in every case.
+  void AdjustMaxInfo(TMessage& message);
+  // `TitleSectionName`, `TitleSectionIndex`.
+  AnsiString TitleSectionName() const { return titleSkin_.empty() ? AnsiString("FORMTITLE") : titleSkin_; }
+  Integer TitleSectionIndex();
+
+  // ---- window region ----
+  void BuildRegionList();
+  const std::vector<TRect>& RegionRects() const { return regionRects_; }
+  // A new region of the form less the region list, at (x, y); the caller owns it.
+  HRGN MakeRegion(Integer x, Integer y);
+  void ApplyRegion(bool redraw);
+  bool RegionBusy() const { return regionBusy_; }
+
+  // ---- repainting and pictures ----
+  void RepaintTitleNow() override;
+  bool TitleHostLoading() const override;
+  // `MakeFormBitmap`: the whole form in a new 32-bit bitmap (null without a cache bitmap); with
+  // freeCache the cache bitmap is freed afterwards.
+  std::unique_ptr<TBitmap> MakeFormBitmap(bool freeCache);
+  void UpdateFormScroll();
+  // `PaintGrip`: the skin's size grip at its place in the cache, drawn into `dc` (cache
+  // coordinates) over the form's background and, where the frame is wider than the system's, the
+  // frame's own edges.
+  void PaintGrip(HDC dc);
+  // `ShowCaptionCover`: lays a window that never paints over the skinned caption (or the whole
+  // form, or with extended borders the menu line), so that what the system draws underneath stays
+  // hidden; `HideCaptionCover` frees it.
+  void ShowCaptionCover(bool wholeForm);
+  void HideCaptionCover();
+  TForm* CaptionCoverForm() const { return captionCover_; }
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void FormWindowProc(TMessage& message);
+  bool Designing() const { return ComponentState().Contains(csDesigning); }
+  bool Loading() const { return ComponentState().Contains(csLoading); }
+  TacSkinTables* Manager() const;
+  bool FormAlive() const;
+  bool FormShowing() const;
+  HWND FormHandle() const;
+  void FlagRepaint();
+  void CoverWindowProc(TMessage& message);
+  void CoverPaint(TObject*) {}
+
+  TCustomForm* form_ = nullptr;
+  TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
+  bool inert_ = false;
+  bool runtimeInitPending_ = false;
+  bool compositionAtCreate_ = false;
+  bool sysMenuStyleRemoved_ = false;
+  bool buttonsPending_ = false;
+  bool mainMenuRefreshed_ = false;
+  bool menuWasOwnerDraw_ = false;
+  bool regionBusy_ = false;
+  bool allowExtBorders_ = true;
+  bool drawNonClientArea_ = true;
+  bool showAppIcon_ = true;
+  bool useGlobalColor_ = true;
+  TAlignment captionAlignment_ = taLeftJustify;
+  AnsiString menuLineSkin_;
+  AnsiString titleSkin_;
+  Integer menuLines_ = -1;
+  Integer titleSectionIdx_ = -1;
+  Integer captionSectionIdx_ = -1;
+  std::vector<TRect> regionRects_;
+  std::unique_ptr<TsCommonData> skinData_;
+  std::unique_ptr<TacAddedTitle> addedTitle_;
+  std::unique_ptr<TsTitleIcon> titleIcon_;
+  std::unique_ptr<TsTitleButtons> titleButtons_;
+  TsSystemMenu* skinnedSysMenu_ = nullptr;  // owned as a component of the skinner
+  std::unique_ptr<TacBorderFormSlot> extBorderForm_;
+  std::unique_ptr<TacControlAdapterSlot> controlAdapter_;
+  std::unique_ptr<TacMDIHookSlot> mdiSupport_;
+  std::unique_ptr<TacFormScrollSlot> formScroll_;
+  std::unique_ptr<TBitmap> buttonsBackup_;
+  std::unique_ptr<TBitmap> menuLineBitmap_;
+  TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner
+  TComponent* captionCoverComponent_ = nullptr;  // the same, compared when it is destroyed
+  TComponent* managerComponent_ = nullptr;       // the manager a notification gave the skin data
+  TacWindowProcHook* captionCoverHook_ = nullptr;
+};
+
+// Makes a skinner on `form` and ends its construction.
+TsSkinProvider* NewSkinProvider(TCustomForm* form);
+
+// The caption heights of the system, read once for the life of the process (FormCaptionHeight).
+const TacSystemFrameMetrics& CachedCaptionMetrics();
+
+}  // namespace tervane

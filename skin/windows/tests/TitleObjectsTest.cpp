@@ -1,0 +1,113 @@
+// The title objects of a form skinner and its system menu object: defaults, what a title button
+// copies, which changes repaint the title, and the system menu's answers for real forms.
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/sysmenu/SystemMenu.h"
+#include "skin/windows/titles/TitleObjects.h"
+
+namespace tervane::test {
+namespace {
+
+class THost : public TPersistent, public TacTitleHost {
+ public:
+  void RepaintTitleNow() override { ++repaints; }
+  bool TitleHostLoading() const override { return loading; }
+  int repaints = 0;
+  bool loading = false;
+};
+
+class TMark : public TacButtonAnimation {
+ public:
+  explicit TMark(bool* freed) : freed_(freed) {}
+  ~TMark() override { *freed_ = true; }
+
+ private:
+  bool* freed_;
+};
+
+TEST(TitleObjects, TitleButtonsDefaultsCopiesAndRepaints) {
+  THost host;
+  TsTitleButtons buttons(&host, &host);
+  TsTitleButton* first = buttons.Add();
+  EXPECT_EQ(first->Name(), "TsTitleButton");
+  EXPECT_EQ(first->DisplayName(), "TsTitleButton");
+  EXPECT_TRUE(first->UseSkinData());
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_TRUE(first->Visible());
+  EXPECT_EQ(buttons.GetOwner(), &host);
+
+  first->SetName("Pin");
+  first->SetHint("pin the window");
+  first->SetEnabled(false);
+  first->SetUseSkinData(false);
+  first->SetVisible(false);
+  EXPECT_EQ(host.repaints, 1) << "hiding a button repaints the title";
+  first->SetVisible(false);
+  EXPECT_EQ(host.repaints, 1);
+  TBitmap glyph(5, 4, pf24bit);
+  first->SetGlyph(&glyph);
+
+  TsTitleButton* second = buttons.Add();
+  second->Assign(first);
+  EXPECT_EQ(second->Name(), "Pin");
+  EXPECT_EQ(second->Hint(), "pin the window");
+  EXPECT_FALSE(second->Enabled());
+  EXPECT_FALSE(second->UseSkinData());
+  EXPECT_EQ(second->Glyph()->Width(), 5);
+  EXPECT_TRUE(second->Visible()) << "Visible is not copied";
+
+  // A new glyph drops the hover animation that cached the old look.
+  bool freed = false;
+  second->ButtonState().Animation = std::make_unique<TMark>(&freed);
+  TBitmap other(7, 7, pf32bit);
+  second->SetGlyph(&other);
+  EXPECT_TRUE(freed);
+}
+
+TEST(TitleObjects, AddedTitleRepaintsUnlessLoadingAndTitleIconKeepsItsValues) {
+  THost host;
+  TacAddedTitle added(&host);
+  EXPECT_TRUE(added.ShowMainCaption());
+  EXPECT_EQ(added.Font()->Color(), clNone);
+  added.SetText("second");
+  added.SetShowMainCaption(false);
+  EXPECT_EQ(host.repaints, 2);
+  added.SetText("second");
+  EXPECT_EQ(host.repaints, 2);
+  host.loading = true;
+  added.SetText("while loading");
+  EXPECT_EQ(host.repaints, 2);
+
+  TsTitleIcon icon;
+  EXPECT_EQ(icon.Width(), 0);
+  EXPECT_EQ(icon.Height(), 0);
+  EXPECT_TRUE(icon.Glyph()->Empty());
+}
+
+TEST(TitleObjects, TheSystemMenuAnswersForTheSkinnersForm) {
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* provider = NewSkinProvider(form);
+  // Owned by the skinner, as the skinner's own is.
+  TsSystemMenu& menu = *new TsSystemMenu(provider, provider);
+  EXPECT_EQ(menu.Name(), "SysMenu");
+  EXPECT_FALSE(menu.VisibleClose()) << "the skinner has not taken the system menu style yet";
+
+  form->HandleNeeded();
+  provider->UpdateSysMenuStyle(true);
+  EXPECT_TRUE(menu.VisibleClose());
+  EXPECT_TRUE(menu.VisibleMax());
+  EXPECT_TRUE(menu.EnabledMin());
+  form->SetBorderStyle(bsDialog);
+  EXPECT_TRUE(menu.VisibleClose());
+  EXPECT_FALSE(menu.VisibleMax());
+  EXPECT_FALSE(menu.VisibleMin());
+  EXPECT_FALSE(menu.SizeVisible());
+  FreeComponent(form);
+}
+
+}  // namespace
+}  // namespace tervane::test
