@@ -92,6 +92,11 @@ FOLDERS = {
         "titles": set(),
         "composition": {"frame"},
         "provider": {"composition", "sysmenu", "titles"},
+        "titlebar": {"frame", "sysmenu"},
+        "painting": {"titlebar", "frame"},
+        "nonclient": {"painting"},
+        "borders": {"titlebar"},
+        "borderwindow": {"borders"},
     },
 }
 

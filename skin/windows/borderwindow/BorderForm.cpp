@@ -1,0 +1,315 @@
+#include "skin/windows/borderwindow/BorderForm.h"
+
+#include <utility>
+
+#include "platform/classes/Component.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "skin/engine/ui/LayeredWindows.h"
+
+namespace tervane {
+
+namespace {
+
+// Never touched by any skinning part.
+constexpr NativeInt kUnskinnedTag = -98;
+
+TacBorderPushObserver& PushObserver() {
+  static TacBorderPushObserver observer;
+  return observer;
+}
+
+TPoint ScreenPointOf(const TMessage& message) {
+  return {static_cast<SmallInt>(LOWORD(message.LParam)), static_cast<SmallInt>(HIWORD(message.LParam))};
+}
+
+bool IsHotButtonCode(Integer code) {
+  return code == kMinimizeCode || code == kMaximizeCode || code == kCloseCode || code == kHelpCode ||
+         (code >= kUserButtonCode && code <= kLastUserButtonCode);
+}
+
+// Clears a re-entrancy flag when the work it guards ends, however it ends.
+class TFlagGuard {
+ public:
+  explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagGuard() { flag_ = false; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+LPCSTR CursorName(TacBorderCursor cursor) {
+  switch (cursor) {
+    case TacBorderCursor::Arrow:
+      return IDC_ARROW;
+    case TacBorderCursor::SizeWE:
+      return IDC_SIZEWE;
+    case TacBorderCursor::SizeNS:
+      return IDC_SIZENS;
+    case TacBorderCursor::SizeNWSE:
+      return IDC_SIZENWSE;
+    case TacBorderCursor::SizeNESW:
+      return IDC_SIZENESW;
+    case TacBorderCursor::None:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
+
+TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) { CreateBorderWindow(); }
+
+TacBorderForm::~TacBorderForm() {
+  owner_.StopOwnerAnimations();
+  FreeBorderWindow();
+}
+
+HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
+
+void TacBorderForm::CreateBorderWindow() {
+  window_ = NewForm<TForm>(nullptr);
+  window_->SetTag(kUnskinnedTag);
+  window_->SetBorderStyle(bsNone);
+  const HWND handle = window_->Handle();
+  ::SetWindowLongPtrA(handle, GWL_EXSTYLE, WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+  ::SetWindowLongPtrA(handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_.OwnerWindow()));
+  previousProc_ = window_->WindowProc();
+  window_->SetWindowProc(TWndMethod(this, &TacBorderForm::WindowProc));
+}
+
+void TacBorderForm::FreeBorderWindow() {
+  if (!window_) return;
+  window_->SetWindowProc(previousProc_);
+  FreeComponent(std::exchange(window_, nullptr));
+  regionPunched_ = false;
+}
+
+void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
+  if (updateLocked_) return;
+  const HWND ownerWindow = owner_.OwnerWindow();
+  RECT ownerRect;
+  if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return;
+  const Cardinal flags = owner_.OwnerFlags();
+  // A hidden owner in no animation has no border window.
+  if (!::IsWindowVisible(ownerWindow) && (flags == 0 || flags == kMenuLinesInTitle)) {
+    FreeBorderWindow();
+    return;
+  }
+  if (!window_) CreateBorderWindow();
+  const TFlagGuard locked(updateLocked_);
+
+  // Z-order anchor: a topmost owner is put on top of the topmost band first; else the border
+  // window goes right below its owner (the window above it while iconic or following a resize).
+  HWND anchor = ownerWindow;
+  if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+    ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    anchor = HWND_TOPMOST;
+  }
+  if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kFollowingResize) != 0)) {
+    const HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV);
+    anchor = above ? above : HWND_TOP;
+  }
+
+  const TDib* cache = owner_.RepaintOwnerCache();
+  if (!cache || cache->Empty() || !cache->Handle()) return;
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {cache->Width(), cache->Height()};
+  const TRect place = BorderWindowRect(facts, {ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom});
+
+  const HWND border = window_->Handle();
+  RECT borderRect;
+  ::GetWindowRect(border, &borderRect);
+  const bool sameSize =
+      borderRect.right - borderRect.left == place.Width() && borderRect.bottom - borderRect.top == place.Height();
+  UINT positionFlags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+  if (flags & kFollowingResize) positionFlags |= SWP_NOZORDER;
+  const bool push = repaint || !sameSize;
+  if (!repaint) positionFlags |= SWP_NOREDRAW;
+
+  if (push && LayeredWindowsAvailable() && !inMouseHandler_) {
+    if (!sameSize)
+      ::SetWindowPos(border, nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
+    if (flags & kBlendOnMoving) ApplyRegion();
+    if (PushObserver()) PushObserver()({border, cache, alpha, place.TopLeft(), {place.Width(), place.Height()}});
+    if (TUpdateLayeredWindow update = UpdateLayeredWindowFunction()) {
+      const TScreenDC screen;
+      const TBitmapDC source(static_cast<HBITMAP>(cache->Handle()));
+      POINT position{place.Left, place.Top};
+      SIZE size{place.Width(), place.Height()};
+      POINT origin{0, 0};
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+      ::GdiFlush();
+      update(border, screen.Handle(), &position, &size, source.Handle(), &origin, 0, &blend, ULW_ALPHA);
+    }
+    if ((flags & (kSkinChanging | kMinimizing | kBlendOnMoving)) != kBlendOnMoving) ApplyRegion();
+    if (!::IsWindowVisible(border)) {
+      // Shown at alpha 0 (an animation's first frame), the owner must not be drawn over it.
+      const LONG_PTR ownerStyle = ::GetWindowLongPtrA(ownerWindow, GWL_STYLE);
+      if (alpha == 0) ::SetWindowLongPtrA(ownerWindow, GWL_STYLE, ownerStyle & ~static_cast<LONG_PTR>(WS_VISIBLE));
+      ::SetWindowPos(border, anchor, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
+      if (alpha == 0) ::SetWindowLongPtrA(ownerWindow, GWL_STYLE, ownerStyle);
+    } else {
+      ::SetWindowPos(border, anchor, 0, 0, 0, 0, positionFlags | SWP_NOSIZE | SWP_NOMOVE);
+    }
+  } else {
+    ::SetWindowPos(border, anchor, place.Left, place.Top, 0, 0, positionFlags | SWP_NOSIZE);
+  }
+}
+
+HRGN TacBorderForm::MakeRegion() const {
+  if (!window_) return nullptr;
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
+  facts.OwnerFlags = owner_.OwnerFlags();
+  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ClientHoleFacts(), facts.OwnerFlags));
+  if (plan.Empty) return nullptr;
+  TRegion region(plan.Outer);
+  if (!plan.Hole.IsEmpty()) region.Combine(TRegion(plan.Hole), RGN_XOR);
+  return region.Release();
+}
+
+void TacBorderForm::ApplyRegion() {
+  if (window_) ::SetWindowRgn(window_->Handle(), MakeRegion(), TRUE);
+}
+
+TPoint TacBorderForm::BorderPoint(TPoint screenPoint) const {
+  RECT borderRect{};
+  if (window_) ::GetWindowRect(window_->Handle(), &borderRect);
+  return {screenPoint.X - borderRect.left, screenPoint.Y - borderRect.top};
+}
+
+Integer TacBorderForm::HitTest(TPoint screenPoint) const {
+  if (!window_) return kHitNowhere;
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
+  const HWND ownerWindow = owner_.OwnerWindow();
+  facts.OwnerDisabled = ownerWindow && !::IsWindowEnabled(ownerWindow);
+  const TacOwnerButtons buttons = owner_.OwnerButtons();
+  const TacTitleButtonLayout none;
+  return BorderHitTest(facts, buttons.Layout ? *buttons.Layout : none, buttons.Answers, buttons.Help,
+                       BorderPoint(screenPoint));
+}
+
+void TacBorderForm::RestorePunchedRegion() {
+  if (!regionPunched_) return;
+  regionPunched_ = false;
+  ApplyRegion();
+}
+
+bool TacBorderForm::MouseInShadow(TPoint point) {
+  RestorePunchedRegion();
+  if (!window_) return false;
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
+  if (!InBorderShadow(facts, point)) return false;
+  owner_.SetOwnerHotButton(-1);
+  return true;
+}
+
+void TacBorderForm::PunchHole(TPoint point) {
+  const TFlagGuard handling(inMouseHandler_);
+  HRGN made = MakeRegion();
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TRegion region = made ? TRegion(made)
+                        : TRegion(TRect{0, 0, borderRect.right - borderRect.left, borderRect.bottom - borderRect.top});
+  region.Combine(TRegion(TRect{point.X, point.Y, point.X + 1, point.Y + 1}), RGN_XOR);
+  // A modal owner keeps its border whole: a click past it would reach a disabled window.
+  if (!owner_.OwnerModal()) ::SetWindowRgn(window_->Handle(), region.Release(), TRUE);
+  regionPunched_ = true;
+}
+
+bool TacBorderForm::UpdateCursor() {
+  POINT cursor;
+  ::GetCursorPos(&cursor);
+  const TPoint screen{cursor.x, cursor.y};
+  const Integer code = HitTest(screen);
+  if (MouseInShadow(BorderPoint(screen))) return false;
+  const LPCSTR name = CursorName(BorderCursorFor(code));
+  if (!name) return false;
+  ::SetCursor(::LoadCursorA(nullptr, name));
+  return true;
+}
+
+void TacBorderForm::WindowProc(TMessage& message) {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  switch (message.Msg) {
+    case WM_ERASEBKGND:
+    case WM_NCPAINT:
+      message.Result = 0;
+      return;
+    case WM_SETCURSOR:
+      if (UpdateCursor())
+        message.Result = TRUE;
+      else
+        previousProc_(message);
+      return;
+    case WM_MOUSEACTIVATE:
+      message.Result = MA_NOACTIVATE;
+      if (ownerWindow && ::IsWindowEnabled(ownerWindow)) ::SetForegroundWindow(ownerWindow);
+      return;
+    case WM_NCHITTEST: {
+      previousProc_(message);
+      TacBorderFacts facts = owner_.BorderFacts();
+      RECT borderRect;
+      ::GetWindowRect(window_->Handle(), &borderRect);
+      facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
+      const TPoint point = BorderPoint(ScreenPointOf(message));
+      if (!InBorderShadow(facts, point)) message.Result = BorderNcHitTest(facts, point);
+      return;
+    }
+    case WM_NCMOUSEMOVE: {
+      const Integer code = HitTest(ScreenPointOf(message));
+      message.Result = code;
+      owner_.SetOwnerHotButton(IsHotButtonCode(code) ? code : 0);
+      return;
+    }
+    case WM_NCLBUTTONDOWN: {
+      if (MouseInShadow(BorderPoint(ScreenPointOf(message)))) return;
+      updateLocked_ = false;
+      const Integer code = HitTest(ScreenPointOf(message));
+      // The title icon's click goes as such; every other one the owner tests again.
+      ::SendMessageA(ownerWindow, WM_NCLBUTTONDOWN, code == kHitSysMenu ? kHitSysMenu : static_cast<WPARAM>(-1),
+                     message.LParam);
+      return;
+    }
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONUP:
+      if (MouseInShadow(BorderPoint(ScreenPointOf(message)))) return;
+      ::SendMessageA(ownerWindow, message.Msg, static_cast<WPARAM>(-1), message.LParam);
+      return;
+    case WM_NCRBUTTONDOWN:
+      if (MouseInShadow(BorderPoint(ScreenPointOf(message)))) return;
+      ::SendMessageA(ownerWindow, WM_NCRBUTTONDOWN, static_cast<WPARAM>(HitTest(ScreenPointOf(message))),
+                     message.LParam);
+      return;
+    case WM_WINDOWPOSCHANGED:
+      owner_.StopOwnerAnimations();
+      previousProc_(message);
+      return;
+    default:
+      break;
+  }
+  if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MBUTTONDBLCLK) {
+    // Client mouse messages come only from the shadow (the rest answers as non-client).
+    const TPoint point{static_cast<SmallInt>(LOWORD(message.LParam)), static_cast<SmallInt>(HIWORD(message.LParam))};
+    if (MouseInShadow(point)) PunchHole(point);
+    return;
+  }
+  previousProc_(message);
+}
+
+}  // namespace tervane

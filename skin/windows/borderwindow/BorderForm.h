@@ -1,0 +1,104 @@
+#pragma once
+// `TacBorderForm`: the extended-borders window of a skinned window. A borderless, layered,
+// never-activated tool window owned by the skinned window lies exactly around it and shows the
+// owner's whole-window cache (frame, title, shadow) with per-pixel alpha; the owner's own region
+// keeps only its client part and menu line, which show through the hole in the border window.
+// The border window takes the mouse on the frame and title and hands hit codes and clicks to
+// the owner; in the shadow, a mouse move punches a one-pixel hole under the pointer so that the
+// next message reaches the window below.
+//
+// The owner is the form skinner or a skinned dialog; what the border window asks of it goes
+// through `TacBorderOwner`. The border window never paints: its picture is the owner's cache.
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/Win32.h"
+#include "platform/graphics/Dib.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/windows/borders/BorderGeometry.h"
+
+namespace tervane {
+
+// The title buttons of the owner, for the hit test.
+struct TacOwnerButtons {
+  const TacTitleButtonLayout* Layout = nullptr;
+  TacSysMenuAnswers Answers;
+  bool Help = false;
+};
+
+// What the border window asks of its owner (the forwarding methods).
+class TacBorderOwner {
+ public:
+  virtual ~TacBorderOwner() = default;
+  // The skinned window; null while it has none.
+  virtual HWND OwnerWindow() const = 0;
+  // The owner's transient states (kBlendOnMoving and the others of BorderGeometry.h).
+  virtual Cardinal OwnerFlags() const = 0;
+  // The geometry facts for the cache as it is now.
+  virtual TacBorderFacts BorderFacts() const = 0;
+  virtual TacClientHoleFacts ClientHoleFacts() const = 0;
+  virtual TacOwnerButtons OwnerButtons() const = 0;
+  // The cache, repainted first when the owner flagged it; null without one.
+  virtual TDib* RepaintOwnerCache() = 0;
+  virtual void SetOwnerHotButton(Integer hitCode) = 0;
+  virtual void StopOwnerAnimations() = 0;
+  // A modal owner never gets the click-through hole.
+  virtual bool OwnerModal() const = 0;
+};
+
+// What UpdateBorderWindow hands to UpdateLayeredWindow, shown to an observer first (Xvfb shows no
+// alpha, so tests check it in process).
+struct TacBorderPush {
+  HWND Window = nullptr;
+  const TDib* Bitmap = nullptr;
+  Byte Alpha = 255;
+  TPoint Position;
+  TSize Size;
+};
+using TacBorderPushObserver = std::function<void(const TacBorderPush& push)>;
+void SetBorderPushObserver(TacBorderPushObserver observer);
+
+class TacBorderForm {
+ public:
+  // Creates the border window (hidden) for the owner.
+  explicit TacBorderForm(TacBorderOwner& owner);
+  ~TacBorderForm();
+  TacBorderForm(const TacBorderForm&) = delete;
+  TacBorderForm& operator=(const TacBorderForm&) = delete;
+
+  // Repositions the border window around the owner and, when the picture changed (`repaint`) or
+  // the size did, pushes the owner's cache with `alpha`. A hidden owner gets no border window.
+  void UpdateBorderWindow(bool repaint, Byte alpha);
+
+  // The border window's handle; null when it was freed (the owner hidden).
+  HWND BorderWindowHandle() const;
+  // `MakeRegion` with no pending size: the region the border window keeps (the caller owns it);
+  // null for none.
+  HRGN MakeRegion() const;
+  // `HitTest` for a screen point.
+  Integer HitTest(TPoint screenPoint) const;
+  bool UpdateLocked() const { return updateLocked_; }
+  bool RegionPunched() const { return regionPunched_; }
+
+ private:
+  void CreateBorderWindow();
+  void FreeBorderWindow();
+  void WindowProc(TMessage& message);
+  // `MouseInShadow` for a point in border-window coordinates; closes a punched hole first.
+  bool MouseInShadow(TPoint point);
+  void PunchHole(TPoint point);
+  void RestorePunchedRegion();
+  void ApplyRegion();
+  bool UpdateCursor();
+  TPoint BorderPoint(TPoint screenPoint) const;
+
+  TacBorderOwner& owner_;
+  TForm* window_ = nullptr;  // owned; freed by FreeBorderWindow
+  TWndMethod previousProc_;
+  bool updateLocked_ = false;
+  bool inMouseHandler_ = false;
+  bool regionPunched_ = false;
+};
+
+}  // namespace tervane

@@ -1,0 +1,214 @@
+#include "skin/windows/painting/NonClientPainter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/masks/BitmapNineSlice.h"
+#include "skin/engine/masks/MaskImages.h"
+#include "skin/engine/masks/MaskNineSlice.h"
+#include "skin/engine/pixels/Bitmap32.h"
+
+namespace tervane {
+
+namespace {
+
+// Copies sourceRect of one 32-bit bitmap to `to` in another, clipped to both.
+void CopyPixels32(TDib& target, TPoint to, const TDib& source, TRect sourceRect) {
+  if (!Is32Bit(target) || !Is32Bit(source)) return;
+  sourceRect = Intersection(sourceRect, {0, 0, source.Width(), source.Height()});
+  const TRect targetRect = Bounds(to.X, to.Y, sourceRect.Width(), sourceRect.Height());
+  const TRect clipped = Intersection(targetRect, {0, 0, target.Width(), target.Height()});
+  if (clipped.IsEmpty()) return;
+  const Integer dx = clipped.Left - targetRect.Left;
+  const Integer dy = clipped.Top - targetRect.Top;
+  for (Integer row = 0; row < clipped.Height(); ++row) {
+    const Byte* from = source.ScanLine(sourceRect.Top + dy + row) + 4 * (sourceRect.Left + dx);
+    std::memcpy(target.ScanLine(clipped.Top + row) + 4 * clipped.Left, from, 4 * static_cast<std::size_t>(clipped.Width()));
+  }
+}
+
+const TsMaskData* ImageOf(const TacSkinTables& tables, Integer index) {
+  return ImageIndexValid(&tables, index) ? &tables.ImageTable()[static_cast<std::size_t>(index)] : nullptr;
+}
+
+}  // namespace
+
+TacNonClientPainter::TacNonClientPainter(const TacFrameMetrics& metrics, TacSkinTables& manager,
+                                         const TacTitleButtonLayout& layout, const TacNonClientLook& look)
+    : metrics_(metrics), manager_(manager), layout_(layout), look_(look) {}
+
+Integer TacNonClientPainter::PaintState(Integer sectionIndex) const {
+  if (!SectionIndexValid(&manager_, sectionIndex)) return 0;
+  const Integer states = manager_.SectionTable()[static_cast<std::size_t>(sectionIndex)].States;
+  return std::max<Integer>(0, std::min<Integer>(look_.DrawnActive ? 1 : 0, states - 1));
+}
+
+TSize TacNonClientPainter::CacheSize() const {
+  const TacFormFrameFacts& form = metrics_.Facts();
+  const Integer ownFrame = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System);
+  if (look_.IconicOther) return {metrics_.NonClientWidth(), ownFrame + metrics_.CaptionHeight(true) + 2};
+  Integer height = form.Window.cy;
+  if (metrics_.BorderForm()) {
+    const TRect shadow = metrics_.ShadowMargins();
+    height += metrics_.BorderFormSideShadow() + metrics_.BorderFormTopShadow() + shadow.Top + shadow.Bottom +
+              (look_.HasMenuLine ? 1 : 0);
+  }
+  return {metrics_.NonClientWidth(), height};
+}
+
+void TacNonClientPainter::Paint(TDib& cache, const TacButtonStateMap& states) {
+  if (!SectionIndexValid(&manager_, look_.Form.SectionIndex)) return;
+  const TSize size = CacheSize();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  if (cache.Width() != size.cx || cache.Height() != size.cy || cache.PixelFormat() != pf32bit)
+    cache = TDib(size.cx, size.cy, pf32bit);
+
+  const TacFormFrameFacts& form = metrics_.Facts();
+  const TRect shadow = metrics_.ShadowMargins();
+  const TRect inner{shadow.Left, shadow.Top, size.cx - shadow.Right, size.cy - shadow.Bottom};
+  const bool extended = metrics_.BorderForm() && manager_.LoadedSkin().BorderMode == 1;
+  const TsBackgroundInfo nothingBehind;
+  const Integer formState = PaintState(look_.Form.SectionIndex);
+  if (form.HasFrame) {
+    PaintSkinItem(look_.Form, nothingBehind, false, &manager_, cache, {0, 0}, inner, formState);
+  } else {
+    TsItemLook background = look_.Form;
+    background.BorderMaskIndex = -1;
+    PaintSkinItem(background, nothingBehind, false, &manager_, cache, {0, 0}, inner, formState);
+  }
+
+  const Integer ownFrame = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System);
+  const Integer titleBottom = ownFrame + metrics_.CaptionHeight(true) + shadow.Top;
+  if (!extended) PaintTitleBar(cache, inner, titleBottom);
+  if (metrics_.BorderForm()) {
+    PaintShadow(cache);
+    if (extended) PaintTitleBar(cache, inner, titleBottom);
+  }
+  if (metrics_.CaptionHeight(true) > 0 && look_.DrawNonClientArea) {
+    SaveButtonsBackground(cache);
+    PaintButtons(cache, states);
+  }
+}
+
+void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer titleBottom) {
+  if (metrics_.CaptionHeight(true) <= 0 || !look_.DrawNonClientArea) return;
+  TsBackgroundInfo background;
+  background.Bmp = &cache;
+  background.Ready = true;
+  if (SectionIndexValid(&manager_, look_.TitleSection)) {
+    const TRect title = look_.IconicOther ? rect : TRect{rect.Left, rect.Top, rect.Right, titleBottom};
+    PaintSkinItemByIndex(look_.TitleSection, look_.TitleSectionName, background, -1, -1, &manager_, cache, {0, 0},
+                         title, PaintState(look_.TitleSection));
+  }
+  // The title icon is the title objects' (they draw it over this band).
+
+  // The skin's title-bar picture under the system buttons.
+  const bool anySystemButton = std::any_of(layout_.Buttons.begin(), layout_.Buttons.end(), [](const TacPlacedButton& b) {
+    return b.Code == kCloseCode || b.Code == kMaximizeCode || b.Code == kMinimizeCode || b.Code == kHelpCode;
+  });
+  if (!anySystemButton) return;
+  const Integer titleBar = InheritedImageIndexOf(&manager_, look_.Form.SectionIndex, look_.Form.SectionName, "TITLEBAR");
+  if (const TsMaskData* image = ImageOf(manager_, titleBar)) {
+    const TacFormFrameFacts& form = metrics_.Facts();
+    const Integer buttonsWidth = metrics_.NonClientWidth() - (layout_.Buttons.empty() ? 0 : layout_.Buttons.back().Rect.Left);
+    const Integer left = metrics_.NonClientWidth() - (buttonsWidth + 2 * image->BorderLeft);
+    const Integer bottom = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System) + metrics_.CaptionHeight(true);
+    PaintMaskNineSlice(cache, {left, 0, cache.Width(), bottom}, false, PaintState(look_.Form.SectionIndex), *image,
+                       background);
+  }
+}
+
+void TacNonClientPainter::PaintShadow(TDib& cache) const {
+  const TacShadowTemplates& shadows = manager_.Shadows();
+  const TDib* shadowTemplate =
+      look_.DrawnActive ? shadows.ActiveShadowTemplate.get() : shadows.InactiveShadowTemplate.get();
+  if (!shadowTemplate || shadowTemplate->Empty()) return;
+  const TRect margins = shadows.ShadowMargins;
+  const Integer offset = manager_.LoadedSkin().FormOffset;
+  const TRect widths{margins.Left + offset, margins.Top + offset, margins.Right + offset, margins.Bottom + offset};
+  // The frame the template draws around the form: as wide as the shadow margins, its edges
+  // stretched, its centre left to the form.
+  PaintBitmapNineSlice(cache, *shadowTemplate, {0, 0, cache.Width(), cache.Height()}, false, nsStretch,
+                       {nsStretch, nsStretch, nsStretch, nsStretch}, margins, widths,
+                       {0, 0, shadowTemplate->Width(), shadowTemplate->Height()});
+}
+
+void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& states) const {
+  for (const TacPlacedButton& button : layout_.Buttons) {
+    const auto found = states.find(button.Code);
+    DrawButton(cache, button, found == states.end() ? kButtonNormal : found->second);
+  }
+}
+
+void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const {
+  Integer image = button.Image;
+  if (button.Picture == TacButtonPicture::Restore) {
+    const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
+    Integer restore = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, "BICONNORM");
+    if (!ImageIndexValid(&manager_, restore)) restore = ImageIndexOf(&manager_, look_.Form.SectionName, "BICONNORM");
+    if (ImageIndexValid(&manager_, restore)) image = restore;
+  }
+  const TsMaskData* mask = ImageOf(manager_, image);
+  if (!mask) return;
+  const bool dimmed = state == kButtonNormal && (!look_.DrawnActive || !button.Enabled);
+  TsBackgroundInfo background;
+  background.Bmp = &cache;
+  background.X = button.Rect.Left;
+  background.Y = button.Rect.Top;
+  background.Ready = true;
+  DrawMaskImage(cache, button.Rect.TopLeft(), state, background, *mask, dimmed ? mbDimmed : mbNormal);
+}
+
+TRect TacNonClientPainter::ButtonsBackupRect() const {
+  // From 10 pixels left of the leftmost button to the right end (the last column excepted), as high
+  // as the title with its frame, a menu line and the top shadow.
+  const TacFormFrameFacts& form = metrics_.Facts();
+  const Integer frame = FormFrameWidth(form.Style, metrics_.BorderForm(), true, form.System);
+  const Integer ownFrame = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System);
+  Integer left = metrics_.NonClientWidth();
+  for (const TacPlacedButton& button : layout_.Buttons) left = std::min(left, button.Rect.Left);
+  const Integer width = metrics_.NonClientWidth() - left + 10;
+  const Integer height =
+      ownFrame + metrics_.CaptionHeight(true) + frame + metrics_.MenuLineHeight() + metrics_.ShadowMargins().Top;
+  return Bounds(metrics_.NonClientWidth() - width - 1, 0, width, height);
+}
+
+void TacNonClientPainter::SaveButtonsBackground(const TDib& cache) {
+  const TRect rect = ButtonsBackupRect();
+  if (rect.IsEmpty()) return;
+  buttonsBackup_ = std::make_unique<TDib>(rect.Width(), rect.Height(), pf32bit);
+  CopyPixels32(*buttonsBackup_, {0, 0}, cache, rect);
+}
+
+bool TacNonClientPainter::RepaintButton(TDib& cache, Integer code, Integer state, Integer iconRight) const {
+  const TacPlacedButton* button = layout_.Find(code);
+  if (!button || !buttonsBackup_ || button->Image < 0 || iconRight >= button->Rect.Left) return false;
+  const TRect backup = ButtonsBackupRect();
+  const TRect under = Intersection(button->Rect, backup);
+  if (under.IsEmpty()) return false;
+  CopyPixels32(cache, under.TopLeft(), *buttonsBackup_,
+               Bounds(under.Left - backup.Left, under.Top - backup.Top, under.Width(), under.Height()));
+  DrawButton(cache, *button, state);
+  return true;
+}
+
+TacFrameStrips FrameStrips(const TacFrameMetrics& metrics, bool hasMenuLine, Integer menuLineCount) {
+  const TacFormFrameFacts& form = metrics.Facts();
+  const Integer width = form.Window.cx;
+  const Integer height = form.Window.cy;
+  const Integer top = form.Style.Caption ? metrics.TopStripHeight() : metrics.WindowFrameWidth(false);
+  const Integer side = metrics.SkinFrameWidth(true);
+  const Integer bottom = metrics.WindowFrameWidth(true);
+  const Integer ownFrame = OwnFrameWidth(form.Style, metrics.BorderForm(), false, form.System);
+  const Integer leftSource = (form.Style.Iconic ? 1 : 0) + ownFrame + metrics.CaptionHeight(true) +
+                             (hasMenuLine ? menuLineCount * metrics.MenuLineHeight() + 1 : 0) + form.FormBorderWidth;
+  TacFrameStrips strips;
+  strips.Top = {{0, 0, width, top}, {0, 0}};
+  strips.Left = {{0, top, side, height}, {0, leftSource}};
+  strips.Bottom = {{side, height - bottom, width - side, height}, {side, height - bottom}};
+  strips.Right = {{width - side, top, width, height}, {width - side, leftSource}};
+  return strips;
+}
+
+}  // namespace tervane

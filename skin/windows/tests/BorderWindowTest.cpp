@@ -1,0 +1,263 @@
+// The extended-borders window under Wine, around a form whose cache the flat skin paints with its
+// shadow: its styles, owner, rectangle, region and z-order after an update, the cache and alpha
+// it hands to UpdateLayeredWindow, its hit answers to real pointer moves, and a click in its
+// shadow reaching the window below. Xvfb shows no alpha, so the shadow shows as an opaque band
+// in the screenshot.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/frame/FrameMetrics.h"
+#include "skin/windows/frame/TitleButtonImages.h"
+#include "skin/windows/frame/WindowRegion.h"
+#include "skin/windows/painting/NonClientPainter.h"
+#include "skin/windows/titlebar/TitleButtonLayout.h"
+
+namespace tervane::test {
+namespace {
+
+// A skinned form as the border window sees it: a sizeable form with extended borders, its cache
+// painted by the flat skin, its own region the client part.
+class TTestBorderOwner : public TacBorderOwner {
+ public:
+  TTestBorderOwner() {
+    TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+    TacSkinLoadSettings settings;
+    settings.ExtendedBorders = true;
+    LoadSkin(skin_, &source, settings);
+    form = NewForm<TForm>(nullptr);
+    form->SetBounds(200, 150, 300, 200);
+  }
+  ~TTestBorderOwner() override { FreeComponent(form); }
+
+  // Reads the window, paints the cache and sets the form's own region.
+  void Prepare() {
+    const HWND window = form->Handle();
+    RECT windowRect, clientRect;
+    ::GetWindowRect(window, &windowRect);
+    ::GetClientRect(window, &clientRect);
+    TacFormFrameFacts facts;
+    facts.Style.ThickFrame = facts.Style.Border = facts.Style.Caption = true;
+    facts.System = {::GetSystemMetrics(SM_CXFRAME),   ::GetSystemMetrics(SM_CXDLGFRAME),
+                    ::GetSystemMetrics(SM_CYCAPTION), ::GetSystemMetrics(SM_CYSMCAPTION),
+                    ::GetSystemMetrics(SM_CYMENU),    ::GetSystemMetrics(SM_CYHSCROLL)};
+    facts.FormCaptionHeight = facts.System.CaptionHeight;
+    facts.HasFrame = true;
+    facts.Window = {windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
+    facts.Client = {clientRect.right, clientRect.bottom};
+    facts.Manager = &skin_;
+    facts.BorderForm = TacBorderFormSkin{&skin_};
+    metrics = std::make_unique<TacFrameMetrics>(facts);
+
+    TacSysMenuFacts menu;
+    menu.SystemMenu = menu.BiMinimize = menu.BiMaximize = menu.SingleOrSizeable = true;
+    answers = SystemMenuAnswers(menu);
+    TacTitleButtonFacts buttons;
+    buttons.Answers = answers;
+    buttons.SingleOrSizeable = true;
+    buttons.Images = *LoadTitleButtonImages(&skin_, true, false, false);
+    layout = LayoutTitleButtons(*metrics, buttons);
+    TacNonClientLook look;
+    look.Form.SectionIndex = SectionIndexOf(&skin_, "FORM");
+    look.Form.SectionName = "FORM";
+    look.Form.BorderMaskIndex = ImageIndexOf(&skin_, "FORM", "BORDERSMASK");
+    look.TitleSection = SectionIndexOf(&skin_, "FORMTITLE");
+    look.TitleSectionName = "FORMTITLE";
+    TacNonClientPainter(*metrics, skin_, layout, look).Paint(cache, {});
+
+    TacRegionFacts region;
+    region.HasFrame = region.ThickFrame = region.HasBorderForm = true;
+    region.Form = facts.Window;
+    region.SystemFrame = facts.System.FrameWidth;
+    region.CaptionHeight = facts.FormCaptionHeight;
+    const TRect own = PlanWindowRegion(region).Rect;
+    ::SetWindowRgn(window, ::CreateRectRgn(own.Left, own.Top, own.Right, own.Bottom), TRUE);
+  }
+
+  HWND OwnerWindow() const override { return form->Handle(); }
+  Cardinal OwnerFlags() const override { return 0; }
+  TacBorderFacts BorderFacts() const override {
+    TacBorderFacts facts = BorderFactsOf(*metrics, {cache.Width(), cache.Height()});
+    const Integer icon = IconSizeForCaption(metrics->CaptionHeight(true));
+    facts.IconRect = metrics->IconRect(icon, icon, false);
+    return facts;
+  }
+  TacClientHoleFacts ClientHoleFacts() const override {
+    return {metrics->LeftFrameWidth(), metrics->TopFrameHeight(0), metrics->Facts().Client};
+  }
+  TacOwnerButtons OwnerButtons() const override { return {&layout, answers, false}; }
+  TDib* RepaintOwnerCache() override { return &cache; }
+  void SetOwnerHotButton(Integer code) override { hotButtons.push_back(code); }
+  void StopOwnerAnimations() override {}
+  bool OwnerModal() const override { return false; }
+
+  TForm* form = nullptr;
+  std::unique_ptr<TacFrameMetrics> metrics;
+  TacSysMenuAnswers answers;
+  TacTitleButtonLayout layout;
+  TDib cache;
+  std::vector<Integer> hotButtons;
+
+ private:
+  TacSkinTableStore skin_;
+};
+
+TRect WindowRectOf(HWND window) {
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+class BorderWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    // A window below the skinned form, under its left shadow.
+    below_ = NewForm<TForm>(nullptr);
+    below_->SetBounds(100, 100, 300, 300);
+    below_->OnMouseDown = TMouseEvent(this, &BorderWindowTest::BelowMouseDown);
+    below_->Show();
+    owner_.form->Show();
+    PumpFor(100);
+    owner_.Prepare();
+    SetBorderPushObserver([this](const TacBorderPush& push) {
+      pushes_.push_back(push);
+      pushed_ = std::make_unique<TDib>(*push.Bitmap);
+    });
+  }
+  void TearDown() override {
+    SetBorderPushObserver(nullptr);
+    border_.reset();
+    FreeComponent(below_);
+  }
+  void BelowMouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++belowClicks_; }
+
+  TTestBorderOwner owner_;
+  TForm* below_ = nullptr;
+  int belowClicks_ = 0;
+  std::unique_ptr<TacBorderForm> border_;
+  std::vector<TacBorderPush> pushes_;
+  std::unique_ptr<TDib> pushed_;
+};
+
+TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdate) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  ASSERT_NE(border, nullptr);
+  const HWND owner = owner_.OwnerWindow();
+
+  EXPECT_EQ(::GetWindowLongPtrA(border, GWL_EXSTYLE), WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+  EXPECT_EQ(reinterpret_cast<HWND>(::GetWindowLongPtrA(border, GWLP_HWNDPARENT)), owner);
+  EXPECT_TRUE(::IsWindowVisible(border));
+  // Around the owner by the offsets of the flat skin.
+  // Right above its owner: an owned window never goes below it, so the border window anchored at
+  // its owner lies directly over it and the owner's client area shows through the hole.
+  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+  const TacBorderFacts facts = owner_.BorderFacts();
+  EXPECT_EQ(WindowRectOf(border), BorderWindowRect(facts, WindowRectOf(owner)));
+  EXPECT_EQ(WindowRectOf(border).Width(), owner_.cache.Width());
+
+  // The region: the whole window less the hole over the client area, point for point.
+  TRegion region(TRect{0, 0, 1, 1});
+  ASSERT_NE(::GetWindowRgn(border, region.Get()), ERROR);
+  TacBorderFacts sized = facts;
+  const TacBorderRegion plan = BorderRegion(sized, ClientHole(owner_.ClientHoleFacts(), 0));
+  ASSERT_FALSE(plan.Hole.IsEmpty());
+  int checked = 0;
+  for (Integer y = 0; y < owner_.cache.Height(); y += 3)
+    for (Integer x = 0; x < owner_.cache.Width(); x += 3, ++checked)
+      ASSERT_EQ(::PtInRegion(region.Get(), x, y) != FALSE, plan.Contains({x, y})) << x << "," << y;
+  EXPECT_GT(checked, 1000);
+
+  // The cache went to UpdateLayeredWindow whole, at full opacity, at the window's place.
+  ASSERT_EQ(pushes_.size(), 1u);
+  EXPECT_EQ(pushes_[0].Window, border);
+  EXPECT_EQ(pushes_[0].Alpha, 255);
+  EXPECT_EQ(pushes_[0].Position, WindowRectOf(border).TopLeft());
+  ASSERT_EQ(pushed_->Height(), owner_.cache.Height());
+  for (Integer y = 0; y < owner_.cache.Height(); ++y)
+    ASSERT_EQ(std::memcmp(pushed_->ScanLine(y), owner_.cache.ScanLine(y), 4 * static_cast<std::size_t>(owner_.cache.Width())), 0) << y;
+
+  // Without a new picture nothing is pushed again; a moved owner takes the border window along.
+  owner_.form->SetBounds(230, 160, 300, 200);
+  border_->UpdateBorderWindow(false, 255);
+  EXPECT_EQ(pushes_.size(), 1u);
+  EXPECT_EQ(WindowRectOf(border), BorderWindowRect(facts, WindowRectOf(owner)));
+  SaveScreenshot("skin_windows_border_window");
+
+  // A hidden owner has no border window.
+  owner_.form->Hide();
+  border_->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(border_->BorderWindowHandle(), nullptr);
+}
+
+TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  // The skinned form and its border window on top of the window below, as activating it would.
+  ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(50);
+  const TRect rect = WindowRectOf(border);
+  const TRect shadow = owner_.BorderFacts().Shadow;
+
+  // Over the close button the border window answers non-client (19) and the owner's close button
+  // turns hot; the hit code it hands on is close.
+  const TacPlacedButton& close = *owner_.layout.Find(kCloseCode);
+  const TPoint onClose{rect.Left + close.Rect.Left + 2, rect.Top + close.Rect.Top + 2};
+  MoveTo(onClose);
+  PumpUntil([&] { return !owner_.hotButtons.empty() && owner_.hotButtons.back() == kCloseCode; }, 2000);
+  ASSERT_FALSE(owner_.hotButtons.empty());
+  EXPECT_EQ(owner_.hotButtons.back(), kCloseCode);
+  EXPECT_EQ(border_->HitTest(onClose), kCloseCode);
+  EXPECT_EQ(border_->HitTest({rect.Left + shadow.Left, rect.Top + 100}), kHitLeft);
+  EXPECT_EQ(border_->HitTest({rect.Left + 150, rect.Top + shadow.Top + 12}), kHitCaption);
+
+  // In the left shadow the window first takes the point; a pointer move there punches a hole
+  // under it, so the window below has the point and takes the click.
+  // (The shadow's most opaque column at mid height: fully transparent pixels of a layered window
+  // let the pointer through by themselves.)
+  const Integer mid = rect.Height() / 2;
+  Integer column = 0;
+  for (Integer x = 0; x < shadow.Left; ++x)
+    if (owner_.cache.ScanLine(mid)[4 * x + 3] > owner_.cache.ScanLine(mid)[4 * column + 3]) column = x;
+  const TPoint inShadow{rect.Left + column, rect.Top + mid};
+  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
+  MoveTo(inShadow);
+  PumpUntil([&] { return border_->RegionPunched(); }, 2000);
+  EXPECT_TRUE(border_->RegionPunched());
+  EXPECT_EQ(owner_.hotButtons.back(), -1);  // leaving for the shadow clears the hot button
+  EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), below_->Handle());
+
+  // The next pointer message in the shadow closes that hole before it punches one under the new
+  // place.
+  const TPoint further{inShadow.X, inShadow.Y + 20};
+  MoveTo(further);
+  PumpUntil([&] { return ::WindowFromPoint({further.X, further.Y}) == below_->Handle(); }, 2000);
+  EXPECT_EQ(::WindowFromPoint({further.X, further.Y}), below_->Handle());
+  EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
+  SaveScreenshot("skin_windows_border_shadow");
+
+  // A click there reaches the window below, which comes forward.
+  ClickAt(further);
+  PumpUntil([&] { return belowClicks_ > 0; }, 2000);
+  EXPECT_EQ(belowClicks_, 1);
+  EXPECT_EQ(::GetForegroundWindow(), below_->Handle());
+}
+
+}  // namespace
+}  // namespace tervane::test

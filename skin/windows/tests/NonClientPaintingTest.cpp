@@ -1,0 +1,186 @@
+// The whole-window cache of a skinned form over the flat test skin: its size, the frame, title and
+// client colours in the active and inactive states, the title buttons in each state, one button
+// repainted on its own, and the frame strips the window shows. Pixels are checked at places
+// computed from the frame metrics against the generator's colours.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/windows/frame/FrameMetrics.h"
+#include "skin/windows/frame/TitleButtonImages.h"
+#include "skin/windows/painting/NonClientPainter.h"
+#include "skin/windows/sysmenu/SystemMenuAnswers.h"
+#include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/titlebar/TitleButtonLayout.h"
+
+namespace tervane {
+namespace {
+
+using flat_skin::Rgb;
+
+Rgb PixelAt(const TDib& dib, Integer x, Integer y) {
+  const Byte* p = dib.ScanLine(y) + 4 * x;
+  return {p[2], p[1], p[0]};
+}
+
+// A 300 x 200 sizeable test-flat form (19-pixel caption, 4-pixel frame) with its three system
+// buttons, painted active or inactive.
+struct PaintFixture {
+  std::unique_ptr<TacSkinTableStore> skin = std::make_unique<TacSkinTableStore>();
+  TacFormFrameFacts form;
+  TacTitleButtonFacts buttons;
+  TacNonClientLook look;
+
+  explicit PaintFixture(bool borderForm = false) {
+    TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+    TacSkinLoadSettings settings;
+    settings.ExtendedBorders = borderForm;
+    LoadSkin(*skin, &source, settings);
+    form.Style.ThickFrame = form.Style.Border = form.Style.Caption = true;
+    form.System = {4, 3, 19, 15, 19, 17};
+    form.FormCaptionHeight = 19;
+    form.HasFrame = true;
+    form.Window = {300, 200};
+    form.Client = {292, 173};
+    form.Manager = skin.get();
+    if (borderForm) form.BorderForm = TacBorderFormSkin{skin.get()};
+    TacSysMenuFacts menu;
+    menu.SystemMenu = menu.BiMinimize = menu.BiMaximize = menu.SingleOrSizeable = true;
+    buttons.Answers = SystemMenuAnswers(menu);
+    buttons.SingleOrSizeable = true;
+    buttons.Images = *LoadTitleButtonImages(skin.get(), true, false, false);
+    look.Form.SectionIndex = SectionIndexOf(skin.get(), "FORM");
+    look.Form.SectionName = "FORM";
+    look.Form.BorderMaskIndex = ImageIndexOf(skin.get(), "FORM", "BORDERSMASK");
+    look.TitleSection = SectionIndexOf(skin.get(), "FORMTITLE");
+    look.TitleSectionName = "FORMTITLE";
+  }
+
+  TDib Paint(bool active, const TacButtonStateMap& states = {}) {
+    look.DrawnActive = active;
+    const TacFrameMetrics metrics(form);
+    const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, buttons);
+    TacNonClientPainter painter(metrics, *skin, layout, look);
+    TDib cache;
+    painter.Paint(cache, states);
+    return cache;
+  }
+};
+
+TEST(NonClientPainting, FrameTitleAndClientColoursActiveAndInactive) {
+  PaintFixture f;
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    const TDib cache = f.Paint(active);
+    ASSERT_EQ(cache.Width(), 300);
+    ASSERT_EQ(cache.Height(), 200);
+    // FORM has two states: the hot colour drawn active, the normal one inactive, in the frame
+    // and in the client background alike.
+    const Rgb form = flat_skin::SectionColour(flat_skin::kFormSection, active);
+    EXPECT_EQ(PixelAt(cache, 1, 100), form);
+    EXPECT_EQ(PixelAt(cache, 298, 100), form);
+    EXPECT_EQ(PixelAt(cache, 150, 198), form);
+    EXPECT_EQ(PixelAt(cache, 150, 100), form);
+    // FORMTITLE has one state: its border rows (3 high) are its normal colour either way, over the
+    // title band 0 .. 4 + 19.
+    EXPECT_EQ(PixelAt(cache, 150, 1), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+    EXPECT_EQ(PixelAt(cache, 150, 21), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+    EXPECT_NE(PixelAt(cache, 150, 24), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+  }
+}
+
+TEST(NonClientPainting, TitleButtonsInEachState) {
+  // Close [288, 296) x [9, 17), maximize 8 to the left, minimize 16: each 8 x 8 image has a
+  // one-pixel key border around its colour.
+  PaintFixture f;
+  const struct {
+    Integer code, icon, left;
+  } buttons[] = {{kCloseCode, flat_skin::kCloseIcon, 288},
+                 {kMaximizeCode, flat_skin::kMaxIcon, 280},
+                 {kMinimizeCode, flat_skin::kMinIcon, 272}};
+  for (const auto& b : buttons) {
+    for (const Integer state : {kButtonNormal, kButtonHot, kButtonPressed}) {
+      SCOPED_TRACE("button " + std::to_string(b.code) + " state " + std::to_string(state));
+      const TDib cache = f.Paint(true, {{b.code, state}});
+      EXPECT_EQ(PixelAt(cache, b.left + 1, 10), flat_skin::IconColour(b.icon, state));
+      EXPECT_EQ(PixelAt(cache, b.left + 6, 15), flat_skin::IconColour(b.icon, state));
+    }
+  }
+  // Inactive, a normal button is dimmed: neither its colour nor the title's behind it.
+  const TDib inactive = f.Paint(false);
+  const TDib activeTitle = f.Paint(true, {{kCloseCode, kButtonNormal}});
+  EXPECT_NE(PixelAt(inactive, 289, 10), flat_skin::IconColour(flat_skin::kCloseIcon, 0));
+  EXPECT_NE(PixelAt(inactive, 289, 10), PixelAt(activeTitle, 150, 10));
+  // A hot button on an inactive form is not dimmed.
+  EXPECT_EQ(PixelAt(f.Paint(false, {{kCloseCode, kButtonHot}}), 289, 10), flat_skin::IconColour(flat_skin::kCloseIcon, 1));
+}
+
+bool SameBytes(const TDib& a, const TDib& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (Integer y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 4 * static_cast<std::size_t>(a.Width())) != 0) return false;
+  return true;
+}
+
+TEST(NonClientPainting, OneButtonRepaintedFromTheSavedTitleEqualsAWholePaint) {
+  PaintFixture f;
+  const TacFrameMetrics metrics(f.form);
+  const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, f.buttons);
+  TacNonClientPainter painter(metrics, *f.skin, layout, f.look);
+  TDib cache;
+  EXPECT_FALSE(painter.RepaintButton(cache, kCloseCode, kButtonHot, 0));  // nothing painted yet
+  painter.Paint(cache, {});
+  const TDib normal = cache;
+
+  // Hot, pressed, then back to normal: each time exactly what a whole paint in that state gives.
+  for (const Integer state : {kButtonHot, kButtonPressed, kButtonNormal}) {
+    SCOPED_TRACE(state);
+    ASSERT_TRUE(painter.RepaintButton(cache, kMaximizeCode, state, 20));
+    EXPECT_TRUE(SameBytes(cache, f.Paint(true, {{kMaximizeCode, state}})));
+  }
+  EXPECT_TRUE(SameBytes(cache, normal));
+  // A button whose place reaches into the title icon is never repainted on its own.
+  EXPECT_FALSE(painter.RepaintButton(cache, kMaximizeCode, kButtonHot, 280));
+  EXPECT_FALSE(painter.RepaintButton(cache, kHelpCode, kButtonHot, 0));  // not placed
+}
+
+TEST(NonClientPainting, ExtendedBordersGrowTheCacheByTheShadows) {
+  // test-flat with a border form: NonClientWidth 310 (300 + 4 + 4 + 2 x 1), height 200 + side 1 +
+  // top 1 + shadow 6 + 4; the form's frame starts inside the shadow margins.
+  PaintFixture f(true);
+  const TDib cache = f.Paint(true);
+  ASSERT_EQ(cache.Width(), 310);
+  ASSERT_EQ(cache.Height(), 212);
+  const Rgb form = flat_skin::SectionColour(flat_skin::kFormSection, true);
+  EXPECT_EQ(PixelAt(cache, 4 + 1, 100), form);
+  EXPECT_EQ(PixelAt(cache, 310 - 4 - 2, 100), form);
+  EXPECT_EQ(PixelAt(cache, 150, 6 + 1), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+  // The buttons sit at 301 - 8 and 16 (the layout's), under the taller skinned title.
+  EXPECT_EQ(PixelAt(cache, 294, 17), flat_skin::IconColour(flat_skin::kCloseIcon, 0));
+}
+
+TEST(NonClientPainting, FrameStripsOfTheWindow) {
+  PaintFixture f;
+  const TacFrameMetrics metrics(f.form);
+  const TacFrameStrips strips = FrameStrips(metrics, false, 0);
+  // Top: caption and frame, 200 - 173 - 4 = 23; sides 4 wide; bottom 4 high between them.
+  EXPECT_EQ(strips.Top, (TacFrameStrip{{0, 0, 300, 23}, {0, 0}}));
+  EXPECT_EQ(strips.Left, (TacFrameStrip{{0, 23, 4, 200}, {0, 23}}));
+  EXPECT_EQ(strips.Bottom, (TacFrameStrip{{4, 196, 296, 200}, {4, 196}}));
+  EXPECT_EQ(strips.Right, (TacFrameStrip{{296, 23, 300, 200}, {296, 23}}));
+
+  // A menu line: the top strip takes it in (the client is 19 lower) and the side strips' source
+  // starts below it, at 4 + 19 + 18 + 1.
+  f.form.HasOwnMenuBar = true;
+  f.form.Client.cy -= 19;
+  const TacFrameStrips withMenu = FrameStrips(TacFrameMetrics(f.form), true, 1);
+  EXPECT_EQ(withMenu.Top.Target, (TRect{0, 0, 300, 42}));
+  EXPECT_EQ(withMenu.Left.Source, (TPoint{0, 42}));
+}
+
+}  // namespace
+}  // namespace tervane

@@ -1,0 +1,105 @@
+#include "skin/windows/titlebar/NonClientHitTest.h"
+
+namespace tervane {
+
+namespace {
+
+bool IsSystemButton(Integer code) {
+  return code == Integer{kCloseCode} || code == kMaximizeCode || code == kMinimizeCode || code == kHelpCode;
+}
+
+bool IsUserButton(Integer code) { return code >= kUserButtonCode && code <= kLastUserButtonCode; }
+
+// The answer of the n-th system button from the right (0: none).
+Integer SystemButtonAnswer(Integer position, const TacSysMenuAnswers& answers, bool iconic, bool help) {
+  switch (position) {
+    case 1:
+      return answers.VisibleClose ? Integer{kCloseCode} : 0;
+    case 2:
+      if (answers.VisibleMax)
+        return answers.EnabledMax || (answers.EnabledRestore && !iconic) ? Integer{kMaximizeCode} : kHitCaption;
+      if (answers.VisibleMin || iconic) return answers.EnabledMin ? Integer{kMinimizeCode} : kHitCaption;
+      return help ? Integer{kHelpCode} : 0;
+    case 3:
+      if (answers.VisibleMin || iconic) return iconic || answers.EnabledMin ? Integer{kMinimizeCode} : kHitCaption;
+      return help ? Integer{kHelpCode} : 0;
+    case 4:
+      return help && answers.VisibleMax ? Integer{kHelpCode} : 0;
+    default:
+      return 0;
+  }
+}
+
+Integer Corner(Integer vertical, Integer withTop, Integer withBottom, Integer alone) {
+  if (vertical == kHitTop) return withTop;
+  if (vertical == kHitBottom) return withBottom;
+  return alone;
+}
+
+}  // namespace
+
+Integer TitleButtonHitCode(const TacTitleButtonLayout& layout, const TacSysMenuAnswers& answers, bool iconic,
+                           bool help, TPoint point) {
+  Integer position = 0;
+  for (const TacPlacedButton& button : layout.Buttons) {
+    if (IsSystemButton(button.Code)) {
+      ++position;
+      if (button.Rect.Contains(point)) return SystemButtonAnswer(position, answers, iconic, help);
+    } else if (IsUserButton(button.Code) && button.Rect.Contains(point)) {
+      // The code of the button hit, not of its place among the visible ones: a hidden button
+      // before it would otherwise make a click name its neighbour.
+      return button.Enabled ? button.Code : 0;
+    }
+  }
+  return 0;
+}
+
+Integer FormHitTest(const TacFrameMetrics& metrics, const TacTitleButtonLayout& layout, const TacFormHitFacts& facts,
+                    TPoint point) {
+  const TacFormFrameFacts& form = metrics.Facts();
+  const TacBorderFormSkin* borderForm = metrics.BorderForm();
+  if (!borderForm) {
+    const Integer button = TitleButtonHitCode(layout, facts.Answers, form.Style.Iconic, facts.Help, point);
+    if (button != 0) return button;
+  }
+
+  const Integer ownFrame = OwnFrameWidth(form.Style, borderForm, false, form.System);
+  if (!facts.Maximized && form.Style.ThickFrame && !borderForm) {
+    const Integer frame = FormFrameWidth(form.Style, borderForm, true, form.System);
+    Integer code = 0;
+    if (point.Y < ownFrame) code = kHitTop;
+    if (point.Y > form.Window.cy - frame) code = kHitBottom;
+    if (point.X < frame)
+      code = Corner(code, kHitTopLeft, kHitBottomLeft, kHitLeft);
+    else if (point.X > form.Window.cx - frame)
+      code = Corner(code, kHitTopRight, kHitBottomRight, kHitRight);
+    if (code != 0) return code;
+  }
+
+  const Integer captionBottom = form.FormCaptionHeight + ownFrame;
+  // The caption band ends at the system caption's bottom; the menu line, when there is one,
+  // starts below it (so a form without a menu never answers menu on its caption's last row).
+  if (point.Y >= 0 && point.Y <= captionBottom) return facts.IconRect.Contains(point) ? kHitSysMenu : kHitCaption;
+
+  if (point.Y <= captionBottom + facts.MenuLineCount * metrics.MenuLineHeight()) {
+    const TRect shadow = metrics.ShadowMargins();
+    const TPoint shifted{point.X + shadow.Left + metrics.BorderFormSideShadow(),
+                         point.Y + shadow.Top + metrics.BorderFormTopShadow()};
+    for (const Integer code : {Integer{kChildCloseCode}, Integer{kChildMaximizeCode}, Integer{kChildMinimizeCode}})
+      if (const TacPlacedButton* button = layout.Find(code); button && button->Rect.Contains(shifted)) return code;
+    return kHitMenu;
+  }
+
+  if (facts.GripShown && facts.GripImage) {
+    TPoint grip = facts.GripPosition;
+    if (borderForm) {
+      const TRect shadow = metrics.ShadowMargins();
+      grip.X -= metrics.BorderFormSideShadow() + shadow.Left;
+      grip.Y -= metrics.BorderFormTopShadow() + shadow.Top;
+    }
+    if (point.Y > grip.Y && point.X > grip.X) return kHitBottomRight;
+  }
+  return kHitClient;
+}
+
+}  // namespace tervane
