@@ -85,6 +85,7 @@ FOLDERS = {
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
         "timers": set(),
+        "animation": {"library", "pixels", "timers", "ui"},
     },
     "skin/windows": {
         "frame": set(),
