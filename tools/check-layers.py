@@ -93,6 +93,7 @@ FOLDERS = {
         "titles": set(),
         "composition": {"frame"},
         "provider": {"composition", "sysmenu", "titles"},
+        "animation": {"provider", "composition"},
         "titlebar": {"frame", "sysmenu"},
         "painting": {"titlebar", "frame"},
         "nonclient": {"painting"},
