@@ -63,6 +63,8 @@ class FormAnimation : public ::testing::Test {
     });
     SetAnimationFrameWait([this](Integer ms) {
       EXPECT_EQ(ms, 12);
+      // The one wait after the form is uncovered, with desktop composition on, is not a frame.
+      if (!AnimationInProgress()) return;
       const HWND overlay = pushedTo.empty() ? nullptr : pushedTo.back();
       frames.push_back({AnimationInProgress(), overlay,
                         (::GetWindowLongPtrA(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
