@@ -74,6 +74,7 @@ TEST_F(OutputWindow, KeepsWhatIsDrawnIntoItsWindow) {
   }
   ::SendMessageA(window, WM_NCPAINT, 1, 0);
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  PumpFor(200);
   TWindowDC dc(window);
   EXPECT_EQ(::GetPixel(dc.Handle(), 0, 0), green);
   EXPECT_EQ(::GetPixel(dc.Handle(), 30, 20), green);
