@@ -85,6 +85,7 @@ FOLDERS = {
         "output": {"commondata", "controltree", "effects", "library"},
         "startup": {"output", "library"},
         "timers": set(),
+        "animation": {"library", "pixels", "timers", "ui"},
     },
     "skin/windows": {
         "frame": set(),
@@ -92,6 +93,7 @@ FOLDERS = {
         "titles": set(),
         "composition": {"frame"},
         "provider": {"composition", "sysmenu", "titles"},
+        "animation": {"provider", "composition"},
         "titlebar": {"frame", "sysmenu"},
         "painting": {"titlebar", "frame"},
         "nonclient": {"painting"},

@@ -21,6 +21,9 @@ struct TacGlowPlacement {
   TRect Bounds;            // the halo window on screen (cropped)
 };
 
+// False when cropping leaves no width or height: such a halo is not made.
+constexpr bool GlowShows(const TacGlowPlacement& place) { return !place.Bounds.IsEmpty(); }
+
 // element: the element's screen rectangle; visible: the part that shows, in the element's own
 // coordinates (the whole element when its size is the element's).
 TacGlowPlacement PlaceGlow(const TRect& element, const TRect& visible, const TacGlowBorders& borders, Integer margin);

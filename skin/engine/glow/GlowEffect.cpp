@@ -78,8 +78,17 @@ void TacGlowEffect::HaloWndProc(TMessage& message) {
   oldWndProc_(message);
 }
 
+TacGlowPlacement TacGlowEffect::Placement(const TRect& element, const TRect& visible) const {
+  TacGlowBorders borders;
+  if (ImageIndexValid(SkinManager, MaskIndex)) {
+    borders = {MaskLeftWidth(*SkinManager, MaskIndex), MaskTopWidth(*SkinManager, MaskIndex),
+               MaskRightWidth(*SkinManager, MaskIndex), MaskBottomWidth(*SkinManager, MaskIndex)};
+  }
+  return PlaceGlow(element, visible, borders, Margin);
+}
+
 void TacGlowEffect::Show(const TRect& element, const TRect& visible, HWND ownerWindow) {
-  if (form_ != nullptr) return;
+  if (form_ != nullptr || !GlowShows(Placement(element, visible))) return;
   form_ = NewForm<TForm>(nullptr);
   form_->SetTag(kHaloTag);
   oldWndProc_ = form_->WindowProc();
@@ -87,12 +96,7 @@ void TacGlowEffect::Show(const TRect& element, const TRect& visible, HWND ownerW
   form_->SetControlStyle(form_->ControlStyle() - TControlStyle(csCaptureMouse));
   form_->SetBorderStyle(bsNone);
 
-  TacGlowBorders borders;
-  if (ImageIndexValid(SkinManager, MaskIndex)) {
-    borders = {MaskLeftWidth(*SkinManager, MaskIndex), MaskTopWidth(*SkinManager, MaskIndex),
-               MaskRightWidth(*SkinManager, MaskIndex), MaskBottomWidth(*SkinManager, MaskIndex)};
-  }
-  const TacGlowPlacement place = PlaceGlow(element, visible, borders, Margin);
+  const TacGlowPlacement place = Placement(element, visible);
   std::unique_ptr<TDib> alpha = PrepareGlowBitmap(place.Width, place.Height);
   if (place.CropLeft != 0 || place.CropTop != 0)
     alpha = Crop(*alpha, place.CropLeft, place.CropTop, place.Bounds.Width(), place.Bounds.Height());
@@ -137,6 +141,8 @@ Integer CreateGlowEffect(const TRect& element, const TRect& visible, const AnsiS
   const auto id = static_cast<Integer>(list.size());
   effect->Margin = margin;
   effect->MaskIndex = index;
+  // Cropped to nothing (an element hidden but for a sliver narrower than the margin): no halo.
+  if (!GlowShows(effect->Placement(element, visible))) return -1;
   TacGlowEffect* shown = effect.get();
   list.push_back(std::move(effect));
   shown->Show(element, visible, ownerWindow);

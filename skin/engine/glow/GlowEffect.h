@@ -16,6 +16,7 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinTables.h"
+#include "skin/engine/effects/GlowGeometry.h"
 
 namespace tervane {
 
@@ -30,7 +31,11 @@ class TacGlowEffect {
   // mask of its first state (nothing painted without a valid image).
   std::unique_ptr<TDib> PrepareGlowBitmap(Integer width, Integer height) const;
 
-  // Creates and shows the halo window for an element (screen rectangle) of which `visible` shows.
+  // Where the halo of the element goes, by the glow image's borders and the margin.
+  TacGlowPlacement Placement(const TRect& element, const TRect& visible) const;
+
+  // Creates and shows the halo window for an element (screen rectangle) of which `visible` shows;
+  // nothing when the halo is cropped to nothing.
   void Show(const TRect& element, const TRect& visible, HWND ownerWindow);
 
   TacSkinTables* SkinManager = nullptr;
@@ -46,7 +51,7 @@ class TacGlowEffect {
 };
 
 // Shows a halo around the element and answers its glow id, or -1 (no layered windows, no manager,
-// or no image key + "0" in the section; then no window is made). element: the element's screen
+// no image key + "0" in the section, or a halo cropped to nothing; then no window is made). element: the element's screen
 // rectangle; visible: the part of it that shows, in its own coordinates; ownerWindow: the window
 // above which the halo goes. alpha is not used (callers pass 255).
 Integer CreateGlowEffect(const TRect& element, const TRect& visible, const AnsiString& section,

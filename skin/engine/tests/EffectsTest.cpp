@@ -81,6 +81,31 @@ TEST(PlaceGlow, GrowsTheElementByTheBordersLessTheMargin) {
   }
 }
 
+TEST(PlaceGlow, AHaloCroppedToNothingIsNotShown) {
+  const TacGlowBorders borders{6, 5, 7, 8};
+  const TRect element = Rect(100, 50, 180, 80);  // 80 × 30
+  struct TCase {
+    TRect visible;
+    Integer margin;
+    Integer width, height;  // of the halo after cropping
+  };
+  const TCase cases[] = {
+      // One column shows on the right: 8 − margin columns of halo are left.
+      {Rect(79, 0, 80, 30), 7, 1, 43 - 14},
+      {Rect(79, 0, 80, 30), 8, 0, 43 - 16},
+      {Rect(79, 0, 80, 30), 10, -2, 43 - 20},
+      // One row shows at the top: 6 − margin rows are left.
+      {Rect(0, 0, 80, 1), 5, 93 - 10, 1},
+      {Rect(0, 0, 80, 1), 6, 93 - 12, 0},
+  };
+  for (const TCase& c : cases) {
+    const TacGlowPlacement place = PlaceGlow(element, c.visible, borders, c.margin);
+    EXPECT_EQ(place.Bounds.Width(), c.width) << c.visible.Left << " margin " << c.margin;
+    EXPECT_EQ(place.Bounds.Height(), c.height) << c.visible.Left << " margin " << c.margin;
+    EXPECT_EQ(GlowShows(place), c.width > 0 && c.height > 0);
+  }
+}
+
 TDib Filled(Integer width, Integer height, TPixel32 pixel) {
   TDib dib(width, height, pf32bit);
   for (Integer y = 0; y < height; ++y)

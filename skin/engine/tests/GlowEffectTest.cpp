@@ -118,8 +118,13 @@ TEST_F(GlowEffectTest, AHaloIsAClickThroughLayeredWindowAboveItsOwner) {
   SaveScreenshot("glow-halo");
 }
 
-TEST_F(GlowEffectTest, WithoutTheImageThereIsNoHalo) {
+TEST_F(GlowEffectTest, WithoutTheImageOrWithNothingLeftOfItThereIsNoHalo) {
   const TRect element = Element(10, 10, 40, 20);
+  // One column of the element shows with a margin wider than the border: the crop
+  // (6 + 39 − 8 = 37) is more than the halo's width (40 + 12 − 16 = 36).
+  EXPECT_EQ(CreateGlowEffect(element, Rect(39, 0, 40, 20), "GLOWBUTTON", &glow_.tables, owner_->Handle(), 255, 8,
+                             "GLOW"),
+            -1);
   EXPECT_EQ(CreateGlowEffect(element, Rect(0, 0, 40, 20), "GLOWBUTTON", &glow_.tables, owner_->Handle(), 255, 0,
                              "SHINE"),
             -1);

@@ -1,0 +1,82 @@
+#include "skin/engine/animation/AnimationFrames.h"
+
+#include <algorithm>
+
+#include "skin/engine/pixels/Numerics.h"
+
+namespace tervane {
+
+namespace {
+
+// The destination of a zoomed frame: each of left, top, width and height to the nearest integer.
+TRect ZoomRect(double left, double top, double right, double bottom) {
+  const auto x = static_cast<Integer>(Round(left));
+  const auto y = static_cast<Integer>(Round(top));
+  return Bounds(x, y, static_cast<Integer>(Round(right - left)), static_cast<Integer>(Round(bottom - top)));
+}
+
+TacAnimFrame Frame(double alpha, bool aero, double left, double top, double right, double bottom) {
+  TacAnimFrame frame;
+  frame.Alpha = static_cast<Byte>(std::clamp<Int64>(Round(alpha), 0, 255));
+  // Once the rectangle has passed the image's edge (rounding at the last step) the image is
+  // copied as it is.
+  frame.Zoomed = aero && left >= 0 && top >= 0;
+  if (frame.Zoomed) frame.Dest = ZoomRect(left, top, right, bottom);
+  return frame;
+}
+
+}  // namespace
+
+Integer AnimationStepCount(Integer timeMs) { return timeMs > 0 ? timeMs / kAnimationStepDelay : 0; }
+
+TacShowFrames::TacShowFrames(Integer width, Integer height, Integer steps, Byte target, TacAnimType kind,
+                             bool dialog)
+    : steps_(std::max<Integer>(steps, 1)),
+      target_(target),
+      alphaStep_(double(target) / (dialog ? steps_ + 1 : steps_)),
+      aero_(kind == atAero) {
+  if (aero_) {
+    dx_ = double(width) / (steps_ * 8.0);
+    dy_ = double(height) / (steps_ * 8.0);
+    left_ = width / 8.0;
+    top_ = height / 8.0;
+    right_ = width - width / 8.0;
+    bottom_ = height - height / 8.0;
+  }
+}
+
+TacAnimFrame TacShowFrames::Next() {
+  alpha_ = std::min(target_, alpha_ + alphaStep_);
+  const TacAnimFrame frame = Frame(alpha_, aero_, left_, top_, right_, bottom_);
+  if (aero_) {
+    left_ -= dx_;
+    top_ -= dy_;
+    right_ += dx_;
+    bottom_ += dy_;
+  }
+  return frame;
+}
+
+TacFadeOutFrames::TacFadeOutFrames(Integer width, Integer height, Integer steps, Byte start, TacAnimType kind)
+    : steps_(std::max<Integer>(steps, 1)), alpha_(start), alphaStep_(double(start) / steps_), aero_(kind == atAero) {
+  if (aero_) {
+    dx_ = -double(width) / (steps_ * 8.0);
+    dy_ = -double(height) / (steps_ * 8.0);
+    right_ = width;
+    bottom_ = height;
+  }
+}
+
+TacAnimFrame TacFadeOutFrames::Next() {
+  alpha_ = std::max(0.0, alpha_ - alphaStep_);
+  const TacAnimFrame frame = Frame(alpha_, aero_, left_, top_, right_, bottom_);
+  if (aero_) {
+    left_ -= dx_;
+    top_ -= dy_;
+    right_ += dx_;
+    bottom_ += dy_;
+  }
+  return frame;
+}
+
+}  // namespace tervane

@@ -1,0 +1,65 @@
+#pragma once
+// The frames of the form animations as plain numbers: how many steps an animation time gives, and
+// for each frame the constant alpha of the layered overlay and where the image goes in the frame
+// buffer. A show (or skin change) fades the image in from alpha 0 to its target; `atAero` also
+// grows it from three quarters of its size, centred, to full size on the last frame. A fade-out
+// goes the other way, ending at alpha 0 and, for `atAero`, at three quarters.
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Types.h"
+#include "skin/engine/library/SkinConstants.h"
+
+namespace tervane {
+
+// Milliseconds between two frames.
+inline constexpr Integer kAnimationStepDelay = 12;
+
+// time div 12; 0 (also for a negative time) means no animation: the final state at once.
+Integer AnimationStepCount(Integer timeMs);
+
+struct TacAnimFrame {
+  Byte Alpha = 0;
+  // True: the image is stretched into Dest in a cleared buffer; false: copied unscaled at (0, 0).
+  bool Zoomed = false;
+  TRect Dest;
+};
+
+// The frame stepping of a show or skin change: steps + 1 frames, alpha rising by target / steps
+// (by target / (steps + 1) for dialogs), never above the target. Steps must be at least 1.
+class TacShowFrames {
+ public:
+  TacShowFrames(Integer width, Integer height, Integer steps, Byte target, TacAnimType kind, bool dialog = false);
+
+  Integer FrameCount() const { return steps_ + 1; }
+  // The next frame; after the last one the overlay gets the target alpha.
+  TacAnimFrame Next();
+
+ private:
+  Integer steps_;
+  double target_;
+  double alpha_ = 0;
+  double alphaStep_;
+  bool aero_;
+  double dx_ = 0, dy_ = 0;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+};
+
+// The frame stepping of a fade-out: steps + 1 frames, alpha falling by start / steps down to 0,
+// `atAero` shrinking the image by one eighth of its size on each side over the whole fade.
+class TacFadeOutFrames {
+ public:
+  TacFadeOutFrames(Integer width, Integer height, Integer steps, Byte start, TacAnimType kind);
+
+  Integer FrameCount() const { return steps_ + 1; }
+  TacAnimFrame Next();
+
+ private:
+  Integer steps_;
+  double alpha_;
+  double alphaStep_;
+  bool aero_;
+  double dx_ = 0, dy_ = 0;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+};
+
+}  // namespace tervane
