@@ -17,14 +17,11 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/animation/AnimationFrames.h"
 #include "skin/engine/timers/ThreadedTimer.h"
+#include "skin/engine/ui/OwnedForms.h"
 
 namespace tervane {
 
-// Frees a form as its owner would.
-struct TacFreeForm {
-  void operator()(TCustomForm* form) const { FreeComponent(form); }
-};
-using TacFadeForm = std::unique_ptr<TCustomForm, TacFreeForm>;
+using TacFadeForm = std::unique_ptr<TCustomForm, TacFormDeleter>;
 
 class TacHideTimer final : public TacThreadedTimer {
   TERVANE_CLASS(TacHideTimer, TacThreadedTimer)

@@ -8,16 +8,13 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/ui/OwnedForms.h"
 
 namespace tervane {
 
 // The Tag of windows no skinning code touches (cover and overlay forms).
 inline constexpr NativeInt kUnskinnedTag = -98;
 
-// Frees a form as its owner would (BeforeDestruction, then delete).
-struct TacFormDeleter {
-  void operator()(TCustomForm* form) const { FreeComponent(form); }
-};
 using TacOwnedForm = std::unique_ptr<TForm, TacFormDeleter>;
 
 // `UpdateLayeredBitmap`: gives the window WS_EX_LAYERED when it lacks it and pushes `bitmap` (32-bit,
