@@ -112,17 +112,17 @@ class ToolBarTest : public ::testing::Test {
       item->OnClick = TNotifyEvent(&recorder_, &TDrawRecorder::Clicked);
       menu_->Items()->Add(item);
     }
-    struct Spec {
+    struct ButtonPlan {
       const char* caption;
       TToolButtonStyle style;
       Integer image;
     };
-    for (const Spec& spec : {Spec{"Red", tbsButton, 0}, Spec{"Check", tbsCheck, 1}, Spec{"", tbsSeparator, -1},
-                             Spec{"Drop", tbsDropDown, 2}}) {
+    for (const ButtonPlan& plan : {ButtonPlan{"Red", tbsButton, 0}, ButtonPlan{"Check", tbsCheck, 1},
+                                   ButtonPlan{"", tbsSeparator, -1}, ButtonPlan{"Drop", tbsDropDown, 2}}) {
       auto* button = new TToolButton(form_);
-      button->SetCaption(spec.caption);
-      button->SetStyle(spec.style);
-      button->SetImageIndex(spec.image);
+      button->SetCaption(plan.caption);
+      button->SetStyle(plan.style);
+      button->SetImageIndex(plan.image);
       button->OnClick = TNotifyEvent(&recorder_, &TDrawRecorder::Clicked);
       button->SetParent(bar_);
       buttons_.push_back(button);
