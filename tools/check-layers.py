@@ -99,6 +99,7 @@ FOLDERS = {
         "nonclient": {"painting"},
         "borders": {"titlebar"},
         "borderwindow": {"borders", "composition"},
+        "menus": set(),
     },
 }
 

@@ -1,0 +1,65 @@
+#include "skin/windows/menus/PopupItemLayout.h"
+
+#include <algorithm>
+
+namespace tervane {
+
+namespace {
+Integer FirstColumnSpace(const TacPopupItemPlace& place) { return place.FirstColumn ? place.ExtraLineSpace : 0; }
+}  // namespace
+
+std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place) {
+  const Integer width = place.Level.cx, height = place.Level.cy, border = place.BorderWidth;
+  std::vector<TRect> strips;
+  if (place.FirstVisible) {
+    strips.push_back({0, 0, width, border});
+    strips.push_back({0, 0, FirstColumnSpace(place) + std::max(place.SkinBorderWidth, border), height});
+  }
+  if (place.LastVisible) strips.push_back({0, height - border, width, height});
+  strips.push_back({width - border, border + place.Item.Top, width, border + place.Item.Bottom});
+  return strips;
+}
+
+std::vector<TacImageCopy> PopupColumnFills(const TacPopupItemPlace& place) {
+  constexpr Integer o = kPopupClientOffset;
+  const TRect& item = place.Item;
+  const Integer innerBottom = place.Level.cy - 2 * o;
+  std::vector<TacImageCopy> fills;
+  if (place.NextStartsColumn || (place.LastVisible && item.Bottom < innerBottom))
+    fills.push_back({{item.Left, item.Bottom, item.Right, innerBottom}, {item.Left + o, item.Bottom + o}});
+  if (place.StartsColumn)
+    fills.push_back({{item.Left - 4, item.Top, item.Left, item.Top + innerBottom}, {item.Left - 4 + o, item.Top + o}});
+  return fills;
+}
+
+TacItemImagePlace PopupItemImagePlace(const TacPopupItemPlace& place) {
+  const Integer e = FirstColumnSpace(place);
+  const TPoint at{place.Item.Left + e, place.Item.Top};
+  return {at, {std::max(place.Item.Width() - e, 0), std::max(place.Item.Height(), 0)},
+          {at.X + kPopupClientOffset, at.Y + kPopupClientOffset}};
+}
+
+TacItemParts PopupItemParts(const TacItemPartsFacts& f) {
+  TacItemParts parts;
+  parts.Text = {f.Glyph.cx + 2 * f.Margin + f.Spacing, 0, f.Image.cx, f.Image.cy};
+  // From the image's own right edge, so a shortcut is whole in a later column and beside an
+  // extra line as well.
+  parts.ShortCut = {f.Image.cx - 8 - f.TextWidth, 0, f.Image.cx - 8, f.Image.cy};
+  parts.Check = {f.Margin, (f.Image.cy - f.CheckFrame.cy) / 2};
+  const Integer top = (f.Image.cy - f.Glyph.cy) / 2;
+  parts.Glyph = {top, top};
+  return parts;
+}
+
+TRect DividerLine(TSize item, Integer extraLineSpace, Integer iconColumnWidth, Integer margin, Integer spacing) {
+  TRect line{extraLineSpace + margin + spacing, 0, item.cx - margin, item.cy};
+  if (line.Left < extraLineSpace + iconColumnWidth) line.Left = extraLineSpace + iconColumnWidth + 2;
+  return line;
+}
+
+std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects) {
+  if (cornerRects.empty()) return {{0, 0, 1, 1}};
+  return cornerRects;
+}
+
+}  // namespace tervane

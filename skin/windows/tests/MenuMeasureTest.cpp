@@ -1,0 +1,191 @@
+// Skinned menu items classed by caption, measured (heights, widths, a level's columns, menu bar
+// items) and laid out for painting (frame strips, column fills, the item image and its parts, the
+// divider line, the popup region), in tables of computed figures.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "skin/windows/menus/MenuMeasure.h"
+#include "skin/windows/menus/PopupItemLayout.h"
+
+namespace tervane {
+namespace {
+
+TEST(MenuMeasure, ItemClassAndMeasuredTextByCaption) {
+  const struct {
+    const char* caption;
+    TsMenuItemType type;
+    const char* measured;  // with the shortcut text "Ctrl+S"
+  } cases[] = {
+      {"-", smDivider, ""},
+      {"-Title-", smCaption, "--Title--"},
+      {"--", smCaption, "----"},
+      {"-Open", smNormal, "-OpenCtrl+S"},
+      {"Save-", smNormal, "Save-Ctrl+S"},
+      {"&Save", smNormal, "&SaveCtrl+S"},
+      {"", smNormal, "Ctrl+S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(PopupItemType(c.caption), c.type);
+    EXPECT_EQ(PopupItemMeasuredText(c.type, c.caption, "Ctrl+S"), c.measured);
+  }
+}
+
+TEST(MenuMeasure, ItemHeights) {
+  // Letter height h, glyph height g, margin m: 1.25 h rounds half to even (17.5 -> 18, 22.5 -> 22).
+  const struct {
+    TsMenuItemType type;
+    Integer letter, glyph, margin, height;
+  } cases[] = {
+      {smDivider, 16, 16, 2, 2},   {smDivider, 40, 40, 9, 2},  {smCaption, 16, 40, 2, 24},
+      {smCaption, 14, 0, 2, 22},   {smCaption, 18, 0, 0, 22},  {smNormal, 13, 16, 2, 20},
+      {smNormal, 16, 16, 2, 24},   {smNormal, 13, 32, 3, 38},  {smNormal, 18, 16, 0, 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", letter " + std::to_string(c.letter));
+    TacPopupItemFacts item;
+    item.Type = c.type;
+    item.LetterHeight = c.letter;
+    item.Glyph = {16, c.glyph};
+    item.Margin = c.margin;
+    EXPECT_EQ(PopupItemHeight(item), c.height);
+  }
+}
+
+TEST(MenuMeasure, ItemWidthsWithAndWithoutTheExtraLine) {
+  // 2 glyph widths + text + 3 margins + spacing, + the extra line in the first column only.
+  const struct {
+    Integer glyph, text, margin, spacing, extra;
+    bool later;
+    Integer width;
+  } cases[] = {
+      {16, 50, 2, 8, 0, false, 96},  {16, 50, 2, 8, 32, false, 128}, {16, 50, 2, 8, 32, true, 96},
+      {24, 0, 0, 0, 0, false, 48},   {16, 50, 5, 1, 10, false, 108},
+  };
+  for (const auto& c : cases) {
+    TacPopupItemFacts item;
+    item.Glyph = {c.glyph, 16};
+    item.TextWidth = c.text;
+    item.Margin = c.margin;
+    item.Spacing = c.spacing;
+    item.ExtraLineSpace = c.extra;
+    item.LaterColumn = c.later;
+    EXPECT_EQ(PopupItemWidth(item), c.width) << c.glyph << " " << c.text << " " << c.extra;
+  }
+  EXPECT_EQ(ExtraLineSpace(true, true, 32), 32);
+  EXPECT_EQ(ExtraLineSpace(false, true, 32), 0);
+  EXPECT_EQ(ExtraLineSpace(true, false, 32), 0);
+}
+
+TEST(MenuMeasure, LevelSizeByColumns) {
+  const struct {
+    const char* name;
+    std::vector<TacMeasuredItem> items;
+    TSize size;
+  } cases[] = {
+      {"empty", {}, {0, 0}},
+      {"one column: widest + 12, heights summed", {{{80, 20}}, {{100, 2}}, {{60, 20}}}, {112, 42}},
+      {"hidden items count for nothing", {{{80, 20}}, {{300, 50}, false}, {{60, 20}}}, {92, 40}},
+      {"a break starts a column, 4 between", {{{80, 20}}, {{60, 20}}, {{50, 20}, true, true}}, {92 + 4 + 62, 40}},
+      {"the tallest column", {{{80, 20}}, {{50, 20}, true, true}, {{50, 30}}}, {92 + 4 + 62, 50}},
+      {"a break on the first visible item starts nothing",
+       {{{80, 20}, false}, {{60, 20}, true, true}}, {72, 20}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PopupLevelSize(c.items), c.size) << c.name;
+}
+
+TEST(MenuMeasure, MenuBarItemsAndSkinBorderWidth) {
+  EXPECT_EQ(MainMenuItemWidth(40, 16, true), 62);
+  EXPECT_EQ(MainMenuItemWidth(40, 16, false), 40);
+  EXPECT_EQ(SkinBorderWidthOf(false, 5), 0);
+  EXPECT_EQ(SkinBorderWidthOf(true, 5), 5);
+  EXPECT_EQ(SkinBorderWidthOf(true, 0), 3);
+  EXPECT_EQ(SkinBorderWidthOf(true, -1), 3);
+}
+
+// A 160 x 100 popup window; an item of 154 x 20 at client (0, 20).
+TacPopupItemPlace MiddleItem() {
+  TacPopupItemPlace place;
+  place.Item = {0, 20, 154, 40};
+  place.Level = {160, 100};
+  place.SkinBorderWidth = 3;
+  return place;
+}
+
+TEST(PopupItemLayout, FrameStripsByTheItemsPlaceInItsLevel) {
+  TacPopupItemPlace place = MiddleItem();
+  EXPECT_EQ(PopupFrameStrips(place), (std::vector<TRect>{{157, 23, 160, 43}})) << "the right strip beside its rows";
+
+  place.FirstVisible = true;
+  place.ExtraLineSpace = 32;
+  place.SkinBorderWidth = 5;
+  EXPECT_EQ(PopupFrameStrips(place), (std::vector<TRect>{{0, 0, 160, 3}, {0, 0, 37, 100}, {157, 23, 160, 43}}))
+      << "top, and left with the extra line and the wider border";
+
+  place.FirstVisible = false;
+  place.LastVisible = true;
+  place.BorderWidth = 4;
+  EXPECT_EQ(PopupFrameStrips(place), (std::vector<TRect>{{0, 96, 160, 100}, {156, 24, 160, 44}})) << "bottom";
+}
+
+TEST(PopupItemLayout, ColumnEndsAndGapsAreFilledFromTheBackground) {
+  TacPopupItemPlace place = MiddleItem();
+  EXPECT_TRUE(PopupColumnFills(place).empty());
+
+  place.LastVisible = true;
+  EXPECT_EQ(PopupColumnFills(place), (std::vector<TacImageCopy>{{{0, 40, 154, 94}, {3, 43}}})) << "below the last";
+  place.Item = {0, 74, 154, 94};
+  EXPECT_TRUE(PopupColumnFills(place).empty()) << "the last item reaches the bottom";
+
+  place = MiddleItem();
+  place.NextStartsColumn = true;
+  EXPECT_EQ(PopupColumnFills(place), (std::vector<TacImageCopy>{{{0, 40, 154, 94}, {3, 43}}})) << "a column ends";
+
+  place = MiddleItem();
+  place.Item = {158, 0, 250, 20};
+  place.StartsColumn = true;
+  EXPECT_EQ(PopupColumnFills(place), (std::vector<TacImageCopy>{{{154, 0, 158, 94}, {157, 3}}})) << "the gap";
+}
+
+TEST(PopupItemLayout, ItemImageAndItsParts) {
+  TacPopupItemPlace place = MiddleItem();
+  place.ExtraLineSpace = 32;
+  TacItemImagePlace image = PopupItemImagePlace(place);
+  EXPECT_EQ(image.At, (TPoint{32, 20}));
+  EXPECT_EQ(image.Size, (TSize{122, 20}));
+  EXPECT_EQ(image.BackgroundAt, (TPoint{35, 23}));
+  place.FirstColumn = false;
+  image = PopupItemImagePlace(place);
+  EXPECT_EQ(image.At, (TPoint{0, 20}));
+  EXPECT_EQ(image.Size, (TSize{154, 20}));
+  place.Item = {10, 0, 5, 0};
+  EXPECT_EQ(PopupItemImagePlace(place).Size, (TSize{0, 0})) << "never negative";
+
+  TacItemPartsFacts facts;
+  facts.Image = {122, 24};
+  facts.Glyph = {16, 16};
+  facts.CheckFrame = {8, 8};
+  facts.TextWidth = 40;
+  const TacItemParts parts = PopupItemParts(facts);
+  EXPECT_EQ(parts.Text, (TRect{28, 0, 122, 24}));
+  EXPECT_EQ(parts.ShortCut, (TRect{74, 0, 114, 24}));
+  EXPECT_EQ(parts.Check, (TPoint{2, 8}));
+  EXPECT_EQ(parts.Glyph, (TPoint{4, 4}));
+}
+
+TEST(PopupItemLayout, DividerLineAndRegion) {
+  // Icon column 2 + 16 + 8: the line starts 2 past it (after the extra line) and ends a margin
+  // before the right edge.
+  EXPECT_EQ(DividerLine({154, 2}, 0, 26, 2, 8), (TRect{28, 0, 152, 2}));
+  EXPECT_EQ(DividerLine({154, 2}, 32, 26, 2, 8), (TRect{60, 0, 152, 2}));
+  EXPECT_EQ(DividerLine({154, 2}, 0, 0, 2, 8), (TRect{10, 0, 152, 2})) << "no icon column";
+
+  EXPECT_EQ(PopupRegionCuts({}), (std::vector<TRect>{{0, 0, 1, 1}}));
+  const std::vector<TRect> corners{{0, 0, 2, 1}, {158, 0, 160, 1}};
+  EXPECT_EQ(PopupRegionCuts(corners), corners);
+}
+
+}  // namespace
+}  // namespace tervane
