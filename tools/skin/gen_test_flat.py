@@ -74,6 +74,12 @@ SECTIONS = [
     ("SELECTION", None, 2, True, {}),
     ("STATUSBAR", None, 1, True, {}),
     ("WEBBUTTON", None, 2, True, {}),
+    ("MAINMENU", None, 1, True, {}),
+    ("ICOLINE", None, 1, False, {}),
+    ("DIVIDERV", None, 1, False, {}),
+    ("MENUCAPTION", None, 1, False, {}),
+    ("EXTRALINE", None, 1, False, {}),
+    ("SPEEDBUTTON_SMALL", None, 2, False, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.

@@ -1,0 +1,30 @@
+#include "skin/windows/menus/MenuBitmaps.h"
+
+#include "skin/engine/pixels/BackgroundInfo.h"
+#include "skin/engine/pixels/PixelColours.h"
+#include "skin/engine/sections/SectionBackground.h"
+
+namespace tervane {
+
+void PaintSectionOver(TDib& bitmap, Integer sectionIndex, const AnsiString& sectionName, const TRect& rect,
+                      TacSkinTables* manager) {
+  // The painter reads what lies behind from a copy: it writes where it reads.
+  TDib behind(bitmap);
+  const TsBackgroundInfo background{&behind, rect.Left, rect.Top, KeyColour, true};
+  PaintSectionBackground(sectionIndex, sectionName, background, KeyColour, -1, -1, manager, bitmap, {0, 0}, rect, 0);
+}
+
+void CopyToDC(HDC dc, const TRect& target, TBitmap& source, TPoint from) {
+  if (target.IsEmpty()) return;
+  ::BitBlt(dc, target.Left, target.Top, target.Width(), target.Height(), source.Canvas()->Handle(), from.X, from.Y,
+           SRCCOPY);
+}
+
+void CopyFrameToDC(HDC dc, TBitmap& image, Integer width) {
+  const Integer w = image.Width(), h = image.Height();
+  for (const TRect& strip : {TRect{0, 0, w, width}, TRect{0, h - width, w, h}, TRect{0, width, width, h - width},
+                             TRect{w - width, width, w, h - width}})
+    CopyToDC(dc, strip, image, strip.TopLeft());
+}
+
+}  // namespace tervane

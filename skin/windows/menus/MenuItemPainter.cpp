@@ -1,0 +1,350 @@
+// The painting handlers of TsSkinableMenus: popup items (with the frame of their popup window),
+// dividers, caption items and menu bar items.
+
+#include <algorithm>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/controltree/ControlTree.h"
+#include "skin/engine/copies/KeyCopies.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/masks/MaskImages.h"
+#include "skin/engine/masks/MaskNineSlice.h"
+#include "skin/engine/output/SkinnedText.h"
+#include "skin/engine/pixels/BitmapBlends.h"
+#include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/utilities/SkinWords.h"
+#include "skin/windows/menus/MenuBitmaps.h"
+#include "skin/windows/menus/PopupItemLayout.h"
+#include "skin/windows/menus/SkinableMenus.h"
+
+namespace tervane {
+
+namespace {
+
+// Posted to the application window for a popup window the painter could not reach itself; its
+// main-window hook shapes and paints the window of the item in lParam.
+constexpr UINT kShapePopupMessage = 0xBCB3;
+constexpr UINT kLastPopupMessage = 0xBCB4;
+
+constexpr UINT kTextFlags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+
+UINT AlignmentFlag(TAlignment alignment) {
+  switch (alignment) {
+    case taRightJustify:
+      return DT_RIGHT;
+    case taCenter:
+      return DT_CENTER;
+    default:
+      return DT_LEFT;
+  }
+}
+
+TMenuItem* NextVisibleItem(const TMenuItem* item) {
+  const TMenuItem* parent = item->Parent();
+  if (parent == nullptr) return nullptr;
+  for (Integer i = parent->IndexOf(item) + 1; i < parent->Count(); ++i)
+    if (parent->Items(i)->Visible()) return parent->Items(i);
+  return nullptr;
+}
+
+// The glyph a skinned system menu shows for a standard command (Webdings).
+const char* SystemCommandGlyph(NativeInt command) {
+  switch (command) {
+    case 0xF020:
+      return "0";
+    case 0xF030:
+      return "1";
+    case 0xF060:
+      return "r";
+    case 0xF120:
+      return "2";
+    default:
+      return nullptr;
+  }
+}
+
+bool IsSystemMenuItem(TMenuItem* item) {
+  const TMenu* menu = item->GetParentMenu();
+  return menu != nullptr && menu->Name() == "SysMenu";
+}
+
+}  // namespace
+
+void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine,
+                                      bool firstColumn, TBitmap& background) {
+  TacPopupItemPlace place;
+  place.Item = rect;
+  place.Level = {background.Width(), background.Height()};
+  place.ExtraLineSpace = extraLine;
+  place.FirstColumn = firstColumn;
+  place.FirstVisible = IsFirstVisibleItem(item);
+  place.LastVisible = IsLastVisibleItem(item);
+  place.BorderWidth = BorderWidth;
+  place.SkinBorderWidth = SkinBorderWidth();
+  for (const TRect& strip : PopupFrameStrips(place)) CopyToDC(windowDC, strip, background, strip.TopLeft());
+}
+
+void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRect& rect, TOwnerDrawState state) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (item == nullptr || target == nullptr || !manager_.SkinActive()) return;
+  TCanvas& canvas = *target;
+  const bool firstColumn = !ItemInLaterColumn(item);
+  TCanvasLock lock(canvas);
+  const bool selected = state.Contains(odSelected);
+  const bool hot = item->Enabled() && (selected || state.Contains(odHotLight));
+
+  // The popup window's size, or the level's measured one on a canvas of no window.
+  const HWND window = ::WindowFromDC(canvas.Handle());
+  TSize level;
+  if (window != nullptr) {
+    RECT windowRect{};
+    ::GetWindowRect(window, &windowRect);
+    level = {windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
+  } else {
+    level = {PopupWidth(canvas, item) + 2 * BorderWidth, PopupHeight(canvas, item) + 2 * BorderWidth};
+  }
+  TacPopupBitmap* entry = FindPopupBitmap(item, level.cx, window, level.cy);
+  TBitmap* background = entry != nullptr ? entry->Image.get() : nullptr;
+  const Integer extraLine = ExtraLineSpace(entry);
+
+  if (window != nullptr && background != nullptr) {
+    TWindowDC windowDC(window);
+    PaintPopupFrame(windowDC.Handle(), rect, item, extraLine, firstColumn, *background);
+  } else if (window == nullptr && Application != nullptr) {
+    MSG queued{};
+    if (!::PeekMessageA(&queued, Application->Handle(), kShapePopupMessage, kLastPopupMessage, PM_NOREMOVE))
+      ::PostMessageA(Application->Handle(), kShapePopupMessage, 0, reinterpret_cast<LPARAM>(item));
+  }
+
+  const TsMenuItemType type = PopupItemType(item->Caption());
+  if (type == smDivider && background != nullptr) {
+    lastItemType_ = smDivider;
+    DrawDivider(canvas, rect, *entry, *background, item);
+  } else if (type == smCaption && background != nullptr) {
+    lastItemType_ = smCaption;
+    DrawCaptionItem(canvas, rect, *entry, *background, item);
+  } else if (type == smNormal) {
+    lastItemType_ = smNormal;
+  }
+  if (type == smNormal && background != nullptr) {
+    TacPopupItemPlace place;
+    place.Item = rect;
+    place.Level = {background->Width(), background->Height()};
+    place.ExtraLineSpace = extraLine;
+    place.FirstColumn = firstColumn;
+    place.LastVisible = IsLastVisibleItem(item);
+    const TMenuItem* next = NextVisibleItem(item);
+    place.NextStartsColumn = next != nullptr && next->Break() != mbNone;
+    place.StartsColumn = item->Break() != mbNone && !IsFirstVisibleItem(item);
+    for (const TacImageCopy& fill : PopupColumnFills(place))
+      CopyToDC(canvas.Handle(), fill.Target, *background, fill.Source);
+
+    const TacItemImagePlace imagePlace = PopupItemImagePlace(place);
+    if (imagePlace.Size.cx > 0 && imagePlace.Size.cy > 0) {
+      TBitmap image(imagePlace.Size.cx, imagePlace.Size.cy, pf32bit);
+      TDib& pixels = image.Dib();
+      const TRect whole{0, 0, imagePlace.Size.cx, imagePlace.Size.cy};
+      const Integer section = SectionIndexOf(&manager_, "MENUITEM");
+      TsBackgroundInfo behind{&background->Dib(), imagePlace.BackgroundAt.X, imagePlace.BackgroundAt.Y, KeyColour,
+                              true};
+      if (SectionIndexValid(&manager_, section))
+        PaintSkinItemByIndex(section, "MENUITEM", behind, -1, -1, &manager_, pixels, {0, 0}, whole,
+                             item->Enabled() && selected ? 1 : 0);
+
+      const TSize glyph = MenuItemGlyphSize(item);
+      TacItemPartsFacts facts;
+      facts.Image = imagePlace.Size;
+      facts.Glyph = glyph;
+      facts.Margin = Margin;
+      facts.Spacing = Spacing;
+      const TsBackgroundInfo onImage{&pixels, 0, 0, KeyColour, true};
+
+      // The check mark, unless a picture of the item's own shows the check.
+      if (item->Checked() && !item->HasBitmap()) {
+        Integer check = item->RadioItem() ? ImageIndexOf(&manager_, "GLOBALINFO", "RADIOCHECKED")
+                                          : ImageIndexOf(&manager_, "GLOBALINFO", "CHECK");
+        if (!ImageIndexValid(&manager_, check)) check = ImageIndexOf(&manager_, "GLOBALINFO", "BOXCHECKED");
+        if (ImageIndexValid(&manager_, check)) {
+          const TsMaskData& mark = manager_.ImageTable()[static_cast<std::size_t>(check)];
+          facts.CheckFrame = {MaskFrameWidth(mark), MaskFrameHeight(mark)};
+          const TPoint at = PopupItemParts(facts).Check;
+          DrawMaskImage(pixels, at, item->Enabled() && selected ? 1 : 0, onImage, mark, mbNormal);
+        }
+      }
+
+      TCanvas& imageCanvas = *image.Canvas();
+      const TacItemParts parts = PopupItemParts(facts);
+      const Integer textSection = SectionIndexOf(&manager_, "MENUITEM");
+      if (item->HasBitmap()) {
+        TBitmap& bitmap = *item->Bitmap();
+        if (item->Checked()) {
+          const Integer pressed = SectionIndexOf(&manager_, "SPEEDBUTTON_SMALL");
+          if (SectionIndexValid(&manager_, pressed)) {
+            TDib under(pixels);
+            PaintSkinItemByIndex(pressed, "SPEEDBUTTON_SMALL", {&under, 0, 0, KeyColour, true}, -1, -1, &manager_,
+                                 pixels, {0, 0},
+                                 {parts.Glyph.X - 1, parts.Glyph.Y - 1, parts.Glyph.X + glyph.cx + 1,
+                                  parts.Glyph.Y + glyph.cy + 1},
+                                 2);
+          }
+        }
+        if (bitmap.PixelFormat() == pf32bit) {
+          CopyNonKeyPixels(pixels, bitmap.Dib(), parts.Glyph.X, KeyColour, parts.Glyph.Y);
+        } else {
+          imageCanvas.Draw(parts.Glyph.X, parts.Glyph.Y, bitmap);
+        }
+      } else if (const char* symbol = IsSystemMenuItem(item) ? SystemCommandGlyph(item->Tag()) : nullptr) {
+        imageCanvas.Font()->SetName("Webdings");
+        imageCanvas.Font()->SetSize(10);
+        imageCanvas.Font()->SetStyle({});
+        const Integer h = imageCanvas.TextHeight(symbol);
+        const Integer top = (imagePlace.Size.cy - h) / 2;
+        WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection, DT_LEFT | DT_SINGLELINE,
+                         {4, top, h + 14, top + h});
+      }
+
+      SetItemFont(imageCanvas, item);
+      TFontStyles style = imageCanvas.Font()->Style();
+      if (state.Contains(odDefault)) {
+        style.Include(fsBold);
+      } else {
+        style.Exclude(fsBold);
+      }
+      imageCanvas.Font()->SetStyle(style);
+      AnsiString caption = item->Caption();
+      UINT flags = kTextFlags;
+      if (!caption.empty() && caption.front() == '\x08') {
+        // A caption led by a backspace goes to the right edge.
+        caption = caption.substr(1) + "      ";
+        flags |= DT_RIGHT;
+      } else {
+        flags |= AlignmentFlag(Alignment);
+      }
+      if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
+      WriteSectionText(imageCanvas, caption.c_str(), item->Enabled(), &manager_, hot, textSection, flags, parts.Text);
+
+      const AnsiString shortCut = ShortCutToText(item->ShortCut());
+      if (!shortCut.empty()) {
+        TRect measured;
+        imageCanvas.DrawText(shortCut, measured, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+        facts.TextWidth = measured.Width();
+        WriteSectionText(imageCanvas, shortCut.c_str(), item->Enabled(), &manager_, hot, textSection,
+                         DT_VCENTER | DT_SINGLELINE, PopupItemParts(facts).ShortCut);
+      }
+
+      if (OnDrawItem) OnDrawItem(item, &imageCanvas, whole, state, smNormal);
+
+      if (!item->Enabled()) {
+        // Disabled: 40 % of the item over 60 % of the background behind it.
+        const TRect under{imagePlace.BackgroundAt.X, imagePlace.BackgroundAt.Y,
+                          imagePlace.BackgroundAt.X + imagePlace.Size.cx - 1,
+                          imagePlace.BackgroundAt.Y + imagePlace.Size.cy - 1};
+        BlendWithKeyColour(pixels, 0, 0, KeyPixel, 0.4, under, background->Dib());
+      }
+      CopyToDC(canvas.Handle(), {imagePlace.At.X, imagePlace.At.Y, imagePlace.At.X + imagePlace.Size.cx,
+                                 imagePlace.At.Y + imagePlace.Size.cy},
+               image, {0, 0});
+      if (item->MenuIndex() == 0 && extraLine > 0 && firstColumn)
+        CopyToDC(canvas.Handle(), {0, 0, extraLine, background->Height()}, *background,
+                 {kPopupClientOffset, kPopupClientOffset});
+    }
+  }
+  if (item->OnDrawItem) item->OnDrawItem(item, &canvas, rect, selected);
+}
+
+void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
+                                  TMenuItem*) {
+  const Integer extraLine = ExtraLineSpace(&entry);
+  const TSize size{rect.Width(), rect.Height()};
+  if (size.cx <= 0 || size.cy <= 0) return;
+  const TRect line = DividerLine(size, extraLine, iconColumnWidth_, Margin, Spacing);
+  const Integer section = SectionIndexOf(&manager_, "DIVIDERV");
+  const Integer mask = InheritedImageIndexOf(&manager_, section, "DIVIDERV", "BORDERSMASK");
+  const TPoint from{rect.Left + kPopupClientOffset, rect.Top + kPopupClientOffset};
+  if (!SectionIndexValid(&manager_, section) || !ImageIndexValid(&manager_, mask)) {
+    CopyToDC(canvas.Handle(), rect, background, from);
+    TColor colour = manager_.LoadedSkin().BorderColor;
+    if (colour == KeyColour) colour = clBtnShadow;
+    canvas.Pen()->SetColor(colour);
+    canvas.Pen()->SetStyle(psSolid);
+    canvas.Pen()->SetWidth(1);
+    canvas.MoveTo(rect.Left + line.Left, rect.Top);
+    canvas.LineTo(rect.Left + line.Right, rect.Top);
+    return;
+  }
+  TBitmap image(size.cx, size.cy, pf32bit);
+  CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background, from);
+  TDib under(image.Dib());
+  PaintMaskNineSlice(image.Dib(), line, true, 0, manager_.ImageTable()[static_cast<std::size_t>(mask)],
+                     {&under, 0, 0, KeyColour, true});
+  CopyToDC(canvas.Handle(), rect, image, {0, 0});
+}
+
+void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry,
+                                      TBitmap& background, TMenuItem* item) {
+  const Integer extraLine = ExtraLineSpace(&entry);
+  const TSize size{rect.Width(), rect.Height()};
+  if (size.cx <= 0 || size.cy <= 0) return;
+  TBitmap image(size.cx, size.cy, pf32bit);
+  // The extra line's strip and the item's one-pixel frame show the background.
+  CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background,
+           {rect.Left + kPopupClientOffset, rect.Top + kPopupClientOffset});
+  AnsiString name = "MENUCAPTION";
+  Integer section = SectionIndexOf(&manager_, name);
+  if (!SectionIndexValid(&manager_, section)) section = SectionIndexOf(&manager_, name = "TOOLBAR");
+  if (SectionIndexValid(&manager_, section)) {
+    const TRect inner{extraLine + 1, 1, size.cx - 1, size.cy - 1};
+    PaintSkinItemByIndex(section, name, {&background.Dib(), rect.Left + kPopupClientOffset,
+                                         rect.Top + kPopupClientOffset, KeyColour, true},
+                         -1, -1, &manager_, image.Dib(), {0, 0}, inner, 0);
+  }
+  TCanvas& imageCanvas = *image.Canvas();
+  imageCanvas.Font()->Assign(&captionFont_);
+  TacCharSet dash;
+  dash.Include('-');
+  const AnsiString title = ExtractWordBySet(1, item->Caption(), dash);
+  WriteSectionText(imageCanvas, title.c_str(), true, &manager_, false, section,
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX, {extraLine, 0, size.cx, size.cy});
+  CopyToDC(canvas.Handle(), rect, image, {0, 0});
+}
+
+void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const TRect& rect, TOwnerDrawState state) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (item == nullptr || target == nullptr || !manager_.SkinActive()) return;
+  const TSize size{std::max(rect.Width(), 0), std::max(rect.Height(), 0)};
+  if (size.cx == 0 || size.cy == 0) return;
+  TCanvasLock lock(*target);
+  const bool hot = item->Enabled() && (state.Contains(odSelected) || state.Contains(odHotLight));
+  TBitmap image(size.cx, size.cy, pf32bit);
+  const TRect whole{0, 0, size.cx, size.cy};
+  // The bar's own section lies behind the item.
+  const Integer line = SectionIndexOf(&manager_, "MENULINE");
+  if (SectionIndexValid(&manager_, line)) PaintSectionOver(image.Dib(), line, "MENULINE", whole, &manager_);
+  const Integer section = SectionIndexOf(&manager_, "MENUITEM");
+  if (SectionIndexValid(&manager_, section)) {
+    TDib under(image.Dib());
+    PaintSkinItemByIndex(section, "MENUITEM", {&under, 0, 0, KeyColour, true}, -1, -1, &manager_, image.Dib(),
+                         {0, 0}, whole, hot ? 1 : 0);
+  }
+  Integer glyphArea = 0;
+  TCanvas& imageCanvas = *image.Canvas();
+  if (item->HasBitmap()) {
+    TBitmap& bitmap = *item->Bitmap();
+    imageCanvas.Draw(3, item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
+    glyphArea = bitmap.Width() + 6;
+  }
+  if (Screen != nullptr) imageCanvas.Font()->Assign(Screen->MenuFont());
+  if (TCustomForm* form = GetOwnerForm(item)) imageCanvas.Font()->SetCharset(form->Font()->Charset());
+  if (state.Contains(odDefault)) imageCanvas.Font()->SetStyle(TFontStyles(fsBold));
+  UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+  if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
+  const TRect text{Margin + glyphArea, 0, size.cx - Margin, size.cy};
+  WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot,
+                   SectionIndexValid(&manager_, line) ? line : section, flags, text);
+  if (OnDrawItem) OnDrawItem(item, &imageCanvas, {0, 0, glyphArea, size.cy}, state, smTopLine);
+  CopyToDC(target->Handle(), rect, image, {0, 0});
+}
+
+}  // namespace tervane

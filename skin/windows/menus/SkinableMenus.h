@@ -1,0 +1,147 @@
+#pragma once
+// TsSkinableMenus (Windows): the menu skinner a skin manager owns. It makes the application's main
+// and popup menus owner-drawn and gives their items its own measure and draw handlers, measures
+// them by the rules of MenuMeasure.h, paints popup items from the skin (MenuItemPainter.cpp) and
+// keeps one background image per open popup level, with which it paints and shapes the popup
+// window.
+//
+// Handlers: a popup item gets the skinner's handlers only where the program left the event
+// unassigned, and gives back only the skinner's own; an item of a menu bar always gets them.
+//
+// The background of a level (section "MAINMENU"): the section, the icon column (the menu options'
+// `IcoLineSkin`), the frame (the section's border mask) and the extra line beside the level, as
+// large as the popup window. Its frame's key-coloured corners are cut from the window's region.
+// The cache holds the level's first item only to compare it: whoever changes or frees menus
+// clears the cache (ClearPopupBitmapCache).
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/windows/Menus.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/menus/MenuMeasure.h"
+
+namespace tervane {
+
+using TsMenuManagerDrawItemEvent = TDelegate<void(TObject* sender, TCanvas* canvas, const TRect& rect,
+                                                  TOwnerDrawState state, TsMenuItemType itemType)>;
+
+// A level's background image and the popup window it was made for.
+struct TacPopupBitmap {
+  TMenuItem* FirstItem = nullptr;  // compared only
+  std::unique_ptr<TBitmap> Image;
+  HWND Window = nullptr;
+  bool ExtraLine = false;
+};
+
+class TsSkinableMenus : public TacMenuSkinnerSlot {
+ public:
+  explicit TsSkinableMenus(TsSkinManager& manager);
+  ~TsSkinableMenus() override;
+  TsSkinableMenus(const TsSkinableMenus&) = delete;
+  TsSkinableMenus& operator=(const TsSkinableMenus&) = delete;
+
+  // Published.
+  TAlignment Alignment = taLeftJustify;
+  Integer BevelWidth = 0;
+  // The popup window's frame copied from the background image.
+  Integer BorderWidth = 3;
+  Integer Margin = 2;
+  Integer Spacing = 8;
+  TFont& CaptionFont() { return captionFont_; }
+  // Takes a copy of the font.
+  void SetCaptionFont(const TFont& font) { captionFont_.Assign(&font); }
+  // Called after an item was painted, with the item's own image as the canvas.
+  TsMenuManagerDrawItemEvent OnDrawItem;
+  // The width of the popup frame's border mask (cached until the next skin).
+  Integer SkinBorderWidth();
+
+  TsSkinManager& Manager() const { return manager_; }
+  bool Active() const { return active_; }
+  // Stores the value and hooks or unhooks every menu of the application when it changes.
+  void SetActive(bool on);
+
+  // TacMenuSkinnerSlot
+  void HookPopup(TPopupMenu* popup, bool on) override;
+  void UpdateActive() override;
+  void ResetSkinBorderWidth() override { skinBorderWidth_ = -1; }
+
+  void HookAllMenus(bool on);
+  void HookMainMenu(TMainMenu* menu, bool on);
+  // Every item below `item`, top-level items of a menu bar excepted when hooking.
+  void HookItems(TMenuItem* item, bool on);
+  void HookMenuItem(TMenuItem* item, bool on);
+
+  // The handlers the skinner installs.
+  void MeasurePopupItem(TObject* sender, TCanvas* canvas, Integer& width, Integer& height);
+  void MeasureMainMenuItem(TObject* sender, TCanvas* canvas, Integer& width, Integer& height);
+  void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
+  void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
+
+  Integer ItemHeight(TCanvas& canvas, TMenuItem* item);
+  // The size of the item's level without the window's frame.
+  Integer PopupWidth(TCanvas& canvas, TMenuItem* item);
+  Integer PopupHeight(TCanvas& canvas, TMenuItem* item);
+
+  // The cache entry of the item's level, built for a size when missing (width 0: only looked up);
+  // without an item, the entry of the window. Null when there is none.
+  TacPopupBitmap* FindPopupBitmap(TMenuItem* item, Integer width, HWND window, Integer height);
+  TacPopupBitmap* FindPopupBitmap(HWND window);
+  // Cuts the image's transparent corners from the window's region and copies its frame into the
+  // window, once per window (the window's skin handler says whether its region is set).
+  void PaintPopupWindow(HWND window, TBitmap& image);
+  void ClearPopupBitmapCache() { cache_.clear(); }
+  const std::vector<TacPopupBitmap>& PopupBitmaps() const { return cache_; }
+  // The corner pieces of the last background built, cut from the popup window's region.
+  const std::vector<TRect>& CornerRects() const { return cornerRects_; }
+
+  // The extra line's width for the entry's level, 0 without one.
+  Integer ExtraLineSpace(const TacPopupBitmap* entry) const;
+  // The class of the item last measured or painted.
+  TsMenuItemType LastItemType() const { return lastItemType_; }
+
+ private:
+  void BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND window, Integer height);
+  void QueryExtraLine(TMenuItem* firstItem);
+  void PaintExtraLine(TBitmap& image, Integer height);
+  void SetItemFont(TCanvas& canvas, TMenuItem* item) const;
+  void HookPopupHandlers(TMenuItem* item, bool on);
+  Integer MeasuredPopupWidth(TCanvas& canvas, TMenuItem* item);
+  void DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
+                   TMenuItem* item);
+  void DrawCaptionItem(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
+                       TMenuItem* item);
+  void PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine, bool firstColumn,
+                       TBitmap& background);
+
+  TsSkinManager& manager_;
+  TFont captionFont_;
+  bool active_ = false;
+  bool paintingBorder_ = false;
+  Integer skinBorderWidth_ = -1;
+  std::vector<TRect> cornerRects_;
+  std::vector<TacPopupBitmap> cache_;
+  // The extra line the program named for the last level asked about.
+  struct {
+    AnsiString Section;
+    AnsiString Caption;
+    std::unique_ptr<TBitmap> Glyph;
+    bool Visible = false;
+    bool Querying = false;
+  } extraLine_;
+  Integer iconColumnWidth_ = 0;
+  Integer glyphWidth_ = 0;
+  TsMenuItemType lastItemType_ = smNormal;
+};
+
+// The skinner every skin manager made from now on owns.
+void InstallSkinableMenus();
+
+// The glyph size of a popup item: its bitmap's, else 16 x 16.
+TSize MenuItemGlyphSize(TMenuItem* item);
+// Whether the item or one before it in its level has a break.
+bool ItemInLaterColumn(const TMenuItem* item);
+bool IsFirstVisibleItem(const TMenuItem* item);
+bool IsLastVisibleItem(const TMenuItem* item);
+
+}  // namespace tervane

@@ -1,0 +1,383 @@
+// The menu skinner over the flat test skin, its loaded skin switched on directly: which handlers
+// menus get and give back, measuring, the popup background of a level, and popup items painted on
+// a memory canvas (normal, selected, disabled, checked, divider, caption), checked at computed
+// pixels against the generator's colours.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/windows/menus/PopupItemLayout.h"
+#include "skin/windows/menus/SkinableMenus.h"
+#include "skin/windows/tests/FlatSkinColours.h"
+
+namespace tervane::test {
+namespace {
+
+using flat_skin::Rgb;
+using flat_skin::SectionColour;
+
+// Places in the generator's tables.
+constexpr int kMenuItemSection = 29;
+constexpr int kMainMenuSection = 33;
+constexpr int kIcoLineSection = 34;
+constexpr int kMenuCaptionSection = 36;
+constexpr int kBoxCheckedIcon = 0;
+constexpr Rgb kBorderColour{0x40, 0x40, 0x40};
+
+Rgb PixelAt(TBitmap& bitmap, Integer x, Integer y) {
+  const Byte* p = bitmap.Dib().ScanLine(y) + 4 * x;
+  return {p[2], p[1], p[0]};
+}
+
+// Saves the bitmap as artifacts/<name>.bmp, for looking at.
+void SaveBitmapArtifact(TBitmap& bitmap, const std::string& name) {
+  ::CreateDirectoryA("artifacts", nullptr);
+  bitmap.SaveToFile("artifacts/" + name + ".bmp");
+}
+
+std::string Describe(const Rgb& c) {
+  return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
+}
+
+// Records the calls of a program's own item handlers.
+class TProgramHandlers : public TObject {
+ public:
+  void Draw(TObject*, TCanvas*, const TRect&, TOwnerDrawState) { ++advancedDraws; }
+  void DrawPlain(TObject*, TCanvas*, const TRect&, bool) { ++draws; }
+  void Measure(TObject*, TCanvas*, Integer& width, Integer& height) {
+    width = 77;
+    height = 33;
+  }
+  void ExtraLine(TMenuItem*, AnsiString&, AnsiString& caption, TBitmap*&, bool& visible) {
+    ++extraLineQueries;
+    caption = "&Tervane";
+    visible = extraLineVisible;
+  }
+  TAdvancedMenuDrawItemEvent DrawEvent() { return {this, &TProgramHandlers::Draw}; }
+  TMenuMeasureItemEvent MeasureEvent() { return {this, &TProgramHandlers::Measure}; }
+  int advancedDraws = 0, draws = 0, extraLineQueries = 0;
+  bool extraLineVisible = true;
+};
+
+class MenuSkinnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSkinableMenus();
+    manager_ = std::make_unique<TsSkinManager>(nullptr);
+    // The flat skin's tables, as the manager's load road leaves them.
+    TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+    TacSkinTableStore loaded;
+    LoadSkin(loaded, &source, {});
+    manager_->Tables() = std::move(loaded.Tables());
+    for (TsMaskData& mask : manager_->ImageTable()) mask.OwnerManager = manager_.get();
+    ASSERT_GE(SectionIndexOf(manager_.get(), "MAINMENU"), 0) << "the flat skin is loaded";
+    manager_->MenuSupport().IcoLineSkin = "ICOLINE";
+    // What applying the skin does for it.
+    manager_->LoadedSkin().Active = true;
+    skinner_ = dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus());
+    ASSERT_NE(skinner_, nullptr);
+  }
+  void TearDown() override {
+    popup_.reset();
+    manager_.reset();
+  }
+
+  TMenuItem* AddItem(TMenuItem* parent, const AnsiString& caption) {
+    auto* item = new TMenuItem(popup_.get());
+    item->SetCaption(caption);
+    parent->Add(item);
+    return item;
+  }
+
+  std::unique_ptr<TsSkinManager> manager_;
+  TsSkinableMenus* skinner_ = nullptr;
+  std::unique_ptr<TPopupMenu> popup_ = std::make_unique<TPopupMenu>(nullptr);
+  TProgramHandlers program_;
+};
+
+bool HasSkinnerPopupHandlers(TMenuItem* item, TsSkinableMenus* skinner) {
+  return item->OnAdvancedDrawItem == TAdvancedMenuDrawItemEvent(skinner, &TsSkinableMenus::DrawPopupItem) &&
+         item->OnMeasureItem == TMenuMeasureItemEvent(skinner, &TsSkinableMenus::MeasurePopupItem);
+}
+
+TEST_F(MenuSkinnerTest, PopupItemsKeepTheProgramsHandlersThroughHookAndUnhook) {
+  TMenuItem* plain = AddItem(popup_->Items(), "Open");
+  TMenuItem* own = AddItem(popup_->Items(), "Own");
+  own->OnAdvancedDrawItem = program_.DrawEvent();
+  own->OnMeasureItem = program_.MeasureEvent();
+  TMenuItem* nested = AddItem(plain, "Nested");
+
+  skinner_->HookPopup(popup_.get(), true);
+  EXPECT_TRUE(popup_->OwnerDraw());
+  EXPECT_TRUE(popup_->MenuAnimation().Contains(maNone));
+  EXPECT_TRUE(HasSkinnerPopupHandlers(plain, skinner_));
+  EXPECT_TRUE(HasSkinnerPopupHandlers(nested, skinner_)) << "submenus too";
+  EXPECT_TRUE(own->OnAdvancedDrawItem == program_.DrawEvent());
+  EXPECT_TRUE(own->OnMeasureItem == program_.MeasureEvent());
+
+  skinner_->HookPopup(popup_.get(), false);
+  EXPECT_FALSE(popup_->OwnerDraw());
+  EXPECT_FALSE(popup_->MenuAnimation().Contains(maNone));
+  EXPECT_FALSE(plain->OnAdvancedDrawItem.Assigned());
+  EXPECT_FALSE(nested->OnMeasureItem.Assigned());
+  EXPECT_TRUE(own->OnAdvancedDrawItem == program_.DrawEvent());
+  EXPECT_TRUE(own->OnMeasureItem == program_.MeasureEvent());
+
+  // The program's measuring still decides the size of its item once hooked.
+  skinner_->HookPopup(popup_.get(), true);
+  TBitmap canvasBitmap(10, 10);
+  Integer width = 0, height = 0;
+  own->MeasureItem(*canvasBitmap.Canvas(), width, height);
+  EXPECT_EQ(width, 77);
+  EXPECT_EQ(height, 33);
+}
+
+TEST_F(MenuSkinnerTest, MenuBarItemsAlwaysTakeTheSkinnersHandlersUnlessPopupsStayUnskinned) {
+  TMainMenu menu(nullptr);
+  auto* top = new TMenuItem(&menu);
+  top->SetCaption("&File");
+  menu.Items()->Add(top);
+  auto* below = new TMenuItem(&menu);
+  below->SetCaption("Exit");
+  top->Add(below);
+  top->OnAdvancedDrawItem = program_.DrawEvent();
+  const TAdvancedMenuDrawItemEvent mainDraw(skinner_, &TsSkinableMenus::DrawMainMenuItem);
+
+  const struct {
+    bool skinnedPopups, ownerDrawBefore, ownerDrawAfter;
+    bool skinnerHandlers;
+  } cases[] = {
+      {true, false, true, true},
+      {false, false, false, false},
+      {false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("skinned popups " + std::to_string(c.skinnedPopups) + ", owner-draw " +
+                 std::to_string(c.ownerDrawBefore));
+    top->OnAdvancedDrawItem = program_.DrawEvent();
+    menu.SetOwnerDraw(c.ownerDrawBefore);
+    manager_->SetSkinnedPopups(c.skinnedPopups);
+    skinner_->HookMainMenu(&menu, true);
+    EXPECT_EQ(menu.OwnerDraw(), c.ownerDrawAfter);
+    EXPECT_EQ(top->OnAdvancedDrawItem == mainDraw, c.skinnerHandlers);
+    skinner_->HookItems(top, c.skinnedPopups);
+    EXPECT_EQ(HasSkinnerPopupHandlers(below, skinner_), c.skinnedPopups);
+  }
+
+  manager_->SetSkinnedPopups(true);
+  skinner_->HookMainMenu(&menu, true);
+  skinner_->HookMainMenu(&menu, false);
+  EXPECT_FALSE(menu.OwnerDraw());
+  EXPECT_FALSE(top->OnAdvancedDrawItem.Assigned());
+  EXPECT_FALSE(top->OnMeasureItem.Assigned());
+}
+
+TEST_F(MenuSkinnerTest, TheSkinsActiveStateHooksEveryMenuOfTheApplicationAndAGoingSkinnerLetsGo) {
+  TForm* form = NewForm<TForm>(Application);
+  auto* menu = new TMainMenu(form);
+  auto* top = new TMenuItem(form);
+  top->SetCaption("&Edit");
+  menu->Items()->Add(top);
+  auto* popup = new TPopupMenu(form);
+  auto* item = new TMenuItem(form);
+  item->SetCaption("Copy");
+  popup->Items()->Add(item);
+
+  skinner_->UpdateActive();
+  EXPECT_TRUE(skinner_->Active());
+  EXPECT_TRUE(menu->OwnerDraw());
+  EXPECT_TRUE(popup->OwnerDraw());
+  EXPECT_TRUE(HasSkinnerPopupHandlers(item, skinner_));
+
+  manager_->LoadedSkin().Active = false;
+  skinner_->UpdateActive();
+  EXPECT_FALSE(menu->OwnerDraw());
+  EXPECT_FALSE(popup->OwnerDraw());
+  EXPECT_FALSE(item->OnAdvancedDrawItem.Assigned());
+
+  // Items must not call into a skinner that is gone.
+  manager_->LoadedSkin().Active = true;
+  skinner_->UpdateActive();
+  manager_.reset();
+  EXPECT_FALSE(item->OnAdvancedDrawItem.Assigned());
+  EXPECT_FALSE(top->OnMeasureItem.Assigned());
+  delete form;
+}
+
+TEST_F(MenuSkinnerTest, MeasuringDividersCaptionsAndTheExtraLine) {
+  TMenuItem* first = AddItem(popup_->Items(), "Open");
+  TMenuItem* divider = AddItem(popup_->Items(), "-");
+  TMenuItem* caption = AddItem(popup_->Items(), "-Title-");
+  TBitmap canvasBitmap(10, 10);
+  TCanvas& canvas = *canvasBitmap.Canvas();
+  Integer width = 0, height = 0;
+  skinner_->MeasurePopupItem(divider, &canvas, width, height);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(skinner_->LastItemType(), smDivider);
+  skinner_->MeasurePopupItem(caption, &canvas, width, height);
+  EXPECT_EQ(skinner_->LastItemType(), smCaption);
+  canvas.Font()->Assign(Screen->MenuFont());
+  const Integer letter = canvas.TextHeight("W");
+  EXPECT_EQ(height, static_cast<Integer>(std::nearbyint(1.25 * letter)) + 4);
+
+  // The program names the extra line; with the menus' extra line on, it widens the first column.
+  manager_->OnGetMenuExtraLineData = TacGetExtraLineData(&program_, &TProgramHandlers::ExtraLine);
+  Integer plainWidth = 0;
+  skinner_->MeasurePopupItem(first, &canvas, plainWidth, height);
+  manager_->MenuSupport().UseExtraLine = true;
+  Integer lineWidth = 0;
+  skinner_->MeasurePopupItem(first, &canvas, lineWidth, height);
+  EXPECT_EQ(lineWidth, plainWidth + 32);
+  program_.extraLineVisible = false;
+  skinner_->MeasurePopupItem(first, &canvas, lineWidth, height);
+  EXPECT_EQ(lineWidth, plainWidth);
+
+  // A level led by "SkinSelectItem" never shows one and never asks.
+  program_.extraLineVisible = true;
+  first->SetName("SkinSelectItem");
+  const int asked = program_.extraLineQueries;
+  skinner_->MeasurePopupItem(first, &canvas, lineWidth, height);
+  EXPECT_EQ(lineWidth, plainWidth);
+  EXPECT_EQ(program_.extraLineQueries, asked);
+}
+
+// A popup level painted item by item on a memory canvas as the system would ask for it: the
+// items stacked from the top, as wide as the client area, the level's size measured.
+struct PaintedLevel {
+  TSize level;
+  std::vector<TRect> rects;
+  std::unique_ptr<TBitmap> canvas;
+};
+
+PaintedLevel LayOut(TsSkinableMenus& skinner, TPopupMenu& popup) {
+  PaintedLevel painted;
+  TBitmap scratch(10, 10);
+  TMenuItem* first = popup.Items()->Items(0);
+  painted.level = {skinner.PopupWidth(*scratch.Canvas(), first) + 6, skinner.PopupHeight(*scratch.Canvas(), first) + 6};
+  Integer top = 0;
+  for (Integer i = 0; i < popup.Items()->Count(); ++i) {
+    const Integer h = skinner.ItemHeight(*scratch.Canvas(), popup.Items()->Items(i));
+    painted.rects.push_back({0, top, painted.level.cx - 6, top + h});
+    top += h;
+  }
+  painted.canvas = std::make_unique<TBitmap>(painted.level.cx - 6, painted.level.cy - 6, pf32bit);
+  painted.canvas->Canvas()->Brush()->SetColor(clBlack);
+  painted.canvas->Canvas()->FillRect({0, 0, painted.level.cx, painted.level.cy});
+  return painted;
+}
+
+TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
+  TMenuItem* open = AddItem(popup_->Items(), "Open");
+  open->SetShortCut(ShortCut('O', TShiftState{ssCtrl}));
+  TMenuItem* divider = AddItem(popup_->Items(), "-");
+  TMenuItem* checked = AddItem(popup_->Items(), "Wrap");
+  checked->SetChecked(true);
+  TMenuItem* disabled = AddItem(popup_->Items(), "Print");
+  disabled->SetEnabled(false);
+  TMenuItem* caption = AddItem(popup_->Items(), "-Tools-");
+  skinner_->HookPopup(popup_.get(), true);
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  TCanvas& canvas = *painted.canvas->Canvas();
+  TBitmap& pixels = *painted.canvas;
+
+  const Rgb mainMenu = SectionColour(kMainMenuSection, false);
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  const Rgb selected = SectionColour(kMenuItemSection, true);
+  const Rgb icoLine = SectionColour(kIcoLineSection, false);
+  auto draw = [&](TMenuItem* which, TOwnerDrawState state) {
+    which->AdvancedDrawItem(canvas, painted.rects[static_cast<std::size_t>(which->MenuIndex())], state, false);
+  };
+  auto middle = [&](TMenuItem* which) {
+    const TRect& r = painted.rects[static_cast<std::size_t>(which->MenuIndex())];
+    return r.Top + r.Height() / 2;
+  };
+
+  // The background of the level: the section, the icon column after the frame, keyed corners cut.
+  draw(open, {});
+  const TacPopupBitmap* entry = skinner_->FindPopupBitmap(open, 0, nullptr, 0);
+  ASSERT_NE(entry, nullptr);
+  TBitmap& background = *entry->Image;
+  EXPECT_EQ(background.Width(), painted.level.cx);
+  EXPECT_EQ(background.Height(), painted.level.cy);
+  EXPECT_EQ(PixelAt(background, background.Width() - 10, background.Height() / 2), mainMenu);
+  EXPECT_EQ(PixelAt(background, 3 + 2, background.Height() / 2), icoLine);
+  EXPECT_EQ(skinner_->SkinBorderWidth(), 3);
+  const Integer w = background.Width(), h = background.Height();
+  const std::vector<TRect> corners{{0, 0, 2, 1},     {w - 2, 0, w, 1},     {0, 1, 1, 2},     {w - 1, 1, w, 2},
+                                   {0, h - 2, 1, h - 1}, {w - 1, h - 2, w, h - 1}, {0, h - 1, 2, h}, {w - 2, h - 1, w, h}};
+  EXPECT_EQ(skinner_->CornerRects().size(), corners.size());
+  for (const TRect& corner : corners)
+    EXPECT_NE(std::find(skinner_->CornerRects().begin(), skinner_->CornerRects().end(), corner),
+              skinner_->CornerRects().end())
+        << corner.Left << "," << corner.Top;
+
+  // Normal and selected: MENUITEM's two states, away from the text.
+  EXPECT_EQ(PixelAt(pixels, 10, middle(open)), item) << Describe(PixelAt(pixels, 10, middle(open)));
+  draw(open, TOwnerDrawState{odSelected});
+  EXPECT_EQ(PixelAt(pixels, 10, middle(open)), selected);
+  // The shortcut is written before the right edge, in the selected text colour somewhere.
+  const TRect& openRect = painted.rects[0];
+  bool shortCutSeen = false;
+  for (Integer x = openRect.Right - 60; x < openRect.Right - 8; ++x)
+    for (Integer y = openRect.Top; y < openRect.Bottom; ++y)
+      shortCutSeen = shortCutSeen || PixelAt(pixels, x, y) == SectionColour(kMenuItemSection, false);
+  EXPECT_TRUE(shortCutSeen) << "HOTFONTCOLOR is the normal colour in the flat skin";
+
+  // Checked: the box image at the margin, vertically centred, its one-pixel key border showing
+  // the item.
+  draw(checked, {});
+  const TRect& checkRect = painted.rects[2];
+  const Integer checkTop = checkRect.Top + (checkRect.Height() - 8) / 2;
+  EXPECT_EQ(PixelAt(pixels, 2 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
+  EXPECT_EQ(PixelAt(pixels, 2, checkTop), item);
+
+  // Disabled: 40 % of the item over 60 % of the background behind it (here the icon column),
+  // rounded.
+  draw(disabled, {});
+  auto mix = [](Byte s, Byte t) { return static_cast<Byte>(std::lround(s - (s - t) * 0.4)); };
+  const Rgb blended{mix(icoLine.R, item.R), mix(icoLine.G, item.G), mix(icoLine.B, item.B)};
+  EXPECT_EQ(PixelAt(pixels, 10, middle(disabled)), blended) << Describe(PixelAt(pixels, 10, middle(disabled)));
+
+  // Divider: the skin's border colour on the item's top row from past the icon column.
+  draw(divider, {});
+  const TRect& line = painted.rects[1];
+  EXPECT_EQ(PixelAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top), kBorderColour);
+  EXPECT_EQ(PixelAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top + 1), mainMenu);
+
+  // Caption: MENUCAPTION inside a one-pixel frame of the background (the icon column there).
+  draw(caption, {});
+  const TRect& title = painted.rects[4];
+  EXPECT_EQ(PixelAt(pixels, 0, title.Top + 1), icoLine);
+  EXPECT_EQ(PixelAt(pixels, 3, title.Top + 2), SectionColour(kMenuCaptionSection, false));
+
+  SaveBitmapArtifact(pixels, "menu_items_painted");
+}
+
+TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNothing) {
+  TMenuItem* open = AddItem(popup_->Items(), "Open");
+  open->OnDrawItem = TMenuDrawItemEvent(&program_, &TProgramHandlers::DrawPlain);
+  skinner_->HookPopup(popup_.get(), true);
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  open->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[0], {}, false);
+  EXPECT_EQ(program_.draws, 1);
+  EXPECT_NE(PixelAt(*painted.canvas, 10, 5), (Rgb{0, 0, 0}));
+
+  PaintedLevel untouched = LayOut(*skinner_, *popup_);
+  manager_->LoadedSkin().Active = false;
+  open->AdvancedDrawItem(*untouched.canvas->Canvas(), untouched.rects[0], TOwnerDrawState{odSelected}, false);
+  for (Integer y = 0; y < untouched.canvas->Height(); y += 3)
+    for (Integer x = 0; x < untouched.canvas->Width(); x += 3)
+      ASSERT_EQ(PixelAt(*untouched.canvas, x, y), (Rgb{0, 0, 0})) << x << "," << y;
+  EXPECT_EQ(program_.draws, 1) << "nothing at all while the skin is off";
+}
+
+}  // namespace
+}  // namespace tervane::test
