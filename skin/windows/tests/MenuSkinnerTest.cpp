@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -377,6 +379,77 @@ TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNo
     for (Integer x = 0; x < untouched.canvas->Width(); x += 3)
       ASSERT_EQ(PixelAt(*untouched.canvas, x, y), (Rgb{0, 0, 0})) << x << "," << y;
   EXPECT_EQ(program_.draws, 1) << "nothing at all while the skin is off";
+}
+
+
+// What the timer saw of the open popup window before it ended the menu.
+struct TOpenPopup {
+  HWND window = nullptr;
+  bool hasRegion = false;
+  RECT rect{};
+  std::vector<std::pair<TPoint, bool>> regionProbes;  // a point of the window, inside the region
+  TPixels pixels;
+};
+TOpenPopup* openPopup = nullptr;
+
+void CALLBACK ReadAndEndMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND window = ::FindWindowA("#32768", nullptr);
+  if (window == nullptr || !::IsWindowVisible(window)) return;
+  ::KillTimer(nullptr, timer);
+  TOpenPopup& seen = *openPopup;
+  seen.window = window;
+  ::GetWindowRect(window, &seen.rect);
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  seen.hasRegion = ::GetWindowRgn(window, region.Get()) != ERROR;
+  const Integer w = seen.rect.right - seen.rect.left, h = seen.rect.bottom - seen.rect.top;
+  for (const TPoint p : {TPoint{0, 0}, TPoint{1, 0}, TPoint{2, 0}, TPoint{0, 1}, TPoint{1, 1}, TPoint{w - 1, 0},
+                         TPoint{w - 2, 0}, TPoint{w - 3, 0}, TPoint{w - 1, 1}, TPoint{0, h - 1}, TPoint{1, h - 1},
+                         TPoint{0, h - 2}, TPoint{w - 1, h - 1}, TPoint{w - 2, h - 1}, TPoint{w - 1, h - 2},
+                         TPoint{w / 2, h / 2}})
+    seen.regionProbes.push_back({p, seen.hasRegion && ::PtInRegion(region.Get(), p.X, p.Y) != FALSE});
+  seen.pixels = CaptureWindow(window);
+  SaveScreenshot("menu_popup_open");
+  ::EndMenu();
+}
+
+TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
+  AddItem(popup_->Items(), "Open");
+  AddItem(popup_->Items(), "-");
+  AddItem(popup_->Items(), "Close");
+  skinner_->HookPopup(popup_.get(), true);
+  ParkCursor();
+  TOpenPopup seen;
+  openPopup = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadAndEndMenu);
+  ASSERT_NE(timer, 0u);
+  EXPECT_EQ(popup_->Popup(200, 150), 0) << "closed without a choice";
+  ::KillTimer(nullptr, timer);
+  openPopup = nullptr;
+  ASSERT_NE(seen.window, nullptr) << "the popup window was seen";
+
+  // The level's background was made for that window, its size.
+  const TacPopupBitmap* entry = skinner_->FindPopupBitmap(seen.window);
+  ASSERT_NE(entry, nullptr);
+  const Integer w = seen.rect.right - seen.rect.left, h = seen.rect.bottom - seen.rect.top;
+  EXPECT_EQ(entry->Image->Width(), w);
+  EXPECT_EQ(entry->Image->Height(), h);
+
+  // The staircase corners of the frame are out of the region, the rest is in.
+  ASSERT_TRUE(seen.hasRegion);
+  const std::vector<TRect>& corners = skinner_->CornerRects();
+  ASSERT_EQ(corners.size(), 8u);
+  for (const auto& [point, inside] : seen.regionProbes) {
+    const bool cut = std::any_of(corners.begin(), corners.end(), [&](const TRect& r) { return r.Contains(point); });
+    EXPECT_EQ(inside, !cut) << point.X << "," << point.Y;
+  }
+
+  // What the window shows: the frame from the background, the first item in MENUITEM's colour.
+  auto shown = [&](Integer x, Integer y) {
+    const COLORREF c = seen.pixels.At(x, y);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  EXPECT_EQ(shown(w - 2, h / 2), SectionColour(kMainMenuSection, false));
+  EXPECT_EQ(shown(3 + 10, 3 + 6), SectionColour(kMenuItemSection, false));
 }
 
 }  // namespace
