@@ -30,6 +30,12 @@ class TsSkinManager;
 using TacGetExtraLineData = TDelegate<void(TMenuItem* firstItem, AnsiString& skinSection, AnsiString& caption,
                                            TBitmap*& glyph, bool& lineVisible)>;
 
+// Posted by the menu skinner to the application window for a popup window it could not paint
+// itself, a menu item in lParam (PaintPostedPopup answers it). It posts no second one while this
+// or kPopupPaintLastMessage is queued.
+inline constexpr UINT kPopupPaintMessage = 0xBCB3;
+inline constexpr UINT kPopupPaintLastMessage = 0xBCB4;
+
 // The menu skinner as the manager and the skin data reach it.
 class TacMenuSkinnerSlot {
  public:
@@ -40,6 +46,9 @@ class TacMenuSkinnerSlot {
   virtual void UpdateActive() = 0;
   // Forgets the border width computed from the previous skin.
   virtual void ResetSkinBorderWidth() = 0;
+  // The answer to kPopupPaintMessage: shapes and paints the open popup window of the item posted,
+  // when that item still exists.
+  virtual void PaintPostedPopup(NativeInt /*item*/) {}
 };
 using TacMenuSkinnerFactory = std::unique_ptr<TacMenuSkinnerSlot> (*)(TsSkinManager& manager);
 // The factory every manager made afterwards calls for its menu skinner; null: none.

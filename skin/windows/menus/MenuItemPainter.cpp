@@ -23,11 +23,6 @@ namespace tervane {
 
 namespace {
 
-// Posted to the application window for a popup window the painter could not reach itself; its
-// main-window hook shapes and paints the window of the item in lParam.
-constexpr UINT kShapePopupMessage = 0xBCB3;
-constexpr UINT kLastPopupMessage = 0xBCB4;
-
 constexpr UINT kTextFlags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
 
 UINT AlignmentFlag(TAlignment alignment) {
@@ -114,8 +109,8 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     PaintPopupFrame(windowDC.Handle(), rect, item, extraLine, firstColumn, *background);
   } else if (window == nullptr && Application != nullptr) {
     MSG queued{};
-    if (!::PeekMessageA(&queued, Application->Handle(), kShapePopupMessage, kLastPopupMessage, PM_NOREMOVE))
-      ::PostMessageA(Application->Handle(), kShapePopupMessage, 0, reinterpret_cast<LPARAM>(item));
+    if (!::PeekMessageA(&queued, Application->Handle(), kPopupPaintMessage, kPopupPaintLastMessage, PM_NOREMOVE))
+      ::PostMessageA(Application->Handle(), kPopupPaintMessage, 0, reinterpret_cast<LPARAM>(item));
   }
 
   const TsMenuItemType type = PopupItemType(item->Caption());

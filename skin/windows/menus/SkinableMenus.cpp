@@ -434,4 +434,25 @@ void TsSkinableMenus::PaintPopupWindow(HWND window, TBitmap& image) {
   paintingBorder_ = false;
 }
 
+void TsSkinableMenus::PaintPostedPopup(NativeInt itemParam) {
+  if (!manager_.SkinnedPopups()) return;
+  TMenuItem* item = TMenuItem::FromItemData(static_cast<ULONG_PTR>(itemParam));
+  if (item == nullptr || item->Parent() == nullptr || !item->Parent()->HandleAllocated()) return;
+  const HMENU level = item->Parent()->Handle();
+  RECT first{};
+  bool found = ::GetMenuItemRect(nullptr, level, 0, &first) != FALSE;
+  if (!found) {
+    TMenu* menu = item->GetParentMenu();
+    found = menu != nullptr && ::GetMenuItemRect(menu->WindowHandle(), level, 0, &first) != FALSE;
+  }
+  if (!found) return;
+  const HWND window = ::WindowFromPoint({(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+  char className[16] = {};
+  if (window == nullptr || ::GetClassNameA(window, className, sizeof className) == 0 ||
+      lstrcmpA(className, "#32768") != 0)
+    return;
+  if (TacPopupBitmap* entry = FindPopupBitmap(item, 0, nullptr, 0); entry != nullptr && entry->Image)
+    PaintPopupWindow(window, *entry->Image);
+}
+
 }  // namespace tervane

@@ -65,6 +65,10 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   void HookPopup(TPopupMenu* popup, bool on) override;
   void UpdateActive() override;
   void ResetSkinBorderWidth() override { skinBorderWidth_ = -1; }
+  // Only with skinned popups, and only for an item that still exists (the message may arrive after
+  // its menu was freed): the popup window under the first item of the item's level, when it is a
+  // popup-menu window, is shaped and painted with the level's background.
+  void PaintPostedPopup(NativeInt item) override;
 
   void HookAllMenus(bool on);
   void HookMainMenu(TMainMenu* menu, bool on);

@@ -389,6 +389,10 @@ struct TOpenPopup {
   RECT rect{};
   std::vector<std::pair<TPoint, bool>> regionProbes;  // a point of the window, inside the region
   TPixels pixels;
+  // The posted road: the region taken away, then asked back for a freed item and a live one.
+  TsSkinableMenus* skinner = nullptr;
+  NativeInt freedItem = 0, liveItem = 0;
+  bool regionForFreedItem = false, regionForLiveItem = false;
 };
 TOpenPopup* openPopup = nullptr;
 
@@ -409,16 +413,32 @@ void CALLBACK ReadAndEndMenu(HWND, UINT, UINT_PTR timer, DWORD) {
     seen.regionProbes.push_back({p, seen.hasRegion && ::PtInRegion(region.Get(), p.X, p.Y) != FALSE});
   seen.pixels = CaptureWindow(window);
   SaveScreenshot("menu_popup_open");
+  auto hasRegion = [window] {
+    TRegion now(::CreateRectRgn(0, 0, 0, 0));
+    return ::GetWindowRgn(window, now.Get()) != ERROR;
+  };
+  ::SetWindowRgn(window, nullptr, FALSE);
+  seen.skinner->PaintPostedPopup(seen.freedItem);
+  seen.regionForFreedItem = hasRegion();
+  seen.skinner->PaintPostedPopup(seen.liveItem);
+  seen.regionForLiveItem = hasRegion();
   ::EndMenu();
 }
 
 TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
   AddItem(popup_->Items(), "Open");
   AddItem(popup_->Items(), "-");
-  AddItem(popup_->Items(), "Close");
+  TMenuItem* close = AddItem(popup_->Items(), "Close");
   skinner_->HookPopup(popup_.get(), true);
   ParkCursor();
   TOpenPopup seen;
+  seen.skinner = skinner_;
+  seen.liveItem = reinterpret_cast<NativeInt>(close);
+  {
+    auto* gone = new TMenuItem(nullptr);
+    seen.freedItem = reinterpret_cast<NativeInt>(gone);
+    delete gone;
+  }
   openPopup = &seen;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadAndEndMenu);
   ASSERT_NE(timer, 0u);
@@ -450,6 +470,10 @@ TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
   };
   EXPECT_EQ(shown(w - 2, h / 2), SectionColour(kMainMenuSection, false));
   EXPECT_EQ(shown(3 + 10, 3 + 6), SectionColour(kMenuItemSection, false));
+
+  // A posted item that was freed meanwhile is not used; a live one gets its window shaped.
+  EXPECT_FALSE(seen.regionForFreedItem);
+  EXPECT_TRUE(seen.regionForLiveItem);
 }
 
 }  // namespace
