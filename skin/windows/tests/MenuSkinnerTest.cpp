@@ -31,6 +31,7 @@ constexpr int kMenuItemSection = 29;
 constexpr int kMainMenuSection = 33;
 constexpr int kIcoLineSection = 34;
 constexpr int kMenuCaptionSection = 36;
+constexpr int kExtraLineSection = 37;
 constexpr int kBoxCheckedIcon = 0;
 constexpr Rgb kBorderColour{0x40, 0x40, 0x40};
 
@@ -381,6 +382,44 @@ TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNo
   EXPECT_EQ(program_.draws, 1) << "nothing at all while the skin is off";
 }
 
+
+TEST_F(MenuSkinnerTest, TheExtraLineStandsBesideTheFirstColumnWithTheProgramsCaption) {
+  manager_->MenuSupport().UseExtraLine = true;
+  manager_->OnGetMenuExtraLineData = TacGetExtraLineData(&program_, &TProgramHandlers::ExtraLine);
+  for (const char* caption : {"One", "Two", "Three", "Four", "Five", "Six", "Seven"}) AddItem(popup_->Items(), caption);
+  skinner_->HookPopup(popup_.get(), true);
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  for (Integer i = 0; i < popup_->Items()->Count(); ++i)
+    popup_->Items()->Items(i)->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[static_cast<std::size_t>(i)],
+                                                {}, false);
+  SaveBitmapArtifact(*painted.canvas, "menu_extra_line");
+
+  const TacPopupBitmap* entry = skinner_->FindPopupBitmap(popup_->Items()->Items(0), 0, nullptr, 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->ExtraLine);
+  EXPECT_EQ(skinner_->ExtraLineSpace(entry), 32);
+  // The strip (32 wide inside the frame) in EXTRALINE's colour, its caption in its text colour
+  // from 12 pixels above the bottom upwards; the items start after it.
+  TBitmap& canvas = *painted.canvas;
+  const Rgb line = SectionColour(kExtraLineSection, false);
+  EXPECT_EQ(PixelAt(canvas, 2, 2), line);
+  Integer textTop = canvas.Height(), textBottom = -1, textLeft = 32, textRight = -1;
+  for (Integer y = 0; y < canvas.Height(); ++y)
+    for (Integer x = 0; x < 32; ++x)
+      if (PixelAt(canvas, x, y) != line) {
+        textTop = std::min(textTop, y);
+        textBottom = std::max(textBottom, y);
+        textLeft = std::min(textLeft, x);
+        textRight = std::max(textRight, x);
+      }
+  // The client area is the background's less 3 pixels each side: the caption starts 12 pixels
+  // above the line's bottom, which is the client's.
+  EXPECT_LE(textBottom, canvas.Height() - 12) << "the caption ends near the bottom";
+  EXPECT_GT(textBottom, canvas.Height() - 12 - 6);
+  EXPECT_GT(textBottom - textTop, 2 * (textRight - textLeft)) << "written along the line";
+  EXPECT_LE(std::abs((textLeft + textRight) - 31), 3) << "centred across the line";
+  EXPECT_EQ(PixelAt(canvas, 32 + 10, painted.rects[0].Top + 5), SectionColour(kMenuItemSection, false));
+}
 
 // What the timer saw of the open popup window before it ended the menu.
 struct TOpenPopup {
