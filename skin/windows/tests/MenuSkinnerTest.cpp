@@ -32,6 +32,7 @@ constexpr int kMainMenuSection = 33;
 constexpr int kIcoLineSection = 34;
 constexpr int kMenuCaptionSection = 36;
 constexpr int kExtraLineSection = 37;
+constexpr int kSpeedButtonSmallSection = 38;
 constexpr int kBoxCheckedIcon = 0;
 constexpr Rgb kBorderColour{0x40, 0x40, 0x40};
 
@@ -419,6 +420,53 @@ TEST_F(MenuSkinnerTest, TheExtraLineStandsBesideTheFirstColumnWithTheProgramsCap
   EXPECT_GT(textBottom - textTop, 2 * (textRight - textLeft)) << "written along the line";
   EXPECT_LE(std::abs((textLeft + textRight) - 31), 3) << "centred across the line";
   EXPECT_EQ(PixelAt(canvas, 32 + 10, painted.rects[0].Top + 5), SectionColour(kMenuItemSection, false));
+}
+
+// Counts the pixels of the item's part of the canvas, between two columns, that differ from `plain`.
+Integer CountUnlike(TBitmap& canvas, const TRect& item, Integer left, Integer right, const Rgb& plain) {
+  Integer count = 0;
+  for (Integer y = item.Top + 2; y < item.Bottom - 2; ++y)
+    for (Integer x = left; x < right; ++x) count += PixelAt(canvas, x, y) == plain ? 0 : 1;
+  return count;
+}
+
+TEST_F(MenuSkinnerTest, AnItemsOwnPictureRightAlignedCaptionAndSystemCommandGlyph) {
+  popup_->SetName("SysMenu");
+  TMenuItem* pictured = AddItem(popup_->Items(), "Pictured");
+  TBitmap* picture = pictured->Bitmap();
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(8, 8);
+  picture->Canvas()->Brush()->SetColor(clBlue);
+  picture->Canvas()->FillRect({0, 0, 8, 8});
+  pictured->SetChecked(true);
+  AddItem(popup_->Items(), "\x08Right");
+  TMenuItem* close = AddItem(popup_->Items(), "");
+  close->SetTag(0xF060);
+  AddItem(popup_->Items(), "");
+  skinner_->HookPopup(popup_.get(), true);
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  for (Integer i = 0; i < popup_->Items()->Count(); ++i)
+    popup_->Items()->Items(i)->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[static_cast<std::size_t>(i)],
+                                                {}, false);
+  SaveBitmapArtifact(*painted.canvas, "menu_item_glyphs");
+  TBitmap& canvas = *painted.canvas;
+  const Rgb item = SectionColour(kMenuItemSection, false);
+
+  // Checked with a picture: the pressed button behind the picture (a pixel wider), no check mark.
+  const TRect& first = painted.rects[0];
+  const Integer top = first.Top + (first.Height() - 8) / 2, left = (first.Height() - 8) / 2;
+  EXPECT_EQ(PixelAt(canvas, left + 4, top + 4), (Rgb{0, 0, 255}));
+  EXPECT_EQ(PixelAt(canvas, left - 1, top + 4), SectionColour(kSpeedButtonSmallSection, true));
+  EXPECT_EQ(PixelAt(canvas, 2, first.Top + 3), item) << "no check mark";
+
+  // A caption led by a backspace is written at the right, six blanks before the edge.
+  const TRect& second = painted.rects[1];
+  EXPECT_EQ(CountUnlike(canvas, second, 28, second.Width() / 2, item), 0);
+  EXPECT_GT(CountUnlike(canvas, second, second.Width() / 2, second.Width(), item), 0);
+
+  // The system menu's close command shows its symbol where a command without one shows nothing.
+  EXPECT_GT(CountUnlike(canvas, painted.rects[2], 0, 28, item), 0);
+  EXPECT_EQ(CountUnlike(canvas, painted.rects[3], 0, 28, item), 0);
 }
 
 // What the timer saw of the open popup window before it ended the menu.
