@@ -101,6 +101,13 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     level = {PopupWidth(canvas, item) + 2 * BorderWidth, PopupHeight(canvas, item) + 2 * BorderWidth};
   }
   TacPopupBitmap* entry = FindPopupBitmap(item, level.cx, window, level.cy);
+  if (entry != nullptr && window != nullptr && entry->Window != window &&
+      (entry->Image->Width() != level.cx || entry->Image->Height() != level.cy || entry->Window == nullptr ||
+       !::IsWindow(entry->Window))) {
+    // Made for a window that is gone or for another size: the level shows again, made anew.
+    DropPopupBitmap(entry);
+    entry = FindPopupBitmap(item, level.cx, window, level.cy);
+  }
   TBitmap* background = entry != nullptr ? entry->Image.get() : nullptr;
   const Integer extraLine = ExtraLineSpace(entry);
 

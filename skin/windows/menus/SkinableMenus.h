@@ -12,7 +12,8 @@
 // `IcoLineSkin`), the frame (the section's border mask) and the extra line beside the level, as
 // large as the popup window. Its frame's key-coloured corners are cut from the window's region.
 // The cache holds the level's first item only to compare it: whoever changes or frees menus
-// clears the cache (ClearPopupBitmapCache).
+// clears the cache (ClearPopupBitmapCache). A level shown again in another window of another size,
+// or after its window went, gets its background made anew.
 
 #include <memory>
 #include <vector>
@@ -79,7 +80,14 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // The handlers the skinner installs.
   void MeasurePopupItem(TObject* sender, TCanvas* canvas, Integer& width, Integer& height);
   void MeasureMainMenuItem(TObject* sender, TCanvas* canvas, Integer& width, Integer& height);
+  // A popup item painted into an image of its own over the level's background (MENUITEM, check
+  // mark or picture, caption, shortcut; disabled items blended with what lies behind them), the
+  // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
+  // at all while the skin is not active.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
+  // A menu bar item: MENUITEM in its state over the MENULINE section, the picture and the caption.
+  // The form skinner keeps no image of its menu line yet, so the bar's section stands behind the
+  // item instead of the skinned frame's.
   void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
 
   Integer ItemHeight(TCanvas& canvas, TMenuItem* item);
@@ -95,6 +103,9 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // window, once per window (the window's skin handler says whether its region is set).
   void PaintPopupWindow(HWND window, TBitmap& image);
   void ClearPopupBitmapCache() { cache_.clear(); }
+  void DropPopupBitmap(const TacPopupBitmap* entry) {
+    std::erase_if(cache_, [entry](const TacPopupBitmap& each) { return &each == entry; });
+  }
   const std::vector<TacPopupBitmap>& PopupBitmaps() const { return cache_; }
   // The corner pieces of the last background built, cut from the popup window's region.
   const std::vector<TRect>& CornerRects() const { return cornerRects_; }

@@ -561,6 +561,24 @@ TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
   // A posted item that was freed meanwhile is not used; a live one gets its window shaped.
   EXPECT_FALSE(seen.regionForFreedItem);
   EXPECT_TRUE(seen.regionForLiveItem);
+
+  // Shown again, larger: the new window gets a background of its size and its region.
+  AddItem(popup_->Items(), "A longer item than the others");
+  skinner_->HookPopup(popup_.get(), true);
+  TOpenPopup again;
+  again.skinner = skinner_;
+  again.liveItem = seen.liveItem;
+  openPopup = &again;
+  const UINT_PTR second = ::SetTimer(nullptr, 0, 100, &ReadAndEndMenu);
+  popup_->Popup(200, 150);
+  ::KillTimer(nullptr, second);
+  openPopup = nullptr;
+  ASSERT_NE(again.window, nullptr);
+  const TacPopupBitmap* renewed = skinner_->FindPopupBitmap(again.window);
+  ASSERT_NE(renewed, nullptr);
+  EXPECT_EQ(renewed->Image->Width(), again.rect.right - again.rect.left);
+  EXPECT_GT(renewed->Image->Width(), w);
+  EXPECT_TRUE(again.hasRegion);
 }
 
 }  // namespace
