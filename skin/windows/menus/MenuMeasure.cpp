@@ -15,10 +15,18 @@ AnsiString PopupItemMeasuredText(TsMenuItemType type, std::string_view caption, 
   switch (type) {
     case smDivider:
       return {};
-    case smCaption:
-      return "-" + AnsiString(caption) + "-";
-    default:
-      return AnsiString(caption) + AnsiString(shortCutText);
+    case smCaption: {
+      // Appended, not prefixed: GCC's optimised builds warn of a false overlap for "-" + text.
+      AnsiString text = "-";
+      text += caption;
+      text += '-';
+      return text;
+    }
+    default: {
+      AnsiString text(caption);
+      text += shortCutText;
+      return text;
+    }
   }
 }
 

@@ -27,6 +27,7 @@ using flat_skin::Rgb;
 using flat_skin::SectionColour;
 
 // Places in the generator's tables.
+constexpr int kMenuLineSection = 28;
 constexpr int kMenuItemSection = 29;
 constexpr int kMainMenuSection = 33;
 constexpr int kIcoLineSection = 34;
@@ -467,6 +468,24 @@ TEST_F(MenuSkinnerTest, AnItemsOwnPictureRightAlignedCaptionAndSystemCommandGlyp
   // The system menu's close command shows its symbol where a command without one shows nothing.
   EXPECT_GT(CountUnlike(canvas, painted.rects[2], 0, 28, item), 0);
   EXPECT_EQ(CountUnlike(canvas, painted.rects[3], 0, 28, item), 0);
+}
+
+TEST_F(MenuSkinnerTest, MenuBarItemsPaintedOverTheBarsSection) {
+  TMainMenu menu(nullptr);
+  auto* top = new TMenuItem(&menu);
+  top->SetCaption("&File");
+  menu.Items()->Add(top);
+  skinner_->HookMainMenu(&menu, true);
+  TBitmap bar(120, 19, pf32bit);
+  const TRect rect{20, 0, 100, 19};
+  const Rgb line = SectionColour(kMenuLineSection, false);
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "normal");
+    top->AdvancedDrawItem(*bar.Canvas(), rect, selected ? TOwnerDrawState{odSelected} : TOwnerDrawState{}, true);
+    EXPECT_EQ(PixelAt(bar, 20 + 4, 9), SectionColour(kMenuItemSection, selected));
+    EXPECT_EQ(PixelAt(bar, 20, 0), line) << "the item's cut corner shows the bar";
+    EXPECT_EQ(PixelAt(bar, 10, 9), (Rgb{0, 0, 0})) << "nothing outside the item";
+  }
 }
 
 // What the timer saw of the open popup window before it ended the menu.
