@@ -99,6 +99,12 @@ FOLDERS = {
         "nonclient": {"painting"},
         "borders": {"titlebar"},
         "borderwindow": {"borders", "composition"},
+        "adapter": {"provider"},
+    },
+    "skin/controls": {
+        "hooking": set(),
+        "base": {"hooking"},
+        "buttons": {"base"},
     },
 }
 
