@@ -1,5 +1,7 @@
 #include "skin/engine/manager/SkinManager.h"
 
+#include <utility>
+
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/manager/SkinMessageBox.h"
 #include "skin/engine/messaging/SkinMessaging.h"
@@ -68,9 +70,11 @@ void TsSkinManager::SetActiveControl(HWND window) {
     SetHoverGraphicControl(nullptr);
     if (hoverGraphicControl_ != nullptr) return;
   }
-  if (hoverWindow_ != nullptr) SendSkinCommand(hoverWindow_, scHoverEnd, ManagerParam());
+  // The hover is recorded before the commands go out: a receiver of scHoverStart shows its hot
+  // look only when the hover is its own.
+  const HWND previous = std::exchange(hoverWindow_, window);
+  if (previous != nullptr) SendSkinCommand(previous, scHoverEnd, ManagerParam());
   if (window != nullptr) SendSkinCommand(window, scHoverStart, ManagerParam());
-  hoverWindow_ = window;
 }
 
 void TsSkinManager::SetHoverGraphicControl(TControl* control) {

@@ -73,7 +73,7 @@ class TsSkinManager : public TacSkinManagerCore {
   // The menu skinner, null while no factory makes one.
   TacMenuSkinnerSlot* SkinableMenus() const { return skinableMenus_.get(); }
 
-  // `SetActiveControl`: the window under the mouse changed. The previous one gets scHoverEnd and
+  // `SetActiveControl`: the window under the mouse changed (recorded first). The previous one gets scHoverEnd and
   // the new one scHoverStart, both with the manager; a recorded graphic control is let go first
   // (when it keeps the hover, nothing changes).
   void SetActiveControl(HWND window);
