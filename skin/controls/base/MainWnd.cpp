@@ -1,5 +1,6 @@
 #include "skin/controls/base/MainWnd.h"
 
+#include "platform/graphics/Colors.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/controls/base/CachePainting.h"
@@ -10,6 +11,7 @@
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/utilities/SkinProperties.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
@@ -268,6 +270,15 @@ void NotifyTopLevelOfChange(HWND window) {
   HWND top = window;
   while (HWND parent = ::GetParent(top)) top = parent;
   if (top) SendSkinCommand(top, scAttachControl, 0);
+}
+
+void SetOrdPropertyIfPublished(TControl* control, std::string_view name, Integer value) {
+  if (control && HasPublishedProperty(control, name)) SetOrdPropertyByName(control, name, value);
+}
+
+TColor GetPublishedColour(TControl* control, std::string_view name) {
+  if (!control || !HasPublishedProperty(control, name)) return 0;
+  return ColorToRGB(static_cast<TColor>(GetOrdPropertyByName(control, name)));
 }
 
 }  // namespace tervane

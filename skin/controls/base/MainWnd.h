@@ -21,6 +21,7 @@
 // the object when no dispatch of it runs, else when its outermost dispatch returns.
 
 #include <memory>
+#include <string_view>
 
 #include "platform/core/Messages.h"
 #include "platform/core/Win32.h"
@@ -145,5 +146,10 @@ void BroadcastSkinMessage(TControl* ownerControl, HWND window, TMessage& message
 
 // `NotifyTopLevelOfChange`: scAttachControl (lParam 0) to the window's top-level ancestor.
 void NotifyTopLevelOfChange(HWND window);
+
+// `SetOrdPropertyIfPublished`: sets the property when the control (not null) publishes it.
+void SetOrdPropertyIfPublished(TControl* control, std::string_view name, Integer value);
+// `GetPublishedColour`: the colour property in RGB, 0 when the control is null or lacks it.
+TColor GetPublishedColour(TControl* control, std::string_view name);
 
 }  // namespace tervane

@@ -272,6 +272,18 @@ TEST_F(MainWndTest, StandardMessagesTakeTheBaseRoads) {
   manager_->LoadedSkin().Active = true;
 }
 
+TEST_F(MainWndTest, PublishedPropertiesAreReadAndSetOnlyWhereTheyExist) {
+  auto* panel = new TPanel(form_);
+  panel->SetColor(clBtnFace);
+  EXPECT_EQ(GetPublishedColour(panel, "Color"), ColorToRGB(clBtnFace));
+  EXPECT_EQ(GetPublishedColour(panel, "NoSuchColour"), 0);
+  EXPECT_EQ(GetPublishedColour(nullptr, "Color"), 0);
+  SetOrdPropertyIfPublished(panel, "Color", 0x123456);
+  EXPECT_EQ(panel->Color(), 0x123456);
+  SetOrdPropertyIfPublished(panel, "NoSuchProperty", 1);
+  SetOrdPropertyIfPublished(nullptr, "Color", 1);
+}
+
 TEST_F(MainWndTest, AControlIsHookedThroughItsWindowProcAndMadeOpaqueWhileHooked) {
   auto* panel = new TPanel(form_);
   panel->SetParent(form_);
