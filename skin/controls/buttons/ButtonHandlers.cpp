@@ -281,6 +281,9 @@ void TacBtnWnd::PrepareFont() {
 void TacBtnWnd::DrawCaption(const TRect& rect, UINT flags) {
   TCanvas& canvas = *SkinData()->CacheBitmap->Canvas();
   canvas.Brush()->SetStyle(bsClear);
+  // The canvas sets the mode only when its brush changes; a cache painted before may have left
+  // the DC opaque, which would box the caption in the background colour.
+  ::SetBkMode(canvas.Handle(), TRANSPARENT);
   WriteControlText(canvas, WindowText.c_str(), true, ButtonState() != 0, *SkinData(), flags, rect);
 }
 

@@ -130,6 +130,7 @@ TEST_F(AdapterTest, FreeingTheAdapterGivesTheButtonsTheirProcedureBack) {
 
 TEST_F(AdapterTest, TheFormSkinnerMakesTheAdapterThroughItsSlot) {
   InstallControlAdapter();
+  provider_->SkinData()->UpdateIndexes();  // what applying the skin does first
   provider_->CreateAdapter();
   ASSERT_NE(provider_->ControlAdapter(), nullptr);
   EXPECT_TRUE(Hooked(formButton_));

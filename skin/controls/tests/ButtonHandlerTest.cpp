@@ -1,8 +1,8 @@
 // The push button handler under Wine, driven by real input: the button's pixels in the normal,
 // hot (mouse over), pressed (button held: the caption one pixel lower and to the right), focused
-// (the dotted focus frame) and disabled (40 per cent of the form's colour) states against the
-// colours of skins/test-flat; the key-coloured corners show the form. Saves a screenshot of each
-// state to artifacts/.
+// (the dotted focus frame) and disabled (40 per cent of what lies behind) states against the
+// colours of skins/test-flat; the key-coloured corners show what lies behind. Saves a screenshot
+// of each state to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,13 @@
 namespace tervane::test {
 namespace {
 
-constexpr int kButtonSection = 4;  // "BUTTON" in the generator's table
+constexpr int kGlobalSection = 0;  // "GLOBALINFO" in the generator's table
+constexpr int kButtonSection = 4;  // "BUTTON"
 
 COLORREF Expected(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
-COLORREF FormColour() { return RGB(kFormColour & 0xFF, (kFormColour >> 8) & 0xFF, (kFormColour >> 16) & 0xFF); }
+// What lies behind the button: the form is not skinned, so its window answers the background
+// question with the skin's global colour.
+COLORREF Behind() { return Expected(flat_skin::SectionColour(kGlobalSection, false)); }
 
 // The tint of a disabled button: 40 per cent of the skin's colour over the form's, per channel.
 COLORREF Tinted(COLORREF colour, COLORREF under) {
@@ -115,8 +118,9 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
 
   const TPixels idle = Shot("normal");
   EXPECT_EQ(Face(idle), normal);
-  EXPECT_EQ(idle.At(0, 0), FormColour());  // the staircase corner shows the form
+  EXPECT_EQ(idle.At(0, 0), Behind());  // the staircase corner shows what lies behind
   EXPECT_EQ(CountColour(idle, black), 0);   // no focus frame
+  EXPECT_EQ(CountColour(idle, RGB(255, 255, 255)), 0);  // the caption is written without a box
 
   MoveTo(ScreenCenterOf(button_));
   ASSERT_TRUE(PumpUntil([&] { return data_->MouseAbove; }, 2000));
@@ -148,8 +152,8 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
 
   button_->SetEnabled(false);
   const TPixels disabled = Shot("disabled");
-  EXPECT_TRUE(Near(Face(disabled), Tinted(normal, FormColour())))
-      << std::hex << Face(disabled) << " " << Tinted(normal, FormColour());
+  EXPECT_TRUE(Near(Face(disabled), Tinted(normal, Behind())))
+      << std::hex << Face(disabled) << " " << Tinted(normal, Behind());
   EXPECT_EQ(CountColour(disabled, black), 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/manager/SkinManager.h"
 
 namespace tervane::test {
@@ -20,8 +21,8 @@ class SkinnedFormFixture : public ::testing::Test {
   void SetUp() override {
     ParkCursor();
     manager_ = std::make_unique<TsSkinManager>(nullptr);
-    manager_->SetSkinDirectory(TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
+    TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+    LoadSkin(*manager_, &source, {});
     ASSERT_GE(manager_->SectionTable().size(), 1u);
     manager_->LoadedSkin().Active = true;
     form_ = NewForm<TForm>(nullptr);
