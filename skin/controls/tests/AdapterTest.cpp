@@ -88,6 +88,18 @@ TEST_F(AdapterTest, AListNamingOnlyTButtonHooksExactlyTheButtons) {
   EXPECT_EQ(GetWindowHandler(formButton_->Handle()), first);
 }
 
+TEST_F(AdapterTest, ALabelTheSkinnedLabelsClaimKeepsItsLook) {
+  static const TControl* claimed = nullptr;
+  claimed = label_;
+  SetSkinnedLabelTest([](const TControl* label) { return label == claimed; });
+  const TColor colour = label_->Font()->Color();
+  TacCtrlAdapter adapter(*provider_);
+  adapter.AdaptChildren();
+  SetSkinnedLabelTest(nullptr);
+  EXPECT_EQ(label_->Font()->Color(), colour);
+  EXPECT_EQ(adapter.ItemCount(), 2);
+}
+
 TEST_F(AdapterTest, KindsWithoutAHandlerAreSkippedAndTheLowerKindWins) {
   manager_->ThirdParty().SetItem(tpEdit, "TEdit");
   manager_->ThirdParty().SetItem(tpPanel, "TPanel");

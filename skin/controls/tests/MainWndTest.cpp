@@ -240,7 +240,8 @@ TEST_F(MainWndTest, SkinCommandsAreAnsweredOrPassedOnAsTheTableSays) {
     manager_->LoadedSkin().Active = c.active;
     spy_.messages.clear();
     const NativeInt lParam = c.ownManager ? manager_->ManagerParam() : reinterpret_cast<NativeInt>(&other);
-    const LRESULT expected = c.expected == -1 ? reinterpret_cast<LRESULT>(static_cast<TObject*>(Application)) : c.expected;
+    const LRESULT expected =
+        c.expected == -1 ? reinterpret_cast<LRESULT>(static_cast<TObject*>(Application)) : c.expected;
     EXPECT_EQ(Command(c.command, lParam), expected);
     EXPECT_EQ(spy_.Count(SM_ALPHACMD), c.reachesOwn ? 1 : 0);
   }

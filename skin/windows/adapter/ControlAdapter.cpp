@@ -21,6 +21,10 @@ constexpr NativeInt kUntouchedTag = -98;
 
 bool walkBusy = false;
 bool freeBusy = false;
+TacSkinnedLabelTest skinnedLabelTest = nullptr;
+TacFrameAdapterFactory frameAdapterFactory = nullptr;
+
+bool IsSkinnedLabel(const TControl* control) { return skinnedLabelTest && skinnedLabelTest(control); }
 
 // Sets a flag for the life of the object.
 class TBusy {
@@ -62,6 +66,9 @@ class TacGraphItem : public TacAdapterItem {
 };
 
 }  // namespace
+
+void SetSkinnedLabelTest(TacSkinnedLabelTest test) { skinnedLabelTest = test; }
+void SetFrameAdapterFactory(TacFrameAdapterFactory factory) { frameAdapterFactory = factory; }
 
 bool AdapterWalkBusy() { return walkBusy; }
 bool AdapterFreeBusy() { return freeBusy; }
@@ -182,7 +189,8 @@ void TacCtrlAdapter::Walk(TWinControl* container) {
     if (CanAdaptComponent(component)) {
       if (windowed)
         AdaptControl(windowed, AnsiString());
-      else if (auto* label = dynamic_cast<TCustomLabel*>(component); label && label->Tag() != 98)
+      else if (auto* label = dynamic_cast<TCustomLabel*>(component);
+               label && !IsSkinnedLabel(label) && label->Tag() != 98)
         Recolour(label);
     }
     if (windowed && windowed->HandleAllocated() && windowed->Parent()) Walk(windowed);
@@ -193,7 +201,7 @@ void TacCtrlAdapter::Walk(TWinControl* container) {
     if (CanAdaptComponent(control)) {
       if (windowed)
         AdaptControl(windowed, AnsiString());
-      else if (dynamic_cast<TLabel*>(control))
+      else if (dynamic_cast<TLabel*>(control) && !IsSkinnedLabel(control))
         Recolour(control);
       else if (dynamic_cast<TSpeedButton*>(control))
         AdaptGraphicControl(control);
@@ -206,7 +214,10 @@ void TacCtrlAdapter::AdaptControl(TControl* control, const AnsiString& proposedS
   if (!control || control->Tag() == kUntouchedTag || !control->Parent() || AlreadySkinned(control)) return;
   AnsiString section = proposedSection;
   if (!AskSkinItem(control, section)) return;
-  if (dynamic_cast<TCustomFrame*>(control)) return;  // frames have an adapter of their own, not made here
+  if (dynamic_cast<TCustomFrame*>(control)) {
+    if (frameAdapterFactory) frameAdapterFactory(control);  // a frame gets an adapter of its own, no item
+    return;
+  }
 
   TacAdapterItem* item = FindItem(windowItems_, control);
   const bool isNew = item == nullptr;
