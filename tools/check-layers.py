@@ -92,13 +92,14 @@ FOLDERS = {
         "sysmenu": set(),
         "titles": set(),
         "composition": {"frame"},
-        "provider": {"composition", "sysmenu", "titles"},
+        "provider": {"composition", "sysmenu", "titles", "nonclient"},
         "animation": {"provider", "composition"},
         "titlebar": {"frame", "sysmenu"},
         "painting": {"titlebar", "frame"},
         "nonclient": {"painting"},
         "borders": {"titlebar"},
         "borderwindow": {"borders", "composition"},
+        "formskinning": {"provider", "borderwindow", "animation"},
     },
 }
 
