@@ -717,12 +717,17 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
     message.Result = 1;
     return;
   }
-  // The client part of the cache behind the children that do not paint themselves whole.
-  if (dc && skinData_->NeedsStateRepaint() && CurrentCache())
-    PaintChildControlsBackground(form_, *skinData_,
-                                 Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
-                                        form_->ClientHeight()),
-                                 false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
+  if (dc && skinData_->NeedsStateRepaint()) {
+    // The client part of the cache behind the children that do not paint themselves whole.
+    if (CurrentCache())
+      PaintChildControlsBackground(form_, *skinData_,
+                                   Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
+                                          form_->ClientHeight()),
+                                   false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
+  } else if (dc) {
+    // A plain background: the client painted whole from the cache.
+    PaintClient(dc);
+  }
   message.Result = 1;
 }
 
@@ -820,7 +825,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
 void TsSkinProvider::OnShowingChanged(TMessage& message) {
   const HWND window = FormHandle();
   TsSkinManager* manager = SkinManagerOf(Manager());
-  const bool showing = !form_->Showing();  // the notice comes before the change
+  const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
   if (drawNonClientArea_ && showing) {
     if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
     FormFlags &= ~ffHideSnapshot;

@@ -195,6 +195,9 @@ TEST_F(FormSkinning, NcActivateSwitchesTheFrameBetweenTheActiveAndInactiveColour
     const TPixels shown = CaptureWindow(window);
     for (const TPoint& probe : probes)
       EXPECT_EQ(shown.At(probe.X, probe.Y), FormColour(active)) << probe.X << "," << probe.Y;
+    // The client keeps the background it was painted with (FORM's, active when shown).
+    const TPoint client = ClientOrigin();
+    EXPECT_EQ(shown.At(client.X + form_->ClientWidth() / 2, client.Y + form_->ClientHeight() / 2), FormColour(true));
     // The title strip is the cache's, whichever way the system would draw its caption.
     const TDib& cache = provider_->CurrentCache()->Dib();
     Integer differing = 0;
