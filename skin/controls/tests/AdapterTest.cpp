@@ -3,7 +3,7 @@
 // (on the form and inside a panel) and leaves edits and panels alone; kinds without a registered
 // handler and controls tagged -98 are skipped; a second walk adds nothing; a destroyed control's
 // item goes at the next walk; freeing the adapter gives every control its procedure back; and
-// the form skinner makes the adapter through its slot.
+// a form skinner makes the adapter when the skin is applied.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/adapter/ControlAdapter.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane::test {
@@ -42,10 +43,6 @@ class AdapterTest : public SkinnedFormFixture {
     label_->SetCaption("label");
     provider_ = NewSkinProvider(form_);
     ShowForm();
-  }
-  void TearDown() override {
-    SetFormSkinnerSlots(nullptr);
-    SkinnedFormFixture::TearDown();
   }
   template <class Control>
   Control* Add(TWinControl* parent, Integer left, Integer top) {
@@ -140,16 +137,44 @@ TEST_F(AdapterTest, FreeingTheAdapterGivesTheButtonsTheirProcedureBack) {
   EXPECT_EQ(SendSkinCommand(formButton_->Handle(), scQueryHandled), 0);
 }
 
-TEST_F(AdapterTest, TheFormSkinnerMakesTheAdapterThroughItsSlot) {
-  InstallControlAdapter();
-  provider_->SkinData()->UpdateIndexes();  // what applying the skin does first
-  provider_->CreateAdapter();
-  ASSERT_NE(provider_->ControlAdapter(), nullptr);
-  EXPECT_TRUE(Hooked(formButton_));
-  EXPECT_TRUE(Hooked(panelButton_));
-  EXPECT_FALSE(Hooked(edit_));
-  provider_->ReleaseAdapter();
-  EXPECT_FALSE(Hooked(formButton_));
+// The whole road: the window skinning started, a manager made as a form reads it applies its skin,
+// and the form's skinner makes the adapter, which hooks the buttons.
+TEST(AdapterOnAppliedSkin, TheFormSkinnerOfASkinnedFormHooksItsButtons) {
+  ParkCursor();
+  RegisterButtonHandlerKinds();
+  TacWindowSkinning skinning;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(80, 80, 300, 200);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  button->SetBounds(20, 20, 90, 28);
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(20, 60, 90, 24);
+  TsSkinProvider* provider = NewSkinProvider(form);
+
+  TComponentLoader loader;
+  auto manager = std::unique_ptr<TsSkinManager>(loader.Add(new TsSkinManager(nullptr)));
+  manager->AnimEffects().SkinChanging.Active = false;
+  manager->AnimEffects().FormShow.Active = false;
+  manager->AnimEffects().FormHide.Active = false;
+  manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+  manager->SetSkinName("test-flat");
+  loader.Finish();
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return provider->ControlAdapter() != nullptr; }, 3000));
+  EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetWindowHandler(button->Handle())), nullptr);
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr);
+  PumpFor(100);
+  SaveScreenshot("adapter-applied-skin");
+
+  // Removing the skin frees the adapter: the button has its own procedure back.
+  manager->RemoveSkin();
+  PumpFor(50);
+  EXPECT_EQ(GetWindowHandler(button->Handle()), nullptr);
+  FreeComponent(form);
+  manager.reset();
 }
 
 }  // namespace

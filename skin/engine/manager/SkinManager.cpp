@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinMessageBox.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/LayeredWindows.h"
@@ -31,6 +32,7 @@ TsSkinManager::~TsSkinManager() {
   // Withdraws the skin while the whole manager still exists, flagged as going.
   Destroying();
   SetActive(false);
+  RemoveCBTHook();
   if (mainWindowHooked_ && Application != nullptr)
     Application->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
   if (hoverGraphicControl_ != nullptr) hoverGraphicControl_->RemoveFreeNotification(this);
@@ -48,6 +50,18 @@ void TsSkinManager::Notification(TComponent* component, TOperation operation) {
 }
 
 bool TsSkinManager::LayeredWindowsAvailable() const { return tervane::LayeredWindowsAvailable(); }
+
+void TsSkinManager::InstallCBTHook() {
+  if (!IsDefault() || Designing() || CBTHookInstalled) return;
+  CBTHookInstalled = true;
+  InstallThreadCBTHook();
+}
+
+void TsSkinManager::RemoveCBTHook() {
+  if (!IsDefault() || Designing() || !CBTHookInstalled) return;
+  RemoveThreadCBTHook();
+  CBTHookInstalled = false;
+}
 
 void TsSkinManager::ShowLoadError(const AnsiString& text) { ShowSkinError(text); }
 

@@ -308,15 +308,4 @@ void TacCtrlAdapter::SendToItems(TMessage& message) {
   }
 }
 
-// ---- slots -----------------------------------------------------------------------------------------
-
-std::unique_ptr<TacControlAdapterSlot> TacControlAdapterSlots::CreateControlAdapter(TsSkinProvider& skinner) {
-  return std::make_unique<TacCtrlAdapter>(skinner);
-}
-
-void InstallControlAdapter() {
-  static TacControlAdapterSlots slots;
-  SetFormSkinnerSlots(&slots);
-}
-
 }  // namespace tervane

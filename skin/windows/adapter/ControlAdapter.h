@@ -105,12 +105,4 @@ class TacCtrlAdapter : public TacControlAdapterSlot {
   std::vector<std::unique_ptr<TacAdapterItem>> graphicItems_;
 };
 
-// The form skinner's slots with the control adapter filled in; InstallControlAdapter registers
-// them (for the whole process).
-class TacControlAdapterSlots : public TacFormSkinnerSlots {
- public:
-  std::unique_ptr<TacControlAdapterSlot> CreateControlAdapter(TsSkinProvider& skinner) override;
-};
-void InstallControlAdapter();
-
 }  // namespace tervane
