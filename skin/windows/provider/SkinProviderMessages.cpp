@@ -88,6 +88,9 @@ bool TsSkinProvider::FirstSkinCommandPass(TMessage& message) {
       SkinRemoved(message);
       return true;
     case scQueryHandled:
+      // Skinned or about to be: the broadcasts reach the form through the list of skinned forms.
+      // Without any manager nothing will skin it, and it answers as a plain window.
+      if (!manager) return false;
       message.Result = 1;
       return true;
     case scUpdateEnded:
@@ -97,6 +100,9 @@ bool TsSkinProvider::FirstSkinCommandPass(TMessage& message) {
       }
       return false;
     case scQueryBackground:
+      // A form without a skin answers as any unskinned window (passed on): its cache, if any, is
+      // not its look.
+      if (!skinData_->Skinned()) return false;
       AnswerBackgroundQuery(message);
       return true;
     case scQuerySkinState:
