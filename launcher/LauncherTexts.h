@@ -21,6 +21,8 @@ inline constexpr char kFixedFont[] = "\xB1\xBC\xB8\xB2\xC3\xBC";                
 inline constexpr char kProductFolderText[] = "C:\\TERVANE";
 inline constexpr char kServerMode[] = "Server";
 inline constexpr char kLocalMode[] = "Local";
+// The name of the skin the logon form stores.
+inline constexpr char kStoredSkinName[] = "Tervane (internal)";
 
 // The logon form's messages.
 inline constexpr char kEnterPassword[] = "\xBE\xCF\xC8\xA3\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xE4";  // 암호를 입력하세요

@@ -152,6 +152,28 @@ TfrmLocalLogOn::TfrmLocalLogOn(TComponent* owner) : TForm(owner) {
   CmpClient->SetName("CmpClient");
   CmpClient->SetHost(deployment::kMakerWebHost);
 
+  // The stored skin is the program's own: its packed data is the TERVANE_SKIN resource. Loaded
+  // applies it once the whole form is read.
+  sSkinManager1 = loader.Add(new TsSkinManager(this));
+  sSkinManager1->SetName("sSkinManager1");
+  sSkinManager1->SetExtendedBorders(true);
+  TsStoredSkin& storedSkin = *sSkinManager1->InternalSkins().Add();
+  storedSkin.SetName(launcher_text::kStoredSkinName);
+  {
+    TResourceStream skinData(::GetModuleHandleA(nullptr), "TERVANE_SKIN");
+    storedSkin.PackedSkinStream().LoadFromStream(skinData);
+  }
+  sSkinManager1->MenuSupport().IcoLineSkin = "ICOLINE";
+  sSkinManager1->SetSkinDirectory(product::kProductFolder);
+  sSkinManager1->SetSkinName(launcher_text::kStoredSkinName);
+  sSkinManager1->SetSkinInfo("7");
+  for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
+    sSkinManager1->ThirdParty().SetItem(kind, kind == tpButton ? "TButton" : " ");
+
+  sSkinProvider1 = loader.Add(new TsSkinProvider(this));
+  sSkinProvider1->SetName("sSkinProvider1");
+  sSkinProvider1->SkinData()->SetSkinSection("FORM");
+
   IdHTTP1 = loader.Add(new TIdHTTP(this));
   IdHTTP1->SetName("IdHTTP1");
   IdHTTP1->SetReadTimeout(0);

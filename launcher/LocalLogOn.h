@@ -24,6 +24,8 @@
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
 
@@ -56,6 +58,8 @@ class TfrmLocalLogOn : public TForm {
   TLabel* Label1;
   // Components.
   TIdIcmpClient* CmpClient;
+  TsSkinManager* sSkinManager1;
+  TsSkinProvider* sSkinProvider1;
   TIdHTTP* IdHTTP1;
   TUniConnection* UMain;
   TPostgreSQLUniProvider* PostgreSQLUniProvider1;

@@ -8,6 +8,8 @@ namespace tervane::product {
 inline constexpr char kSettingsFile[] = "c:\\Program Files\\delsl.dll";
 inline constexpr char kSettingsSection[] = "PRGINFO";
 
+// The product's folder, also where the launcher looks for a skin of its skin's name.
+inline constexpr char kProductFolder[] = "C:\\Tervane";
 inline constexpr char kMainExe[] = "C:\\Tervane\\Zulp.exe";
 inline constexpr char kBillingLibrary[] = "C:\\Tervane\\HiworksBillAPI.dll";
 inline constexpr char kVersionList[] = "C:\\Tervane\\VersionList.Txt";

@@ -92,7 +92,7 @@ FOLDERS = {
         "sysmenu": set(),
         "titles": set(),
         "composition": {"frame"},
-        "provider": {"composition", "sysmenu", "titles"},
+        "provider": {"composition", "sysmenu", "titles", "nonclient"},
         "animation": {"provider", "composition"},
         "titlebar": {"frame", "sysmenu"},
         "painting": {"titlebar", "frame"},
@@ -100,6 +100,13 @@ FOLDERS = {
         "borders": {"titlebar"},
         "borderwindow": {"borders", "composition"},
         "menus": set(),
+        "adapter": {"provider"},
+        "formskinning": {"provider", "borderwindow", "animation", "adapter"},
+    },
+    "skin/controls": {
+        "hooking": set(),
+        "base": {"hooking"},
+        "buttons": {"base"},
     },
 }
 

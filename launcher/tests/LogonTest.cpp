@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
 
 namespace tervane::test {
 namespace {
@@ -65,8 +67,14 @@ class LogonTest : public ::testing::Test {
   static void SetUpTestSuite() {
     InitializeUniProviders();
     RegisterPostgreSQLProvider();
+    // As in the program: the logon form shows its stored skin.
+    windowSkinning = std::make_unique<TacWindowSkinning>();
   }
-  static void TearDownTestSuite() { FinalizeUniProviders(); }
+  static void TearDownTestSuite() {
+    windowSkinning.reset();
+    FinalizeUniProviders();
+  }
+  static inline std::unique_ptr<TacWindowSkinning> windowSkinning;
 
   void SetUp() override {
     ParkCursor();
@@ -153,6 +161,29 @@ class LogonTest : public ::testing::Test {
 
   TfrmLocalLogOn* form_ = nullptr;
 };
+
+TEST_F(LogonTest, TheFormShowsItsStoredSkinWithTheExtendedBorder) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  PumpFor(200);
+  EXPECT_EQ(form_->sSkinManager1->SkinName(), launcher_text::kStoredSkinName);
+  EXPECT_EQ(form_->sSkinManager1->SkinInfo(), "7");
+  EXPECT_TRUE(form_->sSkinProvider1->SkinData()->Skinned(true));
+  // The frame, title and shadow are on the border window around the form; the form keeps its
+  // client area, where the controls take the clicks.
+  ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
+  const HWND border = form_->sSkinProvider1->ExtBorderForm()->Window();
+  ASSERT_NE(border, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(border));
+  RECT formRect{}, borderRect{};
+  ::GetWindowRect(form_->Handle(), &formRect);
+  ::GetWindowRect(border, &borderRect);
+  EXPECT_LT(borderRect.left, formRect.left);
+  EXPECT_GT(borderRect.right, formRect.right);
+  EXPECT_EQ(::GetWindowLongPtrA(form_->Handle(), GWL_STYLE) & WS_SYSMENU, 0) << "the skin draws the title buttons";
+  EXPECT_TRUE(answerer.Answered().Messages.empty());
+  SaveScreenshot("logon-skinned");
+}
 
 TEST_F(LogonTest, ShopListHoldsTheAssociationsHeadShopsAndTheStartUpShop) {
   TAnswerer answerer;

@@ -27,6 +27,16 @@ TacAnimFrame Frame(double alpha, bool aero, double left, double top, double righ
 
 }  // namespace
 
+bool WaitBounded(const std::function<bool()>& done, const std::function<void(Integer ms)>& waitFor,
+                 const std::function<Integer()>& elapsed, Integer limitMs) {
+  for (;;) {
+    if (done()) return true;
+    const Integer left = limitMs - elapsed();
+    if (left <= 0) return false;
+    waitFor(std::min(left, kAnimationStepDelay));
+  }
+}
+
 Integer AnimationStepCount(Integer timeMs) { return timeMs > 0 ? timeMs / kAnimationStepDelay : 0; }
 
 TacShowFrames::TacShowFrames(Integer width, Integer height, Integer steps, Byte target, TacAnimType kind,

@@ -5,6 +5,8 @@
 // grows it from three quarters of its size, centred, to full size on the last frame. A fade-out
 // goes the other way, ending at alpha 0 and, for `atAero`, at three quarters.
 
+#include <functional>
+
 #include "platform/core/Geometry.h"
 #include "platform/core/Types.h"
 #include "skin/engine/library/SkinConstants.h"
@@ -16,6 +18,13 @@ inline constexpr Integer kAnimationStepDelay = 12;
 
 // time div 12; 0 (also for a negative time) means no animation: the final state at once.
 Integer AnimationStepCount(Integer timeMs);
+
+// The wait for the end of an animation that runs on the main thread's timer: never a spin. Until
+// `done` holds, `waitFor` is handed slices of at most one frame step and never more than what is
+// left of `limitMs` by `elapsed` (milliseconds since the wait began), during which it handles the
+// messages that come. True when `done` held before the limit.
+bool WaitBounded(const std::function<bool()>& done, const std::function<void(Integer ms)>& waitFor,
+                 const std::function<Integer()>& elapsed, Integer limitMs);
 
 struct TacAnimFrame {
   Byte Alpha = 0;

@@ -56,6 +56,15 @@ void WaitAnimationFrame(Integer ms) {
   }
 }
 
+bool WaitForAnimationEnd(Integer limitMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto elapsed = [start] {
+    return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  };
+  return WaitBounded([] { return !InProgress(); }, [](Integer ms) { WaitAnimationFrame(ms); }, elapsed, limitMs);
+}
+
 void SetFramePushObserver(TacFramePushObserver observer) { PushObserver() = std::move(observer); }
 
 bool PushLayeredFrame(HWND window, TBitmap& image, Byte alpha, const TPoint* position) {

@@ -26,6 +26,10 @@ using TacFrameWait = std::function<void(Integer ms)>;
 void SetAnimationFrameWait(TacFrameWait wait);
 void WaitAnimationFrame(Integer ms);
 
+// Waits, handling messages by the frame wait, until no animation is in progress, at most `limitMs`
+// milliseconds. True when the animation ended in time.
+bool WaitForAnimationEnd(Integer limitMs);
+
 // Pushes `image` (32-bit) onto the layered `window` with constant alpha `alpha`, at `position` on
 // the screen (null: where the window is). False when the system has no layered windows or
 // refused it.

@@ -25,10 +25,7 @@ void PaintControlBackground(const TsCommonData& skinData, const TsBackgroundInfo
                          rect, state);
 }
 
-void PaintControlItem(const TsCommonData& skinData, const TsBackgroundInfo& background, bool transparentCorners,
-                      TDib& bitmap, TPoint point, const TRect& rect, Integer state) {
-  TacSkinTables* tables = skinData.GetSkinManager();
-  if (tables == nullptr) return;
+TsItemLook ItemLookOf(const TsCommonData& skinData) {
   TsItemLook look;
   look.SectionIndex = skinData.SectionIndex;
   look.SectionName = skinData.SkinSection;
@@ -38,7 +35,14 @@ void PaintControlItem(const TsCommonData& skinData, const TsBackgroundInfo& back
   look.HueOffset = skinData.HueOffset;
   look.Saturation = skinData.Saturation;
   look.CustomColour = CustomColourOf(skinData);
-  PaintSkinItem(look, background, transparentCorners, tables, bitmap, point, rect, state);
+  return look;
+}
+
+void PaintControlItem(const TsCommonData& skinData, const TsBackgroundInfo& background, bool transparentCorners,
+                      TDib& bitmap, TPoint point, const TRect& rect, Integer state) {
+  TacSkinTables* tables = skinData.GetSkinManager();
+  if (tables == nullptr) return;
+  PaintSkinItem(ItemLookOf(skinData), background, transparentCorners, tables, bitmap, point, rect, state);
 }
 
 void PaintSkinItemToDC(Integer sectionIndex, const AnsiString& sectionName, const TsBackgroundInfo& background,

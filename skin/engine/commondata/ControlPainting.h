@@ -7,6 +7,7 @@
 #include "platform/ui/graphics/Bitmaps.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/pixels/BackgroundInfo.h"
+#include "skin/engine/sections/SkinItems.h"
 
 namespace tervane {
 
@@ -14,6 +15,10 @@ namespace tervane {
 // owner control's colour replaces the section's look.
 void PaintControlBackground(const TsCommonData& skinData, const TsBackgroundInfo& background, Integer state,
                             TDib& bitmap, TPoint point, const TRect& rect);
+
+// The look of the control's item: its section, border mask, textures, hue and saturation, and its
+// own colour with CustomColor.
+TsItemLook ItemLookOf(const TsCommonData& skinData);
 
 // The complete item of a control (PaintSkinItem over its skin data); transparentCorners is the
 // flag handed to the border mask.

@@ -1,5 +1,7 @@
 #include "skin/engine/controltree/ControlTree.h"
 
+#include "platform/text/CodePage.h"
+
 namespace tervane {
 
 bool ControlCanPaint(TControl* control) {
@@ -64,5 +66,17 @@ TPoint ReadCursorPos() {
   ::GetCursorPos(&point);
   return {point.x, point.y};
 }
+
+std::u16string ReadWindowCaption(HWND window) {
+  if (!window) return {};
+  const int length = ::GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int read = ::GetWindowTextW(window, reinterpret_cast<LPWSTR>(text.data()), length + 1);
+  text.resize(static_cast<std::size_t>(read > 0 ? read : 0));
+  return text;
+}
+
+AnsiString ReadWindowCaptionAnsi(HWND window) { return WideToAnsi(ReadWindowCaption(window)); }
 
 }  // namespace tervane

@@ -2,7 +2,9 @@
 // Small questions about the control tree that the skinning code shares (Windows): whether a
 // control can be painted now, the form that owns a component, the DrawText flags of a control's
 // text, a window's client area in window coordinates, the room aligned children take, the
-// outermost window, the mouse position.
+// outermost window, the mouse position, a window's caption.
+
+#include <string>
 
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Controls.h"
@@ -34,5 +36,11 @@ HWND TopLevelWindow(HWND window);
 
 // The mouse position in screen coordinates.
 TPoint ReadCursorPos();
+
+// `ReadWindowCaption`: the window's caption as wide text (GetWindowTextW, which also reads the
+// caption of a window of another process); empty for no window.
+std::u16string ReadWindowCaption(HWND window);
+// The same in the program's code page, as the skinning code keeps texts.
+AnsiString ReadWindowCaptionAnsi(HWND window);
 
 }  // namespace tervane

@@ -1,6 +1,9 @@
 #include "skin/engine/manager/SkinManager.h"
 
+#include <utility>
+
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinMessageBox.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/LayeredWindows.h"
@@ -29,6 +32,7 @@ TsSkinManager::~TsSkinManager() {
   // Withdraws the skin while the whole manager still exists, flagged as going.
   Destroying();
   SetActive(false);
+  RemoveCBTHook();
   if (mainWindowHooked_ && Application != nullptr)
     Application->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
   if (hoverGraphicControl_ != nullptr) hoverGraphicControl_->RemoveFreeNotification(this);
@@ -46,6 +50,18 @@ void TsSkinManager::Notification(TComponent* component, TOperation operation) {
 }
 
 bool TsSkinManager::LayeredWindowsAvailable() const { return tervane::LayeredWindowsAvailable(); }
+
+void TsSkinManager::InstallCBTHook() {
+  if (!IsDefault() || Designing() || CBTHookInstalled) return;
+  CBTHookInstalled = true;
+  InstallThreadCBTHook();
+}
+
+void TsSkinManager::RemoveCBTHook() {
+  if (!IsDefault() || Designing() || !CBTHookInstalled) return;
+  RemoveThreadCBTHook();
+  CBTHookInstalled = false;
+}
 
 void TsSkinManager::ShowLoadError(const AnsiString& text) { ShowSkinError(text); }
 
@@ -68,9 +84,11 @@ void TsSkinManager::SetActiveControl(HWND window) {
     SetHoverGraphicControl(nullptr);
     if (hoverGraphicControl_ != nullptr) return;
   }
-  if (hoverWindow_ != nullptr) SendSkinCommand(hoverWindow_, scHoverEnd, ManagerParam());
+  // The hover is recorded before the commands go out: a receiver of scHoverStart shows its hot
+  // look only when the hover is its own.
+  const HWND previous = std::exchange(hoverWindow_, window);
+  if (previous != nullptr) SendSkinCommand(previous, scHoverEnd, ManagerParam());
   if (window != nullptr) SendSkinCommand(window, scHoverStart, ManagerParam());
-  hoverWindow_ = window;
 }
 
 void TsSkinManager::SetHoverGraphicControl(TControl* control) {

@@ -8,6 +8,8 @@
 // Skin commands carry "the manager" in lParam as its tables' address (ManagerParam); a receiver
 // compares that with its skin data's manager (a TacSkinTables*), and ManagerOf turns it back.
 //
+// The default manager owns the thread CBT hook (CBTHook.h) while its skin is applied.
+//
 // Slots filled by later code, every caller checks: the menu skinner (SkinableMenus, made by the
 // factory registered with SetMenuSkinnerFactory; null until then), and, through the core's change
 // slots, applying, removing and refreshing a skin, the skin-change freeze and the main window's
@@ -82,7 +84,7 @@ class TsSkinManager : public TacSkinManagerCore {
   // The menu skinner, null while no factory makes one.
   TacMenuSkinnerSlot* SkinableMenus() const { return skinableMenus_.get(); }
 
-  // `SetActiveControl`: the window under the mouse changed. The previous one gets scHoverEnd and
+  // `SetActiveControl`: the window under the mouse changed (recorded first). The previous one gets scHoverEnd and
   // the new one scHoverStart, both with the manager; a recorded graphic control is let go first
   // (when it keeps the hover, nothing changes).
   void SetActiveControl(HWND window);
@@ -99,6 +101,9 @@ class TsSkinManager : public TacSkinManagerCore {
 
   // UpdateLayeredWindow was found.
   bool LayeredWindowsAvailable() const override;
+  // Only the default manager, not while designed; each at most once (CBTHookInstalled).
+  void InstallCBTHook() override;
+  void RemoveCBTHook() override;
   // The first manager hooks the application window's messages (unless designed).
   bool MainWindowHooked() const { return mainWindowHooked_; }
 

@@ -114,6 +114,8 @@ void TacSkinManagerCore::Loaded() {
 }
 
 void TacSkinManagerCore::BecomeDefault() {
+  // The hook moves with the default: never two, never one left to a manager that is not it.
+  if (defaultManager != nullptr && defaultManager != this) defaultManager->RemoveCBTHook();
   defaultManager = this;
   isDefault_ = true;
   SetDefaultSkinTables(this);

@@ -186,6 +186,12 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   // Layered windows exist (UpdateLayeredWindow was found); false unless a descendant says so.
   virtual bool LayeredWindowsAvailable() const { return false; }
 
+  // `InstallCBTHook`, `RemoveCBTHook`: the thread hook of the default manager (TsSkinManager's;
+  // nothing here). A manager that becomes the default takes the hook over: the old default's is
+  // removed first, and the new default installs its own when it applies its skin.
+  virtual void InstallCBTHook() {}
+  virtual void RemoveCBTHook() {}
+
  protected:
   void Loaded() override;
 

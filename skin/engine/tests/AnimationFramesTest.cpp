@@ -91,3 +91,46 @@ TEST(FadeOutFrames, AlphaFallsToZeroAndAeroEndsAtThreeQuarters) {
 
 }  // namespace
 }  // namespace tervane
+
+namespace tervane {
+namespace {
+
+// A clock the waits move: every slice handed out passes that many milliseconds.
+struct TSlicedWait {
+  Integer now = 0;
+  std::vector<Integer> slices;
+  Integer doneAt = -1;  // the animation ends once this much time has passed (-1: never)
+
+  bool Wait(Integer limit) {
+    return WaitBounded([this] { return doneAt >= 0 && now >= doneAt; },
+                       [this](Integer ms) {
+                         slices.push_back(ms);
+                         now += ms;
+                       },
+                       [this] { return now; }, limit);
+  }
+};
+
+TEST(WaitBounded, HandsOutFrameSlicesUntilTheAnimationEnds) {
+  TSlicedWait wait;
+  wait.doneAt = 30;
+  EXPECT_TRUE(wait.Wait(1000));
+  EXPECT_EQ(wait.slices, (std::vector<Integer>{12, 12, 12}));
+}
+
+TEST(WaitBounded, GivesUpAtTheLimitWithoutOverrunningIt) {
+  TSlicedWait wait;  // an animation that never ends (its timer stopped): the wait still returns
+  EXPECT_FALSE(wait.Wait(30));
+  EXPECT_EQ(wait.slices, (std::vector<Integer>{12, 12, 6}));
+  EXPECT_EQ(wait.now, 30);
+}
+
+TEST(WaitBounded, AnEndedAnimationIsNotWaitedFor) {
+  TSlicedWait wait;
+  wait.doneAt = 0;
+  EXPECT_TRUE(wait.Wait(0));
+  EXPECT_TRUE(wait.slices.empty());
+}
+
+}  // namespace
+}  // namespace tervane

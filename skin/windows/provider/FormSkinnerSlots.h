@@ -1,6 +1,7 @@
 #pragma once
-// The slots of the form skinner for what later code makes: the extended-borders window, the control
-// adapter, the MDI hook, the form's skinned scroll bars, the menu hooks and the frame painter.
+// The slots of the form skinner for what other code makes: the extended-borders window, the control
+// adapter, the MDI hook, the form's skinned scroll bars, the menu hooks and the show and hide
+// animations.
 // Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
 // and every caller checks (the skinner then does without).
 
@@ -9,6 +10,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Controls.h"
+#include "skin/engine/library/SkinConstants.h"
 
 namespace tervane {
 
@@ -68,8 +70,10 @@ class TacFormSkinnerSlots {
   virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
   // Hands the form's menus to the menu skinner (owner-drawn when skinned).
   virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
-  // Copies the skinned frame from the cache to the window DC.
-  virtual void CopyFrameToDC(TsSkinProvider&, HDC) {}
+  // `AnimateShowProviderForm`: shows the form over `time` ms at `alpha`; returns when it is over.
+  virtual void AnimateShow(TsSkinProvider&, Integer /*time*/, Byte /*alpha*/, TacAnimType /*kind*/) {}
+  // `AnimateHideProviderForm`: hands the hidden form's picture to the fade-out.
+  virtual void AnimateHide(TsSkinProvider&) {}
 };
 
 // The registered slots, null while there are none (not owned).

@@ -168,16 +168,6 @@ void TsSkinProvider::FlagRepaint() {
   if (skinData_) skinData_->BackgroundChanged = true;
 }
 
-// ---- the window procedure ---------------------------------------------------------------------------
-
-void TsSkinProvider::FormWindowProc(TMessage& message) {
-  if (IsSkinCommand(message) && SkinCommandOf(message) == scQueryFormSkinner) {
-    message.Result = reinterpret_cast<NativeInt>(this);
-    return;
-  }
-  hook_->CallSaved(message);
-}
-
 // ---- component overrides ----------------------------------------------------------------------------
 
 void TsSkinProvider::Loaded() {
@@ -581,7 +571,12 @@ Integer TsSkinProvider::TitleButtonsWidth() {
 
 bool TsSkinProvider::CacheSizeChanged() {
   const TBitmap* cache = skinData_->CacheBitmap.get();
-  return !cache || !FormAlive() || cache->Width() != NonClientWidth() || cache->Height() != form_->Height();
+  TacSkinTables* manager = Manager();
+  if (!cache || !FormAlive() || !manager) return true;
+  // The size the painter gives it now (with extended borders, the window's grown by the shadows).
+  const TacFrameMetrics metrics = FrameMetrics();
+  const TSize size = TacNonClientPainter(metrics, *manager, {}, NonClientLook()).CacheSize();
+  return cache->Width() != size.cx || cache->Height() != size.cy;
 }
 
 TPoint TsSkinProvider::WindowOrigin() const {
@@ -708,14 +703,12 @@ void TsSkinProvider::RepaintTitleNow() {
     extBorderForm_->UpdateBorderWindow(true, 255);
     return;
   }
-  TacFormSkinnerSlots* slots = FormSkinnerSlots();
-  if (!slots) return;
   TWindowDC dc(window);
   TSavedDC saved(dc.Handle());
   if (!skinData_->CacheBitmap || skinData_->CacheBitmap->Empty()) {
     if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
   }
-  slots->CopyFrameToDC(*this, dc.Handle());
+  CopyFrameToDC(dc.Handle());
 }
 
 bool TsSkinProvider::TitleHostLoading() const { return Loading(); }

@@ -6,10 +6,14 @@
 // list. A second skinner made at run time for a form that has one stays inert: it hooks and
 // paints nothing, and freeing it leaves the first one in place.
 //
-// The procedure it installs answers scQueryFormSkinner and passes every other message on; the
-// skinned window procedure comes later. What later code makes (the extended-borders window, the
-// control adapter, the MDI hook, the form's scroll bars, the menu hooks, the frame painter) is
-// reached through FormSkinnerSlots(); without them the skinner does without.
+// The procedure it installs (FormWindowProc) answers the skin commands and, once the form's skin
+// data is skinned, paints the frame, title and title buttons from the whole-window cache
+// (PaintNonClientCache) and the client background from the same cache; whatever it does not
+// consume it passes on to the form's own procedure, exactly once. Before the skin is applied, and
+// after it is removed, the form takes the unskinned road: the messages pass on untouched. What
+// other code makes (the extended-borders window, the control adapter, the MDI hook, the form's
+// scroll bars, the menu hooks, the show and hide animations) is reached through
+// FormSkinnerSlots(); without them the skinner does without.
 //
 // Lifetime: the form owns its skinner. A skinner freed while its form lives restores the form's
 // procedure (or, when another party hooked the form after it, leaves a forwarder behind); a form
@@ -28,6 +32,7 @@
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
 #include "skin/windows/frame/WindowRegion.h"
+#include "skin/windows/painting/NonClientPainter.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"
 #include "skin/windows/sysmenu/SystemMenu.h"
 #include "skin/windows/titles/TitleObjects.h"
@@ -48,8 +53,13 @@ inline constexpr Integer kFormControlKind = 224;
 
 // Bits of `FormFlags`.
 enum : Cardinal {
-  ffNoCaptionCover = 0x80,
+  ffBorderResizing = 0x1,   // the extended-borders window follows a resize
+  ffNoCaptionCover = 0x80,  // blend on moving runs
+  ffMinimizing = 0x100,     // the minimize animation runs
+  ffHideSnapshot = 0x200,   // the hide animation has taken its picture
+  ffRestoring = 0x400,      // the restore animation runs
   ffSkinChanging = 0x1000,
+  ffInNcActivate = 0x8000,
   ffRedrawFrozen = 0x10000,
   ffUpdatingScroll = 0x20000,
 };
@@ -191,6 +201,30 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ApplyRegion(bool redraw);
   bool RegionBusy() const { return regionBusy_; }
 
+  // ---- the whole-window cache ----
+  // The title buttons where the frame metrics put them now.
+  TacTitleButtonLayout TitleButtonLayout(const TacFrameMetrics& metrics);
+  // `PaintNonClientCache`: the frame, the title bar and the title buttons in their states painted
+  // into the skin data's cache (the window's size; with extended borders grown by the shadows);
+  // clears the cache's repaint flag. Nothing without an active skin.
+  void PaintNonClientCache();
+  // The cache, repainted first when flagged or no longer of the window's size; null without one.
+  TBitmap* CurrentCache();
+  // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
+  // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
+  void PaintNonClient(HDC dc);
+  void CopyFrameToDC(HDC dc);
+  // `RepaintNonClientNow`: the cache repainted and the frame shown at once.
+  void RepaintNonClientNow();
+  // `InvalidateNonClient`: the cache flagged and the frame repainted by a WM_NCPAINT.
+  void InvalidateNonClient();
+  // `PaintClient`: the client background from the cache into `dc` (client coordinates).
+  void PaintClient(HDC dc);
+  // `SetLayeredHidden`: with `hidden` and layered windows, makes the window layered at alpha 1
+  // (true) unless it is layered already (false); otherwise takes WS_VISIBLE and WS_EX_LAYERED off
+  // (false).
+  static bool SetLayeredHidden(HWND window, bool hidden);
+
   // ---- repainting and pictures ----
   void RepaintTitleNow() override;
   bool TitleHostLoading() const override;
@@ -214,7 +248,32 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // The window procedure (SkinProviderMessages.cpp): the skin commands of every form first, the
+  // unskinned road, then the skinned form's skin commands and window messages.
   void FormWindowProc(TMessage& message);
+  bool FirstSkinCommandPass(TMessage& message);
+  void UnskinnedMessage(TMessage& message);
+  void SkinnedSkinCommand(TMessage& message);
+  void SkinnedMessage(TMessage& message);
+  void PassOn(TMessage& message);
+  void SkinRemoved(TMessage& message);
+  void SkinAppliedUnskinned();
+  void AnswerBackgroundQuery(TMessage& message);
+  void HideAnimationAfterHide();
+  void ApplyGlobalColour();
+  // Painting and showing messages.
+  void OnSize(TMessage& message);
+  void OnPaint(TMessage& message);
+  void OnEraseBackground(TMessage& message);
+  void OnShowWindow(TMessage& message);
+  void OnNcPaint(TMessage& message);
+  void OnNcActivate(TMessage& message);
+  void OnShowingChanged(TMessage& message);
+  void OnPrint(TMessage& message);
+  void OnSetText(TMessage& message);
+  void OnActivate(TMessage& message);
+  void OnClose(TMessage& message);
+  TacNonClientLook NonClientLook();
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   bool Loading() const { return ComponentState().Contains(csLoading); }
   TacSkinTables* Manager() const;
@@ -257,6 +316,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TacFormScrollSlot> formScroll_;
   std::unique_ptr<TBitmap> buttonsBackup_;
   std::unique_ptr<TBitmap> menuLineBitmap_;
+  std::unique_ptr<TacNonClientPainter> painter_;  // the last paint's, for the saved title strip
+  TRect previousClientRect_;
   TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner
   TComponent* captionCoverComponent_ = nullptr;  // the same, compared when it is destroyed
   TComponent* managerComponent_ = nullptr;       // the manager a notification gave the skin data

@@ -1,9 +1,13 @@
 #pragma once
 // The process-wide list of forms that carry a form skinner: a form is listed while its skinner
-// hooks it. Main thread only.
+// hooks it. And the two broadcasts through which the skin manager speaks to every form: to the
+// application's forms (those not skinned yet) and then to the listed ones, so that each form hears
+// a message once. Main thread only.
 
+#include <functional>
 #include <vector>
 
+#include "platform/core/Messages.h"
 #include "platform/ui/windows/Forms.h"
 
 namespace tervane {
@@ -15,5 +19,20 @@ void RegisterSkinnedForm(TCustomForm* form);
 // may be named.
 void UnregisterSkinnedForm(const TCustomForm* form);
 const std::vector<TCustomForm*>& SkinnedForms();
+
+// `BroadcastToApplicationForms`: every form the application owns, last first, that is not an MDI
+// child, neither destroyed nor loading and not skinned already (it does not answer scQueryHandled
+// with 1) gets the message through its window, then its controls (and an MDI parent's client
+// window); then `BroadcastToSkinnedForms`.
+void BroadcastToApplicationForms(TMessage& message);
+// `BroadcastToSkinnedForms`: every listed form not being destroyed gets the message through its
+// window (through its procedure while it has none), then its controls and an MDI parent's client
+// window; then the skinned dialogs (SetSkinnedDialogsBroadcast).
+void BroadcastToSkinnedForms(TMessage& message);
+
+// The dialog skinning's part of BroadcastToSkinnedForms: its visible skinned dialogs get the
+// message. Null (no dialog skinning): none.
+using TacDialogsBroadcast = std::function<void(const TMessage& message)>;
+void SetSkinnedDialogsBroadcast(TacDialogsBroadcast broadcast);
 
 }  // namespace tervane

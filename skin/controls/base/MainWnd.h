@@ -1,0 +1,155 @@
+#pragma once
+// TacMainWnd: the base of every window handler (Windows). A handler takes over the messages of one
+// window, keeps that window's skin data and some cached geometry, and gives the window its own
+// routine back when it is released or when the window is destroyed.
+//
+// Creation, in order (`Create`): the system's visual style is switched off on the window (not for
+// popup-menu windows nor the section "DIALOG"), the skin data is taken or made (then owned), the
+// section set when the skin data has none, the control's own look saved, the caption read, and the
+// window hooked: the property "ACSBSC" names the handler before its routine replaces the window's
+// (a control's WindowProc when a control owns the window, the form's for a form skinner's form,
+// otherwise the window procedure); a control becomes opaque while hooked.
+//
+// Messages (`WndProc`): the destruction (the window's own routine first, then the handler lets
+// go), the caption, the context menu, hover tracking, printing, and the skin commands every skinned
+// window answers; everything else goes on to the window's own routine (`CallSavedProc`).
+// Descendants handle their own messages and hand the rest to this routine.
+//
+// Release: handlers are held in TacHandlerPtr and freed through it. A release always lets go of
+// the window (the routine put back when ours is on top, otherwise a forwarder left until the window
+// goes; the property removed; the control's style, own look and visual style given back) and frees
+// the object when no dispatch of it runs, else when its outermost dispatch returns.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/core/Messages.h"
+#include "platform/core/Win32.h"
+#include "skin/controls/hooking/HandlerLifetime.h"
+#include "skin/engine/commondata/CommonData.h"
+#include "skin/windows/adapter/HandlerKinds.h"
+
+namespace tervane {
+
+// The unit flag `DialogModeDefault`: handlers made while it is set start in dialog mode.
+bool DialogModeDefault();
+void SetDialogModeDefault(bool value);
+
+class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
+ public:
+  // Makes and hooks a handler of the class (`Create`): window, skin data (null: the handler makes
+  // its own), manager, section (used only when the skin data has none yet), repaint flag.
+  template <class Handler>
+  static TacHandlerPtr<Handler> Create(HWND window, TsCommonData* skinData, TacSkinTables* manager,
+                                       const AnsiString& section, bool repaint = false) {
+    TacHandlerPtr<Handler> handler(new Handler(window, skinData, manager));
+    handler->Initialize(section, repaint);
+    return handler;
+  }
+
+  // ---- fields ----
+  bool DialogMode = false;
+  AnsiString WindowText;
+  TRect WindowRect;
+  TSize WindowSize;
+  TPoint ParentOffset;
+  TRect ParentWindowRect;
+  HWND ParentHwnd = nullptr;
+  TControlStyle SavedControlStyle;
+  HWND Handle() const { return handle_; }
+  TacSkinTables* SkinManager = nullptr;
+  TsCommonData* SkinData() const { return skinData_; }
+  bool OwnsSkinData() const { return ownedData_ != nullptr; }
+  bool ScrollMessageBusy = false;
+  bool SkinParamsApplied = false;
+  TColor SavedColor = 0;
+  TColor SavedFontColor = 0;
+
+  // ---- virtual operations ----
+  virtual void SaveStdParams() {}
+  virtual void RestoreStdParams() {}
+  virtual void SetSkinParams() { SkinParamsApplied = true; }
+
+  // `UnhookHandlerWindow` without freeing: gives the window its routine back (or, under a later
+  // party, stays in the chain with Unhooked false), removes the property, gives the control its
+  // look back and, when the window is visible, redraws its frame (`RedrawWindowFrame`).
+  bool UnhookWindow(bool frameChange);
+
+  // `CallSavedProc`: the message to the window's own routine; its result in the message.
+  void CallSavedProc(TMessage& message) { CallPrevious(message); }
+
+  // `GetWndGeometry` into the handler's geometry fields.
+  void ReadGeometry();
+
+  // The adapter's view.
+  bool AdaptedUnhooked() const override { return Unhooked(); }
+  void ReleaseAdapted() override { Release(); }
+
+  // Use Create: the object is complete only after Initialize.
+  TacMainWnd(HWND window, TsCommonData* skinData, TacSkinTables* manager);
+
+ protected:
+  ~TacMainWnd() override;
+
+  // The rest of `Create`, run once the object is complete (so descendants' operations are theirs).
+  void Initialize(const AnsiString& section, bool repaint);
+  // After the base creation; descendants set their default section here.
+  virtual void Created(const AnsiString& /*section*/) {}
+  // Popup-menu windows keep their visual style.
+  virtual bool IsMenuWindow() const { return false; }
+
+  void WndProc(TMessage& message) override;
+  void BeforeRelease() override;
+
+  // Skin command handling of the base routine; false when the command is not stopped here (the
+  // caller passes it on).
+  bool HandleBaseCommand(TMessage& message);
+  // The manager of the skin data, null without skin data; and whether its skin is active.
+  TacSkinTables* DataManager() const;
+  bool SkinIsActive() const;
+  // The form skinner that owns the skin data, or null.
+  TComponent* OwnerProvider() const;
+
+ private:
+  void HookWindow();
+  void SwitchThemeOff(const AnsiString& section);
+  void CommonHandling(TMessage& message);
+
+  HWND handle_;
+  TsCommonData* skinData_ = nullptr;
+  std::unique_ptr<TsCommonData> ownedData_;
+};
+
+// `GetWindowHandler`: the living handler the window's property names, or null.
+TacMainWnd* GetWindowHandler(HWND window);
+
+// `UnhookHandlerWindow`: unhooks the handler in `handler` (nothing for null) and, with `free`,
+// frees it; the variable is then null.
+template <class Handler>
+void UnhookHandlerWindow(bool free, bool frameChange, TacHandlerPtr<Handler>& handler) {
+  if (!handler) return;
+  if (!handler->Unhooked()) handler->UnhookWindow(frameChange);
+  if (free) handler.reset();
+}
+
+// `RedrawWindowFrame`: with frameChange SWP_FRAMECHANGED, else WM_NCPAINT (wParam 1) sent.
+void RedrawWindowFrame(HWND window, bool frameChange);
+
+// `GetWndGeometry`: the window's rectangle, its parent, the parent's rectangle, the window's size
+// (negative taken as 0) and its top-left in the parent's client coordinates (screen coordinates
+// without a parent, the parent rectangle then left as it was).
+void GetWndGeometry(HWND window, HWND& parent, TRect& windowRect, TPoint& parentOffset, TSize& size,
+                    TRect& parentRect);
+
+// `BroadcastSkinMessage`: to the children of the owner control, or, without one, of the window.
+void BroadcastSkinMessage(TControl* ownerControl, HWND window, TMessage& message);
+
+// `NotifyTopLevelOfChange`: scAttachControl (lParam 0) to the window's top-level ancestor.
+void NotifyTopLevelOfChange(HWND window);
+
+// `SetOrdPropertyIfPublished`: sets the property when the control (not null) publishes it.
+void SetOrdPropertyIfPublished(TControl* control, std::string_view name, Integer value);
+// `GetPublishedColour`: the colour property in RGB, 0 when the control is null or lacks it.
+TColor GetPublishedColour(TControl* control, std::string_view name);
+
+}  // namespace tervane

@@ -1,0 +1,309 @@
+// The handler base under Wine: hooking a window no control owns (the property "ACSBSC" named
+// before the procedure changes, both given back on release), a later subclasser that keeps working
+// when the handler goes first, the destruction of the window, a control hooked through its
+// WindowProc, and the base handler's answers to skin commands and standard messages (a table, with
+// the skin active and inactive, of what is answered and what reaches the window's own procedure).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/controls/Panel.h"
+#include "platform/ui/windows/Application.h"
+#include "skin/controls/base/MainWnd.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/controls/tests/SkinnedFormFixture.h"
+
+namespace tervane::test {
+namespace {
+
+constexpr LRESULT kOwnAnswer = 0x55;
+
+// The window's own procedure: notes every message, answers skin commands with kOwnAnswer, and
+// (when asked) WM_DESTROY with 1; it also notes whether the handler was still registered when
+// WM_NCDESTROY came.
+struct TSpy {
+  std::vector<UINT> messages;
+  bool answerDestroy = false;
+  bool propertyAtNcDestroy = false;
+  int Count(UINT msg) const {
+    int n = 0;
+    for (UINT m : messages) n += m == msg ? 1 : 0;
+    return n;
+  }
+};
+TSpy* spy = nullptr;
+
+LRESULT CALLBACK SpyProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (spy) spy->messages.push_back(msg);
+  if (msg == SM_ALPHACMD) return kOwnAnswer;
+  if (msg == WM_DESTROY && spy && spy->answerDestroy) return 1;
+  if (msg == WM_NCDESTROY && spy) spy->propertyAtNcDestroy = ::GetPropA(window, "ACSBSC") != nullptr;
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+// Another party that subclasses the window after the handler and counts what passes.
+WNDPROC laterPrevious = nullptr;
+int laterCount = 0;
+LRESULT CALLBACK LaterProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ++laterCount;
+  return ::CallWindowProcA(laterPrevious, window, msg, wParam, lParam);
+}
+
+WNDPROC Procedure(HWND window) { return reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC)); }
+
+class MainWndTest : public SkinnedFormFixture {
+ protected:
+  void SetUp() override {
+    SkinnedFormFixture::SetUp();
+    ShowForm();
+    static const ATOM atom = [] {
+      WNDCLASSA windowClass{};
+      windowClass.lpfnWndProc = &SpyProcedure;
+      windowClass.hInstance = ::GetModuleHandleA(nullptr);
+      windowClass.lpszClassName = "HandlerSpyWindow";
+      return ::RegisterClassA(&windowClass);
+    }();
+    ASSERT_NE(atom, 0);
+    spy = &spy_;
+    window_ = ::CreateWindowExA(0, "HandlerSpyWindow", "spy", WS_CHILD | WS_VISIBLE, 10, 10, 80, 30,
+                                form_->Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window_, nullptr);
+    own_ = Procedure(window_);
+  }
+  void TearDown() override {
+    handler_.reset();
+    if (::IsWindow(window_)) ::DestroyWindow(window_);
+    spy = nullptr;
+    SkinnedFormFixture::TearDown();
+  }
+  void Hook() { handler_ = TacMainWnd::Create<TacMainWnd>(window_, nullptr, manager_.get(), "PANEL"); }
+  LRESULT Command(Word command, NativeInt lParam = 0) { return SendSkinCommand(window_, command, lParam); }
+
+  TSpy spy_;
+  HWND window_ = nullptr;
+  WNDPROC own_ = nullptr;
+  TacHandlerPtr<TacMainWnd> handler_;
+};
+
+TEST_F(MainWndTest, HookingNamesTheHandlerAndReleasingGivesEverythingBack) {
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+  Hook();
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), static_cast<TacHandlerCore*>(handler_.get()));
+  EXPECT_EQ(GetWindowHandler(window_), handler_.get());
+  EXPECT_NE(Procedure(window_), own_);
+  EXPECT_TRUE(handler_->OwnsSkinData());
+  EXPECT_EQ(handler_->SkinData()->SkinSection, "PANEL");
+  EXPECT_EQ(handler_->WindowText, "spy");
+
+  handler_.reset();
+  EXPECT_EQ(Procedure(window_), own_);
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+}
+
+TEST_F(MainWndTest, UnhookingWithTheFreeFlagEmptiesTheVariable) {
+  Hook();
+  UnhookHandlerWindow(false, false, handler_);
+  ASSERT_NE(handler_, nullptr);
+  EXPECT_TRUE(handler_->Unhooked());
+  EXPECT_EQ(Procedure(window_), own_);
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+  UnhookHandlerWindow(true, false, handler_);
+  EXPECT_EQ(handler_, nullptr);
+}
+
+TEST_F(MainWndTest, ALaterSubclasserKeepsWorkingWhenTheHandlerIsFreedFirst) {
+  Hook();
+  laterCount = 0;
+  laterPrevious = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProcedure)));
+
+  // Unhooking under the later party keeps the chain: the handler stays in it, unhooked false.
+  EXPECT_FALSE(handler_->UnhookWindow(false));
+  EXPECT_FALSE(handler_->Unhooked());
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
+
+  handler_.reset();
+  EXPECT_EQ(Procedure(window_), &LaterProcedure);
+  spy_.messages.clear();
+  ::SetWindowTextA(window_, "after");
+  EXPECT_GT(laterCount, 0);
+  EXPECT_EQ(spy_.Count(WM_SETTEXT), 1);
+  char text[16] = {};
+  ::GetWindowTextA(window_, text, sizeof text);
+  EXPECT_STREQ(text, "after");
+
+  // The later party puts its predecessor back: the chain still ends at the window's own procedure.
+  ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(laterPrevious));
+  ::SetWindowTextA(window_, "again");
+  EXPECT_EQ(spy_.Count(WM_SETTEXT), 2);
+  ::DestroyWindow(window_);
+  EXPECT_FALSE(::IsWindow(window_));
+}
+
+TEST_F(MainWndTest, AHandlerWithoutAManagerStillGivesTheWindowBack) {
+  manager_.reset();
+  handler_ = TacMainWnd::Create<TacMainWnd>(window_, nullptr, nullptr, "PANEL");
+  EXPECT_EQ(handler_->SkinManager, nullptr);
+  handler_.reset();
+  EXPECT_EQ(Procedure(window_), own_);
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
+}
+
+TEST_F(MainWndTest, AWindowDestroyedUnderALaterPartyReachesItsProcedureOnce) {
+  Hook();
+  laterCount = 0;
+  laterPrevious = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProcedure)));
+  EXPECT_FALSE(handler_->UnhookWindow(false));  // still in the chain, under the later party
+  spy_.messages.clear();
+  ::DestroyWindow(window_);
+  EXPECT_EQ(spy_.Count(WM_DESTROY), 1);
+  EXPECT_EQ(spy_.Count(WM_NCDESTROY), 1);
+  EXPECT_TRUE(handler_->Unhooked());
+}
+
+TEST_F(MainWndTest, AddressesFromOutsideAreNotFollowed) {
+  Hook();
+  // A property naming something that is no handler is not taken for one.
+  HWND other = ::CreateWindowExA(0, "HandlerSpyWindow", "other", WS_CHILD, 0, 0, 10, 10, form_->Handle(), nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  ::SetPropA(other, "ACSBSC", reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1234)));
+  EXPECT_EQ(GetWindowHandler(other), nullptr);
+  ::DestroyWindow(other);
+
+  // Pointer commands from another thread carry addresses of that thread's choosing: ignored.
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    ::SendMessageA(window_, SM_ALPHACMD, SkinCommandWParam(scAssignSection), 0x1234);
+    ::SendMessageA(window_, SM_ALPHACMD, SkinCommandWParam(scQueryBackground), 0x1234);
+    sent = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return sent.load(); }, 3000));
+  sender.join();
+  EXPECT_EQ(handler_->SkinData()->SkinSection, "PANEL");
+
+  // From this thread the section record is read.
+  TacSectionInfo info;
+  info.Name = "edit";
+  Command(scAssignSection, reinterpret_cast<NativeInt>(&info));
+  EXPECT_EQ(handler_->SkinData()->SkinSection, "EDIT");
+}
+
+TEST_F(MainWndTest, TheDestroyedWindowUnhooksItsHandler) {
+  Hook();
+  ::DestroyWindow(window_);
+  EXPECT_TRUE(handler_->Unhooked());
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+  EXPECT_FALSE(spy_.propertyAtNcDestroy);
+  handler_.reset();
+}
+
+TEST_F(MainWndTest, ADestroyAnsweredNonZeroKeepsTheHandlerUntilNcDestroy) {
+  Hook();
+  spy_.answerDestroy = true;
+  ::DestroyWindow(window_);
+  EXPECT_TRUE(spy_.propertyAtNcDestroy);
+  EXPECT_TRUE(handler_->Unhooked());
+}
+
+struct TCommandCase {
+  const char* name;
+  Word command;
+  bool active;
+  bool ownManager;     // lParam names the handler's manager (else another)
+  LRESULT expected;    // -1: the application object
+  bool reachesOwn;
+};
+
+TEST_F(MainWndTest, SkinCommandsAreAnsweredOrPassedOnAsTheTableSays) {
+  TacSkinTableStore other;
+  const TCommandCase cases[] = {
+      {"handled, active", scQueryHandled, true, false, 1, false},
+      {"handled, inactive", scQueryHandled, false, false, kOwnAnswer, true},
+      {"updating", scQueryUpdating, true, false, 0, false},
+      {"colour answered by the window", scQueryBackgroundColour, true, false, kOwnAnswer, true},
+      {"reload for another manager", scReloadLook, true, false, kOwnAnswer, true},
+      {"reload for its manager", scReloadLook, true, true, 0, false},
+      {"application object", scQueryAppObject, true, false, -1, false},
+      {"rebuild cache", scRebuildCache, true, false, kOwnAnswer, true},
+      {"unknown command", 99, true, false, kOwnAnswer, true},
+  };
+  Hook();
+  for (const TCommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager_->LoadedSkin().Active = c.active;
+    spy_.messages.clear();
+    const NativeInt lParam = c.ownManager ? manager_->ManagerParam() : reinterpret_cast<NativeInt>(&other);
+    const LRESULT expected =
+        c.expected == -1 ? reinterpret_cast<LRESULT>(static_cast<TObject*>(Application)) : c.expected;
+    EXPECT_EQ(Command(c.command, lParam), expected);
+    EXPECT_EQ(spy_.Count(SM_ALPHACMD), c.reachesOwn ? 1 : 0);
+  }
+  manager_->LoadedSkin().Active = true;
+}
+
+TEST_F(MainWndTest, StandardMessagesTakeTheBaseRoads) {
+  Hook();
+  for (bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    manager_->LoadedSkin().Active = active;
+    spy_.messages.clear();
+    ::SendMessageA(window_, WM_UPDATEUISTATE, 0, 0);
+    EXPECT_EQ(spy_.Count(WM_UPDATEUISTATE), 0);
+
+    // The caption: the window's own procedure once, the handler's text follows (code page 949).
+    const std::string caption = active ? "\xB0\xA1\xB3\xAA" : "plain";
+    ::SendMessageA(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+    EXPECT_EQ(spy_.Count(WM_SETTEXT), 1);
+    EXPECT_EQ(handler_->WindowText, caption);
+
+    // Printing paints: the window gets WM_PAINT with the DC, never WM_PRINT.
+    HDC dc = ::GetDC(window_);
+    ::SendMessageA(window_, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::ReleaseDC(window_, dc);
+    EXPECT_EQ(spy_.Count(WM_PRINT), 0);
+    EXPECT_EQ(spy_.Count(WM_PAINT), 1);
+  }
+  manager_->LoadedSkin().Active = true;
+}
+
+TEST_F(MainWndTest, PublishedPropertiesAreReadAndSetOnlyWhereTheyExist) {
+  auto* panel = new TPanel(form_);
+  panel->SetColor(clBtnFace);
+  EXPECT_EQ(GetPublishedColour(panel, "Color"), ColorToRGB(clBtnFace));
+  EXPECT_EQ(GetPublishedColour(panel, "NoSuchColour"), 0);
+  EXPECT_EQ(GetPublishedColour(nullptr, "Color"), 0);
+  SetOrdPropertyIfPublished(panel, "Color", 0x123456);
+  EXPECT_EQ(panel->Color(), 0x123456);
+  SetOrdPropertyIfPublished(panel, "NoSuchProperty", 1);
+  SetOrdPropertyIfPublished(nullptr, "Color", 1);
+}
+
+TEST_F(MainWndTest, AControlIsHookedThroughItsWindowProcAndMadeOpaqueWhileHooked) {
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(100, 10, 80, 40);
+  const TWndMethod own = panel->WindowProc();
+  const TControlStyle style = panel->ControlStyle();
+  TsCommonData data(panel, true);
+  data.OwnerControl = panel;
+  {
+    TacHandlerPtr<TacMainWnd> handler = TacMainWnd::Create<TacMainWnd>(panel->Handle(), &data, nullptr, "PANEL");
+    EXPECT_FALSE(panel->WindowProc() == own);
+    EXPECT_TRUE(panel->ControlStyle().Contains(csOpaque));
+    EXPECT_EQ(GetWindowHandler(panel->Handle()), handler.get());
+    EXPECT_EQ(SendSkinCommand(panel->Handle(), scQueryHandled), 1);
+  }
+  EXPECT_TRUE(panel->WindowProc() == own);
+  EXPECT_TRUE(panel->ControlStyle() == style);
+  EXPECT_EQ(GetWindowHandler(panel->Handle()), nullptr);
+}
+
+}  // namespace
+}  // namespace tervane::test

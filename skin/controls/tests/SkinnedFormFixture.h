@@ -1,0 +1,47 @@
+#pragma once
+// What the Wine tests of the control hooks share: the default skin manager with skins/test-flat
+// loaded and its skin marked active (applying a skin is not the hooks' business), and a borderless
+// form of a known colour placed on the screen.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/description/SkinLoader.h"
+#include "skin/engine/manager/SkinManager.h"
+
+namespace tervane::test {
+
+inline constexpr TColor kFormColour = 0x405060;
+
+class SkinnedFormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    manager_ = std::make_unique<TsSkinManager>(nullptr);
+    TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+    LoadSkin(*manager_, &source, {});
+    ASSERT_GE(manager_->SectionTable().size(), 1u);
+    manager_->LoadedSkin().Active = true;
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBorderStyle(bsNone);
+    form_->SetColor(kFormColour);
+    form_->SetBounds(60, 60, 320, 200);
+  }
+  void TearDown() override {
+    if (form_) FreeComponent(form_);
+    manager_.reset();
+  }
+  void ShowForm() {
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+    PumpFor(50);
+  }
+
+  std::unique_ptr<TsSkinManager> manager_;
+  TForm* form_ = nullptr;
+};
+
+}  // namespace tervane::test

@@ -1,0 +1,34 @@
+#pragma once
+// The extended-borders window of a form skinner: the border window (TacBorderForm) with the form
+// skinner as its owner. It shows the skinner's whole-window cache, placed around the form.
+
+#include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane {
+
+class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderOwner {
+ public:
+  explicit TacProviderBorderForm(TsSkinProvider& provider);
+
+  void UpdateBorderWindow(bool repaint, Byte alpha) override { border_.UpdateBorderWindow(repaint, alpha); }
+  HWND Window() const override { return border_.BorderWindowHandle(); }
+  const TacBorderForm& BorderForm() const { return border_; }
+
+ private:
+  HWND OwnerWindow() const override;
+  Cardinal OwnerFlags() const override { return provider_.FormFlags; }
+  TacBorderFacts BorderFacts() const override;
+  TacClientHoleFacts ClientHoleFacts() const override;
+  TacOwnerButtons OwnerButtons() const override;
+  TDib* RepaintOwnerCache() override;
+  void SetOwnerHotButton(Integer hitCode) override { provider_.ActiveButtonCode = hitCode; }
+  void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }
+  bool OwnerModal() const override;
+
+  TsSkinProvider& provider_;
+  mutable TacTitleButtonLayout layout_;  // the last layout handed out, which the caller points to
+  TacBorderForm border_;                 // last: it asks the owner from its construction on
+};
+
+}  // namespace tervane

@@ -1,0 +1,186 @@
+#include "skin/windows/formskinning/SkinChange.h"
+
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/glow/GlowEffect.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/SkinnedForms.h"
+
+namespace tervane {
+
+namespace {
+
+bool skinLoading = false;
+
+bool ApplicationIconic() {
+  return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
+}
+
+bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
+
+bool ChangeAnimated(const TacSkinManagerCore& manager) {
+  return manager.IsDefault() && AnimationActive(manager.AnimEffects().SkinChanging);
+}
+
+TsSkinProvider* SkinnerOf(TCustomForm* form) {
+  return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
+}
+
+// The skinner of a listed form that takes part in a skin change of `manager`: a top-level form
+// (not an MDI child) that is visible (by its window with `byWindow`), not minimized, skinned by
+// that manager. Null otherwise.
+TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, bool byWindow) {
+  if (!form || form->FormStyle() == fsMDIChild || form->Parent() != nullptr) return nullptr;
+  if (form->ComponentState().Contains(csDestroying)) return nullptr;
+  const bool visible = byWindow ? form->HandleAllocated() && ::IsWindowVisible(form->Handle()) : form->Visible();
+  if (!visible || form->WindowState() == wsMinimized) return nullptr;
+  if (form->HandleAllocated() && ::IsIconic(form->Handle())) return nullptr;
+  TsSkinProvider* skinner = SkinnerOf(form);
+  if (!skinner || !skinner->SkinData()) return nullptr;
+  if (skinner->SkinData()->GetSkinManager() != static_cast<TacSkinTables*>(&manager)) return nullptr;
+  return skinner;
+}
+
+void Broadcast(TacSkinManagerCore& manager, Word command) {
+  TMessage message{SM_ALPHACMD, SkinCommandWParam(command), manager.ManagerParam(), 0};
+  BroadcastToApplicationForms(message);
+}
+
+}  // namespace
+
+bool SkinLoading() { return skinLoading; }
+
+void FreezeSkinnedForms(TacSkinManagerCore& manager) {
+  if (ApplicationIconic()) return;
+  if (ChangeAnimated(manager)) skinLoading = true;
+  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, true);
+    if (!skinner) continue;
+    skinner->ShowAnimationRunning = true;
+    skinner->FormFlags |= ffRedrawFrozen;
+    ::SendMessageA(form->Handle(), WM_SETREDRAW, FALSE, 0);
+  }
+}
+
+void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
+  if (ApplicationIconic()) return;
+  if (manager.IsDefault()) skinLoading = false;
+  const std::vector<TCustomForm*> forms = SkinnedForms();
+  for (TCustomForm* form : forms) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
+    if (skinner && (skinner->FormFlags & ffRedrawFrozen)) ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
+  }
+  for (TCustomForm* form : forms) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
+    if (!skinner || !(skinner->FormFlags & ffRedrawFrozen)) continue;
+    const HWND window = form->Handle();
+    skinner->FormFlags &= ~ffSkinChanging;
+    if (animate) {
+      skinner->ShowAnimationRunning = false;
+      if (skinner->DrawNonClientArea()) {
+        skinner->BuildRegionList();
+        skinner->ApplyRegion(true);
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (skinner->ExtBorderForm()) skinner->ExtBorderForm()->UpdateBorderWindow(true, 255);
+      } else {
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+      }
+    } else {
+      ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    }
+    skinner->FormFlags &= ~ffRedrawFrozen;
+  }
+}
+
+void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
+  if (ApplicationIconic() || manager.Designing() || manager.Reading() || SkinChangeInProgress()) return;
+  if (ChangeAnimated(manager)) skinLoading = true;
+}
+
+void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
+  ReleaseAllGlowEffects(false);
+  if (!manager.Designing() && animate) FreezeSkinnedForms(manager);
+  if (auto* skinManager = dynamic_cast<TsSkinManager*>(&manager); skinManager && skinManager->SkinableMenus())
+    skinManager->SkinableMenus()->ResetSkinBorderWidth();
+  CacheCommonIndexes(manager);
+  // Active before the forms hear of it: their skin data take section indexes only from an active
+  // skin. A form not skinned yet still takes the unskinned road (its indexes are not valid yet).
+  manager.LoadedSkin().Active = true;
+  Broadcast(manager, scSkinApplied);
+  if (manager.IsDefault() && !manager.CBTHookInstalled) manager.InstallCBTHook();
+  if (animate) manager.RefreshAll(false);
+}
+
+void TacFormSkinChange::RemoveSkin(TacSkinManagerCore& manager) {
+  ReleaseAllGlowEffects(false);
+  manager.RemoveCBTHook();
+  manager.LoadedSkin().Active = false;
+  Broadcast(manager, scSkinRemoved);
+}
+
+void TacFormSkinChange::RefreshAll(TacSkinManagerCore& manager, bool animate) {
+  if (!manager.Designing()) Broadcast(manager, scPrepareRepaint);
+  if (manager.Reading()) {
+    Broadcast(manager, scReloadLook);
+    return;
+  }
+  if (animate) FreezeSkinnedForms(manager);
+  Broadcast(manager, scReloadLook);
+  FinishSkinChange(manager, true);
+}
+
+bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage& message) {
+  switch (message.Msg) {
+    case WM_WINDOWPOSCHANGED: {
+      // The main form hidden while the application ends: its hide animation runs to its end here.
+      const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+      if (!position || !(position->flags & SWP_HIDEWINDOW) || !manager.LayeredWindowsAvailable() ||
+          !AnimationActive(manager.AnimEffects().FormHide) || ApplicationIconic() || Application == nullptr ||
+          !Application->Terminated())
+        return false;
+      TCustomForm* mainForm = Application->MainForm();
+      if (!mainForm || !mainForm->Visible() || !mainForm->HandleAllocated()) return false;
+      TsSkinProvider* skinner = SkinnerOf(mainForm);
+      if (!skinner || !skinner->DrawNonClientArea() || !skinner->AllowAnimation || skinner->NoNextAnimation)
+        return false;
+      skinner->NoNextAnimation = true;
+      skinner->FormFlags |= ffHideSnapshot;
+      TsSkinProvider::SetLayeredHidden(mainForm->Handle(), true);
+      mainForm->Update();
+      AnimateHideProviderForm(skinner);
+      return false;
+    }
+    case WM_SYSCOMMAND:
+      // The minimize and restore animations come with the title animations; the state is kept.
+      if (!manager.SkinActive()) return false;
+      switch (message.WParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          manager.MinimizeState = 2;
+          break;
+        case SC_RESTORE:
+          manager.MinimizeState = 1;
+          break;
+        default:
+          manager.MinimizeState = 0;
+          break;
+      }
+      return false;
+    case WM_THEMECHANGED:
+      return true;
+    case CM_ACTIVATE:
+      if (Screen != nullptr)
+        for (Integer i = Screen->FormCount() - 1; i >= 0; --i) {
+          TForm* form = Screen->Forms(i);
+          if (form->HandleAllocated()) SendSkinCommand(form->Handle(), scRepaintNow);
+        }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace tervane

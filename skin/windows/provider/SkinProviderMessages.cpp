@@ -1,0 +1,919 @@
+// The form skinner's window procedure: every message of the form passes through FormWindowProc,
+// and whatever it does not consume goes on to the form's own procedure exactly once (PassOn).
+//
+// Order: the skin commands every form answers, skinned or not; then, while the form is destroyed
+// or its skin data is not skinned, the unskinned road (skin command 1 prepares the form, everything
+// else passes on); then the skinned form's skin commands and its window messages.
+
+#include <algorithm>
+
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/commondata/CommonMessages.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/glow/GlowEffect.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/LayeredWindows.h"
+#include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/WindowProcHook.h"
+
+namespace tervane {
+
+namespace {
+
+// Component-library notifications the procedure tells by number.
+constexpr Cardinal kNotifyAnswerZero = 0xB04C;
+constexpr Cardinal kReflectedAnswerZero = 0xBC4D;
+constexpr Cardinal kSkinEditorCommand = 0xA400;
+constexpr Cardinal kDwmSendIconicThumbnail = 0x323;
+constexpr Cardinal kDwmSendIconicLivePreview = 0x326;
+// The longest a hide animation is waited for after its own time.
+constexpr Integer kHideWaitMargin = 1000;
+
+TsSkinManager* SkinManagerOf(TacSkinTables* tables) { return dynamic_cast<TsSkinManager*>(tables); }
+
+NativeInt ManagerParamOf(TacSkinTables* tables) { return reinterpret_cast<NativeInt>(tables); }
+
+bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
+
+// The form's own procedure draws a copy of itself (PaintTo): nothing of the skin then.
+bool PaintingCopy(TCustomForm* form) { return form->ControlState().Contains(csPaintCopy); }
+
+bool FormCreating(TCustomForm* form) {
+  return form->FormState().Contains(fsCreating) || form->ControlState().Contains(csCreating);
+}
+
+void RedrawForm(HWND window, UINT flags) {
+  if (window) ::RedrawWindow(window, nullptr, nullptr, flags);
+}
+
+}  // namespace
+
+void TsSkinProvider::PassOn(TMessage& message) {
+  if (hook_) hook_->CallSaved(message);
+}
+
+void TsSkinProvider::FormWindowProc(TMessage& message) {
+  if (!FormAlive() || inert_) {
+    PassOn(message);
+    return;
+  }
+  if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
+  if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
+    UnskinnedMessage(message);
+    return;
+  }
+  if (IsSkinCommand(message)) {
+    SkinnedSkinCommand(message);
+    return;
+  }
+  SkinnedMessage(message);
+}
+
+// ---- skin commands, every form ----------------------------------------------------------------------
+
+bool TsSkinProvider::FirstSkinCommandPass(TMessage& message) {
+  TacSkinTables* manager = Manager();
+  const bool fromOwnManager = manager != nullptr && message.LParam == ManagerParamOf(manager);
+  switch (SkinCommandOf(message)) {
+    case scSkinApplied:
+      if (fromOwnManager && !form_->ComponentState().Contains(csDestroying) && !skinnedSysMenu_) InitNonClient();
+      return false;
+    case scSkinRemoved:
+      SkinRemoved(message);
+      return true;
+    case scQueryHandled:
+      // Skinned or about to be: the broadcasts reach the form through the list of skinned forms.
+      // Without any manager nothing will skin it, and it answers as a plain window.
+      if (!manager) return false;
+      message.Result = 1;
+      return true;
+    case scUpdateEnded:
+      if (skinData_->SkinState & ssMenuChanged) {
+        skinData_->SkinState &= ~ssMenuChanged;
+        form_->Perform(CM_MENUCHANGED, 0, 0);
+      }
+      return false;
+    case scQueryBackground:
+      // A form without a skin answers as any unskinned window (passed on): its cache, if any, is
+      // not its look.
+      if (!skinData_->Skinned()) return false;
+      AnswerBackgroundQuery(message);
+      return true;
+    case scQuerySkinState:
+      message.Result = skinData_->SkinState;
+      return true;
+    case scQueryAppObject:
+      message.Result = reinterpret_cast<NativeInt>(Application);
+      return true;
+    case scQueryClientOrigin:
+      message.Result = static_cast<NativeInt>(MAKELONG(LeftFrameWidth(), TopFrameHeight()));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TsSkinProvider::SkinRemoved(TMessage& message) {
+  TacSkinTables* manager = Manager();
+  if (manager == nullptr || message.LParam != ManagerParamOf(manager)) {
+    // Another manager's skin: only the controls hear of it.
+    BroadcastToControls(form_, message);
+    return;
+  }
+  formScroll_.reset();
+  if (const HWND window = FormHandle()) SetDwmTransitionsDisabled(window, false);
+  HandleSkinCommand(message, skinData_.get());
+  menuLines_ = -1;
+  titleSectionIdx_ = -1;
+  captionSectionIdx_ = -1;
+  RegionDirty = true;
+  BroadcastToControls(form_, message);
+  ReleaseAdapter();
+  if (form_->ComponentState().Contains(csDestroying)) return;
+  HookMenus(false);
+  UpdateSysMenuStyle(false);
+  const HWND window = FormHandle();
+  if (window && HasFrame() && !InMDIMenu) ::SetWindowRgn(window, nullptr, TRUE);
+  RefreshMainMenu();
+  if (form_->ClientHandle())
+    ::RedrawWindow(form_->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  UpdateBorderForm(false);
+  for (Integer i = 0; i < form_->ComponentCount(); ++i) {
+    if (auto* label = dynamic_cast<TLabel*>(form_->Components(i))) {
+      label->Font()->SetColor(clWindowText);
+      if (!label->Transparent()) label->SetControlStyle(label->ControlStyle() | csOpaque);
+    }
+  }
+  if (useGlobalColor_ && !skinData_->CustomColor) form_->SetColor(clBtnFace);
+  skinData_->CacheBitmap.reset();
+  painter_.reset();
+  // The window's own look back at once: its own frame, its own client.
+  if (window && ::IsWindowVisible(window))
+    RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
+  auto* query = reinterpret_cast<TsBackgroundQuery*>(message.LParam);
+  if (!query || !SkinCommandIsTrusted(message)) return;
+  query->X = 0;
+  query->Y = 0;
+  if (skinData_->BackgroundChanged && (!skinData_->Updating || ShowAnimationRunning) &&
+      skinData_->NeedsStateRepaint())
+    PaintNonClientCache();
+  if (query->PaintThrough) {
+    query->X += LeftFrameWidth();
+    query->Y += TopFrameHeight();
+  }
+  const Integer states = skinData_->Section() ? skinData_->Section()->States : 1;
+  const Integer state = skinData_->Section() ? std::min<Integer>(DrawnActive ? 1 : 0, states - 1) : 0;
+  skinData_->AnswerBackgroundQuery(*query, state, FormHandle());
+  if (query->Kind == bqBitmap && !query->PaintThrough && !query->Bmp) {
+    PaintNonClientCache();
+    if (skinData_->CacheBitmap) query->Bmp = &skinData_->CacheBitmap->Dib();
+  }
+  // The answer addresses the client origin inside the whole-window cache.
+  query->X += LeftFrameWidth();
+  query->Y += TopFrameHeight();
+  message.Result = 1;
+}
+
+// ---- the unskinned road -----------------------------------------------------------------------------
+
+void TsSkinProvider::SkinAppliedUnskinned() {
+  StopButtonAnimations();
+  skinData_->UpdateIndexes();
+  titleSectionIdx_ = -1;
+  TitleSectionIndex();
+  auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager());
+  captionSectionIdx_ = SectionIndexOf(Manager(), "CAPTION");
+  if (manager) {
+    const HWND window = FormHandle();
+    SystemCaptionTaller = false;
+    if (extBorderForm_ && window && ::IsZoomed(window)) {
+      const TsSkinData& skin = manager->LoadedSkin();
+      const Integer title = skin.MaxTitleHeight != 0 ? skin.MaxTitleHeight : skin.TitleHeight;
+      SystemCaptionTaller = title < FrameFacts().FormCaptionHeight + 4;
+    }
+    UpdateSysMenuStyle(true);
+    LoadButtonImages();
+    if (!SkinChangeInProgress()) {
+      if (form_->Menu() && menuWasOwnerDraw_) mainMenuRefreshed_ = true;
+      HookMenus(true);
+      if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+    }
+    FlagRepaint();
+    menuLines_ = -1;
+    if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+    ApplyGlobalColour();
+    if (window) SetDwmTransitionsDisabled(window, drawNonClientArea_);
+  }
+  if (controlAdapter_)
+    controlAdapter_->AdaptChildren();
+  else
+    CreateAdapter();
+}
+
+void TsSkinProvider::UnskinnedMessage(TMessage& message) {
+  if (IsSkinCommand(message)) {
+    const Word command = SkinCommandOf(message);
+    TacSkinTables* manager = Manager();
+    if (command == scSkinApplied && manager && message.LParam == ManagerParamOf(manager) &&
+        !form_->ComponentState().Contains(csDestroying)) {
+      SkinAppliedUnskinned();
+      return;
+    }
+    if (command == scQueryFormSkinner) {
+      message.Result = reinterpret_cast<NativeInt>(this);
+      return;
+    }
+  }
+  PassOn(message);
+  if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
+      (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW))
+    HideAnimationAfterHide();
+}
+
+void TsSkinProvider::HideAnimationAfterHide() {
+  TsSkinManager* manager = SkinManagerOf(Manager());
+  const HWND window = FormHandle();
+  if (!manager || !window || !LayeredWindowsAvailable() || !AllowAnimation || ::IsIconic(window) ||
+      NoNextAnimation || !manager->Active() || !drawNonClientArea_ || !AnimationActive(manager->AnimEffects().FormHide))
+    return;
+  TacFormSkinnerSlots* slots = FormSkinnerSlots();
+  if (!slots) return;
+  NoNextAnimation = true;
+  slots->AnimateHide(*this);
+  // Bounded, and handling messages meanwhile: the fade-out runs by its timer's ticks.
+  WaitForAnimationEnd(manager->AnimEffects().FormHide.Time + kHideWaitMargin);
+  SetLayeredHidden(window, false);
+  NoNextAnimation = false;
+}
+
+// ---- skin commands of a skinned form ----------------------------------------------------------------
+
+void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
+  TacSkinTables* manager = Manager();
+  const bool fromOwnManager = manager != nullptr && message.LParam == ManagerParamOf(manager);
+  const HWND window = FormHandle();
+  switch (SkinCommandOf(message)) {
+    case scSkinApplied:
+      if (!fromOwnManager) break;
+      skinData_->UpdateIndexes();
+      titleSectionIdx_ = -1;
+      TitleSectionIndex();
+      captionSectionIdx_ = SectionIndexOf(manager, "CAPTION");
+      LoadButtonImages();
+      StopButtonAnimations();
+      UpdateSysMenuStyle(drawNonClientArea_);
+      if (TsSkinManager* skinManager = SkinManagerOf(manager); skinManager && skinManager->SkinableMenus())
+        skinManager->SkinableMenus()->UpdateActive();
+      FlagRepaint();
+      menuLines_ = -1;
+      RepaintNonClientNow();
+      if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+      break;
+    case scReloadLook: {
+      if (!fromOwnManager) break;
+      if (controlAdapter_)
+        controlAdapter_->AdaptChildren();
+      else
+        CreateAdapter();
+      if (drawNonClientArea_) UpdateFormScroll();
+      if (form_->Parent() && form_->FormStyle() != fsMDIChild) skinData_->SkinState &= ~Word(1);
+      menuLines_ = -1;
+      auto* core = dynamic_cast<TacSkinManagerCore*>(manager);
+      if (!SkinChangeInProgress()) {
+        RefreshMainMenu();
+        HookMenus(skinData_->Skinned());
+      }
+      if (HasFrame()) RegionDirty = true;
+      if (form_->Visible()) {
+        FlagRepaint();
+        if (core) UpdateBorderForm(core->ExtendedBorders());
+        if (!AnimationInProgress()) {
+          RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          if (form_->ClientHandle())
+            RedrawForm(form_->ClientHandle(), RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        }
+        ApplyGlobalColour();
+        if (mdiSupport_) mdiSupport_->Attach();
+        skinData_->Updating = false;
+        SendToAdapter(message);
+        if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+      }
+      break;
+    }
+    case scQueryFormSkinner:
+      message.Result = reinterpret_cast<NativeInt>(this);
+      break;
+    case scUpdateFinished:
+      if (skinData_->Updating) {
+        skinData_->Updating = false;
+        RedrawForm(window, RDW_INVALIDATE | RDW_FRAME);
+      }
+      break;
+    case scSetUpdatingFlag:
+      skinData_->Updating = message.WParamLo() == 1;
+      if (skinData_->IsUpdating()) FlagRepaint();
+      break;
+    case scSetImmediatePaint:
+      HandleCommonMessage(message, skinData_.get());
+      if (skinData_->PaintAtOnce) PaintNonClientCache();
+      break;
+    case scQueryUpdating:
+      message.Result = !AnimationInProgress() && skinData_->NeedsStateRepaint() && skinData_->Updating ? 1 : 0;
+      break;
+    case scFlagBackgroundChanged:
+      FlagRepaint();
+      break;
+    case scQueryPatterned: {
+      const TsGeneralData* section = skinData_->Section();
+      message.Result = section && section->GradientPercent + section->ImagePercent > 0 ? 1 : 0;
+      message.LParam = message.Result;
+      break;
+    }
+    case scQueryBackgroundColour:
+      message.Result = static_cast<NativeInt>(skinData_->GetBackgroundColour(0, window));
+      break;
+    case scAttachControl:
+      if (!form_->ComponentState().Contains(csLoading) && controlAdapter_) {
+        auto* control = reinterpret_cast<TControl*>(message.LParam);
+        if (control && SkinCommandIsTrusted(message))
+          controlAdapter_->AdaptControl(control);
+        else if (!control)
+          controlAdapter_->AdaptChildren();
+      }
+      break;
+    case scHoverEnd:
+      // The title buttons' hover ends (their state machine is the non-client mouse handling's).
+      ActiveButtonCode = 0;
+      break;
+    case scScrollBegin:
+      if (skinData_->MustRepaintWithParent()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+      break;
+    case scScrollEnd:
+      if (skinData_->MustRepaintWithParent()) {
+        ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+        RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+      }
+      break;
+    default:
+      PassOn(message);
+      break;
+  }
+}
+
+void TsSkinProvider::ApplyGlobalColour() {
+  if (!FormAlive() || Loading() || FormCreating(form_)) return;
+  if (useGlobalColor_ && !skinData_->CustomColor) form_->SetColor(GlobalColor(Manager()));
+}
+
+// ---- window messages of a skinned form --------------------------------------------------------------
+
+void TsSkinProvider::SkinnedMessage(TMessage& message) {
+  const HWND window = FormHandle();
+  switch (message.Msg) {
+    case WM_CREATE:
+      PassOn(message);
+      if (form_->FormStyle() != fsMDIChild) InitNonClient();
+      return;
+    case WM_NCCREATE:
+      PassOn(message);
+      if (form_->FormStyle() != fsMDIChild) InitNonClient();
+      return;
+    case WM_MOVE:
+      StopButtonAnimations();
+      ReleaseAllGlowEffects(false);
+      PassOn(message);
+      return;
+    case WM_SIZE:
+      OnSize(message);
+      return;
+    case WM_ACTIVATE:
+      OnActivate(message);
+      return;
+    case WM_SETREDRAW:
+      RedrawLockCount = message.WParam == 1 ? std::max<Integer>(0, RedrawLockCount - 1) : RedrawLockCount + 1;
+      PassOn(message);
+      return;
+    case WM_SETTEXT:
+      OnSetText(message);
+      return;
+    case WM_PAINT:
+      OnPaint(message);
+      return;
+    case WM_CLOSE:
+      OnClose(message);
+      return;
+    case WM_ERASEBKGND:
+      OnEraseBackground(message);
+      return;
+    case WM_SYSCOLORCHANGE:
+      PassOn(message);
+      RefreshMainMenu();
+      return;
+    case WM_SHOWWINDOW:
+      OnShowWindow(message);
+      return;
+    case WM_SETTINGCHANGE:
+      FlagRepaint();
+      PassOn(message);
+      return;
+    case WM_ACTIVATEAPP:
+      PassOn(message);
+      if (extBorderForm_ && !(FormFlags & ffMinimizing)) extBorderForm_->UpdateBorderWindow(false, 255);
+      return;
+    case WM_CHILDACTIVATE:
+      PassOn(message);
+      RefreshMainMenu();
+      return;
+    case WM_GETMINMAXINFO:
+      AdjustMaxInfo(message);
+      return;
+    case WM_COPYDATA:
+      PassOn(message);
+      return;
+    case WM_NOTIFY:
+      PassOn(message);
+      if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == static_cast<UINT>(-551) &&
+          controlAdapter_)
+        controlAdapter_->AdaptChildren();
+      return;
+    case WM_STYLECHANGED:
+      PassOn(message);
+      if (static_cast<int>(message.WParam) == GWL_EXSTYLE &&
+          !(FormFlags & (ffNoCaptionCover | ffMinimizing | ffRestoring)) && extBorderForm_ && message.LParam) {
+        const auto* change = reinterpret_cast<const STYLESTRUCT*>(message.LParam);
+        if ((change->styleOld ^ change->styleNew) & WS_EX_LAYERED) extBorderForm_->UpdateBorderWindow(false, 255);
+      }
+      return;
+    case WM_SETICON:
+      if (Loading() || message.LParam == 0 || AnimationInProgress() || !FormShowing()) {
+        PassOn(message);
+        return;
+      }
+      if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+      PassOn(message);
+      if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      RepaintTitleNow();
+      return;
+    case WM_NCPAINT:
+      OnNcPaint(message);
+      return;
+    case WM_NCACTIVATE:
+      OnNcActivate(message);
+      return;
+    case WM_ENTERIDLE:
+      message.Result = 0;
+      return;
+    case WM_PARENTNOTIFY: {
+      PassOn(message);
+      const Word event = message.WParamLo();
+      if (Loading() || form_->ComponentState().Contains(csLoading) || (event != WM_CREATE && event != WM_DESTROY))
+        return;
+      if (event == WM_CREATE && controlAdapter_) controlAdapter_->AdaptChildren();
+      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+      BroadcastToControls(form_, state);
+      return;
+    }
+    case WM_SIZING:
+      PassOn(message);
+      if (extBorderForm_) extBorderForm_->UpdateBorderWindow(false, 255);
+      return;
+    case WM_EXITSIZEMOVE:
+      PassOn(message);
+      if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+      return;
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+      ActiveButtonCode = 0;
+      PassOn(message);
+      return;
+    case WM_PRINT:
+      OnPrint(message);
+      return;
+    case WM_PRINTCLIENT:
+    case kDwmSendIconicThumbnail:
+    case kDwmSendIconicLivePreview:
+      return;
+    case kSkinEditorCommand:
+      if (message.WParam == 1) {
+        form_->Close();
+      } else if (message.WParam == 3) {
+        PassOn(message);
+      } else if (message.WParam == 4) {
+        message.Result = 1;
+      }
+      return;
+    case CM_VISIBLECHANGED:
+      if (runtimeInitPending_ && message.WParam == 1) {
+        runtimeInitPending_ = false;
+        RuntimeInit();
+        if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
+      }
+      PassOn(message);
+      if (message.WParam == 0) {
+        if (skinData_->CacheBitmap && !form_->ComponentState().Contains(csDestroying))
+          skinData_->CacheBitmap->SetSize(0, 0);
+        StopButtonAnimations();
+      } else if (form_->Parent()) {
+        RepaintChildControls(form_);
+      }
+      return;
+    case CM_ENABLEDCHANGED:
+      PassOn(message);
+      if (drawNonClientArea_) InvalidateNonClient();
+      return;
+    case CM_MOUSEENTER:
+      PassOn(message);
+      if (TsSkinManager* manager = SkinManagerOf(Manager()); manager && window) manager->SetActiveControl(window);
+      return;
+    case CM_MENUCHANGED:
+      if (FormCreating(form_) || !form_->Visible() || ShowAnimationRunning) {
+        PassOn(message);
+        return;
+      }
+      if (!(skinData_->SkinState & ssInsideUpdate)) {
+        menuLines_ = -1;
+        MenuLineDirty = true;
+        FlagRepaint();
+      }
+      PassOn(message);
+      return;
+    case CM_SHOWINGCHANGED:
+      OnShowingChanged(message);
+      return;
+    case CM_CONTROLLISTCHANGE: {
+      PassOn(message);
+      auto* control = reinterpret_cast<TControl*>(message.WParam);
+      if (!control) return;
+      if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
+                                                               controlAdapter_->CanAdapt(windowed))
+        controlAdapter_->AdaptControl(windowed);
+      PerformSkinCommand(control, scQuerySkinState, 1);
+      return;
+    }
+    case kNotifyAnswerZero:
+    case kReflectedAnswerZero:
+      message.Result = 0;
+      return;
+    default:
+      PassOn(message);
+      return;
+  }
+}
+
+void TsSkinProvider::OnActivate(TMessage& message) {
+  PassOn(message);
+  if (!FormShowing()) return;
+  if (drawNonClientArea_) UpdateFormScroll();
+  if (FormCreating(form_)) return;
+  menuLines_ = -1;
+  if (message.WParamLo() == WA_ACTIVE || message.WParamLo() == WA_CLICKACTIVE) {
+    HookMenus(skinData_->Skinned());
+    if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
+  }
+}
+
+void TsSkinProvider::OnSetText(TMessage& message) {
+  const HWND window = FormHandle();
+  if (!FormShowing() || FormCreating(form_) || !drawNonClientArea_ || !window) {
+    PassOn(message);
+    return;
+  }
+  ActiveGlow.reset();
+  InactiveGlow.reset();
+  if (DwmCompositionEnabled()) {
+    if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+    PassOn(message);
+    if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    RepaintTitleNow();
+  } else {
+    // The system draws its own caption while it takes the text: a cover hides it until the skin's
+    // caption is painted again.
+    FlagRepaint();
+    ShowCaptionCover(false);
+    PassOn(message);
+    HideCaptionCover();
+    ::SendMessageA(window, WM_NCPAINT, 0, 0);
+  }
+  if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+}
+
+void TsSkinProvider::OnClose(TMessage& message) {
+  TsSkinManager* manager = SkinManagerOf(Manager());
+  if (!manager || !AllowAnimation || !AnimationActive(manager->AnimEffects().FormHide) || !drawNonClientArea_ ||
+      (FormFlags & ffHideSnapshot)) {
+    PassOn(message);
+    return;
+  }
+  PassOn(message);
+  if (!FormAlive() || form_->ComponentState().Contains(csDestroying)) return;
+  // The picture the hide animation fades out: the form as it looks now.
+  FormFlags |= ffHideSnapshot;
+  if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
+  FormFlags &= ~ffHideSnapshot;
+  skinData_->BackgroundChanged = false;
+  if (extBorderForm_ && extBorderForm_->Window() && ::IsWindowVisible(extBorderForm_->Window()))
+    extBorderForm_->UpdateBorderWindow(false, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+}
+
+// ---- painting and showing ---------------------------------------------------------------------------
+
+void TsSkinProvider::OnSize(TMessage& message) {
+  const HWND window = FormHandle();
+  if (skinData_->Updating) {
+    FlagRepaint();
+    PassOn(message);
+    return;
+  }
+  ActiveGlow.reset();
+  InactiveGlow.reset();
+  menuLines_ = -1;
+  if (!form_->Parent()) {
+    skinData_->Updating = true;
+    PassOn(message);
+    skinData_->Updating = false;
+  } else {
+    PassOn(message);
+  }
+  if (!AnimationInProgress()) {
+    if (FormShowing() && window) {
+      if (!CacheSizeChanged() || (::IsIconic(window) && compositionAtCreate_)) {
+        if (form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint()) RepaintNonClientNow();
+      } else {
+        RegionDirty = true;
+        FlagRepaint();
+        if (drawNonClientArea_) {
+          if (extBorderForm_) {
+            if (ResizeMode == rmStandard) FormFlags |= ffBorderResizing;
+            extBorderForm_->UpdateBorderWindow(true, 255);
+            FormFlags &= ~ffBorderResizing;
+            ApplyRegion(true);
+          } else {
+            ApplyRegion(true);
+            RepaintNonClientNow();
+          }
+          if (!skinData_->Updating) {
+            RedrawForm(window, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
+            RepaintChildControls(form_);
+          }
+        }
+      }
+    } else {
+      FlagRepaint();
+    }
+  }
+  if (const HWND w = FormHandle()) {
+    RECT client{};
+    ::GetClientRect(w, &client);
+    previousClientRect_ = {0, 0, client.right, client.bottom};
+  }
+}
+
+void TsSkinProvider::OnPaint(TMessage& message) {
+  if (PaintingCopy(form_)) return;
+  if (extBorderForm_ && !ShowAnimationRunning &&
+      (!extBorderForm_->Window() || !::IsWindowVisible(extBorderForm_->Window())))
+    extBorderForm_->UpdateBorderWindow(false, 255);
+  if (!FormShowing()) {
+    PassOn(message);
+    return;
+  }
+  const HWND window = FormHandle();
+  if (skinData_->NeedsStateRepaint()) {
+    if (message.WParam != 0) {
+      PaintClient(reinterpret_cast<HDC>(message.WParam));
+    } else {
+      const TPaintDC paint(window);
+      PaintClient(paint.Handle());
+    }
+  } else {
+    if (!ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
+      ::InvalidateRect(window, nullptr, TRUE);
+    const TPaintDC paint(window);
+  }
+  message.Result = 0;
+  if (!ShowAnimationRunning && form_->OnPaint) form_->OnPaint(form_);
+}
+
+void TsSkinProvider::OnEraseBackground(TMessage& message) {
+  if (!FormShowing()) {
+    PassOn(message);
+    return;
+  }
+  if ((skinData_->SkinState & ssInsideUpdate) || skinData_->Updating) return;
+  const auto dc = reinterpret_cast<HDC>(message.WParam);
+  if (PaintingCopy(form_) || message.WParam == static_cast<NativeUInt>(message.LParam)) {
+    if (dc && !skinData_->BackgroundChanged) {
+      if (skinData_->NeedsStateRepaint()) {
+        PaintClient(dc);
+      } else {
+        const TOwnedBrush brush(::CreateSolidBrush(ColorToRGB(skinData_->GetBackgroundColour(0, FormHandle()))));
+        RECT rect{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+        ::FillRect(dc, &rect, brush.Get());
+      }
+    }
+    message.Result = 1;
+    return;
+  }
+  if (dc && skinData_->NeedsStateRepaint()) {
+    // The client part of the cache behind the children that do not paint themselves whole.
+    if (CurrentCache())
+      PaintChildControlsBackground(form_, *skinData_,
+                                   Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
+                                          form_->ClientHeight()),
+                                   false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
+  } else if (dc) {
+    // A plain background: the client painted whole from the cache.
+    PaintClient(dc);
+  }
+  message.Result = 1;
+}
+
+void TsSkinProvider::OnShowWindow(TMessage& message) {
+  const HWND window = FormHandle();
+  if (form_->FormStyle() != fsMDIChild && message.WParam == 1) {
+    FormFlags &= Cardinal{ffRestoring};
+    if (DwmCompositionEnabled() && !AnimationInProgress() && window &&
+        !(::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED))
+      RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+  }
+  if (form_->FormStyle() != fsMDIChild && message.LParam == SW_PARENTCLOSING && LastShowKind != 0 && window)
+    LastShowKind = ::IsIconic(window) ? 2 : ::IsZoomed(window) ? 3 : 1;
+  PassOn(message);
+  if (message.WParam == 1 && form_->Parent() && form_->FormStyle() != fsMDIChild) {
+    skinData_->SkinState &= ~Word(1);
+    FlagRepaint();
+  }
+}
+
+void TsSkinProvider::OnNcPaint(TMessage& message) {
+  if (!skinnedSysMenu_) InitNonClient();
+  if (drawNonClientArea_ && ((skinData_->SkinState & (ssInsideUpdate | ssMenuChanged)) || (FormFlags & ffHideSnapshot)))
+    return;
+  if (runtimeInitPending_) {
+    runtimeInitPending_ = false;
+    RuntimeInit();
+  }
+  if (drawNonClientArea_) UpdateFormScroll();
+  if (form_->Parent()) {
+    skinData_->Updating = skinData_->IsUpdating();
+    if (skinData_->Updating) return;
+  }
+  if (!drawNonClientArea_ || (AnimationInProgress() && form_->FormStyle() == fsMDIChild)) {
+    PassOn(message);
+    return;
+  }
+  const HWND window = FormHandle();
+  if (window && ::IsIconic(window)) FlagRepaint();
+  if (ShowAnimating || !FormShowing() || Loading() || !skinnedSysMenu_ || !window) return;
+  if (!controlAdapter_) CreateAdapter();
+  if (!skinData_->CacheBitmap) {
+    if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
+  }
+  if (RegionDirty && HasFrame()) {
+    BuildRegionList();
+    ApplyRegion(false);
+  }
+  const TWindowDC dc(window);
+  PaintNonClient(dc.Handle());
+  FirstPaintDone = true;
+  message.Result = 0;
+}
+
+void TsSkinProvider::OnNcActivate(TMessage& message) {
+  const HWND window = FormHandle();
+  if (!drawNonClientArea_ || ComponentState().Contains(csDestroying) || !window) {
+    PassOn(message);
+    return;
+  }
+  if (!skinnedSysMenu_) InitNonClient();
+  FormFlags |= ffInNcActivate;
+  const bool active = message.WParam != 0;
+  const bool changed = active != DrawnActive;
+  if (!(FormFlags & ffNoCaptionCover)) DrawnActive = active;
+  if (changed) FlagRepaint();
+
+  if (FormShowing() && ::IsWindowVisible(window)) {
+    // The system paints its own caption and frame for the new state: its drawing is kept off the
+    // screen (redraw off, or a cover over the caption) and the skin's frame painted afterwards.
+    const bool composition = DwmCompositionEnabled();
+    const bool lockRedraw = composition ? !extBorderForm_ : (ShowAnimating || runtimeInitPending_);
+    const bool cover = !composition && !lockRedraw && (!extBorderForm_ || MenuLineVisible()) && !form_->OnPaint;
+    if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+    if (cover) ShowCaptionCover(false);
+    PassOn(message);
+    if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    if (cover) HideCaptionCover();
+    if (composition && !extBorderForm_) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  } else {
+    PassOn(message);
+  }
+  // The window is drawn in the state asked for; TRUE lets the system go on with the activation.
+  message.Result = TRUE;
+  FormFlags &= ~ffInNcActivate;
+  if (FormCreating(form_)) return;
+  if (!AnimationTimer) {
+    RepaintNonClientNow();
+  }
+  HookMenus(skinData_->Skinned());
+  if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  if (!controlAdapter_) CreateAdapter();
+}
+
+void TsSkinProvider::OnShowingChanged(TMessage& message) {
+  const HWND window = FormHandle();
+  TsSkinManager* manager = SkinManagerOf(Manager());
+  const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
+  if (drawNonClientArea_ && showing) {
+    if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+    FormFlags &= ~ffHideSnapshot;
+    AnimationTimer.reset();
+    HookMenus(skinData_->Skinned());
+    if (controlAdapter_) controlAdapter_->AdaptChildren();
+  }
+  if (!showing) {
+    PassOn(message);
+    const bool keepBorder = manager && AllowAnimation && AnimationActive(manager->AnimEffects().FormHide);
+    if (!keepBorder) extBorderForm_.reset();
+    return;
+  }
+  if (!drawNonClientArea_) {
+    if (DwmCompositionEnabled() && window) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    PassOn(message);
+    skinData_->Updating = false;
+    if (DwmCompositionEnabled()) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return;
+  }
+  ShowAnimating = AllowAnimation && (form_->FormStyle() == fsMDIChild || !form_->Parent()) && manager &&
+                  AnimationActive(manager->AnimEffects().FormShow) && FormSkinnerSlots() != nullptr;
+  Byte blend = 255;
+  if (ShowAnimating && window) {
+    skinData_->Updating = true;
+    ShowAnimationRunning = true;
+    if (SetLayeredHidden(window, true)) {
+      ApplyRegion(false);
+      regionBusy_ = false;
+    } else {
+      blend = form_->AlphaBlendValue();
+      form_->SetAlphaBlendValue(0);
+    }
+  } else {
+    skinData_->Updating = false;
+  }
+  if (manager) UpdateBorderForm(manager->ExtendedBorders());
+  PassOn(message);
+  if (drawNonClientArea_) UpdateFormScroll();
+  if (ShowAnimating && window) {
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    ShowAnimating = false;
+    skinData_->Updating = false;
+    const TacFormAnimation& show = manager->AnimEffects().FormShow;
+    FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
+    ShowAnimationRunning = false;
+    regionBusy_ = false;
+  } else {
+    RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+  }
+}
+
+void TsSkinProvider::OnPrint(TMessage& message) {
+  if (Loading() || FormCreating(form_) || form_->ComponentState().Contains(csDestroying)) return;
+  const HWND window = FormHandle();
+  const auto dc = reinterpret_cast<HDC>(message.WParam);
+  if (!window || !dc) return;
+  if (window) SetDwmTransitionsDisabled(window, false);
+  if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  skinData_->PrintTarget = dc;
+  skinData_->Updating = false;
+  TBitmap* cache = CurrentCache();
+  if (cache && drawNonClientArea_) {
+    cache->FreeContext();
+    if (extBorderForm_) {
+      // The whole cache, shadows and all: the picture of the form with its border window.
+      CopyCacheRect(dc, cache->Dib(), {0, 0, cache->Width(), cache->Height()}, {0, 0});
+    } else {
+      CopyFrameToDC(dc);
+    }
+  }
+  // The client area at its place in the window.
+  {
+    const TSavedDC saved(dc);
+    ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
+    ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
+    PaintClient(dc);
+  }
+  skinData_->PrintTarget = nullptr;
+  message.Result = 0;
+  if (form_->OnPaint) form_->OnPaint(form_);
+}
+
+}  // namespace tervane

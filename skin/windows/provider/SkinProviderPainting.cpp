@@ -1,0 +1,158 @@
+// The form skinner's whole-window cache: painted from the skin by the non-client painter, shown on
+// the window's own frame (or the extended-borders window) and behind the client area.
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/commondata/ControlPainting.h"
+#include "skin/engine/ui/LayeredWindows.h"
+#include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane {
+
+namespace {
+
+TacButtonImage ImageOf(const TacTitleButtonState& button) { return {button.ImageIndex, button.BigIcon}; }
+
+}  // namespace
+
+TacTitleButtonLayout TsSkinProvider::TitleButtonLayout(const TacFrameMetrics& metrics) {
+  TacTitleButtonFacts facts;
+  if (skinnedSysMenu_) facts.Answers = skinnedSysMenu_->Answers();
+  if (FormAlive()) {
+    facts.Help = form_->BorderIcons().Contains(biHelp);
+    facts.Maximized = form_->WindowState() == wsMaximized;
+    facts.IconicMDIChild = form_->FormStyle() == fsMDIChild && metrics.Facts().Style.Iconic &&
+                           !(Application && Application->MainForm() == form_);
+  }
+  facts.SingleOrSizeable = HasSingleOrSizeableBorder();
+  facts.Composition = DwmCompositionEnabled();
+  facts.Images.Minimize = ImageOf(ButtonMin);
+  facts.Images.Maximize = ImageOf(ButtonMax);
+  facts.Images.Close = ImageOf(ButtonClose);
+  facts.Images.Help = ImageOf(ButtonHelp);
+  facts.Images.ChildMinimize = ImageOf(ChildMin);
+  facts.Images.ChildMaximize = ImageOf(ChildMax);
+  facts.Images.ChildClose = ImageOf(ChildClose);
+  facts.Images.UserButton = UserButtonImage;
+  for (Integer i = 0; i < titleButtons_->Count(); ++i) {
+    TsTitleButton* button = titleButtons_->Items(i);
+    TacUserTitleButton user;
+    user.Visible = button->Visible();
+    user.Enabled = button->Enabled();
+    user.UseSkinData = button->UseSkinData();
+    user.GlyphWidth = button->Glyph()->Width();
+    facts.UserButtons.push_back(user);
+  }
+  return LayoutTitleButtons(metrics, facts);
+}
+
+TacNonClientLook TsSkinProvider::NonClientLook() {
+  TacNonClientLook look;
+  look.Form = ItemLookOf(*skinData_);
+  look.TitleSection = TitleSectionIndex();
+  look.TitleSectionName = TitleSectionName();
+  look.DrawnActive = DrawnActive;
+  look.DrawNonClientArea = drawNonClientArea_;
+  if (const HWND window = FormHandle()) {
+    look.Enabled = ::IsWindowEnabled(window) != FALSE;
+    look.IconicOther = ::IsIconic(window) && !(Application && Application->MainForm() == form_);
+  }
+  look.HasMenuLine = MenuLineVisible();
+  look.MenuLineCount = look.HasMenuLine ? MenuLineCount() : 0;
+  return look;
+}
+
+void TsSkinProvider::PaintNonClientCache() {
+  TacSkinTables* manager = Manager();
+  if (!manager || !FormAlive() || !FormHandle() || !skinData_->Skinned()) return;
+  const TacFrameMetrics metrics = FrameMetrics();
+  const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
+  painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
+  const TSize size = painter_->CacheSize();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  auto& cache = skinData_->CacheBitmap;
+  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
+
+  TacButtonStateMap states;
+  for (TacTitleButtonState* button : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp, &ChildMin, &ChildMax,
+                                      &ChildClose}) {
+    states[button->Code] = button->State;
+    const TacPlacedButton* placed = layout.Find(button->Code);
+    button->Rect = placed ? placed->Rect : TRect{};
+  }
+  ::GdiFlush();
+  painter_->Paint(cache->Dib(), states);
+  if (GripVisible()) {
+    TCanvasLock lock(*cache->Canvas());
+    PaintGrip(cache->Canvas()->Handle());
+  }
+  skinData_->BackgroundChanged = false;
+}
+
+TBitmap* TsSkinProvider::CurrentCache() {
+  if (skinData_->BackgroundChanged || CacheSizeChanged()) PaintNonClientCache();
+  TBitmap* cache = skinData_->CacheBitmap.get();
+  return cache && !cache->Empty() ? cache : nullptr;
+}
+
+void TsSkinProvider::CopyFrameToDC(HDC dc) {
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  // The cache's pixels go through a DC of their own: the canvas lets go of them first.
+  cache->FreeContext();
+  const bool menuLine = MenuLineVisible();
+  tervane::CopyFrameToDC(dc, cache->Dib(), FrameStrips(FrameMetrics(), menuLine, menuLine ? MenuLineCount() : 0));
+}
+
+void TsSkinProvider::PaintNonClient(HDC dc) {
+  if (extBorderForm_) {
+    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(false, 255);
+    return;
+  }
+  CopyFrameToDC(dc);
+}
+
+void TsSkinProvider::RepaintNonClientNow() {
+  const HWND window = FormHandle();
+  if (!window || !skinData_->Skinned()) return;
+  FlagRepaint();
+  if (extBorderForm_) {
+    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(true, 255);
+    return;
+  }
+  if (!::IsWindowVisible(window)) return;
+  const TWindowDC dc(window);
+  CopyFrameToDC(dc.Handle());
+}
+
+void TsSkinProvider::InvalidateNonClient() {
+  FlagRepaint();
+  if (const HWND window = FormHandle()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
+}
+
+void TsSkinProvider::PaintClient(HDC dc) {
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  cache->FreeContext();
+  const bool menuLine = MenuLineVisible();
+  CopyClientToDC(dc, cache->Dib(), FrameMetrics(), menuLine ? MenuLineCount() : 0);
+}
+
+bool TsSkinProvider::SetLayeredHidden(HWND window, bool hidden) {
+  if (hidden && LayeredWindowsAvailable()) {
+    const LONG_PTR exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
+    if (exStyle & WS_EX_LAYERED) return false;
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(window, 0, 1, LWA_ALPHA);
+    return true;
+  }
+  ::SetWindowLongPtrA(window, GWL_STYLE, ::GetWindowLongPtrA(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  ::SetWindowLongPtrA(window, GWL_EXSTYLE,
+                      ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+  return false;
+}
+
+}  // namespace tervane
