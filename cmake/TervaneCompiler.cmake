@@ -149,13 +149,17 @@ function(tervane_add_library name)
   tervane_target_defaults(${name})
 endfunction()
 
-# Code on the visual component library (and anything that links it) includes <windows.h>, whose
-# macros (GetObject, DrawText...) would rename methods in the next sources of a batch: such
-# targets compile their sources one by one. Decided once every target exists. A library whose
-# headers never reach the visual components (it uses them in sources compiled on their own) says
-# so with the target property TERVANE_UI_PRIVATE: it and its users keep their batches. Each
-# target's answer is kept (a global property), as libraries stacked in layers reach the same
-# library by many roads.
+# Windows code and unity batches. <windows.h> defines macros (GetObject, DrawText...) that rename
+# methods in every source that sees them after it. Batched with sources that did not include it,
+# one source's include would rename the next source's methods, and a library and its users could
+# disagree on a name. So every source of a Windows-only target (one that links the visual component
+# library, or says TERVANE_WINDOWS_CODE) sees <windows.h> first, through a precompiled header of it
+# and of the standard headers most sources use: the macros are the same in every source of the
+# target and of the Windows-only targets it links, whatever the batches, and the targets keep their
+# batches. A library whose headers never reach the visual components (it uses them in sources
+# compiled on their own) says so with the target property TERVANE_UI_PRIVATE: its users are not
+# taken for Windows code by linking it. Each target's answer is kept (a global property), as
+# libraries stacked in layers reach the same library by many roads.
 function(tervane_links_platform_ui target result)
   get_property(known GLOBAL PROPERTY "TERVANE_LINKS_UI_${target}" SET)
   if(known)
@@ -175,6 +179,10 @@ function(tervane_links_platform_ui target result)
     get_target_property(type ${target} TYPE)
     set(links)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(windowsCode ${target} TERVANE_WINDOWS_CODE)
+      if(windowsCode)
+        set(found ON)
+      endif()
       get_target_property(direct ${target} LINK_LIBRARIES)
       if(direct)
         list(APPEND links ${direct})
@@ -185,10 +193,12 @@ function(tervane_links_platform_ui target result)
       list(APPEND links ${interface})
     endif()
     foreach(link IN LISTS links)
+      if(found)
+        break()
+      endif()
       tervane_links_platform_ui("${link}" linked)
       if(linked)
         set(found ON)
-        break()
       endif()
     endforeach()
   endif()
@@ -196,14 +206,34 @@ function(tervane_links_platform_ui target result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-# A source that includes <windows.h> itself (or platform/core/Win32.h, <winsock2.h>) is compiled on its
-# own: its macros would otherwise rename the methods of the sources after it in its batch.
-function(tervane_unity_windows_opt_out)
+# The precompiled header of Windows-only libraries and programs: <windows.h> and the standard
+# headers most of their sources include. Test programs have their own, with GoogleTest's
+# (TervaneTesting.cmake). Built once per build; users must compile with the same options.
+if(WIN32)
+  add_library(tervane_windows_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/WindowsPrecompiledHeader.cpp)
+  tervane_target_defaults(tervane_windows_pch)
+  target_precompile_headers(tervane_windows_pch PRIVATE
+    ${PROJECT_SOURCE_DIR}/platform/core/Win32.h
+    <algorithm> <array> <cstring> <functional> <memory> <string> <utility> <vector>)
+endif()
+
+# Decided once every target exists: Windows code gets <windows.h> first (the test programs' own
+# precompiled header carries it too, TervaneTesting.cmake); in the other targets, a source that
+# includes <windows.h> itself (or platform/core/Win32.h, <winsock2.h>) is compiled on its own.
+function(tervane_unity_windows)
   get_property(targets GLOBAL PROPERTY TERVANE_UNITY_TARGETS)
   foreach(target IN LISTS targets)
+    if(target MATCHES "^tervane_.*_pch$")
+      continue()
+    endif()
     tervane_links_platform_ui(${target} linked)
     if(linked)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+      get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(reuse)
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${reuse}_windows)
+      else()
+        target_precompile_headers(${target} REUSE_FROM tervane_windows_pch)
+      endif()
       continue()
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
@@ -224,5 +254,5 @@ function(tervane_unity_windows_opt_out)
   endforeach()
 endfunction()
 if(WIN32)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tervane_unity_windows_opt_out)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tervane_unity_windows)
 endif()

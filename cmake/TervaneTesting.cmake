@@ -43,6 +43,16 @@ if(TERVANE_SANITIZE)
 endif()
 target_compile_options(tervane_test_pch PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
 
+# Windows-only test programs see <windows.h> before anything else (TervaneCompiler.cmake says why):
+# their precompiled header starts with it.
+if(WIN32)
+  add_library(tervane_test_pch_windows OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
+  tervane_target_defaults(tervane_test_pch_windows)
+  target_link_libraries(tervane_test_pch_windows PRIVATE platform GTest::gtest GTest::gmock)
+  target_precompile_headers(tervane_test_pch_windows PRIVATE
+    ${PROJECT_SOURCE_DIR}/platform/core/Win32.h <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
 # tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
@@ -58,8 +68,8 @@ function(tervane_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   tervane_target_defaults(${T_NAME})
   if(T_WINDOWS_ONLY)
-    # Windows-only tests include <windows.h>: its macros must not reach the next source of a batch.
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
+    # They include <windows.h>: they see it first, as all Windows code does (TervaneCompiler.cmake).
+    set_target_properties(${T_NAME} PROPERTIES TERVANE_WINDOWS_CODE ON)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   # The same options as the precompiled header's, or GCC could not use it.

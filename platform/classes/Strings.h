@@ -10,6 +10,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Types.h"
 
+// <windows.h> defines GetObject as a macro: the virtual below keeps its own name in every
+// translation unit, whether or not <windows.h> came first (restored at the end of this header).
+#pragma push_macro("GetObject")
+#undef GetObject
+
 namespace tervane {
 
 class TStream;
@@ -226,3 +231,5 @@ class TStringList : public TStrings {
 };
 
 }  // namespace tervane
+
+#pragma pop_macro("GetObject")

@@ -11,6 +11,7 @@
 #include "platform/text/NumberText.h"
 
 namespace tervane {
+namespace pg_answer_step_test {
 namespace {
 
 using namespace tervane::testing;
@@ -409,4 +410,5 @@ TEST(PgAnswerStep, MessagesOutOfPlaceFailTheirOwnCall) {
 }
 
 }  // namespace
+}  // namespace pg_answer_step_test
 }  // namespace tervane

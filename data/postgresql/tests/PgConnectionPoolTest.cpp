@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
+namespace pg_connection_pool_test {
 namespace {
 
 using namespace tervane::testing;
@@ -196,4 +197,5 @@ TEST(PgConnectionPoolManager, PooledConnectionsAreReused) {
 }
 
 }  // namespace
+}  // namespace pg_connection_pool_test
 }  // namespace tervane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tervane {
+namespace pg_errors_test {
 namespace {
 
 TEST(PgErrors, SeverityWordsAreMatchedExactly) {
@@ -66,4 +67,5 @@ TEST(PgErrors, APendingErrorIsRaisedAgainWithItsClassAndFields) {
 }
 
 }  // namespace
+}  // namespace pg_errors_test
 }  // namespace tervane

@@ -20,6 +20,7 @@
 #include "platform/values/DateTime.h"
 
 namespace tervane {
+namespace pg_fake_server_test {
 namespace {
 
 using namespace tervane::testing;
@@ -673,4 +674,5 @@ TEST(PgFakeServer, BinaryValuesOfAServerWithFloatDateTimes) {
 }
 
 }  // namespace
+}  // namespace pg_fake_server_test
 }  // namespace tervane

@@ -10,6 +10,7 @@
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {
+namespace pg_function_call_test {
 namespace {
 
 using namespace tervane::testing;
@@ -211,4 +212,5 @@ TEST(PgFunctionCall, LargeObjectsOnTheTestCluster) {
 }
 
 }  // namespace
+}  // namespace pg_function_call_test
 }  // namespace tervane

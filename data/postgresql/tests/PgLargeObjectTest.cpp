@@ -18,6 +18,7 @@
 #include "platform/text/NumberText.h"
 
 namespace tervane::testing {
+namespace pg_large_object_test {
 namespace {
 
 // Counts the function calls (the large-object functions among them) a connection sends.
@@ -280,4 +281,5 @@ TEST_F(PgLargeObjectServer, ParametersCarryLargeObjects) {
 }
 
 }  // namespace
+}  // namespace pg_large_object_test
 }  // namespace tervane::testing

@@ -8,6 +8,7 @@
 #include "data/postgresql/protocol/PgErrors.h"
 
 namespace tervane {
+namespace pg_message_buffer_test {
 namespace {
 
 using testing::TScriptedTransport;
@@ -209,4 +210,5 @@ TEST_F(BufferFixture, WriteInt32AtKeepsThePosition) {
 }
 
 }  // namespace
+}  // namespace pg_message_buffer_test
 }  // namespace tervane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tervane {
+namespace pg_password_hashing_test {
 namespace {
 
 TEST(PgPasswordHashing, Md5DigestsOfTheRfcSuite) {
@@ -50,4 +51,5 @@ TEST(PgPasswordHashing, UnixCryptMatchesTheSystemCrypt) {
 }
 
 }  // namespace
+}  // namespace pg_password_hashing_test
 }  // namespace tervane

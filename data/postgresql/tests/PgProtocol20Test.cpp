@@ -12,6 +12,7 @@
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {
+namespace pg_protocol20_test {
 namespace {
 
 using namespace tervane::testing;
@@ -424,4 +425,5 @@ TEST(PgProtocol20, TheTestClusterRefusesIt) {
 }
 
 }  // namespace
+}  // namespace pg_protocol20_test
 }  // namespace tervane

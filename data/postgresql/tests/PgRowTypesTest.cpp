@@ -26,6 +26,7 @@
 #include "platform/values/DateTime.h"
 
 namespace tervane {
+namespace pg_row_types_test {
 namespace {
 
 using namespace tervane::testing;
@@ -603,4 +604,5 @@ TEST_F(PgRowTypes, BinaryCopyWritesCompositeColumns) {
 }
 
 }  // namespace
+}  // namespace pg_row_types_test
 }  // namespace tervane

@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
+namespace pgsql_command_test {
 namespace {
 
 using namespace tervane::testing;
@@ -552,4 +553,5 @@ TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
 }
 
 }  // namespace
+}  // namespace pgsql_command_test
 }  // namespace tervane

@@ -11,6 +11,7 @@
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
+namespace pgsql_connection_test {
 namespace {
 
 using namespace tervane::testing;
@@ -469,4 +470,5 @@ TEST(PgSQLConnection, AFailureAfterTheLoginDisconnects) {
 }
 
 }  // namespace
+}  // namespace pgsql_connection_test
 }  // namespace tervane

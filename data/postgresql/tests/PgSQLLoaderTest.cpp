@@ -14,6 +14,7 @@
 #include "platform/text/CodePage.h"
 
 namespace tervane {
+namespace pgsql_loader_test {
 namespace {
 
 using namespace tervane::testing;
@@ -257,4 +258,5 @@ TEST_F(PgSQLLoader, FinishWithoutPrepareSendsNothingAndPropsAreChecked) {
 }
 
 }  // namespace
+}  // namespace pgsql_loader_test
 }  // namespace tervane

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
+namespace pgsql_meta_data_test {
 namespace {
 
 using namespace tervane::testing;
@@ -348,4 +349,5 @@ TEST_F(PgSQLMetaDataServer, DataTypesSequencesSchemasDatabasesUsers) {
 }
 
 }  // namespace
+}  // namespace pgsql_meta_data_test
 }  // namespace tervane

@@ -20,6 +20,7 @@
 #endif
 
 namespace tervane {
+namespace pgsql_notifications_test {
 namespace {
 
 using namespace tervane::testing;
@@ -254,4 +255,5 @@ TEST_F(PgSQLNotifications, QuotesInPayloadsAndNamesArriveUnchanged) {
 }
 
 }  // namespace
+}  // namespace pgsql_notifications_test
 }  // namespace tervane

@@ -22,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 
 namespace tervane::testing {
+namespace pgsql_record_set_test {
 namespace {
 
 // Every record of an open record set, each value as a variant (fetching what is still to come).
@@ -556,4 +557,5 @@ TEST_F(PgSQLRecordSetServer, OutputParametersTakeValuesAndObjects) {
 }
 
 }  // namespace
+}  // namespace pgsql_record_set_test
 }  // namespace tervane::testing

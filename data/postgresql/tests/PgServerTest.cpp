@@ -13,6 +13,7 @@
 #include "platform/text/NumberText.h"
 
 namespace tervane {
+namespace pg_server_test {
 namespace {
 
 using testing::PgPort;
@@ -292,4 +293,5 @@ TEST(PgServer, ACancelRequestEndsALongQuery) {
 }
 
 }  // namespace
+}  // namespace pg_server_test
 }  // namespace tervane

@@ -8,6 +8,7 @@
 #include "data/postgresql/protocol/PgTlsTransport.h"
 
 namespace tervane {
+namespace pg_tls_load_test {
 namespace {
 
 // Restores the default library names when a test ends.
@@ -62,4 +63,5 @@ TEST_F(LibraryNames, AMissingEntryPointFailsWhenItIsFirstCalled) {
 }
 
 }  // namespace
+}  // namespace pg_tls_load_test
 }  // namespace tervane

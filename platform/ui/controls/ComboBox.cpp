@@ -1,6 +1,7 @@
 #include "platform/ui/controls/ComboBox.h"
 
-// <windows.h> renames GetObject; TStrings declares a virtual of that name.
+// <windows.h> renames GetObject; TStrings declares a virtual of that name (restored at the end).
+#pragma push_macro("GetObject")
 #undef GetObject
 
 #include <algorithm>
@@ -390,3 +391,5 @@ void TCustomComboBox::EditWndProc(TMessage& message) {
 }
 
 }  // namespace tervane
+
+#pragma pop_macro("GetObject")

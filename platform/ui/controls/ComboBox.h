@@ -9,7 +9,6 @@
 
 #include <memory>
 
-// Before <windows.h>, so TStrings keeps its GetObject (see platform/classes/Strings.h).
 #include "platform/classes/Strings.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/WindowSubclass.h"

@@ -31,11 +31,6 @@ void MakeGlyph(TBitmap& glyph) {
   canvas.FillRect(Rect(18, 2, 30, 14));
 }
 
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-}
-
 bool Dark(COLORREF c) { return GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80; }
 
 // The bounding box of the pixels inside `area` that `match` accepts (empty when none).

@@ -13,13 +13,6 @@ constexpr DWORD kRed = 0xFF0000;
 constexpr DWORD kBlue = 0x0000FF;
 constexpr DWORD kWhite = 0xFFFFFF;
 
-DWORD ColourAt(TBitmap& bitmap, Integer x, Integer y) {
-  const auto* row = static_cast<const Byte*>(bitmap.ScanLine(y));
-  const Integer step = bitmap.PixelFormat() == pf32bit ? 4 : 3;
-  const Byte* pixel = row + x * step;
-  return DWORD(pixel[2]) << 16 | DWORD(pixel[1]) << 8 | pixel[0];
-}
-
 // A 16 x 16 picture of `colour` with a 4-pixel frame of `frame`.
 std::unique_ptr<TBitmap> FramedSquare(TColor colour, TColor frame) {
   auto bitmap = std::make_unique<TBitmap>(16, 16, pf24bit);

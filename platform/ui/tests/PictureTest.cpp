@@ -16,21 +16,6 @@ namespace {
 
 const std::string kFixtures = TERVANE_JPEG_FIXTURES;
 
-// The colour of a pixel of a 24 or 32-bit bitmap as 0x00RRGGBB.
-DWORD ColourAt(TBitmap& bitmap, Integer x, Integer y) {
-  const auto* row = static_cast<const Byte*>(bitmap.ScanLine(y));
-  const Integer step = bitmap.PixelFormat() == pf32bit ? 4 : 3;
-  const Byte* pixel = row + x * step;
-  return DWORD(pixel[2]) << 16 | DWORD(pixel[1]) << 8 | pixel[0];
-}
-
-DWORD ColourAt(const TDib& dib, Integer x, Integer y) {
-  const Byte* row = dib.ScanLine(y);
-  if (dib.PixelFormat() == pf8bit) return DWORD(row[x]) * 0x010101u;
-  const Byte* pixel = row + x * 3;
-  return DWORD(pixel[2]) << 16 | DWORD(pixel[1]) << 8 | pixel[0];
-}
-
 TEST(PictureTest, AJpegDrawsItsDecodedPixels) {
   for (const char* name : {"colour420", "grey"}) {
     SCOPED_TRACE(name);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr COLORREF Magenta = RGB(255, 0, 255);
 
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-}
-
 class TPanelPainter : public TObject {
  public:
   void Draw(TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {

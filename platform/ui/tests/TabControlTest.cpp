@@ -20,11 +20,6 @@ constexpr COLORREF Red = RGB(220, 0, 0);
 constexpr COLORREF Green = RGB(0, 200, 0);
 constexpr COLORREF Blue = RGB(0, 0, 220);
 
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-}
-
 TPoint CenterOf(const TRect& rect) { return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2}; }
 
 class TRefuser : public TObject {

@@ -25,11 +25,6 @@ namespace {
 constexpr COLORREF kPainted = RGB(255, 0, 255);
 constexpr COLORREF kImageColors[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200)};
 
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-}
-
 // Records the custom-draw calls; paints the button named `paintedButton` itself.
 class TDrawRecorder : public TObject {
  public:

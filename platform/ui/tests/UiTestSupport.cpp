@@ -157,4 +157,23 @@ TWatcher::TWatcher(std::function<void()> body)
 
 bool OnWatcherThread() { return onWatcher; }
 
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
+DWORD ColourAt(TBitmap& bitmap, Integer x, Integer y) {
+  const auto* row = static_cast<const Byte*>(bitmap.ScanLine(y));
+  const Integer step = bitmap.PixelFormat() == pf32bit ? 4 : 3;
+  const Byte* pixel = row + x * step;
+  return DWORD(pixel[2]) << 16 | DWORD(pixel[1]) << 8 | pixel[0];
+}
+
+DWORD ColourAt(const TDib& dib, Integer x, Integer y) {
+  const Byte* row = dib.ScanLine(y);
+  if (dib.PixelFormat() == pf8bit) return DWORD(row[x]) * 0x010101u;
+  const Byte* pixel = row + x * 3;
+  return DWORD(pixel[2]) << 16 | DWORD(pixel[1]) << 8 | pixel[0];
+}
+
 }  // namespace tervane::test

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/Dib.h"
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/WindowClass.h"
@@ -44,6 +45,13 @@ TPixels CaptureWindow(HWND window);
 // Counts the pixels of `rect` (window coordinates) that differ from `background` by more than a
 // few steps in any channel.
 int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background);
+
+// Whether two colours differ by at most 8 steps in every channel.
+bool Near(COLORREF a, COLORREF b);
+// The colour of a pixel of a 24 or 32-bit bitmap as 0x00RRGGBB.
+DWORD ColourAt(TBitmap& bitmap, Integer x, Integer y);
+// The same of an 8-bit (grey) or 24-bit picture.
+DWORD ColourAt(const TDib& dib, Integer x, Integer y);
 
 // Saves the whole screen as <working folder>/artifacts/<name>.bmp and answers the path.
 std::string SaveScreenshot(const std::string& name);

@@ -19,7 +19,7 @@
 namespace tervane {
 namespace {
 
-bool InState(const TObject* object, TComponentStateFlag flag) {
+bool ComponentInState(const TObject* object, TComponentStateFlag flag) {
   const auto* component = dynamic_cast<const TComponent*>(object);
   return component != nullptr && component->ComponentState().Contains(flag);
 }
@@ -47,7 +47,7 @@ bool ManagerMatches(const TsCommonData& data, const TMessage& message) {
 
 void SkinRemoved(TsCommonData& data, const TMessage& message) {
   if (!ManagerMatches(data, message)) return;
-  if (InState(dynamic_cast<const TObject*>(data.GetSkinManager()), csDestroying)) data.SkinManager = nullptr;
+  if (ComponentInState(dynamic_cast<const TObject*>(data.GetSkinManager()), csDestroying)) data.SkinManager = nullptr;
   data.BorderMaskIndex = -1;
   data.SectionIndex = -1;
   data.TextureIndex = -1;
@@ -89,7 +89,7 @@ void BackgroundMoved(const TMessage& message, TsCommonData& data) {
   if (!withParent) return;
   for (Integer i = 0; i < owner->ControlCount(); ++i) {
     TControl* child = owner->Controls(i);
-    if (!InState(child, csDestroying)) PerformSkinCommand(child, scBackgroundMoved, 0, 0);
+    if (!ComponentInState(child, csDestroying)) PerformSkinCommand(child, scBackgroundMoved, 0, 0);
   }
 }
 
@@ -208,7 +208,7 @@ bool HandleCommonMessage(TMessage& message, TsCommonData* data) {
       if (windowed != nullptr && section != nullptr && section->GradientPercent > 0) {
         for (Integer i = 0; i < windowed->ControlCount(); ++i) {
           TControl* child = windowed->Controls(i);
-          if (InState(child, csDestroying) || child->Anchors().Contains(akRight) || child->Anchors().Contains(akBottom))
+          if (ComponentInState(child, csDestroying) || child->Anchors().Contains(akRight) || child->Anchors().Contains(akBottom))
             continue;
           PerformSkinCommand(child, scBackgroundMoved, 0, 1);
         }
@@ -262,7 +262,7 @@ bool HandleCommonMessage(TMessage& message, TsCommonData* data) {
       data->BackgroundChanged = true;
       return false;
     case CM_MOUSEENTER: {
-      if (InState(owner, csDesigning) || !data->Skinned()) return false;
+      if (ComponentInState(owner, csDesigning) || !data->Skinned()) return false;
       if (!IsKindWithoutHover(data->ControlKind)) data->MouseAbove = true;
       TsSkinManager* defaultManager = DefaultManager();
       if (windowed == nullptr || defaultManager == nullptr) return false;
@@ -275,7 +275,7 @@ bool HandleCommonMessage(TMessage& message, TsCommonData* data) {
       return false;
     }
     case CM_MOUSELEAVE:
-      if (InState(owner, csDesigning) || !data->Skinned()) return false;
+      if (ComponentInState(owner, csDesigning) || !data->Skinned()) return false;
       if (!IsKindWithoutHover(data->ControlKind)) data->MouseAbove = false;
       if (!IsKindWithoutGlow(data->ControlKind)) {
         ReleaseAllGlowEffects(false);
@@ -328,7 +328,7 @@ void PaintChildControlsBackground(TWinControl* container, TsCommonData& data, co
   for (Integer i = 0; i < container->ControlCount(); ++i) {
     TControl* child = container->Controls(i);
     if (!child->Visible() || !Overlaps(child->BoundsRect(), clip)) continue;
-    if (InState(child, csDesigning) || child->ControlStyle().Contains(csOpaque) ||
+    if (ComponentInState(child, csDesigning) || child->ControlStyle().Contains(csOpaque) ||
         dynamic_cast<TWinControl*>(child) == nullptr)
       copy.Exclude(child->BoundsRect());
   }

@@ -15,6 +15,8 @@
 #include "skin/engine/ui/PngGraphic.h"
 
 namespace tervane {
+// Its helpers share names with other tests' of its batch: a namespace of its own.
+namespace alpha_image_list_test {
 namespace {
 
 const std::string kPngFixtures = TERVANE_PNG_FIXTURES;
@@ -256,4 +258,5 @@ TEST_F(AlphaImageListTest, AnItemIsStoredAsItsWholeFileAfterItsLength) {
 }
 
 }  // namespace
+}  // namespace alpha_image_list_test
 }  // namespace tervane

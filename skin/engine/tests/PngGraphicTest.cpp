@@ -16,6 +16,8 @@
 #include "skin/engine/ui/PngGraphic.h"
 
 namespace tervane {
+// Its helpers share names with other tests' of its batch: a namespace of its own.
+namespace png_graphic_test {
 namespace {
 
 const std::string kFixtures = TERVANE_PNG_FIXTURES;
@@ -95,7 +97,7 @@ TEST_F(PngGraphicTest, DrawnAtItsOwnSizeOverRedRedShowsExactlyWhereAlphaIsZero) 
   canvas->Canvas()->Draw(1, 1, png);
   for (Integer y = 0; y < 8; ++y) {
     for (Integer x = 0; x < 10; ++x) {
-      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      SCOPED_TRACE(::testing::Message() << x << ", " << y);
       const COLORREF shown = ColourAt(*canvas, x, y);
       const bool inside = x >= 1 && x < 9 && y >= 1 && y < 7;
       if (!inside || Expected(rgba, 8, x - 1, y - 1).A == 0) {
@@ -132,7 +134,7 @@ TEST_F(PngGraphicTest, ScaledDrawingStretchesColourWithoutSmoothingAndBlendsOnly
   for (Integer y = 0; y < 12; ++y) {
     int lowestSoFar = 0;
     for (Integer x = 0; x < 16; ++x) {
-      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      SCOPED_TRACE(::testing::Message() << x << ", " << y);
       const COLORREF shown = ColourAt(*canvas, x, y);
       const TRgba p = Expected(rgba, 8, x / 2, y / 2);
       if (x < 7) {
@@ -272,4 +274,5 @@ TEST_F(PngGraphicTest, IconsFromAPictureAndOverAColour) {
 }
 
 }  // namespace
+}  // namespace png_graphic_test
 }  // namespace tervane

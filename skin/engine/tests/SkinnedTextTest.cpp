@@ -21,6 +21,8 @@
 #include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::test {
+// Its colours differ from other tests' of the same names: a namespace of its own.
+namespace skinned_text_test {
 namespace {
 
 constexpr TColor Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000, White = 0xFFFFFF, Black = 0;
@@ -226,4 +228,5 @@ TEST(SkinnedText, EllipsisOnACanvas) {
 }
 
 }  // namespace
+}  // namespace skinned_text_test
 }  // namespace tervane::test
