@@ -83,6 +83,7 @@ FOLDERS = {
         "glow": {"ui", "effects", "library"},
         "controltree": {"messaging", "ui"},
         "output": {"commondata", "controltree", "effects", "library"},
+        "labels": {"output"},
         "startup": {"output", "library"},
         "timers": set(),
         "animation": {"library", "pixels", "timers", "ui"},
