@@ -1,12 +1,14 @@
 // The minimise and restore frames and the move fade as plain numbers: step counts, the opacity
 // sequences with ties to even, the frame reaching the target and coming back, turning round in the
-// middle, the target by the taskbar's edge or button, and where a frame goes in its buffer.
+// middle, the target by the taskbar's edge or button, where a frame goes in its buffer, and the
+// decrements of the fade while a form is dragged.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "skin/windows/motion/MinimizeFrames.h"
+#include "skin/windows/motion/MoveFade.h"
 
 namespace tervane {
 namespace {
@@ -160,6 +162,33 @@ TEST(MinimizeFrames, PlacesTheFrameCentredInItsBuffer) {
     const TacMinimizePlacement placement = frames.Placement({100, 80});
     EXPECT_EQ(placement.Dest, c.dest) << c.frame[0];
     EXPECT_EQ(placement.Position, c.position) << c.frame[0];
+  }
+}
+
+TEST(MoveFade, DecrementsByTheTimeAndStopsAtTheFirstValueNotAboveTheTarget) {
+  struct TCase {
+    Byte start, target;
+    Integer time;
+    Byte decrement;
+    std::vector<int> ticks;
+  };
+  const TCase cases[] = {
+      {255, 170, 1000, 1, {255, 254, 253}},      // the default: 85 / 83.3 rounds to 1
+      {255, 170, 12, 85, {255, 170, 170}},       // 12 ms or less: at once
+      {255, 170, 0, 85, {255, 170, 170}},
+      {255, 170, 42, 24, {255, 231, 207, 183, 159, 159}},  // ends below the target
+      {255, 250, 120, 0, {255, 255}},            // 0.5 rounds to 0 (ties to even): no fade
+      {255, 250, 40, 2, {255, 253, 251, 249, 249}},  // 1.5 rounds to 2
+      {255, 255, 1000, 0, {255, 255}},           // blend on moving not allowed: the target is 255
+      {200, 170, 1000, 1, {200, 199}},           // a translucent form starts from its own alpha
+      {255, 0, 13, 235, {255, 20, 0, 0}},        // never below 0
+  };
+  for (const TCase& c : cases) {
+    TacMoveFade fade(c.start, c.target, c.time);
+    EXPECT_EQ(fade.AlphaDecrement(), c.decrement) << c.time << " " << int(c.target);
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < c.ticks.size(); ++i) seen.push_back(fade.Tick());
+    EXPECT_EQ(seen, c.ticks) << c.time << " " << int(c.target);
   }
 }
 
