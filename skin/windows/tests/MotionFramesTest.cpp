@@ -78,13 +78,17 @@ TEST(MinimizeFrames, ATranslucentFormFadesFromItsOwnAlphaAndEndsThere) {
   TacMinimizeFrames frames = Prepared(200, 200);
   EXPECT_EQ(frames.Opacity, 200);
   EXPECT_EQ(frames.RestoreAlpha, 200);
+  // Steps of 200 / 12: 183, 166, ... 13, then 0 after twelve ticks (the rounding gains a tick on
+  // a full 255); back up 17, 34, ... 187, 204 after twelve.
+  EXPECT_NEAR(frames.OpacityStep, 200.0 / 12, 1e-12);
   int ticks = 1;
   while (!frames.StepMinimize()) ++ticks;
-  EXPECT_EQ(ticks, 13);
+  EXPECT_EQ(ticks, 12);
+  EXPECT_EQ(frames.Opacity, 0);
   ticks = 1;
   while (!frames.StepRestore()) ++ticks;
-  EXPECT_EQ(ticks, 13);
-  EXPECT_GE(frames.Opacity, 200);
+  EXPECT_EQ(ticks, 12);
+  EXPECT_EQ(frames.Opacity, 204);
 }
 
 TEST(MinimizeFrames, TurnsRoundFromTheCurrentFrameAndOpacity) {
