@@ -192,10 +192,15 @@ TEST_F(MinimizeAnimation, MinimiseAndRestoreEndInTheirStates) {
     EXPECT_EQ(push.size.X, start.Width());
     EXPECT_EQ(push.size.Y, start.Height());
   }
-  // Without a taskbar the picture shrinks towards the screen's top-left corner.
+  // The last frame is one step from the target, wherever the system's tray window puts it (the
+  // taskbar's rules are tested natively and with a fake taskbar below).
+  const TRect target = Timer()->Frames().TargetBounds;
   const TRect last = pushes.back().place;
-  EXPECT_LT(std::hypot(last.Left + last.Width() / 2, last.Top + last.Height() / 2), 40.0);
-  EXPECT_EQ(Timer()->Frames().TargetBounds, Rect(0, 0, 0, 0));
+  const double step = std::hypot(start.Left + start.Width() / 2 - (target.Left + target.Width() / 2),
+                                 start.Top + start.Height() / 2 - (target.Top + target.Height() / 2)) / 13;
+  EXPECT_LT(std::hypot(last.Left + last.Width() / 2 - (target.Left + target.Width() / 2),
+                       last.Top + last.Height() / 2 - (target.Top + target.Height() / 2)),
+            step + 2);
   EXPECT_FALSE(Timer()->Enabled());
   EXPECT_EQ(provider->FormFlags & ffMinimizing, 0u);
   EXPECT_FALSE(Layered(window));
@@ -225,13 +230,16 @@ TEST_F(MinimizeAnimation, MinimiseAndRestoreEndInTheirStates) {
 }
 
 TEST_F(MinimizeAnimation, TheSystemAnimationIsSwitchedOffAndPutBackExactly) {
+  // Wine keeps no animation setting (it always answers off): what the system answered before is
+  // what it answers after.
   for (const bool on : {true, false}) {
     SetWindowsMinAnimation(on);
+    const bool was = GetWindowsMinAnimation();
     {
       const TacSystemMinAnimationOff quiet;
       EXPECT_FALSE(GetWindowsMinAnimation());
     }
-    EXPECT_EQ(GetWindowsMinAnimation(), on);
+    EXPECT_EQ(GetWindowsMinAnimation(), was);
   }
   SetWindowsMinAnimation(minAnimationBefore);
 }

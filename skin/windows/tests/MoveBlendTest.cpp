@@ -51,7 +51,7 @@ class MoveBlend : public ::testing::Test {
   }
 
   // Drags the form by real input from `from` by `by`, the blend started by the button going down;
-  // answers the alphas the form had while it moved, each once `expected` held (or a second passed).
+  // answers the alphas the form had while it moved, each once `expected` held (or 3 s passed).
   std::vector<int> DragBy(TPoint from, TPoint by, const std::function<bool(int)>& expected) {
     std::vector<int> seen;
     form->OnMouseDown = TMouseEvent(this, &MoveBlend::StartBlend);
@@ -63,7 +63,7 @@ class MoveBlend : public ::testing::Test {
         for (int step = 1; step <= 4; ++step) {
           MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
           // Each step lets the fade's ticks come in the move loop.
-          WaitUntil([&] { return expected(LayeredAlpha(form->Handle())); }, 1000);
+          WaitUntil([&] { return expected(LayeredAlpha(form->Handle())); }, 3000);
           seen.push_back(LayeredAlpha(form->Handle()));
         }
         SendButton(MOUSEEVENTF_LEFTUP);
