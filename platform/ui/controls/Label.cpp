@@ -66,12 +66,17 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
-void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
+AnsiString TCustomLabel::TextToDraw(UINT& flags) {
   AnsiString text = Caption();
   // An empty caption still measures one line high.
   if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&"))) text += ' ';
   if (!showAccelChar_) flags |= DT_NOPREFIX;
   if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+  return text;
+}
+
+void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
+  const AnsiString text = TextToDraw(flags);
   TCanvas& canvas = *Canvas();
   canvas.SetFont(*Font());
   if (!Enabled()) {

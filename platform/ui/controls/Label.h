@@ -37,6 +37,10 @@ class TCustomLabel : public TGraphicControl {
   void Notification(TComponent* component, TOperation operation) override;
   // Draws the caption in `rect` with DT_* flags (DT_CALCRECT measures it instead).
   virtual void DoDrawText(TRect& rect, UINT flags);
+  // The caption as DoDrawText draws it with `flags`, and the flags completed: a space for
+  // measuring an empty caption (or a lone "&" shown as an accelerator), DT_NOPREFIX without
+  // accelerators, the label's reading order.
+  AnsiString TextToDraw(UINT& flags);
   void AdjustBounds();
 
  private:

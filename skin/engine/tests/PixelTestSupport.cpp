@@ -45,6 +45,20 @@ std::vector<TPixel32> PixelsOf(const TDib& bitmap) {
   return pixels;
 }
 
+TPixelBox BoxWhere(const TDib& bitmap, const std::function<bool(TPixel32)>& holds) {
+  TPixelBox box;
+  for (Integer y = 0; y < bitmap.Height(); ++y)
+    for (Integer x = 0; x < bitmap.Width(); ++x) {
+      if (!holds(PixelOf(bitmap, x, y))) continue;
+      box.Left = std::min(box.Left, x);
+      box.Right = std::max(box.Right, x);
+      box.Top = std::min(box.Top, y);
+      box.Bottom = std::max(box.Bottom, y);
+      ++box.Count;
+    }
+  return box;
+}
+
 std::string PixelText(TPixel32 pixel) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(pixel));

@@ -2,6 +2,7 @@
 // Helpers of the painter tests: bitmaps built from pixel lists in either row order, pixels read
 // back by position, and PNG pictures of test results written under the build tree for looking at.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ TPixel32 PixelOf(const TDib& bitmap, Integer x, Integer y);
 void SetPixelOf(TDib& bitmap, Integer x, Integer y, TPixel32 pixel);
 // The pixels row by row from the top, whatever the row order.
 std::vector<TPixel32> PixelsOf(const TDib& bitmap);
+
+// Where the pixels a test picks lie: their bounding columns and rows and how many there are.
+struct TPixelBox {
+  Integer Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1, Count = 0;
+};
+TPixelBox BoxWhere(const TDib& bitmap, const std::function<bool(TPixel32)>& holds);
 
 // 0xAARRGGBB as text, for failure messages.
 std::string PixelText(TPixel32 pixel);

@@ -19,6 +19,7 @@
 #include "skin/engine/effects/TextEffects.h"
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/pixels/PixelColours.h"
+#include "skin/engine/tests/PixelTestSupport.h"
 
 namespace tervane::test {
 // Its colours differ from other tests' of the same names: a namespace of its own.
@@ -52,9 +53,7 @@ struct TTextTables {
 };
 
 // The columns and rows where pixels close to a colour lie.
-struct TBox {
-  Integer Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1, Count = 0;
-};
+using TBox = testing::TPixelBox;
 
 bool Near(TPixel32 pixel, TColor colour, Integer tolerance) {
   const TPixel32 want = OpaquePixel(colour);
@@ -68,18 +67,7 @@ bool Near(TPixel32 pixel, TColor colour, Integer tolerance) {
 // Where the pixels that `holds` picks lie.
 TBox BoxWhere(TBitmap& bitmap, const std::function<bool(TPixel32)>& holds) {
   ::GdiFlush();
-  TBox box;
-  const TDib& dib = bitmap.Dib();
-  for (Integer y = 0; y < dib.Height(); ++y)
-    for (Integer x = 0; x < dib.Width(); ++x) {
-      if (!holds(LoadPixel(dib.ScanLine(y) + 4 * x))) continue;
-      box.Left = std::min(box.Left, x);
-      box.Right = std::max(box.Right, x);
-      box.Top = std::min(box.Top, y);
-      box.Bottom = std::max(box.Bottom, y);
-      ++box.Count;
-    }
-  return box;
+  return testing::BoxWhere(bitmap.Dib(), holds);
 }
 
 TBox BoxOf(TBitmap& bitmap, TColor colour, Integer tolerance = 40) {

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/core/FlagGuard.h"
+
 namespace tervane {
 
 class TacTimerLink {
@@ -57,7 +59,7 @@ class TacTimerLink {
     if (Suspended()) return true;
     TacThreadedTimer* timer = timer_;
     {
-      TTickScope scope(inTick_);
+      TFlagGuard scope(inTick_);
       try {
         timer->Tick();
       } catch (...) {
@@ -68,16 +70,6 @@ class TacTimerLink {
   }
 
  private:
-  class TTickScope {
-   public:
-    explicit TTickScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TTickScope() { flag_ = false; }
-    TTickScope(const TTickScope&) = delete;
-    TTickScope& operator=(const TTickScope&) = delete;
-
-   private:
-    bool& flag_;
-  };
 
   bool Stopping() const {
     std::lock_guard lock(mutex_);

@@ -36,12 +36,6 @@ HWND InsertAfterFor(HWND form, HWND overlay) {
   return above != nullptr ? above : HWND_TOP;
 }
 
-const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider) {
-  static const TacAnimEffects defaults;
-  auto* manager = dynamic_cast<TacSkinManagerCore*>(provider.SkinData()->GetSkinManager());
-  return manager != nullptr ? manager->AnimEffects() : defaults;
-}
-
 // Clears the animation flag however the show ends.
 struct TAnimationFlag {
   TAnimationFlag() { SetAnimationInProgress(true); }
@@ -61,6 +55,12 @@ void ShowAtOnce(TsSkinProvider& provider, Byte alpha) {
 }
 
 }  // namespace
+
+const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider) {
+  static const TacAnimEffects defaults;
+  auto* manager = dynamic_cast<TacSkinManagerCore*>(provider.SkinData()->GetSkinManager());
+  return manager != nullptr ? manager->AnimEffects() : defaults;
+}
 
 void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha, TacAnimType kind) {
   if (provider == nullptr || provider->SkinData() == nullptr || provider->Form() == nullptr) return;

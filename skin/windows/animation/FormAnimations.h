@@ -17,6 +17,10 @@
 namespace tervane {
 
 class TsSkinProvider;
+class TacAnimEffects;
+
+// The animation options of the skinner's manager, or the defaults when it has none.
+const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider);
 
 // `AnimateShowProviderForm`: fades (and for `atAero` zooms) the form in over `time` milliseconds
 // to the constant alpha `alpha`; called while the form's redrawing is off. Nothing without skin

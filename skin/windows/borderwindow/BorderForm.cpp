@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/classes/Component.h"
+#include "platform/core/FlagGuard.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/CoverForms.h"
@@ -24,18 +25,6 @@ bool IsHotButtonCode(Integer code) {
   return code == kMinimizeCode || code == kMaximizeCode || code == kCloseCode || code == kHelpCode ||
          (code >= kUserButtonCode && code <= kLastUserButtonCode);
 }
-
-// Clears a re-entrancy flag when the work it guards ends, however it ends.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagGuard() { flag_ = false; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
 
 LPCSTR CursorName(TacBorderCursor cursor) {
   switch (cursor) {

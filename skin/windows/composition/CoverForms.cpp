@@ -29,6 +29,17 @@ bool UpdateLayeredBitmap(HWND window, TBitmap* bitmap, Byte alpha, const TPoint*
                 CLR_INVALID, &blend, ULW_ALPHA) != FALSE;
 }
 
+void SetLayeredAlpha(HWND window, Byte alpha) {
+  const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+  if (!(exStyle & WS_EX_LAYERED)) SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA);
+}
+
+void RemoveLayeredStyle(HWND window) {
+  const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+  if (exStyle & WS_EX_LAYERED) SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle & ~LONG_PTR{WS_EX_LAYERED});
+}
+
 TacOwnedForm CreateCoverForm(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);

@@ -23,6 +23,11 @@ using TacOwnedForm = std::unique_ptr<TForm, TacFormDeleter>;
 // no layered windows.
 bool UpdateLayeredBitmap(HWND window, TBitmap* bitmap, Byte alpha, const TPoint* position);
 
+// Gives the window WS_EX_LAYERED when it lacks it and the constant alpha `alpha` (no colour key).
+void SetLayeredAlpha(HWND window, Byte alpha);
+// Takes WS_EX_LAYERED off the window when it has it.
+void RemoveLayeredStyle(HWND window);
+
 // `CreateCoverForm`: a borderless, non-activating tool form (Tag -98) showing what `window` shows
 // now, fully opaque, laid topmost over it; the caller owns it.
 TacOwnedForm CreateCoverForm(HWND window);
