@@ -567,6 +567,14 @@ int TPgSQLRecordSet::CompareFieldValue(void* recA, void* recB, Byte flags, TFiel
   return TCRRecordSet::CompareFieldValue(recA, recB, static_cast<Byte>(flags | cfNullsLast), field);
 }
 
+TSortKeyPlan TPgSQLRecordSet::SortKeyPlan(const TSortColumn& column) {
+  TSortKeyPlan plan = TCRRecordSet::SortKeyPlan(column);
+  const Word type = column.FieldDesc->DataType();
+  if (IsPgDateTimeObjectType(type) || type == dtPgInterval || IsPgGeometricType(type)) plan.Kind = TSortKeyKind::ByRecord;
+  plan.Flags |= cfNullsLast;
+  return plan;
+}
+
 // ---- Fetching ----
 
 void TPgSQLRecordSet::SetToEnd() {

@@ -80,7 +80,10 @@ class TPgSQLRecordSet : public TCRRecordSet {
   int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) override;
   void SetToEnd() override;
   bool Fetch(bool backward) override;
+  // Nulls sort last, as the server sorts them.
   int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field) override;
+  // The base's keys with nulls last; the objects compared above keep the record comparison.
+  TSortKeyPlan SortKeyPlan(const TSortColumn& column) override;
   bool NeedDescribeAfterExecute() override;
   void InternalOpenBody(bool disableInitFields) override;
   void ExecCommand() override;
