@@ -272,6 +272,9 @@ class TCustomDADataSet : public TMemDataSet,
   // Blobs --------------------------------------------------------------------------------------
   // The blob of the field in the current record buffer; null without one. "Field is not BLOB".
   TBlob* GetFieldBlob(TField* field);
+  // The descriptor of a blob field of the active record (null without one); "Field is not BLOB"
+  // for another field.
+  TFieldDesc* CheckedBlobDesc(TField* field);
   // With the connection's ConvertEOL, a memo read through the stream shows CR LF line ends.
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   // A default expression that is a constant: optional brackets around one number, string, TRUE

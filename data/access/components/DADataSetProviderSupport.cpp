@@ -439,21 +439,29 @@ void TCustomDADataSet::DataEvent(TDataEvent event, NativeInt info) {
 // Blobs -------------------------------------------------------------------------------------------
 
 TBlob* TCustomDADataSet::GetFieldBlob(TField* field) {
-  TRecordBuffer buffer = GetActiveRecBuf();
-  if (!buffer) return nullptr;
+  TFieldDesc* desc = CheckedBlobDesc(field);
+  return desc ? IRecordSet()->GetBlob(desc->FieldNo(), GetActiveRecBuf()) : nullptr;
+}
+
+TFieldDesc* TCustomDADataSet::CheckedBlobDesc(TField* field) {
+  if (!GetActiveRecBuf()) return nullptr;
   TCRRecordSet* recordSet = IRecordSet();
   Assert(recordSet != nullptr, kProviderSupportModule, __LINE__, "The blob needs the record set");
   TFieldDesc* desc = TMemDataSet::GetFieldDesc(field);
   if (!desc || !recordSet->IsBlobFieldType(desc->DataType())) DatabaseError("Field is not BLOB", this);
-  return recordSet->GetBlob(desc->FieldNo(), buffer);
+  return desc;
 }
 
 std::unique_ptr<TStream> TCustomDADataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   TField* own = field->DataSet() == this ? field : FieldByName(field->FieldName());
-  TBlob* blob = GetFieldBlob(own);
   TCustomDAConnection* connection = UsedConnection();
-  if (blob && mode != bmWrite && connection && connection->ConvertEOL() &&
-      (own->DataType() == ftMemo || own->DataType() == ftOraClob)) {
+  const bool addCR = mode != bmWrite && connection && connection->ConvertEOL() &&
+                     (own->DataType() == ftMemo || own->DataType() == ftOraClob);
+  // The blob object itself only for the line ends: a read goes through the record set, which reads
+  // a fetched text without making one.
+  TBlob* blob = addCR ? GetFieldBlob(own) : nullptr;
+  if (!addCR) CheckedBlobDesc(own);
+  if (blob) {
     // A change of form, not of value: no rollback copy is made for it.
     const bool rollback = blob->RollbackEnabled();
     blob->SetRollbackEnabled(false);

@@ -287,7 +287,7 @@ void TCRRecordSet::DecryptValue(TCRFieldDesc& field, Byte* record) {
       break;
     }
     case dtBlob: {
-      auto* blob = static_cast<TBlob*>(Marshal::ReadIntPtr(address));
+      TBlob* blob = SlotBlob(record, &field);
       if (!blob) return;
       size = blob->GetSize();
       decrypted = decrypt(blob, dtBlob, size);
@@ -296,7 +296,7 @@ void TCRRecordSet::DecryptValue(TCRFieldDesc& field, Byte* record) {
     }
     case dtMemo:
     case dtWideMemo: {
-      auto* blob = static_cast<TBlob*>(Marshal::ReadIntPtr(address));
+      TBlob* blob = SlotBlob(record, &field);
       if (!blob) return;
       // The cipher text is hex; the plain text that replaces it is never longer.
       if (blob->IsUnicode()) {

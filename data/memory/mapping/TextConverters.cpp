@@ -12,6 +12,7 @@
 #include "data/memory/mapping/DataMappingErrors.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FetchedText.h"
 #include "data/memory/utilities/BcdDigits.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "data/memory/utilities/StringFunctions.h"
@@ -418,10 +419,17 @@ void TextToGuid(std::string_view received, void* dest, bool ignoreErrors) {
 
 // ---- Large objects ----------------------------------------------------------------------------
 
-TBlob* BlobAt(const void* slot) { return ReadUnaligned<TBlob*>(slot); }
+TSharedObject* SlotObjectAt(const void* slot) { return ReadUnaligned<TSharedObject*>(slot); }
+// The blob of a slot; a held text's is made (the text is to be written).
+TBlob* BlobAt(const void* slot) { return BlobOf(SlotObjectAt(slot)); }
 
 void LobToText(const void* source, bool wide, Text& text) {
-  TBlob* blob = BlobAt(source);
+  if (const TFetchedText* held = HeldTextOf(SlotObjectAt(source))) {
+    if (wide) text.SetWide(held->GetAsWideString());
+    else text.SetAnsi(held->GetAsString());
+    return;
+  }
+  TBlob* blob = MadeBlobOf(SlotObjectAt(source));
   if (!blob) return;
   if (wide) {
     text.SetWide(blob->GetAsWideString());

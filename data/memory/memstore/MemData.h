@@ -26,6 +26,7 @@
 namespace tervane {
 
 struct TBlockHeader;
+class TSortKeys;
 
 #pragma pack(push, 1)
 struct TItemHeader {
@@ -152,6 +153,22 @@ struct TSortColumn {
 };
 using TSortColumns = std::vector<std::unique_ptr<TSortColumn>>;
 
+// How a sort reads and compares a column's values (SortKeys.h): a key of one of these kinds read
+// once per record, or no key and the record comparison for every comparison.
+enum class TSortKeyKind : Byte {
+  ByRecord,  // CompareBySortColumn on the two records
+  Integer,   // the integer types and booleans, as a 64-bit integer
+  Float,     // the types held as a double: floats, money, dates and times
+  Text,      // 8-bit text compared where the record holds it (CompareStrBuf)
+  TextPair,  // 8-bit text as each side of CompareFields reads it (trimmed; CompareStrValues)
+  WideText,  // UTF-16 text as each side of CompareFields reads it (CompareWideStrValues)
+};
+struct TSortKeyPlan {
+  TSortKeyKind Kind = TSortKeyKind::ByRecord;
+  // The flags CompareFieldValue compares the column's values with.
+  Byte Flags = 0;
+};
+
 class TMemData : public TData {
   TERVANE_CLASS(TMemData, TData)
 
@@ -215,6 +232,10 @@ class TMemData : public TData {
   virtual int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field);
   virtual int CompareBySortColumn(void* recA, void* recB, TSortColumn& column);
   virtual int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field);
+  // How a sort reads and compares the column: it must order as CompareBySortColumn does, so a
+  // descendant that compares some field kinds its own way (CompareFields, CompareFieldValue)
+  // answers for them here.
+  virtual TSortKeyPlan SortKeyPlan(const TSortColumn& column);
   virtual void SetIndexFieldNames(const AnsiString& text);
   virtual void Resort();
 
@@ -270,8 +291,12 @@ class TMemData : public TData {
   bool CheckOmitRecord(TItemHeader* item);
   // The live item a bookmark names, or null.
   TItemHeader* BookmarkItem(const TDataBookmark* bookmark) const;
-  // Sorts the items from first to last by relinking them.
-  void SortItems(TItemHeader* first, TItemHeader* last);
+  // Sorts the items from first to last by relinking them; answers whether it numbered them too
+  // (a sort of the whole list does).
+  bool SortItems(TItemHeader* first, TItemHeader* last);
+  // The whole list in its order, found through the blocks and the order numbers (reading the sort
+  // keys on the way when given); false when they do not give it.
+  bool ListByOrderNumbers(std::vector<TItemHeader*>& items, TSortKeys* keys);
 
   // Cached updates
   std::list<TItemHeader*>::iterator FindCacheEntry(TItemHeader* item);

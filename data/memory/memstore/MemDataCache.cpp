@@ -7,6 +7,7 @@
 
 #include "data/memory/memstore/MemData.h"
 #include "data/memory/store/Blob.h"
+#include "data/memory/store/FetchedText.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -75,12 +76,17 @@ void TMemData::CacheUpdate(TItemHeader* item) {
       TFieldDesc* field = Fields().Items(i);
       if (field->HasParent() || field->FieldDescKind() == fdkCalcInternal || !IsBlobFieldType(field->DataType()))
         continue;
-      auto* saved = static_cast<TBlob*>(ReadRef(rollback, field));
-      if (!saved || saved != ReadRef(record, field) || !saved->GetModified()) continue;
+      // Held texts that never got a blob have no changes; otherwise each side's blob is compared.
+      if (!MadeBlobOf(static_cast<TSharedObject*>(ReadRef(rollback, field))) &&
+          !MadeBlobOf(static_cast<TSharedObject*>(ReadRef(record, field))))
+        continue;
+      TBlob* saved = SlotBlob(rollback, field);
+      if (!saved || saved != SlotBlob(record, field) || !saved->GetModified()) continue;
       TBlob* copy = saved->Clone(true, false);
       saved->Commit();
+      auto* replaced = static_cast<TSharedObject*>(ReadRef(rollback, field));
       WriteRef(rollback, field, copy);
-      saved->Release();
+      replaced->Release();
     }
   }
   item->UpdateResult = kNotApplied;
@@ -130,13 +136,16 @@ void TMemData::RestoreFromRollback(TItemHeader* item) {
     TFieldDesc* field = Fields().Items(i);
     if (field->HasParent() || field->FieldDescKind() == fdkCalcInternal || !IsBlobFieldType(field->DataType()))
       continue;
-    auto* current = static_cast<TBlob*>(ReadRef(record, field));
-    auto* saved = static_cast<TBlob*>(ReadRef(rollback, field));
+    if (ReadRef(record, field) == ReadRef(rollback, field)) continue;
+    TBlob* current = SlotBlob(record, field);
+    TBlob* saved = SlotBlob(rollback, field);
     if (!current || !saved || current == saved) continue;
     current->SetData(saved->GetData());
-    current->AddRef();
-    WriteRef(rollback, field, current);
-    saved->Release();
+    auto* replaced = static_cast<TSharedObject*>(ReadRef(rollback, field));
+    auto* kept = static_cast<TSharedObject*>(ReadRef(record, field));
+    kept->AddRef();
+    WriteRef(rollback, field, kept);
+    replaced->Release();
   }
   const int direction = sortColumns_.empty() ? 0 : CompareRecords(rollback, record);
   FreeComplexFields(record, true);

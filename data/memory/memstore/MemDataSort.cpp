@@ -8,6 +8,8 @@
 
 #include "data/memory/memstore/FilterExpression.h"
 #include "data/memory/memstore/MemData.h"
+#include "data/memory/memstore/SortKeys.h"
+#include "data/memory/memstore/StableMerge.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/VariantObject.h"
 #include "data/memory/utilities/MemoryUtilities.h"
@@ -24,6 +26,8 @@ namespace tervane {
 namespace {
 
 constexpr const char* kModule = "MemData";
+// How far ahead of its work a pass over items asks for the memory it will read.
+constexpr std::size_t kSortAhead = 16;
 
 template <class T>
 int Sign(T a, T b) {
@@ -454,6 +458,36 @@ int TMemData::CompareBySortColumn(void* recA, void* recB, TSortColumn& column) {
   return CompareFieldValue(recA, recB, column.Flags(), column.FieldDesc);
 }
 
+TSortKeyPlan TMemData::SortKeyPlan(const TSortColumn& column) {
+  TSortKeyPlan plan;
+  plan.Flags = column.Flags();
+  const TFieldDesc* field = column.FieldDesc;
+  // A sub-field's value lives in its object: CompareFieldValue compares it in Variant form.
+  if (field->HasParent()) return plan;
+  switch (field->DataType()) {
+    case dtInt8: case dtInt16: case dtInt32: case dtInt64: case dtUInt16: case dtUInt32: case dtUInt8:
+    case dtBoolean:
+      plan.Kind = TSortKeyKind::Integer;
+      break;
+    case dtFloat: case dtMoney: case dtDate: case dtTime: case dtDateTime:
+      plan.Kind = TSortKeyKind::Float;
+      break;
+    case dtString:
+      // A trimmed text is compared in the forms CompareFields trims.
+      plan.Kind = (field->Fixed() ? TrimFixedChar() : TrimVarChar()) ? TSortKeyKind::TextPair : TSortKeyKind::Text;
+      break;
+    case dtHeapString:
+      plan.Kind = TSortKeyKind::Text;
+      break;
+    case dtWideString: case dtHeapWideString:
+      plan.Kind = TSortKeyKind::WideText;
+      break;
+    default:
+      break;
+  }
+  return plan;
+}
+
 int TMemData::CompareRecords(void* recA, void* recB) {
   std::vector<Byte> calcA, calcB;
   for (const auto& column : sortColumns_) {
@@ -527,74 +561,104 @@ void TMemData::MoveSortedItem(int direction) {
 
 void TMemData::Resort() {
   if (sortColumns_.empty() || !firstItem_) return;
-  SortItems(firstItem_, lastItem_);
-  UpdateItemNumbers(nullptr, ncWholeList);
+  if (!SortItems(firstItem_, lastItem_)) UpdateItemNumbers(nullptr, ncWholeList);
 }
 
-// A merge sort of the list by relinking: stable (equal records keep their order), O(n log n)
-// whatever the input, and no recursion that deepens with the list. Four runs merge at a time:
-// the comparisons stay those of a two-way merge, but half as many passes walk the records.
-void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
-  // Without sort columns every record compares equal: a stable sort leaves the list as it is.
-  if (!first || first == last || sortColumns_.empty()) return;
-  std::vector<TItemHeader*> items;
-  for (TItemHeader* item = first;; item = item->Next) {
-    items.push_back(item);
-    if (item == last) break;
+// The whole list in its order without walking along it (each step of a walk waits for the item
+// before it; over a list sorted apart from its memory each one misses the cache): the used slots of
+// the blocks, placed by their order numbers, are the list when those numbers place them apart and
+// each one's Next is the one placed after it, which is checked reading addresses known ahead. Any
+// doubt (omitted items numbered 0, rollback copies, numbers not yet renewed) answers false.
+bool TMemData::ListByOrderNumbers(std::vector<TItemHeader*>& items, TSortKeys* keys) {
+  std::vector<TItemHeader*> used;
+  std::size_t counted = 0;
+  Integer lowest = 0, highest = 0;
+  for (TBlockHeader* block = blockManager_.FirstBlock(); block; block = block->Next) {
+    counted += block->UsedItems;
+    for (Integer i = 0; i < block->ItemCount; ++i) {
+      TItemHeader* item = blockManager_.Slot(block, i);
+      if (item->Flag != kItemUsed) continue;
+      if (used.empty() || item->Order < lowest) lowest = item->Order;
+      if (used.empty() || item->Order > highest) highest = item->Order;
+      used.push_back(item);
+    }
   }
+  const std::size_t count = used.size();
+  if (count == 0 || count != counted || Int64{highest} - lowest + 1 != static_cast<Int64>(count)) return false;
+  items.assign(count, nullptr);
+  if (keys) keys->Reserve(count);
+  // The keys are read here too, in the blocks' order: memory read forwards.
+  for (TItemHeader* item : used) {
+    const auto position = static_cast<std::size_t>(Int64{item->Order} - lowest);
+    if (items[position]) return false;
+    items[position] = item;
+    if (keys) keys->Add(item, position);
+  }
+  if (items.front() != firstItem_ || items.back() != lastItem_) return false;
+  for (std::size_t k = 0; k + 1 < count; ++k) {
+    if (k + kSortAhead < count) PrefetchForRead(items[k + kSortAhead]);
+    if (items[k]->Next != items[k + 1]) return false;
+  }
+  return true;
+}
+
+// Sorts the list by relinking its items in the order of a stable merge sort (StableMerge.h): by the
+// sort columns' keys, read once per record while walking the list, or, when a column needs the
+// calculated-fields hook, by comparing the records themselves. A sort of the whole list numbers the
+// items while relinking them (as UpdateItemNumbers does for the whole list) and answers true.
+bool TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
+  // Without sort columns every record compares equal: a stable sort leaves the list as it is.
+  if (!first || first == last || sortColumns_.empty()) return false;
+  std::vector<TItemHeader*> items;
   TItemHeader* before = first->Prev;
   TItemHeader* after = last->Next;
-  std::vector<TItemHeader*> buffer(items.size());
-  // Once the runs outgrow the cache every comparison waits for a record from memory. A merge
-  // knows which records it reads next, so it asks for them a few items ahead: the line with the
-  // first sort column's value and the one with its null indicator. (A calculated column's value
-  // lies past the stored record: that hint reads nothing useful, and a hint never faults.)
-  const TFieldDesc* leading = sortColumns_.front()->FieldDesc;
-  const Integer valueOffset = leading->Offset();
-  const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
-  constexpr std::size_t kAhead = 16;
-  constexpr std::size_t kWays = 4;
-  // Runs this short end before a hint kAhead items into them could help: the merges of such runs
-  // ask for the whole next group of runs instead, while merging the current one.
-  constexpr std::size_t kShortGroup = 4 * kAhead;
-  const std::size_t count = items.size();
-  auto prefetchRecord = [&](std::size_t k) {
-    const Byte* record = TBlockManager::GetRecordPtr(items[k]);
-    PrefetchForRead(record + valueOffset);
-    PrefetchForRead(record + indicatorOffset);
-  };
-  for (std::size_t width = 1; width < count; width *= kWays) {
-    for (std::size_t left = 0; left < count; left += kWays * width) {
-      if (kWays * width <= kShortGroup)
-        for (std::size_t k = left + kWays * width, stop = std::min(left + 2 * kWays * width, count); k < stop; ++k)
-          prefetchRecord(k);
-      std::size_t next[kWays], end[kWays];
-      for (std::size_t r = 0; r < kWays; ++r) {
-        next[r] = std::min(left + r * width, count);
-        end[r] = std::min(left + (r + 1) * width, count);
-      }
-      // Whether run r's head goes before run s's head, for r < s: an equal record of the earlier
-      // run goes first.
-      auto goesBefore = [&](std::size_t r, std::size_t s) {
-        if (next[r] == end[r]) return false;
-        if (next[s] == end[s]) return true;
-        return CompareRecords(TBlockManager::GetRecordPtr(items[next[s]]), TBlockManager::GetRecordPtr(items[next[r]])) >= 0;
-      };
-      // A tournament: the winners of runs 0-1 and 2-3, then the winner of those two.
-      std::size_t low = goesBefore(0, 1) ? 0 : 1;
-      std::size_t high = goesBefore(2, 3) ? 2 : 3;
-      for (std::size_t k = left, stop = end[kWays - 1]; k < stop; ++k) {
-        const std::size_t winner = goesBefore(low, high) ? low : high;
-        buffer[k] = items[next[winner]++];
-        if (next[winner] + kAhead < end[winner]) prefetchRecord(next[winner] + kAhead);
-        if (winner < 2) low = goesBefore(0, 1) ? 0 : 1;
-        else high = goesBefore(2, 3) ? 2 : 3;
+  std::optional<TSortKeys> keys;
+  if (TSortKeys::Applies(*this)) keys.emplace(*this);
+  if (before || after || !ListByOrderNumbers(items, keys ? &*keys : nullptr)) {
+    items.clear();
+    for (TItemHeader* item = first;; item = item->Next) {
+      items.push_back(item);
+      if (item == last) break;
+    }
+    if (keys) {
+      // The records lie where their items are: ask for the ones ahead while reading keys.
+      keys.emplace(*this);
+      keys->Reserve(items.size());
+      const TFieldDesc* leading = sortColumns_.front()->FieldDesc;
+      const Integer valueOffset = leading->Offset();
+      const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k + kSortAhead < items.size()) {
+          const Byte* record = TBlockManager::GetRecordPtr(items[k + kSortAhead]);
+          PrefetchForRead(record + valueOffset);
+          PrefetchForRead(record + indicatorOffset);
+        }
+        keys->Add(items[k], k);
       }
     }
-    items.swap(buffer);
+  }
+  if (keys) {
+    keys->Sort(items);
+  } else {
+    // A merge asks for the records it reads next: the line with the first sort column's value and
+    // the one with its null indicator. (A calculated column's value lies past the stored record:
+    // that hint reads nothing useful, and a hint never faults.)
+    const TFieldDesc* leading = sortColumns_.front()->FieldDesc;
+    const Integer valueOffset = leading->Offset();
+    const Integer indicatorOffset = IndicatorOffset(leading->FieldNo());
+    StableMergeSort(
+        items,
+        [&](TItemHeader* a, TItemHeader* b) {
+          return CompareRecords(TBlockManager::GetRecordPtr(a), TBlockManager::GetRecordPtr(b));
+        },
+        [&](TItemHeader* item) {
+          const Byte* record = TBlockManager::GetRecordPtr(item);
+          PrefetchForRead(record + valueOffset);
+          PrefetchForRead(record + indicatorOffset);
+        });
   }
   for (std::size_t k = 0; k < items.size(); ++k) {
-    if (k + kAhead < items.size()) PrefetchForRead(items[k + kAhead]);
+    if (k + kSortAhead < items.size()) PrefetchForRead(items[k + kSortAhead]);
     items[k]->Prev = k == 0 ? before : items[k - 1];
     items[k]->Next = k + 1 == items.size() ? after : items[k + 1];
   }
@@ -602,6 +666,17 @@ void TMemData::SortItems(TItemHeader* first, TItemHeader* last) {
   else firstItem_ = items.front();
   if (after) after->Prev = items.back();
   else lastItem_ = items.back();
+  if (before || after) return false;
+  // The numbering walks the vector, not the list: it can ask for the items ahead.
+  Integer number = 1;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k + kSortAhead < items.size()) PrefetchForRead(items[k + kSortAhead]);
+    items[k]->Order = OmitRecord(items[k]) ? 0 : number++;
+  }
+  recordNoCache_.clear();
+  recordNoOffset_ = 0;
+  recordCount_ = number - 1;
+  return true;
 }
 
 }  // namespace tervane

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/memory/store/Blob.h"
+#include "data/memory/store/FetchedText.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/RecordStore.h"
 #include "data/memory/store/VariantObject.h"
@@ -310,6 +311,11 @@ void TData::GetField(Integer fieldNo, void* recBuf, bool& isNull, bool raw, void
     if (isNull && !(ComplexType(type) && type != dtHeapString && type != dtHeapVarBytes && type != dtHeapWideString))
       return;
     GetFieldData(field, FieldAddress(recBuf, field), raw, dest);
+    // The reference handed out is a blob's, never a held text's.
+    if (BlobType(type) && field->FieldDescKind() != fdkCalcInternal) {
+      auto* object = static_cast<TSharedObject*>(ReadRef(recBuf, field));
+      if (object && IsExactly<TFetchedText>(*object)) Marshal::WriteIntPtr(dest, BlobOf(object));
+    }
   }
   if (isNull || !TrimFor(field)) return;
   if (type == dtString || type == dtHeapString)
@@ -501,8 +507,9 @@ bool TData::GetNull(Integer fieldNo, void* recBuf) {
   bool isNull = *indicator == kNullIndicator;
   // Fields of the calculation area hold no blobs of the store (and a stored record ends before it).
   if (isNull && BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) {
-    auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field));
-    if (blob && blob->GetSize() > 0) {
+    auto* object = static_cast<TSharedObject*>(ReadRef(recBuf, field));
+    TFetchedText* text = HeldTextOf(object);
+    if (text ? text->GetSize() > 0 : object && MadeBlobOf(object)->GetSize() > 0) {
       *indicator = 0;
       isNull = false;
     }
@@ -518,8 +525,12 @@ void TData::SetNull(Integer fieldNo, void* recBuf, bool isNull) {
     return;
   }
   static_cast<Byte*>(recBuf)[IndicatorOffset(fieldNo)] = isNull ? kNullIndicator : 0;
-  if (isNull && BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal)
-    if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Clear();
+  if (isNull && BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) {
+    // An empty held text is cleared already (a blob without a piece ignores Clear).
+    const TFetchedText* text = HeldTextOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)));
+    if (text && text->GetSize() == 0) return;
+    if (TBlob* blob = SlotBlob(recBuf, field)) blob->Clear();
+  }
 }
 
 // Variants ---------------------------------------------------------------------------------------
@@ -566,7 +577,12 @@ void TData::GetDataAsVariant(TFieldDesc* field, void*, Variant& value, void* val
       return;
     case dtMemo:
     case dtWideMemo: {
-      auto* blob = static_cast<TBlob*>(Marshal::ReadIntPtr(valueAddr));
+      auto* object = static_cast<TSharedObject*>(Marshal::ReadIntPtr(valueAddr));
+      if (const TFetchedText* text = HeldTextOf(object)) {
+        value = type == dtMemo ? Variant(text->GetAsString()) : Variant(text->GetAsWideString());
+        return;
+      }
+      TBlob* blob = MadeBlobOf(object);
       if (!blob)
         value = Null();
       else if (type == dtMemo)
@@ -833,17 +849,24 @@ void TData::PutDateToBuf(void* fieldAddr, TFieldDesc*, TDateForm form, const voi
 TSharedObject* TData::GetObject(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (field->HasParent()) return nullptr;
+  if (BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) return SlotBlob(recBuf, field);
   return static_cast<TSharedObject*>(ReadRef(recBuf, field));
 }
 
 TBlob* TData::GetBlob(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (!IsBlobFieldType(field->DataType())) throw Exception("Field is not BLOB");
-  auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field));
+  TBlob* blob = SlotBlob(recBuf, field);
   if (!blob)
     throw EAssertionFailed("Object for field " + field->Name() + "(" + std::to_string(fieldNo) + ") = nil", kModule,
                            __LINE__);
   return blob;
+}
+
+// The slot keeps the held text: a record buffer of a dataset may hold its references without
+// counting them, so a slot's object is never exchanged here.
+TBlob* TData::SlotBlob(void* recBuf, const TFieldDesc* field) {
+  return BlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)));
 }
 
 void TData::SetObject(Integer fieldNo, void* recBuf, TSharedObject* object) {
@@ -861,6 +884,8 @@ Cardinal TData::ToBlobForm(TBlob& blob, bool asUnicode, Cardinal position) {
 
 Cardinal TData::ReadBlob(Integer fieldNo, void* recBuf, bool asUnicode, bool fromRollback, Cardinal position,
                          Cardinal count, void* dest) {
+  if (const TFetchedText* text = HeldTextOf(BlobSlotObject(fieldNo, recBuf)))
+    return ReadHeldText(*text, asUnicode, position, count, dest);
   TBlob* blob = GetBlob(fieldNo, recBuf);
   TRollbackView view(*blob, fromRollback);
   if (asUnicode == blob->IsUnicode()) {
@@ -915,6 +940,10 @@ void TData::TruncateBlob(Integer fieldNo, void* recBuf, bool asUnicode, Cardinal
 
 Cardinal TData::GetBlobSize(Integer fieldNo, void* recBuf, bool asUnicode, bool fromRollback) {
   if (GetNull(fieldNo, recBuf)) return 0;
+  if (const TFetchedText* text = HeldTextOf(BlobSlotObject(fieldNo, recBuf))) {
+    if (asUnicode == text->IsUnicode()) return text->GetSize();
+    return text->IsUnicode() ? text->GetSizeAnsi() : text->GetSizeUnicode();
+  }
   TBlob* blob = GetBlob(fieldNo, recBuf);
   TRollbackView view(*blob, fromRollback);
   if (asUnicode == blob->IsUnicode()) return blob->GetSize();
@@ -935,6 +964,35 @@ void TData::SetBlobSize(Integer fieldNo, void* recBuf, bool asUnicode, bool from
       size = blob->GetSize() + (blob->IsUnicode() ? 2 * (length - otherSize) : (length - otherSize) / 2);
   }
   blob->SetSize(size);
+}
+
+// A held text has no rollback copy: the rollback view reads the value itself, as a blob without one.
+Cardinal TData::ReadHeldText(const TFetchedText& text, bool asUnicode, Cardinal position, Cardinal count, void* dest) {
+  if (asUnicode == text.IsUnicode()) {
+    const Cardinal size = text.GetSize();
+    if (position >= size) return 0;
+    return text.Read(position, count == 0 ? 0 : std::min(count, size - position), dest);
+  }
+  Cardinal written = 0;
+  if (!asUnicode && position == 0 && count > 0 && text.TryReadAsString(dest, count, written)) return written;
+  AnsiString bytes;
+  if (asUnicode) {
+    WideString wide = text.GetAsWideString();
+    bytes.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  } else {
+    bytes = text.GetAsString();
+  }
+  if (position >= bytes.size()) return 0;
+  std::size_t available = bytes.size() - position;
+  std::size_t n = count == 0 ? available : std::min<std::size_t>(count, available);
+  std::memcpy(dest, bytes.data() + position, n);
+  return static_cast<Cardinal>(n);
+}
+
+TSharedObject* TData::BlobSlotObject(Integer fieldNo, void* recBuf) {
+  TFieldDesc* field = FieldByNumber(fieldNo);
+  if (!IsBlobFieldType(field->DataType())) throw Exception("Field is not BLOB");
+  return static_cast<TSharedObject*>(ReadRef(recBuf, field));
 }
 
 Byte* TData::PieceData(PieceHeader* piece) { return BlobPiece::Data(piece); }

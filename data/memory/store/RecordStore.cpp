@@ -10,6 +10,7 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/CompressedBlob.h"
+#include "data/memory/store/FetchedText.h"
 #include "data/memory/store/ObjectTypes.h"
 #include "data/memory/store/VariantObject.h"
 #include "data/memory/utilities/Marshal.h"
@@ -572,7 +573,8 @@ void TData::RevertBlobs(void* recBuf) {
     for (Integer i = 0; i < FieldCount(); ++i) {
       TFieldDesc* field = fields_.Items(i);
       if (!InRecord(field) || !IsBlobFieldType(field->DataType())) continue;
-      if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Cancel();
+      // A held text without a blob has never been changed.
+      if (TBlob* blob = MadeBlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)))) blob->Cancel();
     }
   }
   FreeComplexFields(recBuf, false);
@@ -582,7 +584,7 @@ void TData::CommitBlobFields(void* recBuf) {
   for (Integer i = 0; i < FieldCount(); ++i) {
     TFieldDesc* field = fields_.Items(i);
     if (!InRecord(field) || !BlobType(field->DataType())) continue;
-    if (auto* blob = static_cast<TBlob*>(ReadRef(recBuf, field))) blob->Commit();
+    if (TBlob* blob = MadeBlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)))) blob->Commit();
   }
 }
 

@@ -37,6 +37,7 @@ namespace tervane {
 
 class TBlob;
 class TDBObject;
+class TFetchedText;
 class TObjectType;
 class TSharedObject;
 struct PieceHeader;
@@ -337,6 +338,11 @@ class TData : public TObject {
   // The pointer-sized reference a complex field holds.
   static void* ReadRef(const void* recBuf, const TFieldDesc* field);
   static void WriteRef(void* recBuf, const TFieldDesc* field, const void* reference);
+  // The blob a blob field's slot holds (null for none); a held text there (FetchedText.h) gives its
+  // blob, made when needed.
+  TBlob* SlotBlob(void* recBuf, const TFieldDesc* field);
+  // The arena of the running fetch (TArenaFill), or null.
+  TValueArena* FillArena() const { return fillArena_; }
   // Commits every blob of the buffer.
   void CommitBlobs(void* recBuf) {
     if (hasBlobFields_) CommitBlobFields(recBuf);
@@ -399,6 +405,10 @@ class TData : public TObject {
   // Blob lengths between the two forms: a length or position in the requested form as one in the
   // blob's own (a place past the other form's end is the blob's end).
   static Cardinal ToBlobForm(TBlob& blob, bool asUnicode, Cardinal position);
+  // The object a blob field's slot holds; "Field is not BLOB" for another field.
+  TSharedObject* BlobSlotObject(Integer fieldNo, void* recBuf);
+  // ReadBlob of a held text that has no blob.
+  static Cardinal ReadHeldText(const TFetchedText& text, bool asUnicode, Cardinal position, Cardinal count, void* dest);
 
   Integer recordSize_ = 0;
   Integer calcRecordSize_ = 0;

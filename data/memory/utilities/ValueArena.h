@@ -62,6 +62,25 @@ class TValueArena {
     return object;
   }
 
+  // As New, with `room` bytes after the object for the caller (a value of its own size); null when
+  // the whole is above kMaxBlock.
+  template <class T, class... Args>
+  T* NewWithRoom(std::size_t room, Args&&... args) {
+    static_assert(alignof(T) <= kAlignment, "an object aligned more strictly than the arena's blocks");
+    if (room > kMaxBlock) return nullptr;
+    void* memory = Allocate(sizeof(T) + room);
+    if (!memory) return nullptr;
+    T* object;
+    try {
+      object = ::new (memory) T(std::forward<Args>(args)...);
+    } catch (...) {
+      Free(memory);
+      throw;
+    }
+    static_cast<TSharedObject*>(object)->inArena_ = 1;
+    return object;
+  }
+
   // Chunks this arena made that are still allocated (its current one included).
   std::size_t ChunkCount() const;
 

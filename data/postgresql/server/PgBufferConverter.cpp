@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FetchedText.h"
 #include "data/memory/utilities/BlobData.h"
 #include "data/memory/utilities/Marshal.h"
 #include "data/memory/utilities/StringFunctions.h"
+#include "data/memory/utilities/ValueArena.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/types/PgCharBoundary.h"
@@ -152,6 +155,29 @@ void TPgBufferConverter::ReadWideMemo(TPgSQLNet& net, Integer length, TBlob& blo
   OwnedPiece piece(blob, bytes);
   std::memcpy(piece.Data(), text.data(), static_cast<std::size_t>(bytes));
   piece.AppendTo(blob, bytes);
+}
+
+TFetchedText* TPgBufferConverter::ReadHeldText(TPgSQLNet& net, Integer length, bool wide, TValueArena& arena) {
+  const Integer units = std::max(length, 0);
+  // A wide text takes up to twice its wire length, decoded as ReadWideMemo decodes a short one.
+  const std::size_t largest = sizeof(TFetchedText) + static_cast<std::size_t>(wide ? 2 * units : units);
+  if (units > kShortWideMemo || largest > TValueArena::kMaxBlock) return nullptr;
+  char wire[kShortWideMemo];
+  net.ReadBytes(wire, 0, units);
+  const bool ascii = wide && std::all_of(wire, wire + units, [](char c) { return static_cast<Byte>(c) < 0x80; });
+  const TFetchedText::TForm form = !wide ? TFetchedText::tfBytes : ascii ? TFetchedText::tfAscii : TFetchedText::tfWide;
+  const Integer room = form == TFetchedText::tfWide ? 2 * units : units;
+  TFetchedText* text = TFetchedText::Carve(arena, form, static_cast<Cardinal>(room));
+  if (!text) throw std::bad_alloc();
+  if (form == TFetchedText::tfWide) {
+    const int written =
+        MultiByteToWide(code_page::Utf8, 0, wire, units, reinterpret_cast<WideChar*>(text->Bytes()), units);
+    text->SetUsed(static_cast<Cardinal>(2 * std::max(written, 0)));
+  } else {
+    if (units > 0) std::memcpy(text->Bytes(), wire, static_cast<std::size_t>(units));
+    text->SetUsed(static_cast<Cardinal>(units));
+  }
+  return text;
 }
 
 TBlob& TPgBufferConverter::SlotBlob(void* slot, Integer slotSize) {

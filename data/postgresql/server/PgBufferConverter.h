@@ -23,7 +23,9 @@
 namespace tervane {
 
 class TBlob;
+class TFetchedText;
 class TPgSQLNet;
+class TValueArena;
 
 // Decodes a value in place and answers its new length.
 using TPgPieceDecoder = Integer (*)(Byte* data, Integer length);
@@ -54,6 +56,11 @@ class TPgBufferConverter : public TObject {
   static void ReadMemo(TPgSQLNet& net, Integer length, TBlob& blob, TPgPieceDecoder decode = nullptr);
   // A wide text large object (30): UTF-8 decoded into one piece of UTF-16 bytes.
   static void ReadWideMemo(TPgSQLNet& net, Integer length, TBlob& blob);
+
+  // A text large object (14, 30) read into a held text carved from `arena` (FetchedText.h), decoded
+  // as ReadMemo and ReadWideMemo decode it; null, with nothing read, when the value is too long
+  // to be held.
+  static TFetchedText* ReadHeldText(TPgSQLNet& net, Integer length, bool wide, TValueArena& arena);
 
   // The blob a slot refers to; EAssertionFailed when the slot holds none.
   static TBlob& SlotBlob(void* slot, Integer slotSize);

@@ -8,6 +8,7 @@
 #include "data/access/sql/ColumnsInfo.h"
 #include "data/access/sql/SQLInfo.h"
 #include "data/memory/store/DataTypes.h"
+#include "data/memory/store/FetchedText.h"
 #include "data/memory/utilities/Marshal.h"
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/protocol/PgProtocol.h"
@@ -405,6 +406,8 @@ void TPgSQLRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool 
     TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlobs);
     return;
   }
+  // A fetch that holds texts puts the value of a text large object in its slot itself (ReadField).
+  if (holdingTexts_ && HoldsText(*field)) return;
   TSharedObject* object = nullptr;
   switch (field->DataType()) {
     case dtObject: {
@@ -567,6 +570,14 @@ int TPgSQLRecordSet::CompareFieldValue(void* recA, void* recB, Byte flags, TFiel
   return TCRRecordSet::CompareFieldValue(recA, recB, static_cast<Byte>(flags | cfNullsLast), field);
 }
 
+TSortKeyPlan TPgSQLRecordSet::SortKeyPlan(const TSortColumn& column) {
+  TSortKeyPlan plan = TCRRecordSet::SortKeyPlan(column);
+  const Word type = column.FieldDesc->DataType();
+  if (IsPgDateTimeObjectType(type) || type == dtPgInterval || IsPgGeometricType(type)) plan.Kind = TSortKeyKind::ByRecord;
+  plan.Flags |= cfNullsLast;
+  return plan;
+}
+
 // ---- Fetching ----
 
 void TPgSQLRecordSet::SetToEnd() {
@@ -621,9 +632,23 @@ void TPgSQLRecordSet::ReadFieldProc(void* target, TPgSQLNet& buffer, Integer len
 void TPgSQLRecordSet::ReadField(TPgSQLNet& buffer, Integer length, Integer column, Integer row, TBlockHeader* block) {
   Assert(column >= 0 && static_cast<std::size_t>(column) < columnMap_.size(), kRecordSetModule, __LINE__,
          "Column outside the row description");
-  auto* field = static_cast<TPgSQLFieldDesc*>(Fields().Items(columnMap_[static_cast<std::size_t>(column)]));
+  const Integer fieldIndex = columnMap_[static_cast<std::size_t>(column)];
+  auto* field = static_cast<TPgSQLFieldDesc*>(Fields().Items(fieldIndex));
   Byte* record = TBlockManager::GetRecordPtr(BlockManager().Slot(block, row));
   Byte* slot = FieldAddress(record, field);
+  if (holdingTexts_ && HoldsText(*field) && !ReadRef(record, field)) {
+    SetNull(field->FieldNo(), record, length < 0);
+    if (TFetchedText* text =
+            TPgBufferConverter::ReadHeldText(buffer, length, field->DataType() == dtWideMemo, *FillArena())) {
+      WriteRef(record, field, text);
+      // Bytes a blob would read as its compressed form go into that blob at once.
+      if (text->Form() != TFetchedText::tfAscii && TFetchedText::LooksCompressed(text->Bytes(), text->GetSize()))
+        text->Blob();
+      return;
+    }
+    // Too long to hold: a blob, as for any large value.
+    TCRRecordSet::CreateComplexField(record, fieldIndex, true);
+  }
   SetNull(field->FieldNo(), record, length < 0);
   if (length < 0) return;
 
@@ -670,8 +695,10 @@ Integer TPgSQLRecordSet::FetchRowsBlock(bool backward) {
   };
   Integer rows = 0;
   try {
-    // The block's blobs and their values are carved together, not allocated one by one.
+    // The block's blobs and their values are carved together, not allocated one by one; text large
+    // objects are held texts until a blob is asked for.
     const TArenaFill fill(*this);
+    const THoldingTexts holding(holdingTexts_);
     for (Integer i = 0; i < blockSize; ++i) {
       Byte* record = TBlockManager::GetRecordPtr(BlockManager().Slot(block, i));
       InitRecord(record);
@@ -679,6 +706,15 @@ Integer TPgSQLRecordSet::FetchRowsBlock(bool backward) {
     }
     const TPgRequestTimeout timeout(connection, command.CommandTimeout());
     rows = protocol->FetchRows(*statement, blockSize, &TPgSQLRecordSet::ReadFieldProc, this, block);
+    // A text field no column of the rows filled gets the empty blob any record has.
+    for (Integer index = 0; index < FieldCount(); ++index) {
+      TFieldDesc* field = Fields().Items(index);
+      if (field->HasParent() || field->FieldDescKind() != fdkData || !HoldsText(*field)) continue;
+      for (Integer i = 0; i < rows; ++i) {
+        Byte* record = TBlockManager::GetRecordPtr(BlockManager().Slot(block, i));
+        if (!ReadRef(record, field)) TCRRecordSet::CreateComplexField(record, index, true);
+      }
+    }
   } catch (const EPgError& e) {
     freeBlock();
     command.SetCursorState(csFetched);

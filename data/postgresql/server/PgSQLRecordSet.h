@@ -80,7 +80,10 @@ class TPgSQLRecordSet : public TCRRecordSet {
   int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) override;
   void SetToEnd() override;
   bool Fetch(bool backward) override;
+  // Nulls sort last, as the server sorts them.
   int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field) override;
+  // The base's keys with nulls last; the objects compared above keep the record comparison.
+  TSortKeyPlan SortKeyPlan(const TSortColumn& column) override;
   bool NeedDescribeAfterExecute() override;
   void InternalOpenBody(bool disableInitFields) override;
   void ExecCommand() override;
@@ -107,6 +110,19 @@ class TPgSQLRecordSet : public TCRRecordSet {
   static void ReadFieldProc(void* target, TPgSQLNet& buffer, Integer length, Integer column, Integer row,
                             void* extra);
   void ReadField(TPgSQLNet& buffer, Integer length, Integer column, Integer row, TBlockHeader* block);
+  // Whether a fetch holds the field's values as held texts (FetchedText.h): text large objects.
+  static bool HoldsText(const TFieldDesc& field) { return field.DataType() == dtMemo || field.DataType() == dtWideMemo; }
+  // Sets the flag for a scope and clears it again.
+  class THoldingTexts {
+   public:
+    explicit THoldingTexts(bool& flag) : flag_(flag) { flag_ = true; }
+    ~THoldingTexts() { flag_ = false; }
+    THoldingTexts(const THoldingTexts&) = delete;
+    THoldingTexts& operator=(const THoldingTexts&) = delete;
+
+   private:
+    bool& flag_;
+  };
   Integer FetchRowsBlock(bool backward);
   void ReadLargeObjects(TItemHeader* from);
   void DescribeField(TPgSQLFieldDesc& field, const TPgSQLItemDesc& desc, Integer fieldNo);
@@ -126,6 +142,8 @@ class TPgSQLRecordSet : public TCRRecordSet {
   // The statement runs on the record set's own connection outside a transaction: its portal ends
   // with the execution, so every row is read then.
   bool rowsEndWithExecution_ = false;
+  // Set while FetchRowsBlock fills a block: CreateComplexField leaves text large objects to ReadField.
+  bool holdingTexts_ = false;
 };
 
 }  // namespace tervane

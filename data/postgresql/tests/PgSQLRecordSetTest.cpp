@@ -20,6 +20,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane::testing {
 namespace pgsql_record_set_test {
@@ -131,6 +132,70 @@ TEST_F(PgSQLRecordSetServer, FetchedTextsOutliveTheirRows) {
     EXPECT_EQ(kept[2 * row + 1]->GetAsString(), std::string(5000, 'z') + std::to_string(row + 1));
   }
   for (TBlob* blob : kept) blob->Release();
+}
+
+// A fetch holds short texts without blobs until one is asked for. Every read answers the server's
+// value, in UTF-16 and in the ANSI code page; a blob asked for after the rows were read is the
+// stored record's value: a write through it is what the record read again shows, and the blob
+// outlives the record set's close. A text too long to hold is a blob from the start.
+TEST_F(PgSQLRecordSetServer, TextsAreBlobsWhenAskedFor) {
+  for (bool unicode : {true, false}) {
+    // Without UseUnicode the bytes are the client encoding's, which the test role leaves at UTF-8.
+    const AnsiString third = unicode ? "chr(54620) || chr(44544) || ' text'" : "'some text'";
+    SCOPED_TRACE(unicode ? "UseUnicode" : "8-bit");
+    TRecordingPgConnection connection;
+    SetUpTestConnection(connection, "rqvt", "wfxo3962");
+    connection.SetProp(prUseUnicode, unicode);
+    connection.Connect("");
+    TPgSQLRecordSet recordSet;
+    recordSet.SetConnection(&connection);
+    recordSet.SetProp(prFetchRows, 3);
+    recordSet.SetSQL("SELECT g, CASE g WHEN 1 THEN NULL WHEN 2 THEN '' WHEN 3 THEN " + third +
+                     " WHEN 4 THEN repeat('x', 5000) ELSE 'row ' || g END AS t FROM generate_series(1, 8) g");
+    recordSet.Open();
+    ASSERT_EQ(recordSet.FieldByNumber(2)->DataType(), unicode ? dtWideMemo : dtMemo);
+    const std::vector<WideString> texts = {u"", u"", unicode ? u"\uD55C\uAE00 text" : u"some text", WideString(5000, u'x'), u"row 5",
+                                           u"row 6", u"row 7", u"row 8"};
+    Byte* recBuf = recordSet.AllocRecBuf();
+    auto nthRecord = [&](int n) {
+      recordSet.SetToBegin();
+      for (int k = 0; k < n; ++k) recordSet.GetNextRecord(recBuf);
+    };
+    for (int row = 1; row <= 8; ++row) {
+      SCOPED_TRACE(row);
+      nthRecord(row);
+      const WideString& text = texts[static_cast<std::size_t>(row) - 1];
+      const AnsiString ansi = WideToAnsi(text);
+      EXPECT_EQ(recordSet.GetNull(2, recBuf), row == 1);
+      if (row != 1) {
+        EXPECT_EQ(VarToWideStr(recordSet.GetFieldAsVariant(2, recBuf)), text);
+      }
+      EXPECT_EQ(recordSet.GetBlobSize(2, recBuf, false, false), ansi.size());
+      EXPECT_EQ(recordSet.GetBlobSize(2, recBuf, true, false), 2 * text.size());
+      std::string read(ansi.size() + 8, '\0');
+      read.resize(recordSet.ReadBlob(2, recBuf, false, false, 0, static_cast<Cardinal>(read.size()), read.data()));
+      EXPECT_EQ(read, ansi);
+      WideString units(text.size() + 4, u'\0');
+      units.resize(recordSet.ReadBlob(2, recBuf, true, false, 0, static_cast<Cardinal>(2 * units.size()), units.data()) / 2);
+      EXPECT_EQ(units, text);
+    }
+    nthRecord(5);
+    TBlob* blob = recordSet.GetBlob(2, recBuf);
+    EXPECT_TRUE(blob->InArena());
+    EXPECT_EQ(recordSet.GetObject(2, recBuf), blob);
+    const AnsiString changed = "changed \xC7\xD1";
+    recordSet.WriteBlob(2, recBuf, false, changed.data(), static_cast<Cardinal>(changed.size()), 0);
+    nthRecord(5);
+    EXPECT_EQ(recordSet.GetBlob(2, recBuf), blob);
+    EXPECT_EQ(recordSet.GetFieldAsVariant(2, recBuf).AsString(), changed);
+    nthRecord(4);
+    EXPECT_TRUE(recordSet.GetBlob(2, recBuf)->InArena());
+    blob->AddRef();
+    recordSet.FreeRecBuf(recBuf);
+    recordSet.Close();
+    EXPECT_EQ(blob->GetAsString(), changed);
+    blob->Release();
+  }
 }
 
 TEST_F(PgSQLRecordSetServer, PreparedCursorOfTheSimpleRoadClosesOnce) {

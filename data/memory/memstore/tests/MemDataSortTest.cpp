@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,86 @@ TEST(MemDataSort, EqualKeysKeepTheirOrderAtEverySize) {
       ASSERT_EQ(names.size(), expected.size());
       for (std::size_t k = 0; k < names.size(); ++k) ASSERT_EQ(VarToStr(names[k]), std::to_string(expected[k].second)) << k;
     }
+  }
+}
+
+// The sort reads each column's key once per record and compares keys; its order must be the one the
+// record comparison gives (the comparison MoveSortedItem and the searches still use). Every key
+// kind, nulls, both directions, the text comparisons and several keys, over records with many
+// equal keys, each sort starting from the order the one before left.
+TEST(MemDataSort, SortByKeysOrdersAsTheRecordComparison) {
+  TTestMemData data({{"N", dtInt32},
+                     {"I8", dtInt8},
+                     {"I16", dtInt16},
+                     {"U16", dtUInt16},
+                     {"U32", dtUInt32},
+                     {"I64", dtInt64},
+                     {"U8", dtUInt8},
+                     {"B", dtBoolean},
+                     {"F", dtFloat},
+                     {"D", dtDate},
+                     {"T", dtTime},
+                     {"DT", dtDateTime},
+                     {"S", dtString, 12},
+                     {"SF", dtString, 6, fdkData, true},
+                     {"HS", dtHeapString, 12},
+                     {"W", dtWideString, 12},
+                     {"HW", dtHeapWideString, 12},
+                     {"CUR", dtCurrency}});
+  data.SetTrimFixedChar(true);
+  data.Start();
+  std::mt19937 random(65u);
+  auto pick = [&](std::size_t count) { return random() % count; };
+  const std::vector<Variant> texts = {"", "a", "A", "ab", "Ab ", "b", "B", "\xB0\xA1", "\xB3\xAA", "z z"};
+  const std::vector<Variant> wideTexts = {WideString(u""), WideString(u"a"), WideString(u"A"), WideString(u"\u00e9"),
+                                          WideString(u"E"), WideString(u"\uAC00"), WideString(u"\uB098 "), WideString(u"z")};
+  const double days[] = {-1.5, 0.0, -0.0, 2.25, 43831.5, 1e6};
+  for (int n = 1; n <= 600; ++n) {
+    std::vector<Variant> row{n};
+    auto orNull = [&](Variant value) { return pick(8) == 0 ? Null() : value; };
+    row.push_back(orNull(static_cast<int>(pick(7)) - 3));
+    row.push_back(orNull(static_cast<int>(pick(9)) * 1000 - 4000));
+    row.push_back(orNull(static_cast<int>(pick(5)) * 16000));
+    row.push_back(orNull(Variant(static_cast<LongWord>(pick(4)) * 1500000000u)));
+    row.push_back(orNull(Variant((static_cast<Int64>(pick(5)) - 2) * 4611686018427387903LL + static_cast<Int64>(pick(2)))));
+    row.push_back(orNull(static_cast<int>(pick(4)) * 80));
+    row.push_back(orNull(pick(2) == 0));
+    row.push_back(orNull(days[pick(6)]));
+    row.push_back(orNull(VarFromDateTime(std::floor(days[pick(6)]))));
+    row.push_back(orNull(VarFromDateTime(0.125 * static_cast<double>(pick(8)))));
+    row.push_back(orNull(VarFromDateTime(days[pick(6)])));
+    row.push_back(orNull(texts[pick(texts.size())]));
+    row.push_back(orNull(texts[pick(texts.size())]));
+    row.push_back(orNull(texts[pick(texts.size())]));
+    row.push_back(orNull(wideTexts[pick(wideTexts.size())]));
+    row.push_back(orNull(wideTexts[pick(wideTexts.size())]));
+    row.push_back(orNull(Variant(Currency::FromRaw(static_cast<Int64>(pick(6)) * 12345 - 30000))));
+    TestRecord record(data);
+    for (Integer fieldNo = 1; fieldNo <= static_cast<Integer>(row.size()); ++fieldNo)
+      data.PutFieldAsVariant(fieldNo, record, row[static_cast<std::size_t>(fieldNo) - 1], false);
+    data.AppendBlankRecord(record);
+  }
+  auto items = [&] {
+    std::vector<TItemHeader*> list;
+    for (TItemHeader* item = data.FirstItem(); item; item = item->Next) list.push_back(item);
+    return list;
+  };
+  for (const char* index :
+       {"I8", "I16 DESC", "U16", "U32 DESC", "I64", "U8; I8 DESC", "B; I16", "B DESC; U8", "F", "F DESC", "D; T DESC",
+        "DT", "S", "S CIS", "S BIN DESC", "SF", "SF CIS DESC", "HS", "HS BIN", "HS CIS DESC", "W", "W CIS", "W BIN DESC",
+        "HW", "HW CIS DESC", "CUR", "CUR DESC; S", "I8; S CIS; W DESC", "B; F DESC; HS; U8", "SF; HW BIN; I16 DESC",
+        "CUR; B; D DESC"}) {
+    SCOPED_TRACE(index);
+    std::vector<TItemHeader*> expected = items();
+    data.SetIndexFieldNames(index);
+    std::stable_sort(expected.begin(), expected.end(), [&](TItemHeader* a, TItemHeader* b) {
+      return data.CompareRecords(TBlockManager::GetRecordPtr(a), TBlockManager::GetRecordPtr(b)) < 0;
+    });
+    const std::vector<TItemHeader*> sorted = items();
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+      ASSERT_EQ(sorted[k], expected[k]) << "at " << k << ": N " << data.GetFieldAsVariant(1, TBlockManager::GetRecordPtr(sorted[k])).AsInteger()
+                                        << " instead of N " << data.GetFieldAsVariant(1, TBlockManager::GetRecordPtr(expected[k])).AsInteger();
   }
 }
 
