@@ -22,7 +22,7 @@
 #include "skin/engine/tests/PixelTestSupport.h"
 
 namespace tervane::test {
-namespace {
+namespace skinned_label_test {
 
 constexpr TColor Red = 0x0000FF, White = 0xFFFFFF, FormColour = 0x808080;
 
@@ -229,5 +229,5 @@ TEST_F(SkinnedLabelTest, ShadowDarkensTheBackgroundBelowAndRightOfTheText) {
   EXPECT_TRUE(flat->NeedRebuild());
 }
 
-}  // namespace
+}  // namespace skinned_label_test
 }  // namespace tervane::test

@@ -24,16 +24,11 @@
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/motion/MinimizeFrames.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"
+#include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
 
 class TsSkinProvider;
-
-// Bits of the form skinner's `FormFlags` the animation keeps.
-enum : Cardinal {
-  ffMinimizing = 0x100,  // a minimise requested or running
-  ffRestoring = 0x400,   // a restore requested or running
-};
 
 class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
   TERVANE_CLASS(TacMinTimer, TacThreadedTimer)
