@@ -51,15 +51,7 @@ class TValueArena {
     static_assert(alignof(T) <= kAlignment, "an object aligned more strictly than the arena's blocks");
     void* memory = Allocate(sizeof(T));
     if (!memory) throw std::bad_alloc();
-    T* object;
-    try {
-      object = ::new (memory) T(std::forward<Args>(args)...);
-    } catch (...) {
-      Free(memory);
-      throw;
-    }
-    static_cast<TSharedObject*>(object)->inArena_ = 1;
-    return object;
+    return Construct<T>(memory, std::forward<Args>(args)...);
   }
 
   // As New, with `room` bytes after the object for the caller (a value of its own size); null when
@@ -70,6 +62,20 @@ class TValueArena {
     if (room > kMaxBlock) return nullptr;
     void* memory = Allocate(sizeof(T) + room);
     if (!memory) return nullptr;
+    return Construct<T>(memory, std::forward<Args>(args)...);
+  }
+
+  // Chunks this arena made that are still allocated (its current one included).
+  std::size_t ChunkCount() const;
+
+  // A chunk's header; defined with the arena's code.
+  struct Chunk;
+
+ private:
+  // Builds the object in its block, giving the block back when the constructor throws, and marks
+  // it as the arena's.
+  template <class T, class... Args>
+  T* Construct(void* memory, Args&&... args) {
     T* object;
     try {
       object = ::new (memory) T(std::forward<Args>(args)...);
@@ -80,14 +86,6 @@ class TValueArena {
     static_cast<TSharedObject*>(object)->inArena_ = 1;
     return object;
   }
-
-  // Chunks this arena made that are still allocated (its current one included).
-  std::size_t ChunkCount() const;
-
-  // A chunk's header; defined with the arena's code.
-  struct Chunk;
-
- private:
 
   static Chunk* ChunkOf(const void* block);
   static void FreeChunk(Chunk* chunk);
