@@ -40,6 +40,9 @@ TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   // This process stands for the running instance: its application window has the title.
   const AnsiString previousTitle = Application->Title();
   Application->SetTitle(launcher_text::kApplicationTitle);
+  // Made here, not by whichever test happened to run first: the window is what the second start looks for.
+  ASSERT_NE(Application->Handle(), nullptr);
+  ASSERT_EQ(::FindWindowA(nullptr, launcher_text::kApplicationTitle), Application->Handle());
 
   std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
   STARTUPINFOA startup{};
