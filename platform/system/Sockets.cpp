@@ -54,19 +54,18 @@ void SetSocketLastError(Integer error) { ::WSASetLastError(error); }
 
 namespace {
 
-// The process's start of Winsock, ended when the program ends.
+// The process's start of Winsock. Never destroyed, and so never cleaned up: the system ends
+// Winsock with the process. A static with a destructor would have its exit handler registered by
+// whichever thread first opens a socket; a sender thread doing so while the main thread runs the
+// exit handlers blocks on their lock, and the main thread, waiting for that thread, never ends.
 struct SocketLibrary {
   std::mutex lock;
   bool started = false;
-  ~SocketLibrary() {
-    std::lock_guard<std::mutex> guard(lock);
-    if (started) ::WSACleanup();
-  }
 };
 
 SocketLibrary& Library() {
-  static SocketLibrary library;
-  return library;
+  static SocketLibrary* const library = new SocketLibrary;
+  return *library;
 }
 
 bool SetBlocking(SOCKET socket, bool blocking) {

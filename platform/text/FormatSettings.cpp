@@ -145,8 +145,10 @@ TFormatSettings GetLocaleFormatSettings() { return KoreanFormatSettings(); }
 #endif
 
 const TFormatSettings& FormatSettings() {
-  static const TFormatSettings settings = GetLocaleFormatSettings();
-  return settings;
+  // Never destroyed: a worker thread that is first to format must not register an exit handler
+  // (the program's exit runs its handlers under a lock such a thread would wait on).
+  static const TFormatSettings* const settings = new TFormatSettings(GetLocaleFormatSettings());
+  return *settings;
 }
 
 }  // namespace tervane

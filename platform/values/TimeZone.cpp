@@ -154,8 +154,9 @@ struct ZoneState {
 };
 
 ZoneState& State() {
-  static ZoneState state;
-  return state;
+  // Never destroyed, as the format settings: threads read the zone too.
+  static ZoneState* const state = new ZoneState;
+  return *state;
 }
 
 std::optional<TTimeZoneInformation> Chosen() {

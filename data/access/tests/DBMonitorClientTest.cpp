@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -239,6 +240,18 @@ TEST(DBMonitor, ADestroyedClientThatNeverQueuedHasNoThreadToStop) {
   auto client = std::make_unique<TDBMonitor>();
   EXPECT_EQ(client->QueueCount(), 0);
   EXPECT_LT(SecondsToDestroy(client), 1.0);
+}
+
+// The process's client is a static: the program's exit handlers stop its sender thread. A sender
+// still making its first connection then must not need anything those handlers hold (it used to
+// register the exit handlers of settings it first touched, and the program never ended).
+TEST(DBMonitorDeathTest, TheProgramEndsWhileTheProcessClientsSenderIsAtItsFirstMessage) {
+  EXPECT_EXIT(
+      {
+        GetDBMonitor().SendStartup();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
