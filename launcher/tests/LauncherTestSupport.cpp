@@ -64,11 +64,24 @@ TAnswerer* TAnswerer::current_ = nullptr;
 TAnswerer::TAnswerer(bool reactivate) : reactivate_(reactivate) {
   current_ = this;
   timer_ = ::SetTimer(nullptr, 0, 10, &TAnswerer::Tick);
+  // Every position the bar is given, not samples of it: a busy machine takes fewer samples.
+  progressHook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &TAnswerer::SeeMessage, nullptr, ::GetCurrentThreadId());
 }
 
 TAnswerer::~TAnswerer() {
+  if (progressHook_) ::UnhookWindowsHookEx(progressHook_);
   ::KillTimer(nullptr, timer_);
   current_ = nullptr;
+}
+
+LRESULT CALLBACK TAnswerer::SeeMessage(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && current_ && message->message == PBM_SETPOS && ClassNameOf(message->hwnd) == "TProgressBar") {
+    auto& positions = current_->answered_.Positions;
+    const int position = static_cast<int>(message->wParam);
+    if (positions.empty() || positions.back() != position) positions.push_back(position);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void CALLBACK TAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -84,7 +97,6 @@ void TAnswerer::OnTick() {
     if (HWND bar = ::FindWindowExA(form, nullptr, "TProgressBar", nullptr)) {
       const int position = static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0));
       answered_.Maximum = static_cast<int>(::SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
-      if (answered_.Positions.empty() || answered_.Positions.back() != position) answered_.Positions.push_back(position);
       if (duringTransfer_ && position > 0) {
         const auto action = std::move(duringTransfer_);
         duringTransfer_ = nullptr;

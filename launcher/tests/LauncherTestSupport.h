@@ -30,7 +30,7 @@ struct TAnswered {
   // Texts of the message boxes, in order; each was closed once read. The application's display of
   // an exception (a system message box) is recorded as "exception: " + its text.
   std::vector<std::string> Messages;
-  // The download form's progress positions as sampled, each different from the one before, and
+  // Every position the download form's bar was given, each different from the one before, and
   // the bar's maximum when last sampled.
   std::vector<int> Positions;
   int Maximum = -1;
@@ -53,10 +53,12 @@ class TAnswerer {
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static LRESULT CALLBACK SeeMessage(int code, WPARAM wParam, LPARAM lParam);
   void OnTick();
 
   static TAnswerer* current_;
   UINT_PTR timer_ = 0;
+  HHOOK progressHook_ = nullptr;
   bool reactivate_;
   std::function<void(HWND)> duringTransfer_;
   bool inTick_ = false;
