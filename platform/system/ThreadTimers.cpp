@@ -95,9 +95,10 @@ class TThreadTimerQueue {
     static std::mutex mutex;
     return mutex;
   }
+  // Never destroyed: any thread may be first to reach it (see the format settings).
   static TRegistry& Registry() {
-    static TRegistry registry;
-    return registry;
+    static TRegistry* const registry = new TRegistry;
+    return *registry;
   }
 
   TThreadTimer* Find(std::uint64_t id) const {
