@@ -39,7 +39,10 @@ class TacSpeedButtonHandler final : public TacHandlerCore, public TacAdaptedHand
   TRect GlyphRect();
   TRect CaptionRect();
 
-  bool AdaptedUnhooked() const override { return beingDestroyed_ || Unhooked(); }
+  // Dead for the adapter once it gave the button back, or once the button is gone.
+  bool AdaptedUnhooked() const override {
+    return beingDestroyed_ || Unhooked() || !Route() || !Route()->WindowAlive();
+  }
   void ReleaseAdapted() override { Release(); }
 
  protected:

@@ -4,7 +4,9 @@
 // raised speed buttons from "SPEEDBUTTON_SMALL" and "SPEEDBUTTON", hot under the real mouse and
 // pressed while it is held (the caption one pixel lower and to the right); with the launcher's
 // stored lists (only "TButton") neither gets a handler. A panel paints nothing while updating and
-// repaints when the update ends; a speed button's update flag is cleared when the update ends.
+// repaints when the update ends; a speed button's update flag is cleared when the update ends. A
+// speed button's 32-bit glyph is laid over its look by its alpha, one pixel lower and to the right
+// while pressed.
 // Saves screenshots to artifacts/.
 
 #include <gtest/gtest.h>
@@ -200,12 +202,50 @@ TEST_F(PanelHandlerTest, UpdatingHoldsThePaintingUntilTheUpdateEnds) {
   EXPECT_EQ(CaptureWindow(panel_->Handle()).At(panel_->Width() - 10, 10), Colour(kGroupBoxSection, false));
 
   // A speed button of its own: the end of the update clears its flag.
-  TsCommonData buttonData(flat_, true);
+  TsCommonData buttonData(raised_, true);
   buttonData.OwnerControl = raised_;
   auto speed = TacSpeedButtonHandler::Create(*raised_, "SPEEDBUTTON", nullptr, buttonData);
   buttonData.SetUpdating(true);
   EXPECT_EQ(PerformSkinCommand(raised_, scUpdateFinished), 0);
   EXPECT_FALSE(buttonData.Updating);
+}
+
+TEST_F(PanelHandlerTest, AnAlphaGlyphIsLaidOverTheLookAndMovesWhenPressed) {
+  Adapt(false);  // the panel stays the form's own: the button is handled alone
+  TBitmap glyph(16, 16, pf32bit);
+  for (Integer y = 0; y < 16; ++y)
+    for (Integer x = 0; x < 16; ++x) {
+      Byte* pixel = glyph.Dib().ScanLine(y) + x * 4;
+      pixel[0] = 255, pixel[1] = 0, pixel[2] = 0, pixel[3] = 128;  // blue, half opaque
+    }
+  raised_->SetGlyph(glyph);
+  raised_->SetNumGlyphs(1);
+  TsCommonData data(raised_, true);
+  data.OwnerControl = raised_;
+  auto handler = TacSpeedButtonHandler::Create(*raised_, "SPEEDBUTTON", nullptr, data);
+  raised_->Repaint();
+  PumpFor(50);
+
+  const COLORREF face = Colour(kSpeedButtonSection, false);
+  auto blended = [](COLORREF under) {
+    auto mix = [](int s, int t) { return static_cast<int>((s * 128 + t * 127 + 127) / 255); };
+    return RGB(mix(0, GetRValue(under)), mix(0, GetGValue(under)), mix(255, GetBValue(under)));
+  };
+  const TRect rest = handler->GlyphRect();
+  ASSERT_EQ(rest.Width(), 16);
+  const TPixels idle = Shot("speed-button-glyph");
+  const TPoint origin{raised_->Left(), raised_->Top()};
+  EXPECT_EQ(idle.At(origin.X + rest.Left, origin.Y + rest.Top), blended(face));
+  EXPECT_EQ(idle.At(origin.X + rest.Right, origin.Y + rest.Bottom), face);
+
+  MoveTo(ScreenCenterOf(raised_));
+  LeftButton(true);
+  ASSERT_EQ(raised_->State(), bsDown);
+  const TPixels pressed = Shot("speed-button-glyph-pressed");
+  const COLORREF hot = Colour(kSpeedButtonSection, true);
+  EXPECT_EQ(pressed.At(origin.X + rest.Left, origin.Y + rest.Top), hot);  // one pixel right and down
+  EXPECT_EQ(pressed.At(origin.X + rest.Right, origin.Y + rest.Bottom), blended(hot));
+  LeftButton(false);
 }
 
 }  // namespace panel_handler_test

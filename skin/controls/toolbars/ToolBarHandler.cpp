@@ -94,7 +94,8 @@ AnsiString ReadToolButtonText(HWND toolbar, Integer commandId) {
 void TacToolBarWnd::WndProc(TMessage& message) {
   TsCommonData& data = *SkinData();
   if (IsSkinCommand(message)) {
-    if (SkinCommandOf(message) == scUpdateFinished && data.IsUpdating()) {
+    // The flag the painters set is cleared too when the skin data alone would no longer say so.
+    if (SkinCommandOf(message) == scUpdateFinished && (data.Updating || data.IsUpdating())) {
       data.SetUpdating(false);
       ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       return;
