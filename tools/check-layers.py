@@ -109,6 +109,9 @@ FOLDERS = {
         "hooking": set(),
         "base": {"hooking"},
         "buttons": {"base"},
+        "toolbars": {"base"},
+        "panels": {"base"},
+        "speedbuttons": {"base"},
     },
 }
 

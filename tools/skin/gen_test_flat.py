@@ -80,6 +80,11 @@ SECTIONS = [
     ("MENUCAPTION", None, 1, False, {}),
     ("EXTRALINE", None, 1, False, {}),
     ("SPEEDBUTTON_SMALL", None, 2, False, {}),
+    ("TOOLBUTTON", None, 2, True, {}),
+    ("DIVIDER", None, 1, True, {}),
+    ("BAR", None, 1, True, {}),
+    ("PANEL_LOW", None, 1, True, {}),
+    ("SPEEDBUTTON", None, 2, True, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.

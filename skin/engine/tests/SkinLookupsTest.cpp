@@ -23,7 +23,8 @@ const std::vector<AnsiString> kSections{
     "TABBOTTOM",  "TABLEFT",       "TABRIGHT",     "PAGECONTROL",  "SCROLLBTNTOP",   "SCROLLBTNBOTTOM",
     "SCROLLBTNLEFT", "SCROLLBTNRIGHT", "SCROLLSLIDERV", "SCROLLSLIDERH", "SCROLLBAR1H", "SCROLLBAR1V",
     "SCROLLBAR2H", "SCROLLBAR2V",  "MENULINE",     "MENUITEM",     "SELECTION",      "STATUSBAR",   "WEBBUTTON",
-    "MAINMENU",   "ICOLINE",       "DIVIDERV",     "MENUCAPTION",  "EXTRALINE",      "SPEEDBUTTON_SMALL"};
+    "MAINMENU",   "ICOLINE",       "DIVIDERV",     "MENUCAPTION",  "EXTRALINE",      "SPEEDBUTTON_SMALL",
+    "TOOLBUTTON", "DIVIDER",       "BAR",          "PANEL_LOW",    "SPEEDBUTTON"};
 
 TEST(SkinLookups, TestFlatSectionsImagesAndInheritance) {
   TacSkinTableStore tables;
