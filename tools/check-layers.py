@@ -109,6 +109,8 @@ FOLDERS = {
         "hooking": set(),
         "base": {"hooking"},
         "buttons": {"base"},
+        "tabs": {"base"},
+        "bars": {"base"},
     },
 }
 
