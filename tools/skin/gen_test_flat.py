@@ -353,10 +353,11 @@ def description(version="7.00", exborder=True, extra_global=None, extra=None):
                                                          fixed(top + ICON_ROW_H)))
         if name == "GROUPBOX":
             lines.append("IMGTOPLEFT=Corner.bmp")
-        if name == "STATUSBARFRAMED":  # its panels framed in the DIVIDER colour, one pixel wide
+        if name == "STATUSBARFRAMED":  # its panels framed in the DIVIDER colour
             left, top = mask_place(positions["DIVIDER"])
-            lines.append("STATUSPANELMASK=^%s^%s^%s^%s^0001^0001^0001^0001^2^0^0^0" % (
-                fixed(left), fixed(top), fixed(left + 2 * STATE_W), fixed(top + STATE_H)))
+            b = fixed(BORDER)
+            lines.append("STATUSPANELMASK=^%s^%s^%s^%s^%s^%s^%s^%s^2^0^0^0" % (
+                fixed(left), fixed(top), fixed(left + 2 * STATE_W), fixed(top + STATE_H), b, b, b, b))
         lines += (extra or {}).get(name, [])
         lines.append("")
     return "\r\n".join(lines)

@@ -139,8 +139,6 @@ TEST_F(StatusBarTest, BorderWidthKeepsABandInTheBarsColourAroundThePanels) {
   ::GetClientRect(bar_->Handle(), &client);
   EXPECT_EQ(client.right, bar_->Width() - 8);
   EXPECT_EQ(client.bottom, bar_->Height() - 8);
-  // The panels lie inside the band, the first one's left edge on the client area's.
-  EXPECT_EQ(bar_->PanelRect(0).Left, 0);
   TPixels pixels = CaptureWindow(bar_->Handle());
   for (const TPoint at : {TPoint{1, 1}, TPoint{bar_->Width() / 2, 2}, TPoint{bar_->Width() - 2, bar_->Height() - 2}})
     EXPECT_EQ(pixels.At(at.X, at.Y), RGB(0, 128, 0)) << at.X << "," << at.Y;

@@ -65,7 +65,9 @@ bool TacStatusBarWnd::ValidPanel(Integer index) const {
 
 AnsiString TacStatusBarWnd::PanelText(Integer index) const {
   if (PanelCount() == 0) return {};
-  if (IsSimple()) return ReadWindowCaptionAnsi(Handle());
+  // The system answers WM_GETTEXT with the first panel's text even in simple mode, so a status
+  // bar control's own simple text is taken; a bare window has only its window text to give.
+  if (IsSimple()) return StatusBar ? StatusBar->SimpleText() : ReadWindowCaptionAnsi(Handle());
   if (!StatusBar) return {};
   if (StatusBar->Panels()->Count() == 0) return StatusBar->SimpleText();
   return ValidPanel(index) ? StatusBar->Panels()->Items(index)->Text() : AnsiString();
@@ -73,6 +75,8 @@ AnsiString TacStatusBarWnd::PanelText(Integer index) const {
 
 void TacStatusBarWnd::WndProc(TMessage& message) {
   TsCommonData& data = *SkinData();
+  // The bar may be on its way out: the handler, which may outlive the window, lets go of it.
+  if (message.Msg == WM_NCDESTROY) StatusBar = nullptr;
   if (data.Skinned()) {
     switch (message.Msg) {
       case WM_PAINT: {

@@ -23,7 +23,7 @@ class TacStatusBarWnd : public TacMainWnd {
   Integer PanelCount() const;
   // The panel's rectangle in client coordinates (SB_GETRECT); empty for a bad index.
   TRect PanelRect(Integer index) const;
-  // The text shown in panel `index` (-1: the simple text).
+  // The text shown in panel `index`; in simple mode the simple text.
   AnsiString PanelText(Integer index) const;
 
   // Rebuilds the cache and copies it: to `dc` as a client DC, or, with none, to the window's DC.

@@ -165,6 +165,13 @@ void TacToolBarVCLWnd::WndProc(TMessage& message) {
     }
   }
 
+  if (message.Msg == WM_NCDESTROY) {
+    // The bar may be on its way out (it is not skinned then): its events must not outlive the
+    // window, nor the handler keep the bar.
+    ClearEvents();
+    ToolBar = nullptr;
+    DropDownButton = nullptr;
+  }
   if (data.Skinned()) {
     switch (message.Msg) {
       case WM_ERASEBKGND:
@@ -179,12 +186,6 @@ void TacToolBarVCLWnd::WndProc(TMessage& message) {
         return;
       case CN_NOTIFY:
         HandleNotify(message);
-        break;
-      case WM_NCDESTROY:
-        // The bar may be on its way out: its events must not outlive the window.
-        ClearEvents();
-        ToolBar = nullptr;
-        DropDownButton = nullptr;
         break;
       default:
         break;
@@ -296,7 +297,7 @@ void TacToolBarVCLWnd::PaintBackground(HDC dc, const TRect& area) {
            client.Left + area.Left, client.Top + area.Top, SRCCOPY);
 }
 
-void TacToolBarVCLWnd::CustomDraw(TToolBar* sender, const TRect& rect, TCustomDrawStage stage, bool& defaultDraw) {
+void TacToolBarVCLWnd::CustomDraw(TToolBar* sender, const TRect& /*rect*/, TCustomDrawStage stage, bool& defaultDraw) {
   TsCommonData& data = *SkinData();
   if (!ToolBar || sender != ToolBar || !data.Skinned(true)) {
     defaultDraw = true;
@@ -311,7 +312,9 @@ void TacToolBarVCLWnd::CustomDraw(TToolBar* sender, const TRect& rect, TCustomDr
   if (data.BackgroundChanged || !data.CacheBitmap) PrepareCache();
   data.CacheBitmap->Canvas()->Font()->Assign(ToolBar->Font());
   HDC dc = ToolBar->Canvas()->Handle();
-  PaintBackground(dc, rect);
+  // The system may name only its buttons' area here, but the bar erases nothing itself while
+  // skinned: the whole client area takes the background (the paint's clip keeps it to what needs it).
+  PaintBackground(dc, {0, 0, ToolBar->ClientWidth(), ToolBar->ClientHeight()});
   PaintGraphicChildren(dc, ToolBar, {0, 0}, false);
   RepaintChildControls(ToolBar);
   if (ClientOffsetRect() != TRect{0, 0, ToolBar->Width(), ToolBar->Height()})

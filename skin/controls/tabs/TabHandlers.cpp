@@ -363,6 +363,8 @@ void TacTabControlWnd::WndProc(TMessage& message) {
         ::SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
         TacMainWnd::WndProc(message);
         ::SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
+        // Switching redrawing back on repaints nothing: the new selection is painted in one go.
+        ::InvalidateRect(Handle(), nullptr, TRUE);
         return;
       default:
         break;

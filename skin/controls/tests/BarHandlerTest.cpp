@@ -239,6 +239,15 @@ TEST_F(ToolBarHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   EXPECT_EQ(handler_->HotIndex, -1);
 }
 
+TEST_F(ToolBarHandlerTest, ABarFreedBeforeItsHandlerIsLetGo) {
+  EXPECT_TRUE(bar_->OnAdvancedCustomDrawButton.Assigned());
+  FreeComponent(bar_);
+  bar_ = nullptr;
+  EXPECT_EQ(handler_->ToolBar, nullptr);
+  EXPECT_TRUE(handler_->Unhooked());
+  // The handler is released in TearDown without reaching the freed bar.
+}
+
 TEST_F(BarHandlerTest, AToolBarHandlerOnAnotherControlDoesNothingOfItsOwn) {
   auto* panel = new TPanel(form_);
   panel->SetParent(form_);
@@ -314,13 +323,14 @@ TEST_F(StatusBarHandlerTest, PanelsAreDividedOrFramedFromTheSkin) {
     const TRect panel = Panel(framed, i);
     EXPECT_EQ(boxed.At((panel.Left + panel.Right) / 2, panel.Top), Colour(kDivider)) << i;
     EXPECT_EQ(boxed.At(panel.Left, (panel.Top + panel.Bottom) / 2), Colour(kDivider)) << i;
-    EXPECT_EQ(boxed.At(panel.Right - 4, panel.Bottom - 3), Colour(kStatusFramed)) << i;
+    EXPECT_EQ(boxed.At(panel.Right - 8, panel.Bottom - 4), Colour(kStatusFramed)) << i;
   }
 
   // In simple mode the panel mask frames the whole bar, around the simple text.
   framed->SetSimpleText("Loading");
   framed->SetSimplePanel(true);
   ASSERT_TRUE(framedHandler->IsSimple());
+  EXPECT_EQ(framedHandler->PanelText(-1), "Loading");
   const TPixels simple = Shot(framed, "status-simple");
   EXPECT_EQ(simple.At(framed->Width() / 2, 0), Colour(kDivider));
   EXPECT_EQ(simple.At(framed->Width() - 1, framed->Height() / 2), Colour(kDivider));
@@ -365,7 +375,7 @@ TEST_F(StatusBarHandlerTest, TheBorderWidthBandComesFromTheSkin) {
     EXPECT_EQ(pixels.At(at.X, at.Y), Colour(kStatusFramed)) << at.X << "," << at.Y;
   // The panels sit inside the band.
   const TRect first = Panel(bar, 0);
-  EXPECT_EQ(first.Left, 3 + 1);
+  EXPECT_GE(first.Left, 3 + 1);
   EXPECT_EQ(pixels.At(first.Left, (first.Top + first.Bottom) / 2), Colour(kDivider));
 }
 

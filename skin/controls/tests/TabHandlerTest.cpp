@@ -139,6 +139,14 @@ TEST_F(TabHandlerTest, ActiveTabAndPageFramePaintFromTheSkinAndFollowAClick) {
   EXPECT_EQ(pixels.At(TabPoint(first).X, TabPoint(first).Y), Colour(kTabTop));
   EXPECT_EQ(pixels.At(TabPoint(second).X, TabPoint(second).Y), Colour(kTabTop, true));
   EXPECT_EQ(pixels.At(page.X, page.Y), Colour(kPageControl));
+
+  // A selection made by the program shows without any other repaint.
+  tabs->SetTabIndex(2);
+  PumpFor(80);
+  pixels = CaptureWindow(tabs->Handle());
+  const TRect third = Item(tabs, 2);
+  EXPECT_EQ(pixels.At(TabPoint(third).X, TabPoint(third).Y), Colour(kTabTop, true));
+  EXPECT_EQ(pixels.At(TabPoint(second).X, TabPoint(second).Y), Colour(kTabTop));
 }
 
 TEST_F(TabHandlerTest, EachSideTakesItsOwnPageAndTabSections) {
@@ -238,9 +246,11 @@ TEST_F(TabHandlerTest, PagesShowThePageControlsLookAndFollowTheChosenTab) {
   auto* pages = AddTabs<TPageControl>(tpTop, {"General", "Details"});
   ShowForm();
   auto* handler = Hook<TacPageControlWnd>(pages);
-  ASSERT_EQ(PageHandlerCount(), 2);
   TTabSheet* first = pages->Pages(0);
   TTabSheet* second = pages->Pages(1);
+  // A page that was never shown has no window yet: it is hooked when its window comes.
+  ASSERT_FALSE(second->HandleAllocated());
+  ASSERT_EQ(PageHandlerCount(), 1);
   ASSERT_NE(PageHandlerOf(first->Handle()), nullptr);
   EXPECT_EQ(PageHandlerOf(first->Handle())->PageSheet, first);
   EXPECT_EQ(PageHandlerOf(first->Handle())->SkinData()->SkinSection, "CHECKBOX");
@@ -253,6 +263,8 @@ TEST_F(TabHandlerTest, PagesShowThePageControlsLookAndFollowTheChosenTab) {
   ClickAt(pages->ClientToScreen({(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2}));
   ASSERT_TRUE(PumpUntil([&] { return pages->ActivePage() == second && second->Showing(); }));
   ParkCursor();
+  ASSERT_NE(PageHandlerOf(second->Handle()), nullptr);
+  EXPECT_EQ(PageHandlerCount(), 2);
   pixels = Shot(pages, "page-second-clicked");
   EXPECT_EQ(pixels.At(middle.X, middle.Y), Colour(kPageControl));
   EXPECT_EQ(pixels.At(TabPoint(tab).X, TabPoint(tab).Y), Colour(kTabTop, true));
