@@ -76,7 +76,7 @@ AnsiString TacStatusBarWnd::PanelText(Integer index) const {
 void TacStatusBarWnd::WndProc(TMessage& message) {
   TsCommonData& data = *SkinData();
   // The bar may be on its way out: the handler, which may outlive the window, lets go of it.
-  if (message.Msg == WM_NCDESTROY) StatusBar = nullptr;
+  if (message.Msg == WM_DESTROY || message.Msg == WM_NCDESTROY) StatusBar = nullptr;
   if (data.Skinned()) {
     switch (message.Msg) {
       case WM_PAINT: {

@@ -66,7 +66,10 @@ void TacToolBarVCLWnd::InstallEvents() {
 }
 
 void TacToolBarVCLWnd::ClearEvents() {
-  if (!ToolBar) return;
+  // A bar being destroyed has its own part (and the events in it) gone already; it is reached only
+  // through the control it still is.
+  TControl* owner = SkinData()->OwnerControl;
+  if (!ToolBar || !owner || owner->ComponentState().Contains(csDestroying)) return;
   if (ToolBar->OnAdvancedCustomDraw.Object() == this) ToolBar->OnAdvancedCustomDraw.Clear();
   if (ToolBar->OnAdvancedCustomDrawButton.Object() == this) ToolBar->OnAdvancedCustomDrawButton.Clear();
 }
@@ -165,9 +168,9 @@ void TacToolBarVCLWnd::WndProc(TMessage& message) {
     }
   }
 
-  if (message.Msg == WM_NCDESTROY) {
-    // The bar may be on its way out (it is not skinned then): its events must not outlive the
-    // window, nor the handler keep the bar.
+  if (message.Msg == WM_DESTROY || message.Msg == WM_NCDESTROY) {
+    // The handler lets go of its window here (or the bar is on its way out): the events of a bar
+    // that lives on are taken back, and the handler keeps no bar.
     ClearEvents();
     ToolBar = nullptr;
     DropDownButton = nullptr;

@@ -239,6 +239,31 @@ TEST_F(ToolBarHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   EXPECT_EQ(handler_->HotIndex, -1);
 }
 
+TEST_F(ToolBarHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfterIt) {
+  // Both settings make the bar's window anew, which the handler of the old one lets go of (and
+  // the bar's events with it); a new handler takes the new window.
+  bar_->SetShowCaptions(true);
+  bar_->SetList(true);
+  buttons_[0]->SetCaption("Open");
+  EXPECT_TRUE(handler_->Unhooked());
+  EXPECT_FALSE(bar_->OnAdvancedCustomDrawButton.Assigned());
+  handler_ = Hook<TacToolBarVCLWnd>(bar_);
+  PumpFor(50);
+  const TPixels pixels = Shot(bar_, "toolbar-list");
+  const TRect item = ItemInWindow(0);
+  const TRect glyph = BoxOf(pixels, item, kImageColours[0]);
+  EXPECT_EQ(glyph.Left, item.Left + 5);
+  EXPECT_EQ(glyph.Width(), 16);
+  // The caption, in the button section's font colour, is centred in the room that starts six
+  // pixels after the image and ends two before the button's right edge.
+  const TRect text = BoxOf(pixels, item, Colour(kToolButton, true));
+  ASSERT_GT(text.Width(), 0);
+  const Integer before = text.Left - (item.Left + 16 + 6), after = (item.Right - 2) - text.Right;
+  EXPECT_GE(before, 0);
+  EXPECT_GE(after, 0);
+  EXPECT_LE(std::abs(before - after), 3) << before << " " << after;
+}
+
 TEST_F(ToolBarHandlerTest, ABarFreedBeforeItsHandlerIsLetGo) {
   EXPECT_TRUE(bar_->OnAdvancedCustomDrawButton.Assigned());
   FreeComponent(bar_);
