@@ -344,7 +344,7 @@ void TacToolBarVCLWnd::PaintButton(TToolButton& button, TCustomDrawState state) 
   TacSkinTables* manager = DataManager();
   const TRect item = ItemRect(button.Index());
   if (item.IsEmpty()) return;
-  const Integer height = ToolBar->ButtonHeight();
+  const Integer height = ToolButtonHeight(*ToolBar);
   TBitmap look(item.Width(), item.Height(), pf32bit);
   TCanvas& canvas = *look.Canvas();
   canvas.Font()->Assign(ToolBar->Font());

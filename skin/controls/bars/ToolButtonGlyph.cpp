@@ -1,5 +1,7 @@
 #include "skin/controls/bars/ToolButtonGlyph.h"
 
+#include <commctrl.h>
+
 #include "platform/graphics/Colors.h"
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/graphics/ImageList.h"
@@ -8,6 +10,11 @@
 #include "skin/engine/ui/AlphaImageList.h"
 
 namespace tervane {
+
+Integer ToolButtonHeight(TToolBar& toolBar) {
+  if (!toolBar.HandleAllocated()) return toolBar.ButtonHeight();
+  return HIWORD(static_cast<DWORD>(::SendMessageA(toolBar.Handle(), TB_GETBUTTONSIZE, 0, 0)));
+}
 
 Integer ToolButtonGlyphState(TCustomDrawState state) {
   if (state.Empty() || state.Raw() == TCustomDrawState{cdsDisabled}.Raw()) return 0;
@@ -18,7 +25,7 @@ Integer ToolButtonGlyphState(TCustomDrawState state) {
 TRect ToolButtonGlyphRect(TToolBar& toolBar, TToolButton& button, TCustomDrawState state, Integer textHeight) {
   TCustomImageList* images = toolBar.Images();
   const Integer iw = images ? images->Width() : 0, ih = images ? images->Height() : 0;
-  const Integer height = toolBar.ButtonHeight();
+  const Integer height = ToolButtonHeight(toolBar);
   TRect rect;
   if (toolBar.List()) {
     rect = Bounds(5, (height - ih) / 2, iw, ih);

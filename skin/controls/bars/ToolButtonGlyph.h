@@ -13,6 +13,10 @@ namespace tervane {
 
 class TBitmap;
 
+// The height of the bar's buttons as the system lays them out (TB_GETBUTTONSIZE): the bar's
+// ButtonHeight is only a request, which captions and list layout change.
+Integer ToolButtonHeight(TToolBar& toolBar);
+
 // The state index of a draw state: 0 for none or the disabled flag alone, 2 with the selected or
 // checked flag, else 1.
 Integer ToolButtonGlyphState(TCustomDrawState state);
