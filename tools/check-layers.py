@@ -112,6 +112,8 @@ FOLDERS = {
         "toolbars": {"base"},
         "panels": {"base"},
         "speedbuttons": {"base"},
+        "tabs": {"base"},
+        "bars": {"base"},
     },
 }
 

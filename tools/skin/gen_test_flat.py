@@ -36,6 +36,7 @@ KEY = (255, 0, 255)
 # Mask geometry: every state STATE_W x STATE_H, border BORDER, staircase corners of STAIR steps.
 STATE_W, STATE_H, BORDER, STAIR = 8, 8, 3, 2
 MASKS_PER_ROW = 4
+MASK_ROWS_ABOVE_ICONS = 8
 MASTER_W = MASKS_PER_ROW * 2 * STATE_W  # two states per mask
 ICON_ROW_H = 8
 
@@ -85,6 +86,11 @@ SECTIONS = [
     ("BAR", None, 1, True, {}),
     ("PANEL_LOW", None, 1, True, {}),
     ("SPEEDBUTTON", None, 2, True, {}),
+    ("PAGECONTROLBOTTOM", "PAGECONTROL", 1, True, {}),
+    ("PAGECONTROLLEFT", "PAGECONTROL", 1, True, {}),
+    ("PAGECONTROLRIGHT", "PAGECONTROL", 1, True, {}),
+    ("TOOLBAR", None, 1, True, {}),
+    ("STATUSBARFRAMED", "STATUSBAR", 1, True, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.
@@ -120,13 +126,18 @@ def mask_sections():
 
 
 def mask_place(position):
-    """Left and top of mask number `position` on the master bitmap."""
-    return (position % MASKS_PER_ROW) * 2 * STATE_W, (position // MASKS_PER_ROW) * STATE_H
+    """Left and top of mask number `position` on the master bitmap: the first MASK_ROWS_ABOVE_ICONS
+    rows of masks lie above the icon rows, later ones below them (so that sections added to the
+    table leave the places of the earlier masks and icons as they were)."""
+    row = position // MASKS_PER_ROW
+    top = row * STATE_H if row < MASK_ROWS_ABOVE_ICONS else \
+        MASK_ROWS_ABOVE_ICONS * STATE_H + icon_rows() * ICON_ROW_H + (row - MASK_ROWS_ABOVE_ICONS) * STATE_H
+    return (position % MASKS_PER_ROW) * 2 * STATE_W, top
 
 
 def master_height():
     rows = (len(mask_sections()) + MASKS_PER_ROW - 1) // MASKS_PER_ROW
-    return rows * STATE_H + icon_rows() * ICON_ROW_H
+    return max(rows, MASK_ROWS_ABOVE_ICONS) * STATE_H + icon_rows() * ICON_ROW_H
 
 
 def icon_rows():
@@ -135,7 +146,7 @@ def icon_rows():
 
 def icon_places():
     """key -> (left, top, frame count); icons fill rows below the masks, never across a row end."""
-    top = ((len(mask_sections()) + MASKS_PER_ROW - 1) // MASKS_PER_ROW) * STATE_H
+    top = MASK_ROWS_ABOVE_ICONS * STATE_H
     x, places = 0, {}
     for key, count in ICONS:
         if x + count * ICON_W > MASTER_W:
@@ -345,6 +356,11 @@ def description(version="7.00", exborder=True, extra_global=None, extra=None):
                                                          fixed(top + ICON_ROW_H)))
         if name == "GROUPBOX":
             lines.append("IMGTOPLEFT=Corner.bmp")
+        if name == "STATUSBARFRAMED":  # its panels framed in the DIVIDER colour
+            left, top = mask_place(positions["DIVIDER"])
+            b = fixed(BORDER)
+            lines.append("STATUSPANELMASK=^%s^%s^%s^%s^%s^%s^%s^%s^2^0^0^0" % (
+                fixed(left), fixed(top), fixed(left + 2 * STATE_W), fixed(top + STATE_H), b, b, b, b))
         lines += (extra or {}).get(name, [])
         lines.append("")
     return "\r\n".join(lines)

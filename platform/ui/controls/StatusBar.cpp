@@ -1,8 +1,10 @@
 #include "platform/ui/controls/StatusBar.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/graphics/GdiHandles.h"
 
 namespace tervane {
 
@@ -152,6 +154,15 @@ void TStatusBar::SetSizeGrip(bool value) {
   RecreateWnd();
 }
 
+void TStatusBar::SetBorderWidth(Integer value) {
+  value = std::max<Integer>(value, 0);
+  if (value == borderWidth_) return;
+  borderWidth_ = value;
+  if (HandleAllocated())
+    ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 TRect TStatusBar::PanelRect(Integer index) {
   RECT rect{};
   if (HandleAllocated()) ::SendMessageA(Handle(), SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
@@ -163,6 +174,28 @@ void TStatusBar::DrawPanel(TStatusPanel* panel, const TRect& rect) {
 }
 
 void TStatusBar::Dispatch(TMessage& message) {
+  if (message.Msg == WM_NCCALCSIZE) {
+    DefaultHandler(message);
+    if (message.LParam && borderWidth_ > 0) {
+      auto* rect = reinterpret_cast<RECT*>(message.LParam);
+      rect->left += borderWidth_;
+      rect->top += borderWidth_;
+      rect->right = std::max<LONG>(rect->right - borderWidth_, rect->left);
+      rect->bottom = std::max<LONG>(rect->bottom - borderWidth_, rect->top);
+    }
+    return;
+  }
+  if (message.Msg == WM_NCPAINT) {
+    DefaultHandler(message);
+    if (borderWidth_ <= 0) return;
+    RECT bounds{};
+    ::GetWindowRect(Handle(), &bounds);
+    const RECT band{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+    TWindowDC dc(Handle());
+    ::ExcludeClipRect(dc.Handle(), borderWidth_, borderWidth_, band.right - borderWidth_, band.bottom - borderWidth_);
+    ::FillRect(dc.Handle(), &band, Brush()->Handle());
+    return;
+  }
   if (message.Msg == CN_DRAWITEM) {
     const auto& item = *reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
     // A part the panels no longer have (changed since the system queued the drawing) is left alone.

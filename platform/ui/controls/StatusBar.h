@@ -1,7 +1,8 @@
 #pragma once
 // TStatusBar: the system status bar ("TStatusBar", a superclass of "msctls_statusbar32") with a
 // collection of panels, a simple mode showing one text, and owner-drawn panels painted by
-// OnDrawPanel on the bar's Canvas.
+// OnDrawPanel on the bar's Canvas. BorderWidth keeps a band of that width, in the bar's colour,
+// between its bounds and its client area (the panels).
 
 #include "platform/classes/Collection.h"
 #include "platform/ui/windows/Controls.h"
@@ -80,6 +81,8 @@ class TStatusBar : public TWinControl {
   void SetSimpleText(const AnsiString& text);
   bool SizeGrip() const { return sizeGrip_; }
   void SetSizeGrip(bool value);
+  Integer BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(Integer value);
   // The system's rectangle of panel `index` in client coordinates (empty without a window).
   TRect PanelRect(Integer index);
 
@@ -103,6 +106,7 @@ class TStatusBar : public TWinControl {
   bool simplePanel_ = false;
   AnsiString simpleText_;
   bool sizeGrip_ = true;
+  Integer borderWidth_ = 0;
 };
 
 }  // namespace tervane

@@ -130,5 +130,24 @@ TEST_F(StatusBarTest, TheSimplePanelReplacesThePanelsAndGivesThemBack) {
   EXPECT_EQ(GetStrProp(*bar_->Panels()->Items(0), "Text"), "Ready");
 }
 
+TEST_F(StatusBarTest, BorderWidthKeepsABandInTheBarsColourAroundThePanels) {
+  bar_->SetColor(static_cast<TColor>(RGB(0, 128, 0)));
+  bar_->SetBorderWidth(4);
+  bar_->Repaint();
+  PumpFor(50);
+  RECT client{};
+  ::GetClientRect(bar_->Handle(), &client);
+  EXPECT_EQ(client.right, bar_->Width() - 8);
+  EXPECT_EQ(client.bottom, bar_->Height() - 8);
+  TPixels pixels = CaptureWindow(bar_->Handle());
+  for (const TPoint at : {TPoint{1, 1}, TPoint{bar_->Width() / 2, 2}, TPoint{bar_->Width() - 2, bar_->Height() - 2}})
+    EXPECT_EQ(pixels.At(at.X, at.Y), RGB(0, 128, 0)) << at.X << "," << at.Y;
+  SaveScreenshot("statusbar-border-width");
+
+  bar_->SetBorderWidth(0);
+  ::GetClientRect(bar_->Handle(), &client);
+  EXPECT_EQ(client.right, bar_->Width());
+}
+
 }  // namespace
 }  // namespace tervane::test
