@@ -109,6 +109,8 @@ FOLDERS = {
         "hooking": set(),
         "base": {"hooking"},
         "buttons": {"base"},
+        "commoncontrols": {"base"},
+        "statics": {"base", "commoncontrols"},
     },
 }
 
