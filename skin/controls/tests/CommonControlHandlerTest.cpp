@@ -60,7 +60,7 @@ TEST_F(CommonControlHandlerTest, ATransparentContainerShowsTheParentAroundItsChi
     return ::RegisterClassA(&windowClass);
   }();
   ASSERT_NE(atom, 0);
-  HWND container = Child("OwnColourContainer", "", 0, 0, TRect{10, 10, 170, 110});
+  HWND container = Child("OwnColourContainer", "", WS_CLIPCHILDREN, 0, TRect{10, 10, 170, 110});
   HWND button = ::CreateWindowExA(0, "button", "Child", WS_CHILD | WS_VISIBLE, 20, 20, 60, 24, container, nullptr,
                                   ::GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(button, nullptr);
