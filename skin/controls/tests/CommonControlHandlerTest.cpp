@@ -188,7 +188,7 @@ TEST_F(TrackBarHandlerTest, ChannelThumbAndTicksComeFromTheSkinForEachTickStyle)
     const TPixels pixels = Shot(track, std::string("trackbar-") + c.name);
     const TRect channel = Reported(track, TBM_GETCHANNELRECT), thumb = Reported(track, TBM_GETTHUMBRECT);
     const Integer ticks = static_cast<Integer>(::SendMessageA(track, TBM_GETNUMTICS, 0, 0));
-    EXPECT_EQ(ticks, 11);
+    EXPECT_EQ(ticks, c.style == TBS_NOTICKS ? 0 : 11);
     EXPECT_EQ(pixels.At(1, 1), FlatSection(kFlatTrackBar));
     EXPECT_EQ(pixels.At(channel.Right - 4, (channel.Top + channel.Bottom) / 2), FlatTrackImage(0, 0));
     EXPECT_TRUE(Close(pixels.At(Centre(thumb).X, Centre(thumb).Y), FlatTrackImage(1, 0), 2));

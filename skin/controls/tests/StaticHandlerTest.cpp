@@ -40,14 +40,15 @@ TEST_F(StaticHandlerTest, TextIsWrittenOverTheParentsBackgroundWhereTheAlignment
       {"ex-right", SS_LEFT, WS_EX_RIGHT, Place::Right},
       {"no-wrap", SS_LEFTNOWORDWRAP, 0, Place::Left},
   };
-  const COLORREF ink = FlatSection(kFlatCheckBox, true);  // the section's FONTCOLOR
+  // The section's FONTCOLOR, in the solid middle of the strokes (their edges are smoothed).
+  const COLORREF ink = FlatSection(kFlatCheckBox, true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND window = Child("static", "Skin", c.style, c.exStyle, TRect{20, 20, 220, 50});
     auto handler = Hook<TacStaticWnd>(window, "CHECKBOX");
     const TPixels pixels = Shot(window, std::string("static-") + c.name);
     EXPECT_EQ(pixels.At(pixels.Width - 1, pixels.Height - 1), Panel());
-    EXPECT_GT(CountColour(pixels, ink), 10);
+    EXPECT_GE(CountColour(pixels, ink), 4);
     const TRect box = InkBox(pixels, Panel());
     ASSERT_GT(box.Width(), 10);
     const Integer before = box.Left, after = pixels.Width - box.Right;
