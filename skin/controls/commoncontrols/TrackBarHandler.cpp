@@ -34,8 +34,6 @@ void CopyPixels(const TDib& from, const TRect& area, TDib& to, Integer x, Intege
 
 }  // namespace track_bar_handler
 
-using namespace track_bar_handler;
-
 bool TacTrackWnd::IsVertical() const { return (::GetWindowLongPtrA(Handle(), GWL_STYLE) & kTrackVertical) != 0; }
 
 TRect TacTrackWnd::ChannelRect() const {
@@ -165,7 +163,8 @@ void TacTrackWnd::PaintTicks() {
   const bool vertical = IsVertical();
   const TRect channel = ChannelRect(), thumb = ThumbRect();
   const Integer side = TickSide();
-  const Integer gap = vertical ? (thumb.Width() - channel.Width()) / 2 + 2 : (thumb.Height() - channel.Height()) / 2 + 2;
+  const Integer gap =
+      vertical ? (thumb.Width() - channel.Width()) / 2 + 2 : (thumb.Height() - channel.Height()) / 2 + 2;
   for (const TPoint& p : TickPositions()) {
     if (vertical) {
       if (side != 0) PaintTick(TPoint{channel.Left - gap - TickLength, p.Y}, false);
@@ -218,16 +217,17 @@ void TacTrackWnd::PaintThumb() {
   // The image is drawn at its own size over what lies under the thumb, turned to face the ticks
   // above it, then resized back to the thumb.
   const std::unique_ptr<TDib> under = CreateBitmap32(inside.Width(), inside.Height());
-  CopyPixels(cache, inside, *under, 0, 0);
+  track_bar_handler::CopyPixels(cache, inside, *under, 0, 0);
   const std::unique_ptr<TDib> picture = CreateBitmap32(frame.cx, frame.cy);
-  ResampleBitmap(*under, *picture, frame.cx, kResampleFilter, frame.cy);
+  ResampleBitmap(*under, *picture, frame.cx, track_bar_handler::kResampleFilter, frame.cy);
   if (mirrored) MirrorBitmap32(*picture, vertical);
   DrawMaskImage(*picture, TPoint{0, 0}, state, MakeBackgroundInfo(picture.get(), 0, 0), mask, mbNormal);
   if (mirrored) MirrorBitmap32(*picture, vertical);
   if (picture->Width() < 2 || picture->Height() < 2) return;
   const std::unique_ptr<TDib> back = CreateBitmap32(inside.Width(), inside.Height());
-  ResampleBitmap(*picture, *back, inside.Width(), kResampleFilter, inside.Height());
-  CopyPixels(*back, TRect{0, 0, inside.Width(), inside.Height()}, cache, inside.Left, inside.Top);
+  ResampleBitmap(*picture, *back, inside.Width(), track_bar_handler::kResampleFilter, inside.Height());
+  track_bar_handler::CopyPixels(*back, TRect{0, 0, inside.Width(), inside.Height()}, cache, inside.Left,
+                                inside.Top);
 }
 
 }  // namespace tervane

@@ -31,15 +31,14 @@ void UseWindowFont(TCanvas& canvas, HWND window) {
 
 }  // namespace static_handlers
 
-using namespace static_handlers;
-
 // ---- TacStaticWnd ----------------------------------------------------------------------------------
 
 bool TacStaticWnd::KeepsOwnLook() const {
-  return (StyleOf(Handle()) & WS_TABSTOP) != 0 || (ExStyleOf(Handle()) & WS_EX_STATICEDGE) != 0;
+  return (static_handlers::StyleOf(Handle()) & WS_TABSTOP) != 0 ||
+         (static_handlers::ExStyleOf(Handle()) & WS_EX_STATICEDGE) != 0;
 }
 
-void TacStaticWnd::RedrawNow() { ::RedrawWindow(Handle(), nullptr, nullptr, kRedrawErased); }
+void TacStaticWnd::RedrawNow() { ::RedrawWindow(Handle(), nullptr, nullptr, static_handlers::kRedrawErased); }
 
 void TacStaticWnd::SetTextQuietly(TMessage& message) {
   ::SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
@@ -109,7 +108,7 @@ void TacStaticWnd::PaintWindow(TMessage& message) {
 }
 
 UINT TacStaticWnd::TextFlags() const {
-  const LONG_PTR style = StyleOf(Handle());
+  const LONG_PTR style = static_handlers::StyleOf(Handle());
   UINT flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
   switch (style & SS_TYPEMASK) {
     case SS_CENTER: flags |= DT_CENTER; break;
@@ -119,7 +118,7 @@ UINT TacStaticWnd::TextFlags() const {
     default: break;
   }
   if ((style & SS_NOPREFIX) != 0) flags |= DT_NOPREFIX;
-  if ((ExStyleOf(Handle()) & WS_EX_RIGHT) != 0) flags |= DT_RIGHT;
+  if ((static_handlers::ExStyleOf(Handle()) & WS_EX_RIGHT) != 0) flags |= DT_RIGHT;
   if (Application && Application->BiDiMode() == bdRightToLeft) flags |= DT_RTLREADING;
   return flags;
 }
@@ -129,7 +128,7 @@ bool TacStaticWnd::PaintText() {
   TCanvas& canvas = *SkinData()->CacheBitmap->Canvas();
   canvas.Brush()->SetStyle(bsClear);
   ::SetBkMode(canvas.Handle(), TRANSPARENT);
-  UseWindowFont(canvas, Handle());
+  static_handlers::UseWindowFont(canvas, Handle());
   WriteControlText(canvas, WindowText.c_str(), true, false, *SkinData(), TextFlags(),
                    TRect{0, 0, WindowSize.cx, WindowSize.cy});
   return true;
@@ -138,7 +137,7 @@ bool TacStaticWnd::PaintText() {
 // ---- TacLinkWnd ------------------------------------------------------------------------------------
 
 void TacLinkWnd::WndProc(TMessage& message) {
-  if ((ExStyleOf(Handle()) & WS_EX_STATICEDGE) != 0) return TacStaticWnd::WndProc(message);
+  if ((static_handlers::ExStyleOf(Handle()) & WS_EX_STATICEDGE) != 0) return TacStaticWnd::WndProc(message);
   switch (message.Msg) {
     case WM_MOVE:
       SkinData()->BackgroundChanged = true;
@@ -201,7 +200,9 @@ bool TacLinkWnd::PaintText() {
 
 TacIconWnd::~TacIconWnd() = default;
 
-void TacIconWnd::Created(const AnsiString& /*section*/) { isBitmap_ = (StyleOf(Handle()) & 3) != SS_ICON; }
+void TacIconWnd::Created(const AnsiString& /*section*/) {
+  isBitmap_ = (static_handlers::StyleOf(Handle()) & 3) != SS_ICON;
+}
 
 bool TacIconWnd::PaintText() {
   HDC cache = CacheDC();
