@@ -114,6 +114,8 @@ FOLDERS = {
         "speedbuttons": {"base"},
         "tabs": {"base"},
         "bars": {"base"},
+        "commoncontrols": {"base"},
+        "statics": {"base", "commoncontrols"},
     },
 }
 

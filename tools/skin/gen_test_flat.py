@@ -91,6 +91,7 @@ SECTIONS = [
     ("PAGECONTROLRIGHT", "PAGECONTROL", 1, True, {}),
     ("TOOLBAR", None, 1, True, {}),
     ("STATUSBARFRAMED", "STATUSBAR", 1, True, {}),
+    ("TRACKBAR", None, 2, False, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.
@@ -100,6 +101,13 @@ ICONS = [
     ("GRIPIMAGE", 1), ("BICONCLOSE", 3), ("BICONMAX", 3), ("BICONMIN", 3),
 ]
 ICON_W = 8
+
+# Images of TRACKBAR, in a row of their own below the icons: key, form ("^" a border mask, "@" a
+# plain image), width and height of one state. Two states each, every state one flat colour
+# (track_colour); nothing of the row is key colour but what lies between them.
+TRACK_IMAGES = [("SLIDERCHANNEL", "^", 8, 8), ("SLIDERMASK", "@", 8, 8), ("TICKHORZ", "@", 2, 4),
+                ("TICKVERT", "@", 4, 2)]
+TRACK_ROW_H = 8
 
 
 def colours(index):
@@ -113,6 +121,11 @@ def colours(index):
 def icon_colour(index, state):
     hue = (0.05 + index * 0.37 + state * 0.11) % 1.0
     return tuple(round(c * 255) for c in colorsys.hsv_to_rgb(hue, 0.9, 0.6))
+
+
+def track_colour(position, state):
+    """The colour of state `state` of TRACK_IMAGES[position]."""
+    return icon_colour(30 + position, state)
 
 
 def tcolor(rgb):
@@ -136,8 +149,21 @@ def mask_place(position):
 
 
 def master_height():
+    return track_row_top() + TRACK_ROW_H
+
+
+def track_row_top():
     rows = (len(mask_sections()) + MASKS_PER_ROW - 1) // MASKS_PER_ROW
     return max(rows, MASK_ROWS_ABOVE_ICONS) * STATE_H + icon_rows() * ICON_ROW_H
+
+
+def track_places():
+    """key -> (left, top, form, state width, state height), left to right in TRACK_IMAGES' order."""
+    x, places = 0, {}
+    for key, form, width, height in TRACK_IMAGES:
+        places[key] = (x, track_row_top(), form, width, height)
+        x += 2 * width
+    return places
 
 
 def icon_rows():
@@ -193,6 +219,10 @@ def master_bitmap():
         for state in range(count):
             x0 = left + state * ICON_W
             master.fill(x0 + 1, top + 1, x0 + ICON_W - 1, top + ICON_ROW_H - 1, icon_colour(index, state))
+    for position, (left, top, _form, width, height) in enumerate(track_places().values()):
+        for state in range(2):
+            x0 = left + state * width
+            master.fill(x0, top, x0 + width, top + height, track_colour(position, state))
     return master
 
 
@@ -361,6 +391,13 @@ def description(version="7.00", exborder=True, extra_global=None, extra=None):
             b = fixed(BORDER)
             lines.append("STATUSPANELMASK=^%s^%s^%s^%s^%s^%s^%s^%s^2^0^0^0" % (
                 fixed(left), fixed(top), fixed(left + 2 * STATE_W), fixed(top + STATE_H), b, b, b, b))
+        if name == "TRACKBAR":
+            for key, (left, top, form, width, height) in track_places().items():
+                corners = (fixed(left), fixed(top), fixed(left + 2 * width), fixed(top + height))
+                if form == "^":  # borders of 3, stretched, the centre painted
+                    lines.append("%s=^%s^%s^%s^%s^0003^0003^0003^0003^2^0^5^0" % ((key,) + corners))
+                else:
+                    lines.append("%s=@%s@%s@%s@%s@2@0" % ((key,) + corners))
         lines += (extra or {}).get(name, [])
         lines.append("")
     return "\r\n".join(lines)
