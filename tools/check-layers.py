@@ -109,6 +109,7 @@ FOLDERS = {
         "hooking": set(),
         "base": {"hooking"},
         "buttons": {"base"},
+        "scrolling": {"base"},
     },
 }
 
