@@ -1,8 +1,10 @@
 // The scroll window handler under Wine, on windows no control owns (a list box, a multi-line
-// edit): the client area shrinks by the skinned bar, the hit codes at computed points, what the
-// handler answers and what it passes on, and the bars' pixels in the skin's colours. The bars'
-// timers go to a recorder, so no tick comes unless the test sends it. Saves screenshots to
-// artifacts/.
+// edit): the client area shrinks by the skinned bar, the hit codes at computed points, the bars'
+// pixels in the skin's colours, and real input: an arrow click scrolls a line, a held arrow one
+// line per injected repeat tick while the pointer stays on it, a dragged thumb never goes past the
+// last position; an unhooked handler passes what still reaches it on; letting go gives the window
+// its own bars back. The bars' timers go to a recorder, so no tick comes unless the test sends it.
+// Saves screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,174 @@ TEST_F(ScrollWndTest, TheBarsShowTheSkinsParts) {
   Tick(kScrollHoverTimer);
   EXPECT_EQ(ScrollTrackState().HoverKind, -1);
   EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom));
+}
+
+TEST_F(ScrollWndTest, AnArrowClickScrollsOneLine) {
+  MakeList();
+  ASSERT_EQ(TopIndex(), 0);
+  ClickAt(DownArrow());
+  EXPECT_EQ(TopIndex(), 1);
+  ASSERT_GE(requests_.size(), 2u);
+  EXPECT_EQ(requests_.front().Msg, static_cast<UINT>(WM_VSCROLL));
+  EXPECT_EQ(requests_.front().Code, SB_LINEDOWN);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(Count(SB_LINEDOWN), 1);
+  // The window scrolled (and drew its own bars): both skinned bars are back over them.
+  const TPixels after = CaptureWindow(window_);
+  const TRect h = HBar();
+  EXPECT_EQ(PixelAt(after, window_, DownArrow()), Section(kScrollBtnBottom));  // no hover tick came
+  EXPECT_EQ(PixelAt(after, window_, {h.Left + 2, (h.Top + h.Bottom) / 2}), Section(kScrollBtnLeft));
+  // The delay timer was started with the press and stopped with the release.
+  ASSERT_FALSE(timers_.set.empty());
+  EXPECT_EQ(timers_.set.back(), (std::pair<UINT_PTR, UINT>{kScrollDelayTimer, kScrollDelayMs}));
+  EXPECT_EQ(timers_.killed.back(), kScrollDelayTimer);
+  EXPECT_EQ(ScrollTrackState().PressedPart, sbpNone);
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // Right clicks on a bar do nothing and never reach the window.
+  own_.clear();
+  INPUT right[2]{};
+  right[0].type = right[1].type = INPUT_MOUSE;
+  right[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  MoveTo(DownArrow());
+  ::SendInput(2, right, sizeof(INPUT));
+  SettleInput();
+  PumpFor(30);
+  EXPECT_EQ(TopIndex(), 1);
+  for (UINT msg : own_) EXPECT_TRUE(msg != WM_NCRBUTTONDOWN && msg != WM_NCRBUTTONUP) << std::hex << msg;
+}
+
+TEST_F(ScrollWndTest, AHeldArrowScrollsOneLinePerRepeatTick) {
+  MakeList();
+  MoveTo(DownArrow());
+  LeftButton(true);
+  EXPECT_EQ(TopIndex(), 1);  // one line at once
+  EXPECT_EQ(::GetCapture(), window_);
+
+  Tick(kScrollDelayTimer);  // the delay ends: the repeat starts, nothing scrolls yet
+  EXPECT_EQ(TopIndex(), 1);
+  EXPECT_EQ(timers_.set.back(), (std::pair<UINT_PTR, UINT>{kScrollRepeatTimer, kScrollRepeatMs}));
+  for (Integer tick = 1; tick <= 3; ++tick) {
+    Tick(kScrollRepeatTimer);
+    EXPECT_EQ(TopIndex(), 1 + tick);
+  }
+  SaveScreenshot("scroll-bars-arrow-held");
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom, true));
+
+  // Off the arrow the ticks scroll nothing, and the arrow is no longer drawn pressed.
+  const TRect v = VBar();
+  MoveTo({(v.Left + v.Right) / 2, v.Top + 2});  // the up arrow
+  Tick(kScrollRepeatTimer);
+  Tick(kScrollRepeatTimer);
+  EXPECT_EQ(TopIndex(), 4);
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom));
+  MoveTo(DownArrow());  // back on it: one more line per tick
+  Tick(kScrollRepeatTimer);
+  EXPECT_EQ(TopIndex(), 5);
+
+  LeftButton(false);
+  EXPECT_EQ(Count(SB_LINEDOWN), 5);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(timers_.killed.back(), kScrollRepeatTimer);
+  Tick(kScrollRepeatTimer);  // a late tick after the release does nothing
+  EXPECT_EQ(TopIndex(), 5);
+}
+
+TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {
+  MakeList();
+  const Integer last = kItems - static_cast<Integer>(handler_->VertBar->ScrollInfo.nPage);
+  ASSERT_GT(last, 0);
+  const TRect v = VBar();
+  const TacThumbGeometry thumb = VThumb();
+  const TPoint grab{(v.Left + v.Right) / 2, thumb.Position + thumb.Length / 2};
+  ASSERT_EQ(HitAt(grab), HTVSCROLL);
+
+  // Far below the bar's end: the thumb stops at the track's end, the list at its last line.
+  DragInSteps(grab, {grab.X, v.Bottom + 200});
+  PumpFor(50);
+  SaveScreenshot("scroll-bars-dragged");
+  ASSERT_GE(Count(SB_THUMBTRACK), 1);
+  for (const TScrollRequest& r : requests_) {
+    if (r.Code != SB_THUMBTRACK && r.Code != SB_THUMBPOSITION) continue;
+    EXPECT_GE(r.Position, 0);
+    EXPECT_LE(r.Position, last) << "request " << r.Code;
+  }
+  ASSERT_GE(requests_.size(), 2u);
+  EXPECT_EQ(requests_[requests_.size() - 2].Code, SB_THUMBPOSITION);
+  EXPECT_EQ(requests_[requests_.size() - 2].Position, last);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(TopIndex(), last);
+  EXPECT_FALSE(handler_->ThumbDragging);
+  // The skinned bar stays: the thumb at the track's end, never the system's bar.
+  const TPixels after = CaptureWindow(window_);
+  const TacThumbGeometry end = VThumb();
+  EXPECT_EQ(end.Position + end.Length, v.Bottom - Arrow(*handler_->VertBar));
+  EXPECT_EQ(PixelAt(after, window_, {grab.X, end.Position + end.Length / 2}), Section(kSliderV));
+  EXPECT_EQ(PixelAt(after, window_, DownArrow()), Section(kScrollBtnBottom));
+  const TRect h = HBar();
+  EXPECT_EQ(PixelAt(after, window_, {h.Left + 2, (h.Top + h.Bottom) / 2}), Section(kScrollBtnLeft));
+
+  // And back above the start: the first line.
+  requests_.clear();
+  const TacThumbGeometry down = VThumb();
+  DragInSteps({grab.X, down.Position + down.Length / 2}, {grab.X, v.Top - 200});
+  PumpFor(50);
+  EXPECT_EQ(TopIndex(), 0);
+  for (const TScrollRequest& r : requests_) {
+    if (r.Code == SB_THUMBTRACK) {
+      EXPECT_GE(r.Position, 0);
+    }
+  }
+}
+
+TEST_F(ScrollWndTest, AnUnhookedHandlerPassesEveryMessageOn) {
+  MakeList();
+  TMessage query{SM_ALPHACMD, SkinCommandWParam(scQueryHandled), 0, 0};
+  handler_->Dispatch(query);
+  EXPECT_EQ(query.Result, 1);
+
+  UnhookScrollWindow(false, false, handler_);
+  ASSERT_NE(handler_, nullptr);
+  ASSERT_TRUE(handler_->Unhooked());
+  // Whatever still reaches it goes to the window's own procedure, which answers.
+  TMessage count{LB_GETCOUNT, 0, 0, 0};
+  handler_->Dispatch(count);
+  EXPECT_EQ(count.Result, kItems);
+  TMessage handled{SM_ALPHACMD, SkinCommandWParam(scQueryHandled), 0, 0};
+  own_.clear();
+  handler_->Dispatch(handled);
+  EXPECT_EQ(handled.Result, 0);
+  EXPECT_EQ(own_.size(), 1u);
+}
+
+TEST_F(ScrollWndTest, LettingGoGivesTheWindowItsOwnBarsBack) {
+  MakeList();
+  handler_->VertBar->Thickness = 24;
+  RedrawWindowFrame(window_, true);
+  PumpFor(30);
+  const Integer system = ::GetSystemMetrics(SM_CXVSCROLL);
+  const Integer full = Screen(window_).Width();
+  EXPECT_EQ(ClientRect(window_).Width(), full - 24);
+  const TPoint arrow = DownArrow();
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, arrow), Section(kScrollBtnBottom));
+
+  // The skin goes: its owner lets the handler go.
+  SendSkinCommand(window_, scSkinRemoved, reinterpret_cast<NativeInt>(handler_->SkinData()->GetSkinManager()));
+  UnhookScrollWindow(true, true, handler_);
+  EXPECT_EQ(handler_, nullptr);
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
+  PumpFor(50);
+  SaveScreenshot("scroll-bars-own");
+  EXPECT_EQ(ClientRect(window_).Width(), full - system);
+  const TRect bounds = Screen(window_);
+  const TPoint ownArrow{bounds.Right - system / 2, bounds.Bottom - ::GetSystemMetrics(SM_CYHSCROLL) -
+                                                       ::GetSystemMetrics(SM_CYVSCROLL) / 2};
+  EXPECT_NE(PixelAt(CaptureWindow(window_), window_, ownArrow), Section(kScrollBtnBottom));
+  // The window's own bar works by itself.
+  ClickAt(ownArrow);
+  EXPECT_EQ(TopIndex(), 1);
 }
 
 }  // namespace scroll_wnd_test
