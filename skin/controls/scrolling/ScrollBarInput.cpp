@@ -35,7 +35,8 @@ Integer PartAt(const TacScrollBar& bar, const TRect& rect, TPoint point, bool ch
 
 void SendScrollMessage(HWND window, UINT message, Integer code, Integer position) {
   const NativeInt request = static_cast<NativeInt>(MAKELONG(static_cast<WORD>(code), static_cast<WORD>(message)));
-  const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(std::clamp<Integer>(position, 0, 0xFFFF)));
+  const WORD cut = static_cast<WORD>(std::clamp<Integer>(position, 0, 0xFFFF));
+  const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), cut);
   if (SendSkinCommand(window, scScrollBegin, request) == 1) {
     ::SendMessageA(window, message, wParam, static_cast<LPARAM>(position));
   } else {

@@ -135,6 +135,58 @@ bool BarEnabled(const TacScrollBar& bar) {
   return !(data && data->OwnerControl && !data->OwnerControl->Enabled());
 }
 
+void ComposeBarLook(TacScrollBar& bar, HWND window, HDC dc, const TRect& rect, Integer arrow, const TacBarLook& look) {
+  TacScrollWnd* owner = bar.Owner;
+  if (!owner || rect.IsEmpty()) return;
+  TacSkinTables* manager = ManagerOf(*owner);
+  if (!manager) return;
+  const bool vertical = bar.Vertical();
+  const Integer width = rect.Width(), height = rect.Height();
+  const Integer length = vertical ? height : width, across = vertical ? width : height;
+
+  TBitmap picture(width, height, pf32bit);
+  TDib& bitmap = picture.Dib();
+  TsBackgroundQuery query;
+  const TsBackgroundInfo background = QueryBarBackground(*owner, window, query);
+  const TPoint origin{rect.Left, rect.Top};
+  const TPart first = vertical ? TPart::Top : TPart::Left;
+  const TPart second = vertical ? TPart::Bottom : TPart::Right;
+
+  if (2 * arrow < length) {
+    const Integer middle = std::clamp<Integer>(look.ThumbStart + look.ThumbLength / 2, 0, length);
+    PaintTrack(manager, vertical, false, bitmap, Along(vertical, 0, middle, across), origin, look.TrackBefore,
+               background);
+    PaintTrack(manager, vertical, true, bitmap, Along(vertical, middle, length, across), origin, look.TrackAfter,
+               background);
+    PaintPart(first, Along(vertical, 0, arrow, across), look.FirstArrow, bitmap, manager);
+    PaintPart(second, Along(vertical, length - arrow, length, across), look.SecondArrow, bitmap, manager);
+    if (look.ShowThumb)
+      PaintPart(vertical ? TPart::VertThumb : TPart::HorzThumb,
+                Along(vertical, look.ThumbStart, look.ThumbStart + look.ThumbLength, across), look.Thumb, bitmap,
+                manager);
+  } else {
+    // No room for two arrows: each takes half the bar, over its half of the track.
+    const Integer half = length / 2;
+    PaintTrack(manager, vertical, false, bitmap, Along(vertical, 0, half, across), origin, sbsNormal, background);
+    PaintTrack(manager, vertical, true, bitmap, Along(vertical, half, length, across), origin, sbsNormal, background);
+    PaintPart(first, Along(vertical, 0, half, across), look.FirstArrow, bitmap, manager);
+    PaintPart(second, Along(vertical, half, length, across), look.SecondArrow, bitmap, manager);
+  }
+
+  if (look.Dimmed) {
+    TsBackgroundQuery dim;
+    QueryBarBackground(*owner, window, dim);
+    if (dim.Kind == bqBitmap && dim.Bmp) {
+      const TRect source{dim.X + rect.Left, dim.Y + rect.Top, dim.X + rect.Right - 1, dim.Y + rect.Bottom - 1};
+      BlendWithKeyColour(bitmap, 0, 0, KeyPixel, 0.4, source, *dim.Bmp);
+    } else {
+      PaintSoftShadow(bitmap, {0, 0, width + 1, height + 1}, 60, 0, 0, ColorToRGB(dim.Color));
+    }
+  }
+  TCanvasLock lock(*picture.Canvas());
+  ::BitBlt(dc, rect.Left, rect.Top, width, height, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
 bool PaintAlongBar(TacScrollBar& bar, HWND window, HDC dc, Integer thumbOverride, Integer pressed, const TRect& rect) {
   TacScrollWnd* owner = bar.Owner;
   // A dragged bar is painted by the drag; the other one goes on being painted (the window may draw
@@ -180,62 +232,14 @@ bool PaintAlongBar(TacScrollBar& bar, HWND window, HDC dc, Integer thumbOverride
     const bool thumbHot = hot && track.HoverPart == sbpThumb && track.HoverKind == bar.Kind && enabled;
     look.Thumb = thumbHot ? sbsHot : sbsNormal;
   }
-  PaintBarLook(bar, window, dc, rect, arrow, look);
+  ComposeBarLook(bar, window, dc, rect, arrow, look);
   return true;
 }
 
 }  // namespace scroll_bar_painting
 
 void PaintBarLook(TacScrollBar& bar, HWND window, HDC dc, const TRect& rect, Integer arrow, const TacBarLook& look) {
-  TacScrollWnd* owner = bar.Owner;
-  if (!owner || rect.IsEmpty()) return;
-  TacSkinTables* manager = scroll_bar_painting::ManagerOf(*owner);
-  if (!manager) return;
-  const bool vertical = bar.Vertical();
-  const Integer width = rect.Width(), height = rect.Height();
-  const Integer length = vertical ? height : width, across = vertical ? width : height;
-
-  TBitmap picture(width, height, pf32bit);
-  TDib& bitmap = picture.Dib();
-  TsBackgroundQuery query;
-  const TsBackgroundInfo background = scroll_bar_painting::QueryBarBackground(*owner, window, query);
-  const TPoint origin{rect.Left, rect.Top};
-  const scroll_bar_painting::TPart first = vertical ? scroll_bar_painting::TPart::Top : scroll_bar_painting::TPart::Left;
-  const scroll_bar_painting::TPart second = vertical ? scroll_bar_painting::TPart::Bottom : scroll_bar_painting::TPart::Right;
-
-  if (2 * arrow < length) {
-    const Integer middle = std::clamp<Integer>(look.ThumbStart + look.ThumbLength / 2, 0, length);
-    scroll_bar_painting::PaintTrack(manager, vertical, false, bitmap, scroll_bar_painting::Along(vertical, 0, middle, across), origin, look.TrackBefore,
-               background);
-    scroll_bar_painting::PaintTrack(manager, vertical, true, bitmap, scroll_bar_painting::Along(vertical, middle, length, across), origin, look.TrackAfter,
-               background);
-    scroll_bar_painting::PaintPart(first, scroll_bar_painting::Along(vertical, 0, arrow, across), look.FirstArrow, bitmap, manager);
-    scroll_bar_painting::PaintPart(second, scroll_bar_painting::Along(vertical, length - arrow, length, across), look.SecondArrow, bitmap, manager);
-    if (look.ShowThumb)
-      scroll_bar_painting::PaintPart(vertical ? scroll_bar_painting::TPart::VertThumb : scroll_bar_painting::TPart::HorzThumb,
-                scroll_bar_painting::Along(vertical, look.ThumbStart, look.ThumbStart + look.ThumbLength, across), look.Thumb, bitmap,
-                manager);
-  } else {
-    // No room for two arrows: each takes half the bar, over its half of the track.
-    const Integer half = length / 2;
-    scroll_bar_painting::PaintTrack(manager, vertical, false, bitmap, scroll_bar_painting::Along(vertical, 0, half, across), origin, sbsNormal, background);
-    scroll_bar_painting::PaintTrack(manager, vertical, true, bitmap, scroll_bar_painting::Along(vertical, half, length, across), origin, sbsNormal, background);
-    scroll_bar_painting::PaintPart(first, scroll_bar_painting::Along(vertical, 0, half, across), look.FirstArrow, bitmap, manager);
-    scroll_bar_painting::PaintPart(second, scroll_bar_painting::Along(vertical, half, length, across), look.SecondArrow, bitmap, manager);
-  }
-
-  if (look.Dimmed) {
-    TsBackgroundQuery dim;
-    scroll_bar_painting::QueryBarBackground(*owner, window, dim);
-    if (dim.Kind == bqBitmap && dim.Bmp) {
-      const TRect source{dim.X + rect.Left, dim.Y + rect.Top, dim.X + rect.Right - 1, dim.Y + rect.Bottom - 1};
-      BlendWithKeyColour(bitmap, 0, 0, KeyPixel, 0.4, source, *dim.Bmp);
-    } else {
-      PaintSoftShadow(bitmap, {0, 0, width + 1, height + 1}, 60, 0, 0, ColorToRGB(dim.Color));
-    }
-  }
-  TCanvasLock lock(*picture.Canvas());
-  ::BitBlt(dc, rect.Left, rect.Top, width, height, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+  scroll_bar_painting::ComposeBarLook(bar, window, dc, rect, arrow, look);
 }
 
 bool PaintScrollBar(TacScrollBar& bar, HWND window, HDC dc, Integer thumbOverride, Integer pressed, const TRect& rect) {

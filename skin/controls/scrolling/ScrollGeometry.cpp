@@ -82,7 +82,8 @@ Integer DragPosition(const TacScrollRange& range, Integer thumbStart, Integer tr
   const Integer last = LastScrollPosition(range);
   const Integer free = trackEnd - trackStart - thumbLength;
   if (last <= range.Min || free <= 0) return range.Min;
-  const Integer offset = ScrollMulDiv(thumbStart - trackStart, Narrow(static_cast<std::int64_t>(last) - range.Min), free);
+  const Integer positions = Narrow(static_cast<std::int64_t>(last) - range.Min);
+  const Integer offset = ScrollMulDiv(thumbStart - trackStart, positions, free);
   const std::int64_t position = static_cast<std::int64_t>(range.Min) + std::max<Integer>(0, offset);
   return static_cast<Integer>(std::min<std::int64_t>(position, last));
 }
