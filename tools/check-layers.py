@@ -112,10 +112,11 @@ FOLDERS = {
         "toolbars": {"base"},
         "panels": {"base"},
         "speedbuttons": {"base"},
-        "tabs": {"base"},
+        "tabs": {"base", "commoncontrols"},
         "bars": {"base"},
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
+        "scrolling": {"base"},
     },
 }
 

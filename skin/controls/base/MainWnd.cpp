@@ -48,14 +48,14 @@ void TacMainWnd::SwitchThemeOff(const AnsiString& section) {
   setTheme(handle_, L" ", L" ");
 }
 
-void TacMainWnd::Initialize(const AnsiString& section, bool /*repaint*/) {
+void TacMainWnd::Initialize(const AnsiString& section, bool repaint) {
   SwitchThemeOff(section);
   if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
   DialogMode = DialogModeDefault();
   SaveStdParams();
   SkinParamsApplied = false;
   WindowText = ReadWindowCaptionAnsi(handle_);
-  HookWindow();
+  HookHandler(repaint);
   if (TControl* owner = skinData_->OwnerControl) {
     SavedControlStyle = owner->ControlStyle();
     owner->SetControlStyle(TControlStyle(SavedControlStyle).Include(csOpaque));
@@ -131,11 +131,7 @@ void TacMainWnd::WndProc(TMessage& message) {
       WindowText = ReadWindowCaptionAnsi(handle_);
       return;
     case WM_CONTEXTMENU:
-      if (skinData_ && skinData_->OwnerControl && skinData_->OwnerControl->PopupMenu()) {
-        TsSkinManager* manager = ManagerOf(reinterpret_cast<NativeInt>(DataManager()));
-        if (manager && manager->SkinableMenus())
-          manager->SkinableMenus()->HookPopup(skinData_->OwnerControl->PopupMenu(), manager->Active());
-      }
+      HookContextPopup();
       break;
     case WM_MOUSEMOVE:
       if (TsSkinManager* manager = DefaultManager();
@@ -151,6 +147,13 @@ void TacMainWnd::WndProc(TMessage& message) {
       break;
   }
   CommonHandling(message);
+}
+
+void TacMainWnd::HookContextPopup() {
+  if (!skinData_ || !skinData_->OwnerControl || !skinData_->OwnerControl->PopupMenu()) return;
+  TsSkinManager* manager = ManagerOf(reinterpret_cast<NativeInt>(DataManager()));
+  if (manager && manager->SkinableMenus())
+    manager->SkinableMenus()->HookPopup(skinData_->OwnerControl->PopupMenu(), manager->Active());
 }
 
 void TacMainWnd::CommonHandling(TMessage& message) {

@@ -97,6 +97,13 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   virtual void Created(const AnsiString& /*section*/) {}
   // Popup-menu windows keep their visual style.
   virtual bool IsMenuWindow() const { return false; }
+  // The hooking step of the creation: `HookWindow` here; scrolling handlers prepare their bars
+  // around it (the repaint flag is theirs).
+  virtual void HookHandler(bool /*repaint*/) { HookWindow(); }
+  // `HookWindow`: the property, then the routine (the control's, the form's or the window's).
+  void HookWindow();
+  // WM_CONTEXTMENU: the owner control's popup menu is handed to the menu skinner.
+  void HookContextPopup();
 
   void WndProc(TMessage& message) override;
   void BeforeRelease() override;
@@ -111,7 +118,6 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   TComponent* OwnerProvider() const;
 
  private:
-  void HookWindow();
   void SwitchThemeOff(const AnsiString& section);
   void CommonHandling(TMessage& message);
 

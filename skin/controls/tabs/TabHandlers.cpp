@@ -11,6 +11,7 @@
 #include "platform/ui/controls/TabControl.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/ImageList.h"
+#include "skin/controls/commoncontrols/SpinHandler.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commondata/CommonMessages.h"
@@ -798,9 +799,19 @@ void ReleasePageHandlers() {
   list.clear();
 }
 
+namespace tab_handlers {
+
+// The tab row's scroll arrows get the up-down handler.
+TacHandlerPtr<TacMainWnd> MakeSpinWnd(HWND upDown, TacSkinTables* manager, const AnsiString& section) {
+  return TacHandlerPtr<TacMainWnd>(TacMainWnd::Create<TacSpinWnd>(upDown, nullptr, manager, section, true).release());
+}
+
+}  // namespace tab_handlers
+
 void RegisterTabHandlerKinds() {
   RegisterHandlerKind(tpPageControl, &MakeAdapted<TacPageControlWnd>);
   RegisterHandlerKind(tpTabControl, &MakeAdapted<TacTabControlWnd>);
+  if (!spinFactory) spinFactory = &tab_handlers::MakeSpinWnd;
 }
 
 }  // namespace tervane

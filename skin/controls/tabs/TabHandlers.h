@@ -122,6 +122,7 @@ TacPageWnd* PageHandlerOf(HWND page);
 void ReleasePageHandlers();
 
 // Registers the tab control and page control handlers for the adapter's kinds.
+// Also gives the tab row's arrows the up-down handler, unless a factory was set.
 void RegisterTabHandlerKinds();
 
 }  // namespace tervane

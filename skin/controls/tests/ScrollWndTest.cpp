@@ -1,0 +1,509 @@
+// The scroll window handler under Wine, on windows no control owns (a list box, a multi-line
+// edit): the client area shrinks by the skinned bar, the hit codes at computed points, the bars'
+// pixels in the skin's colours, and real input: an arrow click scrolls a line, a held arrow one
+// line per injected repeat tick while the pointer stays on it, a dragged thumb never goes past the
+// last position; an unhooked handler passes what still reaches it on; letting go gives the window
+// its own bars back. The bars' timers go to a recorder, so no tick comes unless the test sends it.
+// Saves screenshots to artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/tests/SystemInput.h"
+#include "skin/controls/scrolling/ScrollWnd.h"
+#include "skin/controls/tests/SkinnedFormFixture.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/tests/FlatSkinColours.h"
+
+namespace tervane::test {
+namespace scroll_wnd_test {
+
+// Places in the flat skin generator's tables.
+constexpr int kEditSection = 6;
+constexpr int kScrollBtnTop = 18, kScrollBtnBottom = 19, kScrollBtnLeft = 20, kScrollBtnRight = 21;
+constexpr int kSliderV = 22, kSliderH = 23, kBar1V = 25, kBar2H = 26, kBar2V = 27;
+constexpr int kGripIcon = 8;
+
+constexpr int kItems = 100;
+
+COLORREF Colour(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
+COLORREF Section(int index, bool hot = false) { return Colour(flat_skin::SectionColour(index, hot)); }
+
+// The bars' timers, recorded instead of started.
+class TTimerRecorder final : public TacScrollTimers {
+ public:
+  UINT_PTR Set(HWND window, UINT_PTR id, UINT milliseconds) override {
+    set.push_back({id, milliseconds});
+    window_ = window;
+    return id;
+  }
+  void Kill(HWND, UINT_PTR id) override { killed.push_back(id); }
+  std::vector<std::pair<UINT_PTR, UINT>> set;
+  std::vector<UINT_PTR> killed;
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Below the handler: notes the scroll requests that reach the window's own procedure.
+struct TScrollRequest {
+  UINT Msg;
+  int Code;
+  int Position;
+};
+std::vector<TScrollRequest>* requests = nullptr;
+std::vector<UINT>* ownMessages = nullptr;
+WNDPROC listProcedure = nullptr;
+LRESULT CALLBACK SpyProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ownMessages) ownMessages->push_back(msg);
+  if (requests && (msg == WM_VSCROLL || msg == WM_HSCROLL))
+    requests->push_back({msg, LOWORD(wParam), HIWORD(wParam)});
+  return ::CallWindowProcA(listProcedure, window, msg, wParam, lParam);
+}
+
+void LeftButton(bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &input, sizeof input);
+  SettleInput();
+  PumpFor(30);
+}
+
+TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+// A drag by real input in steps, each taken before the next is made: the press must have captured
+// the pointer before the moves are routed.
+void DragInSteps(TPoint from, TPoint to) {
+  MoveTo(from);
+  LeftButton(true);
+  constexpr int kSteps = 4;
+  for (int step = 1; step <= kSteps; ++step)
+    MoveTo({from.X + (to.X - from.X) * step / kSteps, from.Y + (to.Y - from.Y) * step / kSteps});
+  LeftButton(false);
+}
+
+TRect Screen(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+TRect ClientRect(HWND window) {
+  RECT r{};
+  ::GetClientRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+class ScrollWndTest : public SkinnedFormFixture {
+ protected:
+  void SetUp() override {
+    SkinnedFormFixture::SetUp();
+    SetScrollTimers(&timers_);
+    ScrollTrackState() = TacScrollTrackState{};
+    requests = &requests_;
+    ownMessages = &own_;
+    ShowForm();
+  }
+  void TearDown() override {
+    LeftButton(false);
+    handler_.reset();
+    if (window_ && ::IsWindow(window_)) ::DestroyWindow(window_);
+    requests = nullptr;
+    ownMessages = nullptr;
+    SetScrollTimers(nullptr);
+    SkinnedFormFixture::TearDown();
+  }
+
+  // A window of the class in the form at (left, top), the spy under it, then hooked.
+  HWND Make(const char* className, DWORD style, TRect bounds, DWORD exStyle = 0, bool hook = true) {
+    window_ = ::CreateWindowExA(exStyle, className, "", WS_CHILD | WS_VISIBLE | style, bounds.Left, bounds.Top,
+                                bounds.Width(), bounds.Height(), form_->Handle(), nullptr,
+                                ::GetModuleHandleA(nullptr), nullptr);
+    EXPECT_NE(window_, nullptr);
+    listProcedure = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SpyProcedure)));
+    if (hook) Hook();
+    return window_;
+  }
+  void Hook() {
+    handler_ = TacMainWnd::Create<TacScrollWnd>(window_, nullptr, manager_.get(), "EDIT", true);
+    PumpFor(30);
+  }
+  // A list box of kItems lines with both bars, its bottom-right corner on the form's.
+  HWND MakeList(TRect bounds = {120, 60, 320, 200}) {
+    Make("LISTBOX", WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL, bounds);
+    for (int i = 0; i < kItems; ++i)
+      ::SendMessageA(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("line " + std::to_string(i)).c_str()));
+    ::SendMessageA(window_, LB_SETHORIZONTALEXTENT, 1000, 0);
+    handler_->ReloadScrollInfo(true);
+    PumpFor(50);
+    return window_;
+  }
+  Integer TopIndex() const { return static_cast<Integer>(::SendMessageA(window_, LB_GETTOPINDEX, 0, 0)); }
+  LRESULT HitAt(TPoint screen) const {
+    return ::SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(screen.X, screen.Y));
+  }
+  void Tick(UINT_PTR id) {
+    ::SendMessageA(window_, WM_TIMER, id, 0);
+    PumpFor(20);
+  }
+  // The parts of the vertical bar in screen coordinates.
+  TRect VBar() const { return handler_->GetVScrollRect(); }
+  TRect HBar() const { return handler_->GetHScrollRect(); }
+  Integer Arrow(const TacScrollBar& bar) const { return GetScrollMetric(bar, 0, false); }
+  TacThumbGeometry VThumb() const {
+    const TRect bar = VBar();
+    handler_->VertBar->ReadScrollInfo(window_);
+    return ThumbGeometry(handler_->VertBar->Range(), bar.Top, bar.Height(), Arrow(*handler_->VertBar),
+                         handler_->VertBar->MinThumbLength);
+  }
+  TPoint DownArrow() const {
+    const TRect bar = VBar();
+    return {(bar.Left + bar.Right) / 2, bar.Bottom - Arrow(*handler_->VertBar) / 2};
+  }
+  // A pixel of the window at a screen point.
+  static COLORREF PixelAt(const TPixels& pixels, HWND window, TPoint screen) {
+    const TRect bounds = Screen(window);
+    return pixels.At(screen.X - bounds.Left, screen.Y - bounds.Top);
+  }
+  int Count(int code) const {
+    int n = 0;
+    for (const TScrollRequest& r : requests_) n += r.Code == code ? 1 : 0;
+    return n;
+  }
+
+  TTimerRecorder timers_;
+  std::vector<TScrollRequest> requests_;
+  std::vector<UINT> own_;
+  HWND window_ = nullptr;
+  TacHandlerPtr<TacScrollWnd> handler_;
+};
+
+TEST_F(ScrollWndTest, TheClientAreaShrinksByTheSkinnedBar) {
+  struct Case {
+    const char* className;
+    DWORD style;
+    DWORD exStyle;
+    Integer border;
+  };
+  const Case cases[] = {
+      {"LISTBOX", WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL, 0,
+       ::GetSystemMetrics(SM_CXBORDER)},
+      {"EDIT", WS_VSCROLL | ES_MULTILINE, WS_EX_CLIENTEDGE, ::GetSystemMetrics(SM_CXEDGE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    Make(c.className, c.style, {10, 10, 170, 130}, c.exStyle);
+    ASSERT_TRUE(handler_->VertBar->InFrame);
+    EXPECT_FALSE(handler_->HorzBar->InFrame);
+    EXPECT_EQ(handler_->BorderLeft, c.border);
+    EXPECT_EQ(handler_->BorderRight, c.border);
+    const Integer system = ::GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(ClientRect(window_).Width(), 160 - 2 * c.border - system);
+    EXPECT_EQ(ClientRect(window_).Height(), 120 - 2 * c.border);
+
+    // The room is the handler's: a thicker bar takes more.
+    handler_->VertBar->Thickness = 24;
+    RedrawWindowFrame(window_, true);
+    EXPECT_EQ(ClientRect(window_).Width(), 160 - 2 * c.border - 24);
+    EXPECT_EQ(VBar().Width(), 24);
+    handler_.reset();
+    ::DestroyWindow(window_);
+  }
+}
+
+TEST_F(ScrollWndTest, AWindowTooLowForItsBarKeepsItsClientHeight) {
+  Make("LISTBOX", WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL, {10, 10, 170, 22});
+  EXPECT_FALSE(handler_->HorzBar->InFrame);
+  EXPECT_EQ(ClientRect(window_).Height(), 12);
+}
+
+TEST_F(ScrollWndTest, HitCodesOnTheBarsAndInTheCorner) {
+  MakeList();
+  const TRect vertical = VBar(), horizontal = HBar();
+  ASSERT_TRUE(handler_->VertBar->InFrame && handler_->HorzBar->InFrame);
+  const TRect corner{horizontal.Right, horizontal.Top, vertical.Right, horizontal.Bottom};
+  EXPECT_EQ(HitAt(Centre(vertical)), HTVSCROLL);
+  EXPECT_EQ(HitAt({vertical.Left, vertical.Top}), HTVSCROLL);
+  EXPECT_EQ(HitAt(Centre(horizontal)), HTHSCROLL);
+  EXPECT_EQ(HitAt({horizontal.Right - 1, horizontal.Bottom - 1}), HTHSCROLL);
+  EXPECT_EQ(HitAt(Centre(corner)), HTBOTTOMRIGHT);  // the corner meets the form's
+  POINT inside{10, 10};
+  ::ClientToScreen(window_, &inside);
+  EXPECT_EQ(HitAt({inside.x, inside.y}), HTCLIENT);
+
+  // Away from the form's corner, the corner is the window's own business.
+  ::MoveWindow(window_, 100, 40, 200, 140, TRUE);
+  PumpFor(30);
+  const TRect v = VBar(), h = HBar();
+  EXPECT_NE(HitAt(Centre(TRect{h.Right, h.Top, v.Right, h.Bottom})), HTBOTTOMRIGHT);
+  EXPECT_EQ(HitAt(Centre(v)), HTVSCROLL);
+
+  // A disabled bar answers 0.
+  ::EnableScrollBar(window_, SB_VERT, ESB_DISABLE_BOTH);
+  EXPECT_EQ(HitAt(Centre(VBar())), 0);
+}
+
+// What the handler keeps from the window's own procedure and what it lets through.
+TEST_F(ScrollWndTest, MessagesItAnswersAndMessagesItPassesOn) {
+  MakeList();
+  struct Case {
+    const char* what;
+    UINT msg;
+    WPARAM wParam;
+    bool reachesWindow;
+  };
+  const Case cases[] = {
+      {"UI state", WM_UPDATEUISTATE, 0, false},
+      {"query handled", SM_ALPHACMD, SkinCommandWParam(scQueryHandled), false},
+      {"vertical scroll system command", WM_SYSCOMMAND, SC_VSCROLL | HTVSCROLL, false},
+      {"right press on a bar", WM_NCRBUTTONDOWN, HTVSCROLL, false},
+      {"middle release on a bar", WM_NCMBUTTONUP, HTHSCROLL, false},
+      {"right press on the border", WM_NCRBUTTONDOWN, HTBORDER, true},
+      {"list message", LB_GETCOUNT, 0, true},
+  };
+  for (const Case& c : cases) {
+    own_.clear();
+    const LRESULT result = ::SendMessageA(window_, c.msg, c.wParam, 0);
+    bool reached = false;
+    for (UINT msg : own_) reached = reached || msg == c.msg;
+    EXPECT_EQ(reached, c.reachesWindow) << c.what;
+    if (c.msg == SM_ALPHACMD) {
+      EXPECT_EQ(result, 1) << c.what;
+    }
+    if (c.msg == LB_GETCOUNT) {
+      EXPECT_EQ(result, kItems) << c.what;
+    }
+  }
+  // While the handler changes the style itself, the change stays between it and the system.
+  handler_->StyleGuard = true;
+  own_.clear();
+  STYLESTRUCT change{0, 0};
+  ::SendMessageA(window_, WM_STYLECHANGED, GWL_STYLE, reinterpret_cast<LPARAM>(&change));
+  EXPECT_TRUE(own_.empty());
+  handler_->StyleGuard = false;
+  // Without its section in the skin the handler is transparent.
+  handler_->SkinData()->SetSkinSection("NO SUCH SECTION");
+  own_.clear();
+  EXPECT_EQ(SendSkinCommand(window_, scQueryHandled), 0);
+  EXPECT_EQ(own_.size(), 1u);
+}
+
+TEST_F(ScrollWndTest, TheBarsShowTheSkinsParts) {
+  MakeList();
+  ::SendMessageA(window_, LB_SETTOPINDEX, 40, 0);
+  handler_->ReloadScrollInfo(true);
+  PumpFor(50);
+  SaveScreenshot("scroll-bars");
+  const TPixels pixels = CaptureWindow(window_);
+  const TRect v = VBar(), h = HBar();
+  const Integer arrow = Arrow(*handler_->VertBar);
+  const TacThumbGeometry thumb = VThumb();
+  ASSERT_GT(thumb.Position, v.Top + arrow + 4);  // room for the track before the thumb
+  const Integer x = (v.Left + v.Right) / 2;
+  EXPECT_EQ(PixelAt(pixels, window_, {x, v.Top + arrow / 2}), Section(kScrollBtnTop));
+  EXPECT_EQ(PixelAt(pixels, window_, {x, (v.Top + arrow + thumb.Position) / 2}), Section(kBar1V));
+  EXPECT_EQ(PixelAt(pixels, window_, {x, thumb.Position + thumb.Length / 2}), Section(kSliderV));
+  EXPECT_EQ(PixelAt(pixels, window_, {x, (thumb.Position + thumb.Length + v.Bottom - arrow) / 2}), Section(kBar2V));
+  EXPECT_EQ(PixelAt(pixels, window_, {x, v.Bottom - arrow / 2}), Section(kScrollBtnBottom));
+
+  const Integer y = (h.Top + h.Bottom) / 2;
+  const Integer harrow = Arrow(*handler_->HorzBar);
+  EXPECT_EQ(PixelAt(pixels, window_, {h.Left + harrow / 2, y}), Section(kScrollBtnLeft));
+  EXPECT_EQ(PixelAt(pixels, window_, {h.Left + harrow + 4, y}), Section(kSliderH));  // at position 0
+  EXPECT_EQ(PixelAt(pixels, window_, {h.Right - harrow - 4, y}), Section(kBar2H));
+  EXPECT_EQ(PixelAt(pixels, window_, {h.Right - harrow / 2, y}), Section(kScrollBtnRight));
+
+  // The corner: the window's own background, the grip at its bottom right (it meets the form's).
+  EXPECT_EQ(PixelAt(pixels, window_, {h.Right + 1, h.Top + 1}), Section(kEditSection));
+  EXPECT_EQ(PixelAt(pixels, window_, {v.Right - 4, h.Bottom - 4}), Colour(flat_skin::IconColour(kGripIcon, 0)));
+
+  // The pointer over the down arrow: after a hover tick it shows the hot colour.
+  MoveTo(DownArrow());
+  ASSERT_FALSE(timers_.set.empty());
+  EXPECT_EQ(timers_.set.back().first, kScrollHoverTimer);
+  Tick(kScrollHoverTimer);
+  SaveScreenshot("scroll-bars-hot-arrow");
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom, true));
+  // Gone from the bar, the next tick ends the hover.
+  ParkCursor();
+  SettleInput();
+  Tick(kScrollHoverTimer);
+  EXPECT_EQ(ScrollTrackState().HoverKind, -1);
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom));
+}
+
+TEST_F(ScrollWndTest, AnArrowClickScrollsOneLine) {
+  MakeList();
+  ASSERT_EQ(TopIndex(), 0);
+  ClickAt(DownArrow());
+  EXPECT_EQ(TopIndex(), 1);
+  ASSERT_GE(requests_.size(), 2u);
+  EXPECT_EQ(requests_.front().Msg, static_cast<UINT>(WM_VSCROLL));
+  EXPECT_EQ(requests_.front().Code, SB_LINEDOWN);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(Count(SB_LINEDOWN), 1);
+  // The window scrolled (and drew its own bars): both skinned bars are back over them.
+  const TPixels after = CaptureWindow(window_);
+  const TRect h = HBar();
+  EXPECT_EQ(PixelAt(after, window_, DownArrow()), Section(kScrollBtnBottom));  // no hover tick came
+  EXPECT_EQ(PixelAt(after, window_, {h.Left + 2, (h.Top + h.Bottom) / 2}), Section(kScrollBtnLeft));
+  // The delay timer was started with the press and stopped with the release.
+  ASSERT_FALSE(timers_.set.empty());
+  EXPECT_EQ(timers_.set.back(), (std::pair<UINT_PTR, UINT>{kScrollDelayTimer, kScrollDelayMs}));
+  EXPECT_EQ(timers_.killed.back(), kScrollDelayTimer);
+  EXPECT_EQ(ScrollTrackState().PressedPart, sbpNone);
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // Right clicks on a bar do nothing and never reach the window.
+  own_.clear();
+  INPUT right[2]{};
+  right[0].type = right[1].type = INPUT_MOUSE;
+  right[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  MoveTo(DownArrow());
+  ::SendInput(2, right, sizeof(INPUT));
+  SettleInput();
+  PumpFor(30);
+  EXPECT_EQ(TopIndex(), 1);
+  for (UINT msg : own_) EXPECT_TRUE(msg != WM_NCRBUTTONDOWN && msg != WM_NCRBUTTONUP) << std::hex << msg;
+}
+
+TEST_F(ScrollWndTest, AHeldArrowScrollsOneLinePerRepeatTick) {
+  MakeList();
+  MoveTo(DownArrow());
+  LeftButton(true);
+  EXPECT_EQ(TopIndex(), 1);  // one line at once
+  EXPECT_EQ(::GetCapture(), window_);
+
+  Tick(kScrollDelayTimer);  // the delay ends: the repeat starts, nothing scrolls yet
+  EXPECT_EQ(TopIndex(), 1);
+  EXPECT_EQ(timers_.set.back(), (std::pair<UINT_PTR, UINT>{kScrollRepeatTimer, kScrollRepeatMs}));
+  for (Integer tick = 1; tick <= 3; ++tick) {
+    Tick(kScrollRepeatTimer);
+    EXPECT_EQ(TopIndex(), 1 + tick);
+  }
+  SaveScreenshot("scroll-bars-arrow-held");
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom, true));
+
+  // Off the arrow the ticks scroll nothing, and the arrow is no longer drawn pressed.
+  const TRect v = VBar();
+  MoveTo({(v.Left + v.Right) / 2, v.Top + 2});  // the up arrow
+  Tick(kScrollRepeatTimer);
+  Tick(kScrollRepeatTimer);
+  EXPECT_EQ(TopIndex(), 4);
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom));
+  MoveTo(DownArrow());  // back on it: one more line per tick
+  Tick(kScrollRepeatTimer);
+  EXPECT_EQ(TopIndex(), 5);
+
+  LeftButton(false);
+  EXPECT_EQ(Count(SB_LINEDOWN), 5);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(timers_.killed.back(), kScrollRepeatTimer);
+  Tick(kScrollRepeatTimer);  // a late tick after the release does nothing
+  EXPECT_EQ(TopIndex(), 5);
+}
+
+TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {
+  MakeList();
+  const Integer last = kItems - static_cast<Integer>(handler_->VertBar->ScrollInfo.nPage);
+  ASSERT_GT(last, 0);
+  const TRect v = VBar();
+  const TacThumbGeometry thumb = VThumb();
+  const TPoint grab{(v.Left + v.Right) / 2, thumb.Position + thumb.Length / 2};
+  ASSERT_EQ(HitAt(grab), HTVSCROLL);
+
+  // Far below the bar's end: the thumb stops at the track's end, the list at its last line.
+  DragInSteps(grab, {grab.X, v.Bottom + 200});
+  PumpFor(50);
+  SaveScreenshot("scroll-bars-dragged");
+  ASSERT_GE(Count(SB_THUMBTRACK), 1);
+  for (const TScrollRequest& r : requests_) {
+    if (r.Code != SB_THUMBTRACK && r.Code != SB_THUMBPOSITION) continue;
+    EXPECT_GE(r.Position, 0);
+    EXPECT_LE(r.Position, last) << "request " << r.Code;
+  }
+  ASSERT_GE(requests_.size(), 2u);
+  EXPECT_EQ(requests_[requests_.size() - 2].Code, SB_THUMBPOSITION);
+  EXPECT_EQ(requests_[requests_.size() - 2].Position, last);
+  EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+  EXPECT_EQ(TopIndex(), last);
+  EXPECT_FALSE(handler_->ThumbDragging);
+  // The skinned bar stays: the thumb at the track's end, never the system's bar.
+  const TPixels after = CaptureWindow(window_);
+  const TacThumbGeometry end = VThumb();
+  EXPECT_EQ(end.Position + end.Length, v.Bottom - Arrow(*handler_->VertBar));
+  EXPECT_EQ(PixelAt(after, window_, {grab.X, end.Position + end.Length / 2}), Section(kSliderV));
+  EXPECT_EQ(PixelAt(after, window_, DownArrow()), Section(kScrollBtnBottom));
+  const TRect h = HBar();
+  EXPECT_EQ(PixelAt(after, window_, {h.Left + 2, (h.Top + h.Bottom) / 2}), Section(kScrollBtnLeft));
+
+  // And back above the start: the first line.
+  requests_.clear();
+  const TacThumbGeometry down = VThumb();
+  DragInSteps({grab.X, down.Position + down.Length / 2}, {grab.X, v.Top - 200});
+  PumpFor(50);
+  EXPECT_EQ(TopIndex(), 0);
+  for (const TScrollRequest& r : requests_) {
+    if (r.Code == SB_THUMBTRACK) {
+      EXPECT_GE(r.Position, 0);
+    }
+  }
+}
+
+TEST_F(ScrollWndTest, AnUnhookedHandlerPassesEveryMessageOn) {
+  MakeList();
+  TMessage query{SM_ALPHACMD, SkinCommandWParam(scQueryHandled), 0, 0};
+  handler_->Dispatch(query);
+  EXPECT_EQ(query.Result, 1);
+
+  UnhookScrollWindow(false, false, handler_);
+  ASSERT_NE(handler_, nullptr);
+  ASSERT_TRUE(handler_->Unhooked());
+  // Whatever still reaches it goes to the window's own procedure, which answers.
+  TMessage count{LB_GETCOUNT, 0, 0, 0};
+  handler_->Dispatch(count);
+  EXPECT_EQ(count.Result, kItems);
+  TMessage handled{SM_ALPHACMD, SkinCommandWParam(scQueryHandled), 0, 0};
+  own_.clear();
+  handler_->Dispatch(handled);
+  EXPECT_EQ(handled.Result, 0);
+  EXPECT_EQ(own_.size(), 1u);
+}
+
+TEST_F(ScrollWndTest, LettingGoGivesTheWindowItsOwnBarsBack) {
+  MakeList();
+  handler_->VertBar->Thickness = 24;
+  RedrawWindowFrame(window_, true);
+  PumpFor(30);
+  const Integer system = ::GetSystemMetrics(SM_CXVSCROLL);
+  const Integer full = Screen(window_).Width();
+  EXPECT_EQ(ClientRect(window_).Width(), full - 24);
+  const TPoint arrow = DownArrow();
+  EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, arrow), Section(kScrollBtnBottom));
+
+  // The skin goes: its owner lets the handler go.
+  SendSkinCommand(window_, scSkinRemoved, reinterpret_cast<NativeInt>(handler_->SkinData()->GetSkinManager()));
+  UnhookScrollWindow(true, true, handler_);
+  EXPECT_EQ(handler_, nullptr);
+  EXPECT_EQ(GetWindowHandler(window_), nullptr);
+  EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
+  PumpFor(50);
+  SaveScreenshot("scroll-bars-own");
+  EXPECT_EQ(ClientRect(window_).Width(), full - system);
+  const TRect bounds = Screen(window_);
+  const TPoint ownArrow{bounds.Right - system / 2, bounds.Bottom - ::GetSystemMetrics(SM_CYHSCROLL) -
+                                                       ::GetSystemMetrics(SM_CYVSCROLL) / 2};
+  EXPECT_NE(PixelAt(CaptureWindow(window_), window_, ownArrow), Section(kScrollBtnBottom));
+  // The window's own bar works by itself.
+  ClickAt(ownArrow);
+  EXPECT_EQ(TopIndex(), 1);
+}
+
+}  // namespace scroll_wnd_test
+}  // namespace tervane::test
