@@ -7,6 +7,7 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/controls/Dialogs.h"
+#include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 
 using namespace tervane;
@@ -19,6 +20,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Application->Initialize();
   // Before any form: the logon form's skin manager applies its skin through it.
   const TacWindowSkinning windowSkinning;
+  // The download form and the message boxes are skinned through the manager's thread hook.
+  const TacDialogSkinning dialogSkinning;
   // The running instance's application window carries this title.
   if (::FindWindowA(nullptr, launcher_text::kApplicationTitle)) {
     ShowMessage(launcher_text::kAlreadyRunning);

@@ -104,11 +104,13 @@ FOLDERS = {
         "menus": set(),
         "adapter": {"provider"},
         "formskinning": {"provider", "borderwindow", "animation", "adapter"},
+        "dialogs": {"adapter"},
     },
     "skin/controls": {
         "hooking": set(),
         "base": {"hooking"},
         "buttons": {"base"},
+        "dialogs": {"buttons"},
     },
 }
 
