@@ -127,6 +127,32 @@ TacAdaptedHandlerPtr MakeFakeMenuHandler(HWND window, TacSkinTables*) {
   return TacAdaptedHandlerPtr(new TFakeMenuHandler);
 }
 
+// Stands in for the dialog window's handler: lets go when its window is gone.
+class TFakeDialogHandler final : public TacDialogHandler {
+ public:
+  explicit TFakeDialogHandler(HWND window) : window_(window) {}
+  bool AdaptedUnhooked() const override { return !::IsWindow(window_); }
+  void ReleaseAdapted() override { delete this; }
+  void SetProvider(TacProvider* provider) override { provider_ = provider; }
+  void Prepare() override { prepared_ = true; }
+  bool HasPaintedCache() const override { return false; }
+  void ResumePainting() override { ++resumed_; }
+
+  TacProvider* Provider() const { return provider_; }
+  bool Prepared() const { return prepared_; }
+  int Resumed() const { return resumed_; }
+
+ private:
+  HWND window_;
+  TacProvider* provider_ = nullptr;
+  bool prepared_ = false;
+  int resumed_ = 0;
+};
+
+TacDialogHandlerPtr MakeFakeDialogHandler(HWND window, TacSkinTables*) {
+  return TacDialogHandlerPtr(new TFakeDialogHandler(window));
+}
+
 constexpr int kPushIds[] = {101, 102, 103, 104, 105, 106};     // push, default, owner-drawn, split, command links
 constexpr int kOtherButtonIds[] = {107, 108, 109, 110};       // check box, radio, three states, group box
 
@@ -144,6 +170,7 @@ class DialogSkinning : public ::testing::Test {
   void TearDown() override {
     manager_.reset();
     SetPopupMenuHandlerFactory(nullptr);
+    SetDialogHandlerFactory(nullptr);
     UnregisterDialogChildHandlers();
     PumpFor(50);
   }
@@ -212,6 +239,8 @@ TEST_F(DialogSkinning, AFormShownWhileTheSkinIsActiveGetsAFormSkinnerOnce) {
   const TRect client = form->ClientRect();
   ClickAt(ScreenPointOf(form, {client.Width() / 2, client.Height() / 2}));
   EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form->Handle(); }));
+  PumpFor(200);
+  SaveScreenshot("dialog-skinning-form-again");
   EXPECT_EQ(ComponentsOf<TacProvider>(*form).size(), 1u);
   EXPECT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), 1u);
   EXPECT_EQ(LivingProviders(), 2);
@@ -418,6 +447,51 @@ TEST_F(DialogSkinning, APopupMenuWindowGetsTheRegisteredHandlerUntilTheSkinGoes)
   EXPECT_EQ(SkinnedPopupMenuCount(), 0);
   EXPECT_EQ(TFakeMenuHandler::released, 1);
   FreeComponent(form);
+}
+
+TEST_F(DialogSkinning, WithTwoSkinnedDialogsShownAThirdNeedsAToolBarInside) {
+  SetDialogHandlerFactory(&MakeFakeDialogHandler);
+  MakeManager();
+  HWND first = ShowTemplateDialog();
+  HWND second = ShowTemplateDialog();
+  ASSERT_TRUE(first && second);
+  for (HWND dialog : {first, second}) {
+    const TacProvider* provider = FindDialogProvider(dialog);
+    ASSERT_NE(provider, nullptr);
+    auto* handler = static_cast<TFakeDialogHandler*>(provider->DialogHandler());
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->Provider(), provider);
+    EXPECT_TRUE(handler->Prepared());
+  }
+  EXPECT_EQ(VisibleSkinnedDialogCount(), 2);
+
+  // A message box holds no tool bar: it stays plain.
+  bool boxSkinned = true;
+  WhileModal(
+      "#32770", [] { SkinMessageBox("Third", mtInformation, {mbOK}); },
+      [&](HWND box) {
+        boxSkinned = FindDialogProvider(box) != nullptr;
+        return CentreOf(::GetDlgItem(box, IDOK));
+      });
+  EXPECT_FALSE(boxSkinned);
+
+  // The template holds one: skinned once shown with its children, which get their handlers then.
+  HWND third = ShowTemplateDialog();
+  ASSERT_NE(third, nullptr);
+  const TacProvider* provider = FindDialogProvider(third);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_TRUE(HasButtonHandler(::GetDlgItem(third, 101)));
+  EXPECT_GT(static_cast<TFakeDialogHandler*>(provider->DialogHandler())->Resumed(), 0)
+      << "edits and lists let the dialog paint first";
+  EXPECT_EQ(VisibleSkinnedDialogCount(), 3);
+
+  // Closed by their own buttons, the topmost first: the providers go once their handlers let go.
+  for (HWND dialog : {third, second, first}) {
+    ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  }
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(LivingProviders(), 0);
 }
 
 }  // namespace dialog_skinning_test
