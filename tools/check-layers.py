@@ -104,6 +104,7 @@ FOLDERS = {
         "menus": set(),
         "adapter": {"provider"},
         "formskinning": {"provider", "borderwindow", "animation", "adapter"},
+        "dialogs": {"adapter"},
     },
     "skin/controls": {
         "hooking": set(),
@@ -117,6 +118,7 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
     },
 }
 

@@ -17,6 +17,9 @@ namespace tervane {
 using TacCBTHandler = std::function<void(int code, WPARAM wParam, LPARAM lParam)>;
 // Null: the hook passes every event on.
 void SetCBTHookHandler(TacCBTHandler handler);
+// Runs once the installed hook has been removed (the dialog skinning frees what the hook made).
+using TacCBTHookRemovedHandler = std::function<void()>;
+void SetCBTHookRemovedHandler(TacCBTHookRemovedHandler handler);
 
 // `InstallCBTHook`'s system part: hooks the current thread (nothing when a hook is installed).
 void InstallThreadCBTHook();

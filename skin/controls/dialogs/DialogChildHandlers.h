@@ -1,0 +1,14 @@
+#pragma once
+// The handlers the dialog provider makes for a dialog's child windows (Windows), registered by
+// kind (skin/windows/dialogs/DialogHandlerSlots.h). Each is made in dialog mode with skin data of
+// its own. Registered so far: the push button (TacBtnWnd); a kind without a handler leaves its
+// windows as they are.
+
+namespace tervane {
+
+// Registers every handler that exists for the dialog provider's kinds.
+void RegisterDialogChildHandlers();
+// Takes the registrations back.
+void UnregisterDialogChildHandlers();
+
+}  // namespace tervane

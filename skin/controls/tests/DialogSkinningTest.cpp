@@ -1,0 +1,526 @@
+// The dialog skinning under Wine with the flat skin: a form shown while the skin is active gets a
+// form skinner through the thread hook (once, whatever its activations), unless the rules, its Tag
+// or its border keep it plain; the platform's message form is skinned and its "TButton" buttons get
+// button handlers; a system message box is placed where asked and its buttons hooked; the children
+// of a dialog template of our own get the handlers that exist (push buttons of every push type,
+// nothing for the kinds not registered); removing the skin, or the manager going, unhooks all of
+// them and frees what the hook made; a closed dialog's provider goes at the next window's
+// destruction. Dialogs are closed by real clicks. Saves screenshots to artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Win32Extras.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/controls/buttons/ButtonHandlers.h"
+#include "skin/controls/dialogs/DialogChildHandlers.h"
+#include "skin/engine/manager/CBTHook.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/manager/SkinMessageBox.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/dialogs/DialogChildTable.h"
+#include "skin/windows/dialogs/DialogHandlerSlots.h"
+#include "skin/windows/dialogs/DialogHook.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane::test {
+namespace dialog_skinning_test {
+
+template <class T>
+std::vector<T*> ComponentsOf(const TComponent& owner) {
+  std::vector<T*> found;
+  for (Integer i = 0; i < owner.ComponentCount(); ++i)
+    if (auto* component = dynamic_cast<T*>(owner.Components(i))) found.push_back(component);
+  return found;
+}
+
+Integer LivingProviders() {
+  Integer count = 0;
+  for (const TacProvider* provider : HookProviders())
+    if (provider) ++count;
+  return count;
+}
+
+bool HasButtonHandler(HWND window) { return dynamic_cast<TacBtnWnd*>(GetWindowHandler(window)) != nullptr; }
+
+TPoint CentreOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// A modal window inspected while it is open: once a visible window of the class exists, `Inspect`
+// runs on the main thread (a timer inside the modal loop) and answers where to click; a watcher
+// clicks there. A window never seen is closed (Escape, then WM_CLOSE), so that a failing test does
+// not hang.
+struct TModalInspection {
+  const char* ClassName;
+  std::function<TPoint(HWND)> Inspect;
+  std::atomic<bool> Ready{false};
+  bool Busy = false;  // the tick pumps messages: a tick inside it does nothing
+  TPoint Click{};
+};
+TModalInspection* inspection = nullptr;
+
+void CALLBACK InspectTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!inspection || inspection->Ready || inspection->Busy) return;
+  HWND window = FindProcessWindow(inspection->ClassName);
+  if (!window || !::IsWindowVisible(window)) return;
+  inspection->Busy = true;
+  PumpFor(100);  // painted, for the picture
+  inspection->Click = inspection->Inspect(window);
+  inspection->Ready = true;
+}
+
+void WhileModal(const char* className, const std::function<void()>& show, std::function<TPoint(HWND)> inspect) {
+  TModalInspection current{className, std::move(inspect)};
+  inspection = &current;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &InspectTick);
+  {
+    TWatcher watcher([&] {
+      if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
+        ClickAt(current.Click);
+        return;
+      }
+      PressKey(VK_ESCAPE);  // closes a menu or a box that was not recognised
+      if (HWND window = FindProcessWindow(className)) ::PostMessageA(window, WM_CLOSE, 0, 0);
+    });
+    show();
+  }
+  ::KillTimer(nullptr, timer);
+  inspection = nullptr;
+  EXPECT_TRUE(current.Ready) << className << " was not seen";
+}
+
+// The template dialog closes itself when its first push button is clicked.
+INT_PTR CALLBACK TemplateProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wParam) == 101) {
+    ::DestroyWindow(dialog);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Stands in for the popup-menu window's handler: counts what it was given and freed.
+class TFakeMenuHandler final : public TacAdaptedHandler {
+ public:
+  bool AdaptedUnhooked() const override { return false; }
+  void ReleaseAdapted() override {
+    ++released;
+    delete this;
+  }
+  static inline int released = 0;
+  static inline HWND window = nullptr;
+};
+
+TacAdaptedHandlerPtr MakeFakeMenuHandler(HWND window, TacSkinTables*) {
+  TFakeMenuHandler::window = window;
+  return TacAdaptedHandlerPtr(new TFakeMenuHandler);
+}
+
+// Stands in for the dialog window's handler: lets go when its window is gone.
+class TFakeDialogHandler final : public TacDialogHandler {
+ public:
+  explicit TFakeDialogHandler(HWND window) : window_(window) {}
+  bool AdaptedUnhooked() const override { return !::IsWindow(window_); }
+  void ReleaseAdapted() override { delete this; }
+  void SetProvider(TacProvider* provider) override { provider_ = provider; }
+  void Prepare() override { prepared_ = true; }
+  bool HasPaintedCache() const override { return false; }
+  void ResumePainting() override { ++resumed_; }
+
+  TacProvider* Provider() const { return provider_; }
+  bool Prepared() const { return prepared_; }
+  int Resumed() const { return resumed_; }
+
+ private:
+  HWND window_;
+  TacProvider* provider_ = nullptr;
+  bool prepared_ = false;
+  int resumed_ = 0;
+};
+
+TacDialogHandlerPtr MakeFakeDialogHandler(HWND window, TacSkinTables*) {
+  return TacDialogHandlerPtr(new TFakeDialogHandler(window));
+}
+
+BOOL CALLBACK CollectDescendant(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> DescendantsOf(HWND window) {
+  std::vector<HWND> found;
+  ::EnumChildWindows(window, &CollectDescendant, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Whether the provider's table names a handler for the child and that handler is registered.
+bool HasRegisteredKind(HWND child) {
+  std::string name = ClassNameOf(child);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  TacDialogChildFacts facts;
+  facts.ClassName = name;
+  facts.Style = static_cast<Cardinal>(::GetWindowLongA(child, GWL_STYLE));
+  facts.ExStyle = static_cast<Cardinal>(::GetWindowLongA(child, GWL_EXSTYLE));
+  facts.Visible = ::IsWindowVisible(child) != FALSE;
+  const TacDialogChildKind kind = DialogChildChoice(facts).Kind;
+  return kind != dcNone && DialogChildFactoryOf(kind) != nullptr;
+}
+
+constexpr int kPushIds[] = {101, 102, 103, 104, 105, 106};     // push, default, owner-drawn, split, command links
+constexpr int kOtherButtonIds[] = {107, 108, 109, 110};       // check box, radio, three states, group box
+
+class DialogSkinning : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_USEREX_CLASSES};
+    ::InitCommonControlsEx(&init);
+  }
+  void SetUp() override {
+    ParkCursor();
+    RegisterButtonHandlerKinds();
+    RegisterDialogChildHandlers();
+  }
+  void TearDown() override {
+    manager_.reset();
+    SetPopupMenuHandlerFactory(nullptr);
+    SetDialogHandlerFactory(nullptr);
+    UnregisterDialogChildHandlers();
+    PumpFor(50);
+  }
+
+  // A manager made as a form reads it: settings first, then Loaded applies the skin.
+  void MakeManager(TacSkinningRules rules = {srStdForms, srStdDialogs, srThirdParty}) {
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    manager_->AnimEffects().SkinChanging.Active = false;
+    manager_->AnimEffects().FormShow.Active = false;
+    manager_->AnimEffects().FormHide.Active = false;
+    manager_->SetSkinningRules(rules);
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+    ASSERT_TRUE(manager_->SkinActive());
+    ASSERT_NE(ThreadCBTHook(), nullptr);
+  }
+
+  static void ShowAndWait(TForm* form) {
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+  }
+
+  HWND ShowTemplateDialog() {
+    HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+    if (!dialog) return nullptr;
+    ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::ShowWindow(dialog, SW_SHOW);
+    PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
+    PumpFor(100);
+    return dialog;
+  }
+
+  TacWindowSkinning windowSkinning_;
+  TacDialogSkinning dialogSkinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+};
+
+TEST_F(DialogSkinning, AFormShownWhileTheSkinIsActiveGetsAFormSkinnerOnce) {
+  MakeManager();
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(120, 100, 300, 200);
+  form->SetCaption("hooked");
+  ShowAndWait(form);
+  SaveScreenshot("dialog-skinning-form");
+
+  ASSERT_EQ(ComponentsOf<TacProvider>(*form).size(), 1u);
+  ASSERT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), 1u);
+  TacProvider* provider = ComponentsOf<TacProvider>(*form).front();
+  TsSkinProvider* skinner = ComponentsOf<TsSkinProvider>(*form).front();
+  EXPECT_EQ(provider->FormSkinner(), skinner);
+  EXPECT_EQ(provider->DialogWindow(), nullptr);
+  EXPECT_FALSE(skinner->MakeSkinMenu);
+  EXPECT_FALSE(skinner->UseGlobalColor());
+  EXPECT_TRUE(SendSkinQuery(form->Handle(), scQueryHandled));
+  EXPECT_TRUE(skinner->SkinData()->Skinned(true));
+  EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_SYSMENU, 0) << "the skin draws the title buttons";
+
+  // Activated again (another form shown, then this one clicked): still one provider.
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(500, 100, 200, 150);
+  ShowAndWait(other);
+  ASSERT_NE(::GetActiveWindow(), form->Handle());
+  const TRect client = form->ClientRect();
+  ClickAt(ScreenPointOf(form, {client.Width() / 2, client.Height() / 2}));
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form->Handle(); }));
+  PumpFor(200);
+  SaveScreenshot("dialog-skinning-form-again");
+  EXPECT_EQ(ComponentsOf<TacProvider>(*form).size(), 1u);
+  EXPECT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), 1u);
+  EXPECT_EQ(LivingProviders(), 2);
+
+  // A form freed takes its provider's entry with it; the list keeps its length.
+  const std::size_t length = HookProviders().size();
+  FreeComponent(other);
+  EXPECT_EQ(HookProviders().size(), length);
+  EXPECT_EQ(LivingProviders(), 1);
+
+  // The manager going removes the hook and frees the providers; the form keeps its skinner.
+  manager_.reset();
+  EXPECT_EQ(ThreadCBTHook(), nullptr);
+  EXPECT_TRUE(HookProviders().empty());
+  EXPECT_TRUE(ComponentsOf<TacProvider>(*form).empty());
+  EXPECT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), 1u);
+  FreeComponent(form);
+}
+
+TEST_F(DialogSkinning, RulesTagsAndBordersKeepFormsPlain) {
+  struct Case {
+    const char* What;
+    bool MessageForm;
+    TacSkinningRules Rules;
+    NativeInt Tag;
+    TFormBorderStyle Border;
+    bool Skinned;
+  };
+  const TacSkinningRules all{srStdForms, srStdDialogs, srThirdParty};
+  const Case cases[] = {
+      {"a plain form", false, all, 0, bsSizeable, true},
+      {"Tag -98", false, all, -98, bsSizeable, false},
+      {"Tag -1", false, all, -1, bsSizeable, false},
+      {"Tag -97", false, all, -97, bsSizeable, false},
+      {"Tag -99", false, all, -99, bsSizeable, true},
+      {"Tag 98", false, all, 98, bsSizeable, true},
+      {"a borderless popup", false, all, 0, bsNone, false},
+      {"a form under the dialog rule only", false, {srStdDialogs}, 0, bsSizeable, false},
+      {"a message form", true, all, 0, bsDialog, true},
+      {"a message form without the dialog rule", true, {srStdForms}, 0, bsDialog, false},
+      {"a message form under the dialog rule only", true, {srStdDialogs}, 0, bsDialog, true},
+  };
+  for (const Case& c : cases) {
+    MakeManager(c.Rules);
+    std::unique_ptr<TForm> form;
+    if (c.MessageForm) {
+      form = CreateMessageDialog("Hello", mtInformation, {mbOK});
+    } else {
+      form.reset(NewForm<TForm>(nullptr));
+      form->SetBorderStyle(c.Border);
+      form->SetBounds(150, 150, 240, 160);
+    }
+    form->SetTag(c.Tag);
+    ShowAndWait(form.get());
+    EXPECT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), c.Skinned ? 1u : 0u) << c.What;
+    EXPECT_EQ(LivingProviders(), c.Skinned ? 1 : 0) << c.What;
+    form->BeforeDestruction();
+    form.reset();
+    manager_.reset();
+  }
+}
+
+TEST_F(DialogSkinning, TheMessageFormAndItsButtonsAreSkinned) {
+  MakeManager();
+  bool skinned = false;
+  std::vector<bool> buttonHandlers;
+  WhileModal(
+      "TMessageForm", [] { MessageDlg("Skinned?", mtConfirmation, mbYesNo); },
+      [&](HWND box) {
+        auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(box));
+        skinned = form && ComponentsOf<TsSkinProvider>(*form).size() == 1 && SendSkinQuery(box, scQueryHandled);
+        HWND yes = nullptr;
+        for (HWND button = ::GetWindow(box, GW_CHILD); button; button = ::GetWindow(button, GW_HWNDNEXT)) {
+          if (ClassNameOf(button) != "TButton") continue;
+          buttonHandlers.push_back(HasButtonHandler(button));
+          if (WindowText(button) == "&Yes") yes = button;
+        }
+        SaveScreenshot("dialog-skinning-message-form");
+        return CentreOf(yes ? yes : box);
+      });
+  EXPECT_TRUE(skinned);
+  EXPECT_EQ(buttonHandlers, (std::vector<bool>{true, true}));
+  EXPECT_EQ(FindProcessWindow("TMessageForm"), nullptr) << "the click on Yes closed it";
+  EXPECT_EQ(LivingProviders(), 0) << "the form took its provider with it";
+}
+
+TEST_F(DialogSkinning, ASystemMessageBoxIsPlacedWhereAskedAndItsButtonsHooked) {
+  MakeManager();
+  TPoint place{};
+  bool hasProvider = false;
+  bool buttonHooked = false;
+  Integer result = 0;
+  WhileModal(
+      "#32770", [&] { result = SkinMessageBoxEx(nullptr, "Skinned box", mtInformation, 90, 70, 0, {mbOK}); },
+      [&](HWND box) {
+        RECT rect{};
+        ::GetWindowRect(box, &rect);
+        place = {rect.left, rect.top};
+        const TacProvider* provider = FindDialogProvider(box);
+        hasProvider = provider != nullptr;
+        HWND ok = ::GetDlgItem(box, IDOK);
+        buttonHooked = ok && HasButtonHandler(ok) && provider && !provider->ChildHandlers().empty();
+        SaveScreenshot("dialog-skinning-message-box");
+        return CentreOf(ok ? ok : box);
+      });
+  EXPECT_EQ(place.X, 90);
+  EXPECT_EQ(place.Y, 70);
+  EXPECT_TRUE(hasProvider);
+  EXPECT_TRUE(buttonHooked);
+  EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoes) {
+  MakeManager();
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr) << ::GetLastError();
+  SaveScreenshot("dialog-skinning-template");
+  const TacProvider* provider = FindDialogProvider(dialog);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->DialogHandler(), nullptr) << "no dialog window handler is registered";
+
+  for (int id : kPushIds) EXPECT_TRUE(HasButtonHandler(::GetDlgItem(dialog, id))) << id;
+  for (int id : kOtherButtonIds) EXPECT_NE(GetWindowHandler(::GetDlgItem(dialog, id)), nullptr) << id;
+  // Every child (grandchildren too) whose kind has a handler is hooked; the others keep their look.
+  const std::vector<HWND> children = DescendantsOf(dialog);
+  std::size_t hooked = 0;
+  for (HWND child : children) {
+    const bool expected = HasRegisteredKind(child);
+    EXPECT_EQ(SendSkinQuery(child, scQueryHandled), expected) << ClassNameOf(child) << " " << ::GetDlgCtrlID(child);
+    if (expected) ++hooked;
+  }
+  EXPECT_GE(hooked, std::size(kPushIds) + std::size(kOtherButtonIds));
+  EXPECT_EQ(provider->ChildHandlers().size(), hooked);
+
+  // Activated again by a click after another window took the activation: nothing is hooked twice.
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(600, 300, 200, 150);
+  ShowAndWait(other);
+  ASSERT_NE(::GetActiveWindow(), dialog);
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  POINT empty{client.right - 4, client.bottom / 2};
+  ::ClientToScreen(dialog, &empty);
+  ClickAt({empty.x, empty.y});
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == dialog; }));
+  EXPECT_EQ(FindDialogProvider(dialog)->ChildHandlers().size(), hooked);
+  FreeComponent(other);
+
+  // The skin removed: the hook and its providers go, every button is given back.
+  manager_->SetActive(false);
+  PumpFor(50);
+  EXPECT_EQ(ThreadCBTHook(), nullptr);
+  EXPECT_TRUE(HookProviders().empty());
+  for (int id : kPushIds) {
+    EXPECT_EQ(GetWindowHandler(::GetDlgItem(dialog, id)), nullptr) << id;
+    EXPECT_FALSE(SendSkinQuery(::GetDlgItem(dialog, id), scQueryHandled)) << id;
+  }
+
+  // Its own push button still works: the click closes it.
+  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+}
+
+TEST_F(DialogSkinning, AClosedDialogsProviderGoesAtTheNextDestruction) {
+  MakeManager();
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(LivingProviders(), 1);
+  HWND push = ::GetDlgItem(dialog, 101);
+  ASSERT_TRUE(HasButtonHandler(push));
+  ClickAt(CentreOf(push));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  const std::size_t length = HookProviders().size();
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(LivingProviders(), 0);
+  EXPECT_EQ(HookProviders().size(), length);
+}
+
+TEST_F(DialogSkinning, APopupMenuWindowGetsTheRegisteredHandlerUntilTheSkinGoes) {
+  SetPopupMenuHandlerFactory(&MakeFakeMenuHandler);
+  TFakeMenuHandler::released = 0;
+  TFakeMenuHandler::window = nullptr;
+  MakeManager();
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(100, 100, 320, 240);
+  ShowAndWait(form);
+  HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuA(menu, MF_STRING, 1, "Item");
+  Integer living = 0;
+  std::string menuClass;
+  const TPoint at = ScreenPointOf(form, {20, 20});
+  WhileModal(
+      "#32768", [&] { ::TrackPopupMenu(menu, TPM_RETURNCMD, at.X, at.Y, 0, form->Handle(), nullptr); },
+      [&](HWND popup) {
+        living = SkinnedPopupMenuCount();
+        menuClass = ClassNameOf(TFakeMenuHandler::window);
+        (void)popup;
+        return ScreenPointOf(form, {280, 200});  // outside the menu: it closes
+      });
+  ::DestroyMenu(menu);
+  EXPECT_EQ(living, 1);
+  EXPECT_EQ(menuClass, "#32768");
+  EXPECT_EQ(TFakeMenuHandler::released, 0) << "kept until the hook goes";
+  manager_->SetActive(false);
+  EXPECT_EQ(SkinnedPopupMenuCount(), 0);
+  EXPECT_EQ(TFakeMenuHandler::released, 1);
+  FreeComponent(form);
+}
+
+TEST_F(DialogSkinning, WithTwoSkinnedDialogsShownAThirdNeedsAToolBarInside) {
+  SetDialogHandlerFactory(&MakeFakeDialogHandler);
+  MakeManager();
+  HWND first = ShowTemplateDialog();
+  HWND second = ShowTemplateDialog();
+  ASSERT_TRUE(first && second);
+  for (HWND dialog : {first, second}) {
+    const TacProvider* provider = FindDialogProvider(dialog);
+    ASSERT_NE(provider, nullptr);
+    auto* handler = static_cast<TFakeDialogHandler*>(provider->DialogHandler());
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->Provider(), provider);
+    EXPECT_TRUE(handler->Prepared());
+  }
+  EXPECT_EQ(VisibleSkinnedDialogCount(), 2);
+
+  // A message box holds no tool bar: it stays plain.
+  bool boxSkinned = true;
+  WhileModal(
+      "#32770", [] { SkinMessageBox("Third", mtInformation, {mbOK}); },
+      [&](HWND box) {
+        boxSkinned = FindDialogProvider(box) != nullptr;
+        return CentreOf(::GetDlgItem(box, IDOK));
+      });
+  EXPECT_FALSE(boxSkinned);
+
+  // The template holds one: skinned once shown with its children, which get their handlers then.
+  HWND third = ShowTemplateDialog();
+  ASSERT_NE(third, nullptr);
+  const TacProvider* provider = FindDialogProvider(third);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_TRUE(HasButtonHandler(::GetDlgItem(third, 101)));
+  EXPECT_GT(static_cast<TFakeDialogHandler*>(provider->DialogHandler())->Resumed(), 0)
+      << "edits and lists let the dialog paint first";
+  EXPECT_EQ(VisibleSkinnedDialogCount(), 3);
+
+  // Closed by their own buttons, the topmost first: the providers go once their handlers let go.
+  for (HWND dialog : {third, second, first}) {
+    ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  }
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(LivingProviders(), 0);
+}
+
+}  // namespace dialog_skinning_test
+}  // namespace tervane::test
