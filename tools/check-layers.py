@@ -103,7 +103,7 @@ FOLDERS = {
         "borderwindow": {"borders", "composition"},
         "menus": set(),
         "adapter": {"provider"},
-        "formskinning": {"provider", "borderwindow", "animation", "adapter"},
+        "formskinning": {"provider", "borderwindow", "animation", "adapter", "menus"},
         "dialogs": {"adapter"},
     },
     "skin/controls": {

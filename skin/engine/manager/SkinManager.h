@@ -33,8 +33,8 @@ using TacGetExtraLineData = TDelegate<void(TMenuItem* firstItem, AnsiString& ski
                                            TBitmap*& glyph, bool& lineVisible)>;
 
 // Posted by the menu skinner to the application window for a popup window it could not paint
-// itself, a menu item in lParam (PaintPostedPopup answers it). It posts no second one while this
-// or kPopupPaintLastMessage is queued.
+// itself, a menu item in lParam (PaintPostedPopup answers it); kPopupPaintLastMessage names the
+// popup window itself (PaintPostedPopupWindow). It posts no second one while either is queued.
 inline constexpr UINT kPopupPaintMessage = 0xBCB3;
 inline constexpr UINT kPopupPaintLastMessage = 0xBCB4;
 
@@ -51,6 +51,8 @@ class TacMenuSkinnerSlot {
   // The answer to kPopupPaintMessage: shapes and paints the open popup window of the item posted,
   // when that item still exists.
   virtual void PaintPostedPopup(NativeInt /*item*/) {}
+  // The answer to kPopupPaintLastMessage: the same for a popup window given by its handle.
+  virtual void PaintPostedPopupWindow(HWND /*window*/) {}
 };
 using TacMenuSkinnerFactory = std::unique_ptr<TacMenuSkinnerSlot> (*)(TsSkinManager& manager);
 // The factory every manager made afterwards calls for its menu skinner; null: none.

@@ -13,6 +13,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
 
   void UpdateBorderWindow(bool repaint, Byte alpha) override { border_.UpdateBorderWindow(repaint, alpha); }
   HWND Window() const override { return border_.BorderWindowHandle(); }
+  Integer HitTest(TPoint screen) const override { return border_.HitTest(screen); }
   const TacBorderForm& BorderForm() const { return border_; }
 
  private:
@@ -22,7 +23,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TacClientHoleFacts ClientHoleFacts() const override;
   TacOwnerButtons OwnerButtons() const override;
   TDib* RepaintOwnerCache() override;
-  void SetOwnerHotButton(Integer hitCode) override { provider_.ActiveButtonCode = hitCode; }
+  void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }
   bool OwnerModal() const override;
 

@@ -6,6 +6,8 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
 
@@ -47,6 +49,76 @@ TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, b
 void Broadcast(TacSkinManagerCore& manager, Word command) {
   TMessage message{SM_ALPHACMD, SkinCommandWParam(command), manager.ManagerParam(), 0};
   BroadcastToApplicationForms(message);
+}
+
+// The application's visible main form and its skinner, or null.
+TsSkinProvider* MainFormSkinner() {
+  if (Application == nullptr || ApplicationIconic()) return nullptr;
+  TCustomForm* mainForm = Application->MainForm();
+  if (!mainForm || !mainForm->Visible() || !mainForm->HandleAllocated()) return nullptr;
+  return SkinnerOf(mainForm);
+}
+
+void RedrawMainForm(HWND window, UINT extra) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | extra);
+}
+
+// SC_MINIMIZE of the application: the main form's picture shrinks towards the taskbar while the
+// application minimises underneath with the system's own animation off.
+bool MinimizeApplication(TacSkinManagerCore& manager) {
+  TsSkinProvider* skinner = MainFormSkinner();
+  if (!skinner || !manager.AnimEffects().Minimizing.Active || !skinner->DrawNonClientArea()) return false;
+  StartMinimizeAnimation(skinner);
+  // With composition the system's own minimise runs (the application's handler).
+  if (DwmCompositionEnabled()) return false;
+  const TacSystemMinAnimationOff quiet;
+  Application->Minimize();
+  return true;
+}
+
+// SC_RESTORE of the application: the picture grows back out of the taskbar before the main form
+// shows again.
+bool RestoreApplication(TacSkinManagerCore& manager) {
+  TCustomForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+  TsSkinProvider* skinner = mainForm && mainForm->HandleAllocated() ? SkinnerOf(mainForm) : nullptr;
+  if (!skinner) return false;
+  const HWND window = mainForm->Handle();
+  if (skinner->FormFlags & ffHideSnapshot) {
+    // Hidden with its hide picture taken: shown again without any animation.
+    skinner->FormFlags &= ~ffHideSnapshot;
+    if (manager.ExtendedBorders() && skinner->AllowExtBorders() && !skinner->ExtBorderForm())
+      skinner->SkinData()->CacheBitmap.reset();
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+    if (DwmCompositionEnabled()) {
+      RedrawMainForm(window, 0);
+      if (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED) {
+        skinner->SkinData()->BackgroundChanged = true;
+        ::SetWindowLongPtrA(window, GWL_EXSTYLE,
+                            ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+      }
+    }
+    return false;
+  }
+  if (manager.AnimEffects().Minimizing.Active && mainForm->Visible()) {
+    if (!skinner->DrawNonClientArea()) return false;
+    if (!StartRestoreAnimation(*skinner)) {
+      // No picture to grow: the form itself comes back at once.
+      ::ShowWindow(window, SW_RESTORE);
+      RedrawMainForm(window, RDW_UPDATENOW);
+    }
+    if (DwmCompositionEnabled()) return false;
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+    return true;
+  }
+  if (!DwmCompositionEnabled()) return false;
+  {
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+  }
+  RedrawMainForm(window, 0);
+  return true;
 }
 
 }  // namespace
@@ -155,20 +227,30 @@ bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage&
       return false;
     }
     case WM_SYSCOMMAND:
-      // The minimize and restore animations come with the title animations; the state is kept.
       if (!manager.SkinActive()) return false;
       switch (message.WParam & 0xFFF0) {
         case SC_MINIMIZE:
           manager.MinimizeState = 2;
-          break;
+          return MinimizeApplication(manager);
         case SC_RESTORE:
           manager.MinimizeState = 1;
-          break;
+          return RestoreApplication(manager);
         default:
           manager.MinimizeState = 0;
-          break;
+          return false;
       }
-      return false;
+    case kPopupPaintMessage:
+    case kPopupPaintLastMessage: {
+      auto* skinManager = dynamic_cast<TsSkinManager*>(&manager);
+      TacMenuSkinnerSlot* menus = skinManager ? skinManager->SkinableMenus() : nullptr;
+      if (!menus || !skinManager->SkinnedPopups()) return false;
+      if (message.Msg == kPopupPaintMessage)
+        menus->PaintPostedPopup(message.LParam);
+      else
+        menus->PaintPostedPopupWindow(reinterpret_cast<HWND>(message.LParam));
+      message.Result = 1;
+      return true;
+    }
     case WM_THEMECHANGED:
       return true;
     case CM_ACTIVATE:

@@ -2,7 +2,9 @@
 // Applying, removing and refreshing a skin on the application's forms, for the skin manager
 // (TacSkinChangeSlots), and the three steps of a skin change around it: the forms' drawing is
 // frozen while the new skin is announced and thawed and repainted afterwards, so that no form shows
-// half of the change. The manager's main-window messages are answered here too.
+// half of the change. The manager's main-window messages are answered here too: the main form's
+// hide animation while the application ends, its minimise and restore animations with the
+// application's, and the popup-menu windows the menu skinner asks to have painted.
 //
 // Apply: glow halos released; visible skinned forms frozen (when animated); the menu skinner's
 // border width forgotten; the skin's common indexes looked up; the loaded skin active; skin command

@@ -2,7 +2,10 @@
 
 #include "skin/windows/adapter/ControlAdapter.h"
 #include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
+#include "skin/windows/menus/SkinableMenus.h"
 
 namespace tervane {
 
@@ -20,12 +23,53 @@ void TacFormSkinning::AnimateShow(TsSkinProvider& provider, Integer time, Byte a
 
 void TacFormSkinning::AnimateHide(TsSkinProvider& provider) { AnimateHideProviderForm(&provider); }
 
+void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
+  TCustomForm* form = provider.Form();
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  if (!form || !manager || !manager->IsDefault()) return;
+  auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus());
+  if (!menus) return;
+  const bool ownerDrawn = skinned && provider.DrawNonClientArea();
+  const bool popups = skinned && manager->SkinnedPopups();
+  auto visit = [&](auto& self, TComponent* owner) -> void {
+    for (Integer i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* component = owner->Components(i);
+      if (auto* mainMenu = dynamic_cast<TMainMenu*>(component)) {
+        menus->HookMainMenu(mainMenu, ownerDrawn);
+        menus->HookItems(mainMenu->Items(), popups);
+      } else if (auto* popup = dynamic_cast<TPopupMenu*>(component)) {
+        menus->HookPopup(popup, popups);
+      } else if (auto* item = dynamic_cast<TMenuItem*>(component)) {
+        // A main menu's items were handed over with their menu; they only lead to what they own.
+        if (!dynamic_cast<TMainMenu*>(item->GetParentMenu())) menus->HookMenuItem(item, popups);
+      }
+      self(self, component);
+    }
+  };
+  visit(visit, form);
+}
+
+void TacFormSkinning::StartMinimizeAnimation(TsSkinProvider& provider) { tervane::StartMinimizeAnimation(&provider); }
+
+bool TacFormSkinning::StartRestoreAnimation(TsSkinProvider& provider) {
+  return tervane::StartRestoreAnimation(provider);
+}
+
+bool TacFormSkinning::MinimizeAnimationRunning(TsSkinProvider& provider) {
+  auto* timer = dynamic_cast<TacMinTimer*>(provider.AnimationTimer.get());
+  return timer && timer->Enabled() && !timer->Frames().RestoreDirection;
+}
+
+void TacFormSkinning::StartBlendOnMoving(TsSkinProvider& provider) { tervane::StartBlendOnMoving(provider); }
+
 TacWindowSkinning::TacWindowSkinning() {
   SetSkinChangeSlots(&skinChange_);
   SetFormSkinnerSlots(&formSlots_);
+  InstallSkinableMenus();
 }
 
 TacWindowSkinning::~TacWindowSkinning() {
+  SetMenuSkinnerFactory(nullptr);
   SetFormSkinnerSlots(nullptr);
   SetSkinChangeSlots(nullptr);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The window skinning's start: a program (or a test) that skins forms holds one TacWindowSkinning
 // while it runs. It registers what the skin manager and the form skinners reach through their
-// slots: applying, removing and refreshing a skin on the forms (TacFormSkinChange), and for each
-// form skinner its extended-borders window and its show and hide animations. Freed, it takes them
-// back. Main thread only; one at a time.
+// slots: applying, removing and refreshing a skin on the forms (TacFormSkinChange), the menu
+// skinner of every skin manager made afterwards, and for each form skinner its extended-borders
+// window, its menus handed to the menu skinner, its show and hide animations, its minimise and
+// restore animation and its blend on moving. Freed, it takes them back. Main thread only; one at a
+// time.
 //
 // Each form skinner gets the control adapter too; which controls it hooks is the class lists' and
-// the registered handler kinds' affair. The MDI hook, the form's scroll bars and the menu hooks
-// stay empty here; their code fills them (TacFormSkinning's descendants or replacements).
+// the registered handler kinds' affair. The MDI hook, the form's scroll bars and the repaint of an
+// MDI parent's frame stay empty here; their code fills them (TacFormSkinning's descendants or
+// replacements).
 
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"
@@ -21,6 +24,14 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   std::unique_ptr<TacControlAdapterSlot> CreateControlAdapter(TsSkinProvider& provider) override;
   void AnimateShow(TsSkinProvider& provider, Integer time, Byte alpha, TacAnimType kind) override;
   void AnimateHide(TsSkinProvider& provider) override;
+  // `HookMenus`: with the default manager's menu skinner, the form's main menu (owner-drawn when
+  // skinned and the skinner draws the frame), its items and its popup menus (skinned when skinned
+  // and the manager skins popups); through components that own components.
+  void HookMenus(TsSkinProvider& provider, bool skinned) override;
+  void StartMinimizeAnimation(TsSkinProvider& provider) override;
+  bool StartRestoreAnimation(TsSkinProvider& provider) override;
+  bool MinimizeAnimationRunning(TsSkinProvider& provider) override;
+  void StartBlendOnMoving(TsSkinProvider& provider) override;
 };
 
 class TacWindowSkinning {

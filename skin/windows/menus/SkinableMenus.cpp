@@ -455,4 +455,12 @@ void TsSkinableMenus::PaintPostedPopup(NativeInt itemParam) {
     PaintPopupWindow(window, *entry->Image);
 }
 
+void TsSkinableMenus::PaintPostedPopupWindow(HWND window) {
+  if (!manager_.SkinnedPopups() || window == nullptr || !::IsWindow(window)) return;
+  char className[16] = {};
+  if (::GetClassNameA(window, className, sizeof className) == 0 || lstrcmpA(className, "#32768") != 0) return;
+  if (TacPopupBitmap* entry = FindPopupBitmap(window); entry != nullptr && entry->Image)
+    PaintPopupWindow(window, *entry->Image);
+}
+
 }  // namespace tervane

@@ -70,6 +70,8 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // its menu was freed): the popup window under the first item of the item's level, when it is a
   // popup-menu window, is shaped and painted with the level's background.
   void PaintPostedPopup(NativeInt item) override;
+  // Only with skinned popups: a popup-menu window shaped and painted with the background made for it.
+  void PaintPostedPopupWindow(HWND window) override;
 
   void HookAllMenus(bool on);
   void HookMainMenu(TMainMenu* menu, bool on);

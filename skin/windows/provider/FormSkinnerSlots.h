@@ -1,7 +1,8 @@
 #pragma once
 // The slots of the form skinner for what other code makes: the extended-borders window, the control
-// adapter, the MDI hook, the form's skinned scroll bars, the menu hooks and the show and hide
-// animations.
+// adapter, the MDI hook, the form's skinned scroll bars, the menu hooks, the show and hide
+// animations, the minimise and restore animation, the blend on moving, and the repaint of an MDI
+// parent's frame.
 // Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
 // and every caller checks (the skinner then does without).
 
@@ -25,6 +26,8 @@ class TacBorderFormSlot {
   virtual void UpdateBorderWindow(bool repaint, Byte alpha) = 0;
   // The layered window, null while it has none.
   virtual HWND Window() const = 0;
+  // The hit code the border window answers for a screen point.
+  virtual Integer HitTest(TPoint /*screen*/) const { return -1; }
 };
 
 // The control adapter: hands the form's child controls to the control hooks.
@@ -74,6 +77,19 @@ class TacFormSkinnerSlots {
   virtual void AnimateShow(TsSkinProvider&, Integer /*time*/, Byte /*alpha*/, TacAnimType /*kind*/) {}
   // `AnimateHideProviderForm`: hands the hidden form's picture to the fade-out.
   virtual void AnimateHide(TsSkinProvider&) {}
+  // `StartMinimizeAnimation`: called before the form is minimised (the caller minimises it with
+  // the system's own animation off).
+  virtual void StartMinimizeAnimation(TsSkinProvider&) {}
+  // `StartRestoreAnimation`: true when a restore animation started (the caller then restores the
+  // form with the system's own animation off).
+  virtual bool StartRestoreAnimation(TsSkinProvider&) { return false; }
+  // The form's running animation is a minimise animation (its timer's own flag).
+  virtual bool MinimizeAnimationRunning(TsSkinProvider&) { return false; }
+  // `StartBlendOnMoving`: runs the whole drag of the form by its title; returns when it ended.
+  virtual void StartBlendOnMoving(TsSkinProvider&) {}
+  // `RepaintMDIParentFrame`: the frame of the MDI parent of the skinner's form repainted (the
+  // client at once with `redrawNow`).
+  virtual void RepaintMDIParentFrame(TsSkinProvider&, bool /*redrawNow*/) {}
 };
 
 // The registered slots, null while there are none (not owned).

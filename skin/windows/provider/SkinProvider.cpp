@@ -115,6 +115,10 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 
 TsSkinProvider::~TsSkinProvider() {
   HideCaptionCover();
+  if (borderDrag_.DC) {
+    ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
+    ::ReleaseDC(borderDrag_.Desktop, borderDrag_.DC);
+  }
   // Only the skinner that hooked the form gives it back: an inert one never took it (giving back
   // its empty procedure would leave the form without one), and the form stays listed for the
   // skinner that serves it.
@@ -569,6 +573,14 @@ Integer TsSkinProvider::TitleButtonsWidth() {
   return tervane::TitleButtonsWidth(query);
 }
 
+bool TsSkinProvider::RegionSizeChanged() const {
+  const HWND window = FormHandle();
+  if (!window || regionSize_ == TSize{}) return false;
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return regionSize_ != TSize{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 bool TsSkinProvider::CacheSizeChanged() {
   const TBitmap* cache = skinData_->CacheBitmap.get();
   TacSkinTables* manager = Manager();
@@ -631,12 +643,13 @@ void TsSkinProvider::BuildRegionList() {
     regionRects_.clear();
     return;
   }
+  // The window's own size: inside a move or size the form's fields still hold the last one.
   regionRects_ = tervane::BuildRegionList(Manager(), skinData_->BorderMaskIndex, TitleSectionIndex(),
-                                          TitleSectionName(), NonClientWidth(), form_->Height());
+                                          TitleSectionName(), NonClientWidth(), FrameFacts().Window.cy);
 }
 
 HRGN TsSkinProvider::MakeRegion(Integer x, Integer y) {
-  const Integer height = FormAlive() ? form_->Height() : 0;
+  const Integer height = FormAlive() ? FrameFacts().Window.cy : 0;
   TRegion region(TRect{x, y, x + NonClientWidth(), y + height});
   for (TRect cut : regionRects_) {
     cut.Offset(x, y);
@@ -661,7 +674,7 @@ void TsSkinProvider::ApplyRegion(bool redraw) {
     facts.Zoomed = frame.Style.Zoomed;
     facts.Constrained = form_->Constraints()->MaxWidth() != 0 || form_->Constraints()->MaxHeight() != 0;
     facts.MDIChild = frame.MDIChild;
-    facts.Form = {form_->Width(), form_->Height()};
+    facts.Form = frame.Window;
     facts.NonClientWidth = TacFrameMetrics(frame).NonClientWidth();
     facts.SystemFrame = FormFrameWidth(frame.Style, nullptr, false, frame.System);
     facts.CaptionHeight = frame.FormCaptionHeight;
@@ -675,6 +688,7 @@ void TsSkinProvider::ApplyRegion(bool redraw) {
       return;
     case TacRegionKind::Remove:
       SetWindowRgn(window, nullptr, FALSE);
+      regionSize_ = {};
       return;
     case TacRegionKind::Rectangle:
     case TacRegionKind::CutCorners: {
@@ -682,6 +696,7 @@ void TsSkinProvider::ApplyRegion(bool redraw) {
       TRegion region(plan.Rect);
       if (plan.Kind == TacRegionKind::CutCorners) region = TRegion(MakeRegion(0, 0));
       RegionDirty = false;
+      regionSize_ = facts.Form;
       SetWindowRgn(window, region.Release(), redraw ? TRUE : FALSE);
       regionBusy_ = false;
       return;

@@ -59,6 +59,8 @@ enum : Cardinal {
   ffHideSnapshot = 0x200,   // the hide animation has taken its picture
   ffRestoring = 0x400,      // the restore animation runs
   ffSkinChanging = 0x1000,
+  ffStretchedVertically = 0x2000,    // a double click on the border stretched the form to the work area's height
+  ffStretchedHorizontally = 0x4000,  // ... to its width
   ffInNcActivate = 0x8000,
   ffRedrawFrozen = 0x10000,
   ffUpdatingScroll = 0x20000,
@@ -135,6 +137,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool MenuLineDirty = true;
   bool RegionDirty = true;
   std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
+  // The form's left, top, width and height before a double click on the border stretched it.
+  TRect StretchRestoreBounds;
   std::unique_ptr<TBitmap> ActiveGlow, InactiveGlow;
 
   // The seven title button records: minimize, maximize, close, help and the buttons of a
@@ -142,6 +146,29 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TacTitleButtonState ButtonMin, ButtonMax, ButtonClose, ButtonHelp, ChildMin, ChildMax, ChildClose;
   Integer ActiveButtonCode = 0;
   Integer UserButtonImage = -1;
+  // `TitleMousePressed`: the left button went down on one of this form's title buttons and has
+  // not come up over the form yet.
+  bool TitleMousePressed = false;
+  // The button the left button went down on (its command fires only when it comes up over it).
+  Integer TitlePressedCode = 0;
+
+  // ---- title buttons and the non-client mouse (SkinProviderMouse.cpp) ----
+  // The record of a hit code (system, MDI child and visible user buttons), null for other codes.
+  TacTitleButtonState* ButtonByCode(Integer code);
+  // `SetHotButton`: the active button goes normal and `code`'s hot (not while the mouse is
+  // pressed); repainted with `repaint`.
+  void SetHotButton(Integer code, bool repaint);
+  // `SetPressedButton`: `code`'s button pressed (a maximize only when the form may be maximized or
+  // restored) and the mouse taken as pressed.
+  void SetPressedButton(Integer code);
+  // `RepaintTitleButton`: the button in its state into the cache and onto the window (or the
+  // extended-borders window).
+  void RepaintTitleButton(Integer code);
+  // `HitTest`: the hit code of a screen point.
+  Integer HitTest(TPoint screen);
+  // `ShowSystemMenu`: the window's own system menu at a screen point, its items enabled by the
+  // form's state; the chosen command is posted to the form.
+  void ShowSystemMenu(Integer x, Integer y);
 
   // ---- preparation steps ----
   void InitNonClient();
@@ -200,6 +227,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   HRGN MakeRegion(Integer x, Integer y);
   void ApplyRegion(bool redraw);
   bool RegionBusy() const { return regionBusy_; }
+  // The window's size differs from the one its region was made for.
+  bool RegionSizeChanged() const;
 
   // ---- the whole-window cache ----
   // The title buttons where the frame metrics put them now.
@@ -273,6 +302,30 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnSetText(TMessage& message);
   void OnActivate(TMessage& message);
   void OnClose(TMessage& message);
+  // Non-client mouse, system commands, moving and sizing (SkinProviderMouse.cpp).
+  void OnNcHitTest(TMessage& message);
+  void OnNcMouseMove(TMessage& message);
+  void OnNcLButtonDown(TMessage& message);
+  void OnNcLButtonUp(TMessage& message);
+  void OnNcLButtonDblClk(TMessage& message);
+  void OnNcRButtonUp(TMessage& message);
+  void OnMouseMove(TMessage& message);
+  void OnSysCommand(TMessage& message);
+  void OnWindowPosChanging(TMessage& message);
+  void OnWindowPosChanged(TMessage& message);
+  void OnMouseLeft(TMessage& message);
+  void TrackNonClientLeave();
+  Integer BorderHitCode(const TMessage& message, Integer code);
+  // The outline drag of `ResizeMode` rmBorder (one at a time: the mouse is captured meanwhile).
+  void BeginBorderDrag(TPoint screen);
+  void DrawDragFrame();
+  void FollowBorderDrag(TPoint screen);
+  void EndBorderDrag(TPoint screen);
+  bool OutlineDragWanted() const;
+  // The system menu below the title icon (`keyMenu` for SC_KEYMENU).
+  void ShowSystemMenuBelowIcon(bool keyMenu);
+  // Sends WM_SYSCOMMAND with the system's own minimise animation switched off around it.
+  void SysCommandQuietly(TMessage& message);
   TacNonClientLook NonClientLook();
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   bool Loading() const { return ComponentState().Contains(csLoading); }
@@ -305,6 +358,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   Integer titleSectionIdx_ = -1;
   Integer captionSectionIdx_ = -1;
   std::vector<TRect> regionRects_;
+  TSize regionSize_;  // the window size the region was made for, empty without a region of ours
   std::unique_ptr<TsCommonData> skinData_;
   std::unique_ptr<TacAddedTitle> addedTitle_;
   std::unique_ptr<TsTitleIcon> titleIcon_;
@@ -322,6 +376,21 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TComponent* captionCoverComponent_ = nullptr;  // the same, compared when it is destroyed
   TComponent* managerComponent_ = nullptr;       // the manager a notification gave the skin data
   TacWindowProcHook* captionCoverHook_ = nullptr;
+  // The outline drag: the outline drawn inverted on the desktop's window DC.
+  struct TacBorderDrag {
+    bool Dragging = false;  // `BorderDragging`
+    bool Move = false;      // `BorderDragMove`
+    bool Starting = false;  // set by SC_MOVE and SC_SIZE, cleared by the first mouse move
+    bool Requested = false; // the left button went down on the frame: SC_MOVE or SC_SIZE starts the outline
+    Integer Mode = 0;       // `BorderDragMode`: the sizing border (10 to 17)
+    TRect Bounds;           // the form's bounds when the drag began
+    TRect Outline;
+    TPoint Last, Start;
+    TSize Minimum;
+    HWND Desktop = nullptr;
+    HDC DC = nullptr;
+    int SavedDC = 0;
+  } borderDrag_;
 };
 
 // Makes a skinner on `form` and ends its construction.

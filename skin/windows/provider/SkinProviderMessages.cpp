@@ -32,6 +32,8 @@ constexpr Cardinal kReflectedAnswerZero = 0xBC4D;
 constexpr Cardinal kSkinEditorCommand = 0xA400;
 constexpr Cardinal kDwmSendIconicThumbnail = 0x323;
 constexpr Cardinal kDwmSendIconicLivePreview = 0x326;
+// The taskbar asks for the window menu.
+constexpr Cardinal kPopupSystemMenu = 0x313;
 // The longest a hide animation is waited for after its own time.
 constexpr Integer kHideWaitMargin = 1000;
 
@@ -351,8 +353,8 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       }
       break;
     case scHoverEnd:
-      // The title buttons' hover ends (their state machine is the non-client mouse handling's).
-      ActiveButtonCode = 0;
+      // The mouse went to another window: every title button normal again.
+      SetHotButton(0, true);
       break;
     case scScrollBegin:
       if (skinData_->MustRepaintWithParent()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
@@ -491,9 +493,50 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
       return;
     case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
     case CM_MOUSELEAVE:
-      ActiveButtonCode = 0;
-      PassOn(message);
+      OnMouseLeft(message);
+      return;
+    case WM_NCHITTEST:
+      OnNcHitTest(message);
+      return;
+    case WM_NCMOUSEMOVE:
+      OnNcMouseMove(message);
+      return;
+    case WM_NCLBUTTONDOWN:
+      OnNcLButtonDown(message);
+      return;
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP:
+      OnNcLButtonUp(message);
+      return;
+    case WM_NCLBUTTONDBLCLK:
+      OnNcLButtonDblClk(message);
+      return;
+    case WM_NCRBUTTONDOWN:
+      // The caption's and the icon's menu comes on button up.
+      if (message.WParam != HTCAPTION && message.WParam != HTSYSMENU) PassOn(message);
+      return;
+    case WM_NCRBUTTONUP:
+      OnNcRButtonUp(message);
+      return;
+    case kPopupSystemMenu: {
+      POINT cursor{};
+      ::GetCursorPos(&cursor);
+      ShowSystemMenu(cursor.x, cursor.y);
+      return;
+    }
+    case WM_MOUSEMOVE:
+      OnMouseMove(message);
+      return;
+    case WM_SYSCOMMAND:
+      OnSysCommand(message);
+      return;
+    case WM_WINDOWPOSCHANGING:
+      OnWindowPosChanging(message);
+      return;
+    case WM_WINDOWPOSCHANGED:
+      OnWindowPosChanged(message);
       return;
     case WM_PRINT:
       OnPrint(message);
@@ -778,7 +821,8 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
   if (!skinData_->CacheBitmap) {
     if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
   }
-  if (RegionDirty && HasFrame()) {
+  // A maximize or restore can paint the frame before the form hears of its new size.
+  if ((RegionDirty || RegionSizeChanged()) && HasFrame()) {
     BuildRegionList();
     ApplyRegion(false);
   }

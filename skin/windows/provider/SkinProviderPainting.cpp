@@ -83,6 +83,12 @@ void TsSkinProvider::PaintNonClientCache() {
     const TacPlacedButton* placed = layout.Find(button->Code);
     button->Rect = placed ? placed->Rect : TRect{};
   }
+  for (Integer i = 0; i < titleButtons_->Count(); ++i) {
+    TacTitleButtonState& button = titleButtons_->Items(i)->ButtonState();
+    states[kUserButtonCode + i] = button.State;
+    const TacPlacedButton* placed = layout.Find(kUserButtonCode + i);
+    button.Rect = placed ? placed->Rect : TRect{};
+  }
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
   if (GripVisible()) {

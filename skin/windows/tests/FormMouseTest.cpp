@@ -1,0 +1,666 @@
+// A skinned form's non-client mouse and system commands under Wine, driven by real input: the
+// title buttons go hot, pressed and normal (their states and the pixels the window shows), a
+// press that leaves its button sends nothing, a press released on its button sends the button's
+// command, a double click on the caption maximises and restores; the system commands as a table;
+// the system's move and size loops (driven from a helper thread) move and size the form with its
+// extended-borders window following; a stretched form gets its height back when moved. And the
+// wiring the window skinning does: the form's menus handed to the menu skinner, the popup-menu
+// windows the skinner posts to the application window, the main form's minimise and restore
+// animation and the blend on moving started from the caption.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/utilities/SkinSystem.h"
+#include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/menus/SkinableMenus.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/WindowProcHook.h"
+#include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/LayeredProbes.h"
+
+namespace tervane::test {
+namespace form_mouse_test {
+
+COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
+
+void SendButton(DWORD flag) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flag;
+  ::SendInput(1, &input, sizeof(INPUT));
+  SettleInput();
+}
+
+// Counts the messages the skinner passes on to the form's own procedure.
+class TPassedOn : public TObject {
+ public:
+  void Install(TControl* control) { hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TPassedOn::Handle)); }
+  void Handle(TMessage& message) {
+    ++counts[message.Msg];
+    hook_->CallSaved(message);
+  }
+  int Count(Cardinal msg) const {
+    const auto found = counts.find(msg);
+    return found == counts.end() ? 0 : found->second;
+  }
+  std::map<Cardinal, int> counts;
+
+ private:
+  TacWindowProcHook* hook_ = nullptr;
+};
+
+// The system's full-window dragging on for the test (the blend on moving needs it), as it was after.
+class TFullWindowDragging {
+ public:
+  TFullWindowDragging() {
+    ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &was_, 0);
+    ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
+  }
+  ~TFullWindowDragging() { ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, was_, nullptr, 0); }
+  TFullWindowDragging(const TFullWindowDragging&) = delete;
+  TFullWindowDragging& operator=(const TFullWindowDragging&) = delete;
+
+ private:
+  BOOL was_ = FALSE;
+};
+
+// The window skinning started, a manager with the flat skin (animations off unless a test turns
+// one on) and a sizeable skinned form.
+class FormMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    minAnimationBefore_ = GetWindowsMinAnimation();
+  }
+  void TearDown() override {
+    if (form_) FreeComponent(form_);
+    manager_.reset();
+    EXPECT_EQ(GetWindowsMinAnimation(), minAnimationBefore_) << "the system's setting is put back";
+  }
+
+  void MakeForm(bool mainForm = false) {
+    form_ = mainForm ? Application->CreateForm<TForm>() : NewForm<TForm>(nullptr);
+    form_->SetBounds(180, 150, 340, 230);
+    form_->SetCaption("mouse");
+    passedOn_.Install(form_);
+    provider_ = NewSkinProvider(form_);
+  }
+
+  void MakeManager(bool extendedBorders) {
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    TacAnimEffects& effects = manager_->AnimEffects();
+    effects.SkinChanging.Active = false;
+    effects.FormShow.Active = false;
+    effects.FormHide.Active = false;
+    effects.Minimizing.Active = false;
+    manager_->SetExtendedBorders(extendedBorders);
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+  }
+
+  void ShowSkinned(bool extendedBorders = false, bool mainForm = false) {
+    if (!form_) MakeForm(mainForm);
+    if (!manager_) MakeManager(extendedBorders);
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+    ::SetForegroundWindow(form_->Handle());
+    PumpFor(150);
+    ASSERT_NE(provider_->CurrentCache(), nullptr);
+  }
+
+  HWND Window() const { return form_->Handle(); }
+  HWND BorderWindow() const { return provider_->ExtBorderForm() ? provider_->ExtBorderForm()->Window() : nullptr; }
+
+  // The screen point of a place in the cache (window coordinates, or the border window's).
+  TPoint ScreenOf(TPoint inCache) const {
+    const TRect origin = ScreenRect(BorderWindow() ? BorderWindow() : Window());
+    return {origin.Left + inCache.X, origin.Top + inCache.Y};
+  }
+  TPoint ButtonCentre(const TacTitleButtonState& button) const {
+    return ScreenOf({(button.Rect.Left + button.Rect.Right) / 2, (button.Rect.Top + button.Rect.Bottom) / 2});
+  }
+  // A point of the caption away from the icon and the buttons.
+  TPoint CaptionPoint() const {
+    if (BorderWindow()) {
+      const TRect border = ScreenRect(BorderWindow());
+      return {border.Left + border.Width() / 2 - 40, border.Top + provider_->ShadowMargins().Top + 8};
+    }
+    const TRect window = ScreenRect(Window());
+    return {window.Left + window.Width() / 2 - 40, window.Top + provider_->TopFrameHeight() / 2};
+  }
+  COLORREF ShownAt(const TacTitleButtonState& button) const {
+    return CaptureWindow(Window()).At(button.Rect.Left + 2, button.Rect.Top + 2);
+  }
+
+  // Drags by real input from a helper thread while this thread pumps (the press enters the
+  // system's move or size loop, which runs inside the dispatch; the moves wait until it runs, or
+  // a moment without one). `during` runs on the helper thread while the button is down, after the
+  // last move.
+  void DragBy(TPoint from, TPoint by, const std::function<void()>& during = {}, bool systemLoop = true) {
+    std::atomic<bool> done{false};
+    const DWORD formThread = ::GetCurrentThreadId();
+    {
+      TWatcher watcher([&] {
+        MoveTo(from);
+        INPUT down{};
+        down.type = INPUT_MOUSE;
+        down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        ::SendInput(1, &down, sizeof(INPUT));
+        if (systemLoop) {
+          WaitUntil([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return ::GetGUIThreadInfo(formThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+          }, 3000);
+        } else {
+          ::Sleep(100);
+        }
+        for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
+        if (during) during();
+        INPUT up = down;
+        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ::SendInput(1, &up, sizeof(INPUT));
+        done = true;
+      });
+      ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    }
+    PumpFor(150);
+  }
+
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  TForm* form_ = nullptr;
+  TsSkinProvider* provider_ = nullptr;
+  TPassedOn passedOn_;
+  bool minAnimationBefore_ = false;
+};
+
+using flat_skin::IconColour;
+using flat_skin::kCloseIcon;
+
+TEST_F(FormMouse, TitleButtonsGoHotPressedAndNormalAndAPressThatLeavesSendsNothing) {
+  ShowSkinned();
+  TacTitleButtonState& close = provider_->ButtonClose;
+  ASSERT_FALSE(close.Rect.IsEmpty());
+  const int commandsBefore = passedOn_.Count(WM_SYSCOMMAND);
+
+  MoveTo(ButtonCentre(close));
+  EXPECT_EQ(close.State, tbsHot);
+  EXPECT_EQ(provider_->ActiveButtonCode, 20);
+  EXPECT_EQ(ShownAt(close), ColourOf(IconColour(kCloseIcon, tbsHot)));
+
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  EXPECT_EQ(close.State, tbsPressed);
+  EXPECT_TRUE(provider_->TitleMousePressed);
+  EXPECT_EQ(ShownAt(close), ColourOf(IconColour(kCloseIcon, tbsPressed)));
+  SaveScreenshot("skin_windows_formmouse_close_pressed");
+
+  // Held down and moved off: the button goes normal and no other button turns hot meanwhile.
+  MoveTo(ButtonCentre(provider_->ButtonMax));
+  EXPECT_EQ(close.State, tbsNormal);
+  EXPECT_EQ(provider_->ButtonMax.State, tbsNormal) << "no hot button while the mouse is pressed";
+  MoveTo(CaptionPoint());
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_FALSE(provider_->TitleMousePressed);
+  EXPECT_TRUE(::IsWindowVisible(Window())) << "released away from the button: not closed";
+  EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND), commandsBefore);
+  EXPECT_EQ(ShownAt(close), ColourOf(IconColour(kCloseIcon, tbsNormal)));
+
+  // Pressed on one button and released on another: neither fires.
+  MoveTo(ButtonCentre(provider_->ButtonMin));
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  MoveTo(ButtonCentre(provider_->ButtonMax));
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_FALSE(::IsIconic(Window()));
+  EXPECT_FALSE(::IsZoomed(Window()));
+  EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND), commandsBefore);
+
+  // The mouse leaving the window takes the hot look with it.
+  MoveTo(ButtonCentre(close));
+  ASSERT_EQ(close.State, tbsHot);
+  ParkCursor();
+  ASSERT_TRUE(PumpUntil([&] { return close.State == tbsNormal; }, 2000));
+  EXPECT_EQ(provider_->ActiveButtonCode, 0);
+}
+
+TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
+  ShowSkinned();
+  const TRect normal = ScreenRect(Window());
+
+  ClickAt(ButtonCentre(provider_->ButtonMax));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 2000));
+  EXPECT_EQ(provider_->ButtonMax.State, tbsNormal);
+  SaveScreenshot("skin_windows_formmouse_maximized");
+  // The maximized form's restore button is where the maximize button is now.
+  ClickAt(ButtonCentre(provider_->ButtonMax));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 2000));
+  EXPECT_EQ(ScreenRect(Window()), normal);
+
+  ClickAt(ButtonCentre(provider_->ButtonMin));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 2000));
+  EXPECT_EQ(provider_->FormFlags & ffMinimizing, 0u) << "set only around the command";
+  ::ShowWindow(Window(), SW_RESTORE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) == FALSE; }, 2000));
+  PumpFor(100);
+
+  ClickAt(ButtonCentre(provider_->ButtonClose));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Window()) == FALSE; }, 2000));
+  EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND), 4) << "maximize, restore, minimize, close: each passed on once";
+}
+
+TEST_F(FormMouse, ADoubleClickOnTheCaptionMaximisesAndAnotherRestores) {
+  ShowSkinned();
+  const TRect normal = ScreenRect(Window());
+  DoubleClickAt(CaptionPoint());
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 3000));
+  PumpFor(100);
+  DoubleClickAt(CaptionPoint());
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 3000));
+  EXPECT_EQ(ScreenRect(Window()), normal);
+  EXPECT_EQ(passedOn_.Count(WM_NCLBUTTONDBLCLK), 0) << "consumed: the system maximises nothing itself";
+}
+
+TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItemsEnabledByState) {
+  ShowSkinned();
+  struct TSeen {
+    bool shown = false;
+    std::map<UINT, bool> enabled;
+  };
+  static TSeen* seen = nullptr;
+  static HWND form = nullptr;
+  TSeen read;
+  seen = &read;
+  form = Window();
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND popup = ::FindWindowA("#32768", nullptr);
+    if (!popup || !::IsWindowVisible(popup)) return;
+    ::KillTimer(nullptr, id);
+    seen->shown = true;
+    const HMENU menu = ::GetSystemMenu(form, FALSE);
+    for (const UINT item : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE})
+      seen->enabled[item] = (::GetMenuState(menu, item, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    ::EndMenu();
+  });
+  const TPoint caption = CaptionPoint();
+  MoveTo(caption);
+  SendButton(MOUSEEVENTF_RIGHTDOWN);
+  SendButton(MOUSEEVENTF_RIGHTUP);
+  ASSERT_TRUE(PumpUntil([&] { return read.shown; }, 3000));
+  ::KillTimer(nullptr, timer);
+  seen = nullptr;
+  // A normal sizeable form: everything but restore.
+  EXPECT_EQ(read.enabled, (std::map<UINT, bool>{{SC_RESTORE, false}, {SC_MOVE, true}, {SC_SIZE, true},
+                                                {SC_MINIMIZE, true}, {SC_MAXIMIZE, true}, {SC_CLOSE, true}}));
+  EXPECT_EQ(passedOn_.Count(WM_NCRBUTTONDOWN), 0) << "the caption's right press is kept for the menu";
+  EXPECT_TRUE(::IsWindowVisible(Window()));
+}
+
+// ---- system commands --------------------------------------------------------------------------------
+
+enum class TShow { Normal, Zoomed, Iconic, Hidden };
+
+TShow ShowOf(HWND window) {
+  if (!::IsWindowVisible(window)) return TShow::Hidden;
+  if (::IsIconic(window)) return TShow::Iconic;
+  return ::IsZoomed(window) ? TShow::Zoomed : TShow::Normal;
+}
+
+struct TSysCommandCase {
+  const char* name;
+  TShow from;
+  WPARAM command;
+  TShow to;
+};
+
+class FormSysCommand : public FormMouse, public ::testing::WithParamInterface<TSysCommandCase> {};
+
+TEST_P(FormSysCommand, EndsInItsStateWithTheCommandPassedOnOnceAndTheFrameTheSkins) {
+  const TSysCommandCase& row = GetParam();
+  ShowSkinned();
+  const TRect normal = ScreenRect(Window());
+  if (row.from == TShow::Zoomed) ::ShowWindow(Window(), SW_MAXIMIZE);
+  if (row.from == TShow::Iconic) ::ShowWindow(Window(), SW_MINIMIZE);
+  PumpFor(100);
+  ASSERT_EQ(ShowOf(Window()), row.from);
+  provider_->ActiveButtonCode = 9;
+  provider_->ButtonMax.State = tbsHot;
+  const int before = passedOn_.Count(WM_SYSCOMMAND);
+
+  ::SendMessageA(Window(), WM_SYSCOMMAND, row.command, 0);
+  PumpFor(150);
+  EXPECT_EQ(ShowOf(Window()), row.to);
+  EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND) - before, 1);
+  if (row.to == TShow::Normal) {
+    EXPECT_EQ(ScreenRect(Window()), normal);
+  }
+  if (row.command == SC_MAXIMIZE) {
+    // The maximize button is normal again (it shows restore now).
+    EXPECT_EQ(provider_->ButtonMax.State, tbsNormal);
+    EXPECT_EQ(provider_->ActiveButtonCode, 0);
+  }
+  if (row.to == TShow::Zoomed) {
+    EXPECT_EQ(provider_->CurrentCache()->Width(), ScreenRect(Window()).Width());
+    // Its region was made for the new size: the title buttons at the screen's edge are its own.
+    EXPECT_EQ(::WindowFromPoint({ButtonCentre(provider_->ButtonClose).X, ButtonCentre(provider_->ButtonClose).Y}),
+              Window());
+  }
+  if (row.to == TShow::Normal) {
+    // The frame shows the cache of the new size, its region fitted to it.
+    TRegion region(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetWindowRgn(Window(), region.Get()), ERROR);
+    RECT box{};
+    ::GetRgnBox(region.Get(), &box);
+    const TRect window = ScreenRect(Window());
+    EXPECT_EQ(box.right - box.left, window.Width());
+    EXPECT_EQ(box.bottom - box.top, window.Height());
+    EXPECT_EQ(provider_->CurrentCache()->Width(), window.Width());
+    EXPECT_EQ(CaptureWindow(Window()).At(1, window.Height() / 2),
+              ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, provider_->DrawnActive)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormSysCommand,
+    ::testing::Values(TSysCommandCase{"MaximizeNormal", TShow::Normal, SC_MAXIMIZE, TShow::Zoomed},
+                      TSysCommandCase{"RestoreZoomed", TShow::Zoomed, SC_RESTORE, TShow::Normal},
+                      TSysCommandCase{"MinimizeNormal", TShow::Normal, SC_MINIMIZE, TShow::Iconic},
+                      TSysCommandCase{"RestoreIconic", TShow::Iconic, SC_RESTORE, TShow::Normal},
+                      TSysCommandCase{"MaximizeIconic", TShow::Iconic, SC_MAXIMIZE, TShow::Zoomed},
+                      TSysCommandCase{"CloseNormal", TShow::Normal, SC_CLOSE, TShow::Hidden},
+                      TSysCommandCase{"CloseZoomed", TShow::Zoomed, SC_CLOSE, TShow::Hidden}),
+    [](const ::testing::TestParamInfo<TSysCommandCase>& info) { return std::string(info.param.name); });
+
+// ---- moving and sizing ------------------------------------------------------------------------------
+
+TEST_F(FormMouse, TheSystemsLoopsMoveAndSizeTheFormAndTheBorderWindowFollows) {
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  const TRect form = ScreenRect(Window());
+  const TRect border = ScreenRect(BorderWindow());
+
+  DragBy(CaptionPoint(), {60, 40});
+  EXPECT_EQ(ScreenRect(Window()), (Rect(form.Left + 60, form.Top + 40, form.Right + 60, form.Bottom + 40)));
+  EXPECT_EQ(ScreenRect(BorderWindow()),
+            (Rect(border.Left + 60, border.Top + 40, border.Right + 60, border.Bottom + 40)));
+  SaveScreenshot("skin_windows_formmouse_moved");
+
+  // Sized by the border window's bottom-right corner, inside its frame (the shadow lies beyond).
+  const TRect moved = ScreenRect(Window());
+  const TRect movedBorder = ScreenRect(BorderWindow());
+  const TRect shadow = provider_->ShadowMargins();
+  const TPoint corner{movedBorder.Right - shadow.Right - 2, movedBorder.Bottom - shadow.Bottom - 2};
+  DragBy(corner, {50, 30});
+  const TRect sized = ScreenRect(Window());
+  EXPECT_EQ(sized.TopLeft(), moved.TopLeft());
+  EXPECT_EQ(sized.Width(), moved.Width() + 50);
+  EXPECT_EQ(sized.Height(), moved.Height() + 30);
+  const TRect sizedBorder = ScreenRect(BorderWindow());
+  EXPECT_EQ(sizedBorder.TopLeft(), movedBorder.TopLeft());
+  EXPECT_EQ(sizedBorder.Width(), movedBorder.Width() + 50);
+  EXPECT_EQ(sizedBorder.Height(), movedBorder.Height() + 30);
+  EXPECT_EQ(provider_->CurrentCache()->Width(), sizedBorder.Width()) << "the border window shows the new cache";
+}
+
+TEST_F(FormMouse, ACaptionDragWithoutExtendedBordersMovesAndTheFrameKeepsTheSkin) {
+  ShowSkinned();
+  const TRect form = ScreenRect(Window());
+  DragBy(CaptionPoint(), {-50, 30});
+  EXPECT_EQ(ScreenRect(Window()), (Rect(form.Left - 50, form.Top + 30, form.Right - 50, form.Bottom + 30)));
+  const TRect before = ScreenRect(Window());
+  DragBy({before.Right - 2, before.Bottom - 2}, {40, 20});
+  EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left, before.Top, before.Right + 40, before.Bottom + 20)));
+  PumpFor(100);
+  EXPECT_EQ(CaptureWindow(Window()).At(1, ScreenRect(Window()).Height() / 2),
+            ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, provider_->DrawnActive)));
+}
+
+TEST_F(FormMouse, WithAnOutlineTheFormMovesAndSizesOnceWhereItIsLetGo) {
+  const TFullWindowDragging fullWindow;
+  MakeForm();
+  provider_->ResizeMode = rmBorder;
+  form_->Constraints()->SetMinWidth(200);
+  form_->Constraints()->SetMinHeight(150);
+  ShowSkinned();
+  const TRect before = ScreenRect(Window());
+  TRect meanwhile;
+  DragBy(CaptionPoint(), {70, 30}, [&] {
+    ::Sleep(100);
+    meanwhile = ScreenRect(Window());
+  }, false);
+  EXPECT_EQ(meanwhile, before) << "only the outline moves while the button is down";
+  EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left + 70, before.Top + 30, before.Right + 70, before.Bottom + 30)));
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // Sized by the bottom-right corner past the minimum width: the outline stops at it.
+  const TRect moved = ScreenRect(Window());
+  DragBy({moved.Right - 2, moved.Bottom - 2}, {-300, 40}, {}, false);
+  EXPECT_EQ(ScreenRect(Window()), (Rect(moved.Left, moved.Top, moved.Left + 200, moved.Bottom + 40)));
+  EXPECT_EQ(::GetCapture(), nullptr);
+  SaveScreenshot("skin_windows_formmouse_outline_sized");
+}
+
+TEST_F(FormMouse, AFormMovedNearTheWorkAreasEdgeSnapsToIt) {
+  MakeForm();
+  provider_->ScreenSnap = true;
+  provider_->SnapBuffer = 12;
+  ShowSkinned();
+  MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
+  ::GetMonitorInfoA(::MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST), &monitor);
+  form_->SetBounds(monitor.rcWork.left + 7, monitor.rcWork.top + 300, form_->Width(), form_->Height());
+  EXPECT_EQ(ScreenRect(Window()).TopLeft(), (TPoint{monitor.rcWork.left, monitor.rcWork.top + 300}));
+  form_->SetBounds(monitor.rcWork.right - form_->Width() - 11, monitor.rcWork.top + 300, form_->Width(), form_->Height());
+  EXPECT_EQ(ScreenRect(Window()).Right, monitor.rcWork.right);
+  form_->SetBounds(monitor.rcWork.left + 40, monitor.rcWork.top + 300, form_->Width(), form_->Height());
+  EXPECT_EQ(ScreenRect(Window()).Left, monitor.rcWork.left + 40) << "farther than the distance: left where put";
+}
+
+struct TStretchCase {
+  const char* name;
+  TPoint moveTo;   // relative to the stretched form's place; x only keeps its top
+  bool keepTop;    // the move leaves y as it was
+};
+
+class FormStretchUndo : public FormMouse, public ::testing::WithParamInterface<TStretchCase> {};
+
+TEST_P(FormStretchUndo, AStretchedFormGetsItsHeightBackWhenItMoves) {
+  ShowSkinned(true);
+  const TStretchCase& row = GetParam();
+  // As a double click on the border window's top edge leaves it: its own bounds saved, the form
+  // as high as the work area.
+  const TRect own = Bounds(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+  const Integer borderExtra = ScreenRect(BorderWindow()).Height() - form_->Height();
+  provider_->StretchRestoreBounds = own;
+  form_->SetBounds(own.Left, 10, own.Width(), 600);
+  provider_->FormFlags |= ffStretchedVertically;
+
+  const Integer y = row.keepTop ? form_->Top() : form_->Top() + row.moveTo.Y;
+  form_->SetBounds(form_->Left() + row.moveTo.X, y, form_->Width(), form_->Height());
+  PumpFor(100);
+  const TRect placed = ScreenRect(Window());
+  EXPECT_EQ(placed.Height(), own.Height()) << "its own height back";
+  EXPECT_EQ(placed.Width(), own.Width());
+  EXPECT_EQ(placed.Left, own.Left + row.moveTo.X);
+  EXPECT_EQ(placed.Top, row.keepTop ? own.Top : y);
+  EXPECT_EQ(form_->Height(), own.Height()) << "the form's fields hold what the window shows";
+  EXPECT_EQ(provider_->FormFlags & ffStretchedVertically, 0u);
+  // Undone once: the next move is a plain move.
+  form_->SetBounds(placed.Left + 5, placed.Top + 5, placed.Width(), placed.Height() + 20);
+  EXPECT_EQ(ScreenRect(Window()).Height(), own.Height() + 20);
+  PumpFor(100);
+  EXPECT_EQ(ScreenRect(BorderWindow()).Height(), form_->Height() + borderExtra) << "the border window followed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormStretchUndo,
+                         ::testing::Values(TStretchCase{"Sideways", {40, 0}, true},
+                                           TStretchCase{"Down", {40, 50}, false}),
+                         [](const ::testing::TestParamInfo<TStretchCase>& info) { return std::string(info.param.name); });
+
+// ---- the window skinning's wiring -------------------------------------------------------------------
+
+TEST_F(FormMouse, TheFormsMenusAreHandedToTheMenuSkinnerAndTakenBack) {
+  MakeForm();
+  auto* mainMenu = new TMainMenu(form_);
+  auto* file = new TMenuItem(form_);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  auto* open = new TMenuItem(form_);
+  open->SetCaption("&Open");
+  file->Add(open);
+  form_->SetMenu(mainMenu);
+  auto* popup = new TPopupMenu(form_);
+  auto* copy = new TMenuItem(form_);
+  copy->SetCaption("&Copy");
+  popup->Items()->Add(copy);
+
+  ShowSkinned();
+  auto* menus = dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus());
+  ASSERT_NE(menus, nullptr) << "the window skinning makes the managers' menu skinner";
+  EXPECT_TRUE(mainMenu->OwnerDraw());
+  EXPECT_TRUE(file->OnMeasureItem == TMenuMeasureItemEvent(menus, &TsSkinableMenus::MeasureMainMenuItem));
+  EXPECT_TRUE(open->OnMeasureItem == TMenuMeasureItemEvent(menus, &TsSkinableMenus::MeasurePopupItem));
+  EXPECT_TRUE(popup->OwnerDraw());
+  EXPECT_TRUE(copy->OnAdvancedDrawItem == TAdvancedMenuDrawItemEvent(menus, &TsSkinableMenus::DrawPopupItem));
+
+  manager_->SetActive(false);
+  PumpFor(50);
+  EXPECT_FALSE(mainMenu->OwnerDraw());
+  EXPECT_FALSE(popup->OwnerDraw());
+  EXPECT_FALSE(open->OnMeasureItem);
+  EXPECT_FALSE(copy->OnAdvancedDrawItem);
+}
+
+// What the timer did with the open popup window, phase by phase.
+struct TPostedPaint {
+  HWND window = nullptr;
+  NativeInt item = 0;
+  TsSkinManager* manager = nullptr;
+  int phase = 0;
+  std::vector<bool> shaped;  // the region was back after each posted message
+};
+TPostedPaint* postedPaint = nullptr;
+
+bool HasRegion(HWND window) {
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  return ::GetWindowRgn(window, region.Get()) != ERROR;
+}
+
+void CALLBACK PostPopupPaints(HWND, UINT, UINT_PTR timer, DWORD) {
+  TPostedPaint& state = *postedPaint;
+  if (!state.window) {
+    const HWND popup = ::FindWindowA("#32768", nullptr);
+    if (!popup || !::IsWindowVisible(popup)) return;
+    state.window = popup;
+  } else {
+    state.shaped.push_back(HasRegion(state.window));
+  }
+  const HWND application = Application->Handle();
+  ::SetWindowRgn(state.window, nullptr, FALSE);
+  switch (state.phase++) {
+    case 0:
+      ::PostMessageA(application, kPopupPaintLastMessage, 0, reinterpret_cast<LPARAM>(state.window));
+      break;
+    case 1:
+      ::PostMessageA(application, kPopupPaintMessage, 0, state.item);
+      break;
+    case 2:
+      // Popups no longer skinned: the application window's own handler has the message.
+      state.manager->SetSkinnedPopups(false);
+      ::PostMessageA(application, kPopupPaintLastMessage, 0, reinterpret_cast<LPARAM>(state.window));
+      break;
+    default:
+      ::KillTimer(nullptr, timer);
+      ::EndMenu();
+      break;
+  }
+}
+
+TEST_F(FormMouse, PopupWindowsPostedToTheApplicationWindowAreShapedWhilePopupsAreSkinned) {
+  MakeForm();
+  auto* popup = new TPopupMenu(form_);
+  for (const char* caption : {"Open", "-", "Close"}) {
+    auto* item = new TMenuItem(form_);
+    item->SetCaption(caption);
+    popup->Items()->Add(item);
+  }
+  ShowSkinned();
+  ASSERT_TRUE(popup->OwnerDraw());
+  TPostedPaint state;
+  state.item = reinterpret_cast<NativeInt>(popup->Items()->Items(2));
+  state.manager = manager_.get();
+  postedPaint = &state;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 80, &PostPopupPaints);
+  popup->Popup(260, 220);
+  ::KillTimer(nullptr, timer);
+  postedPaint = nullptr;
+  ASSERT_NE(state.window, nullptr);
+  EXPECT_EQ(state.shaped, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(FormMouse, TheMainFormsMinimiseButtonPlaysTheAnimationAndARestoreGrowsItBack) {
+  if (Application->MainForm()) GTEST_SKIP() << "another test made the main form";
+  MakeManager(false);
+  manager_->AnimEffects().Minimizing.Active = true;
+  manager_->AnimEffects().Minimizing.Time = 120;
+  ShowSkinned(false, true);
+  ASSERT_EQ(Application->MainForm(), form_);
+  int pushes = 0;
+  SetFramePushObserver([&](HWND, const TBitmap&, Byte) { ++pushes; });
+
+  ClickAt(ButtonCentre(provider_->ButtonMin));
+  EXPECT_EQ(manager_->MinimizeState, 2) << "the command went through the application's window";
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffMinimizing) == 0; }, 3000));
+  EXPECT_GT(pushes, 2) << "the picture shrank frame by frame";
+  EXPECT_FALSE(Layered(Window()));
+
+  pushes = 0;
+  ::SendMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(manager_->MinimizeState, 1);
+  EXPECT_NE(provider_->FormFlags & ffRestoring, 0u) << "the restore animation started";
+  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffRestoring) == 0; }, 3000));
+  PumpFor(100);
+  EXPECT_GT(pushes, 2);
+  EXPECT_FALSE(::IsIconic(Window()));
+  EXPECT_TRUE(::IsWindowVisible(Window()));
+  EXPECT_FALSE(Layered(Window()));
+  SetFramePushObserver(nullptr);
+}
+
+TEST_F(FormMouse, ACaptionDragBlendsTheFormWhileItMoves) {
+  const TFullWindowDragging fullWindow;
+  MakeForm();
+  MakeManager(false);
+  manager_->AnimEffects().BlendOnMoving.Active = true;
+  manager_->AnimEffects().BlendOnMoving.Time = 12;
+  ShowSkinned();
+  const TRect before = ScreenRect(Window());
+  std::atomic<int> alphaWhileMoving{-2};
+  DragBy(CaptionPoint(), {50, 20}, [&] {
+    WaitUntil([&] { return LayeredAlpha(Window()) == 170; }, 3000);
+    alphaWhileMoving = LayeredAlpha(Window());
+  });
+  EXPECT_EQ(alphaWhileMoving.load(), 170);
+  EXPECT_FALSE(Layered(Window())) << "opaque again once let go";
+  EXPECT_EQ(ScreenRect(Window()).TopLeft(), (TPoint{before.Left + 50, before.Top + 20}));
+}
+
+}  // namespace form_mouse_test
+}  // namespace tervane::test
