@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/graphics/Colors.h"
 #include "platform/ui/controls/BitBtn.h"
 #include "skin/controls/base/CachePainting.h"
@@ -29,21 +30,6 @@ namespace {
 constexpr UINT kRedrawNow = RDW_INVALIDATE | RDW_UPDATENOW;
 
 bool HasStyle(HWND window, LONG_PTR bits) { return (::GetWindowLongPtrA(window, GWL_STYLE) & bits) != 0; }
-
-// The window's own font, selected into a DC for the life of the object.
-class TSelectedFont {
- public:
-  TSelectedFont(HDC dc, HFONT font) : dc_(dc), previous_(font ? ::SelectObject(dc, font) : nullptr) {}
-  ~TSelectedFont() {
-    if (previous_) ::SelectObject(dc_, previous_);
-  }
-  TSelectedFont(const TSelectedFont&) = delete;
-  TSelectedFont& operator=(const TSelectedFont&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
 
 template <class Handler>
 TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
@@ -293,7 +279,7 @@ TSize TacBtnWnd::TextSize() {
   if (!HasStyle(Handle(), BS_MULTILINE)) flags |= DT_WORDBREAK;
   TCanvas& canvas = *SkinData()->CacheBitmap->Canvas();
   HDC dc = canvas.Handle();
-  TSelectedFont font(dc, canvas.Font()->Handle());
+  TSelectedObject font(dc, canvas.Font()->Handle());
   DrawTextOnDC(dc, WindowText, rect, flags);
   return {rect.Width(), rect.Height()};
 }
@@ -392,19 +378,7 @@ void TacBitBtnWnd::DrawGlyph() {
   TDib& target = SkinData()->CacheBitmap->Dib();
   if (owner->NumGlyphs() == 1 && glyph->PixelFormat() == pf32bit) {
     // One 32-bit image: drawn over the look by its alpha channel.
-    const TDib& source = glyph->Dib();
-    for (Integer y = 0; y < source.Height(); ++y) {
-      const Integer ty = rect.Top + y;
-      if (ty < 0 || ty >= target.Height()) continue;
-      for (Integer x = 0; x < source.Width(); ++x) {
-        const Integer tx = rect.Left + x;
-        if (tx < 0 || tx >= target.Width()) continue;
-        const Byte* s = source.ScanLine(y) + x * 4;
-        Byte* t = target.ScanLine(ty) + tx * 4;
-        const unsigned alpha = s[3];
-        for (int c = 0; c < 3; ++c) t[c] = static_cast<Byte>((s[c] * alpha + t[c] * (255 - alpha) + 127) / 255);
-      }
-    }
+    DrawAlphaGlyph(glyph->Dib(), target, {rect.Left, rect.Top});
     return;
   }
   DrawBlendedGlyph(glyph->Dib(), target, rect, IsPushed() ? 1 : 0, 0, ButtonState(), 1, owner->Enabled(),

@@ -245,19 +245,7 @@ void TacSpeedButtonHandler::DrawGlyph() {
   TDib& target = skinData_.CacheBitmap->Dib();
   if (button_->NumGlyphs() == 1 && glyph->PixelFormat() == pf32bit) {
     // One 32-bit image: laid over the look by its own alpha channel.
-    const TDib& source = glyph->Dib();
-    for (Integer y = 0; y < source.Height(); ++y) {
-      const Integer ty = rect.Top + y;
-      if (ty < 0 || ty >= target.Height()) continue;
-      for (Integer x = 0; x < source.Width(); ++x) {
-        const Integer tx = rect.Left + x;
-        if (tx < 0 || tx >= target.Width()) continue;
-        const Byte* s = source.ScanLine(y) + x * 4;
-        Byte* t = target.ScanLine(ty) + tx * 4;
-        const unsigned alpha = s[3];
-        for (int c = 0; c < 3; ++c) t[c] = static_cast<Byte>((s[c] * alpha + t[c] * (255 - alpha) + 127) / 255);
-      }
-    }
+    DrawAlphaGlyph(glyph->Dib(), target, {rect.Left, rect.Top});
     return;
   }
   DrawBlendedGlyph(glyph->Dib(), target, rect, button_->Down() ? 1 : 0, 0, State(), DisabledFade, control_.Enabled(),

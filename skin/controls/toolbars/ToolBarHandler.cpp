@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/base/CachePainting.h"
 #include "skin/controls/toolbars/ToolButtonLayout.h"
 #include "skin/engine/commands/BackgroundQuery.h"
@@ -53,21 +54,6 @@ class TPaintScope {
  private:
   HWND window_;
   PAINTSTRUCT paint_{};
-};
-
-// A font selected into a DC for the life of the object.
-class TSelectedFont {
- public:
-  TSelectedFont(HDC dc, HFONT font) : dc_(dc), previous_(font ? ::SelectObject(dc, font) : nullptr) {}
-  ~TSelectedFont() {
-    if (previous_) ::SelectObject(dc_, previous_);
-  }
-  TSelectedFont(const TSelectedFont&) = delete;
-  TSelectedFont& operator=(const TSelectedFont&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
 };
 
 const TsMaskData* ImageAt(const TacSkinTables* tables, Integer index) {
@@ -263,7 +249,7 @@ void TacToolBarWnd::DrawCaption(TBitmap& button, const TRect& rect, Integer imag
   LOGFONTA logFont{};
   if (font && ::GetObjectA(font, sizeof logFont, &logFont)) canvas.Font()->SetLogFont(logFont);
   HDC dc = canvas.Handle();
-  tool_bar_handler::TSelectedFont selected(dc, canvas.Font()->Handle());
+  TSelectedObject selected(dc, canvas.Font()->Handle());
   TEXTMETRICA metrics{};
   ::GetTextMetricsA(dc, &metrics);
   const TRect area = ToolTextArea(TSize{rect.Width(), rect.Height()}, imageHeight, shift);

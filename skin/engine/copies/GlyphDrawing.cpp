@@ -68,4 +68,19 @@ void DrawBlendedGlyph(const TDib& glyph, TDib& target, const TRect& rect, Intege
   CopyNonKeyRect(target, image, rect.Left, TsBackgroundInfo{}, ColourAt(image, columns.Left, last), columns, rect.Top);
 }
 
+void DrawAlphaGlyph(const TDib& glyph, TDib& target, TPoint at) {
+  for (Integer y = 0; y < glyph.Height(); ++y) {
+    const Integer ty = at.Y + y;
+    if (ty < 0 || ty >= target.Height()) continue;
+    for (Integer x = 0; x < glyph.Width(); ++x) {
+      const Integer tx = at.X + x;
+      if (tx < 0 || tx >= target.Width()) continue;
+      const Byte* s = glyph.ScanLine(y) + x * 4;
+      Byte* t = target.ScanLine(ty) + tx * 4;
+      const unsigned alpha = s[3];
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<Byte>((s[c] * alpha + t[c] * (255 - alpha) + 127) / 255);
+    }
+  }
+}
+
 }  // namespace tervane

@@ -31,4 +31,8 @@ Integer GlyphImageIndex(Integer kind, Integer index, Integer count, bool enabled
 void DrawBlendedGlyph(const TDib& glyph, TDib& target, const TRect& rect, Integer index, Integer blend, Integer kind,
                       Integer disabledFlags, bool enabled, Integer count);
 
+// Lays a 32-bit glyph over the 32-bit target with its top-left at `at`, each pixel weighted by
+// its own alpha; what falls outside the target is left out.
+void DrawAlphaGlyph(const TDib& glyph, TDib& target, TPoint at);
+
 }  // namespace tervane
