@@ -38,14 +38,6 @@ const TTBCustomDrawFlags kSkinnedButtonFlags{tbNoEdges, tbNoEtchedEffect};
 
 bool Designing(const TComponent* component) { return component->ComponentState().Contains(csDesigning); }
 
-template <class Handler>
-TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
-                                 const AnsiString& section) {
-  auto* windowed = dynamic_cast<TWinControl*>(&control);
-  if (!windowed || !windowed->HandleAllocated()) return nullptr;
-  TacHandlerPtr<Handler> handler = TacMainWnd::Create<Handler>(windowed->Handle(), &skinData, manager, section, true);
-  return TacAdaptedHandlerPtr(handler.release());
-}
 
 }  // namespace tool_bar_handler
 
@@ -445,8 +437,8 @@ void TacToolBarVCLWnd::RepaintButton(Integer index) {
 }
 
 void RegisterBarHandlerKinds() {
-  RegisterHandlerKind(tpToolBar, &MakeAdapted<TacToolBarVCLWnd>);
-  RegisterHandlerKind(tpStatusBar, &MakeAdapted<TacStatusBarWnd>);
+  RegisterHandlerKind(tpToolBar, &MakeAdaptedHandler<TacToolBarVCLWnd>);
+  RegisterHandlerKind(tpStatusBar, &MakeAdaptedHandler<TacStatusBarWnd>);
 }
 
 }  // namespace tervane

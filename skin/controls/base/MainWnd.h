@@ -158,4 +158,14 @@ void SetOrdPropertyIfPublished(TControl* control, std::string_view name, Integer
 // `GetPublishedColour`: the colour property in RGB, 0 when the control is null or lacks it.
 TColor GetPublishedColour(TControl* control, std::string_view name);
 
+// The control adapter's factory for a windowed handler (RegisterHandlerKind): the control's window
+// hooked with the adapter item's skin data; a control without a window gets none.
+template <class Handler>
+TacAdaptedHandlerPtr MakeAdaptedHandler(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
+                                        const AnsiString& section) {
+  auto* windowed = dynamic_cast<TWinControl*>(&control);
+  if (!windowed || !windowed->HandleAllocated()) return nullptr;
+  return TacAdaptedHandlerPtr(TacMainWnd::Create<Handler>(windowed->Handle(), &skinData, manager, section, true).release());
+}
+
 }  // namespace tervane

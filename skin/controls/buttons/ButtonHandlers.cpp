@@ -31,14 +31,6 @@ constexpr UINT kRedrawNow = RDW_INVALIDATE | RDW_UPDATENOW;
 
 bool HasStyle(HWND window, LONG_PTR bits) { return (::GetWindowLongPtrA(window, GWL_STYLE) & bits) != 0; }
 
-template <class Handler>
-TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
-                                 const AnsiString& section) {
-  auto* windowed = dynamic_cast<TWinControl*>(&control);
-  if (!windowed || !windowed->HandleAllocated()) return nullptr;
-  TacHandlerPtr<Handler> handler = TacMainWnd::Create<Handler>(windowed->Handle(), &skinData, manager, section, true);
-  return TacAdaptedHandlerPtr(handler.release());
-}
 
 }  // namespace
 
@@ -386,8 +378,8 @@ void TacBitBtnWnd::DrawGlyph() {
 }
 
 void RegisterButtonHandlerKinds() {
-  RegisterHandlerKind(tpButton, &MakeAdapted<TacBtnWnd>);
-  RegisterHandlerKind(tpBitBtn, &MakeAdapted<TacBitBtnWnd>);
+  RegisterHandlerKind(tpButton, &MakeAdaptedHandler<TacBtnWnd>);
+  RegisterHandlerKind(tpBitBtn, &MakeAdaptedHandler<TacBitBtnWnd>);
 }
 
 }  // namespace tervane

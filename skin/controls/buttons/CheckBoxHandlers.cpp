@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/graphics/Colors.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/buttons/CheckBoxLayout.h"
 #include "skin/engine/commondata/CommonMessages.h"
 #include "skin/engine/commondata/ControlPainting.h"
@@ -48,18 +49,6 @@ class TPaintDC {
   bool own_;
 };
 
-// BeginPaint and EndPaint paired on every path.
-class TPaintScope {
- public:
-  explicit TPaintScope(HWND window) : window_(window) { ::BeginPaint(window_, &paint_); }
-  ~TPaintScope() { ::EndPaint(window_, &paint_); }
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
-
- private:
-  HWND window_;
-  PAINTSTRUCT paint_{};
-};
 
 // The canvas takes the owner control's font, or, without one, the window's own (when it has one).
 void TakeFont(TCanvas& canvas, TControl* owner, HWND window) {
@@ -109,14 +98,6 @@ void DimDisabled(TDib& cache, const TsBackgroundInfo& background, TPoint offset,
   }
 }
 
-template <class Handler>
-TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
-                                 const AnsiString& section) {
-  auto* windowed = dynamic_cast<TWinControl*>(&control);
-  if (!windowed || !windowed->HandleAllocated()) return nullptr;
-  return TacAdaptedHandlerPtr(
-      TacMainWnd::Create<Handler>(windowed->Handle(), &skinData, manager, section, true).release());
-}
 
 }  // namespace check_box_handlers
 
@@ -197,7 +178,7 @@ void TacCheckBoxWnd::WndProc(TMessage& message) {
 void TacCheckBoxWnd::PaintCheckBox(TMessage& message) {
   TsCommonData& data = *SkinData();
   ReadGeometry();
-  check_box_handlers::TPaintScope paint(Handle());
+  const tervane::TPaintDC paint(Handle());
   data.Updating = data.IsUpdating();
   if (data.Updating || OwnerDraw) return;
   paintStyle_ = check_box_handlers::StyleOf(Handle());
@@ -404,7 +385,7 @@ void TacGroupBoxWnd::WndProc(TMessage& message) {
 void TacGroupBoxWnd::PaintGroupBox(TMessage& message) {
   TsCommonData& data = *SkinData();
   ReadGeometry();
-  check_box_handlers::TPaintScope paint(Handle());
+  const tervane::TPaintDC paint(Handle());
   data.Updating = data.IsUpdating();
   if (data.Updating) return;
   const bool given = message.WParam != 0 && message.LParam == 1;
@@ -475,8 +456,8 @@ void TacGroupBoxWnd::DrawCaption(const TRect& band) {
 }
 
 void RegisterCheckBoxHandlerKinds() {
-  RegisterHandlerKind(tpCheckBox, &check_box_handlers::MakeAdapted<TacCheckBoxWnd>);
-  RegisterHandlerKind(tpGroupBox, &check_box_handlers::MakeAdapted<TacGroupBoxWnd>);
+  RegisterHandlerKind(tpCheckBox, &MakeAdaptedHandler<TacCheckBoxWnd>);
+  RegisterHandlerKind(tpGroupBox, &MakeAdaptedHandler<TacGroupBoxWnd>);
 }
 
 }  // namespace tervane

@@ -15,13 +15,6 @@ namespace tervane {
 
 namespace panel_handler {
 
-TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
-                                 const AnsiString& section) {
-  auto* windowed = dynamic_cast<TWinControl*>(&control);
-  if (!windowed || !windowed->HandleAllocated()) return nullptr;
-  return TacAdaptedHandlerPtr(
-      TacMainWnd::Create<TacPanelWnd>(windowed->Handle(), &skinData, manager, section, true).release());
-}
 
 // A window DC taken when none was given, released with the object.
 class TWindowDC {
@@ -239,6 +232,6 @@ void TacPanelWnd::PaintBorder(HDC given) {
   CopyFrameStrips(dc.Get(), 0, 0, border, 0, 0, cache->Canvas()->Handle(), bounds.Height(), bounds.Width());
 }
 
-void RegisterPanelHandlerKind() { RegisterHandlerKind(tpPanel, &panel_handler::MakeAdapted); }
+void RegisterPanelHandlerKind() { RegisterHandlerKind(tpPanel, &MakeAdaptedHandler<TacPanelWnd>); }
 
 }  // namespace tervane

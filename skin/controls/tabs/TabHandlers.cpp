@@ -180,14 +180,6 @@ BOOL CALLBACK HookDialogPageProc(HWND child, LPARAM tabControl) {
   return TRUE;
 }
 
-template <class Handler>
-TacAdaptedHandlerPtr MakeAdapted(TControl& control, TsCommonData& skinData, TacSkinTables* manager,
-                                 const AnsiString& section) {
-  auto* windowed = dynamic_cast<TWinControl*>(&control);
-  if (!windowed || !windowed->HandleAllocated()) return nullptr;
-  TacHandlerPtr<Handler> handler = TacMainWnd::Create<Handler>(windowed->Handle(), &skinData, manager, section, true);
-  return TacAdaptedHandlerPtr(handler.release());
-}
 
 }  // namespace tab_handlers
 
@@ -809,8 +801,8 @@ TacHandlerPtr<TacMainWnd> MakeSpinWnd(HWND upDown, TacSkinTables* manager, const
 }  // namespace tab_handlers
 
 void RegisterTabHandlerKinds() {
-  RegisterHandlerKind(tpPageControl, &MakeAdapted<TacPageControlWnd>);
-  RegisterHandlerKind(tpTabControl, &MakeAdapted<TacTabControlWnd>);
+  RegisterHandlerKind(tpPageControl, &MakeAdaptedHandler<TacPageControlWnd>);
+  RegisterHandlerKind(tpTabControl, &MakeAdaptedHandler<TacTabControlWnd>);
   if (!spinFactory) spinFactory = &tab_handlers::MakeSpinWnd;
 }
 

@@ -44,17 +44,6 @@ class TWindowDCScope {
   int saved_;
 };
 
-class TPaintScope {
- public:
-  explicit TPaintScope(HWND window) : window_(window) { ::BeginPaint(window_, &paint_); }
-  ~TPaintScope() { ::EndPaint(window_, &paint_); }
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
-
- private:
-  HWND window_;
-  PAINTSTRUCT paint_{};
-};
 
 const TsMaskData* ImageAt(const TacSkinTables* tables, Integer index) {
   if (!ImageIndexValid(tables, index)) return nullptr;
@@ -142,7 +131,7 @@ void TacToolBarWnd::PaintBorder() {
 }
 
 void TacToolBarWnd::PaintToolBar(TMessage& message) {
-  tool_bar_handler::TPaintScope paint(Handle());
+  const tervane::TPaintDC paint(Handle());
   if (!UpdatingNow()) PaintContent(message);
 }
 
