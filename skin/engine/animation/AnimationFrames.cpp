@@ -89,4 +89,25 @@ TacAnimFrame TacFadeOutFrames::Next() {
   return frame;
 }
 
+Byte SkinChangeMixWeight(Integer steps, Integer frame) {
+  // Past 255 steps the whole division gives 0 and the old look would never fade: it falls by 1.
+  const Integer fall = std::max<Integer>(1, 255 / std::max<Integer>(steps, 1));
+  return static_cast<Byte>(std::max<Integer>(0, 255 - fall * frame));
+}
+
+void MixSkinChangeFrame(const TDib& oldLook, const TDib& newLook, Byte weight, TDib& frame) {
+  if (oldLook.PixelFormat() != pf32bit || newLook.PixelFormat() != pf32bit || frame.PixelFormat() != pf32bit) return;
+  const Integer width = std::min({oldLook.Width(), newLook.Width(), frame.Width()});
+  const Integer height = std::min({oldLook.Height(), newLook.Height(), frame.Height()});
+  for (Integer y = 0; y < height; ++y) {
+    const Byte* oldRow = oldLook.ScanLine(y);
+    const Byte* newRow = newLook.ScanLine(y);
+    Byte* out = frame.ScanLine(y);
+    for (Integer i = 0; i < width * 4; ++i) {
+      const Integer next = newRow[i];
+      out[i] = static_cast<Byte>(next + weight * (oldRow[i] - next) / 256);
+    }
+  }
+}
+
 }  // namespace tervane

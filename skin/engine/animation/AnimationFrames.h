@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/core/Geometry.h"
+#include "platform/graphics/Dib.h"
 #include "platform/core/Types.h"
 #include "skin/engine/library/SkinConstants.h"
 
@@ -70,5 +71,14 @@ class TacFadeOutFrames {
   double dx_ = 0, dy_ = 0;
   double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
 };
+
+// The cross-fade of a skin change drawn without layered windows: steps + 1 frames whose weight of
+// the old look starts at 255 and falls by 255 div steps, at least 1 (never below 0). Steps must be
+// at least 1.
+Byte SkinChangeMixWeight(Integer steps, Integer frame);
+
+// One frame of that cross-fade: every channel of `frame` becomes new + weight × (old − new) / 256,
+// over the area the three 32-bit bitmaps share.
+void MixSkinChangeFrame(const TDib& oldLook, const TDib& newLook, Byte weight, TDib& frame);
 
 }  // namespace tervane

@@ -89,6 +89,42 @@ TEST(FadeOutFrames, AlphaFallsToZeroAndAeroEndsAtThreeQuarters) {
   for (const TacAnimFrame& frame : fading) EXPECT_FALSE(frame.Zoomed);
 }
 
+// The cross-fade without layered windows: the old look's weight falls by 255 div steps from 255,
+// and every channel moves from the old value towards the new one by that weight.
+TEST(SkinChangeMix, TheOldLookFadesIntoTheNewOneChannelByChannel) {
+  std::vector<int> weights;
+  for (Integer frame = 0; frame <= 4; ++frame) weights.push_back(SkinChangeMixWeight(4, frame));
+  EXPECT_EQ(weights, (std::vector<int>{255, 192, 129, 66, 3}));
+  // A long change (255 div 300 is 0) still fades, by 1 a frame, and the weight stops at 0.
+  EXPECT_EQ(SkinChangeMixWeight(300, 100), 155);
+  EXPECT_EQ(SkinChangeMixWeight(300, 300), 0);
+
+  TDib oldLook(3, 2), newLook(3, 2), frame(2, 2);
+  for (Integer y = 0; y < 2; ++y)
+    for (Integer i = 0; i < 12; ++i) {
+      oldLook.ScanLine(y)[i] = 200;
+      newLook.ScanLine(y)[i] = static_cast<Byte>(i % 2 == 0 ? 40 : 250);
+    }
+  const std::pair<int, std::vector<int>> cases[] = {
+      // weight, then a darker and a lighter channel of the new look
+      {255, {199, 201}},  // all but 1/256 of the old look (the quotient cut towards 0)
+      {128, {120, 225}},  // half way: 40 + 128 × 160 / 256, 250 − 128 × 50 / 256
+      {0, {40, 250}},     // the new look
+  };
+  for (const auto& [weight, expected] : cases) {
+    MixSkinChangeFrame(oldLook, newLook, static_cast<Byte>(weight), frame);
+    EXPECT_EQ(frame.ScanLine(1)[6], expected[0]) << weight;
+    EXPECT_EQ(frame.ScanLine(1)[7], expected[1]) << weight;
+  }
+  // Only the area the three share is written, and other formats are left alone.
+  TDib narrow(1, 1);
+  MixSkinChangeFrame(oldLook, newLook, 0, narrow);
+  EXPECT_EQ(narrow.ScanLine(0)[0], 40);
+  TDib grey(3, 2, pf8bit);
+  MixSkinChangeFrame(oldLook, grey, 0, frame);
+  EXPECT_EQ(frame.ScanLine(0)[0], 40);
+}
+
 }  // namespace
 }  // namespace tervane
 

@@ -9,13 +9,16 @@
 // to the fade-out (HideTimer.h) and returns: the fade runs by the timer's ticks, or to its end at
 // once while the application terminates.
 //
-// A form with an extended-borders window is shown and hidden without animation for now: the
-// border window is not handed to the form skinner yet.
+// A skin change fades the form's new look in over the old one: on a layered overlay where the
+// system has layered windows, else by mixing the two looks into a cover window frame by frame.
+//
+// A form with an extended-borders window is shown, hidden and changed without animation for now.
 
 #include "skin/engine/library/SkinConstants.h"
 
 namespace tervane {
 
+class TCustomForm;
 class TsSkinProvider;
 class TacAnimEffects;
 
@@ -31,5 +34,14 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
 // `AnimateHideProviderForm`: fades the form out with the skin manager's FormHide time and mode,
 // from a cover laid over it; nothing for an MDI child or without the skinner's cache.
 void AnimateHideProviderForm(TsSkinProvider* provider);
+
+// `CoverFormForSkinChange`: takes what the screen shows under the form (the old look) and lays a
+// cover window over it, a child of the form's parent for a form inside another control.
+void CoverFormForSkinChange(TCustomForm* form);
+
+// `AnimateSkinChange`: after the new skin was applied to the form (its drawing still held), fades
+// the new look in over `time` milliseconds to the constant alpha `alpha`, then frees what it laid
+// over the form. Returns when done; the caller redraws the form.
+void AnimateSkinChange(TCustomForm* form, Integer time, Byte alpha, TacAnimType kind);
 
 }  // namespace tervane

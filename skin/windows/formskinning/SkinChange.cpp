@@ -149,8 +149,16 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
     TsSkinProvider* skinner = CountedSkinner(form, manager, false);
     if (!skinner || !(skinner->FormFlags & ffRedrawFrozen)) continue;
     const HWND window = form->Handle();
-    skinner->FormFlags &= ~ffSkinChanging;
     if (animate) {
+      const TacFormAnimation& change = manager.AnimEffects().SkinChanging;
+      if (change.Active) {
+        if (skinner->DrawNonClientArea()) {
+          AnimateSkinChange(form, change.Time, form->AlphaBlend() ? form->AlphaBlendValue() : 255, change.Mode);
+        } else {
+          AnimateSkinChange(form, 0, 255, atFading);
+        }
+      }
+      skinner->FormFlags &= ~ffSkinChanging;
       skinner->ShowAnimationRunning = false;
       if (skinner->DrawNonClientArea()) {
         skinner->BuildRegionList();
@@ -162,6 +170,7 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
     } else {
+      skinner->FormFlags &= ~ffSkinChanging;
       ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     }
     skinner->FormFlags &= ~ffRedrawFrozen;
