@@ -652,6 +652,28 @@ def title_buttons(kind, size):
     return image
 
 
+def masked(image):
+    """The picture over its mask, as tall again: picture rows opaque in the pixels' own colours, mask
+    rows grey 255 − alpha (255 leaves what lies under the image, 0 covers it)."""
+    out = Image(image.width, image.height * 2)
+    for y in range(image.height):
+        for x in range(image.width):
+            r, g, b, a = image.get(x, y)
+            out.put(x, y, (r, g, b) if a else (0, 0, 0))
+            out.put(x, image.height + y, (255 - a,) * 3)
+    return out
+
+
+def unmasked(image):
+    """The picture of a masked image with its mask as alpha again (for the preview)."""
+    height = image.height // 2
+    out = Image(image.width, height)
+    for y in range(height):
+        for x in range(image.width):
+            out.put(x, y, image.get(x, y)[:3], 255 - image.get(x, height + y)[0])
+    return out
+
+
 def user_title_button():
     """The image of user title buttons: the hot and pressed squares without a glyph."""
     w, h = BIG_BUTTON
@@ -765,7 +787,9 @@ def look(back, text, hot_back=None, hot_text=None, states=2, transparency=0, hot
 
 def sections():
     w_big, h_big = BIG_BUTTON
-    big = f"!3!0!2!0000!0000!0000!0000!0"
+    # Title-button images hold their mask under the picture (mask type 1): the engine draws images
+    # without one by copying every pixel that is not the key colour, transparent ones as black.
+    big = f"!3!1!2!0000!0000!0000!0000!0"
     glow_value = "!1!0!4"
     exb = "!EXTB.PNG!2!0!3!" + "!".join(f"{v:04}" for v in EXB_BORDERS) + "!0"
     field = look(FIELD, INK, FIELD, INK, focus=True)
@@ -925,18 +949,18 @@ def description():
 
 def own_images():
     return {
-        "TClose.png": title_buttons("close", BIG_BUTTON),
-        "TMax.png": title_buttons("max", BIG_BUTTON),
-        "TMin.png": title_buttons("min", BIG_BUTTON),
-        "TNorm.png": title_buttons("norm", BIG_BUTTON),
-        "THelp.png": title_buttons("help", BIG_BUTTON),
-        "TCloseAlone.png": title_buttons("closealone", BIG_BUTTON),
-        "SClose.png": title_buttons("close", SMALL_BUTTON),
-        "SMax.png": title_buttons("max", SMALL_BUTTON),
-        "SMin.png": title_buttons("min", SMALL_BUTTON),
-        "SNorm.png": title_buttons("norm", SMALL_BUTTON),
-        "SHelp.png": title_buttons("help", SMALL_BUTTON),
-        "TUser.png": user_title_button(),
+        "TClose.png": masked(title_buttons("close", BIG_BUTTON)),
+        "TMax.png": masked(title_buttons("max", BIG_BUTTON)),
+        "TMin.png": masked(title_buttons("min", BIG_BUTTON)),
+        "TNorm.png": masked(title_buttons("norm", BIG_BUTTON)),
+        "THelp.png": masked(title_buttons("help", BIG_BUTTON)),
+        "TCloseAlone.png": masked(title_buttons("closealone", BIG_BUTTON)),
+        "SClose.png": masked(title_buttons("close", SMALL_BUTTON)),
+        "SMax.png": masked(title_buttons("max", SMALL_BUTTON)),
+        "SMin.png": masked(title_buttons("min", SMALL_BUTTON)),
+        "SNorm.png": masked(title_buttons("norm", SMALL_BUTTON)),
+        "SHelp.png": masked(title_buttons("help", SMALL_BUTTON)),
+        "TUser.png": masked(user_title_button()),
         "GlowClose.png": glow(CLOSE, 120),
         "GlowBtn.png": glow((120, 170, 255), 70),
         "ExtB.png": extended_border(),
@@ -1052,7 +1076,7 @@ def mock_window(master, images, active=True):
     text(out, fx + 12, fy + 11, "TERVANE", TITLE_TEXT if active else TITLE_TEXT_IDLE)
     bw = BIG_BUTTON[0]
     for i, (name, button_state) in enumerate((("TMin.png", 0), ("TMax.png", 1), ("TClose.png", 0))):
-        frame = crop(images[name], button_state * bw, 0, (button_state + 1) * bw, BIG_BUTTON[1])
+        frame = crop(unmasked(images[name]), button_state * bw, 0, (button_state + 1) * bw, BIG_BUTTON[1])
         out.paste(frame, fx + width - 1 - bw * (3 - i), fy + 1, over=True)  # BIRIGHT and BITOP 1
     # client controls: a button at rest and a hot one, a focused edit, check boxes and a radio button
     def put_piece(name, state, x, y, w, h, borders):

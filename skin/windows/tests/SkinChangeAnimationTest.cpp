@@ -159,6 +159,12 @@ TEST_F(SkinChangeAnimation, TheNewLookFadesInOnAnOverlayRightAboveTheForm) {
   PumpFor(100);
   SaveScreenshot("skin-change-layered");
   EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
+  // The new skin's title buttons are drawn through their masks: away from its glyph the minimize
+  // button shows the title bar.
+  RECT place{};
+  ::GetWindowRect(form->Handle(), &place);
+  const TPoint besideGlyph{place.right - 1 - 3 * 46 + 3, place.top + 4};
+  EXPECT_LE(ChannelDistance(ScreenPixel(besideGlyph), ScreenPixel(TitleProbe())), 2);
 }
 
 TEST_F(SkinChangeAnimation, WithoutLayeredWindowsTheOldLookIsMixedIntoTheNewOneOnACover) {
