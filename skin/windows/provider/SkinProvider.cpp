@@ -16,6 +16,7 @@
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/composition/FormPicture.h"
+#include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinnedForms.h"
 #include "skin/windows/provider/WindowProcHook.h"
 
@@ -68,11 +69,14 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(owner) {
         throw EAbort("Only one instance of the TsSkinProvider component is allowed!");
       }
     }
-  } else if (TsSkinProvider* existing = FormSkinnerOf(ownerForm)) {
-    if (existing->runtimeInitPending_)
-      FreeComponent(existing);
-    else
-      inert_ = true;
+  } else {
+    SetPreviewMode(PreviewRequested());
+    if (TsSkinProvider* existing = FormSkinnerOf(ownerForm)) {
+      if (existing->runtimeInitPending_)
+        FreeComponent(existing);
+      else
+        inert_ = true;
+    }
   }
 
   form_ = GetOwnerForm(this);

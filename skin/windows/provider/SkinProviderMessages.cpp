@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
@@ -19,6 +20,7 @@
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 
@@ -29,7 +31,6 @@ namespace {
 // Component-library notifications the procedure tells by number.
 constexpr Cardinal kNotifyAnswerZero = 0xB04C;
 constexpr Cardinal kReflectedAnswerZero = 0xBC4D;
-constexpr Cardinal kSkinEditorCommand = 0xA400;
 constexpr Cardinal kDwmSendIconicThumbnail = 0x323;
 constexpr Cardinal kDwmSendIconicLivePreview = 0x326;
 // The taskbar asks for the window menu.
@@ -38,6 +39,9 @@ constexpr Cardinal kPopupSystemMenu = 0x313;
 constexpr Integer kHideWaitMargin = 1000;
 
 TsSkinManager* SkinManagerOf(TacSkinTables* tables) { return dynamic_cast<TsSkinManager*>(tables); }
+
+// A skin editor's transfer is being applied (WM_COPYDATA).
+bool editorTransferRunning = false;
 
 NativeInt ManagerParamOf(TacSkinTables* tables) { return reinterpret_cast<NativeInt>(tables); }
 
@@ -440,6 +444,13 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_COPYDATA:
       PassOn(message);
+      if (message.Result == 0 && window == PreviewHandle() && !editorTransferRunning && message.LParam != 0) {
+        // Only the window handed to the editor takes its skin, one transfer at a time.
+        if (TsSkinManager* manager = SkinManagerOf(Manager())) {
+          const TFlagGuard running(editorTransferRunning);
+          manager->ApplySkinFromEditor(message);
+        }
+      }
       return;
     case WM_NOTIFY:
       PassOn(message);
@@ -545,7 +556,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case kDwmSendIconicThumbnail:
     case kDwmSendIconicLivePreview:
       return;
-    case kSkinEditorCommand:
+    case kSkinEditorMessage:
       if (message.WParam == 1) {
         form_->Close();
       } else if (message.WParam == 3) {
@@ -880,6 +891,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
     FormFlags &= ~ffHideSnapshot;
     AnimationTimer.reset();
+    if (PreviewMode()) SendPreviewHandle(window);
     HookMenus(skinData_->Skinned());
     if (controlAdapter_) controlAdapter_->AdaptChildren();
   }

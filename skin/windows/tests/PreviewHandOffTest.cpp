@@ -1,0 +1,211 @@
+// The hand-off to a skin editor under Wine, against a fake editor window on a thread of its own:
+// the first shown form is handed over until the editor takes it, once; without an editor nothing
+// is sent and nothing is tried again; an editor that does not answer is not waited for beyond the
+// time-out; only the window handed over takes the skin the editor sends.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/manager/EditorRecord.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/PreviewHandOff.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane::test {
+namespace preview_hand_off_test {
+
+// A top-level window titled as the editor, on a thread of its own. It answers each hand-over with
+// the next of `answers` (the last one repeats); a hung editor handles no message until it is let go.
+class TFakeEditor {
+ public:
+  explicit TFakeEditor(std::vector<LRESULT> answers, bool hung = false)
+      : answers_(std::move(answers)), release_(::CreateEventA(nullptr, TRUE, hung ? FALSE : TRUE, nullptr)) {
+    const HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] { Run(ready); });
+    ::WaitForSingleObject(ready, 5000);
+    ::CloseHandle(ready);
+  }
+  ~TFakeEditor() {
+    ::SetEvent(release_);
+    ::PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+    ::CloseHandle(release_);
+  }
+  TFakeEditor(const TFakeEditor&) = delete;
+  TFakeEditor& operator=(const TFakeEditor&) = delete;
+
+  std::vector<std::pair<WPARAM, LPARAM>> Received() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  // Lets a hung editor handle what waits for it.
+  void ReleaseAndSettle() {
+    ::SetEvent(release_);
+    ::Sleep(200);
+  }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TFakeEditor*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == kSkinEditorMessage && self != nullptr) {
+      const std::lock_guard<std::mutex> lock(self->mutex_);
+      self->received_.emplace_back(wParam, lParam);
+      const std::size_t at = std::min(self->received_.size(), self->answers_.size()) - 1;
+      return self->answers_.empty() ? 0 : self->answers_[at];
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  void Run(HANDLE ready) {
+    threadId_ = ::GetCurrentThreadId();
+    WNDCLASSA kind{};
+    kind.lpfnWndProc = &Procedure;
+    kind.hInstance = ::GetModuleHandleA(nullptr);
+    kind.lpszClassName = "TervaneFakeSkinEditor";
+    ::RegisterClassA(&kind);
+    const HWND window = ::CreateWindowA("TervaneFakeSkinEditor", kSkinEditorTitle, WS_OVERLAPPED, 0, 0, 100, 100,
+                                        nullptr, nullptr, kind.hInstance, nullptr);
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    MSG message;
+    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+    ::SetEvent(ready);
+    ::WaitForSingleObject(release_, INFINITE);
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) ::DispatchMessageA(&message);
+    ::DestroyWindow(window);
+  }
+
+  std::vector<LRESULT> answers_;
+  HANDLE release_;
+  std::thread thread_;
+  DWORD threadId_ = 0;
+  std::mutex mutex_;
+  std::vector<std::pair<WPARAM, LPARAM>> received_;
+};
+
+class PreviewHandOff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Application->MainForm()) GTEST_SKIP() << "another test made the main form";
+    ParkCursor();
+    // As the program started with "/acpreview".
+    SetPreviewRequested(true);
+    ResetPreviewHandle();
+    form_ = NewSkinnedForm();
+    second_ = NewSkinnedForm();
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    manager_->AnimEffects().FormShow.Active = false;
+    manager_->AnimEffects().FormHide.Active = false;
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+  }
+  void TearDown() override {
+    SetPreviewRequested(false);
+    SetPreviewMode(false);
+    ResetPreviewHandle();
+    for (TForm* form : forms_) FreeComponent(form);
+    manager_.reset();
+  }
+
+  TForm* NewSkinnedForm() {
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160 + 30 * static_cast<int>(forms_.size()), 140, 300, 200);
+    NewSkinProvider(form);
+    forms_.push_back(form);
+    return form;
+  }
+  static void Show(TForm* form) {
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(50);
+  }
+  static void ShowAgain(TForm* form) {
+    form->Hide();
+    PumpFor(50);
+    Show(form);
+  }
+  LPARAM Handed(TForm* form) const { return reinterpret_cast<LPARAM>(form->Handle()); }
+
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  std::vector<TForm*> forms_;
+  TForm* form_ = nullptr;
+  TForm* second_ = nullptr;
+};
+
+TEST_F(PreviewHandOff, TheShownFormIsHandedToTheEditorUntilItTakesItAndOnlyOnce) {
+  TFakeEditor editor({0, 0, 1});
+  Show(form_);
+
+  using Sent = std::vector<std::pair<WPARAM, LPARAM>>;
+  EXPECT_EQ(editor.Received(), (Sent(3, {kHandOverWindow, Handed(form_)})));
+  EXPECT_EQ(PreviewHandle(), form_->Handle());
+
+  ShowAgain(form_);
+  Show(second_);
+  EXPECT_EQ(editor.Received().size(), 3u) << "handed over once";
+}
+
+TEST_F(PreviewHandOff, WithoutAnEditorNothingIsSentAndTheHandOffIsNotTriedAgain) {
+  Show(form_);
+  EXPECT_EQ(PreviewHandle(), form_->Handle());
+
+  TFakeEditor editor({1});
+  ShowAgain(form_);
+  EXPECT_TRUE(editor.Received().empty());
+}
+
+TEST_F(PreviewHandOff, AnEditorThatDoesNotAnswerIsAskedOnceAndNotWaitedForBeyondTheTimeOut) {
+  TFakeEditor editor({0}, true);
+  const auto start = std::chrono::steady_clock::now();
+  Show(form_);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_GE(waited.count(), kPreviewAnswerTimeoutMs - 100) << "the editor was asked";
+  EXPECT_LT(waited.count(), kPreviewAnswerTimeoutMs + 2000);
+  EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
+  EXPECT_EQ(PreviewHandle(), form_->Handle());
+
+  editor.ReleaseAndSettle();
+  EXPECT_LE(editor.Received().size(), 1u) << "not asked again after the time-out";
+}
+
+TEST_F(PreviewHandOff, OnlyTheWindowHandedOverTakesTheSkinTheEditorSends) {
+  Show(form_);  // no editor: the form is the window handed over all the same
+  TForm* other = second_;
+  Show(other);
+  ASSERT_EQ(PreviewHandle(), form_->Handle());
+
+  std::vector<Byte> record(kEditorRecordSize, 0);
+  const Cardinal tag = kEditorRecordTag;
+  std::memcpy(record.data(), &tag, 4);
+  std::memcpy(record.data() + 4, "tervane", 7);
+  const std::string directory = "Z:" TERVANE_SKINS_FOLDER;
+  std::memcpy(record.data() + 4 + kEditorNameSize, directory.data(), directory.size());
+  const char options[] = "[GLOBALINFO]\r\nVERSION=7.30\r\n";
+  std::memcpy(record.data() + 4 + kEditorNameSize + kEditorDirectorySize, options, sizeof(options) - 1);
+  COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), record.data()};
+  const auto send = [&](TForm* to) {
+    return ::SendMessageA(to->Handle(), WM_COPYDATA, kEditorCopyDataKind, reinterpret_cast<LPARAM>(&data));
+  };
+
+  EXPECT_EQ(send(other), 0);
+  EXPECT_FALSE(manager_->EditorPreviewMode());
+  EXPECT_EQ(send(form_), 1);
+  EXPECT_TRUE(manager_->EditorPreviewMode());
+  EXPECT_DOUBLE_EQ(manager_->LoadedSkin().Version, 7.3);
+}
+
+}  // namespace preview_hand_off_test
+}  // namespace tervane::test
