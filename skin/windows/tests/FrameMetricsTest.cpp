@@ -275,7 +275,8 @@ TEST(FrameMetrics, TitleButtonSizes) {
   EXPECT_EQ(UserButtonWidth(10, flat.get(), -1), 21);
   EXPECT_EQ(MDIButtonWidth(flat.get(), -1), 16);
   EXPECT_EQ(MDIButtonWidth(tervane.get(), tervaneClose), 46);
-  EXPECT_EQ(MDIButtonHeight(tervane.get(), tervaneClose), 15);
+  // An image of its own holds its mask under the picture: half its height.
+  EXPECT_EQ(MDIButtonHeight(tervane.get(), tervaneClose), 31);
   EXPECT_TRUE(MaskIsSingleState(-1, flat.get()));
   EXPECT_FALSE(MaskIsSingleState(flatClose, flat.get()));
 
