@@ -206,7 +206,7 @@ void TacSBAnimation::PrepareImage() {
       TPoint origin;
       TsBackgroundInfo background;
       if (const TDib* behind = owner_->ButtonBackground(origin)) {
-        background.Bmp = const_cast<TDib*>(behind);
+        background.Bmp = const_cast<TDib*>(behind);  // only read: the image's key pixels show it
         background.X = button_.Rect.Left - origin.X;
         background.Y = button_.Rect.Top - origin.Y;
         background.Ready = true;

@@ -552,6 +552,11 @@ TEST_F(TitleButtons, MinimiseAndRestoreWithExtendedBordersPlayOnTheBorderWindow)
   EXPECT_FALSE(provider_->ExtBorderForm()->UpdateLocked());
   EXPECT_FALSE(Layered(Window()));
   EXPECT_EQ(provider_->FormFlags, 0u);
+  // The screen shows the frame again: a point of the title is the cache's pixel there.
+  PumpFor(200);
+  const TPoint inTitle{borderPlace.Width() / 2, provider_->ShadowMargins().Top + 6};
+  EXPECT_EQ(ScreenPixel({borderPlace.Left + inTitle.X, borderPlace.Top + inTitle.Y}),
+            CacheColour(*provider_->CurrentCache(), inTitle));
   SaveScreenshot("skin_windows_titlebuttons_restored_with_borders");
 }
 
