@@ -94,13 +94,22 @@ void TacMinTimer::SetSnapshot(std::unique_ptr<TBitmap> picture) {
   snapshot_ = picture != nullptr ? std::move(picture) : std::make_unique<TBitmap>(0, 0, pf32bit);
 }
 
+HWND TacMinTimer::AnimWindowHandle() const {
+  if (animWindow_) return animWindow_->HandleAllocated() ? animWindow_->Handle() : nullptr;
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  return border ? border->Window() : nullptr;
+}
+
 void TacMinTimer::Prepare() {
   SetInterval(kMinimizeInterval);
   TCustomForm* form = provider_->Form();
   const Byte fullAlpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
   const bool first = formWnd_ == nullptr;
   if (first) formWnd_ = form->Handle();
-  frames_.Prepare(AnimEffectsOf(*provider_).Minimizing.Time, fullAlpha, first, ScreenRectOf(formWnd_),
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  const HWND borderWindow = border ? border->Window() : nullptr;
+  frames_.Prepare(AnimEffectsOf(*provider_).Minimizing.Time, fullAlpha, first,
+                  ScreenRectOf(borderWindow ? borderWindow : formWnd_),
                   [this](TPoint centre) {
                     const TacMinimizeTarget target = MinimizeTargetRect(centre);
                     if (target.Edge != teNone) taskbarEdge_ = target.Edge;
@@ -113,6 +122,7 @@ void TacMinTimer::Prepare() {
     frameBitmap_->SetSize(start.Width(), start.Height());
   }
   animWindow_.reset();
+  if (border) return;  // the border window shows the frames
   animWindow_ = CreateCoverForm(formWnd_);
   ::SetWindowRgn(animWindow_->Handle(), nullptr, FALSE);
 }
@@ -132,10 +142,11 @@ void TacMinTimer::TimerStep() {
   } else if (frames_.RestoreDirection && (provider_->FormFlags & ffMinimizing) != 0) {
     frames_.RestoreDirection = false;
   }
-  if (animWindow_ == nullptr || !animWindow_->HandleAllocated()) {
+  if (AnimWindowHandle() == nullptr) {
     SetEnabled(false);
     return;
   }
+  if (TacBorderFormSlot* border = provider_->ExtBorderForm()) border->SetUpdateLocked(true);
   if (!frames_.RestoreDirection) {
     if (frames_.StepMinimize()) {
       EndMinimize();
@@ -157,7 +168,7 @@ void TacMinTimer::DrawFrame() {
   frame.Zoomed = true;  // over a cleared buffer: a growing picture covers the last one all the same
   frame.Dest = placement.Dest;
   if (!snapshot_->Empty()) DrawAnimFrame(buffer, *snapshot_, frame);
-  const HWND window = animWindow_->Handle();
+  const HWND window = AnimWindowHandle();
   PushLayeredFrame(window, buffer, frames_.Opacity, &placement.Position);
   ::SetWindowPos(window, TaskbarWindow(), 0, 0, 0, 0, kQuietPlace | SWP_SHOWWINDOW);
 }
@@ -167,12 +178,19 @@ void TacMinTimer::EndMinimize() {
   provider_->ActiveButtonCode = 0;
   provider_->FormFlags &= ~Cardinal{ffMinimizing};
   RemoveLayeredStyle(formWnd_);
-  ::ShowWindow(animWindow_->Handle(), SW_HIDE);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  if (animWindow_) {
+    ::ShowWindow(animWindow_->Handle(), SW_HIDE);
+  } else if (border) {
+    border->FreeBorderWindow();
+  }
+  if (border) border->SetUpdateLocked(false);
 }
 
 void TacMinTimer::EndRestore() {
   SetEnabled(false);
-  const HWND window = animWindow_->Handle();
+  const HWND window = AnimWindowHandle();
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
   const TPoint at{frames_.StartBounds.Left, frames_.StartBounds.Top};
   if (!snapshot_->Empty()) PushLayeredFrame(window, *snapshot_, frames_.RestoreAlpha, &at);
   {
@@ -188,10 +206,20 @@ void TacMinTimer::EndRestore() {
   }
   provider_->ShowAnimating = false;
   provider_->FormFlags &= ~Cardinal{ffRestoring};
+  if (border) border->SetUpdateLocked(false);
   ::RedrawWindow(formWnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
   frames_.RestoreDirection = false;
-  ::SetWindowPos(window, formWnd_, 0, 0, 0, 0, kQuietPlace);
-  animWindow_.reset();
+  if (border && !animWindow_) {
+    // The border window goes back to the form: placed and painted around it. The window made
+    // topmost for the frames is replaced by a new one: a topmost window does not reliably become
+    // an ordinary one again (Wine keeps the style through a move behind its owner and through
+    // HWND_NOTOPMOST), and it would stay above every other window.
+    if (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) border->FreeBorderWindow();
+    border->UpdateBorderWindow(true, 255);
+  } else {
+    ::SetWindowPos(window, formWnd_, 0, 0, 0, 0, kQuietPlace);
+    animWindow_.reset();
+  }
   ::SetFocus(formWnd_);
   if (Application != nullptr && Application->OnRestore) Application->OnRestore(Application);
 }
@@ -201,10 +229,12 @@ void TacMinTimer::EndRestore() {
 void StartMinimizeAnimation(TsSkinProvider* provider) {
   if (provider == nullptr || provider->Form() == nullptr) return;
   const HWND form = provider->Form()->Handle();
-  const TBitmap* cache = provider->SkinData() != nullptr ? provider->SkinData()->CacheBitmap.get() : nullptr;
-  // Without the skinner's picture, or with a border window, the system minimises the form alone.
-  const bool animate =
-      MinimizingActive(*provider) && provider->ExtBorderForm() == nullptr && cache != nullptr && !cache->Empty();
+  TBitmap* cache = provider->SkinData() != nullptr ? provider->SkinData()->CacheBitmap.get() : nullptr;
+  TacBorderFormSlot* border = provider->ExtBorderForm();
+  // Without the skinner's picture (or a border window to show it on) the system minimises the
+  // form alone.
+  const bool animate = MinimizingActive(*provider) && cache != nullptr && !cache->Empty() &&
+                       (border == nullptr || border->Window() != nullptr);
   if (animate) {
     provider->StopButtonAnimations();
     if ((provider->FormFlags & ffMinimizing) != 0) return;
@@ -220,7 +250,24 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
       timer->Prepare();
     }
     provider->FormFlags &= ~Cardinal{ffRestoring};
-    if (timer->Frames().Opacity >= timer->Frames().FullAlpha) timer->SetSnapshot(provider->MakeFormBitmap(false));
+    if (timer->Frames().Opacity >= timer->Frames().FullAlpha) {
+      if (border != nullptr) {
+        // The border window's own picture, the whole window with its shadow, frozen topmost.
+        border->UpdateBorderWindow(false, 255);
+        const HWND borderWindow = border->Window();
+        EnableBlurBehind(borderWindow, false, nullptr);
+        cache->FreeContext();
+        auto picture = std::make_unique<TBitmap>();
+        picture->AssignDib(cache->Dib());
+        timer->SetSnapshot(std::move(picture));
+        border->SetUpdateLocked(true);
+        ::SetWindowPos(borderWindow, HWND_TOPMOST, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+        ::SetWindowRgn(borderWindow, nullptr, FALSE);
+      } else {
+        timer->SetSnapshot(provider->MakeFormBitmap(false));
+      }
+    }
     SetLayeredAlpha(form, 0);  // the animation window shows the form meanwhile
     timer->SetEnabled(true);
   }
@@ -233,8 +280,28 @@ bool StartRestoreAnimation(TsSkinProvider& provider) {
   provider.FormFlags &= ~Cardinal{ffMinimizing};
   provider.FormFlags |= ffRestoring;
   provider.ShowAnimating = true;
-  SetLayeredAlpha(provider.Form()->Handle(), 0);
+  const HWND form = provider.Form()->Handle();
+  TacBorderFormSlot* border = provider.ExtBorderForm();
+  if (border == nullptr) {
+    SetLayeredAlpha(form, 0);
+    timer->SetEnabled(true);
+    return true;
+  }
+  // The border window, freed when the minimise ended, shows the frames again.
+  border->SetUpdateLocked(true);
+  if (border->Window() == nullptr) {
+    border->CreateBorderWindow();
+    if (TBitmap* buffer = timer->FrameBitmap()) UpdateLayeredBitmap(border->Window(), buffer, 0, nullptr);
+  }
+  const HWND borderWindow = border->Window();
+  ::SetWindowPos(borderWindow, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  SetLayeredAlpha(form, 0);
   timer->SetEnabled(true);
+  provider.DrawnActive = true;
+  provider.SkinData()->BackgroundChanged = true;
+  provider.PaintNonClientCache();
+  ::SetWindowRgn(borderWindow, nullptr, FALSE);
   return true;
 }
 

@@ -8,8 +8,10 @@
 //
 // Entry points for the form skinner's window procedure and the manager's main-window hook:
 // `StartMinimizeAnimation` before the form is minimised, `StartRestoreAnimation` before a
-// minimised form is restored. A form with an extended-borders window is minimised and restored
-// without animation for now (its border window is not handed to the form skinner yet).
+// minimised form is restored. A form with an extended-borders window animates on its border
+// window instead of a cover: the border window, locked against updates and topmost meanwhile,
+// shows the frames; it is freed when the minimise ends, made again for the restore and handed
+// back to the form (placed and painted around it) when the restore ends.
 //
 // The taskbar button is looked for only in a taskbar of this process; the shell's own lives in
 // another process, whose memory is never read, so there the picture shrinks towards the
@@ -47,8 +49,11 @@ class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
   TacMinimizeFrames& Frames() { return frames_; }
   TsSkinProvider* Provider() const { return provider_; }
   HWND FormWnd() const { return formWnd_; }
+  // The cover the timer made (null with a border form, which animates on its border window).
   TForm* AnimWindow() const { return animWindow_.get(); }
   bool OwnsAnimWindow() const { return animWindow_ != nullptr; }
+  // The window that shows the frames: the cover, or the border window; null while there is none.
+  HWND AnimWindowHandle() const;
   TacTaskbarEdge TaskbarEdge() const { return taskbarEdge_; }
   // The picture of the whole form the frames are made of (empty until a minimise takes it).
   TBitmap& Snapshot() { return *snapshot_; }

@@ -58,6 +58,7 @@ TacBorderForm::~TacBorderForm() {
 HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
 
 void TacBorderForm::CreateBorderWindow() {
+  if (window_) return;
   window_.reset(NewForm<TForm>(nullptr));
   window_->SetTag(kUnskinnedTag);
   window_->SetBorderStyle(bsNone);

@@ -79,12 +79,16 @@ class TacBorderForm {
   HRGN MakeRegion() const;
   // `HitTest` for a screen point.
   Integer HitTest(TPoint screenPoint) const;
+  // While locked the border window is neither moved nor repainted (an animation shows frames on
+  // it).
   bool UpdateLocked() const { return updateLocked_; }
+  void SetUpdateLocked(bool value) { updateLocked_ = value; }
   bool RegionPunched() const { return regionPunched_; }
-
- private:
+  // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`.
   void CreateBorderWindow();
   void FreeBorderWindow();
+
+ private:
   void WindowProc(TMessage& message);
   // `MouseInShadow` for a point in border-window coordinates; closes a punched hole first.
   bool MouseInShadow(TPoint point);

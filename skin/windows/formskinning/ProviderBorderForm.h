@@ -14,6 +14,10 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   void UpdateBorderWindow(bool repaint, Byte alpha) override { border_.UpdateBorderWindow(repaint, alpha); }
   HWND Window() const override { return border_.BorderWindowHandle(); }
   Integer HitTest(TPoint screen) const override { return border_.HitTest(screen); }
+  bool UpdateLocked() const override { return border_.UpdateLocked(); }
+  void SetUpdateLocked(bool value) override { border_.SetUpdateLocked(value); }
+  void CreateBorderWindow() override { border_.CreateBorderWindow(); }
+  void FreeBorderWindow() override { border_.FreeBorderWindow(); }
   const TacBorderForm& BorderForm() const { return border_; }
 
  private:

@@ -4,6 +4,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
 #include "skin/windows/animation/MoveBlend.h"
+#include "skin/windows/animation/TitleButtonAnimation.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 #include "skin/windows/menus/SkinableMenus.h"
 
@@ -61,6 +62,12 @@ bool TacFormSkinning::MinimizeAnimationRunning(TsSkinProvider& provider) {
 }
 
 void TacFormSkinning::StartBlendOnMoving(TsSkinProvider& provider) { tervane::StartBlendOnMoving(provider); }
+
+bool TacFormSkinning::AnimateTitleButton(TsSkinProvider& provider, TacTitleButtonState& button, Integer state) {
+  // Towards hot or pressed the new look fades in; back to normal the overlay fades out.
+  tervane::AnimateTitleButton(button, state, TitleFadeSteps(state), provider, state != tbsNormal);
+  return true;
+}
 
 TacWindowSkinning::TacWindowSkinning() {
   SetSkinChangeSlots(&skinChange_);

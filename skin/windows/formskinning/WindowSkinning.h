@@ -4,8 +4,8 @@
 // slots: applying, removing and refreshing a skin on the forms (TacFormSkinChange), the menu
 // skinner of every skin manager made afterwards, and for each form skinner its extended-borders
 // window, its menus handed to the menu skinner, its show and hide animations, its minimise and
-// restore animation and its blend on moving. Freed, it takes them back. Main thread only; one at a
-// time.
+// restore animation, its blend on moving and its title buttons' fades. Freed, it takes them
+// back. Main thread only; one at a time.
 //
 // Each form skinner gets the control adapter too; which controls it hooks is the class lists' and
 // the registered handler kinds' affair. The MDI hook, the form's scroll bars and the repaint of an
@@ -32,6 +32,7 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   bool StartRestoreAnimation(TsSkinProvider& provider) override;
   bool MinimizeAnimationRunning(TsSkinProvider& provider) override;
   void StartBlendOnMoving(TsSkinProvider& provider) override;
+  bool AnimateTitleButton(TsSkinProvider& provider, TacTitleButtonState& button, Integer state) override;
 };
 
 class TacWindowSkinning {

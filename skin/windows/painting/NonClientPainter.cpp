@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "skin/engine/copies/GlyphDrawing.h"
+#include "skin/engine/copies/KeyCopies.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/masks/BitmapNineSlice.h"
 #include "skin/engine/masks/MaskImages.h"
@@ -150,7 +152,10 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
     if (ImageIndexValid(&manager_, restore)) image = restore;
   }
   const TsMaskData* mask = ImageOf(manager_, image);
-  if (!mask) return;
+  if (!mask) {
+    DrawUserGlyph(cache, button, state);
+    return;
+  }
   const bool dimmed = state == kButtonNormal && (!look_.DrawnActive || !button.Enabled);
   TsBackgroundInfo background;
   background.Bmp = &cache;
@@ -158,6 +163,24 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
   background.Y = button.Rect.Top;
   background.Ready = true;
   DrawMaskImage(cache, button.Rect.TopLeft(), state, background, *mask, dimmed ? mbDimmed : mbNormal);
+  DrawUserGlyph(cache, button, state);
+}
+
+void TacNonClientPainter::DrawUserGlyph(TDib& cache, const TacPlacedButton& button, Integer state) const {
+  const auto found = userGlyphs_.find(button.Code);
+  if (found == userGlyphs_.end() || found->second.Empty()) return;
+  const TDib& glyph = found->second;
+  const Integer pressed = state == kButtonPressed ? 1 : 0;
+  const TPoint at{button.Rect.Left + (button.Rect.Width() - glyph.Width()) / 2 + pressed,
+                  button.Rect.Top + (button.Rect.Height() - glyph.Height()) / 2 + pressed};
+  if (glyph.PixelFormat() == pf32bit) {
+    DrawAlphaGlyph(glyph, cache, at);
+    return;
+  }
+  // Other glyphs come as 24-bit; the bottom-left pixel's colour is the transparent one.
+  if (glyph.PixelFormat() != pf24bit) return;
+  const Byte* corner = glyph.ScanLine(glyph.Height() - 1);
+  CopyNonKeyPixels(cache, glyph, at.X, static_cast<TColor>(corner[2] | (corner[1] << 8) | (corner[0] << 16)), at.Y);
 }
 
 TRect TacNonClientPainter::ButtonsBackupRect() const {
@@ -183,7 +206,8 @@ void TacNonClientPainter::SaveButtonsBackground(const TDib& cache) {
 
 bool TacNonClientPainter::RepaintButton(TDib& cache, Integer code, Integer state, Integer iconRight) const {
   const TacPlacedButton* button = layout_.Find(code);
-  if (!button || !buttonsBackup_ || button->Image < 0 || iconRight >= button->Rect.Left) return false;
+  const bool glyph = userGlyphs_.count(code) != 0;
+  if (!button || !buttonsBackup_ || (button->Image < 0 && !glyph) || iconRight >= button->Rect.Left) return false;
   const TRect backup = ButtonsBackupRect();
   const TRect under = Intersection(button->Rect, backup);
   if (under.IsEmpty()) return false;

@@ -38,6 +38,8 @@ struct TacNonClientLook {
 
 // The states of the title buttons by hit code (a missing code is normal).
 using TacButtonStateMap = std::map<Integer, Integer>;
+// The glyphs of the user title buttons by hit code.
+using TacUserGlyphs = std::map<Integer, TDib>;
 
 // Keeps copies of the metrics, layout and look it paints by; the manager must outlive it.
 class TacNonClientPainter {
@@ -62,10 +64,19 @@ class TacNonClientPainter {
   // The paint state of a section: the drawn-active state, at most its last one.
   Integer PaintState(Integer sectionIndex) const;
 
+  // The user buttons' glyphs, drawn centred over their buttons (a 32-bit glyph by its alpha, any
+  // other without the colour of its bottom-left pixel; one pixel right and down while pressed).
+  void SetUserGlyphs(TacUserGlyphs glyphs) { userGlyphs_ = std::move(glyphs); }
+  // The title strip under the buttons as the last paint saved it (null before), and where it lies
+  // in the cache.
+  const TDib* ButtonsBackup() const { return buttonsBackup_.get(); }
+  TRect ButtonsBackupArea() const { return ButtonsBackupRect(); }
+
  private:
   void PaintTitleBar(TDib& cache, const TRect& rect, Integer titleBottom);
   void PaintButtons(TDib& cache, const TacButtonStateMap& states) const;
   void DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const;
+  void DrawUserGlyph(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void PaintShadow(TDib& cache) const;
   void SaveButtonsBackground(const TDib& cache);
   TRect ButtonsBackupRect() const;
@@ -75,6 +86,7 @@ class TacNonClientPainter {
   TacTitleButtonLayout layout_;
   TacNonClientLook look_;
   std::unique_ptr<TDib> buttonsBackup_;
+  TacUserGlyphs userGlyphs_;
 };
 
 // The strips of the cache that the form window's own frame shows (`CopyFrameToDC`), in window

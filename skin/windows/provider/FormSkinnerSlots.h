@@ -1,8 +1,8 @@
 #pragma once
 // The slots of the form skinner for what other code makes: the extended-borders window, the control
 // adapter, the MDI hook, the form's skinned scroll bars, the menu hooks, the show and hide
-// animations, the minimise and restore animation, the blend on moving, and the repaint of an MDI
-// parent's frame.
+// animations, the minimise and restore animation, the blend on moving, the title buttons' fades,
+// and the repaint of an MDI parent's frame.
 // Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
 // and every caller checks (the skinner then does without).
 
@@ -12,6 +12,7 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Controls.h"
 #include "skin/engine/library/SkinConstants.h"
+#include "skin/windows/titles/TitleButtonState.h"
 
 namespace tervane {
 
@@ -28,6 +29,13 @@ class TacBorderFormSlot {
   virtual HWND Window() const = 0;
   // The hit code the border window answers for a screen point.
   virtual Integer HitTest(TPoint /*screen*/) const { return -1; }
+  // While locked, updates leave the border window alone (the minimise animation shows its frames
+  // on it).
+  virtual bool UpdateLocked() const { return false; }
+  virtual void SetUpdateLocked(bool /*value*/) {}
+  // The layered window made (hidden) when it has none, and freed.
+  virtual void CreateBorderWindow() {}
+  virtual void FreeBorderWindow() {}
 };
 
 // The control adapter: hands the form's child controls to the control hooks.
@@ -87,6 +95,10 @@ class TacFormSkinnerSlots {
   virtual bool MinimizeAnimationRunning(TsSkinProvider&) { return false; }
   // `StartBlendOnMoving`: runs the whole drag of the form by its title; returns when it ended.
   virtual void StartBlendOnMoving(TsSkinProvider&) {}
+  // `AnimateTitleButton`: the button's new look (`state`) fades in, or its look fades out to
+  // normal, on an overlay over the button; false when nothing animates it (the caller repaints it
+  // at once).
+  virtual bool AnimateTitleButton(TsSkinProvider&, TacTitleButtonState&, Integer /*state*/) { return false; }
   // `RepaintMDIParentFrame`: the frame of the MDI parent of the skinner's form repainted (the
   // client at once with `redrawNow`).
   virtual void RepaintMDIParentFrame(TsSkinProvider&, bool /*redrawNow*/) {}

@@ -239,6 +239,14 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void PaintNonClientCache();
   // The cache, repainted first when flagged or no longer of the window's size; null without one.
   TBitmap* CurrentCache();
+  // The painter of the last cache paint (its saved title strip under the buttons), null before.
+  const TacNonClientPainter* NonClientPainter() const { return painter_.get(); }
+  // `PaintTitleIcon`: the title icon into the cache: the TitleIcon glyph, else the form's icon,
+  // the application's, its program file's or the system's; the pixels it leaves untouched keep
+  // their alpha.
+  void PaintTitleIcon();
+  // The caption text and the added title into the cache (after the title bar and the icon).
+  void PaintCaptionText(const TacFrameMetrics& metrics);
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
   void PaintNonClient(HDC dc);
@@ -327,6 +335,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // Sends WM_SYSCOMMAND with the system's own minimise animation switched off around it.
   void SysCommandQuietly(TMessage& message);
   TacNonClientLook NonClientLook();
+  // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
+  void PaintTitleObjects(const TacFrameMetrics& metrics);
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   bool Loading() const { return ComponentState().Contains(csLoading); }
   TacSkinTables* Manager() const;

@@ -109,6 +109,15 @@ void TsSkinProvider::RepaintTitleButton(Integer code) {
   // The MDI child's buttons live in an MDI parent's menu line, which this form does not show.
   if (!button || !window || code == kChildCloseCode || code == kChildMaximizeCode || code == kChildMinimizeCode)
     return;
+  // The animated road: the new look fades in (or out) on the button's overlay; the cache keeps the
+  // normal look.
+  auto* core = dynamic_cast<TacSkinManagerCore*>(Manager());
+  const bool glowing = core && core->Effects().AllowGlowing();
+  if ((glowing || extBorderForm_) && FormFlags == 0 && !form_->Parent() && form_->FormStyle() != fsMDIChild) {
+    if (TacFormSkinnerSlots* slots = FormSkinnerSlots();
+        slots && slots->AnimateTitleButton(*this, *button, button->State))
+      return;
+  }
   TBitmap* cache = skinData_->CacheBitmap.get();
   if (!painter_ || !cache || cache->Empty() || skinData_->BackgroundChanged || CacheSizeChanged()) {
     // No picture to change one button in: the whole frame, buttons in their states.

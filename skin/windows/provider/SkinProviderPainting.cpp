@@ -76,21 +76,35 @@ void TsSkinProvider::PaintNonClientCache() {
   if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
+  // A button whose look fades on its overlay keeps its normal look in the cache.
+  auto stateOf = [](const TacTitleButtonState& button) { return button.Animation ? tbsNormal : button.State; };
   TacButtonStateMap states;
   for (TacTitleButtonState* button : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp, &ChildMin, &ChildMax,
                                       &ChildClose}) {
-    states[button->Code] = button->State;
+    states[button->Code] = stateOf(*button);
     const TacPlacedButton* placed = layout.Find(button->Code);
     button->Rect = placed ? placed->Rect : TRect{};
   }
+  TacUserGlyphs glyphs;
   for (Integer i = 0; i < titleButtons_->Count(); ++i) {
-    TacTitleButtonState& button = titleButtons_->Items(i)->ButtonState();
-    states[kUserButtonCode + i] = button.State;
+    TsTitleButton* user = titleButtons_->Items(i);
+    TacTitleButtonState& button = user->ButtonState();
+    states[kUserButtonCode + i] = stateOf(button);
     const TacPlacedButton* placed = layout.Find(kUserButtonCode + i);
     button.Rect = placed ? placed->Rect : TRect{};
+    button.Code = kUserButtonCode + i;
+    button.ImageIndex = placed ? placed->Image : -1;
+    if (TBitmap* glyph = user->Glyph(); placed && !glyph->Empty()) {
+      glyph->FreeContext();
+      TDib copy = glyph->Dib();
+      if (copy.PixelFormat() != pf32bit) copy.SetPixelFormat(pf24bit);
+      glyphs.emplace(kUserButtonCode + i, std::move(copy));
+    }
   }
+  painter_->SetUserGlyphs(std::move(glyphs));
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
+  PaintTitleObjects(metrics);
   if (GripVisible()) {
     TCanvasLock lock(*cache->Canvas());
     PaintGrip(cache->Canvas()->Handle());

@@ -110,6 +110,8 @@ class FormMouse : public ::testing::Test {
     effects.FormShow.Active = false;
     effects.FormHide.Active = false;
     effects.Minimizing.Active = false;
+    // The title buttons change at once (their fades are tested on their own).
+    manager_->Effects().SetAllowGlowing(false);
     manager_->SetExtendedBorders(extendedBorders);
     manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
     manager_->SetSkinName("test-flat");
