@@ -97,11 +97,12 @@ class SkinChangeAnimation : public ::testing::Test {
     PumpFor(150);
   }
 
-  // Inside the caption, away from its text and buttons.
+  // Inside the caption, away from its icon, text and buttons: a little left of where the new
+  // skin's three title buttons begin.
   TPoint TitleProbe() const {
     RECT place{};
     ::GetWindowRect(form->Handle(), &place);
-    return {place.left + 12, place.top + 6};
+    return {place.right - 1 - 3 * 46 - 10, place.top + 6};
   }
 
   // What the cover shows at the title probe, read from the window itself: Wine hands what is drawn
