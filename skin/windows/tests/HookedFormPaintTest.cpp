@@ -2,7 +2,8 @@
 // skin, with and without extended borders: a plain form shows its client area in the FORM
 // section's colour and its label's text over it; the platform's message form shows its icon and
 // its text over the same background, and a real click on its button closes it. The probes read what
-// the screen shows; screenshots go to artifacts/.
+// the screen shows (what the form's own DC holds under an extended border); screenshots go to
+// artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TPixels CaptureScreenAt(HWND window) {
 }
 
 // `fromScreen`: what the screen shows there, else what the window painted (its own DC).
-TClientLook LookAt(HWND window, const TRect& client, const std::vector<TRect>& drawnRects, bool fromScreen = true) {
+TClientLook LookAt(HWND window, const TRect& client, const std::vector<TRect>& drawnRects, bool fromScreen) {
   const TPixels pixels = fromScreen ? CaptureScreenAt(window) : CaptureWindow(window);
   const TPoint origin = ClientOrigin(window);
   const COLORREF background = FormColour(true);
@@ -140,6 +141,10 @@ class HookedFormPaint : public ::testing::TestWithParam<bool> {
     manager_.reset();
     PumpFor(50);
   }
+  // The screen is read where no layered window lies over the form: without a compositor, what Wine
+  // shows of the extended-borders window over its owner is no measure of the skinning (its picture
+  // is checked in process); the form's own DC then.
+  bool FromScreen() const { return !GetParam(); }
   std::string Named(const char* what) const { return std::string(what) + (GetParam() ? "-extended" : "-plain"); }
 
   TacWindowSkinning windowSkinning_;
@@ -164,10 +169,7 @@ TEST_P(HookedFormPaint, APlainFormShowsTheSkinsClientAndItsLabel) {
   TsSkinProvider* skinner = FormSkinnerOf(*form);
   ASSERT_NE(skinner, nullptr) << "the hook made no form skinner";
   EXPECT_TRUE(skinner->SkinData()->Skinned(true));
-  // A form skinned after it was shown gets its border window over it until its order changes (the
-  // first activation by the user); what the form paints is checked here, what the screen shows
-  // once it was uncovered below.
-  const TClientLook look = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()}, !GetParam());
+  const TClientLook look = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()}, FromScreen());
   EXPECT_EQ(look.StrayPixels, 0) << "the client area is not the FORM section's colour everywhere";
   EXPECT_GT(look.Drawn.at(0), 40) << "the label's text is missing";
   // The skin made the label transparent: the background shows between its letters.
@@ -181,7 +183,7 @@ TEST_P(HookedFormPaint, APlainFormShowsTheSkinsClientAndItsLabel) {
   FreeComponent(cover);
   ClickAt(ScreenPointOf(form, {form->ClientWidth() - 20, form->ClientHeight() - 20}));
   PumpFor(300);
-  const TClientLook again = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()});
+  const TClientLook again = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()}, FromScreen());
   EXPECT_EQ(again.StrayPixels, 0);
   EXPECT_GT(again.Drawn.at(0), 40);
   SaveScreenshot(Named("hooked-form-uncovered"));
@@ -211,7 +213,7 @@ TEST_P(HookedFormPaint, TheMessageFormShowsItsIconAndTextOverTheSkin) {
       drawn.push_back(button->BoundsRect());
       ok = button->Handle();
     }
-    look = LookAt(box, form->ClientRect(), drawn);
+    look = LookAt(box, form->ClientRect(), drawn, FromScreen());
     SaveScreenshot(Named("hooked-message-form"));
     RECT rect{};
     ::GetWindowRect(ok ? ok : box, &rect);
