@@ -23,14 +23,8 @@ Integer ProgressValue(Int64 bytes) {
   return static_cast<Integer>(std::clamp<Int64>(bytes, 0, std::numeric_limits<Integer>::max()));
 }
 
-// Label fonts of the download form: the form's own, in the skin's dark text colour.
-void UseLabelFont(TLabel* label) {
-  label->SetParentFont(false);
-  label->Font()->SetName(launcher_text::kFixedFont);
-  label->Font()->SetCharset(HANGEUL_CHARSET);
-  label->Font()->SetHeight(-13);
-  label->Font()->SetColor(2171169);
-}
+// The colour stored for the two skinned labels (their text colour comes from the skin).
+constexpr TColor kSkinnedLabelColour = 2171169;
 
 }  // namespace
 
@@ -55,10 +49,10 @@ TfrmFileDown::TfrmFileDown(TComponent* owner, AnsiString downloadName, AnsiStrin
   Label1->SetCaption(launcher_text::kFileNameLabel);
   Label1->SetParent(this);
 
-  LFileName = loader.Add(new TLabel(this));
+  LFileName = loader.Add(new TsLabelFX(this));
   LFileName->SetName("LFileName");
   LFileName->SetBounds(118, 23, 60, 17);
-  UseLabelFont(LFileName);
+  LFileName->SetColor(kSkinnedLabelColour);
   LFileName->SetCaption("");
   LFileName->SetParent(this);
 
@@ -73,10 +67,10 @@ TfrmFileDown::TfrmFileDown(TComponent* owner, AnsiString downloadName, AnsiStrin
   P->SetBounds(24, 56, 337, 33);
   P->SetParent(this);
 
-  LResult = loader.Add(new TLabel(this));
+  LResult = loader.Add(new TsLabelFX(this));
   LResult->SetName("LResult");
   LResult->SetBounds(88, 112, 221, 17);
-  UseLabelFont(LResult);
+  LResult->SetColor(kSkinnedLabelColour);
   LResult->SetCaption(launcher_text::kDownloading);
   LResult->SetParent(this);
 

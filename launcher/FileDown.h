@@ -13,6 +13,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/ProgressBar.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/labels/SkinnedLabels.h"
 
 namespace tervane {
 
@@ -25,11 +26,11 @@ class TfrmFileDown : public TForm {
   TfrmFileDown(TComponent* owner, AnsiString downloadName, AnsiString domainName);
 
   TLabel* Label1;
-  // The two skinned labels of the form are plain labels until skinned labels exist.
-  TLabel* LFileName;
+  // The file's name and the status text: skinned labels, their text over a blurred shadow.
+  TsLabelFX* LFileName;
   TLabel* L_Size;
   TProgressBar* P;
-  TLabel* LResult;
+  TsLabelFX* LResult;
   TIdHTTP* IdHTTP;
 
   void FormActivate(TObject* sender);

@@ -2,12 +2,12 @@
 
 #include "data/access/provider/UniProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
+#include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/controls/Dialogs.h"
-#include "skin/windows/formskinning/WindowSkinning.h"
 
 using namespace tervane;
 
@@ -17,8 +17,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RegisterPostgreSQLProvider();
 
   Application->Initialize();
-  // Before any form: the logon form's skin manager applies its skin through it.
-  const TacWindowSkinning windowSkinning;
+  // Before any form: the logon form's skin manager applies its skin through it, and the forms and
+  // boxes shown after it are skinned by its hook.
+  const TLauncherSkinning skinning;
   // The running instance's application window carries this title.
   if (::FindWindowA(nullptr, launcher_text::kApplicationTitle)) {
     ShowMessage(launcher_text::kAlreadyRunning);

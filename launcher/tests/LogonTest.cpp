@@ -14,6 +14,7 @@
 #include "data/access/provider/UniProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/Deployment.h"
+#include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
 #include "launcher/ProductFiles.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
-#include "skin/windows/formskinning/WindowSkinning.h"
 
 namespace tervane::test {
 namespace {
@@ -67,14 +67,15 @@ class LogonTest : public ::testing::Test {
   static void SetUpTestSuite() {
     InitializeUniProviders();
     RegisterPostgreSQLProvider();
-    // As in the program: the logon form shows its stored skin.
-    windowSkinning = std::make_unique<TacWindowSkinning>();
+    // As in the program: the logon form shows its stored skin, and the forms and boxes shown after
+    // it are skinned through the hook.
+    skinning = std::make_unique<TLauncherSkinning>();
   }
   static void TearDownTestSuite() {
-    windowSkinning.reset();
+    skinning.reset();
     FinalizeUniProviders();
   }
-  static inline std::unique_ptr<TacWindowSkinning> windowSkinning;
+  static inline std::unique_ptr<TLauncherSkinning> skinning;
 
   void SetUp() override {
     ParkCursor();

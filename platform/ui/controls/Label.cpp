@@ -92,7 +92,9 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
 void TCustomLabel::Paint() {
   TCanvas& canvas = *Canvas();
   TRect rect = ClientRect();
-  if (!transparent_) {
+  // The style decides, not the property alone: a skin takes csOpaque off a label it recolours, so
+  // that the label shows the skinned background under its text, and gives it back afterwards.
+  if (ControlStyle().Contains(csOpaque)) {
     canvas.Brush()->SetColor(Color());
     canvas.Brush()->SetStyle(bsSolid);
     canvas.FillRect(rect);

@@ -257,6 +257,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void InvalidateNonClient();
   // `PaintClient`: the client background from the cache into `dc` (client coordinates).
   void PaintClient(HDC dc);
+  // `PaintClientArea`: the client background and, over it, the form's graphic controls (not for
+  // an MDI parent, whose client window covers them).
+  void PaintClientArea(HDC dc);
   // `SetLayeredHidden`: with `hidden` and layered windows, makes the window layered at alpha 1
   // (true) unless it is layered already (false); otherwise takes WS_VISIBLE and WS_EX_LAYERED off
   // (false).

@@ -741,17 +741,16 @@ void TsSkinProvider::OnPaint(TMessage& message) {
     return;
   }
   const HWND window = FormHandle();
-  if (skinData_->NeedsStateRepaint()) {
-    if (message.WParam != 0) {
-      PaintClient(reinterpret_cast<HDC>(message.WParam));
-    } else {
-      const TPaintDC paint(window);
-      PaintClient(paint.Handle());
-    }
+  // A plain background (its look not depending on state) is also painted on the erase, but an
+  // update need not come with one: a form skinned after it was shown, or a region invalidated
+  // without erasing (a resize), would show nothing there. The copy is clipped to what is invalid.
+  if (!skinData_->NeedsStateRepaint() && !ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
+    ::InvalidateRect(window, nullptr, TRUE);
+  if (message.WParam != 0) {
+    PaintClientArea(reinterpret_cast<HDC>(message.WParam));
   } else {
-    if (!ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
-      ::InvalidateRect(window, nullptr, TRUE);
     const TPaintDC paint(window);
+    PaintClientArea(paint.Handle());
   }
   message.Result = 0;
   if (!ShowAnimationRunning && form_->OnPaint) form_->OnPaint(form_);
@@ -786,7 +785,7 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
   } else if (dc) {
     // A plain background: the client painted whole from the cache.
-    PaintClient(dc);
+    PaintClientArea(dc);
   }
   message.Result = 1;
 }
@@ -965,7 +964,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     const TSavedDC saved(dc);
     ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
-    PaintClient(dc);
+    PaintClientArea(dc);
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;

@@ -4,6 +4,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
+#include "skin/engine/controltree/GraphicChildren.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -159,6 +160,13 @@ void TsSkinProvider::PaintClient(HDC dc) {
   cache->FreeContext();
   const bool menuLine = MenuLineVisible();
   CopyClientToDC(dc, cache->Dib(), FrameMetrics(), menuLine ? MenuLineCount() : 0);
+}
+
+void TsSkinProvider::PaintClientArea(HDC dc) {
+  PaintClient(dc);
+  // Labels, images and the other controls without a window are painted by the form's own paint,
+  // which the skinned road does not call: they go over the copied background here.
+  if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintGraphicChildren(dc, form_, TPoint{0, 0}, true);
 }
 
 bool TsSkinProvider::SetLayeredHidden(HWND window, bool hidden) {
