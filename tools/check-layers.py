@@ -119,7 +119,7 @@ FOLDERS = {
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
         "edits": {"scrolling"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits"},
     },
 }
 

@@ -205,6 +205,38 @@ TEST_F(EditHandlerTest, TheSkinDataNeverStaysUpdating) {
   EXPECT_EQ(recreating->Color(), static_cast<TColor>(FlatSection(kFlatEdit)));
 }
 
+TEST_F(EditHandlerTest, HandlersAreKeptInStepWithWhetherTheControlIsSkinned) {
+  TEdit* edit = AddEdit();
+  data_ = std::make_unique<TsCommonData>(edit, true);
+  data_->SetSkinSection("EDIT");
+
+  TacHandlerPtr<TacScrollWnd> scroll;
+  UpdateScrollWndHandler(*data_, scroll);
+  ASSERT_NE(scroll, nullptr);
+  TacScrollWnd* first = scroll.get();
+  UpdateScrollWndHandler(*data_, scroll);
+  EXPECT_EQ(scroll.get(), first);
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), first);
+  data_->SetSkinSection("NO SUCH SECTION");
+  UpdateScrollWndHandler(*data_, scroll);
+  EXPECT_EQ(scroll, nullptr);
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr);
+
+  // An edit handler that lost its window (the control made a new one) is replaced on the new one.
+  data_->SetSkinSection("EDIT");
+  UpdateEditWndHandler(*data_, handler_);
+  ASSERT_NE(handler_, nullptr);
+  edit->RecreateWnd();
+  ASSERT_TRUE(handler_->Unhooked());
+  UpdateEditWndHandler(*data_, handler_);
+  ASSERT_NE(handler_, nullptr);
+  EXPECT_FALSE(handler_->Unhooked());
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), handler_.get());
+  data_->SetSkinSection("NO SUCH SECTION");
+  UpdateEditWndHandler(*data_, handler_);
+  EXPECT_EQ(handler_, nullptr);
+}
+
 TEST_F(EditHandlerTest, BarsFollowTypedLinesAndAddedItemsAtOnce) {
   // A memo and a list box no control owns (children of a system dialog are hooked so).
   const HWND memo = Child("EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE, {10, 10, 150, 90});
