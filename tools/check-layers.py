@@ -118,8 +118,9 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
+        "edits": {"scrolling"},
         "frames": {"scrolling"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits"},
     },
 }
 

@@ -6,6 +6,7 @@
 #include "skin/controls/commoncontrols/SpinHandler.h"
 #include "skin/controls/commoncontrols/TrackBarHandler.h"
 #include "skin/controls/commoncontrols/TransparentPanelHandler.h"
+#include "skin/controls/edits/ComboBoxHandler.h"
 #include "skin/controls/panels/PanelHandler.h"
 #include "skin/controls/statics/EdgeHandler.h"
 #include "skin/controls/statics/StaticHandlers.h"
@@ -62,6 +63,8 @@ void RegisterDialogChildHandlers() {
   RegisterDialogChildHandler(dcTrack, &MakeChildHandler<TacTrackWnd>);
   RegisterDialogChildHandler(dcLink, &MakeChildHandler<TacLinkWnd>);
   RegisterDialogChildHandler(dcToolBar, &MakeChildHandler<TacToolBarWnd>);
+  RegisterDialogChildHandler(dcEdit, &MakeChildHandler<TacEditWnd>);
+  RegisterDialogChildHandler(dcComboBox, &MakeChildHandler<TacComboBoxWnd>);
 }
 
 void UnregisterDialogChildHandlers() {

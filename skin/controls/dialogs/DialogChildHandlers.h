@@ -1,8 +1,8 @@
 #pragma once
 // The handlers the dialog provider makes for a dialog's child windows (Windows), registered by
 // kind (skin/windows/dialogs/DialogHandlerSlots.h). Each is made in dialog mode with skin data of
-// its own. Registered so far: the push button (TacBtnWnd); a kind without a handler leaves its
-// windows as they are.
+// its own. Every kind whose handler exists is registered (edits, list boxes and combo boxes among
+// them); a kind without a handler leaves its windows as they are.
 
 namespace tervane {
 

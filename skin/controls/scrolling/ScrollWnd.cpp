@@ -31,6 +31,14 @@ TRect Moved(TRect rect, Integer dx, Integer dy) {
   return rect;
 }
 
+// The common controls' flat scroll bar entries, when the program has loaded the library.
+void CallFlatScrollBars(const char* name, HWND window) {
+  using TCall = BOOL(WINAPI*)(HWND);
+  const HMODULE library = ::GetModuleHandleA("comctl32.dll");
+  if (!library) return;
+  if (auto call = reinterpret_cast<TCall>(reinterpret_cast<void*>(::GetProcAddress(library, name)))) call(window);
+}
+
 }  // namespace scroll_wnd
 
 TacScrollWnd::~TacScrollWnd() {
@@ -424,6 +432,25 @@ void TacScrollWnd::ForgetTrackState() {
   TacScrollTrackState& track = ScrollTrackState();
   if (track.HotWindow != Handle()) return;
   track = TacScrollTrackState{};
+}
+
+void UpdateScrollWndHandler(TsCommonData& skinData, TacHandlerPtr<TacScrollWnd>& handler) {
+  auto* owner = dynamic_cast<TWinControl*>(skinData.OwnerControl);
+  if (owner) {
+    const TComponentState state = owner->ComponentState();
+    if (state.Contains(csLoading) || state.Contains(csDestroying) || state.Contains(csDesigning)) return;
+  }
+  const HWND window = owner && owner->HandleAllocated() ? owner->Handle() : nullptr;
+  if (skinData.Skinned()) {
+    if (window) scroll_wnd::CallFlatScrollBars("UninitializeFlatSB", window);
+    if (handler && handler->Unhooked()) handler.reset();
+    if (handler || !window) return;
+    handler = TacMainWnd::Create<TacScrollWnd>(window, &skinData, skinData.GetSkinManager(), skinData.SkinSection,
+                                               true);
+  } else {
+    handler.reset();
+    if (window) scroll_wnd::CallFlatScrollBars("InitializeFlatSB", window);
+  }
 }
 
 }  // namespace tervane

@@ -113,6 +113,13 @@ void UnhookScrollWindow(bool free, bool frameChange, TacHandlerPtr<Handler>& han
   if (free) handler.reset();
 }
 
+// `UpdateScrollWndHandler`: keeps a scroll window handler for the skin data's owner control in step
+// with whether it is skinned (nothing while the control loads, goes or is designed): skinned, the
+// common controls' flat bars are switched off on its window and a handler that let go is replaced
+// by a new one (its window, the skin data, its manager and section, repainting), an existing one
+// kept; not skinned, the handler goes and the flat bars are switched on again.
+void UpdateScrollWndHandler(TsCommonData& skinData, TacHandlerPtr<TacScrollWnd>& handler);
+
 // `SendScrollMessage`: scScrollBegin to the window; when it answers 1 the request goes with the
 // full position in lParam; otherwise the window's own position is set first for SB_THUMBTRACK.
 // wParam carries the position cut to 0xFFFF. scScrollEnd last.

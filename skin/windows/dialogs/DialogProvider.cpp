@@ -122,7 +122,8 @@ bool TacProvider::SkinChildWindow(HWND window) {
   facts.ClassName = className;
   facts.Style = static_cast<Cardinal>(::GetWindowLongPtrA(window, GWL_STYLE));
   facts.ExStyle = static_cast<Cardinal>(::GetWindowLongPtrA(window, GWL_EXSTYLE));
-  facts.Visible = ::IsWindowVisible(window) != FALSE;
+  // The child's own flag: a dialog is walked before it shows, when no child of it is visible yet.
+  facts.Visible = (::GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) != 0;
   facts.DialogCached = dialogHandler_ && dialogHandler_->HasPaintedCache();
   const TacDialogChildChoice choice = DialogChildChoice(facts);
   if (choice.Kind == dcNone) return true;
