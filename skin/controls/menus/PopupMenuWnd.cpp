@@ -58,7 +58,9 @@ void TacMnuWnd::Created(const AnsiString& /*section*/) {
 void TacMnuWnd::PrepareCache() {
   ReadGeometry();
   TsCommonData& data = *SkinData();
-  if (!data.BackgroundChanged) return;
+  // A cache of another size (or none yet) is made anew as well: the frame is copied from it.
+  const TBitmap* made = data.CacheBitmap.get();
+  if (!data.BackgroundChanged && made && made->Width() == WindowSize.cx && made->Height() == WindowSize.cy) return;
   data.PrepareCacheBitmap();
   TBitmap& cache = *data.CacheBitmap;
   cache.SetSize(WindowSize.cx, WindowSize.cy);

@@ -30,8 +30,9 @@ class TacMnuWnd : public TacScrollWnd {
   bool WasShown = false;   // a non-client paint was handled
   bool RegionSet = false;  // the skinner shaped the window since the last erase
 
-  // `PrepareCache`: the handler's geometry read again and, when its look changed, its cache made
-  // the window's size with the section's item over no background, its corners restored.
+  // `PrepareCache`: the handler's geometry read again and, when its look changed (or its cache is
+  // not the window's size), its cache made the window's size with the section's item over no
+  // background, its corners restored.
   virtual void PrepareCache();
 
  protected:

@@ -493,7 +493,7 @@ std::map<std::string, TItemShown> ShownStandardItems(TsSystemMenu& menu) {
   return shown;
 }
 
-enum class TOpenBy { Icon, Caption, Program };
+enum class TOpenBy { Icon, Caption, Keys, Program };
 
 struct TSysMenuCase {
   const char* name;
@@ -522,6 +522,8 @@ TEST_P(SystemMenuStates, TheSkinnedSystemMenuShowsItsItemsEnabledByTheFormsState
                       [at, by = c.openBy] {
                         if (by == TOpenBy::Icon) {
                           ClickAt(at);
+                        } else if (by == TOpenBy::Keys) {
+                          PressKey(VK_SPACE, TModifier::Alt);
                         } else {
                           RightClickAt(at);
                         }
@@ -549,6 +551,9 @@ INSTANTIATE_TEST_SUITE_P(
     States, SystemMenuStates,
     ::testing::Values(
         TSysMenuCase{"normal", bsSizeable, wsNormal, TOpenBy::Icon,
+                     {{"restore", isGreyed}, {"move", isEnabled}, {"size", isEnabled}, {"minimize", isEnabled},
+                      {"maximize", isEnabled}, {"close", isEnabled}}},
+        TSysMenuCase{"normal_by_keys", bsSizeable, wsNormal, TOpenBy::Keys,
                      {{"restore", isGreyed}, {"move", isEnabled}, {"size", isEnabled}, {"minimize", isEnabled},
                       {"maximize", isEnabled}, {"close", isEnabled}}},
         TSysMenuCase{"maximised", bsSizeable, wsMaximized, TOpenBy::Icon,
