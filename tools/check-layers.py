@@ -120,6 +120,7 @@ FOLDERS = {
         "scrolling": {"base"},
         "edits": {"scrolling"},
         "frames": {"scrolling"},
+        "menus": {"scrolling"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits"},
     },
 }

@@ -1,13 +1,17 @@
 // Menus under Wine: owner-drawn items are measured and drawn through their events and show what
 // they paint; Popup answers the command chosen by keys posted to the open menu; a merged menu bar
-// shows the other menu's groups in group order; WM_CONTEXTMENU pops up the control's menu; and the
-// shortcut texts.
+// shows the other menu's groups in group order; WM_CONTEXTMENU pops up the control's menu; shortcut
+// keys typed by real input run their items; and the shortcut texts.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
+#include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Panel.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
@@ -247,6 +251,71 @@ TEST_F(MenusTest, ContextMenuShowsTheControlsPopupOrItsParents) {
   // A deleted menu is forgotten by its control.
   FreeComponent(panelMenu);
   EXPECT_EQ(panel->PopupMenu(), nullptr);
+}
+
+// Counts the keys that reach a control's own key handling.
+class TKeySpy : public TObject {
+ public:
+  void KeyDown(TObject*, Word& key, TShiftState) { keys.push_back(key); }
+  std::vector<Word> keys;
+};
+
+TEST_F(MenusTest, ShortcutKeysRunTheirItemsFromTheControlsPopupTheParentsAndTheMainMenu) {
+  auto* mainMenu = new TMainMenu(form_);
+  TMenuItem* file = NewItem(mainMenu->Items(), "&File");
+  TMenuItem* save = NewItem(file, "&Save");
+  save->SetShortCut(TextToShortCut("Ctrl+S"));
+  TMenuItem* greyed = NewItem(file, "&Print");
+  greyed->SetShortCut(TextToShortCut("Ctrl+P"));
+  greyed->SetEnabled(false);
+  TMenuItem* closed = NewItem(mainMenu->Items(), "&Hidden");
+  TMenuItem* underHidden = NewItem(closed, "&Under");
+  underHidden->SetShortCut(TextToShortCut("Ctrl+U"));
+  closed->SetVisible(false);
+  form_->SetMenu(mainMenu);
+  auto* editMenu = new TPopupMenu(form_);
+  TMenuItem* clear = NewItem(editMenu->Items(), "&Clear");
+  clear->SetShortCut(TextToShortCut("Alt+F5"));
+  auto* panelMenu = new TPopupMenu(form_);
+  TMenuItem* refresh = NewItem(panelMenu->Items(), "&Refresh");
+  refresh->SetShortCut(TextToShortCut("F5"));
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(10, 10, 300, 120);
+  panel->SetParent(form_);
+  panel->SetPopupMenu(panelMenu);
+  auto* edit = new TEdit(form_);
+  edit->SetBounds(10, 10, 200, 24);
+  edit->SetParent(panel);
+  edit->SetPopupMenu(editMenu);
+  TKeySpy spy;
+  edit->OnKeyDown = TKeyEvent(&spy, &TKeySpy::KeyDown);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(edit->Handle()) != FALSE; }));
+  ::SetForegroundWindow(form_->Handle());
+  Click(edit);
+  ASSERT_EQ(::GetFocus(), edit->Handle());
+
+  const struct {
+    Word key;
+    TModifier modifier;
+    TMenuItem* runs;  // null: no item runs and the key reaches the edit
+  } cases[] = {
+      {'S', TModifier::Control, save},       // the form's main menu
+      {VK_F5, TModifier::Alt, clear},        // the edit's own popup menu
+      {VK_F5, TModifier::None, refresh},     // its parent's popup menu
+      {'P', TModifier::Control, nullptr},    // a disabled item
+      {'U', TModifier::Control, nullptr},    // under a hidden item
+      {'Q', TModifier::Control, nullptr},    // no item has it
+  };
+  for (const auto& c : cases) {
+    events_.clicked = nullptr;
+    spy.keys.clear();
+    PressKey(c.key, c.modifier);
+    PumpFor(50);
+    EXPECT_EQ(events_.clicked, c.runs) << "key " << c.key;
+    const bool reached = std::find(spy.keys.begin(), spy.keys.end(), c.key) != spy.keys.end();
+    EXPECT_EQ(reached, c.runs == nullptr) << "key " << c.key;
+  }
 }
 
 TEST(ShortCutTextTest, TextsAndShortcutsBothWays) {

@@ -1151,10 +1151,53 @@ void TWinControl::DoExit() {
   if (OnExit && !ComponentState().Contains(csDestroying)) OnExit(this);
 }
 
+namespace control_shortcuts {
+
+// The first item under `parent` whose shortcut it is, visible and enabled all the way down and
+// opening no submenu.
+TMenuItem* FindShortCut(TMenuItem* parent, TShortCut shortCut) {
+  for (Integer i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible() || !item->Enabled()) continue;
+    if (item->Count() == 0) {
+      if (item->ShortCut() == shortCut) return item;
+    } else if (TMenuItem* found = FindShortCut(item, shortCut)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+// Runs the item of the menu (a main menu's merged items included) whose shortcut it is.
+bool RunShortCut(TMenu* menu, TShortCut shortCut) {
+  if (!menu || shortCut == scNone) return false;
+  TMenuItem* item = FindShortCut(menu->Items(), shortCut);
+  if (auto* main = dynamic_cast<TMainMenu*>(menu); !item && main && main->MergedMenu())
+    item = FindShortCut(main->MergedMenu()->Items(), shortCut);
+  if (!item) return false;
+  item->Click();
+  return true;
+}
+
+// The key of a CN_KEYDOWN is a shortcut of the control's or its parents' popup menus, or of its
+// form's main menu: the item ran.
+bool RanMenuKey(TWinControl* control, const TMessage& message) {
+  const TShortCut shortCut =
+      ShortCut(static_cast<Word>(message.WParam), KeyDataToShiftState(static_cast<NativeInt>(message.LParam)));
+  for (TWinControl* each = control; each; each = each->Parent())
+    if (RunShortCut(each->PopupMenu(), shortCut)) return true;
+  TCustomForm* form = GetParentForm(control);
+  return form && RunShortCut(form->Menu(), shortCut);
+}
+
+}  // namespace control_shortcuts
+
 void TWinControl::CNKeyDown(TMessage& message) {
   // Keys come to the focused control: the form's idea of it must agree before Tab moves on.
   if (TCustomForm* form = GetParentForm(this)) form->SyncFocusedControl(this);
   message.Result = 1;
+  // A menu item's shortcut runs the item, and the key goes no further.
+  if (control_shortcuts::RanMenuKey(this, message)) return;
   const auto key = static_cast<Word>(message.WParam);
   LRESULT mask = 0;
   switch (key) {

@@ -240,9 +240,20 @@ void ReleaseDeadDialogProviders() {
   }
 }
 
-void FreeSkinnedPopupMenus() { popupMenuHandlers.clear(); }
+void FreeSkinnedPopupMenus() {
+  // Releasing a handler runs window code that may reach the list again.
+  std::vector<TacAdaptedHandlerPtr> going;
+  going.swap(popupMenuHandlers);
+  going.clear();
+}
 
 Integer SkinnedPopupMenuCount() { return static_cast<Integer>(popupMenuHandlers.size()); }
+
+std::vector<TacAdaptedHandler*> SkinnedPopupMenuHandlers() {
+  std::vector<TacAdaptedHandler*> handlers;
+  for (const TacAdaptedHandlerPtr& handler : popupMenuHandlers) handlers.push_back(handler.get());
+  return handlers;
+}
 
 TacDialogSkinning::TacDialogSkinning() {
   SetCBTHookHandler(&DialogHookEvent);

@@ -46,10 +46,13 @@ bool HasChildWindowOfClass(HWND window, std::string_view lowerName);
 // `ReleaseDeadDialogProviders`: frees the providers whose dialog is gone (its handler let go of
 // the window, or, without a handler, the window no longer exists); their entries become null.
 void ReleaseDeadDialogProviders();
-// `FreeSkinnedPopupMenus`: frees every popup-menu handler the hook made.
+// `FreeSkinnedPopupMenus`: frees every popup-menu handler the hook made (the list is empty
+// before the first is freed, so a handler freed in its own dispatch finds it so).
 void FreeSkinnedPopupMenus();
 // The popup-menu handlers living.
 Integer SkinnedPopupMenuCount();
+// `PopupMenuHandlers`: the popup-menu handlers the hook made, in their order.
+std::vector<TacAdaptedHandler*> SkinnedPopupMenuHandlers();
 
 // The window classes of forms that are never skinned ("TApplication", "TfcPopup").
 bool IsExcludedFormClass(std::string_view className);

@@ -42,9 +42,14 @@ void SetIfFree(Event& event, const Event& ours) {
   if (!event) event = ours;
 }
 
+bool popupMenuSkinning = false;
+
 }  // namespace
 
 void InstallSkinableMenus() { SetMenuSkinnerFactory(&MakeSkinableMenus); }
+
+bool PopupMenuSkinning() { return popupMenuSkinning; }
+void SetPopupMenuSkinning(bool on) { popupMenuSkinning = on; }
 
 // Item tests
 
@@ -235,6 +240,7 @@ void TsSkinableMenus::QueryExtraLine(TMenuItem* firstItem) {
 void TsSkinableMenus::MeasurePopupItem(TObject* sender, TCanvas* canvas, Integer& width, Integer& height) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
   if (item == nullptr || canvas == nullptr || item->ComponentState().Contains(csDestroying)) return;
+  popupMenuSkinning = true;
   TacPopupBitmap* entry = FindPopupBitmap(item, 0, nullptr, 0);
   const TsMenuItemType type = PopupItemType(item->Caption());
   lastItemType_ = type;

@@ -154,6 +154,12 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
 // The skinner every skin manager made from now on owns.
 void InstallSkinableMenus();
 
+// `PopupMenuSkinning`: set when the skinner measures an item of a popup, that is while a menu it
+// skins is being shown; the popup-menu windows' handler skins their windows only while it is set
+// and clears it when a popup window goes (main thread only).
+bool PopupMenuSkinning();
+void SetPopupMenuSkinning(bool on);
+
 // The glyph size of a popup item: its bitmap's, else 16 x 16.
 TSize MenuItemGlyphSize(TMenuItem* item);
 // Whether the item or one before it in its level has a break.

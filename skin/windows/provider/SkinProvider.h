@@ -124,6 +124,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TacControlAdapterSlot* ControlAdapter() const { return controlAdapter_.get(); }
   bool SysMenuStyleRemoved() const override { return sysMenuStyleRemoved_; }
   TCustomForm* SysMenuForm() const override { return form_; }
+  void SetSysMenuNoNextAnimation(bool on) override { NoNextAnimation = on; }
   Cardinal FormFlags = 0;
   Integer RedrawLockCount = 0;
   bool ShowAnimationRunning = false;
@@ -166,8 +167,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void RepaintTitleButton(Integer code);
   // `HitTest`: the hit code of a screen point.
   Integer HitTest(TPoint screen);
-  // `ShowSystemMenu`: the window's own system menu at a screen point, its items enabled by the
-  // form's state; the chosen command is posted to the form.
+  // `ShowSystemMenu`: the system menu at a screen point, its items enabled by the form's state.
+  // With skinned popups the skinned one (TsSystemMenu, rebuilt from the window's menu, painted by
+  // the menu skinner); otherwise the window's own, the chosen command posted to the form.
   void ShowSystemMenu(Integer x, Integer y);
 
   // ---- preparation steps ----
@@ -335,6 +337,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool OutlineDragWanted() const;
   // The system menu below the title icon (`keyMenu` for SC_KEYMENU).
   void ShowSystemMenuBelowIcon(bool keyMenu);
+  void ShowSkinnedSystemMenu(TsSkinManager& manager, Integer x, Integer y);
   // Sends WM_SYSCOMMAND with the system's own minimise animation switched off around it.
   void SysCommandQuietly(TMessage& message);
   TacNonClientLook NonClientLook();

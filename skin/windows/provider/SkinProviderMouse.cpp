@@ -207,6 +207,10 @@ void TsSkinProvider::ShowSystemMenu(Integer x, Integer y) {
   if (!skinnedSysMenu_) InitNonClient();
   const HWND window = FormHandle();
   if (!skinnedSysMenu_ || !window) return;
+  if (TsSkinManager* manager = mouse::SkinManagerOfTables(Manager()); manager && manager->SkinnedPopups()) {
+    ShowSkinnedSystemMenu(*manager, x, y);
+    return;
+  }
   // The window's own system menu, its items enabled as the skinned title buttons are; the frame
   // is kept from the system's drawing while the items change.
   const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
@@ -229,6 +233,14 @@ void TsSkinProvider::ShowSystemMenu(Integer x, Integer y) {
   if (!menu) return;
   const UINT command = static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window, nullptr));
   if (command != 0) ::PostMessageA(window, WM_SYSCOMMAND, command, 0);
+}
+
+void TsSkinProvider::ShowSkinnedSystemMenu(TsSkinManager& manager, Integer x, Integer y) {
+  TsSystemMenu& menu = *skinnedSysMenu_;
+  // Built anew each time, so that commands the application added meanwhile are there.
+  menu.UpdateItems(menu.Items()->Count() > 0);
+  if (MakeSkinMenu && menu.Items()->Count() > 0) menu.AddSkinsMenu(&manager);
+  PopupSkinnedSystemMenu(menu, manager.SkinableMenus(), FormHandle(), x, y);
 }
 
 void TsSkinProvider::ShowSystemMenuBelowIcon(bool keyMenu) {

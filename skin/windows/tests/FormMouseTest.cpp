@@ -282,6 +282,8 @@ TEST_F(FormMouse, ADoubleClickOnTheCaptionMaximisesAndAnotherRestores) {
 
 TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItemsEnabledByState) {
   ShowSkinned();
+  // With skinned popups the skinned system menu shows instead (the control hooks' tests).
+  manager_->SetSkinnedPopups(false);
   struct TSeen {
     bool shown = false;
     std::map<UINT, bool> enabled;

@@ -1,8 +1,11 @@
 // The system menu's answers about title buttons and standard items, by border icons, border
-// style and show state.
+// style and show state; the skins submenu's columns and the skin an item's caption names.
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "skin/windows/sysmenu/SkinsMenuNames.h"
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 
 namespace tervane {
@@ -88,6 +91,29 @@ TEST(SystemMenuAnswers, ByFormKindAndState) {
     EXPECT_EQ(answers.MoveEnabled, c.expected.MoveEnabled);
     EXPECT_EQ(answers.SizeEnabled, c.expected.SizeEnabled);
   }
+}
+
+TEST(SkinsMenu, ANewColumnEveryTwentySkins) {
+  std::vector<Integer> breaks;
+  for (Integer i = 0; i < 45; ++i)
+    if (SkinsMenuItemBreaks(i)) breaks.push_back(i);
+  EXPECT_EQ(breaks, (std::vector<Integer>{20, 40}));
+}
+
+TEST(SkinsMenu, TheSkinAnItemsCaptionNames) {
+  const struct {
+    const char* caption;
+    const char* name;
+  } cases[] = {
+      {"&Tervane", "Tervane"},
+      {"Tervane (internal)", "Tervane (internal)"},
+      // The name of a stored skin ends with the mark; what a caption adds after it is not part of it.
+      {"Te&rvane (internal) &copy", "Tervane (internal)"},
+      {"A (internal) B (internal)", "A (internal)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SkinNameOfMenuCaption(c.caption, "(internal)"), c.name) << c.caption;
+  EXPECT_EQ(SkinNameOfMenuCaption("A&B", ""), "AB");
 }
 
 }  // namespace
