@@ -250,8 +250,9 @@ Variant::Variant(Variant&& other) noexcept : vtype_(other.vtype_), value_(std::m
 
 Variant& Variant::operator=(const Variant& other) {
   if (this == &other) return *this;
-  if (std::holds_alternative<std::shared_ptr<ArrayData>>(other.value_)) {
-    // Arrays are values: the copy gets elements of its own.
+  if (value_.index() != other.value_.index() || std::holds_alternative<std::shared_ptr<ArrayData>>(other.value_)) {
+    // Copied first: `other` may be an element of the array held here, and arrays are values
+    // whose copy gets elements of its own.
     Variant copy(other);
     return *this = std::move(copy);
   }
