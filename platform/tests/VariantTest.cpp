@@ -130,6 +130,21 @@ TEST(Variant, CopiesAreDeepAndMovesLeaveEmpty) {
   Variant other = text;
   other = Variant(42);
   EXPECT_EQ(VarToStr(text), "abc");
+  // Assignment over a value: an array over an array is still a copy of its own; a text over a
+  // text (its storage reused) or over another kind takes the new text and kind.
+  Variant array(TBytes{7});
+  array = bytes;
+  array.PutElement(0, 5);
+  EXPECT_EQ(bytes.GetElement(0).AsInteger(), 1);
+  Variant longer("a text longer than any short-string buffer");
+  other = longer;
+  other = text;
+  EXPECT_EQ(VarToStr(other), "abc");
+  EXPECT_EQ(VarToStr(longer), "a text longer than any short-string buffer");
+  other = Variant(u"wide");
+  other = text;
+  EXPECT_EQ(other.VType(), varString);
+  EXPECT_EQ(VarToStr(other), "abc");
   VarClear(text);
   EXPECT_TRUE(VarIsEmpty(text));
 }

@@ -249,10 +249,17 @@ Variant::Variant(Variant&& other) noexcept : vtype_(other.vtype_), value_(std::m
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
+  if (this == &other) return *this;
+  if (value_.index() != other.value_.index() || std::holds_alternative<std::shared_ptr<ArrayData>>(other.value_)) {
+    // Copied first: `other` may be an element of the array held here, and arrays are values
+    // whose copy gets elements of its own.
     Variant copy(other);
-    *this = std::move(copy);
+    return *this = std::move(copy);
   }
+  // A value of the kind already held reuses its storage (a text keeps its buffer); the storage
+  // is left as it was when the copy fails.
+  value_ = other.value_;
+  vtype_ = other.vtype_;
   return *this;
 }
 

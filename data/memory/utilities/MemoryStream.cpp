@@ -66,7 +66,7 @@ void MemoryStream::Write(const TBytes& buffer, Integer offset, Integer count) {
   Write(static_cast<const void*>(buffer.Data()), offset, count);
 }
 
-void MemoryStream::Write(const void* buffer, Integer offset, Integer count) {
+void MemoryStream::WriteAnywhere(const void* buffer, Integer offset, Integer count) {
   if (position_ < 0 || count < 1) return;
   Int64 end = Int64{position_} + count;
   if (end > length_) {
@@ -77,9 +77,5 @@ void MemoryStream::Write(const void* buffer, Integer offset, Integer count) {
   position_ = static_cast<Integer>(end);
 }
 
-void MemoryStream::WriteByte(Byte value) {
-  if (position_ < 0) return;
-  Write(&value, 0, 1);
-}
 
 }  // namespace tervane

@@ -5,6 +5,8 @@
 // Read is bounded by the storage, not by the stream length: a reader that fills GetBuffer()
 // directly keeps its own count of the bytes there.
 
+#include <cstring>
+
 #include "platform/core/Bytes.h"
 #include "platform/core/Types.h"
 
@@ -32,14 +34,32 @@ class MemoryStream {
   // Writes `count` bytes at the position, extending the length as needed; nothing for a negative
   // position or a count below 1.
   void Write(const TBytes& buffer, Integer offset, Integer count);
-  void Write(const void* buffer, Integer offset, Integer count);
-  void WriteByte(Byte value);
+  // Appending within the storage, what the wire writers do for nearly every value, stays inline.
+  void Write(const void* buffer, Integer offset, Integer count) {
+    if (position_ == length_ && count > 0 && count <= Capacity() - length_) {
+      std::memmove(storage_.Data() + length_, static_cast<const Byte*>(buffer) + offset,
+                   static_cast<std::size_t>(count));
+      length_ += count;
+      position_ = length_;
+      return;
+    }
+    WriteAnywhere(buffer, offset, count);
+  }
+  void WriteByte(Byte value) {
+    if (position_ == length_ && length_ < Capacity()) {
+      storage_.Data()[length_] = value;
+      position_ = ++length_;
+      return;
+    }
+    WriteAnywhere(&value, 0, 1);
+  }
 
   // The storage itself (shared, not copied).
   TBytes& GetBuffer() { return storage_; }
 
  private:
   Integer ReadableCount(Integer count) const;
+  void WriteAnywhere(const void* buffer, Integer offset, Integer count);
   void Reserve(Int64 end);
 
   TBytes storage_;

@@ -63,25 +63,6 @@ void TPgSQLNet::ClearWriteBuffer() {
 
 // Writing
 
-void TPgSQLNet::WriteBigEndian(UInt64 value, Integer size) {
-  Byte bytes[8];
-  for (Integer i = size - 1; i >= 0; --i) {
-    bytes[i] = static_cast<Byte>(value);
-    value >>= 8;
-  }
-  writeBuffer_.Write(bytes, 0, size);
-}
-
-void TPgSQLNet::WriteByte(Byte value) { writeBuffer_.WriteByte(value); }
-void TPgSQLNet::WriteWord(Word value) { WriteBigEndian(value, 2); }
-void TPgSQLNet::WriteInt32(Integer value) { WriteBigEndian(static_cast<LongWord>(value), 4); }
-void TPgSQLNet::WriteSingle(float value) { WriteBigEndian(std::bit_cast<LongWord>(value), 4); }
-void TPgSQLNet::WriteInt64(Int64 value) { WriteBigEndian(static_cast<UInt64>(value), 8); }
-void TPgSQLNet::WriteDouble(double value) { WriteBigEndian(std::bit_cast<UInt64>(value), 8); }
-
-void TPgSQLNet::WriteBytes(const void* buffer, Integer offset, Integer count) {
-  if (count > 0) writeBuffer_.Write(buffer, offset, count);
-}
 
 void TPgSQLNet::WriteString(std::string_view value) {
   if (!value.empty()) writeBuffer_.Write(value.data(), 0, static_cast<Integer>(value.size()));
@@ -96,6 +77,16 @@ void TPgSQLNet::WriteFixedString(std::string_view value, Integer width) {
 }
 
 void TPgSQLNet::WriteInt32At(Integer value, Integer position) {
+  // Within what is written (a length placeholder): patched in place.
+  if (position >= 0 && position <= writeBuffer_.Length() - 4) {
+    Byte* at = writeBuffer_.GetBuffer().Data() + position;
+    const auto bits = static_cast<LongWord>(value);
+    at[0] = static_cast<Byte>(bits >> 24);
+    at[1] = static_cast<Byte>(bits >> 16);
+    at[2] = static_cast<Byte>(bits >> 8);
+    at[3] = static_cast<Byte>(bits);
+    return;
+  }
   Integer saved = writeBuffer_.Position();
   try {
     writeBuffer_.SetPosition(position);

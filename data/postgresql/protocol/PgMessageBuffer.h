@@ -8,6 +8,7 @@
 // being read) bounds every read, so a length that lies is an EPgError FATAL instead of a read
 // into the following messages, and no read allocates more than the bytes that have arrived.
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -42,19 +43,22 @@ class TPgSQLNet : public TObject {
   bool Flush();
   void ClearWriteBuffer();
   Integer GetWriteBufferSize() const { return writeBuffer_.Length(); }
+  Integer GetWritePosition() const { return writeBuffer_.Position(); }
   // What has been received and not consumed yet (0 or less: the next read receives).
   Integer GetReadAvailable() const { return readCount_ - readPosition_; }
 
   // Writing: appends at the write position.
-  void WriteByte(Byte value);
+  void WriteByte(Byte value) { writeBuffer_.WriteByte(value); }
   void WriteChar(char value) { WriteByte(static_cast<Byte>(value)); }
-  void WriteWord(Word value);
+  void WriteWord(Word value) { WriteBigEndian(value, 2); }
   void WriteInt16(SmallInt value) { WriteWord(static_cast<Word>(value)); }
-  void WriteInt32(Integer value);
-  void WriteSingle(float value);
-  void WriteInt64(Int64 value);
-  void WriteDouble(double value);
-  void WriteBytes(const void* buffer, Integer offset, Integer count);
+  void WriteInt32(Integer value) { WriteBigEndian(static_cast<LongWord>(value), 4); }
+  void WriteSingle(float value) { WriteBigEndian(std::bit_cast<LongWord>(value), 4); }
+  void WriteInt64(Int64 value) { WriteBigEndian(static_cast<UInt64>(value), 8); }
+  void WriteDouble(double value) { WriteBigEndian(std::bit_cast<UInt64>(value), 8); }
+  void WriteBytes(const void* buffer, Integer offset, Integer count) {
+    if (count > 0) writeBuffer_.Write(buffer, offset, count);
+  }
   // The bytes, then a zero byte.
   void WriteString(std::string_view value);
   // Exactly `width` bytes: the value cut to width - 1, a zero byte, zero bytes up to width.
@@ -115,7 +119,15 @@ class TPgSQLNet : public TObject {
   const Byte* Contiguous(Integer count);
   void ReadInto(Byte* target, Integer count);
   UInt64 ReadBigEndian(Integer size);
-  void WriteBigEndian(UInt64 value, Integer size);
+  // Inline, as every value of a bulk load passes here.
+  void WriteBigEndian(UInt64 value, Integer size) {
+    Byte bytes[8];
+    for (Integer i = size - 1; i >= 0; --i) {
+      bytes[i] = static_cast<Byte>(value);
+      value >>= 8;
+    }
+    writeBuffer_.Write(bytes, 0, size);
+  }
   [[noreturn]] void RaiseLimitCrossed();
 
   std::unique_ptr<TCRVio> vio_;

@@ -405,16 +405,18 @@ Int64 TimeStampMicroseconds(Integer days, Int64 ticks) {
   return sum;
 }
 
-// Patches a value's length however its writing ends.
+// Patches a value's length however its writing ends. It keeps its own start rather than the
+// buffer's message stack: a bulk load frames every value.
 class TValueFrame {
  public:
-  explicit TValueFrame(TPgSQLNet& net) : net_(net) { net_.BeginMessage(); }
+  explicit TValueFrame(TPgSQLNet& net) : net_(net), start_(net.GetWritePosition()) { net_.WriteInt32(0); }
   TValueFrame(const TValueFrame&) = delete;
   TValueFrame& operator=(const TValueFrame&) = delete;
-  ~TValueFrame() { net_.EndMessage(false); }
+  ~TValueFrame() { net_.WriteInt32At(net_.GetWritePosition() - start_ - 4, start_); }
 
  private:
   TPgSQLNet& net_;
+  Integer start_;
 };
 
 void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings, Word subType,
@@ -485,7 +487,7 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       return;
     case dtDate:
     case dtPgDate:
-      net.WriteInt32(TPgBufferConverter::VarToPgDate(value)->Days());
+      net.WriteInt32(TPgBufferConverter::VarToPgDays(value));
       return;
     case dtTime:
     case dtPgTime: {
@@ -500,9 +502,9 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
     }
     case dtDateTime:
     case dtPgTimeStamp: {
-      auto stamp = TPgBufferConverter::VarToPgTimeStamp(value);
-      Integer days = stamp->Days();
-      Int64 ticks = stamp->Ticks();
+      Integer days = 0;
+      Int64 ticks = 0;
+      TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
       if (subType == dtPgTimeStampTZ && !IsInfinityTicks(ticks)) BinTS::LocalToUtc(days, ticks);
       if (settings.IntegerDateTimes) {
         net.WriteInt64(IsInfinityTicks(ticks) ? ticks : TimeStampMicroseconds(days, ticks));
@@ -828,8 +830,61 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
   }
 }
 
+namespace {
+
+bool IsSmallIntegerKind(TVarType type) {
+  return type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord;
+}
+
+// The values a bulk load sends most (integers, 8-bit text, time stamps from date-times), written
+// with their known lengths instead of a frame and without the general switch; false, writing
+// nothing, for any other value. The value is converted before anything is written.
+bool WriteCommonValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings, Word subType,
+                      Word dataType) {
+  const TVarType type = value.VType();
+  switch (dataType) {
+    case dtInt32:
+      if (subType == dtOID || !IsSmallIntegerKind(type)) return false;
+      net.WriteInt32(4);
+      net.WriteInt32(value.AsInteger());
+      return true;
+    case dtInt64:
+      if (!IsSmallIntegerKind(type) && type != varInt64 && type != varLongWord) return false;
+      net.WriteInt32(8);
+      net.WriteInt64(value.AsInt64());
+      return true;
+    case dtString:
+    case dtHeapString:
+    case dtMemo:
+      if (const AnsiString* text = value.AnsiText(); text && !settings.UseUnicode) {
+        net.WriteInt32(static_cast<Integer>(text->size()));
+        WriteAnsiBytes(net, *text);
+        return true;
+      }
+      return false;
+    case dtDateTime:
+    case dtPgTimeStamp: {
+      if (subType == dtPgTimeStampTZ || !settings.IntegerDateTimes ||
+          (type != varDate && type != varDouble && type != varSingle))
+        return false;
+      Integer days = 0;
+      Int64 ticks = 0;
+      TCustomPgTimeStamp::DateTimeToPgTimeStamp(value.AsDouble(), days, ticks);
+      const Int64 microseconds = TimeStampMicroseconds(days, ticks);
+      net.WriteInt32(8);
+      net.WriteInt64(microseconds);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
                                     TPgRowType* rowType, Word subType, Word dataType) {
+  if (WriteCommonValue(value, net, settings, subType, dataType)) return;
   if (dataType == dtPgNumeric) {
     dataType = dtFloat;
     subType = dtPgNumeric;

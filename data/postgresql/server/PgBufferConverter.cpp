@@ -90,6 +90,13 @@ bool IsDateTimeOrDouble(const Variant& value) {
   return type == varDate || type == varDouble || type == varSingle;
 }
 
+// The day of a date-time or a number, its time of day dropped.
+Integer DateTimeDays(const Variant& value) {
+  double whole = std::trunc(value.AsDouble()) - TCustomPgTimeStamp::DateTimeDelta;
+  if (!(whole >= INT32_MIN && whole <= INT32_MAX)) RaiseCannotConvert();
+  return static_cast<Integer>(whole);
+}
+
 bool IsText(const Variant& value) { return value.VType() == varString || value.VType() == varOleStr; }
 
 }  // namespace
@@ -196,9 +203,7 @@ TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgDate(const Variant& va
   if (HoldsObject(value)) return ShareHeld<TCustomPgTimeStamp>(value, "TCustomPgTimeStamp");
   auto date = TSharedRef<TCustomPgTimeStamp>::Adopt(new TPgDate());
   if (IsDateTimeOrDouble(value)) {
-    double whole = std::trunc(value.AsDouble()) - TCustomPgTimeStamp::DateTimeDelta;
-    if (!(whole >= INT32_MIN && whole <= INT32_MAX)) RaiseCannotConvert();
-    date->SetDays(static_cast<Integer>(whole));
+    date->SetDays(DateTimeDays(value));
   } else if (value.VType() == varSQLTimeStamp) {
     date->SetAsSQLTimeStamp(value.AsSQLTimeStamp());
   } else if (IsText(value)) {
@@ -230,22 +235,35 @@ TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgTime(const Variant& va
   return result;
 }
 
+Integer TPgBufferConverter::VarToPgDays(const Variant& value) {
+  return IsDateTimeOrDouble(value) ? DateTimeDays(value) : VarToPgDate(value)->Days();
+}
+
 TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgTimeStamp(const Variant& value) {
   if (HoldsObject(value)) return ShareHeld<TCustomPgTimeStamp>(value, "TCustomPgTimeStamp");
   auto stamp = TSharedRef<TCustomPgTimeStamp>::Adopt(new TPgTimeStamp());
   Integer days = 0;
   Int64 ticks = 0;
-  if (IsDateTimeOrDouble(value))
-    TCustomPgTimeStamp::DateTimeToPgTimeStamp(value.AsDouble(), days, ticks);
-  else if (value.VType() == varSQLTimeStamp)
-    TCustomPgTimeStamp::SQLTimeStampToPgTimeStamp(value.AsSQLTimeStamp(), days, ticks);
-  else if (IsText(value))
-    TCustomPgTimeStamp::ParsePgTimeStamp(VarToStr(value), false, days, ticks);
-  else
-    RaiseCannotConvert();
+  VarToPgTimeStampParts(value, days, ticks);
   stamp->SetDays(days);
   stamp->SetTicks(ticks);
   return stamp;
+}
+
+void TPgBufferConverter::VarToPgTimeStampParts(const Variant& value, Integer& days, Int64& ticks) {
+  if (HoldsObject(value)) {
+    const auto& held = static_cast<const TCustomPgTimeStamp&>(*HeldObject(value, "TCustomPgTimeStamp"));
+    days = held.Days();
+    ticks = held.Ticks();
+  } else if (IsDateTimeOrDouble(value)) {
+    TCustomPgTimeStamp::DateTimeToPgTimeStamp(value.AsDouble(), days, ticks);
+  } else if (value.VType() == varSQLTimeStamp) {
+    TCustomPgTimeStamp::SQLTimeStampToPgTimeStamp(value.AsSQLTimeStamp(), days, ticks);
+  } else if (IsText(value)) {
+    TCustomPgTimeStamp::ParsePgTimeStamp(VarToStr(value), false, days, ticks);
+  } else {
+    RaiseCannotConvert();
+  }
 }
 
 TSharedRef<TPgInterval> TPgBufferConverter::VarToPgInterval(const Variant& value) {

@@ -72,6 +72,10 @@ class TPgBufferConverter : public TObject {
   // With wantZone, a time made from a date-time carries the present local offset.
   static TSharedRef<TCustomPgTimeStamp> VarToPgTime(const Variant& value, bool wantZone);
   static TSharedRef<TCustomPgTimeStamp> VarToPgTimeStamp(const Variant& value);
+  // The days (and ticks) VarToPgDate and VarToPgTimeStamp would hold, without an object for a
+  // date-time or a number: what encoding many values needs.
+  static Integer VarToPgDays(const Variant& value);
+  static void VarToPgTimeStampParts(const Variant& value, Integer& days, Int64& ticks);
   static TSharedRef<TPgInterval> VarToPgInterval(const Variant& value);
   // A new object is of the class of the sub type (115 to 120); another sub type is an internal
   // assertion failure.

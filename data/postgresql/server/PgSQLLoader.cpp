@@ -202,7 +202,6 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
     return;
   }
   const bool useUnicode = connection.UseUnicode();
-  const bool eString = connection.VersionIsEqualOrHigher(9, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
     const Variant& value = rowGiven_[i] ? rowValues_[i] : kNoValue;
@@ -212,9 +211,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       continue;
     }
     const TPgSQLLoaderColumn& column = *loadColumns_[i];
-    AnsiString text = TPgTextConverter::ValueToText(value, column.DataType(), eString, true, false, useUnicode,
-                                                    column.SubDataType());
-    net.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
+    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType());
   }
   net.WriteChar('\n');
 }

@@ -1,6 +1,7 @@
 #include "data/postgresql/server/PgTextConverter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -114,16 +115,89 @@ AnsiString MoneyText(double value) {
   return text;
 }
 
-AnsiString TimeText(const TCustomPgTimeStamp& time, bool withZone) {
-  return TS::FormatPgDateTime(0, withZone, "HH:NN:SS.ZZZZZZ", time.GetTimeZoneOffset(), time.Ticks(), WireSettings());
+// The wire text of a date, a time or a time stamp (dtDate ... dtPgTimeStampTZ) into `out`, which
+// has room for TS::WireTextCapacity bytes; answers its length.
+std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word subType) {
+  switch (dataType) {
+    case dtDate:
+    case dtPgDate:
+      return TS::FormatWireDateTime(out, TS::TWireForm::Date, TPgBufferConverter::VarToPgDays(value), 0, false, 0);
+    case dtTime:
+    case dtPgTime:
+    case dtPgTimeTZ: {
+      auto time = TPgBufferConverter::VarToPgTime(value, true);
+      return TS::FormatWireDateTime(out, TS::TWireForm::Time, 0, time->Ticks(), subType == dtPgTimeTZ,
+                                    time->GetTimeZoneOffset());
+    }
+    default: {
+      Integer days = 0;
+      Int64 ticks = 0;
+      TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
+      const bool withZone = subType == dtPgTimeStampTZ;
+      Integer zone = 0;
+      if (withZone && ticks != TS::InfinityTicks && ticks != TS::MinusInfinityTicks)
+        zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
+      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, zone);
+    }
+  }
 }
 
-AnsiString TimeStampText(const TCustomPgTimeStamp& stamp, bool withZone) {
-  Integer zone = 0;
-  if (withZone && !stamp.IsInfinity())
-    zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(stamp.Days(), stamp.Ticks()));
-  return TS::FormatPgDateTime(stamp.Days(), withZone, "YYYY-MM-DD HH:NN:SS.ZZZZZZ", zone, stamp.Ticks(),
-                              WireSettings());
+bool IsDateTimeType(Word dataType) {
+  switch (dataType) {
+    case dtDate:
+    case dtPgDate:
+    case dtTime:
+    case dtPgTime:
+    case dtPgTimeTZ:
+    case dtDateTime:
+    case dtPgTimeStamp:
+    case dtPgTimeStampTZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a byte of a text goes into a literal or a COPY field as itself.
+bool IsPlainByte(Byte b, bool quote, bool isBytea) {
+  return b >= 0x20 && b != '\\' && !(isBytea && b > 0x7E) && !(quote && b == '\'');
+}
+
+// The end of the run of plain bytes of `text` that starts at `from`.
+std::size_t PlainRunEnd(std::string_view text, std::size_t from, bool quote, bool isBytea) {
+  while (from < text.size() && IsPlainByte(static_cast<Byte>(text[from]), quote, isBytea)) ++from;
+  return from;
+}
+
+// The escape of a byte that is not plain, into `out` (room for 8 bytes); answers its length.
+// `doubled`: a bytea escape inside a literal or a COPY field, whose backslashes are read twice.
+std::size_t EscapeByte(Byte b, bool doubled, char* out) {
+  if (b == '\'') {
+    out[0] = out[1] = '\'';
+    return 2;
+  }
+  const std::size_t slashes = doubled ? 2 : 1;
+  std::fill_n(out, slashes, '\\');
+  if (b == '\\') {
+    std::fill_n(out + slashes, slashes, '\\');
+    return 2 * slashes;
+  }
+  out[slashes] = static_cast<char>('0' + ((b >> 6) & 3));
+  out[slashes + 1] = static_cast<char>('0' + ((b >> 3) & 7));
+  out[slashes + 2] = static_cast<char>('0' + (b & 7));
+  return slashes + 3;
+}
+
+// `text` as a COPY field, in runs of plain bytes, straight into the buffer.
+void WriteCopyEscaped(TPgSQLNet& net, std::string_view text, bool isBytea) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = PlainRunEnd(text, at, false, isBytea);
+    net.WriteBytes(text.data(), static_cast<Integer>(at), static_cast<Integer>(end - at));
+    if (end == text.size()) return;
+    char escape[8];
+    net.WriteBytes(escape, 0, static_cast<Integer>(EscapeByte(static_cast<Byte>(text[end]), isBytea, escape)));
+    at = end + 1;
+  }
 }
 
 AnsiString LargeValueText(const Variant& value, Word dataType, bool useUnicode) {
@@ -383,21 +457,17 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       text = AnsiString(1, value.AsBoolean() ? 't' : 'f');
       break;
     case dtDate:
-    case dtPgDate: {
-      auto date = VarToPgDate(value);
-      text = TS::FormatPgDateTime(date->Days(), false, "YYYY-MM-DD", 0, 0, WireSettings());
-      break;
-    }
+    case dtPgDate:
     case dtTime:
     case dtPgTime:
     case dtPgTimeTZ:
-      text = TimeText(*VarToPgTime(value, true).Get(), subType == dtPgTimeTZ);
-      break;
     case dtDateTime:
     case dtPgTimeStamp:
-    case dtPgTimeStampTZ:
-      text = TimeStampText(*VarToPgTimeStamp(value).Get(), subType == dtPgTimeStampTZ);
+    case dtPgTimeStampTZ: {
+      char buffer[TS::WireTextCapacity];
+      text.assign(buffer, DateTimeText(buffer, value, dataType, subType));
       break;
+    }
     case dtBlob:
     case dtMemo:
     case dtWideMemo:
@@ -449,33 +519,58 @@ AnsiString TPgTextConverter::EscapeText(std::string_view text, bool quote, bool 
   if (!quote && !isBytea && !copyMode) return AnsiString(text);
   const bool doubled = isBytea && (quote || copyMode);
   AnsiString result;
-  result.reserve(text.size() * 2 + 3);
+  result.reserve(text.size() + 3);
   if (quote) result += '\'';
   bool replaced = false;
-  for (char c : text) {
-    auto b = static_cast<Byte>(c);
-    bool plain = b >= 0x20 && b != '\\' && !(isBytea && b > 0x7E) && !(quote && b == '\'');
-    if (plain) {
-      result += c;
-      continue;
-    }
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = PlainRunEnd(text, at, quote, isBytea);
+    result.append(text, at, end - at);
+    if (end == text.size()) break;
     replaced = true;
-    if (b == '\\') {
-      result += doubled ? "\\\\\\\\" : "\\\\";
-    } else if (b == '\'') {
-      result += "''";
-    } else {
-      result += doubled ? "\\\\" : "\\";
-      result += static_cast<char>('0' + ((b >> 6) & 3));
-      result += static_cast<char>('0' + ((b >> 3) & 7));
-      result += static_cast<char>('0' + (b & 7));
-    }
+    char escape[8];
+    result.append(escape, EscapeByte(static_cast<Byte>(text[end]), doubled, escape));
+    at = end + 1;
   }
   if (quote) {
     result += '\'';
     if (eString && replaced) result.insert(result.begin(), 'E');
   }
   return result;
+}
+
+void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode,
+                                      Word subType) {
+  switch (dataType) {
+    case dtUnknown:
+    case dtString:
+    case dtHeapString:
+    case dtWideString:
+    case dtHeapWideString:
+      // Text already in the connection's encoding is escaped from where it lies.
+      if (const AnsiString* text = value.AnsiText(); text && !useUnicode) {
+        WriteCopyEscaped(net, *text, false);
+        return;
+      }
+      break;
+    case dtInt16:
+    case dtInt32:
+    case dtInt64: {
+      char digits[24];
+      const char* end = std::to_chars(digits, digits + sizeof digits, value.AsInt64()).ptr;
+      net.WriteBytes(digits, 0, static_cast<Integer>(end - digits));
+      return;
+    }
+    default:
+      if (IsDateTimeType(dataType)) {
+        // Date-time texts have no byte to escape.
+        char text[TS::WireTextCapacity];
+        net.WriteBytes(text, 0, static_cast<Integer>(DateTimeText(text, value, dataType, subType)));
+        return;
+      }
+      break;
+  }
+  const AnsiString text = ValueToText(value, dataType, false, true, false, useUnicode, subType);
+  net.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
 }
 
 }  // namespace tervane

@@ -40,6 +40,9 @@ class TPgTextConverter : public TPgBufferConverter {
   static AnsiString ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
                                 bool useUnicode, Word subType);
   static AnsiString EscapeText(std::string_view text, bool quote, bool eString, bool copyMode, bool isBytea);
+  // The COPY field of `value` (not NULL) written straight into `net`: what ValueToText gives in
+  // copy mode, without a text of its own for a string, an integer or a date-time.
+  static void WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode, Word subType);
 
   // The bytea text forms, decoded in place; answer the byte count. EConvertError "Invalid BYTEA
   // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
 
@@ -247,6 +249,60 @@ TEST(PgDateTimeText, ZonesBCYearsAndInfinities) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(TS::FormatPgDateTime(c.days, c.withZone, c.format, c.zone, c.ticks, us), c.expected) << c.expected;
+}
+
+// The wire texts written without the format walk are the format writer's, byte for byte, over
+// the calendar's ends, BC years, years past 9999, infinities, fractions, zones and ticks outside a
+// day (which only an object set by hand holds).
+TEST(PgDateTimeText, WireFormsAreTheFormatWritersTexts) {
+  const Integer days[] = {TS::DateToDays(-4713, 11, 24), TS::DateToDays(-44, 3, 15), TS::DateToDays(-1, 12, 31),
+                          TS::DateToDays(1, 1, 1),       TS::DateToDays(999, 2, 3),  -1,
+                          0,                             TS::DateToDays(2024, 2, 29), TS::DateToDays(9999, 12, 31),
+                          TS::DateToDays(10000, 1, 1),  TS::DateToDays(5874897, 12, 31)};
+  const Int64 ticks[] = {0,
+                         1,
+                         999'999,
+                         12 * kHour + 34 * 60 * kSecond + 56 * kSecond + 789,
+                         TS::TicksPerDay - 1,
+                         TS::TicksPerDay,
+                         -1,
+                         -(25 * kHour) - 7,
+                         TS::InfinityTicks,
+                         TS::MinusInfinityTicks};
+  const Integer zones[] = {0, 9 * 3600, 5 * 3600 + 1800, -(4 * 3600 + 56 * 60 + 2), -30, -12 * 3600, 100 * 3600 + 1};
+  const struct {
+    TS::TWireForm form;
+    const char* format;
+  } forms[] = {{TS::TWireForm::Date, "YYYY-MM-DD"},
+               {TS::TWireForm::Time, "HH:NN:SS.ZZZZZZ"},
+               {TS::TWireForm::DateTime, "YYYY-MM-DD HH:NN:SS.ZZZZZZ"}};
+  const TFormatSettings wire;
+  int compared = 0;
+  for (const auto& form : forms)
+    for (Integer day : days)
+      for (Int64 tick : ticks)
+        for (bool withZone : {false, true})
+          for (Integer zone : zones) {
+            char out[TS::WireTextCapacity];
+            const std::size_t length = TS::FormatWireDateTime(out, form.form, day, tick, withZone, zone);
+            ASSERT_LE(length, TS::WireTextCapacity);
+            ASSERT_EQ(std::string(out, length), TS::FormatPgDateTime(day, withZone, form.format, zone, tick, wire))
+                << form.format << " days " << day << " ticks " << tick << " zone " << zone;
+            ++compared;
+          }
+  EXPECT_EQ(compared, 3 * 11 * 10 * 2 * 7);
+
+  // Spot checks of what the comparison stands on.
+  char out[TS::WireTextCapacity];
+  auto text = [&](TS::TWireForm form, Integer day, Int64 tick, bool withZone, Integer zone) {
+    return std::string(out, TS::FormatWireDateTime(out, form, day, tick, withZone, zone));
+  };
+  EXPECT_EQ(text(TS::TWireForm::DateTime, TS::DateToDays(-44, 3, 15), 1, true, 9 * 3600),
+            "0044-03-15 00:00:00.000001+09 BC");
+  EXPECT_EQ(text(TS::TWireForm::Date, TS::DateToDays(5874897, 12, 31), 0, false, 0), "5874897-12-31");
+  EXPECT_EQ(text(TS::TWireForm::Time, 0, TS::TicksPerDay - 1, true, -(4 * 3600 + 56 * 60 + 2)),
+            "23:59:59.999999-04:56:02");
+  EXPECT_EQ(text(TS::TWireForm::Date, 0, TS::MinusInfinityTicks, false, 0), "-infinity");
 }
 
 TEST(PgDateTimeText, StrictFormOfEveryParsedValueReadsBack) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -454,6 +455,60 @@ TEST(PgValueToText, EachTypeAsLiteralOrCopyField) {
   EXPECT_EQ(RaisedMessage([] { TC::ValueToText(Variant(5), dtObject, true, false, true, false, 0); }),
             "Cannot convert type");
   EXPECT_EQ(TC::ValueToText(Variant("(1,\"a b\")"), dtObject, false, false, true, false, 0), "'(1,\"a b\")'");
+}
+
+// A COPY field written in place is the text ValueToText makes for it, escapes and all.
+TEST(PgValueToText, CopyFieldsWrittenInPlaceAreTheirTexts) {
+  TLocalTimeZoneScope zone(testing::KoreaZone());
+  const double noon = EncodeDate(2024, 3, 15) + 0.5;
+  auto stamp = TSharedRef<TPgTimeStamp>::Adopt(new TPgTimeStamp());
+  stamp->SetDays(TS::DateToDays(-44, 3, 15));
+  stamp->SetTicks(1);
+  const std::string korean = "\xC7\xD1\xB1\xDB";  // two Hangul syllables in code page 949
+  const struct Case {
+    Variant value;
+    Word dataType, subType;
+    bool useUnicode;
+  } cases[] = {
+      {Variant("plain text, long enough to be a run of its own"), dtString, 0, false},
+      {Variant("\\tab\there\\\n" + korean + "\r\\"), dtString, 0, false},
+      {Variant(korean + "\\N"), dtString, 0, true},
+      {Variant(u"\uD55C\t\uAD6D"), dtWideString, 0, true},
+      {Variant(""), dtString, 0, false},
+      {Variant(std::int16_t{-32768}), dtInt16, 0, false},
+      {Variant(2147483647), dtInt32, 0, false},
+      {Variant(Int64{-9223372036854775807LL - 1}), dtInt64, 0, false},
+      {Variant("-17"), dtInt32, 0, false},
+      {VarFromDateTime(noon), dtDate, 0, false},
+      {VarFromDateTime(-693593.25), dtPgDate, 0, false},
+      {VarFromDateTime(noon), dtTime, 0, false},
+      {VarFromDateTime(noon), dtDateTime, dtPgTimeStamp, false},
+      {VarFromDateTime(noon + 0.123456789), dtDateTime, 0, false},
+      {VarFromDateTime(noon), dtPgTimeStampTZ, dtPgTimeStampTZ, false},
+      {VarFromDateTime(-1.75), dtDateTime, 0, false},
+      {Variant("infinity"), dtPgTimeStamp, dtPgTimeStamp, false},
+      {Variant("2024-03-15 12:00:00+00"), dtDateTime, dtPgTimeStampTZ, false},
+      {VarFromObject(stamp.Get()), dtPgTimeStamp, 0, false},
+      {Variant(1.5), dtFloat, 0, false},
+      {Variant(true), dtBoolean, 0, false},
+      {Variant(TBytes::FromString(std::string("A\0\\\xFF~", 5))), dtBlob, 0, false},
+  };
+  for (const Case& c : cases) {
+    TPgSQLNet net;
+    auto transport = std::make_unique<testing::TScriptedTransport>();
+    transport->SendAnswers.push_back(1 << 20);
+    testing::TScriptedTransport& sent = *transport;
+    net.SetVio(std::move(transport));
+    TC::WriteCopyField(net, c.value, c.dataType, c.useUnicode, c.subType);
+    net.Flush();
+    const std::string expected = TC::ValueToText(c.value, c.dataType, true, true, false, c.useUnicode, c.subType);
+    EXPECT_EQ(sent.Sent, expected) << "data type " << c.dataType << ", " << expected;
+  }
+  EXPECT_EQ(RaisedMessage([] {
+              TPgSQLNet net;
+              TC::WriteCopyField(net, Variant(5), dtPgInterval, false, 0);
+            }),
+            "Cannot convert type");
 }
 
 TEST(PgVariantConversions, HeldObjectsNewObjectsAndRefusals) {

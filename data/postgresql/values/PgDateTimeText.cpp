@@ -3,6 +3,7 @@
 // years, years past 9999 and microseconds.
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "data/postgresql/values/PgTimeStamp.h"
@@ -415,6 +416,73 @@ AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std
 AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std::string_view format,
                                                 Integer zoneOffset, Int64 ticks) {
   return FormatPgDateTime(days, withZone, format, zoneOffset, ticks, FormatSettings());
+}
+
+namespace {
+
+// TDateTimeFormatWriter::Padded into `out`: the value's decimal text with zeros in front up to
+// `width` characters.
+char* PutPadded(char* out, Int64 value, std::size_t width) {
+  if (width == 2 && value >= 0 && value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto length = static_cast<std::size_t>(end - digits); length < width; ++length) *out++ = '0';
+  return std::copy(digits, end, out);
+}
+
+char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+}  // namespace
+
+std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, Integer days, Int64 ticks,
+                                                   bool withZone, Integer zoneOffset) {
+  if (ticks == InfinityTicks) return static_cast<std::size_t>(PutText(out, "infinity") - out);
+  if (ticks == MinusInfinityTicks) return static_cast<std::size_t>(PutText(out, "-infinity") - out);
+  char* at = out;
+  bool bc = false;
+  if (form != TWireForm::Time) {
+    Integer year = 0, month = 0, day = 0;
+    DaysToDate(days, year, month, day);
+    bc = year < 0;
+    at = PutPadded(at, bc ? -Int64{year} : Int64{year}, 4);
+    *at++ = '-';
+    at = PutPadded(at, month, 2);
+    *at++ = '-';
+    at = PutPadded(at, day, 2);
+    if (form == TWireForm::DateTime) *at++ = ' ';
+  }
+  if (form != TWireForm::Date) {
+    Integer hour = 0, minute = 0, second = 0, microsecond = 0;
+    TicksToTime(ticks, hour, minute, second, microsecond);
+    at = PutPadded(at, hour, 2);
+    *at++ = ':';
+    at = PutPadded(at, minute, 2);
+    *at++ = ':';
+    at = PutPadded(at, second, 2);
+    *at++ = '.';
+    at = PutPadded(at, microsecond, 6);
+  }
+  if (withZone) {
+    Int64 offset = zoneOffset;
+    *at++ = offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
+    const Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
+    at = PutPadded(at, offset / 3600, 2);
+    if (minutes != 0 || seconds != 0) {
+      *at++ = ':';
+      at = PutPadded(at, minutes, 2);
+    }
+    if (seconds != 0) {
+      *at++ = ':';
+      at = PutPadded(at, seconds, 2);
+    }
+  }
+  if (bc) at = PutText(at, " BC");
+  return static_cast<std::size_t>(at - out);
 }
 
 }  // namespace tervane

@@ -11,6 +11,7 @@
 // non-strict ones what an application gives, under the format settings (date order and separators,
 // AM/PM designators, two-digit years).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -95,6 +96,16 @@ class TCustomPgTimeStamp : public TSharedObject {
                                      Int64 ticks);
   static AnsiString FormatPgDateTime(Integer days, bool withZone, std::string_view format, Integer zoneOffset,
                                      Int64 ticks, const TFormatSettings& settings);
+
+  // The server's own texts (the wire's, whatever the process settings): "YYYY-MM-DD",
+  // "HH:NN:SS.ZZZZZZ" or both with a blank between, then the zone when withZone and " BC" after a
+  // BC date. Exactly what FormatPgDateTime gives for those formats under the default settings,
+  // written into `out` without the format walk, for encoding many values. Answers the length,
+  // which is at most WireTextCapacity.
+  enum class TWireForm { Date, Time, DateTime };
+  static constexpr std::size_t WireTextCapacity = 128;
+  static std::size_t FormatWireDateTime(char* out, TWireForm form, Integer days, Int64 ticks, bool withZone,
+                                        Integer zoneOffset);
 
   // The local zone (platform/values/TimeZone.h). Offsets are seconds east of UTC.
   static Integer GetUtcOffset(TDateTime utc);
