@@ -53,13 +53,20 @@ if(WIN32)
     ${PROJECT_SOURCE_DIR}/platform/core/Win32.h <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
-# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
+# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [THREADS] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
+#   THREADS:  also built and run under ThreadSanitizer. A ThreadSanitizer build defines these tests
+#             only (target tervane_thread_tests builds them), so that a name filter given to ctest
+#             can never pick a test that build does not make.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
 #   DATABASE: needs the PostgreSQL cluster that tools/test starts.
+add_custom_target(tervane_thread_tests)
 function(tervane_add_test)
-  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;THREADS;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(TERVANE_THREAD_SANITIZE AND NOT T_THREADS)
     return()
   endif()
   if(T_HOST_ONLY AND WIN32)
@@ -76,6 +83,9 @@ function(tervane_add_test)
   target_compile_options(${T_NAME} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_THREADS)
+    add_dependencies(tervane_thread_tests ${T_NAME})
+  endif()
   set(labels)
   if(T_DISPLAY)
     set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK display)
