@@ -36,10 +36,13 @@ target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.
 # UBSan's null and alignment checks guard nearly every member access and reference: in the test
 # sources, dense with GoogleTest's macros, they are a fifth of the compile and half of the object,
 # and they check test code. The project's own sources keep every check, and AddressSanitizer still
-# reports any use of a null pointer.
+# reports any use of a null pointer. AddressSanitizer's use-after-scope checks poison and unpoison
+# every temporary a GoogleTest macro makes (about a tenth of a test batch): the test sources go
+# without them too; their stack buffers keep their red zones, so a library writing past a buffer
+# a test hands it is still caught.
 set(TERVANE_TEST_SANITIZE_OPTIONS)
 if(TERVANE_SANITIZE)
-  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment)
+  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment -fno-sanitize-address-use-after-scope)
 endif()
 target_compile_options(tervane_test_pch PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
 
