@@ -36,10 +36,13 @@ target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.
 # UBSan's null and alignment checks guard nearly every member access and reference: in the test
 # sources, dense with GoogleTest's macros, they are a fifth of the compile and half of the object,
 # and they check test code. The project's own sources keep every check, and AddressSanitizer still
-# reports any use of a null pointer.
+# reports any use of a null pointer. AddressSanitizer's use-after-scope checks poison and unpoison
+# every temporary a GoogleTest macro makes (about a tenth of a test batch): the test sources go
+# without them too; their stack buffers keep their red zones, so a library writing past a buffer
+# a test hands it is still caught.
 set(TERVANE_TEST_SANITIZE_OPTIONS)
 if(TERVANE_SANITIZE)
-  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment)
+  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment -fno-sanitize-address-use-after-scope)
 endif()
 target_compile_options(tervane_test_pch PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
 
@@ -53,13 +56,20 @@ if(WIN32)
     ${PROJECT_SOURCE_DIR}/platform/core/Win32.h <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
-# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [DISPLAY] [DATABASE])
+# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [THREADS] [DISPLAY] [DATABASE])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
+#   THREADS:  also built and run under ThreadSanitizer. A ThreadSanitizer build defines these tests
+#             only (target tervane_thread_tests builds them), so that a name filter given to ctest
+#             can never pick a test that build does not make.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
 #   DATABASE: needs the PostgreSQL cluster that tools/test starts.
+add_custom_target(tervane_thread_tests)
 function(tervane_add_test)
-  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;THREADS;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(TERVANE_THREAD_SANITIZE AND NOT T_THREADS)
     return()
   endif()
   if(T_HOST_ONLY AND WIN32)
@@ -76,6 +86,9 @@ function(tervane_add_test)
   target_compile_options(${T_NAME} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_THREADS)
+    add_dependencies(tervane_thread_tests ${T_NAME})
+  endif()
   set(labels)
   if(T_DISPLAY)
     set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK display)
