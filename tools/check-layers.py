@@ -118,6 +118,7 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
+        "lists": {"base", "scrolling", "edits"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
     },
 }
