@@ -118,7 +118,7 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
-        "lists": {"base", "scrolling", "edits"},
+        "lists": {"base", "scrolling"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
     },
 }
