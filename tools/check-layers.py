@@ -118,7 +118,8 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
-        "lists": {"base", "scrolling"},
+        "edits": {"scrolling"},
+        "lists": {"base", "scrolling", "edits"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
     },
 }

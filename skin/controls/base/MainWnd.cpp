@@ -40,16 +40,16 @@ TComponent* TacMainWnd::OwnerProvider() const {
   return skinData_ ? dynamic_cast<TsSkinProvider*>(skinData_->OwnerObject) : nullptr;
 }
 
-void TacMainWnd::SwitchThemeOff(const AnsiString& section) {
+void TacMainWnd::SwitchThemeOff(const AnsiString& section, bool repaint) {
   TSetWindowTheme setTheme = SetWindowThemeEntry();
-  if (!setTheme || IsMenuWindow() || section == "DIALOG") return;
+  if (!setTheme || IsMenuWindow() || section == "DIALOG" || KeepsVisualStyle(repaint)) return;
   const auto* provider = static_cast<TsSkinProvider*>(OwnerProvider());
   if (provider && !provider->DrawNonClientArea()) return;
   setTheme(handle_, L" ", L" ");
 }
 
 void TacMainWnd::Initialize(const AnsiString& section, bool repaint) {
-  SwitchThemeOff(section);
+  SwitchThemeOff(section, repaint);
   if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
   DialogMode = DialogModeDefault();
   SaveStdParams();

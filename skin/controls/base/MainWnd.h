@@ -97,6 +97,9 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   virtual void Created(const AnsiString& /*section*/) {}
   // Popup-menu windows keep their visual style.
   virtual bool IsMenuWindow() const { return false; }
+  // A descendant's own reasons to leave the window's visual style on at creation (the repaint flag
+  // is the creator's).
+  virtual bool KeepsVisualStyle(bool /*repaint*/) const { return false; }
   // The hooking step of the creation: `HookWindow` here; scrolling handlers prepare their bars
   // around it (the repaint flag is theirs).
   virtual void HookHandler(bool /*repaint*/) { HookWindow(); }
@@ -118,7 +121,7 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   TComponent* OwnerProvider() const;
 
  private:
-  void SwitchThemeOff(const AnsiString& section);
+  void SwitchThemeOff(const AnsiString& section, bool repaint);
   void CommonHandling(TMessage& message);
 
   HWND handle_;

@@ -89,9 +89,17 @@ void TacHandlerCore::LetGo() {
 void TacHandlerCore::Release() {
   if (released_) return;
   released_ = true;
+  // Letting go may send the window messages (a frame redrawn, a style given back); they come
+  // through Dispatch, which must not free the object while this frame still uses it.
+  ++depth_;
+  struct TLast {
+    TacHandlerCore* handler;
+    ~TLast() {
+      if (--handler->depth_ == 0) delete handler;
+    }
+  } last{this};
   BeforeRelease();
   LetGo();
-  if (depth_ == 0) delete this;
 }
 
 }  // namespace tervane

@@ -54,7 +54,14 @@ class TProbeHandler : public TacHandlerCore {
     ++handled;  // a member written after the release: must still be alive
     log_.push_back("end " + std::to_string(message.Msg));
   }
-  void BeforeRelease() override { log_.push_back("released"); }
+  void BeforeRelease() override {
+    log_.push_back("released");
+    if (onRelease) onRelease();
+  }
+
+ public:
+  // Runs while the handler lets go (a handler giving the window its look back sends it messages).
+  std::function<void()> onRelease;
 
  private:
   TLog& log_;
@@ -115,6 +122,16 @@ TEST_F(HandlerLifetimeTest, AMessageAfterTheReleaseGoesToThePreviousRoutine) {
   Send(raw, 1);
   EXPECT_EQ(log, (TLog{"property set", "routine installed", "begin 1", "released", "routine restored",
                        "property removed", "previous 3", "end 1", "destroyed"}));
+}
+
+TEST_F(HandlerLifetimeTest, AMessageSentWhileLettingGoDoesNotFreeTheHandlerEarly) {
+  TacHandlerCore* raw = handler.get();
+  handler->onRelease = [&] { Send(raw, 0x85); };
+  handler.reset();
+  // The message reaches the previous routine; the object goes once, after it let go.
+  EXPECT_EQ(log, (TLog{"property set", "routine installed", "released", "previous 133", "routine restored",
+                       "property removed", "destroyed"}));
+  EXPECT_FALSE(TacHandlerCore::IsLiveHandler(raw));
 }
 
 TEST_F(HandlerLifetimeTest, AFreedHandlerOutsideADispatchGoesAtOnce) {
