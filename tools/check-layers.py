@@ -120,7 +120,7 @@ FOLDERS = {
         "scrolling": {"base"},
         "edits": {"scrolling"},
         "lists": {"base", "scrolling", "edits"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "lists"},
     },
 }
 

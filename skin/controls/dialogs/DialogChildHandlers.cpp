@@ -6,6 +6,8 @@
 #include "skin/controls/commoncontrols/SpinHandler.h"
 #include "skin/controls/commoncontrols/TrackBarHandler.h"
 #include "skin/controls/commoncontrols/TransparentPanelHandler.h"
+#include "skin/controls/lists/ListViewHandler.h"
+#include "skin/controls/lists/TreeViewHandler.h"
 #include "skin/controls/panels/PanelHandler.h"
 #include "skin/controls/statics/EdgeHandler.h"
 #include "skin/controls/statics/StaticHandlers.h"
@@ -62,6 +64,8 @@ void RegisterDialogChildHandlers() {
   RegisterDialogChildHandler(dcTrack, &MakeChildHandler<TacTrackWnd>);
   RegisterDialogChildHandler(dcLink, &MakeChildHandler<TacLinkWnd>);
   RegisterDialogChildHandler(dcToolBar, &MakeChildHandler<TacToolBarWnd>);
+  RegisterDialogChildHandler(dcListView, &MakeChildHandler<TacListViewWnd>);
+  RegisterDialogChildHandler(dcTreeView, &MakeChildHandler<TacTreeViewWnd>);
 }
 
 void UnregisterDialogChildHandlers() {

@@ -477,6 +477,32 @@ TEST_F(ListHandlersTest, ATreeTakesTheSkinsColoursAndBarsAndGetsClWindowBack) {
   EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, TVM_GETTEXTCOLOR, 0, 0)), static_cast<COLORREF>(-1));  // the system's
 }
 
+TEST_F(ListHandlersTest, InADialogAListAndATreeNoControlOwnsKeepTheWindowColour) {
+  ShowForm();
+  struct Case {
+    const char* className;
+    UINT getBackground;
+  } cases[] = {{WC_LISTVIEWA, LVM_GETBKCOLOR}, {WC_TREEVIEWA, TVM_GETBKCOLOR}};
+  InitCommonControlsOnce();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    HWND window = ::CreateWindowExA(WS_EX_CLIENTEDGE, c.className, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 200,
+                                    150, form_->Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    SetDialogModeDefault(true);
+    TacAdaptedHandlerPtr handler =
+        c.getBackground == LVM_GETBKCOLOR
+            ? TacAdaptedHandlerPtr(TacMainWnd::Create<TacListViewWnd>(window, nullptr, manager_.get(), "EDIT", true).release())
+            : TacAdaptedHandlerPtr(TacMainWnd::Create<TacTreeViewWnd>(window, nullptr, manager_.get(), "EDIT", true).release());
+    SetDialogModeDefault(false);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    PumpFor(50);
+    EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, c.getBackground, 0, 0)), Rgb(clWindow));
+    handler.reset();
+    ::DestroyWindow(window);
+  }
+}
+
 TEST_F(ListHandlersTest, AGridGetsItsColoursByNameAndAGridWithoutThemKeepsItsOwn) {
   auto* grid = Add<TTestGrid>({10, 220, 260, 340});
   auto* bare = Add<TBareGrid>({280, 220, 530, 340});
