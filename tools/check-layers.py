@@ -121,7 +121,8 @@ FOLDERS = {
         "edits": {"scrolling"},
         "frames": {"scrolling"},
         "menus": {"scrolling"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits"},
+        "lists": {"base", "scrolling", "edits"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits", "lists"},
     },
 }
 

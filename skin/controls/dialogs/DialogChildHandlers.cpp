@@ -7,6 +7,8 @@
 #include "skin/controls/commoncontrols/TrackBarHandler.h"
 #include "skin/controls/commoncontrols/TransparentPanelHandler.h"
 #include "skin/controls/edits/ComboBoxHandler.h"
+#include "skin/controls/lists/ListViewHandler.h"
+#include "skin/controls/lists/TreeViewHandler.h"
 #include "skin/controls/panels/PanelHandler.h"
 #include "skin/controls/statics/EdgeHandler.h"
 #include "skin/controls/statics/StaticHandlers.h"
@@ -65,6 +67,8 @@ void RegisterDialogChildHandlers() {
   RegisterDialogChildHandler(dcToolBar, &MakeChildHandler<TacToolBarWnd>);
   RegisterDialogChildHandler(dcEdit, &MakeChildHandler<TacEditWnd>);
   RegisterDialogChildHandler(dcComboBox, &MakeChildHandler<TacComboBoxWnd>);
+  RegisterDialogChildHandler(dcListView, &MakeChildHandler<TacListViewWnd>);
+  RegisterDialogChildHandler(dcTreeView, &MakeChildHandler<TacTreeViewWnd>);
 }
 
 void UnregisterDialogChildHandlers() {
