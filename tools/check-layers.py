@@ -118,7 +118,8 @@ FOLDERS = {
         "commoncontrols": {"base"},
         "statics": {"base", "commoncontrols"},
         "scrolling": {"base"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs"},
+        "dialogwindow": {"scrolling"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "dialogwindow"},
     },
 }
 
