@@ -1,5 +1,6 @@
 #include "skin/controls/dialogwindow/DialogAnimations.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/graphics/GdiHandles.h"
@@ -54,7 +55,7 @@ std::unique_ptr<TBitmap> CacheCopy(TacDialogWnd& dialog) {
   return image;
 }
 
-const TacAnimEffects* EffectsOf(TacDialogWnd& dialog) {
+const TacAnimEffects* DialogEffectsOf(TacDialogWnd& dialog) {
   const auto* core = dynamic_cast<TacSkinManagerCore*>(dialog.SkinData() ? dialog.SkinData()->GetSkinManager() : nullptr);
   return core ? &core->AnimEffects() : nullptr;
 }
@@ -130,7 +131,7 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
 
 void AnimateHideDialog(TacDialogWnd* dialog) {
   if (!dialog || !dialog->SkinData()) return;
-  const TacAnimEffects* effects = EffectsOf(*dialog);
+  const TacAnimEffects* effects = DialogEffectsOf(*dialog);
   if (!effects) return;
   const TAnimationFlag animating;
   ReleaseAllGlowEffects(false);
@@ -142,6 +143,60 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
   if (!cover) cover = CreateCoverForm(dialog->Handle());
   PaintDialogToBitmap(*dialog, *image, false);
   StartFadeOut(TacFadeForm(cover.release()), std::move(image), effects->DialogHide.Time, effects->DialogHide.Mode, 255);
+}
+
+// ---- blend on moving ----------------------------------------------------------------------------------
+
+namespace dialog_animations {
+// SC_MOVE with the caption's hit code: the system's move loop, following the mouse.
+constexpr WPARAM kMoveByCaption = 0xF012;
+constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
+}  // namespace dialog_animations
+
+TacDialogMoveTimer::TacDialogMoveTimer(HWND window, Byte blendValue)
+    : TacThreadedTimer(nullptr, true),
+      window_(window),
+      target_(blendValue),
+      step_(static_cast<Byte>(std::max(1, (255 - blendValue) / 30))) {
+  SetInterval(kAnimationStepDelay);
+}
+
+void TacDialogMoveTimer::TimerStep() {
+  if (!Enabled() || !::IsWindow(window_)) return;
+  SetLayeredAlpha(window_, current_);
+  current_ = static_cast<Byte>(std::max<Integer>(target_, current_ - step_));
+}
+
+void StartDialogBlendMoving(TacDialogWnd& dialog) {
+  const TacAnimEffects* effects = DialogEffectsOf(dialog);
+  if ((dialog.DialogFlags & kDialogBlendMoving) != 0 || !effects || !effects->BlendOnMoving.Active) return;
+  dialog.DialogFlags |= kDialogBlendMoving;
+  const HWND window = dialog.Handle();
+  dialog.AnimationTimer = TacDialogMoveTimerPtr(new TacDialogMoveTimer(window, effects->BlendOnMoving.BlendValue));
+  {
+    // Made layered under a frozen picture of itself, so that the change does not flicker.
+    TacOwnedForm cover = CreateCoverForm(window);
+    SetLayeredAlpha(window, 255);
+    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  }
+  dialog.AnimationTimer->SetEnabled(true);
+  ::SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
+  EndDialogBlendMoving(dialog);
+}
+
+void EndDialogBlendMoving(TacDialogWnd& dialog) {
+  const HWND window = dialog.Handle();
+  if (::IsWindow(window)) {
+    TacOwnedForm cover = CreateCoverForm(window);
+    RemoveLayeredStyle(window);
+    ::UpdateWindow(window);
+    if (dialog.AnimationTimer) dialog.AnimationTimer->SetEnabled(false);
+    ::SetFocus(window);
+    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  }
+  dialog.DialogFlags &= ~kDialogBlendMoving;
+  if (dialog.AnimationTimer) dialog.AnimationTimer->SetCurrentAlpha(255);
+  dialog.AnimationTimer.reset();
 }
 
 }  // namespace tervane

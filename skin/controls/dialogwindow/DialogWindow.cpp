@@ -20,6 +20,10 @@ namespace tervane {
 
 namespace dialog_window {
 
+// `DialogRegionBusy`: set while a handler sets its window's region, cleared at the end of the next
+// non-client paint.
+bool regionBusy = false;
+
 TRect WindowBounds(HWND window) {
   RECT r{};
   ::GetWindowRect(window, &r);
@@ -306,6 +310,7 @@ void TacDialogWnd::SaveButtonStates(const TacTitleButtonLayout& layout) {
 }
 
 void TacDialogWnd::PaintAll() {
+  if (DialogFlags & kDialogBlendMoving) return;  // the picture stays as the drag began
   TsCommonData* data = SkinData();
   TacSkinTables* manager = Manager();
   if (!data || !manager) return;
@@ -313,8 +318,8 @@ void TacDialogWnd::PaintAll() {
   const TacFrameMetrics metrics(FrameFacts());
   auto& cache = data->CacheBitmap;
   const TacNonClientLook look = NonClientLook();
-  layout_ = ButtonLayout();
-  auto painter = std::make_unique<TacNonClientPainter>(metrics, *manager, layout_, look);
+  const TacTitleButtonLayout layout = ButtonLayout();
+  auto painter = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, look);
   const TSize size = painter->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   const bool resized = !cache || cache->Width() != size.cx || cache->Height() != size.cy;
@@ -322,7 +327,7 @@ void TacDialogWnd::PaintAll() {
   if (!SectionIndexValid(manager, data->SectionIndex)) return;
   if (resized || cache->PixelFormat() != pf32bit) cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
   RegionDirty = true;
-  SaveButtonStates(layout_);
+  SaveButtonStates(layout);
   TacButtonStateMap states;
   for (const TacDialogTitleButton* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton})
     if (button->State >= 0) states[button->ButtonHitCode] = button->State;
@@ -440,10 +445,6 @@ HRGN TacDialogWnd::MakeRegion(Integer x, Integer y) const {
   }
   return region.Release();
 }
-
-namespace dialog_window {
-bool regionBusy = false;  // `DialogRegionBusy`
-}  // namespace dialog_window
 
 void TacDialogWnd::ApplyRegion(bool redraw) {
   const HWND window = Handle();

@@ -18,8 +18,10 @@
 // window whatever the manager's ExtendedBorders says.
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "skin/controls/dialogwindow/DialogAnimations.h"
 #include "skin/controls/dialogwindow/DialogFrameRules.h"
 #include "skin/controls/dialogwindow/DialogSystemMenu.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
@@ -33,6 +35,9 @@ namespace tervane {
 class TacProvider;
 
 // One title button of the dialog.
+// `DialogFlags`: set while blend on moving runs.
+inline constexpr Cardinal kDialogBlendMoving = 0x80;
+
 struct TacDialogTitleButton {
   Integer State = 0;  // -1 hidden, 0 normal, 1 hot, 2 pressed
   Integer ImageIndex = -1;
@@ -62,6 +67,8 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   TacProvider* OwnerProvider = nullptr;
   std::unique_ptr<TacSystemMenu> DialogMenu;
   TacOwnedForm HideCover;  // laid over the dialog while it closes with the hide animation
+  Cardinal DialogFlags = 0;
+  TacDialogMoveTimerPtr AnimationTimer;  // of blend on moving, while it runs
 
   // ---- the dialog handler as the provider knows it ----
   void SetProvider(TacProvider* provider) override { OwnerProvider = provider; }
@@ -151,13 +158,15 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   void HandleEraseBackground(TMessage& message);
   void HandleShowWindow(TMessage& message);
   void HandleWindowPosChanged(TMessage& message);
+  // The title buttons change state at once (they have no fades yet): nothing runs to stop.
   void StopButtonAnimations() {}
   // Cancel or Yes answered with the hide animation on: the dialog rendered into the cache and
   // covered, so that it fades out as it was shown.
   void CoverForHide();
 
+  // The painter of the last cache, which keeps the title strip under the buttons for repainting
+  // one of them.
   std::unique_ptr<TacNonClientPainter> painter_;
-  TacTitleButtonLayout layout_;
   std::vector<TRect> regionRects_;
   LOGFONTA captionFont_{};  // `CaptionFont`: the system's caption font
   TOwnedBrush dialogBrush_;

@@ -473,6 +473,15 @@ void TacDialogWnd::NCLButtonDown(TMessage& message) {
       return;
     }
   }
+  if (code == HTCAPTION)
+    if (const TacAnimEffects* effects = EffectsOf(Manager());
+        effects && effects->BlendOnMoving.Active && effects->BlendOnMoving.BlendValue < 255) {
+      SkinData()->BackgroundChanged = true;
+      DrawnActive = true;
+      PaintAll();
+      StartDialogBlendMoving(*this);
+      return;
+    }
   CallSavedProc(message);
 }
 

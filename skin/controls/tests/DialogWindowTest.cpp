@@ -22,6 +22,8 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/animation/HideTimer.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
@@ -195,7 +197,7 @@ class DialogWindow : public ::testing::Test {
 
   // Drags by real input from a helper thread while this thread pumps: the press enters the
   // system's move loop, which runs inside the dispatch.
-  static void DragBy(TPoint from, TPoint by) {
+  static void DragBy(TPoint from, TPoint by, const std::function<void()>& during = {}) {
     std::atomic<bool> done{false};
     const DWORD thread = ::GetCurrentThreadId();
     {
@@ -211,6 +213,7 @@ class DialogWindow : public ::testing::Test {
           return ::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
         }, 3000);
         for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
+        if (during) during();
         INPUT up = down;
         up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
         ::SendInput(1, &up, sizeof(INPUT));
@@ -447,6 +450,92 @@ TEST_F(DialogWindow, TheTemplatesCheckBoxesPaintTheirStatesFromTheSkin) {
     EXPECT_EQ(imageColour(three), icon(image)) << image;
   }
   SaveScreenshot("dialog-window-template-checks");
+  ::DestroyWindow(dialog);
+}
+
+// With the dialog animations on, the template fades in through an overlay over its place (four
+// steps of 12 ms, stepped here without waiting) and fades out from its picture when it goes.
+TEST_F(DialogWindow, TheDialogFadesInThroughAnOverlayAndOutFromItsPicture) {
+  TacAnimEffects& effects = manager_->AnimEffects();
+  effects.DialogShow.Active = true;
+  effects.DialogShow.Time = 48;
+  effects.DialogShow.Mode = atFading;
+  effects.DialogHide.Active = true;
+  effects.DialogHide.Time = 48;
+  effects.DialogHide.Mode = atFading;
+  struct TPush {
+    HWND Window;
+    TSize Size;
+    Byte Alpha;
+  };
+  std::vector<TPush> pushes;
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    pushes.push_back({window, {image.Width(), image.Height()}, alpha});
+  });
+  SetAnimationFrameWait([](Integer) {});
+
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  const TRect bounds = ScreenRect(dialog);
+  ASSERT_GE(pushes.size(), 6u) << "the first picture, five frames and the last";
+  EXPECT_EQ(pushes.front().Alpha, 0);
+  EXPECT_EQ(pushes.back().Alpha, 255);
+  for (std::size_t i = 1; i < pushes.size(); ++i) {
+    EXPECT_EQ(pushes[i].Window, pushes.front().Window) << i;
+    EXPECT_GE(pushes[i].Alpha, pushes[i - 1].Alpha) << i;
+  }
+  EXPECT_NE(pushes.front().Window, dialog);
+  EXPECT_EQ(pushes.front().Size, (TSize{bounds.Width(), bounds.Height()}));
+  EXPECT_FALSE(::IsWindow(pushes.front().Window)) << "the overlay is freed once the dialog shows";
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_TRUE(::IsWindowVisible(dialog));
+
+  pushes.clear();
+  ::DestroyWindow(dialog);
+  TacHideTimer* fade = FadeTimer();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_NE(fade->AnimForm(), nullptr) << "the dialog's picture fades out";
+  EXPECT_EQ(fade->StepCount(), 4);
+  ASSERT_NE(fade->SourceImage(), nullptr);
+  EXPECT_EQ(fade->SourceImage()->Width(), bounds.Width());
+  EXPECT_EQ(fade->SourceImage()->Height(), bounds.Height());
+  ASSERT_FALSE(pushes.empty());
+  EXPECT_EQ(pushes.front().Alpha, 255);
+  fade->EndFade();
+  SetAnimationFrameWait(nullptr);
+  SetFramePushObserver(nullptr);
+}
+
+// Dragged by its caption with blend on moving on, the dialog is layered and falls to the blend
+// value while the system's move loop runs, and is opaque, unlayered and at its new place after.
+TEST_F(DialogWindow, ADragOfTheCaptionBlendsTheDialogWhileItMoves) {
+  TacBlendOnMoving& blend = manager_->AnimEffects().BlendOnMoving;
+  blend.Active = true;
+  blend.BlendValue = 100;
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  const TRect before = ScreenRect(dialog);
+  bool layered = false;
+  bool reachedBlend = false;
+  DragBy(OnScreen(dialog, TitlePoint(dialog, *handler)), {40, 30}, [&] {
+    layered = (::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    reachedBlend = WaitUntil([&] {
+      BYTE alpha = 0;
+      DWORD flags = 0;
+      return ::GetLayeredWindowAttributes(dialog, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) && alpha == 100;
+    }, 3000);
+    SaveScreenshot("dialog-window-blend-moving");
+  });
+  EXPECT_TRUE(layered);
+  EXPECT_TRUE(reachedBlend);
+  const TRect after = ScreenRect(dialog);
+  EXPECT_EQ(after.Left, before.Left + 40);
+  EXPECT_EQ(after.Top, before.Top + 30);
+  EXPECT_EQ(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  EXPECT_EQ(handler->DialogFlags & kDialogBlendMoving, 0u);
+  EXPECT_EQ(handler->AnimationTimer, nullptr);
   ::DestroyWindow(dialog);
 }
 
