@@ -93,19 +93,6 @@ void TacDialogWnd::Created(const AnsiString&) {
   LoadButtonImages();
 }
 
-void TacDialogWnd::BeforeRelease() {
-  const HWND window = Handle();
-  if (!Unhooked() && ::IsWindow(window)) {
-    if (SavedStyle & WS_SYSMENU) {
-      StyleGuard = true;
-      ::SetWindowLongPtrA(window, GWL_STYLE, ::GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
-      StyleGuard = false;
-    }
-    ::SetWindowRgn(window, nullptr, FALSE);
-  }
-  TacScrollWnd::BeforeRelease();
-}
-
 bool TacDialogWnd::HasPaintedCache() const {
   const TBitmap* cache = SkinData() ? SkinData()->CacheBitmap.get() : nullptr;
   return cache && !cache->Empty() && !SkinData()->BackgroundChanged;

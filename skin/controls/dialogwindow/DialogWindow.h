@@ -132,8 +132,6 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   ~TacDialogWnd() override;
   void Created(const AnsiString& section) override;
   void WndProc(TMessage& message) override;
-  // A window that lives on gets its system menu style back and loses the skinned region.
-  void BeforeRelease() override;
 
  private:
   HWND DialogMenuWindow() const override { return Handle(); }

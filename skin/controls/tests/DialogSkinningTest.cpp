@@ -422,7 +422,6 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
   PumpFor(50);
   EXPECT_EQ(ThreadCBTHook(), nullptr);
   EXPECT_TRUE(HookProviders().empty());
-  EXPECT_NE(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0) << "given back with the window";
   for (int id : kPushIds) {
     EXPECT_EQ(GetWindowHandler(::GetDlgItem(dialog, id)), nullptr) << id;
     EXPECT_FALSE(SendSkinQuery(::GetDlgItem(dialog, id), scQueryHandled)) << id;
