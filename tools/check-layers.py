@@ -122,7 +122,8 @@ FOLDERS = {
         "frames": {"scrolling"},
         "menus": {"scrolling"},
         "lists": {"base", "scrolling", "edits"},
-        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits", "lists"},
+        "dialogwindow": {"scrolling"},
+        "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits", "lists", "dialogwindow"},
     },
 }
 

@@ -92,6 +92,7 @@ SECTIONS = [
     ("TOOLBAR", None, 1, True, {}),
     ("STATUSBARFRAMED", "STATUSBAR", 1, True, {}),
     ("TRACKBAR", None, 2, False, {}),
+    ("DIALOGTITLE", None, 2, True, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.

@@ -3,6 +3,7 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/buttons/CheckBoxHandlers.h"
 #include "skin/controls/commoncontrols/SizeGripHandler.h"
+#include "skin/controls/dialogwindow/DialogWindow.h"
 #include "skin/controls/commoncontrols/SpinHandler.h"
 #include "skin/controls/commoncontrols/TrackBarHandler.h"
 #include "skin/controls/commoncontrols/TransparentPanelHandler.h"
@@ -69,11 +70,13 @@ void RegisterDialogChildHandlers() {
   RegisterDialogChildHandler(dcComboBox, &MakeChildHandler<TacComboBoxWnd>);
   RegisterDialogChildHandler(dcListView, &MakeChildHandler<TacListViewWnd>);
   RegisterDialogChildHandler(dcTreeView, &MakeChildHandler<TacTreeViewWnd>);
+  SetDialogHandlerFactory(&MakeDialogWindowHandler);
 }
 
 void UnregisterDialogChildHandlers() {
   for (Integer kind = dcNone + 1; kind < DialogChildKindCount; ++kind)
     RegisterDialogChildHandler(static_cast<TacDialogChildKind>(kind), nullptr);
+  SetDialogHandlerFactory(nullptr);
 }
 
 }  // namespace tervane

@@ -387,7 +387,8 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
   SaveScreenshot("dialog-skinning-template");
   const TacProvider* provider = FindDialogProvider(dialog);
   ASSERT_NE(provider, nullptr);
-  EXPECT_EQ(provider->DialogHandler(), nullptr) << "no dialog window handler is registered";
+  ASSERT_NE(provider->DialogHandler(), nullptr) << "the dialog window's handler is registered";
+  EXPECT_EQ(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0) << "its title buttons are the skin's";
 
   for (int id : kPushIds) EXPECT_TRUE(HasButtonHandler(::GetDlgItem(dialog, id))) << id;
   for (int id : kOtherButtonIds) EXPECT_NE(GetWindowHandler(::GetDlgItem(dialog, id)), nullptr) << id;

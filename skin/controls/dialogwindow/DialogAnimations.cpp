@@ -1,0 +1,202 @@
+#include "skin/controls/dialogwindow/DialogAnimations.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/animation/HideTimer.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/glow/GlowEffect.h"
+#include "skin/engine/manager/SkinManagerCore.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/windows/composition/CoverForms.h"
+#include "skin/windows/dialogs/DialogProvider.h"
+
+namespace tervane {
+
+namespace dialog_animations {
+
+// A blank form owned by the application that nothing skins: the overlay of a show.
+TacOwnedForm NewOverlayForm() {
+  TacOwnedForm overlay(new TForm(nullptr));
+  overlay->AfterConstruction();
+  overlay->SetTag(kUnskinnedTag);
+  overlay->SetBorderStyle(bsNone);
+  const HWND handle = overlay->Handle();
+  ::SetWindowLongPtrA(handle, GWL_EXSTYLE,
+                      ::GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+  return overlay;
+}
+
+HWND InsertAfterFor(HWND dialog, HWND overlay) {
+  if ((::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return HWND_TOPMOST;
+  HWND above = ::GetWindow(dialog, GW_HWNDPREV);
+  while (above == overlay && above != nullptr) above = ::GetWindow(above, GW_HWNDPREV);
+  return above != nullptr ? above : HWND_TOP;
+}
+
+struct TAnimationFlag {
+  TAnimationFlag() { SetAnimationInProgress(true); }
+  ~TAnimationFlag() { SetAnimationInProgress(false); }
+  TAnimationFlag(const TAnimationFlag&) = delete;
+  TAnimationFlag& operator=(const TAnimationFlag&) = delete;
+};
+
+// A copy of the handler's cache (painted now), or null without one.
+std::unique_ptr<TBitmap> CacheCopy(TacDialogWnd& dialog) {
+  dialog.PaintAll();
+  TBitmap* cache = dialog.SkinData() ? dialog.SkinData()->CacheBitmap.get() : nullptr;
+  if (!cache || cache->Empty()) return nullptr;
+  auto image = std::make_unique<TBitmap>(cache->Width(), cache->Height(), pf32bit);
+  TCanvasLock lock(*image->Canvas());
+  TCanvasLock cacheLock(*cache->Canvas());
+  ::BitBlt(image->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
+  return image;
+}
+
+const TacAnimEffects* DialogEffectsOf(TacDialogWnd& dialog) {
+  const auto* core = dynamic_cast<TacSkinManagerCore*>(dialog.SkinData() ? dialog.SkinData()->GetSkinManager() : nullptr);
+  return core ? &core->AnimEffects() : nullptr;
+}
+
+}  // namespace dialog_animations
+
+using namespace dialog_animations;
+
+void PaintDialogToBitmap(TacDialogWnd& dialog, TBitmap& bitmap, bool fromScreen) {
+  const HWND window = dialog.Handle();
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const Integer x = dialog.ClientOffsetX(), y = dialog.ClientOffsetY();
+  {
+    TCanvasLock lock(*bitmap.Canvas());
+    const HDC dc = bitmap.Canvas()->Handle();
+    if (fromScreen) {
+      const TWindowDC source(window);
+      ::BitBlt(dc, x, y, client.right, client.bottom, source.Handle(), x, y, SRCCOPY);
+    } else if (dialog.OwnerProvider) {
+      const TSavedDC saved(dc);
+      ::IntersectClipRect(dc, x, y, x + client.right, y + client.bottom);
+      MoveWindowOrg(dc, x, y);
+      dialog.OwnerProvider->PrintChildWindows(window, dc);
+    }
+  }
+  bitmap.FreeContext();
+  SetRectOpacity(bitmap.Dib(), {0, 0, bitmap.Width(), bitmap.Height()}, 255, false);
+}
+
+void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimType kind) {
+  if (!dialog || !dialog->SkinData()) return;
+  const HWND window = dialog->Handle();
+  TacOwnedForm overlay;
+  {
+    const TAnimationFlag animating;
+    std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
+    if (!image) return;
+    PaintDialogToBitmap(*dialog, *image, false);
+    overlay = NewOverlayForm();
+    const HWND overlayWindow = overlay->Handle();
+    const Integer steps = AnimationStepCount(time);
+    RECT place{};
+    ::GetWindowRect(window, &place);
+    const TPoint origin{place.left, place.top};
+    ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
+    PushLayeredFrame(overlayWindow, *image, steps < 1 ? alpha : 0, &origin);
+    ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
+    ::SetWindowPos(overlayWindow, InsertAfterFor(window, overlayWindow), place.left, place.top,
+                   place.right - place.left, place.bottom - place.top,
+                   SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (steps > 0) {
+      TBitmap frameBuffer(image->Width(), image->Height(), pf32bit);
+      TacShowFrames frames(image->Width(), image->Height(), steps, alpha, kind, true);
+      for (Integer i = 0; i < frames.FrameCount(); ++i) {
+        const TacAnimFrame frame = frames.Next();
+        if (kind == atAero || i == 0) DrawAnimFrame(frameBuffer, *image, frame);
+        PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
+        WaitAnimationFrame(kAnimationStepDelay);
+      }
+    }
+    PushLayeredFrame(overlayWindow, *image, alpha, &origin);
+    ::SetWindowRgn(overlayWindow, nullptr, FALSE);
+    ::SetWindowPos(window, overlayWindow, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    ::SendMessageA(window, WM_SETREDRAW, 1, 0);
+  }
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  ::SetWindowPos(overlay->Handle(), window, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+}
+
+void AnimateHideDialog(TacDialogWnd* dialog) {
+  if (!dialog || !dialog->SkinData()) return;
+  const TacAnimEffects* effects = DialogEffectsOf(*dialog);
+  if (!effects) return;
+  const TAnimationFlag animating;
+  ReleaseAllGlowEffects(false);
+  std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
+  if (!image) return;
+  // The client area as it was last shown: the cover laid when the box was answered holds it, a
+  // new cover copies it from the screen now.
+  TacOwnedForm cover = std::move(dialog->HideCover);
+  if (!cover) cover = CreateCoverForm(dialog->Handle());
+  PaintDialogToBitmap(*dialog, *image, false);
+  StartFadeOut(TacFadeForm(cover.release()), std::move(image), effects->DialogHide.Time, effects->DialogHide.Mode, 255);
+}
+
+// ---- blend on moving ----------------------------------------------------------------------------------
+
+namespace dialog_animations {
+// SC_MOVE with the caption's hit code: the system's move loop, following the mouse.
+constexpr WPARAM kMoveByCaption = 0xF012;
+constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
+}  // namespace dialog_animations
+
+TacDialogMoveTimer::TacDialogMoveTimer(HWND window, Byte blendValue)
+    : TacThreadedTimer(nullptr, true),
+      window_(window),
+      target_(blendValue),
+      step_(static_cast<Byte>(std::max(1, (255 - blendValue) / 30))) {
+  SetInterval(kAnimationStepDelay);
+}
+
+void TacDialogMoveTimer::TimerStep() {
+  if (!Enabled() || !::IsWindow(window_)) return;
+  SetLayeredAlpha(window_, current_);
+  current_ = static_cast<Byte>(std::max<Integer>(target_, current_ - step_));
+}
+
+void StartDialogBlendMoving(TacDialogWnd& dialog) {
+  const TacAnimEffects* effects = DialogEffectsOf(dialog);
+  if ((dialog.DialogFlags & kDialogBlendMoving) != 0 || !effects || !effects->BlendOnMoving.Active) return;
+  dialog.DialogFlags |= kDialogBlendMoving;
+  const HWND window = dialog.Handle();
+  dialog.AnimationTimer = TacDialogMoveTimerPtr(new TacDialogMoveTimer(window, effects->BlendOnMoving.BlendValue));
+  {
+    // Made layered under a frozen picture of itself, so that the change does not flicker.
+    TacOwnedForm cover = CreateCoverForm(window);
+    SetLayeredAlpha(window, 255);
+    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  }
+  dialog.AnimationTimer->SetEnabled(true);
+  ::SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
+  EndDialogBlendMoving(dialog);
+}
+
+void EndDialogBlendMoving(TacDialogWnd& dialog) {
+  const HWND window = dialog.Handle();
+  if (::IsWindow(window)) {
+    TacOwnedForm cover = CreateCoverForm(window);
+    RemoveLayeredStyle(window);
+    ::UpdateWindow(window);
+    if (dialog.AnimationTimer) dialog.AnimationTimer->SetEnabled(false);
+    ::SetFocus(window);
+    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  }
+  dialog.DialogFlags &= ~kDialogBlendMoving;
+  if (dialog.AnimationTimer) dialog.AnimationTimer->SetCurrentAlpha(255);
+  dialog.AnimationTimer.reset();
+}
+
+}  // namespace tervane

@@ -1,0 +1,482 @@
+// The dialog handler's state, geometry and painting: the cache of the whole window, its frame
+// strips on a non-client paint and its client part behind the children.
+
+#include "skin/controls/dialogwindow/DialogWindow.h"
+
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/commondata/ControlPainting.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/output/SkinnedText.h"
+#include "skin/engine/sections/SkinItems.h"
+#include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/dialogs/DialogProvider.h"
+#include "skin/windows/frame/TitleButtonImages.h"
+#include "skin/windows/frame/WindowRegion.h"
+#include "skin/windows/nonclient/FrameCopy.h"
+
+namespace tervane {
+
+namespace dialog_window {
+
+// `DialogRegionBusy`: set while a handler sets its window's region, cleared at the end of the next
+// non-client paint.
+bool regionBusy = false;
+
+TRect WindowBounds(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+TacSystemFrameMetrics SystemMetricsNow() {
+  TacSystemFrameMetrics metrics;
+  metrics.FrameWidth = ::GetSystemMetrics(SM_CXFRAME);
+  metrics.DialogFrameWidth = ::GetSystemMetrics(SM_CXDLGFRAME);
+  metrics.CaptionHeight = ::GetSystemMetrics(SM_CYCAPTION);
+  metrics.SmallCaptionHeight = ::GetSystemMetrics(SM_CYSMCAPTION);
+  metrics.MenuHeight = ::GetSystemMetrics(SM_CYMENU);
+  metrics.HScrollHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+  return metrics;
+}
+
+// Children the background is not painted under: every visible direct child but group boxes and
+// the statics that let their parent show through.
+void ExcludeChildWindows(HWND window, HDC dc) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const LONG_PTR style = ::GetWindowLongPtrA(child, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & 7) == 7) continue;
+    char name[16]{};
+    ::GetClassNameA(child, name, sizeof name);
+    if (::lstrcmpiA(name, "static") == 0 && (style & 0x10000)) continue;
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+}
+
+}  // namespace dialog_window
+
+using namespace dialog_window;
+
+TacDialogWnd::TacDialogWnd(HWND window, TsCommonData* skinData, TacSkinTables* manager)
+    : TacScrollWnd(window, skinData, manager) {
+  MinButton.ButtonHitCode = kDialogHitMinimize;
+  MaxButton.ButtonHitCode = kDialogHitMaximize;
+  CloseButton.ButtonHitCode = kDialogHitClose;
+  HelpButton.ButtonHitCode = kDialogHitHelp;
+}
+
+TacDialogWnd::~TacDialogWnd() {
+  StopButtonAnimations();
+  DialogMenu.reset();
+}
+
+void TacDialogWnd::Created(const AnsiString&) {
+  ChildrenScanned = false;
+  RegionDirty = true;
+  FrameKind = dfSingle;
+  DrawnActive = true;
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  SuppressPaint = ::GetVersionExA(&version) && version.dwMajorVersion > 5;
+  CaptionSectionIdx = -1;
+  TitleSectionIdx = -1;
+  DialogMenu = std::make_unique<TacSystemMenu>(nullptr, static_cast<TacDialogMenuHost*>(this));
+  DialogMenu->UpdateItems();
+  SkinData()->Updating = true;
+  if (DwmCompositionEnabled()) SetDwmTransitionsDisabled(Handle(), true);
+  if (TsSkinManager* manager = DefaultManager(); manager && manager->SkinnedPopups() && manager->SkinableMenus())
+    manager->SkinableMenus()->HookPopup(DialogMenu.get(), true);
+  LoadButtonImages();
+}
+
+bool TacDialogWnd::HasPaintedCache() const {
+  const TBitmap* cache = SkinData() ? SkinData()->CacheBitmap.get() : nullptr;
+  return cache && !cache->Empty() && !SkinData()->BackgroundChanged;
+}
+
+TacSkinTables* TacDialogWnd::Manager() const { return SkinData() ? SkinData()->GetSkinManager() : nullptr; }
+
+bool TacDialogWnd::IsVisible() const { return ::IsWindowVisible(Handle()) != FALSE; }
+
+void TacDialogWnd::InitializeDialog() {
+  const HWND window = Handle();
+  SavedStyle = static_cast<Cardinal>(::GetWindowLongPtrA(window, GWL_STYLE));
+  SavedExStyle = static_cast<Cardinal>(::GetWindowLongPtrA(window, GWL_EXSTYLE));
+  FrameKind = DialogFrameKind(SavedStyle);
+  LoadTitleIcon();
+  LoadButtonImages();
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    captionFont_ = metrics.lfCaptionFont;
+  captionFont_.lfCharSet = DEFAULT_CHARSET;
+  if (SavedStyle & WS_SYSMENU) {
+    StyleGuard = true;
+    ::SetWindowLongPtrA(window, GWL_STYLE, ::GetWindowLongPtrA(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_SYSMENU));
+    StyleGuard = false;
+  }
+  if (DialogMenu) DialogMenu->UpdateItems();
+  SkinData()->BackgroundChanged = true;
+}
+
+void TacDialogWnd::LoadTitleIcon() {
+  CaptionIcon = reinterpret_cast<HICON>(::SendMessageA(Handle(), WM_GETICON, ICON_SMALL, 0));
+  if (!CaptionIcon) CaptionIcon = reinterpret_cast<HICON>(::SendMessageA(Handle(), WM_GETICON, ICON_BIG, 0));
+}
+
+void TacDialogWnd::LoadButtonImages() {
+  TacSkinTables* manager = Manager();
+  CaptionSectionIdx = SectionIndexOf(manager, "CAPTION");
+  const TacDialogFacts facts = Facts();
+  const auto images =
+      LoadTitleButtonImages(manager, facts.SingleOrSizeable(), !facts.HasMinBox() && !facts.HasMaxBox(), false);
+  if (!images) return;
+  const auto take = [](TacDialogTitleButton& button, const TacButtonImage& image) {
+    button.ImageIndex = image.Index;
+    button.BigIcon = image.BigIcon;
+  };
+  take(MinButton, images->Minimize);
+  take(MaxButton, images->Maximize);
+  take(CloseButton, images->Close);
+  take(HelpButton, images->Help);
+  TitleSectionIdx = -1;
+  TitleSectionName.clear();
+  if (!facts.SingleOrSizeable()) {
+    TitleSectionName = "DIALOGTITLE";
+    TitleSectionIdx = SectionIndexOf(manager, TitleSectionName);
+  }
+  if (TitleSectionIdx < 0) {
+    TitleSectionName = "FORMTITLE";
+    TitleSectionIdx = SectionIndexOf(manager, TitleSectionName);
+  }
+}
+
+// ---- geometry ---------------------------------------------------------------------------------------
+
+TacDialogFacts TacDialogWnd::Facts() const {
+  TacDialogFacts facts;
+  facts.SavedStyle = SavedStyle;
+  facts.SavedExStyle = SavedExStyle;
+  facts.ClassStyle = static_cast<Cardinal>(::GetClassLongPtrA(Handle(), GCL_STYLE));
+  facts.FrameKind = FrameKind;
+  facts.Iconic = ::IsIconic(Handle()) != FALSE;
+  facts.Zoomed = ::IsZoomed(Handle()) != FALSE;
+  return facts;
+}
+
+TacFormFrameFacts TacDialogWnd::FrameFacts() const {
+  const HWND window = Handle();
+  const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
+  TacFormFrameFacts facts;
+  facts.Style.ThickFrame = (style & WS_THICKFRAME) != 0;
+  facts.Style.Border = (style & WS_BORDER) != 0;
+  facts.Style.Caption = (style & WS_CAPTION) == WS_CAPTION;
+  facts.Style.Child = (style & WS_CHILD) != 0;
+  facts.Style.Iconic = ::IsIconic(window) != FALSE;
+  facts.Style.Zoomed = ::IsZoomed(window) != FALSE;
+  facts.System = SystemMetricsNow();
+  facts.FormCaptionHeight = facts.System.CaptionHeight;
+  facts.HasFrame = true;
+  facts.MainForm = true;  // an iconic dialog keeps its width in the cache
+  const TRect bounds = WindowBounds(window);
+  facts.Window = {bounds.Width(), bounds.Height()};
+  RECT client{};
+  ::GetClientRect(window, &client);
+  facts.Client = {client.right, client.bottom};
+  facts.Manager = Manager();
+  return facts;
+}
+
+Integer TacDialogWnd::CaptionHeight() const { return TacFrameMetrics(FrameFacts()).CaptionHeight(false); }
+
+Integer TacDialogWnd::FormFrameWidth() const {
+  const TacFormFrameFacts facts = FrameFacts();
+  return tervane::FormFrameWidth(facts.Style, nullptr, false, facts.System);
+}
+
+Integer TacDialogWnd::OwnFrameWidth() const { return FormFrameWidth(); }
+
+Integer TacDialogWnd::ClientOffsetX() const {
+  const TacFormFrameFacts facts = FrameFacts();
+  return (facts.Window.cx - facts.Client.cx) / 2;
+}
+
+Integer TacDialogWnd::ClientOffsetY() const {
+  const TacFormFrameFacts facts = FrameFacts();
+  return facts.Window.cy - facts.Client.cy - (CaptionHeight() != 0 ? FormFrameWidth() : 0);
+}
+
+TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
+  const TacDialogFacts dialog = Facts();
+  const TacFrameMetrics metrics(FrameFacts());
+  TacTitleButtonFacts facts;
+  if (dialog.HasSysMenu()) {
+    facts.Answers.VisibleClose = true;
+    facts.Answers.VisibleMax = dialog.HasMaxBox();
+    facts.Answers.VisibleMin = dialog.HasMinBox();
+    facts.Answers.EnabledMax = dialog.CanMaximize();
+    facts.Answers.EnabledMin = dialog.CanMinimize();
+    facts.Answers.EnabledRestore = dialog.CanRestore();
+    facts.Help = dialog.HasHelpButton();
+  }
+  facts.Maximized = dialog.Zoomed;
+  facts.IconicMDIChild = dialog.Iconic;  // an iconic dialog's minimize button shows the restore image
+  TacSkinTables* manager = Manager();
+  const Integer global = SectionIndexOf(manager, kGlobalInfoSection);
+  const bool closeIsBig = CloseButton.ImageIndex >= 0 &&
+                          CloseButton.ImageIndex == InheritedImageIndexOf(manager, global, kGlobalInfoSection, "BICONCLOSE");
+  facts.SingleOrSizeable = dialog.SingleOrSizeable() || closeIsBig;  // spacing with the big set
+  facts.Composition = DwmCompositionEnabled();
+  facts.Images.Minimize = {MinButton.ImageIndex, MinButton.BigIcon};
+  facts.Images.Maximize = {MaxButton.ImageIndex, MaxButton.BigIcon};
+  facts.Images.Close = {CloseButton.ImageIndex, CloseButton.BigIcon};
+  facts.Images.Help = {HelpButton.ImageIndex, HelpButton.BigIcon};
+  TacTitleButtonLayout layout = LayoutTitleButtons(metrics, facts);
+  // A close button without an image is not drawn (nor hit); a class without close shows it dimmed.
+  std::erase_if(layout.Buttons, [](const TacPlacedButton& b) { return b.Code == kCloseCode && b.Image < 0; });
+  for (TacPlacedButton& button : layout.Buttons)
+    if (button.Code == kCloseCode) button.Enabled = dialog.CloseEnabled();
+  return layout;
+}
+
+Integer TacDialogWnd::ButtonsWidth() const {
+  const TacTitleButtonLayout layout = ButtonLayout();
+  if (layout.Buttons.empty()) return 0;
+  return FrameFacts().Window.cx - layout.Buttons.back().Rect.Left;
+}
+
+TRect TacDialogWnd::IconRect() const {
+  const Integer cx = ::GetSystemMetrics(SM_CXSMICON), cy = ::GetSystemMetrics(SM_CYSMICON);
+  const TacSkinTables* manager = Manager();
+  const Integer left = FormFrameWidth() + (manager ? manager->LoadedSkin().BILeft : 0);
+  const Integer top = (OwnFrameWidth() + CaptionHeight() - cy) / 2;
+  return {left, top, left + cx, top + cy};
+}
+
+TacDialogTitleButton* TacDialogWnd::ButtonOf(Integer code) {
+  switch (code) {
+    case kDialogHitMinimize:
+      return &MinButton;
+    case kDialogHitMaximize:
+      return &MaxButton;
+    case kDialogHitClose:
+      return &CloseButton;
+    case kDialogHitHelp:
+      return &HelpButton;
+    default:
+      return nullptr;
+  }
+}
+
+// ---- painting ---------------------------------------------------------------------------------------
+
+TacNonClientLook TacDialogWnd::NonClientLook() const {
+  TacNonClientLook look;
+  look.Form = ItemLookOf(*SkinData());
+  look.TitleSection = TitleSectionIdx;
+  look.TitleSectionName = TitleSectionName;
+  look.DrawnActive = DrawnActive;
+  look.Enabled = ::IsWindowEnabled(Handle()) != FALSE;
+  look.IconicOther = ::IsIconic(Handle()) != FALSE;
+  return look;
+}
+
+void TacDialogWnd::SaveButtonStates(const TacTitleButtonLayout& layout) {
+  for (TacDialogTitleButton* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton}) {
+    const TacPlacedButton* placed = layout.Find(button->ButtonHitCode);
+    button->Rect = placed ? placed->Rect : TRect{};
+    if (!placed)
+      button->State = -1;
+    else if (button->State < 0)
+      button->State = 0;
+  }
+}
+
+void TacDialogWnd::PaintAll() {
+  if (DialogFlags & kDialogBlendMoving) return;  // the picture stays as the drag began
+  TsCommonData* data = SkinData();
+  TacSkinTables* manager = Manager();
+  if (!data || !manager) return;
+  ReadGeometry();
+  const TacFrameMetrics metrics(FrameFacts());
+  auto& cache = data->CacheBitmap;
+  const TacNonClientLook look = NonClientLook();
+  const TacTitleButtonLayout layout = ButtonLayout();
+  auto painter = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, look);
+  const TSize size = painter->CacheSize();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  const bool resized = !cache || cache->Width() != size.cx || cache->Height() != size.cy;
+  if (!data->BackgroundChanged && !resized) return;
+  if (!SectionIndexValid(manager, data->SectionIndex)) return;
+  if (resized || cache->PixelFormat() != pf32bit) cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
+  RegionDirty = true;
+  SaveButtonStates(layout);
+  TacButtonStateMap states;
+  for (const TacDialogTitleButton* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton})
+    if (button->State >= 0) states[button->ButtonHitCode] = button->State;
+  cache->FreeContext();
+  ::GdiFlush();
+  painter->Paint(cache->Dib(), states);
+  painter_ = std::move(painter);
+  PaintTitleText(*cache);
+  data->BackgroundChanged = false;
+}
+
+void TacDialogWnd::PaintTitleText(TBitmap& cache) {
+  const Integer caption = CaptionHeight();
+  TacSkinTables* manager = Manager();
+  if (caption == 0 || !manager) return;
+  const TsSkinData& skin = manager->LoadedSkin();
+  Integer iconWidth = 0;
+  TRect text;
+  TRect measured;
+  UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  if (SavedExStyle & (WS_EX_RTLREADING | WS_EX_LAYOUTRTL)) flags |= DT_RIGHT | DT_RTLREADING;
+  const bool captionItem = SectionIndexValid(manager, CaptionSectionIdx);
+  {
+    TCanvasLock lock(*cache.Canvas());
+    const HDC dc = cache.Canvas()->Handle();
+    if (CaptionIcon) {
+      // A copy at the small size; the standard icon when the dialog's cannot be copied.
+      const TRect icon = IconRect();
+      iconWidth = icon.Width();
+      HICON copy = static_cast<HICON>(::CopyImage(CaptionIcon, IMAGE_ICON, icon.Width(), icon.Height(), LR_COPYFROMRESOURCE));
+      if (!copy)
+        copy = static_cast<HICON>(::CopyImage(::LoadIconA(nullptr, IDI_APPLICATION), IMAGE_ICON, icon.Width(), icon.Height(), 0));
+      if (copy) {
+        ::DrawIconEx(dc, icon.Left, icon.Top, copy, icon.Width(), icon.Height(), 0, nullptr, DI_NORMAL);
+        ::DestroyIcon(copy);
+      }
+    }
+    text = {FormFrameWidth() + iconWidth + skin.BILeft + 4, 2, cache.Width() - ButtonsWidth() - 6,
+            OwnFrameWidth() + caption};
+    if (text.IsEmpty() || WindowText.empty()) return;
+    if (captionItem) {
+      cache.Canvas()->Font()->SetLogFont(captionFont_);
+      measured = text;
+      DrawTextOnDC(cache.Canvas()->Handle(), WindowText, measured, flags | DT_CALCRECT);
+    }
+  }
+  Integer textSection = TitleSectionIdx;
+  if (captionItem) {
+    // The caption item behind the text, as wide as the text and centred in the title.
+    const Integer height = measured.Height();
+    const TRect item{measured.Left - 4, text.Top + (text.Height() - height) / 2 - 2, measured.Right + 4,
+                     text.Top + (text.Height() + height) / 2 + 2};
+    cache.FreeContext();
+    TsBackgroundInfo background;
+    background.Bmp = &cache.Dib();
+    background.Ready = true;
+    PaintSkinItemByIndex(CaptionSectionIdx, "CAPTION", background, -1, -1, manager, cache.Dib(), {0, 0},
+                         Intersection(item, text), DrawnActive ? 1 : 0);
+    textSection = CaptionSectionIdx;
+  }
+  TCanvasLock lock(*cache.Canvas());
+  cache.Canvas()->Font()->SetLogFont(captionFont_);
+  WriteSectionText(*cache.Canvas(), WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);
+}
+
+TBitmap* TacDialogWnd::CurrentCache() {
+  PaintAll();
+  TBitmap* cache = SkinData() ? SkinData()->CacheBitmap.get() : nullptr;
+  return cache && !cache->Empty() ? cache : nullptr;
+}
+
+void TacDialogWnd::CopyFrameToDC(HDC dc) {
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  cache->FreeContext();
+  tervane::CopyFrameToDC(dc, cache->Dib(), FrameStrips(TacFrameMetrics(FrameFacts()), false, 0));
+}
+
+void TacDialogWnd::CopyCacheToClient(HDC dc) {
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  cache->FreeContext();
+  const TacFormFrameFacts facts = FrameFacts();
+  CopyCacheRect(dc, cache->Dib(), Bounds(FormFrameWidth(), TopFrameHeight(), facts.Window.cx, facts.Window.cy), {0, 0});
+}
+
+void TacDialogWnd::PaintBackground(HDC given) {
+  std::unique_ptr<TClientDC> own;
+  HDC dc = given;
+  if (!dc) {
+    own = std::make_unique<TClientDC>(Handle());
+    dc = own->Handle();
+  }
+  {
+    const TSavedDC saved(dc);
+    SkinData()->Updating = false;
+    ExcludeChildWindows(Handle(), dc);
+    CopyCacheToClient(dc);
+  }
+  RepaintChildWindows(Handle());
+}
+
+void TacDialogWnd::BuildRegionRects() {
+  const TacFormFrameFacts facts = FrameFacts();
+  regionRects_ = BuildRegionList(Manager(), SkinData()->BorderMaskIndex, TitleSectionIdx, TitleSectionName,
+                                 facts.Window.cx, facts.Window.cy);
+}
+
+HRGN TacDialogWnd::MakeRegion(Integer x, Integer y) const {
+  const TacFormFrameFacts facts = FrameFacts();
+  TRegion region(TRect{x, y, x + facts.Window.cx, y + facts.Window.cy});
+  for (TRect cut : regionRects_) {
+    cut.Offset(x, y);
+    region.Combine(TRegion(cut), RGN_DIFF);
+  }
+  return region.Release();
+}
+
+void TacDialogWnd::ApplyRegion(bool redraw) {
+  const HWND window = Handle();
+  if (!::IsIconic(window) && FrameKind == dfNone) return;
+  if (static_cast<NativeUInt>(::SendMessageA(window, kRegionOptOutMessage, kRegionOptOutParam, 0)) == kRegionOptOutParam)
+    return;
+  regionBusy = true;
+  ::SetWindowRgn(window, MakeRegion(0, 0), redraw ? TRUE : FALSE);
+}
+
+void TacDialogWnd::PaintNonClient() {
+  if (OwnerProvider) OwnerProvider->SkinChildWindows(Handle());
+  if (!regionBusy && RegionDirty && (FrameKind != dfNone || (SavedStyle & WS_THICKFRAME))) {
+    PaintAll();
+    BuildRegionRects();
+    RegionDirty = false;
+    ApplyRegion(true);
+  }
+  {
+    const TWindowDC dc(Handle());
+    const TSavedDC saved(dc.Handle());
+    CopyFrameToDC(dc.Handle());
+  }
+  SkinData()->Updating = false;
+  regionBusy = false;
+}
+
+void TacDialogWnd::RepaintAll() {
+  SkinData()->BackgroundChanged = true;
+  ::InvalidateRect(Handle(), nullptr, FALSE);
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+HBRUSH TacDialogWnd::DialogBrush() {
+  const TColor colour = ColorToRGB(GlobalColor(Manager()));
+  if (!dialogBrush_ || colour != dialogBrushColour_) {
+    dialogBrush_.Reset(::CreateSolidBrush(static_cast<COLORREF>(colour)));
+    dialogBrushColour_ = colour;
+  }
+  return dialogBrush_.Get();
+}
+
+TacDialogHandlerPtr MakeDialogWindowHandler(HWND window, TacSkinTables* manager) {
+  TacHandlerPtr<TacDialogWnd> handler = TacMainWnd::Create<TacDialogWnd>(window, nullptr, manager, "DIALOG", false);
+  return TacDialogHandlerPtr(static_cast<TacDialogHandler*>(handler.release()));
+}
+
+}  // namespace tervane

@@ -1,0 +1,565 @@
+// The dialog handler's window procedure: skin commands, window messages, the title buttons' hot,
+// pressed and click behaviour, and the system menu.
+
+#include <windowsx.h>
+
+#include "platform/ui/windows/Application.h"
+#include "skin/controls/dialogwindow/DialogAnimations.h"
+#include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/controltree/ControlTree.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/LayeredWindows.h"
+#include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/dialogs/DialogProvider.h"
+#include "skin/windows/nonclient/FrameCopy.h"
+
+namespace tervane {
+
+namespace dialog_window_messages {
+
+bool titlePressed = false;  // `DialogTitlePressed`
+
+TPoint PointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+TRect BoundsOf(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+bool IsTitleButton(Integer code) {
+  return code == kDialogHitMinimize || code == kDialogHitMaximize || code == kDialogHitClose || code == kDialogHitHelp;
+}
+
+const TacAnimEffects* EffectsOf(TacSkinTables* manager) {
+  const auto* core = dynamic_cast<TacSkinManagerCore*>(manager);
+  return core ? &core->AnimEffects() : nullptr;
+}
+
+// `SendToChildWindows`: the message to each direct child window, in z-order.
+void SendToChildWindows(HWND window, const TMessage& message) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    ::SendMessageA(child, message.Msg, message.WParam, message.LParam);
+}
+
+}  // namespace dialog_window_messages
+
+using namespace dialog_window_messages;
+
+bool TacDialogWnd::DialogTitlePressed() { return titlePressed; }
+
+void TacDialogWnd::CoverForHide() {
+  TBitmap* cache = CurrentCache();
+  if (!cache) return;
+  PaintDialogToBitmap(*this, *cache, true);
+  HideCover = CreateCoverForm(Handle());
+}
+
+void TacDialogWnd::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      // The window's own routine gets the message once; the handler then lets go (never sent again:
+      // that would come back here).
+      TacScrollWnd::WndProc(message);
+      return;
+    default:
+      break;
+  }
+  TsCommonData* data = SkinData();
+  if (Unhooked() || !data || !data->Skinned()) {
+    TacScrollWnd::WndProc(message);
+    return;
+  }
+  if (IsSkinCommand(message)) {
+    HandleSkinCommand(message);
+    return;
+  }
+  HandleMessage(message);
+}
+
+void TacDialogWnd::HandleSkinCommand(TMessage& message) {
+  TsCommonData& data = *SkinData();
+  const NativeInt ownManager = reinterpret_cast<NativeInt>(Manager());
+  switch (SkinCommandOf(message)) {
+    case scSkinApplied:
+      if (message.LParam == ownManager) {
+        data.UpdateIndexes();
+        LoadButtonImages();
+        data.BackgroundChanged = true;
+        SendToChildWindows(Handle(), message);
+      }
+      return;
+    case scReloadLook:
+      data.UpdateIndexes();
+      LoadButtonImages();
+      data.Invalidate();
+      return;
+    case scSetUpdatingFlag:
+      data.SetUpdating(message.WParamLo() == 1);
+      if (data.IsUpdating()) data.BackgroundChanged = true;
+      break;
+    case scQueryUpdating:
+      message.Result = data.Updating ? 1 : 0;
+      return;
+    case scQueryPatterned:
+      if (const TsGeneralData* section = data.Section())
+        message.Result = section->GradientPercent + section->ImagePercent > 0 ? 1 : 0;
+      else
+        message.Result = 0;
+      return;
+    case scQueryBackgroundColour:
+      message.Result = static_cast<NativeInt>(data.GetBackgroundColour(0, Handle()));
+      return;
+    case scRescanDialog:
+      if (OwnerProvider) OwnerProvider->SkinChildWindows(Handle());
+      break;
+    case scQueryBackground:
+      if (message.LParam != 0 && SkinCommandIsTrusted(message)) {
+        auto& query = *reinterpret_cast<TsBackgroundQuery*>(message.LParam);
+        if (query.PaintThrough) {
+          query.X += ClientOffsetX();
+          query.Y += ClientOffsetY();
+        }
+        data.AnswerBackgroundQuery(query, 0, nullptr);
+        if (query.Kind == bqBitmap && !query.PaintThrough) {
+          if (!query.Bmp) {
+            PaintAll();
+            query.Bmp = data.CacheBitmap ? &data.CacheBitmap->Dib() : nullptr;
+          }
+          query.X = ClientOffsetX();
+          query.Y = ClientOffsetY();
+        }
+        message.Result = 1;
+      }
+      return;
+    case scQueryClientOrigin:
+      message.Result = static_cast<NativeInt>(MAKELONG(ClientOffsetX(), ClientOffsetY()));
+      return;
+    default:
+      break;
+  }
+  DefaultHandling(message);
+}
+
+void TacDialogWnd::HandleMessage(TMessage& message) {
+  const HWND window = Handle();
+  switch (message.Msg) {
+    case WM_SIZE:
+      HandleSize(message);
+      return;
+    case WM_SETFOCUS:
+      CallSavedProc(message);
+      if (HWND active = ::GetActiveWindow())
+        ::RedrawWindow(active, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+      return;
+    case WM_ENABLE:
+      if (!IsVisible()) break;
+      CallSavedProc(message);
+      SkinData()->BackgroundChanged = true;
+      ::SendMessageA(window, WM_NCPAINT, 0, 0);
+      return;
+    case WM_SETTEXT:
+      if (!IsVisible()) {
+        DefaultHandling(message);
+        WindowText = ReadWindowCaptionAnsi(window);
+        return;
+      }
+      CallSavedProc(message);
+      WindowText = ReadWindowCaptionAnsi(window);
+      SkinData()->BackgroundChanged = true;
+      ::SendMessageA(window, WM_NCPAINT, 0, 0);
+      return;
+    case WM_PAINT:
+      if (SuppressPaint) {
+        const TPaintDC paint(window);
+        message.Result = 0;
+        return;
+      }
+      CallSavedProc(message);
+      return;
+    case WM_ERASEBKGND:
+      HandleEraseBackground(message);
+      return;
+    case WM_SHOWWINDOW:
+      HandleShowWindow(message);
+      return;
+    case WM_DRAWITEM:
+      if (message.LParam != 0) {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+        if (item->CtlType == ODT_STATIC) ::SetBkMode(item->hDC, TRANSPARENT);
+      }
+      break;
+    case WM_WINDOWPOSCHANGED:
+      HandleWindowPosChanged(message);
+      return;
+    case WM_NCHITTEST:
+      NCHitTest(message);
+      return;
+    case WM_NCPAINT:
+      if (!IsVisible()) break;
+      HandleNCPaint(message);
+      return;
+    case WM_NCACTIVATE:
+      if (!IsVisible()) break;
+      // The system's own caption is not drawn meanwhile: the window is not visible to it.
+      ::SendMessageA(window, WM_SETREDRAW, 0, 0);
+      CallSavedProc(message);
+      DrawnActive = LOWORD(message.WParam) != 0;
+      ::SendMessageA(window, WM_SETREDRAW, 1, 0);
+      RepaintAll();
+      return;
+    case WM_GETDLGCODE:
+      message.Result = 0;
+      return;
+    case WM_PRINT:
+      // The window prints its client area; the frame comes from the cache.
+      CallSavedProc(message);
+      if (message.LParam & PRF_NONCLIENT) CopyFrameToDC(reinterpret_cast<HDC>(message.WParam));
+      return;
+    case WM_NCLBUTTONDOWN:
+      // The title's own parts by the handler's hit test; anywhere else (the caption between them, the
+      // frame) the system's code stays, so that a press there still moves or sizes the dialog.
+      if (message.WParam != HTGROWBOX)
+        if (const Integer code = HitTest(PointOf(message.LParam)); code != 0) message.WParam = static_cast<WPARAM>(code);
+      NCLButtonDown(message);
+      return;
+    case WM_NCLBUTTONUP:
+      NCLButtonUp(message);
+      return;
+    case WM_NCLBUTTONDBLCLK:
+      NCLButtonDblClk(message);
+      return;
+    case WM_NCRBUTTONDOWN:
+      if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) return;
+      break;
+    case WM_NCRBUTTONUP:
+      if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) {
+        SetHotButton(0, true);
+        const TPoint at = PointOf(message.LParam);
+        ShowSystemMenu(at.X, at.Y);
+        return;
+      }
+      break;
+    case WM_COMMAND:
+      if (message.WParam == IDCANCEL || message.WParam == IDYES)
+        if (const TacAnimEffects* effects = EffectsOf(Manager());
+            effects && effects->DialogHide.Active && effects->DialogHide.Time > 0)
+          CoverForHide();
+      break;
+    case WM_CTLCOLORDLG:
+      message.Result = reinterpret_cast<NativeInt>(DialogBrush());
+      return;
+    case WM_MOUSEMOVE:
+      if (::IsWindowEnabled(window))
+        if (TsSkinManager* manager = DefaultManager()) manager->SetActiveControl(nullptr);
+      break;
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+      SetHotButton(0, true);
+      break;
+    case DM_SETDEFID:
+      DefaultHandling(message);
+      if (OwnerProvider && !Unhooked()) OwnerProvider->SkinChildWindows(window);
+      return;
+    case 0x52E:
+      CallSavedProc(message);
+      if (OwnerProvider) OwnerProvider->SkinChildWindows(window);
+      ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+      return;
+    default:
+      break;
+  }
+  DefaultHandling(message);
+}
+
+void TacDialogWnd::DefaultHandling(TMessage& message) {
+  const UINT msg = message.Msg;
+  const WPARAM command = message.WParam & 0xFFF0;
+  TacScrollWnd::WndProc(message);
+  if (Unhooked() || msg != WM_SYSCOMMAND) return;
+  if (command == SC_MAXIMIZE || command == SC_RESTORE) {
+    if (SavedStyle & WS_MAXIMIZEBOX) ActiveButtonCode = kDialogHitMaximize;
+    SetHotButton(0, true);
+  } else if ((message.WParam & 0xFFFF) == 0xF012) {
+    ::UpdateWindow(Handle());
+  }
+}
+
+void TacDialogWnd::HandleSize(TMessage& message) {
+  SkinData()->BackgroundChanged = true;
+  RegionDirty = true;
+  CallSavedProc(message);
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TacDialogWnd::HandleNCPaint(TMessage& message) {
+  ReadGeometry();
+  WindowText = ReadWindowCaptionAnsi(Handle());
+  PaintNonClient();
+  message.Result = 0;
+}
+
+void TacDialogWnd::HandleEraseBackground(TMessage& message) {
+  ReadGeometry();
+  if (!ChildrenScanned) {
+    ChildrenScanned = true;
+    if (OwnerProvider) OwnerProvider->SkinChildWindows(Handle());
+  }
+  const TBitmap* cache = SkinData()->CacheBitmap.get();
+  const auto dc = reinterpret_cast<HDC>(message.WParam);
+  if (dc && (!cache || cache->Width() != WindowSize.cx)) {
+    const TColor colour = ColorToRGB(SkinData()->GetBackgroundColour(0, Handle()));
+    TOwnedBrush brush(::CreateSolidBrush(static_cast<COLORREF>(colour)));
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    ::FillRect(dc, &client, brush.Get());
+  }
+  PaintBackground(dc);
+  message.Result = 1;
+}
+
+void TacDialogWnd::HandleShowWindow(TMessage& message) {
+  const HWND window = Handle();
+  // A message box has centred itself by now: it goes where the program asked for it.
+  if (message.WParam == 1 && OwnerProvider) OwnerProvider->MoveToMessageBoxPlace();
+  const bool composition = DwmCompositionEnabled();
+  const LONG_PTR exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
+  if (composition) ::SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+  CallSavedProc(message);
+  if (composition) ::SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+  SetDwmTransitionsDisabled(window, true);
+  if (message.WParam != 1) return;
+  const TacAnimEffects* effects = EffectsOf(Manager());
+  if (!effects || !effects->DialogShow.Active || effects->DialogShow.Time == 0) return;
+  WindowText = ReadWindowCaptionAnsi(window);
+  if (OwnerProvider) OwnerProvider->SkinChildWindows(window);
+  AnimateShowDialog(this, effects->DialogShow.Time, 255, effects->DialogShow.Mode);
+}
+
+void TacDialogWnd::HandleWindowPosChanged(TMessage& message) {
+  const auto* place = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+  const bool hiding = place && (place->flags & SWP_HIDEWINDOW) && LayeredWindowsAvailable();
+  if (hiding) RegionDirty = true;
+  CallSavedProc(message);
+  if (!hiding || Unhooked()) return;
+  const TacAnimEffects* effects = EffectsOf(Manager());
+  if (effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) AnimateHideDialog(this);
+}
+
+// ---- title buttons ----------------------------------------------------------------------------------
+
+Integer TacDialogWnd::HitTest(TPoint screen) {
+  const TRect bounds = BoundsOf(Handle());
+  const TPoint point{screen.X - bounds.Left, screen.Y - bounds.Top};
+  const Integer caption = CaptionHeight();
+  if (caption > 0) {
+    const TacDialogFacts facts = Facts();
+    const TacTitleButtonLayout layout = ButtonLayout();
+    const Integer buttonHeight = CloseButton.Rect.IsEmpty() ? kDefaultTitleButtonSize : CloseButton.Rect.Height();
+    const Integer bandTop = (OwnFrameWidth() + caption - buttonHeight) / 2;
+    Integer code = 0;
+    if (point.Y >= bandTop && point.Y <= bandTop + buttonHeight) {
+      const Integer frame = FormFrameWidth();
+      if (point.X >= frame && point.X <= frame + ::GetSystemMetrics(SM_CXSMICON)) code = kDialogHitSysMenu;
+      for (const TacPlacedButton& button : layout.Buttons)
+        if (point.X >= button.Rect.Left && point.X < button.Rect.Right) code = DialogButtonHitCode(facts, button.Code);
+    }
+    if (code != 0) {
+      SetHotButton(code, true);
+      return code;
+    }
+  }
+  if (::IsZoomed(Handle())) {
+    TRect inner = bounds;
+    inner.Inflate(-2, -2);
+    if (!inner.Contains(screen)) {
+      SetHotButton(0, true);
+      return HTTRANSPARENT;
+    }
+  }
+  return 0;
+}
+
+void TacDialogWnd::NCHitTest(TMessage& message) {
+  const Integer code = HitTest(PointOf(message.LParam));
+  if (code == 0 || code == HTCAPTION) {
+    CallSavedProc(message);
+    SetHotButton(0, true);
+    return;
+  }
+  message.Result = code;
+}
+
+void TacDialogWnd::SetHotButton(Integer code, bool repaint) {
+  if (code == ActiveButtonCode) return;
+  const Integer old = ActiveButtonCode;
+  if (TacDialogTitleButton* button = ButtonOf(old); button && button->State > 0) button->State = 0;
+  if (repaint) RepaintButton(old);
+  ActiveButtonCode = code;
+  if (TacDialogTitleButton* button = ButtonOf(code); button && button->State >= 0) {
+    button->State = 1;
+    // The pointer leaving the window over the button must make it normal again.
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_NONCLIENT, Handle(), 0};
+    ::TrackMouseEvent(&track);
+  }
+  titlePressed = false;
+  if (repaint) RepaintButton(code);
+}
+
+void TacDialogWnd::SetPressedButton(Integer code) {
+  if (code != ActiveButtonCode) {
+    if (TacDialogTitleButton* old = ButtonOf(ActiveButtonCode); old && old->State > 0) old->State = 0;
+    RepaintButton(ActiveButtonCode);
+  }
+  ActiveButtonCode = code;
+  if (TacDialogTitleButton* button = ButtonOf(code); button && button->State >= 0) {
+    const TacDialogFacts facts = Facts();
+    if (code != kDialogHitMaximize || facts.CanMaximize() || (facts.Zoomed && facts.CanRestore())) button->State = 2;
+  }
+  titlePressed = true;
+  RepaintButton(code);
+}
+
+void TacDialogWnd::RepaintButton(Integer code) {
+  TacDialogTitleButton* button = ButtonOf(code);
+  if (!button || button->State < 0 || !IsTitleButton(code)) return;
+  if (button->Rect.Left <= FormFrameWidth() + ::GetSystemMetrics(SM_CXSMICON)) return;
+  TBitmap* cache = SkinData()->CacheBitmap.get();
+  if (!cache || cache->Empty() || !painter_) return;
+  cache->FreeContext();
+  const Integer iconRight = FormFrameWidth() + ::GetSystemMetrics(SM_CXSMICON);
+  if (!painter_->RepaintButton(cache->Dib(), code, button->State, iconRight)) return;
+  if (!IsVisible()) return;
+  const TWindowDC dc(Handle());
+  CopyCacheRect(dc.Handle(), cache->Dib(), button->Rect, button->Rect.TopLeft());
+}
+
+void TacDialogWnd::NCLButtonDown(TMessage& message) {
+  const HWND window = Handle();
+  const auto code = static_cast<Integer>(message.WParam);
+  switch (code) {
+    case kDialogHitSysMenu: {
+      SetHotButton(0, true);
+      const TRect bounds = BoundsOf(window);
+      ShowSystemMenu(bounds.Left + FormFrameWidth(), bounds.Top + OwnFrameWidth() + ::GetSystemMetrics(SM_CYSMICON));
+      return;
+    }
+    case kDialogHitMinimize:
+    case kDialogHitMaximize:
+    case kDialogHitClose:
+    case kDialogHitHelp:
+    case 101:
+    case 102:
+    case 103:
+      SetPressedButton(code);
+      return;
+    default:
+      break;
+  }
+  if (::IsIconic(window)) {
+    ::SendMessageA(window, WM_SYSCOMMAND, 0xF012, 0);
+    return;
+  }
+  SetHotButton(0, true);
+  if (::IsZoomed(window)) {
+    const TRect bounds = BoundsOf(window);
+    const TPoint point = PointOf(message.LParam);
+    if (point.Y - bounds.Top < TopFrameHeight()) {
+      if (::GetActiveWindow() != window) ::SetFocus(window);
+      return;
+    }
+  }
+  if (code == HTCAPTION)
+    if (const TacAnimEffects* effects = EffectsOf(Manager());
+        effects && effects->BlendOnMoving.Active && effects->BlendOnMoving.BlendValue < 255) {
+      SkinData()->BackgroundChanged = true;
+      DrawnActive = true;
+      PaintAll();
+      StartDialogBlendMoving(*this);
+      return;
+    }
+  CallSavedProc(message);
+}
+
+void TacDialogWnd::NCLButtonUp(TMessage& message) {
+  const HWND window = Handle();
+  const auto code = static_cast<Integer>(message.WParam);
+  const bool pressed = titlePressed;  // SetHotButton lowers it
+  const TRect bounds = BoundsOf(window);
+  const TPoint screen = PointOf(message.LParam);
+  const TPoint point{screen.X - bounds.Left, screen.Y - bounds.Top};
+  switch (code) {
+    case kDialogHitMinimize:
+      if (pressed && MinButton.Rect.Contains(point)) {
+        SetHotButton(0, true);
+        ::SendMessageA(window, WM_SYSCOMMAND, ::IsIconic(window) ? SC_RESTORE : SC_MINIMIZE, 0);
+      } else if (pressed) {
+        CallSavedProc(message);
+      } else {
+        SetHotButton(0, true);
+      }
+      break;
+    case kDialogHitMaximize:
+      if (::IsIconic(window) && !Facts().CanMaximize()) {
+        CallSavedProc(message);
+        break;
+      }
+      SetHotButton(0, true);
+      if (pressed) {
+        ::SendMessageA(window, WM_SYSCOMMAND, ::IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        if (DialogMenu) DialogMenu->UpdateItems();
+      }
+      break;
+    case kDialogHitClose:
+      if (!pressed) {
+        SetHotButton(0, true);
+        break;
+      }
+      if (CloseButton.State >= 0) CloseButton.State = 0;
+      SetHotButton(0, true);
+      ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      StopButtonAnimations();
+      // The close may have taken the window (and this handler's hold on it) away.
+      if (!Unhooked() && ::IsWindow(window) && ::IsWindowVisible(window)) SetHotButton(0, true);
+      break;
+    case kDialogHitHelp:
+      SetHotButton(0, true);
+      if (pressed) {
+        ::SendMessageA(window, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+        if (DialogMenu) DialogMenu->UpdateItems();
+        ::SendMessageA(window, WM_NCPAINT, 0, 0);
+      }
+      break;
+    default:
+      CallSavedProc(message);
+      break;
+  }
+  message.WParam = 0;
+}
+
+void TacDialogWnd::NCLButtonDblClk(TMessage& message) {
+  const HWND window = Handle();
+  if (message.WParam == HTCAPTION) {
+    const TacDialogFacts facts = Facts();
+    if (facts.CanMaximize() || facts.CanRestore()) {
+      ::SendMessageA(window, WM_SYSCOMMAND, ::IsZoomed(window) || ::IsIconic(window) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      if (DialogMenu && !Unhooked()) DialogMenu->UpdateItems();
+    }
+    message.WParam = 0;
+  } else if (message.WParam == HTSYSMENU) {
+    ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  message.Result = 0;
+}
+
+void TacDialogWnd::ShowSystemMenu(Integer x, Integer y) {
+  if (!DialogMenu) return;
+  DialogMenu->UpdateItems();
+  DialogMenu->Popup(x, y);
+}
+
+}  // namespace tervane

@@ -1,0 +1,543 @@
+// The skinned dialog window under Wine with the flat skin: a system message box and the dialog
+// template get TacDialogWnd through the dialog hook; their frame strips on the screen (after a
+// non-client paint) and in a printed picture equal the handler's cache; the title shows the
+// skin's active and inactive colours; the title buttons go hot, pressed and normal by real mouse
+// input, a press released away does nothing, and a click on the close button closes the box; a
+// drag of the caption moves it; a right click on the caption opens its own system menu with the
+// items its state allows; WM_CTLCOLORDLG answers one brush, freed with the handler. Saves
+// screenshots to artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/core/Win32Extras.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/controls/buttons/ButtonHandlers.h"
+#include "skin/controls/dialogs/DialogChildHandlers.h"
+#include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/animation/HideTimer.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/CBTHook.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/dialogs/DialogHook.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/tests/FlatSkinColours.h"
+
+namespace tervane::test {
+namespace dialog_window_test {
+
+using flat_skin::IconColour;
+using flat_skin::kCloseIcon;
+using flat_skin::SectionColour;
+
+// "암호체크" (the launcher's download result box) in code page 949.
+constexpr const char kKoreanCaption[] = "\xbe\xcf\xc8\xa3\xc3\xbc\xc5\xa9";
+
+COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
+
+TRect ScreenRect(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+TPoint CentreOf(const TRect& rect) { return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2}; }
+
+// A point in window coordinates on the screen.
+TPoint OnScreen(HWND window, TPoint at) {
+  const TRect bounds = ScreenRect(window);
+  return {bounds.Left + at.X, bounds.Top + at.Y};
+}
+
+TacDialogWnd* DialogHandlerOf(HWND dialog) {
+  const TacProvider* provider = FindDialogProvider(dialog);
+  return provider ? dynamic_cast<TacDialogWnd*>(provider->DialogHandler()) : nullptr;
+}
+
+void SendButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ::SendInput(1, &input, sizeof(INPUT));
+  SettleInput();
+}
+
+// The pixels of the window's frame strips (outside its client area and inside its region) that
+// differ from the cache: what the window shows, or a picture of it, against the handler's cache.
+int FrameDifferences(HWND window, TBitmap& cache, const std::function<COLORREF(Integer, Integer)>& shown) {
+  const TRect bounds = ScreenRect(window);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  const TRect clientRect = Bounds(origin.x - bounds.Left, origin.y - bounds.Top, client.right, client.bottom);
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  const bool hasRegion = ::GetWindowRgn(window, region.Get()) != ERROR;
+  int differences = 0;
+  for (Integer y = 0; y < bounds.Height(); ++y)
+    for (Integer x = 0; x < bounds.Width(); ++x) {
+      if (clientRect.Contains({x, y}) || (hasRegion && !::PtInRegion(region.Get(), x, y))) continue;
+      const DWORD expected = ColourAt(cache, x, y);  // 0x00RRGGBB
+      const COLORREF seen = shown(x, y);
+      if (RGB((expected >> 16) & 0xFF, (expected >> 8) & 0xFF, expected & 0xFF) == seen) continue;
+      if (differences++ < 3)
+        ADD_FAILURE() << "at " << x << "," << y << " the cache has " << std::hex << expected << ", shown " << seen
+                      << std::dec;
+    }
+  return differences;
+}
+
+// A message box shown by this thread; `scenario` runs once on this thread (inside the box's modal
+// loop) as soon as the box shows, and ends the box by real input. A box the scenario left open is
+// closed afterwards, so that a failing test does not hang.
+struct TBoxRun {
+  std::function<void(HWND)> Scenario;
+  bool Busy = false;
+  bool Done = false;
+};
+TBoxRun* boxRun = nullptr;
+
+void CALLBACK BoxTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!boxRun || boxRun->Busy || boxRun->Done) return;
+  HWND box = FindProcessWindow("#32770");
+  if (!box || !::IsWindowVisible(box)) return;
+  boxRun->Busy = true;
+  PumpFor(100);  // painted
+  boxRun->Scenario(box);
+  boxRun->Done = true;
+  if (::IsWindow(box) && ::IsWindowVisible(box)) ::PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+int RunMessageBox(const char* text, const char* caption, std::function<void(HWND)> scenario, bool& ran) {
+  TBoxRun run{std::move(scenario)};
+  boxRun = &run;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &BoxTick);
+  const int result = ::MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+  ::KillTimer(nullptr, timer);
+  boxRun = nullptr;
+  ran = run.Done;
+  return result;
+}
+
+int destroyMessages = 0;
+
+// The template dialog closes itself when its first push button is clicked, and counts its
+// WM_DESTROY.
+INT_PTR CALLBACK TemplateProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_DESTROY) ++destroyMessages;
+  if (msg == WM_COMMAND && LOWORD(wParam) == 101) {
+    ::DestroyWindow(dialog);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class DialogWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_USEREX_CLASSES};
+    ::InitCommonControlsEx(&init);
+  }
+  void SetUp() override {
+    ParkCursor();
+    RegisterButtonHandlerKinds();
+    RegisterDialogChildHandlers();
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    TacAnimEffects& effects = manager_->AnimEffects();
+    effects.SkinChanging.Active = false;
+    effects.FormShow.Active = false;
+    effects.FormHide.Active = false;
+    effects.DialogShow.Active = false;
+    effects.DialogHide.Active = false;
+    effects.BlendOnMoving.Active = false;
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+    ASSERT_TRUE(manager_->SkinActive());
+    // The generator's table order is the skin's section order.
+    ASSERT_EQ(SectionIndexOf(manager_.get(), "FORM"), flat_skin::kFormSection);
+    titleSection_ = SectionIndexOf(manager_.get(), "DIALOGTITLE");
+    ASSERT_GE(titleSection_, 0);
+  }
+  void TearDown() override {
+    manager_.reset();
+    UnregisterDialogChildHandlers();
+    PumpFor(50);
+  }
+
+  HWND ShowTemplateDialog() {
+    HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+    if (!dialog) return nullptr;
+    ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::ShowWindow(dialog, SW_SHOW);
+    PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
+    PumpFor(150);
+    return dialog;
+  }
+
+  // A point of the title between the caption text and the buttons.
+  static TPoint TitlePoint(HWND dialog, TacDialogWnd& handler) {
+    const TRect bounds = ScreenRect(dialog);
+    const TacTitleButtonLayout layout = handler.ButtonLayout();
+    const Integer left = layout.Buttons.empty() ? bounds.Width() - 20 : layout.Buttons.back().Rect.Left;
+    return {left - 6, handler.TopFrameHeight() / 2};
+  }
+
+  static COLORREF ShownAt(HWND window, TPoint at) { return CaptureWindow(window).At(at.X, at.Y); }
+
+  // Drags by real input from a helper thread while this thread pumps: the press enters the
+  // system's move loop, which runs inside the dispatch.
+  static void DragBy(TPoint from, TPoint by, const std::function<void()>& during = {}) {
+    std::atomic<bool> done{false};
+    const DWORD thread = ::GetCurrentThreadId();
+    {
+      TWatcher watcher([&] {
+        MoveTo(from);
+        INPUT down{};
+        down.type = INPUT_MOUSE;
+        down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        ::SendInput(1, &down, sizeof(INPUT));
+        WaitUntil([&] {
+          GUITHREADINFO info{};
+          info.cbSize = sizeof(info);
+          return ::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+        }, 3000);
+        for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
+        if (during) during();
+        INPUT up = down;
+        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ::SendInput(1, &up, sizeof(INPUT));
+        done = true;
+      });
+      EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    }
+    PumpFor(150);
+  }
+
+  TacWindowSkinning windowSkinning_;
+  TacDialogSkinning dialogSkinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  Integer titleSection_ = -1;
+};
+
+TEST_F(DialogWindow, AMessageBoxIsSkinnedAndItsTitleButtonsFollowTheMouse) {
+  HBRUSH brush = nullptr;
+  bool closedByClick = false;
+  bool ran = false;
+  const int result = RunMessageBox("Box text", kKoreanCaption, [&](HWND box) {
+    TacDialogWnd* handler = DialogHandlerOf(box);
+    ASSERT_NE(handler, nullptr) << "the dialog window's handler is registered";
+    EXPECT_EQ(::GetWindowLongPtrA(box, GWL_STYLE) & WS_SYSMENU, 0) << "the skin draws the title buttons";
+    EXPECT_NE(handler->SavedStyle & WS_SYSMENU, 0u);
+    EXPECT_EQ(handler->FrameKind, dfDialog);
+    EXPECT_EQ(handler->TitleSectionName, "DIALOGTITLE");
+    EXPECT_EQ(handler->TopFrameHeight(), handler->FormFrameWidth() + ::GetSystemMetrics(SM_CYCAPTION));
+
+    // The frame the screen shows is the cache's, after a non-client paint of the system's.
+    ::RedrawWindow(box, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(50);
+    SaveScreenshot("dialog-window-message-box");
+    TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+    ASSERT_NE(cache, nullptr);
+    cache->FreeContext();
+    const TPixels screen = CaptureWindow(box);
+    EXPECT_EQ(FrameDifferences(box, *cache, [&](Integer x, Integer y) { return screen.At(x, y); }), 0);
+    EXPECT_EQ(screen.At(TitlePoint(box, *handler).X, TitlePoint(box, *handler).Y),
+              ColourOf(SectionColour(titleSection_, true)))
+        << "the active title";
+
+    // Hot, pressed, and normal again once the pressed pointer leaves: released there, nothing.
+    TacDialogTitleButton& close = handler->CloseButton;
+    ASSERT_FALSE(close.Rect.IsEmpty());
+    const TPoint closeCentre = OnScreen(box, CentreOf(close.Rect));
+    const TPoint inClose{close.Rect.Left + 2, close.Rect.Top + 2};
+    MoveTo(closeCentre);
+    EXPECT_EQ(close.State, 1);
+    EXPECT_EQ(handler->ActiveButtonCode, kDialogHitClose);
+    EXPECT_EQ(ShownAt(box, inClose), ColourOf(IconColour(kCloseIcon, 1)));
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(close.State, 2);
+    EXPECT_TRUE(TacDialogWnd::DialogTitlePressed());
+    EXPECT_EQ(ShownAt(box, inClose), ColourOf(IconColour(kCloseIcon, 2)));
+    SaveScreenshot("dialog-window-close-pressed");
+    const TPoint title = OnScreen(box, TitlePoint(box, *handler));
+    MoveTo(title);
+    EXPECT_EQ(close.State, 0);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(::IsWindowVisible(box)) << "released away from the button";
+    EXPECT_EQ(ShownAt(box, inClose), ColourOf(IconColour(kCloseIcon, 0)));
+
+    // The pointer leaving the window over the button takes the hot look with it.
+    MoveTo(closeCentre);
+    ASSERT_EQ(close.State, 1);
+    ParkCursor();
+    EXPECT_TRUE(PumpUntil([&] { return close.State == 0; }, 2000));
+    EXPECT_EQ(handler->ActiveButtonCode, 0);
+
+    // A drag of the caption moves the box, the skinned frame with it.
+    const TRect before = ScreenRect(box);
+    DragBy(title, {60, 40});
+    const TRect after = ScreenRect(box);
+    EXPECT_EQ(after.Left, before.Left + 60);
+    EXPECT_EQ(after.Top, before.Top + 40);
+    EXPECT_EQ(after.Width(), before.Width());
+    const TPixels moved = CaptureWindow(box);
+    cache->FreeContext();
+    EXPECT_EQ(FrameDifferences(box, *cache, [&](Integer x, Integer y) { return moved.At(x, y); }), 0);
+    SaveScreenshot("dialog-window-message-box-moved");
+
+    // One brush for every WM_CTLCOLORDLG.
+    brush = reinterpret_cast<HBRUSH>(::SendMessageA(box, WM_CTLCOLORDLG, 0, 0));
+    bool same = true;
+    for (int i = 0; i < 1000; ++i)
+      same = same && reinterpret_cast<HBRUSH>(::SendMessageA(box, WM_CTLCOLORDLG, 0, 0)) == brush;
+    EXPECT_TRUE(same);
+    EXPECT_EQ(::GetObjectType(brush), static_cast<DWORD>(OBJ_BRUSH));
+
+    ClickAt(OnScreen(box, CentreOf(close.Rect)));
+    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); }, 2000);
+  }, ran);
+  EXPECT_TRUE(ran) << "the box was not seen";
+  EXPECT_TRUE(closedByClick);
+  EXPECT_TRUE(result == IDOK || result == IDCANCEL) << result;
+  // Its handler goes with its provider at the next window's destruction, the brush with it.
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(::GetObjectType(brush), 0u);
+}
+
+TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
+  std::set<Word> shownIds;
+  std::set<Word> enabledIds;
+  Word moveId = 0, closeId = 0;
+  bool menuSeen = false;
+  bool ran = false;
+  RunMessageBox("Menu", "Box", [&](HWND box) {
+    TacDialogWnd* handler = DialogHandlerOf(box);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->DialogMenu, nullptr);
+    moveId = handler->DialogMenu->ItemMove->Command();
+    closeId = handler->DialogMenu->ItemClose->Command();
+    const TPoint title = OnScreen(box, TitlePoint(box, *handler));
+    std::atomic<bool> seen{false};
+    {
+      TWatcher watcher([&] {
+        if (WaitUntil([] {
+              HWND menu = FindProcessWindow("#32768");
+              return menu && ::IsWindowVisible(menu);
+            }, 3000)) {
+          ::Sleep(100);
+          SaveScreenshot("dialog-window-system-menu");
+          HWND menuWindow = FindProcessWindow("#32768");
+          auto menu = reinterpret_cast<HMENU>(::SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+          for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE;
+            if (!::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info) || (info.fType & MFT_SEPARATOR)) continue;
+            shownIds.insert(static_cast<Word>(info.wID));
+            if (!(info.fState & MFS_DISABLED)) enabledIds.insert(static_cast<Word>(info.wID));
+          }
+          seen = true;
+        }
+        PressKey(VK_ESCAPE);
+      });
+      MoveTo(title);
+      SendButton(MOUSEEVENTF_RIGHTDOWN);
+      SendButton(MOUSEEVENTF_RIGHTUP);  // the menu's loop runs in here until the watcher's Escape
+    }
+    menuSeen = seen;
+    EXPECT_TRUE(::IsWindowVisible(box)) << "the menu closed without a choice";
+    ClickAt(OnScreen(box, CentreOf(handler->CloseButton.Rect)));
+  }, ran);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(menuSeen);
+  EXPECT_EQ(shownIds, (std::set<Word>{moveId, closeId})) << "a message box: only Move and Close";
+  EXPECT_EQ(enabledIds, shownIds);
+}
+
+TEST_F(DialogWindow, TheTemplateDialogPrintsItsCacheAndShowsItsActivation) {
+  destroyMessages = 0;
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  const TRect bounds = ScreenRect(dialog);
+
+  // A printed picture holds the frame strips of the cache.
+  TBitmap picture(bounds.Width(), bounds.Height(), pf32bit);
+  {
+    TCanvasLock lock(*picture.Canvas());
+    ::SendMessageA(dialog, WM_PRINT, reinterpret_cast<WPARAM>(picture.Canvas()->Handle()),
+                   PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  }
+  picture.FreeContext();
+  TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  EXPECT_EQ(FrameDifferences(dialog, *cache, [&](Integer x, Integer y) {
+              const DWORD c = ColourAt(picture, x, y);
+              return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+            }),
+            0);
+
+  // Inactive while another window is, active again when clicked.
+  const TPoint title = TitlePoint(dialog, *handler);
+  EXPECT_EQ(ShownAt(dialog, title), ColourOf(SectionColour(titleSection_, true)));
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(620, 360, 200, 150);
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
+  ClickAt(ScreenCenterOf(other));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == other->Handle(); }));
+  PumpFor(100);
+  EXPECT_FALSE(handler->DrawnActive);
+  EXPECT_EQ(ShownAt(dialog, title), ColourOf(SectionColour(titleSection_, false)));
+  SaveScreenshot("dialog-window-template-inactive");
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  POINT empty{client.right - 4, client.bottom / 2};
+  ::ClientToScreen(dialog, &empty);
+  ClickAt({empty.x, empty.y});
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == dialog; }));
+  PumpFor(100);
+  EXPECT_TRUE(handler->DrawnActive);
+  EXPECT_EQ(ShownAt(dialog, title), ColourOf(SectionColour(titleSection_, true)));
+  FreeComponent(other);
+
+  // Closed by its own button: its procedure sees WM_DESTROY once.
+  ClickAt(CentreOf(ScreenRect(::GetDlgItem(dialog, 101))));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  EXPECT_EQ(destroyMessages, 1);
+}
+
+// The check boxes and radio buttons of the template reach their states by real clicks
+// and paint them from the flat skin's GLOBALINFO images over the dialog's skinned background.
+TEST_F(DialogWindow, TheTemplatesCheckBoxesPaintTheirStatesFromTheSkin) {
+  constexpr int kBoxChecked = 0, kBoxUnchecked = 1, kBoxGrayed = 2, kRadioChecked = 3, kRadioUnchecked = 4;
+  const auto icon = [](int index) { return ColourOf(flat_skin::IconColour(index, 0)); };
+  // The state image's middle: frames of the flat skin are 8 x 8, at the left, centred vertically.
+  const auto imageColour = [](HWND check) {
+    const TPixels pixels = CaptureWindow(check);
+    return pixels.At(4, (pixels.Height - 8) / 2 + 4);
+  };
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(DialogHandlerOf(dialog), nullptr);
+  HWND box = ::GetDlgItem(dialog, 107), radio = ::GetDlgItem(dialog, 108), three = ::GetDlgItem(dialog, 109);
+  EXPECT_EQ(imageColour(box), icon(kBoxUnchecked));
+  EXPECT_EQ(imageColour(radio), icon(kRadioUnchecked));
+
+  ClickAt(CentreOf(ScreenRect(box)));
+  PumpFor(50);
+  EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(imageColour(box), icon(kBoxChecked));
+  ClickAt(CentreOf(ScreenRect(radio)));
+  PumpFor(50);
+  EXPECT_EQ(imageColour(radio), icon(kRadioChecked));
+  for (int image : {kBoxChecked, kBoxGrayed, kBoxUnchecked}) {
+    ClickAt(CentreOf(ScreenRect(three)));
+    PumpFor(50);
+    EXPECT_EQ(imageColour(three), icon(image)) << image;
+  }
+  SaveScreenshot("dialog-window-template-checks");
+  ::DestroyWindow(dialog);
+}
+
+// With the dialog animations on, the template fades in through an overlay over its place (four
+// steps of 12 ms, stepped here without waiting) and fades out from its picture when it goes.
+TEST_F(DialogWindow, TheDialogFadesInThroughAnOverlayAndOutFromItsPicture) {
+  TacAnimEffects& effects = manager_->AnimEffects();
+  effects.DialogShow.Active = true;
+  effects.DialogShow.Time = 48;
+  effects.DialogShow.Mode = atFading;
+  effects.DialogHide.Active = true;
+  effects.DialogHide.Time = 48;
+  effects.DialogHide.Mode = atFading;
+  struct TPush {
+    HWND Window;
+    TSize Size;
+    Byte Alpha;
+  };
+  std::vector<TPush> pushes;
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    pushes.push_back({window, {image.Width(), image.Height()}, alpha});
+  });
+  SetAnimationFrameWait([](Integer) {});
+
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  const TRect bounds = ScreenRect(dialog);
+  ASSERT_GE(pushes.size(), 6u) << "the first picture, five frames and the last";
+  EXPECT_EQ(pushes.front().Alpha, 0);
+  EXPECT_EQ(pushes.back().Alpha, 255);
+  for (std::size_t i = 1; i < pushes.size(); ++i) {
+    EXPECT_EQ(pushes[i].Window, pushes.front().Window) << i;
+    EXPECT_GE(pushes[i].Alpha, pushes[i - 1].Alpha) << i;
+  }
+  EXPECT_NE(pushes.front().Window, dialog);
+  EXPECT_EQ(pushes.front().Size, (TSize{bounds.Width(), bounds.Height()}));
+  EXPECT_FALSE(::IsWindow(pushes.front().Window)) << "the overlay is freed once the dialog shows";
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_TRUE(::IsWindowVisible(dialog));
+
+  pushes.clear();
+  ::DestroyWindow(dialog);
+  TacHideTimer* fade = FadeTimer();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_NE(fade->AnimForm(), nullptr) << "the dialog's picture fades out";
+  EXPECT_EQ(fade->StepCount(), 4);
+  ASSERT_NE(fade->SourceImage(), nullptr);
+  EXPECT_EQ(fade->SourceImage()->Width(), bounds.Width());
+  EXPECT_EQ(fade->SourceImage()->Height(), bounds.Height());
+  ASSERT_FALSE(pushes.empty());
+  EXPECT_EQ(pushes.front().Alpha, 255);
+  fade->EndFade();
+  SetAnimationFrameWait(nullptr);
+  SetFramePushObserver(nullptr);
+}
+
+// Dragged by its caption with blend on moving on, the dialog is layered and falls to the blend
+// value while the system's move loop runs, and is opaque, unlayered and at its new place after.
+TEST_F(DialogWindow, ADragOfTheCaptionBlendsTheDialogWhileItMoves) {
+  TacBlendOnMoving& blend = manager_->AnimEffects().BlendOnMoving;
+  blend.Active = true;
+  blend.BlendValue = 100;
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  const TRect before = ScreenRect(dialog);
+  bool layered = false;
+  bool reachedBlend = false;
+  DragBy(OnScreen(dialog, TitlePoint(dialog, *handler)), {40, 30}, [&] {
+    layered = (::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    reachedBlend = WaitUntil([&] {
+      BYTE alpha = 0;
+      DWORD flags = 0;
+      return ::GetLayeredWindowAttributes(dialog, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) && alpha == 100;
+    }, 3000);
+    SaveScreenshot("dialog-window-blend-moving");
+  });
+  EXPECT_TRUE(layered);
+  EXPECT_TRUE(reachedBlend);
+  const TRect after = ScreenRect(dialog);
+  EXPECT_EQ(after.Left, before.Left + 40);
+  EXPECT_EQ(after.Top, before.Top + 30);
+  EXPECT_EQ(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  EXPECT_EQ(handler->DialogFlags & kDialogBlendMoving, 0u);
+  EXPECT_EQ(handler->AnimationTimer, nullptr);
+  ::DestroyWindow(dialog);
+}
+
+}  // namespace dialog_window_test
+}  // namespace tervane::test
