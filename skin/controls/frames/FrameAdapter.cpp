@@ -141,19 +141,7 @@ void TsFrameAdapter::HookPopupMenus() {
 
 void TsFrameAdapter::FreeScrollHandler() { scrollHandler_.reset(); }
 
-void TsFrameAdapter::UpdateScrollHandler() {
-  if (!frame_ || frame_->ComponentState().Contains(csLoading) || frame_->ComponentState().Contains(csDestroying) ||
-      frame_->ComponentState().Contains(csDesigning))
-    return;
-  if (!skinData_->Skinned()) {
-    FreeScrollHandler();
-    return;
-  }
-  if (scrollHandler_ && scrollHandler_->Unhooked()) FreeScrollHandler();
-  if (scrollHandler_ || !frame_->HandleAllocated()) return;
-  scrollHandler_ = TacMainWnd::Create<TacScrollWnd>(frame_->Handle(), skinData_.get(), skinData_->GetSkinManager(),
-                                                    skinData_->SkinSection, true);
-}
+void TsFrameAdapter::UpdateScrollHandler() { UpdateScrollWndHandler(*skinData_, scrollHandler_); }
 
 // ---- messages ---------------------------------------------------------------------------------------
 
