@@ -17,32 +17,6 @@ namespace tervane {
 
 namespace dialog_animations {
 
-// A blank form owned by the application that nothing skins: the overlay of a show.
-TacOwnedForm NewOverlayForm() {
-  TacOwnedForm overlay(new TForm(nullptr));
-  overlay->AfterConstruction();
-  overlay->SetTag(kUnskinnedTag);
-  overlay->SetBorderStyle(bsNone);
-  const HWND handle = overlay->Handle();
-  ::SetWindowLongPtrA(handle, GWL_EXSTYLE,
-                      ::GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
-  return overlay;
-}
-
-HWND InsertAfterFor(HWND dialog, HWND overlay) {
-  if ((::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return HWND_TOPMOST;
-  HWND above = ::GetWindow(dialog, GW_HWNDPREV);
-  while (above == overlay && above != nullptr) above = ::GetWindow(above, GW_HWNDPREV);
-  return above != nullptr ? above : HWND_TOP;
-}
-
-struct TAnimationFlag {
-  TAnimationFlag() { SetAnimationInProgress(true); }
-  ~TAnimationFlag() { SetAnimationInProgress(false); }
-  TAnimationFlag(const TAnimationFlag&) = delete;
-  TAnimationFlag& operator=(const TAnimationFlag&) = delete;
-};
-
 // A copy of the handler's cache (painted now), or null without one.
 std::unique_ptr<TBitmap> CacheCopy(TacDialogWnd& dialog) {
   dialog.PaintAll();
@@ -91,7 +65,7 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
   const HWND window = dialog->Handle();
   TacOwnedForm overlay;
   {
-    const TAnimationFlag animating;
+    const TacAnimationInProgress animating;
     std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
     if (!image) return;
     PaintDialogToBitmap(*dialog, *image, false);
@@ -105,7 +79,7 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
                         ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
     PushLayeredFrame(overlayWindow, *image, steps < 1 ? alpha : 0, &origin);
     ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
-    ::SetWindowPos(overlayWindow, InsertAfterFor(window, overlayWindow), place.left, place.top,
+    ::SetWindowPos(overlayWindow, OverlayInsertAfter(window, overlayWindow), place.left, place.top,
                    place.right - place.left, place.bottom - place.top,
                    SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (steps > 0) {
@@ -133,7 +107,7 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
   if (!dialog || !dialog->SkinData()) return;
   const TacAnimEffects* effects = DialogEffectsOf(*dialog);
   if (!effects) return;
-  const TAnimationFlag animating;
+  const TacAnimationInProgress animating;
   ReleaseAllGlowEffects(false);
   std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
   if (!image) return;

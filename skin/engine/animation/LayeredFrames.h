@@ -19,6 +19,15 @@ namespace tervane {
 bool AnimationInProgress();
 void SetAnimationInProgress(bool value);
 
+// Sets the flag for its lifetime: cleared however the animation ends.
+class TacAnimationInProgress {
+ public:
+  TacAnimationInProgress() { SetAnimationInProgress(true); }
+  ~TacAnimationInProgress() { SetAnimationInProgress(false); }
+  TacAnimationInProgress(const TacAnimationInProgress&) = delete;
+  TacAnimationInProgress& operator=(const TacAnimationInProgress&) = delete;
+};
+
 // The wait after a frame of an animation that runs on the main thread: by default it handles the
 // messages that come for up to `ms` milliseconds (bounded, never a busy loop). Tests replace it to
 // step frame by frame; null gives the default back.

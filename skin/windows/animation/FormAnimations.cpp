@@ -21,26 +21,6 @@
 namespace tervane {
 namespace {
 
-// A blank form owned by the application that nothing skins: the overlay of a show.
-TacOwnedForm NewOverlayForm() {
-  TacOwnedForm overlay(new TForm(nullptr));
-  overlay->AfterConstruction();
-  overlay->SetTag(kUnskinnedTag);
-  overlay->SetBorderStyle(bsNone);
-  const HWND handle = overlay->Handle();
-  ::SetWindowLongPtrA(handle, GWL_EXSTYLE,
-                      ::GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
-  return overlay;
-}
-
-// Where the overlay goes in z-order: topmost over a topmost form, else right above the form.
-HWND InsertAfterFor(HWND form, HWND overlay) {
-  if ((::GetWindowLongPtrA(form, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return HWND_TOPMOST;
-  HWND above = ::GetWindow(form, GW_HWNDPREV);
-  while (above == overlay && above != nullptr) above = ::GetWindow(above, GW_HWNDPREV);
-  return above != nullptr ? above : HWND_TOP;
-}
-
 // Lays the layered overlay exactly over the form window and fades `image` in on it, frame by
 // frame, to the constant alpha `alpha` (at once for no steps); the overlay keeps the image at
 // `alpha` afterwards.
@@ -52,7 +32,7 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, TBitmap& image, Integer 
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
   PushLayeredFrame(overlayWindow, image, steps < 1 ? alpha : 0, &origin);
   ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
-  ::SetWindowPos(overlayWindow, InsertAfterFor(formWindow, overlayWindow), place.left, place.top,
+  ::SetWindowPos(overlayWindow, OverlayInsertAfter(formWindow, overlayWindow), place.left, place.top,
                  place.right - place.left, place.bottom - place.top,
                  SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (steps > 0) {
@@ -68,14 +48,6 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, TBitmap& image, Integer 
   }
   PushLayeredFrame(overlayWindow, image, alpha, &origin);
 }
-
-// Clears the animation flag however the show ends.
-struct TAnimationFlag {
-  TAnimationFlag() { SetAnimationInProgress(true); }
-  ~TAnimationFlag() { SetAnimationInProgress(false); }
-  TAnimationFlag(const TAnimationFlag&) = delete;
-  TAnimationFlag& operator=(const TAnimationFlag&) = delete;
-};
 
 // The skin change drawn without layered windows: what the screen showed under the form before the
 // change, and the window laid over the form meanwhile (owned by the form). Both live from the
@@ -169,7 +141,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   std::unique_ptr<TBitmap> image;
   TacOwnedForm overlay;
   {
-    TAnimationFlag animating;
+    TacAnimationInProgress animating;
     overlay = NewOverlayForm();
     image = provider->MakeFormBitmap(false);  // the picture, opaque without extended borders
     if (image == nullptr) return;
@@ -202,7 +174,7 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
   TBitmap* cache = provider->SkinData()->CacheBitmap.get();
   if (cache == nullptr || cache->Empty() || provider->ExtBorderForm() != nullptr) return;
 
-  const TAnimationFlag animating;
+  const TacAnimationInProgress animating;
   TacOwnedForm cover = CreateCoverForm(form->Handle());
   auto image = std::make_unique<TBitmap>(cache->Width(), cache->Height(), pf32bit);
   {
@@ -248,7 +220,7 @@ void AnimateSkinChange(TCustomForm* form, Integer time, Byte alpha, TacAnimType 
   TsSkinProvider* provider = SkinnerOf(form);
   const Integer steps = AnimationStepCount(time);
   {
-    const TAnimationFlag animating;
+    const TacAnimationInProgress animating;
     if (LayeredFor(provider) && provider != nullptr) {
       // With an extended border the caller's redraw shows the new look at once.
       if (provider->ExtBorderForm() == nullptr) FadeInNewLook(*provider, steps, alpha, kind);

@@ -40,6 +40,24 @@ void RemoveLayeredStyle(HWND window) {
   if (exStyle & WS_EX_LAYERED) SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle & ~LONG_PTR{WS_EX_LAYERED});
 }
 
+TacOwnedForm NewOverlayForm() {
+  TacOwnedForm overlay(new TForm(nullptr));
+  overlay->AfterConstruction();
+  overlay->SetTag(kUnskinnedTag);
+  overlay->SetBorderStyle(bsNone);
+  const HWND handle = overlay->Handle();
+  ::SetWindowLongPtrA(handle, GWL_EXSTYLE,
+                      ::GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+  return overlay;
+}
+
+HWND OverlayInsertAfter(HWND window, HWND overlay) {
+  if ((::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return HWND_TOPMOST;
+  HWND above = ::GetWindow(window, GW_HWNDPREV);
+  while (above == overlay && above != nullptr) above = ::GetWindow(above, GW_HWNDPREV);
+  return above != nullptr ? above : HWND_TOP;
+}
+
 TacOwnedForm CreateCoverForm(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);

@@ -28,6 +28,14 @@ void SetLayeredAlpha(HWND window, Byte alpha);
 // Takes WS_EX_LAYERED off the window when it has it.
 void RemoveLayeredStyle(HWND window);
 
+// A blank, borderless, non-activating tool form (Tag -98) that nothing skins: the overlay on which
+// an animation shows its frames; the caller owns it.
+TacOwnedForm NewOverlayForm();
+
+// Where an overlay goes in z-order over `window`: topmost over a topmost window, else right above it
+// (`overlay` itself skipped).
+HWND OverlayInsertAfter(HWND window, HWND overlay);
+
 // `CreateCoverForm`: a borderless, non-activating tool form (Tag -98) showing what `window` shows
 // now, fully opaque, laid topmost over it; the caller owns it.
 TacOwnedForm CreateCoverForm(HWND window);
