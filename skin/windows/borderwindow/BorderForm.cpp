@@ -1,10 +1,12 @@
 #include "skin/windows/borderwindow/BorderForm.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/classes/Component.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/CoverForms.h"
 
@@ -124,10 +126,11 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       ::SetWindowPos(border, nullptr, place.Left, place.Top, place.Width(), place.Height(),
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
     if (flags & kBlendOnMoving) ApplyRegion();
-    if (PushObserver()) PushObserver()({border, cache, alpha, place.TopLeft(), {place.Width(), place.Height()}});
+    const TDib& picture = PictureWithHole(*cache, {place.Width(), place.Height()}, flags);
+    if (PushObserver()) PushObserver()({border, &picture, alpha, place.TopLeft(), {place.Width(), place.Height()}});
     if (TUpdateLayeredWindow update = UpdateLayeredWindowFunction()) {
       const TScreenDC screen;
-      const TBitmapDC source(static_cast<HBITMAP>(cache->Handle()));
+      const TBitmapDC source(static_cast<HBITMAP>(picture.Handle()));
       POINT position{place.Left, place.Top};
       SIZE size{place.Width(), place.Height()};
       POINT origin{0, 0};
@@ -149,6 +152,24 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   } else {
     ::SetWindowPos(border, anchor, place.Left, place.Top, 0, 0, positionFlags | SWP_NOSIZE);
   }
+}
+
+const TDib& TacBorderForm::PictureWithHole(const TDib& cache, TSize size, Cardinal flags) {
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = size;
+  facts.OwnerFlags = flags;
+  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ClientHoleFacts(), flags));
+  if (plan.Empty || plan.Hole.IsEmpty() || cache.PixelFormat() != pf32bit) return cache;
+  // The region's hole alone does not hold everywhere: a system that shapes a layered window by its
+  // alpha (Wine on X) draws opaque pixels whatever the region, and the cache's client part would
+  // cover the owner's client. Transparent there, the picture agrees with the region.
+  if (picture_.Width() != cache.Width() || picture_.Height() != cache.Height() || !picture_.Handle())
+    picture_ = TDib(cache.Width(), cache.Height(), pf32bit);
+  ::GdiFlush();
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(cache.Width());
+  for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture_.ScanLine(y), cache.ScanLine(y), rowBytes);
+  SetRectOpacity(picture_, plan.Hole, 0, false);
+  return picture_;
 }
 
 HRGN TacBorderForm::MakeRegion() const {

@@ -97,9 +97,13 @@ class TacBorderForm {
   void ApplyRegion();
   bool UpdateCursor();
   TPoint BorderPoint(TPoint screenPoint) const;
+  // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole
+  // over the owner's client part, a copy that is transparent there.
+  const TDib& PictureWithHole(const TDib& cache, TSize size, Cardinal flags);
 
   TacBorderOwner& owner_;
   TacOwnedForm window_;  // freed by FreeBorderWindow
+  TDib picture_;         // the last picture pushed with its hole
   TWndMethod previousProc_;
   bool updateLocked_ = false;
   bool inMouseHandler_ = false;

@@ -835,6 +835,10 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
   if ((RegionDirty || RegionSizeChanged()) && HasFrame()) {
     BuildRegionList();
     ApplyRegion(false);
+    // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
+    // Wine what that paint draws in the client never reaches the screen, which stays black with
+    // nothing left invalid. The client is asked for again: one more paint where a region changes.
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
   const TWindowDC dc(window);
   PaintNonClient(dc.Handle());

@@ -182,14 +182,35 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
       ASSERT_EQ(::PtInRegion(region.Get(), x, y) != FALSE, plan.Contains({x, y})) << x << "," << y;
   EXPECT_GT(checked, 1000);
 
-  // The cache went to UpdateLayeredWindow whole, at full opacity, at the window's place.
+  // The cache went to UpdateLayeredWindow at full opacity, at the window's place, transparent in
+  // the hole and as painted everywhere else: the picture agrees with the region.
   ASSERT_EQ(pushes_.size(), 1u);
   EXPECT_EQ(pushes_[0].Window, border);
   EXPECT_EQ(pushes_[0].Alpha, 255);
   EXPECT_EQ(pushes_[0].Position, WindowRectOf(border).TopLeft());
   ASSERT_EQ(pushed_->Height(), owner_.cache.Height());
-  for (Integer y = 0; y < owner_.cache.Height(); ++y)
-    ASSERT_EQ(std::memcmp(pushed_->ScanLine(y), owner_.cache.ScanLine(y), 4 * static_cast<std::size_t>(owner_.cache.Width())), 0) << y;
+  ASSERT_EQ(pushed_->Width(), owner_.cache.Width());
+  int holePixels = 0;
+  for (Integer y = 0; y < owner_.cache.Height(); ++y) {
+    for (Integer x = 0; x < owner_.cache.Width(); ++x) {
+      const Byte* sent = pushed_->ScanLine(y) + 4 * x;
+      const Byte* painted = owner_.cache.ScanLine(y) + 4 * x;
+      const bool hole = plan.Hole.Contains({x, y});
+      holePixels += hole;
+      ASSERT_EQ(std::memcmp(sent, painted, 3), 0) << x << "," << y;
+      ASSERT_EQ(sent[3], hole ? 0 : painted[3]) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(holePixels, plan.Hole.Width() * plan.Hole.Height());
+  // So the screen shows the owner's own client there, not the cache's picture of it.
+  owner_.form->SetColor(clRed);
+  owner_.form->Repaint();
+  PumpFor(100);
+  const TPoint centre = owner_.form->ClientToScreen({owner_.form->ClientWidth() / 2, owner_.form->ClientHeight() / 2});
+  {
+    const TScreenDC screen;
+    EXPECT_EQ(::GetPixel(screen.Handle(), centre.X, centre.Y), RGB(255, 0, 0)) << "the border window covers the client";
+  }
 
   // Without a new picture nothing is pushed again; a moved owner takes the border window along.
   owner_.form->SetBounds(230, 160, 300, 200);
