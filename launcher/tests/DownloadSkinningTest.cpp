@@ -1,14 +1,17 @@
 // The download form and its message skinned through the thread hook, as the program runs them:
 // with the launcher's skinning held and the stored skin applied by a manager, the download form
-// (its server down, so the transfer fails at once) gets a form skinner when it is activated, and so
-// does the message form that reports the failure. Both paint their client areas from the skin,
-// with their labels and the message's text drawn over it; a click on the message's OK
-// button closes it, and the download form frees itself with its provider.
+// gets a form skinner when it is activated, and so does the message form that reports the outcome.
+// Both paint their client areas from the skin, with their labels and the message's text drawn over
+// it; a click on the message's OK button closes it, and the download form frees itself with its
+// provider. While a real transfer runs, the screen shows the form's labels and progress bar where
+// the form put them, through the hole of its extended-borders window.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -17,9 +20,11 @@
 #include "launcher/LauncherTexts.h"
 #include "launcher/ProductFiles.h"
 #include "launcher/VersionCheck.h"
+#include "launcher/tests/LauncherTestSupport.h"
 #include "platform/system/ResourceStream.h"
 #include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
@@ -38,6 +43,27 @@ TsSkinProvider* FormSkinnerOf(HWND window) {
   for (Integer i = 0; i < control->ComponentCount(); ++i)
     if (auto* skinner = dynamic_cast<TsSkinProvider*>(control->Components(i))) return skinner;
   return nullptr;
+}
+
+// The stored skin with its extended borders, applied as the logon form's manager applies it
+// (animations off: they are not under test here).
+std::unique_ptr<TsSkinManager> StoredSkinManager() {
+  TComponentLoader loader;
+  std::unique_ptr<TsSkinManager> manager(loader.Add(new TsSkinManager(nullptr)));
+  manager->AnimEffects().FormShow.Active = false;
+  manager->AnimEffects().FormHide.Active = false;
+  manager->AnimEffects().SkinChanging.Active = false;
+  manager->SetExtendedBorders(true);
+  TsStoredSkin& storedSkin = *manager->InternalSkins().Add();
+  storedSkin.SetName(launcher_text::kStoredSkinName);
+  {
+    TResourceStream skinData(::GetModuleHandleA(nullptr), "TERVANE_SKIN");
+    storedSkin.PackedSkinStream().LoadFromStream(skinData);
+  }
+  manager->SetSkinDirectory(product::kProductFolder);
+  manager->SetSkinName(launcher_text::kStoredSkinName);
+  loader.Finish();
+  return manager;
 }
 
 // What a hook-skinned form paints into its client area, printed in process (WM_PRINT, as the
@@ -134,22 +160,7 @@ void CALLBACK LookAtTheMessage(HWND, UINT, UINT_PTR, DWORD) {
 TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   ParkCursor();
   const TLauncherSkinning skinning;
-  // The stored skin, applied as the logon form's manager applies it.
-  TComponentLoader loader;
-  std::unique_ptr<TsSkinManager> manager(loader.Add(new TsSkinManager(nullptr)));
-  manager->AnimEffects().FormShow.Active = false;
-  manager->AnimEffects().FormHide.Active = false;
-  manager->AnimEffects().SkinChanging.Active = false;
-  manager->SetExtendedBorders(true);
-  TsStoredSkin& storedSkin = *manager->InternalSkins().Add();
-  storedSkin.SetName(launcher_text::kStoredSkinName);
-  {
-    TResourceStream skinData(::GetModuleHandleA(nullptr), "TERVANE_SKIN");
-    storedSkin.PackedSkinStream().LoadFromStream(skinData);
-  }
-  manager->SetSkinDirectory(product::kProductFolder);
-  manager->SetSkinName(launcher_text::kStoredSkinName);
-  loader.Finish();
+  std::unique_ptr<TsSkinManager> manager = StoredSkinManager();
   ASSERT_TRUE(manager->SkinActive());
 
   TSeen current;
@@ -187,6 +198,114 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   EXPECT_GT(message.Drawn[0], 100) << "the message's text";
   EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; })) << "the download form stayed";
   for (const TacProvider* provider : HookProviders()) EXPECT_EQ(provider, nullptr) << "both forms took theirs along";
+  manager.reset();
+}
+
+// What the screen shows of a window's rectangle (every window over it included).
+TPixels CaptureScreenAt(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  TPixels pixels;
+  pixels.Width = rect.right - rect.left;
+  pixels.Height = rect.bottom - rect.top;
+  TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
+  {
+    TScreenDC screen;
+    TCanvasLock lock(*bitmap.Canvas());
+    ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, screen.Handle(), rect.left, rect.top,
+             SRCCOPY);
+  }
+  for (Integer y = 0; y < pixels.Height; ++y) {
+    const auto* row = static_cast<const DWORD*>(bitmap.ScanLine(y));
+    pixels.Data.insert(pixels.Data.end(), row, row + pixels.Width);
+  }
+  return pixels;
+}
+
+// A control's rectangle in its form's window coordinates.
+TRect InWindow(HWND form, TControl* control) {
+  RECT window{};
+  ::GetWindowRect(form, &window);
+  const TRect bounds = control->BoundsRect();
+  const TPoint origin = control->Parent()->ClientToScreen({bounds.Left, bounds.Top});
+  return Bounds(origin.X - window.left, origin.Y - window.top, bounds.Width(), bounds.Height());
+}
+
+// Of a rectangle: the pixels the screen shows as the form painted them (its own DC), and the
+// pixels on the screen unlike the rectangle's first one (something drawn there, not a flat fill).
+struct TShown {
+  int Pixels = 0;
+  int AsPainted = 0;
+  int Drawn = 0;
+};
+
+TShown Compare(const TPixels& screen, const TPixels& painted, const TRect& rect) {
+  TShown shown;
+  const COLORREF first = screen.At(rect.Left, rect.Top);
+  for (Integer y = rect.Top; y < rect.Bottom; ++y) {
+    for (Integer x = rect.Left; x < rect.Right; ++x) {
+      ++shown.Pixels;
+      if (Near(screen.At(x, y), painted.At(x, y))) ++shown.AsPainted;
+      if (!Near(screen.At(x, y), first)) ++shown.Drawn;
+    }
+  }
+  return shown;
+}
+
+std::string SiteHost() {
+  std::string host = FileBytes(SiteFile(".site-address"));
+  host.erase(std::remove_if(host.begin(), host.end(), [](char c) { return c == '\r' || c == '\n'; }), host.end());
+  return host;
+}
+
+// The form as a shop sees it while its file comes: the server sends the first piece and then waits,
+// so the bar shows a first step and the form goes on with its messages until the stall's bound.
+TEST(DownloadFormSkinning, TheScreenShowsTheLabelsAndTheBarDuringATransfer) {
+  ParkCursor();
+  const TLauncherSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = StoredSkinManager();
+  ASSERT_TRUE(manager->SkinActive());
+  ::CreateDirectoryA(product::kProductFolder, nullptr);
+  CopyTo(StubFile("Zulp-1.0.6.1.exe"), SiteFile("Zulp.exe"));
+  PutFile(SiteFile("Zulp.exe.stall"), "");
+
+  std::map<std::string, TShown> seen;
+  bool skinned = false;
+  {
+    TAnswerer answerer;
+    answerer.DuringTransfer([&](HWND window) {
+      PumpFor(400);
+      auto* form = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(window));
+      ASSERT_NE(form, nullptr);
+      skinned = FormSkinnerOf(window) != nullptr && FormSkinnerOf(window)->ExtBorderForm() != nullptr;
+      const TPixels screen = CaptureScreenAt(window);
+      const TPixels painted = CaptureWindow(window);
+      seen["LFileName"] = Compare(screen, painted, InWindow(window, form->LFileName));
+      seen["LResult"] = Compare(screen, painted, InWindow(window, form->LResult));
+      seen["Label1"] = Compare(screen, painted, InWindow(window, form->Label1));
+      seen["P"] = Compare(screen, painted, InWindow(window, form->P));
+      SaveScreenshot("launcher-download-transfer-screen");
+    });
+    auto* form = NewForm<TfrmFileDown>(Application, kDownloadMainExe, SiteHost().c_str());
+    form->IdHTTP->SetStallLimit(2500);
+    form->Show();
+    EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 20000));
+    PumpFor(50);
+    EXPECT_EQ(answerer.Answered().Messages.size(), 1u) << "the failure after the stall";
+    EXPECT_EQ(answerer.Answered().Unanswered, 0);
+  }
+  Remove(SiteFile("Zulp.exe.stall"));
+
+  EXPECT_TRUE(skinned) << "the form has no extended-borders window: nothing to look through";
+  ASSERT_EQ(seen.size(), 4u) << "the transfer never began";
+  for (const auto& [name, shown] : seen) {
+    SCOPED_TRACE(name);
+    EXPECT_GE(shown.AsPainted, shown.Pixels * 95 / 100) << "the screen does not show what the form painted";
+  }
+  EXPECT_GT(seen["LFileName"].Drawn, 20) << "the file's name";
+  EXPECT_GT(seen["LResult"].Drawn, 40) << "the status text";
+  EXPECT_GT(seen["Label1"].Drawn, 20);
+  EXPECT_GT(seen["P"].Drawn, 20) << "the bar's frame and first step";
   manager.reset();
 }
 

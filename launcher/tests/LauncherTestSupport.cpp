@@ -8,6 +8,7 @@
 
 #include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -66,12 +67,26 @@ TAnswerer::TAnswerer(bool reactivate) : reactivate_(reactivate) {
   timer_ = ::SetTimer(nullptr, 0, 10, &TAnswerer::Tick);
   // Every position the bar is given, not samples of it: a busy machine takes fewer samples.
   progressHook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &TAnswerer::SeeMessage, nullptr, ::GetCurrentThreadId());
+  watcher_ = std::make_unique<TWatcher>([this] { AnswerBoxes(); });
 }
 
 TAnswerer::~TAnswerer() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  watcher_.reset();
   if (progressHook_) ::UnhookWindowsHookEx(progressHook_);
   ::KillTimer(nullptr, timer_);
   current_ = nullptr;
+}
+
+const TAnswered& TAnswerer::Answered() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answered_.Retyped = retyped_;
+  answered_.Unanswered = unanswered_;
+  return answered_;
 }
 
 LRESULT CALLBACK TAnswerer::SeeMessage(int code, WPARAM wParam, LPARAM lParam) {
@@ -118,7 +133,7 @@ void TAnswerer::OnTick() {
     ::EnumChildWindows(systemBox, &CollectStaticText, reinterpret_cast<LPARAM>(&text));
     answered_.Messages.push_back("exception: " + text);
     closingSystemBox_ = systemBox;
-    ::PostMessageA(systemBox, WM_COMMAND, IDOK, 0);
+    Answer(systemBox);
   }
   HWND box = FindProcessWindow("TMessageForm");
   if (!box) {
@@ -127,10 +142,98 @@ void TAnswerer::OnTick() {
     auto* dialog = dynamic_cast<TMessageForm*>(TWinControl::FindControl(box));
     if (dialog && dialog->MessageLabel() && ::IsWindowVisible(box)) {
       answered_.Messages.push_back(dialog->MessageLabel()->Caption());
-      // Not read twice while the close is on its way.
+      // Not read twice while the answer is on its way.
       closing_ = box;
-      ::PostMessageA(box, WM_CLOSE, 0, 0);
+      Answer(box);
     }
+  }
+}
+
+// The tick only reads: a click sent and waited for here would run the box's answer (and whatever
+// the program does next, a further modal box among it) inside this tick, where no later box is
+// ever answered. The watcher's input goes through the system's queue to the modal loop instead.
+void TAnswerer::Answer(HWND box) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    boxes_.push_back(box);
+  }
+  wake_.notify_all();
+}
+
+void TAnswerer::AnswerBoxes() {
+  for (;;) {
+    HWND box = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !boxes_.empty(); });
+      if (stopping_) return;
+      box = boxes_.front();
+      boxes_.erase(boxes_.begin());
+    }
+    Click(box);
+  }
+}
+
+namespace launcher_test_support {
+
+bool Gone(HWND box) { return !::IsWindow(box) || !::IsWindowVisible(box); }
+
+// The button that answers the box: OK (or the only button) of a system box, the first button of the
+// message form.
+HWND AnswerButton(HWND box) {
+  if (HWND ok = ::GetDlgItem(box, IDOK); ok && ::IsWindowVisible(ok)) return ok;
+  for (const char* kind : {"TButton", "Button"})
+    for (HWND child = ::FindWindowExA(box, nullptr, kind, nullptr); child; child = ::FindWindowExA(box, child, kind, nullptr))
+      if (::IsWindowVisible(child)) return child;
+  return nullptr;
+}
+
+RECT WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return rect;
+}
+
+}  // namespace launcher_test_support
+
+void TAnswerer::Click(HWND box) {
+  using namespace launcher_test_support;
+  // The box is placed (the skinning may move it when it activates) and drawn before it is clicked:
+  // its button must be where the pointer goes, under nothing else.
+  HWND button = nullptr;
+  TPoint target{};
+  const bool ready = WaitUntil(
+      [&] {
+        if (Gone(box)) return true;
+        button = AnswerButton(box);
+        if (!button) return false;
+        const RECT before = WindowRectOf(button);
+        ::Sleep(60);
+        const RECT after = WindowRectOf(button);
+        if (!::EqualRect(&before, &after)) return false;
+        target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};
+        return ::WindowFromPoint(POINT{target.X, target.Y}) == button;
+      },
+      5000);
+  if (Gone(box)) return;
+  if (ready) {
+    ClickAt(target);
+    if (WaitUntil([&] { return Gone(box); }, 3000)) {
+      ParkCursor();
+      return;
+    }
+  }
+  // The keyboard's road: the box's button has the focus, Enter presses it.
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++retyped_;
+  }
+  PressKey(VK_RETURN);
+  const bool closed = WaitUntil([&] { return Gone(box); }, 3000);
+  ParkCursor();
+  if (!closed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++unanswered_;
   }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Helpers of the launcher's tests under Wine: the product folder and the web server's folder as
-// Windows paths, file contents, the test stubs, and an answerer that runs on the main thread
-// inside every message loop (modal ones included): it reads and closes message boxes and samples
-// the download form's progress bar.
+// Windows paths, file contents, the test stubs, and an answerer: a timer on the main thread, inside
+// every message loop (modal ones included), reads the message boxes and samples the download
+// form's progress bar; a watcher thread answers each box as a shop does, by a click on its button.
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,13 @@ void Remove(const std::string& path);
 
 // What happened while an answerer was installed.
 struct TAnswered {
-  // Texts of the message boxes, in order; each was closed once read. The application's display of
-  // an exception (a system message box) is recorded as "exception: " + its text.
+  // Texts of the message boxes, in order; each was answered once read. The application's display
+  // of an exception (a system message box) is recorded as "exception: " + its text.
   std::vector<std::string> Messages;
+  // Boxes that a click on their button did not close (then Enter was typed), and those that
+  // stayed all the same.
+  int Retyped = 0;
+  int Unanswered = 0;
   // Every position the download form's bar was given, each different from the one before, and
   // the bar's maximum when last sampled.
   std::vector<int> Positions;
@@ -37,6 +44,8 @@ struct TAnswered {
   // Times the download form was activated again during its transfer.
   int Reactivations = 0;
 };
+
+class TWatcher;
 
 class TAnswerer {
  public:
@@ -49,12 +58,17 @@ class TAnswerer {
   TAnswerer(const TAnswerer&) = delete;
   TAnswerer& operator=(const TAnswerer&) = delete;
 
-  const TAnswered& Answered() const { return answered_; }
+  const TAnswered& Answered();
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
   static LRESULT CALLBACK SeeMessage(int code, WPARAM wParam, LPARAM lParam);
   void OnTick();
+  // Hands a box that was read to the watcher, which clicks its button.
+  void Answer(HWND box);
+  // The watcher's loop: each box handed over is clicked, bounded in time.
+  void AnswerBoxes();
+  void Click(HWND box);
 
   static TAnswerer* current_;
   UINT_PTR timer_ = 0;
@@ -65,6 +79,15 @@ class TAnswerer {
   HWND closing_ = nullptr;
   HWND closingSystemBox_ = nullptr;
   TAnswered answered_;
+
+  // Shared with the watcher: the boxes to answer, and the end.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<HWND> boxes_;
+  bool stopping_ = false;
+  int retyped_ = 0;
+  int unanswered_ = 0;
+  std::unique_ptr<TWatcher> watcher_;
 };
 
 }  // namespace tervane::test

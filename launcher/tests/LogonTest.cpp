@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/controls/base/MainWnd.h"
+#include "skin/controls/menus/PopupMenuWnd.h"
+#include "skin/windows/dialogs/DialogHook.h"
 
 namespace tervane::test {
 namespace {
@@ -518,6 +522,82 @@ TEST_F(LogonTest, HanjaInShopNamesAreDrawnAsTheirGlyphs) {
   const std::vector<COLORREF> blank = Drawn(form_->CmbName->Font(), "");
   EXPECT_NE(korea, blank);
   EXPECT_NE(korea, country) << "the Hanja are drawn as the same box";
+}
+
+// ---- the system menu's popup ------------------------------------------------------------------------
+
+BOOL CALLBACK CollectMenuWindow(HWND window, LPARAM list) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) && ClassNameOf(window) == "#32768")
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+// The visible popup menu windows of the process.
+std::vector<HWND> OpenMenuWindows() {
+  std::vector<HWND> windows;
+  ::EnumWindows(&CollectMenuWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// What the main thread saw of the open menu, inside the menu's loop.
+struct TSeenMenu {
+  std::atomic<bool> Ready{false};
+  bool Busy = false;
+  bool Handled = false;
+  bool Framed = false;
+  int SkinnedPopups = 0;
+};
+TSeenMenu* seenMenu = nullptr;
+
+void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
+  if (!seenMenu || seenMenu->Ready || seenMenu->Busy) return;
+  const std::vector<HWND> open = OpenMenuWindows();
+  if (open.empty()) return;
+  seenMenu->Busy = true;  // the pump below runs this tick's timer again
+  PumpFor(250);
+  auto* handler = dynamic_cast<TacMnuWnd*>(GetWindowHandler(open.front()));
+  seenMenu->Handled = handler != nullptr;
+  seenMenu->Framed = handler && handler->WasShown;
+  seenMenu->SkinnedPopups = SkinnedPopupMenuCount();
+  SaveScreenshot("logon-system-menu");
+  seenMenu->Ready = true;
+}
+
+// The logon form's popup menus are skinned: its system menu, opened by Alt+Space typed on the form,
+// is a popup window that the registered popup-menu handler frames; Escape closes it.
+TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  PumpFor(200);
+
+  TSeenMenu seen;
+  seenMenu = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
+  std::atomic<bool> done{false};
+  {
+    TWatcher watcher([&] {
+      PressKey(VK_SPACE, TModifier::Alt);
+      WaitUntil([&] { return seen.Ready.load(); }, 5000);
+      PressKey(VK_ESCAPE);
+      WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 12000);
+  }
+  ::KillTimer(nullptr, timer);
+  seenMenu = nullptr;
+  PumpFor(100);
+
+  ASSERT_TRUE(seen.Ready) << "no popup menu opened";
+  EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
+  EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
+  EXPECT_GE(seen.SkinnedPopups, 1);
+  EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
+  EXPECT_EQ(SkinnedPopupMenuCount(), 0) << "the menu's handler stayed after its window went";
+  EXPECT_FALSE(FormClosed());
+  EXPECT_TRUE(answerer.Answered().Messages.empty());
 }
 
 }  // namespace
