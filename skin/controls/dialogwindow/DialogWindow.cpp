@@ -72,6 +72,17 @@ TacDialogWnd::TacDialogWnd(HWND window, TsCommonData* skinData, TacSkinTables* m
 TacDialogWnd::~TacDialogWnd() {
   StopButtonAnimations();
   DialogMenu.reset();
+  // A dialog that outlives its handler (the skin removed) gets back the system menu style the
+  // handler took and loses the skinned region. Done here, once the handler has let go of the
+  // window: the messages these calls send go to the dialog's own routine, never to a handler
+  // being released.
+  const HWND window = Handle();
+  if (!::IsWindow(window)) return;
+  if (SavedStyle & WS_SYSMENU)
+    ::SetWindowLongPtrA(window, GWL_STYLE, ::GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
+  ::SetWindowRgn(window, nullptr, FALSE);
+  ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void TacDialogWnd::Created(const AnsiString&) {

@@ -19,6 +19,7 @@
 
 #include "platform/core/Win32Extras.h"
 #include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -422,6 +423,11 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
   PumpFor(50);
   EXPECT_EQ(ThreadCBTHook(), nullptr);
   EXPECT_TRUE(HookProviders().empty());
+  EXPECT_NE(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0) << "the system menu style given back";
+  {
+    TRegion region(TRect{0, 0, 1, 1});
+    EXPECT_EQ(::GetWindowRgn(dialog, region.Get()), ERROR) << "the skinned region stayed";
+  }
   for (int id : kPushIds) {
     EXPECT_EQ(GetWindowHandler(::GetDlgItem(dialog, id)), nullptr) << id;
     EXPECT_FALSE(SendSkinQuery(::GetDlgItem(dialog, id), scQueryHandled)) << id;
