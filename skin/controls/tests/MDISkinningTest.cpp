@@ -404,6 +404,13 @@ TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandler
   skinner_->SetMDIFormHook(false);
   EXPECT_EQ(GetWindowHandler(client), nullptr);
   EXPECT_EQ(::GetWindowLongPtrA(client, GWLP_WNDPROC), classProcedure);
+  // The parent's skinner gone, nothing names it any more: a child's repaint of its frame does
+  // nothing.
+  FreeComponent(frame_);
+  frame_ = nullptr;
+  EXPECT_EQ(MDIParentProvider(), nullptr);
+  EXPECT_EQ(ActiveMDIChildProvider(), nullptr);
+  RepaintMDIParentFrame(true);
 }
 
 }  // namespace mdi_skinning_test
