@@ -357,6 +357,13 @@ TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClick
   stale->Click();
   PumpFor(100);
   EXPECT_EQ(frame_->ActiveMDIChild(), first);
+
+  // The skin goes: the system's own list names each child once again.
+  manager_->SetActive(false);
+  PumpFor(100);
+  WithWindowMenuOpen([](HWND, HMENU) { return false; });
+  int separators = 0;
+  EXPECT_EQ(ListedCaptions(*window_, separators), (std::map<std::string, int>{{"Doc 1", 1}, {"Doc 3", 1}}));
 }
 
 TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandlerFactory) {

@@ -87,6 +87,8 @@ bool TacFormSkinning::BuildWindowMenu(TsSkinProvider& provider, TMessage& messag
   return WindowMenuList().Build(provider, message);
 }
 
+void TacFormSkinning::RemoveWindowList(TsSkinProvider& provider) { WindowMenuList().Remove(provider); }
+
 TacWindowSkinning::TacWindowSkinning() {
   SetSkinChangeSlots(&skinChange_);
   SetFormSkinnerSlots(&formSlots_);

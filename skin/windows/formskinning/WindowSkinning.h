@@ -39,6 +39,7 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   void RepaintMDIParentFrame(TsSkinProvider& provider, bool redrawNow) override;
   void PaintMenuArea(TsSkinProvider& provider, TBitmap& cache) override;
   bool BuildWindowMenu(TsSkinProvider& provider, TMessage& message) override;
+  void RemoveWindowList(TsSkinProvider& provider) override;
 };
 
 class TacWindowSkinning {

@@ -68,6 +68,13 @@ bool TacWindowMenuList::Build(TsSkinProvider& skinner, TMessage& message) {
   return true;
 }
 
+void TacWindowMenuList::Remove(TsSkinProvider& skinner) {
+  TCustomForm* form = skinner.Form();
+  if (!form || form->ComponentState().Contains(csDestroying)) return;
+  if (TMenuItem* windowMenu = form->WindowMenu()) FreeListItems(*windowMenu);
+  if (const HWND client = form->ClientHandle()) ::SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+}
+
 void TacWindowMenuList::ItemClick(TObject* sender) {
   const auto found = children_.find(dynamic_cast<TMenuItem*>(sender));
   if (found == children_.end()) return;

@@ -24,6 +24,9 @@ class TacWindowMenuList : public TObject {
   bool Build(TsSkinProvider& skinner, TMessage& message);
   // `WindowMenuClick`.
   void ItemClick(TObject* sender);
+  // The skinner's form lists its children as the system does again: the list's items go and the
+  // client window writes its own list.
+  void Remove(TsSkinProvider& skinner);
 
  private:
   void FreeListItems(TMenuItem& windowMenu);

@@ -109,6 +109,9 @@ class TacFormSkinnerSlots {
   virtual void PaintMenuArea(TsSkinProvider&, TBitmap& /*cache*/) {}
   // `BuildWindowMenu`: the WM_INITMENUPOPUP of a form; true when answered (not passed on).
   virtual bool BuildWindowMenu(TsSkinProvider&, TMessage&) { return false; }
+  // The skinner's own window list taken out of the window menu (the skin went): the system's list
+  // serves again.
+  virtual void RemoveWindowList(TsSkinProvider&) {}
 };
 
 // The registered slots, null while there are none (not owned).

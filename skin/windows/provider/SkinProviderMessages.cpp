@@ -145,6 +145,8 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   HookMenus(false);
   UpdateSysMenuStyle(false);
   if (form_->FormStyle() == fsMDIForm && mdiSupport_) SetMDIFormHook(false);
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && form_->FormStyle() == fsMDIForm)
+    slots->RemoveWindowList(*this);
   const HWND window = FormHandle();
   if (window && HasFrame() && !InMDIMenu) ::SetWindowRgn(window, nullptr, TRUE);
   RefreshMainMenu();
