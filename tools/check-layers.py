@@ -103,7 +103,8 @@ FOLDERS = {
         "borderwindow": {"borders", "composition"},
         "menus": set(),
         "adapter": {"provider"},
-        "formskinning": {"provider", "borderwindow", "animation", "adapter", "menus"},
+        "mdi": {"provider", "adapter"},
+        "formskinning": {"provider", "borderwindow", "animation", "adapter", "menus", "mdi"},
         "dialogs": {"adapter"},
     },
     "skin/controls": {
@@ -121,6 +122,7 @@ FOLDERS = {
         "edits": {"scrolling"},
         "frames": {"scrolling"},
         "menus": {"scrolling"},
+        "mdi": {"edits"},
         "lists": {"base", "scrolling", "edits"},
         "dialogwindow": {"scrolling"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits", "lists", "dialogwindow"},

@@ -93,6 +93,7 @@ SECTIONS = [
     ("STATUSBARFRAMED", "STATUSBAR", 1, True, {}),
     ("TRACKBAR", None, 2, False, {}),
     ("DIALOGTITLE", None, 2, True, {}),
+    ("MDIAREA", None, 1, False, {}),
 ]
 
 # Images of GLOBALINFO cut from the icon rows below the masks: key, frame count.

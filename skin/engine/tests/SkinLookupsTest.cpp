@@ -26,7 +26,7 @@ const std::vector<AnsiString> kSections{
     "MAINMENU",   "ICOLINE",       "DIVIDERV",     "MENUCAPTION",  "EXTRALINE",      "SPEEDBUTTON_SMALL",
     "TOOLBUTTON", "DIVIDER",       "BAR",          "PANEL_LOW",    "SPEEDBUTTON",
     "PAGECONTROLBOTTOM", "PAGECONTROLLEFT", "PAGECONTROLRIGHT", "TOOLBAR", "STATUSBARFRAMED",
-    "TRACKBAR",   "DIALOGTITLE"};
+    "TRACKBAR",   "DIALOGTITLE", "MDIAREA"};
 
 TEST(SkinLookups, TestFlatSectionsImagesAndInheritance) {
   TacSkinTableStore tables;

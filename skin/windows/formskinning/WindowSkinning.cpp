@@ -6,6 +6,9 @@
 #include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/animation/TitleButtonAnimation.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
+#include "skin/windows/mdi/MDIForm.h"
+#include "skin/windows/mdi/MenuArea.h"
+#include "skin/windows/mdi/WindowMenu.h"
 #include "skin/windows/menus/SkinableMenus.h"
 
 namespace tervane {
@@ -68,6 +71,23 @@ bool TacFormSkinning::AnimateTitleButton(TsSkinProvider& provider, TacTitleButto
   tervane::AnimateTitleButton(button, state, TitleFadeSteps(state), provider, state != tbsNormal);
   return true;
 }
+
+std::unique_ptr<TacMDIHookSlot> TacFormSkinning::CreateMDIHook(TsSkinProvider& provider) {
+  return std::make_unique<TsMDIForm>(provider);
+}
+
+void TacFormSkinning::RepaintMDIParentFrame(TsSkinProvider&, bool redrawNow) { tervane::RepaintMDIParentFrame(redrawNow); }
+
+void TacFormSkinning::PaintMenuArea(TsSkinProvider& provider, TBitmap& cache) {
+  PaintMenuLine(provider, cache);
+  PaintMDIArea(provider, cache);
+}
+
+bool TacFormSkinning::BuildWindowMenu(TsSkinProvider& provider, TMessage& message) {
+  return WindowMenuList().Build(provider, message);
+}
+
+void TacFormSkinning::RemoveWindowList(TsSkinProvider& provider) { WindowMenuList().Remove(provider); }
 
 TacWindowSkinning::TacWindowSkinning() {
   SetSkinChangeSlots(&skinChange_);

@@ -8,9 +8,10 @@
 // back. Main thread only; one at a time.
 //
 // Each form skinner gets the control adapter too; which controls it hooks is the class lists' and
-// the registered handler kinds' affair. The MDI hook, the form's scroll bars and the repaint of an
-// MDI parent's frame stay empty here; their code fills them (TacFormSkinning's descendants or
-// replacements).
+// the registered handler kinds' affair. An MDI parent's skinner gets its MDI hook (whose client
+// window handler the control hooks register), its menu line and MDI area painted and its window
+// list built. The form's scroll bars stay empty here; their code fills them (TacFormSkinning's
+// descendants or replacements).
 
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"
@@ -33,6 +34,12 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   bool MinimizeAnimationRunning(TsSkinProvider& provider) override;
   void StartBlendOnMoving(TsSkinProvider& provider) override;
   bool AnimateTitleButton(TsSkinProvider& provider, TacTitleButtonState& button, Integer state) override;
+  // The MDI hook, the MDI parent's frame, the menu line and MDI area, the window list (mdi/).
+  std::unique_ptr<TacMDIHookSlot> CreateMDIHook(TsSkinProvider& provider) override;
+  void RepaintMDIParentFrame(TsSkinProvider& provider, bool redrawNow) override;
+  void PaintMenuArea(TsSkinProvider& provider, TBitmap& cache) override;
+  bool BuildWindowMenu(TsSkinProvider& provider, TMessage& message) override;
+  void RemoveWindowList(TsSkinProvider& provider) override;
 };
 
 class TacWindowSkinning {

@@ -87,6 +87,7 @@ void TacNonClientPainter::Paint(TDib& cache, const TacButtonStateMap& states) {
     PaintShadow(cache);
     if (extended) PaintTitleBar(cache, inner, titleBottom);
   }
+  if (beforeButtons_) beforeButtons_(cache);
   if (metrics_.CaptionHeight(true) > 0 && look_.DrawNonClientArea) {
     SaveButtonsBackground(cache);
     PaintButtons(cache, states);

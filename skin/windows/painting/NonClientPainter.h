@@ -7,6 +7,7 @@
 // The extended-borders road paints the same cache with the shadow margins around it; the border
 // window shows it whole.
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -67,6 +68,9 @@ class TacNonClientPainter {
   // The user buttons' glyphs, drawn centred over their buttons (a 32-bit glyph by its alpha, any
   // other without the colour of its bottom-left pixel; one pixel right and down while pressed).
   void SetUserGlyphs(TacUserGlyphs glyphs) { userGlyphs_ = std::move(glyphs); }
+  // What the form paints between the title bar and the title buttons (its menu line, an MDI
+  // parent's client area), so that the buttons' saved background holds it.
+  void SetBeforeButtons(std::function<void(TDib& cache)> paint) { beforeButtons_ = std::move(paint); }
   // The title strip under the buttons as the last paint saved it (null before), and where it lies
   // in the cache.
   const TDib* ButtonsBackup() const { return buttonsBackup_.get(); }
@@ -87,6 +91,7 @@ class TacNonClientPainter {
   TacNonClientLook look_;
   std::unique_ptr<TDib> buttonsBackup_;
   TacUserGlyphs userGlyphs_;
+  std::function<void(TDib& cache)> beforeButtons_;
 };
 
 // The strips of the cache that the form window's own frame shows (`CopyFrameToDC`), in window

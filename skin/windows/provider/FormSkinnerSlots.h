@@ -2,7 +2,8 @@
 // The slots of the form skinner for what other code makes: the extended-borders window, the control
 // adapter, the MDI hook, the form's skinned scroll bars, the menu hooks, the show and hide
 // animations, the minimise and restore animation, the blend on moving, the title buttons' fades,
-// and the repaint of an MDI parent's frame.
+// the repaint of an MDI parent's frame, the menu line and MDI area in the cache, and the window
+// list of an MDI parent's window menu.
 // Each is reached through TacFormSkinnerSlots, registered by that code; until then none is set
 // and every caller checks (the skinner then does without).
 
@@ -10,6 +11,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Win32.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Controls.h"
 #include "skin/engine/library/SkinConstants.h"
 #include "skin/windows/titles/TitleButtonState.h"
@@ -102,6 +104,14 @@ class TacFormSkinnerSlots {
   // `RepaintMDIParentFrame`: the frame of the MDI parent of the skinner's form repainted (the
   // client at once with `redrawNow`).
   virtual void RepaintMDIParentFrame(TsSkinProvider&, bool /*redrawNow*/) {}
+  // The menu line and an MDI parent's client area painted into the skinner's cache, after the title
+  // bar and before the title buttons.
+  virtual void PaintMenuArea(TsSkinProvider&, TBitmap& /*cache*/) {}
+  // `BuildWindowMenu`: the WM_INITMENUPOPUP of a form; true when answered (not passed on).
+  virtual bool BuildWindowMenu(TsSkinProvider&, TMessage&) { return false; }
+  // The skinner's own window list taken out of the window menu (the skin went): the system's list
+  // serves again.
+  virtual void RemoveWindowList(TsSkinProvider&) {}
 };
 
 // The registered slots, null while there are none (not owned).

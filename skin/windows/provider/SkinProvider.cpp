@@ -131,6 +131,7 @@ TsSkinProvider::~TsSkinProvider() {
     addedTitle_.reset();
     if (!Designing()) {
       StopButtonAnimations();
+      MDIChildGoing();
       if (hook_) {
         UnregisterSkinnedForm(form_);
         hook_->Release();
@@ -138,6 +139,7 @@ TsSkinProvider::~TsSkinProvider() {
       }
     }
   }
+  ForgetMDIState();
   if (skinnedSysMenu_) FreeComponent(skinnedSysMenu_);
   if (buttonsBackup_) buttonsBackup_->Canvas()->Unlock();
   buttonsBackup_.reset();
@@ -228,16 +230,18 @@ void TsSkinProvider::InitNonClient() {
   UpdateSysMenuStyle(true);
   if (buttonsPending_) {
     buttonsPending_ = false;
-    if (form_->FormStyle() == fsMDIForm && !Designing()) {
-      if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) {
-        mdiSupport_ = slots->CreateMDIHook(*this);
-        if (mdiSupport_) mdiSupport_->Attach();
-      }
-    }
+    if (form_->FormStyle() == fsMDIForm && !Designing()) SetMDIFormHook(true);
   }
   skinData_->UpdateIndexes();
   captionSectionIdx_ = SectionIndexOf(manager, "CAPTION");
   LoadButtonImages();
+  // A child skinned now changes what its parent's menu line shows.
+  if (form_->FormStyle() == fsMDIChild && skinData_->Skinned()) {
+    if (TsSkinProvider* parent = LiveMDIParent(); parent && parent != this) {
+      parent->FlagRepaint();
+      parent->menuLines_ = -1;
+    }
+  }
   const bool formReading = form_->ControlState().Contains(csCreating) || form_->ControlState().Contains(csReadingState);
   if (!formReading && !Loading() && useGlobalColor_ && !skinData_->CustomColor) form_->SetColor(GlobalColor(manager));
   HookMenus(skinData_->Skinned());

@@ -122,6 +122,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TsSystemMenu* SkinnedSysMenu() const { return skinnedSysMenu_; }
   TacBorderFormSlot* ExtBorderForm() const { return extBorderForm_.get(); }
   TacControlAdapterSlot* ControlAdapter() const { return controlAdapter_.get(); }
+  // The MDI hook of an MDI parent's client window (`MDISupport`), null while there is none.
+  TacMDIHookSlot* MDISupport() const { return mdiSupport_.get(); }
+  // A copy of the painted menu line background (`MenuLineBitmap`).
+  TBitmap* MenuLineBitmap() const { return menuLineBitmap_.get(); }
   bool SysMenuStyleRemoved() const override { return sysMenuStyleRemoved_; }
   TCustomForm* SysMenuForm() const override { return form_; }
   void SetSysMenuNoNextAnimation(bool on) override { NoNextAnimation = on; }
@@ -171,6 +175,20 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // With skinned popups the skinned one (TsSystemMenu, rebuilt from the window's menu, painted by
   // the menu skinner); otherwise the window's own, the chosen command posted to the form.
   void ShowSystemMenu(Integer x, Integer y);
+
+  // ---- MDI (SkinProviderMDI.cpp) ----
+  // `SetMDIFormHook`: on, an MDI parent's skinner becomes `MDIParentProvider` and hooks its client
+  // window (a hook whose client no longer answers as skinned is made anew); off, the hook goes.
+  void SetMDIFormHook(bool enable);
+  // `ChildButtonsInMenuLine`: an MDI parent with a main menu whose active child (skinned by
+  // `ActiveMDIChildProvider`) is maximized with a system menu shows that child's buttons.
+  bool ChildButtonsInMenuLine();
+  // The cached menu line count forgotten (`MenuLines` := -1), and `MainMenuRefreshed` cleared.
+  void ForgetMenuLines() { menuLines_ = -1; }
+  void ForgetMainMenuRefresh() { mainMenuRefreshed_ = false; }
+  // `CaptionColor`: the FORM section's colour (hot while drawn active, when it has two states),
+  // or the form's own Color when unskinned or coloured by the program.
+  TColor CaptionColor();
 
   // ---- preparation steps ----
   void InitNonClient();
@@ -315,6 +333,21 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnSetText(TMessage& message);
   void OnActivate(TMessage& message);
   void OnClose(TMessage& message);
+  // MDI messages (SkinProviderMDI.cpp).
+  void OnChildActivate(TMessage& message);
+  void OnMDIActivateOrDestroy(TMessage& message);
+  void OnMDIChildSysCommand(TMessage& message, UINT command);
+  void OnMDIParentSysCommand(TMessage& message, UINT command);
+  void OnChildButtonUp(Integer code, bool pressed);
+  void MDIChildGoing();
+  void OnChildDestroyed();
+  // `MDIParentProvider` while neither it nor its form is being destroyed, else null.
+  static TsSkinProvider* LiveMDIParent();
+  // The skinner of this MDI parent's active child (`ActiveMDIChildProvider` when it is that
+  // child's), null without one.
+  TsSkinProvider* ActiveChildSkinner();
+  // Takes a skinner that goes out of the MDI module state (its hook goes with it).
+  void ForgetMDIState();
   // Non-client mouse, system commands, moving and sizing (SkinProviderMouse.cpp).
   void OnNcHitTest(TMessage& message);
   void OnNcMouseMove(TMessage& message);
@@ -408,6 +441,13 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
     int SavedDC = 0;
   } borderDrag_;
 };
+
+// The module state of MDI forms: the skinner of the MDI parent (`MDIParentProvider`) and that of
+// the MDI child last activated or maximized (`ActiveMDIChildProvider`); null while none. A skinner
+// that goes takes itself out of both.
+TsSkinProvider* MDIParentProvider();
+TsSkinProvider* ActiveMDIChildProvider();
+void SetActiveMDIChildProvider(TsSkinProvider* provider);
 
 // Makes a skinner on `form` and ends its construction.
 TsSkinProvider* NewSkinProvider(TCustomForm* form);

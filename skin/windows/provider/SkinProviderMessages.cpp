@@ -144,6 +144,9 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   if (form_->ComponentState().Contains(csDestroying)) return;
   HookMenus(false);
   UpdateSysMenuStyle(false);
+  if (form_->FormStyle() == fsMDIForm && mdiSupport_) SetMDIFormHook(false);
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && form_->FormStyle() == fsMDIForm)
+    slots->RemoveWindowList(*this);
   const HWND window = FormHandle();
   if (window && HasFrame() && !InMDIMenu) ::SetWindowRgn(window, nullptr, TRUE);
   RefreshMainMenu();
@@ -215,7 +218,7 @@ void TsSkinProvider::SkinAppliedUnskinned() {
     }
     FlagRepaint();
     menuLines_ = -1;
-    if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+    if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
     ApplyGlobalColour();
     if (window) SetDwmTransitionsDisabled(window, drawNonClientArea_);
   }
@@ -240,6 +243,7 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
     }
   }
   PassOn(message);
+  if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
       (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW))
     HideAnimationAfterHide();
@@ -282,7 +286,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       FlagRepaint();
       menuLines_ = -1;
       RepaintNonClientNow();
-      if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+      if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
       break;
     case scReloadLook: {
       if (!fromOwnManager) break;
@@ -436,8 +440,16 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (extBorderForm_ && !(FormFlags & ffMinimizing)) extBorderForm_->UpdateBorderWindow(false, 255);
       return;
     case WM_CHILDACTIVATE:
+      OnChildActivate(message);
+      return;
+    case WM_MDIACTIVATE:
+    case WM_MDIDESTROY:
+      OnMDIActivateOrDestroy(message);
+      return;
+    case WM_INITMENUPOPUP:
+      // The window list of an MDI parent's window menu is the skinner's (built as the menu opens).
+      if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && slots->BuildWindowMenu(*this, message)) return;
       PassOn(message);
-      RefreshMainMenu();
       return;
     case WM_GETMINMAXINFO:
       AdjustMaxInfo(message);
@@ -891,7 +903,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   TsSkinManager* manager = SkinManagerOf(Manager());
   const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
   if (drawNonClientArea_ && showing) {
-    if (mdiSupport_ && form_->FormStyle() == fsMDIForm) mdiSupport_->Attach();
+    if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
     FormFlags &= ~ffHideSnapshot;
     AnimationTimer.reset();
     if (PreviewMode()) SendPreviewHandle(window);

@@ -106,14 +106,17 @@ TacTitleButtonState* TsSkinProvider::ButtonByCode(Integer code) {
 void TsSkinProvider::RepaintTitleButton(Integer code) {
   TacTitleButtonState* button = ButtonByCode(code);
   const HWND window = FormHandle();
-  // The MDI child's buttons live in an MDI parent's menu line, which this form does not show.
-  if (!button || !window || code == kChildCloseCode || code == kChildMaximizeCode || code == kChildMinimizeCode)
-    return;
+  if (!button || !window) return;
+  // A maximized MDI child's buttons live in its parent's menu line, only while they show there;
+  // they never fade.
+  const bool childButton = code == kChildCloseCode || code == kChildMaximizeCode || code == kChildMinimizeCode;
+  if (childButton && !ChildButtonsInMenuLine()) return;
   // The animated road: the new look fades in (or out) on the button's overlay; the cache keeps the
   // normal look.
   auto* core = dynamic_cast<TacSkinManagerCore*>(Manager());
   const bool glowing = core && core->Effects().AllowGlowing();
-  if ((glowing || extBorderForm_) && FormFlags == 0 && !form_->Parent() && form_->FormStyle() != fsMDIChild) {
+  if (!childButton && (glowing || extBorderForm_) && FormFlags == 0 && !form_->Parent() &&
+      form_->FormStyle() != fsMDIChild) {
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots();
         slots && slots->AnimateTitleButton(*this, *button, button->State))
       return;
@@ -447,11 +450,20 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     case kMaximizeCode:
     case kCloseCode:
     case kHelpCode:
-    case kChildCloseCode:
-    case kChildMaximizeCode:
-    case kChildMinimizeCode:
       SetPressedButton(code);
       return;
+    case kChildCloseCode:
+    case kChildMaximizeCode:
+    case kChildMinimizeCode: {
+      // Pressed only when the active child's system menu allows what the button does.
+      TsSkinProvider* child = ActiveChildSkinner();
+      const TacSysMenuAnswers answers =
+          child && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
+      if ((code == kChildMinimizeCode && !answers.EnabledMin) || (code == kChildMaximizeCode && !answers.EnabledRestore))
+        return;
+      SetPressedButton(code);
+      return;
+    }
     default:
       break;
   }
@@ -600,8 +612,8 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
     case kChildCloseCode:
     case kChildMaximizeCode:
     case kChildMinimizeCode:
-      // The buttons of a maximized MDI child shown in the parent's menu line: not shown here.
-      SetHotButton(0, code == kChildMinimizeCode);
+      // The buttons of a maximized MDI child shown in the parent's menu line act on that child.
+      OnChildButtonUp(code, pressed);
       return;
     default:
       break;
@@ -724,23 +736,11 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   }
 
   if (mdiChild) {
-    PassOn(message);
-    if (!FormAlive()) return;
-    if (command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_RESTORE || command == SC_CLOSE) {
-      FlagRepaint();
-      if (slots) slots->RepaintMDIParentFrame(*this, true);
-    }
+    OnMDIChildSysCommand(message, command);
     return;
   }
   if (form_->FormStyle() == fsMDIForm) {
-    PassOn(message);
-    if (!FormAlive() || !window) return;
-    if (command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_RESTORE) {
-      FlagRepaint();
-      menuLines_ = -1;
-      ::SendMessageA(window, WM_NCPAINT, 0, 0);
-      if (command == SC_MAXIMIZE && extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
-    }
+    OnMDIParentSysCommand(message, command);
     return;
   }
 

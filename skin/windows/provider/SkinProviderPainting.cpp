@@ -1,6 +1,8 @@
 // The form skinner's whole-window cache: painted from the skin by the non-client painter, shown on
 // the window's own frame (or the extended-borders window) and behind the client area.
 
+#include <algorithm>
+
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
@@ -37,6 +39,19 @@ TacTitleButtonLayout TsSkinProvider::TitleButtonLayout(const TacFrameMetrics& me
   facts.Images.ChildMaximize = ImageOf(ChildMax);
   facts.Images.ChildClose = ImageOf(ChildClose);
   facts.Images.UserButton = UserButtonImage;
+  if (ChildButtonsInMenuLine()) {
+    // Enabled as the active child's own system menu allows.
+    TsSkinProvider* child = ActiveChildSkinner();
+    const TacSysMenuAnswers answers =
+        child && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
+    facts.ChildButtons.Shown = true;
+    facts.ChildButtons.MenuLineHeight = metrics.MenuLineHeight();
+    facts.ChildButtons.MenuLineCount = std::max<Integer>(MenuLineCount(), 1);
+    facts.ChildButtons.ChildMaximized = true;
+    facts.ChildButtons.MinimizeAllowed = answers.EnabledMin;
+    facts.ChildButtons.RestoreAllowed = answers.EnabledRestore;
+    facts.ChildButtons.MaximizeAllowed = answers.EnabledMax;
+  }
   for (Integer i = 0; i < titleButtons_->Count(); ++i) {
     TsTitleButton* button = titleButtons_->Items(i);
     TacUserTitleButton user;
@@ -103,8 +118,16 @@ void TsSkinProvider::PaintNonClientCache() {
     }
   }
   painter_->SetUserGlyphs(std::move(glyphs));
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) {
+    TBitmap* bitmap = cache.get();
+    painter_->SetBeforeButtons([this, slots, bitmap](TDib&) {
+      slots->PaintMenuArea(*this, *bitmap);
+      ::GdiFlush();
+    });
+  }
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
+  MenuLineDirty = false;
   PaintTitleObjects(metrics);
   if (GripVisible()) {
     TCanvasLock lock(*cache->Canvas());

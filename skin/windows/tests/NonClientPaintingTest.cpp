@@ -148,6 +148,48 @@ TEST(NonClientPainting, OneButtonRepaintedFromTheSavedTitleEqualsAWholePaint) {
   EXPECT_FALSE(painter.RepaintButton(cache, kHelpCode, kButtonHot, 0));  // not placed
 }
 
+TEST(NonClientPainting, AChildButtonRepaintedAloneKeepsWhatTheFormPaintedBeforeTheButtons) {
+  // An MDI parent with a menu line (18 high below the title) showing a maximized child's buttons;
+  // the form paints its menu line between the title bar and the buttons, in a colour of its own.
+  PaintFixture f;
+  f.form.HasOwnMenuBar = true;
+  f.buttons.Images = *LoadTitleButtonImages(f.skin.get(), true, false, true);
+  f.buttons.ChildButtons = {true, 18, 1, true, true, true, true};
+  const Rgb line{10, 200, 30};
+  auto paintLine = [line](TDib& cache) {
+    for (Integer y = 23; y < 23 + 19; ++y)
+      for (Integer x = 0; x < cache.Width(); ++x) {
+        Byte* p = cache.ScanLine(y) + 4 * x;
+        p[0] = line.B, p[1] = line.G, p[2] = line.R, p[3] = 255;
+      }
+  };
+  const TacFrameMetrics metrics(f.form);
+  const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, f.buttons);
+  const TacPlacedButton* close = layout.Find(kChildCloseCode);
+  ASSERT_NE(close, nullptr);
+  ASSERT_GE(close->Rect.Top, 23);
+  auto wholePaint = [&](Integer state) {
+    TacNonClientPainter painter(metrics, *f.skin, layout, f.look);
+    painter.SetBeforeButtons(paintLine);
+    TDib cache;
+    painter.Paint(cache, {{kChildCloseCode, state}});
+    return cache;
+  };
+  TacNonClientPainter painter(metrics, *f.skin, layout, f.look);
+  painter.SetBeforeButtons(paintLine);
+  TDib cache;
+  painter.Paint(cache, {});
+  EXPECT_EQ(PixelAt(cache, close->Rect.Left - 30, close->Rect.Top), line);
+  // The button's key-coloured border shows the menu line, before and after it changed on its own.
+  EXPECT_EQ(PixelAt(cache, close->Rect.Left, close->Rect.Top), line);
+  for (const Integer state : {kButtonHot, kButtonNormal}) {
+    SCOPED_TRACE(state);
+    ASSERT_TRUE(painter.RepaintButton(cache, kChildCloseCode, state, 0));
+    EXPECT_TRUE(SameBytes(cache, wholePaint(state)));
+    EXPECT_EQ(PixelAt(cache, close->Rect.Left, close->Rect.Top), line);
+  }
+}
+
 TEST(NonClientPainting, ExtendedBordersGrowTheCacheByTheShadows) {
   // test-flat with a border form: NonClientWidth 310 (300 + 4 + 4 + 2 x 1), height 200 + side 1 +
   // top 1 + shadow 6 + 4; the form's frame starts inside the shadow margins.

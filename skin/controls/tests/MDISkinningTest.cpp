@@ -1,0 +1,424 @@
+// An MDI parent skinned by its form skinner under Wine, driven by real input: its menu line and its
+// client window show the skin (the menu line, item and "MDIAREA" sections where the system's menu
+// bar and client window are), a maximized child's buttons in the menu line answer their hit codes
+// and minimise, restore and close that child on real clicks, the window menu lists every child once
+// however often it opens, and the MDI hook connects once and gives the client window its own
+// procedure back. Writes screenshots to artifacts/.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
+#include "skin/controls/mdi/MDIClientHandler.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/mdi/MDIForm.h"
+#include "skin/windows/mdi/WindowMenu.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane::test {
+namespace mdi_skinning_test {
+
+TPoint Middle(const TRect& rect) { return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2}; }
+
+TRect WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return FromRECT(rect);
+}
+
+// A section's colour as the flat skin wrote it (its hot colour when `hot` and it has two states).
+COLORREF SectionColour(TsSkinManager& manager, const char* name, bool hot) {
+  const Integer index = SectionIndexOf(&manager, name);
+  EXPECT_TRUE(SectionIndexValid(&manager, index)) << name;
+  if (!SectionIndexValid(&manager, index)) return 0;
+  const TsGeneralData& section = manager.SectionTable()[static_cast<std::size_t>(index)];
+  return static_cast<COLORREF>(hot && section.States > 1 ? section.HotColor : section.Color);
+}
+
+// A pixel of the cache as a COLORREF.
+COLORREF CacheColour(TBitmap& cache, TPoint at) {
+  const DWORD rgb = ColourAt(cache, at.X, at.Y);
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// The entries of a window menu naming each caption: the library's items and the system's list.
+std::map<std::string, int> ListedCaptions(TMenuItem& windowMenu, int& separators) {
+  std::map<std::string, int> listed;
+  separators = 0;
+  const HMENU popup = windowMenu.Handle();
+  for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_DATA | MIIM_FTYPE | MIIM_ID;
+    if (!::GetMenuItemInfoA(popup, static_cast<UINT>(i), TRUE, &info)) {
+      ADD_FAILURE() << "item " << i;
+      continue;
+    }
+    if (TMenuItem* item = TMenuItem::FromItemData(info.dwItemData)) {
+      if (item->IsLine()) ++separators;
+      else if (item->Tag() & kWindowListTag) ++listed[item->Caption()];
+      continue;
+    }
+    if (info.fType & MFT_SEPARATOR) {
+      ++separators;
+      continue;
+    }
+    char text[64] = {};
+    ::GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    std::string caption = text;
+    // The system numbers its entries ("&1 Doc 1").
+    if (caption.size() > 3 && caption[0] == '&') caption = caption.substr(3);
+    ++listed[caption];
+  }
+  return listed;
+}
+
+// The window skinning, the MDI client's handler registered, a manager with the flat skin
+// (animations and glows off) and a skinned MDI parent with a File and a Window menu.
+class MDISkinning : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    RegisterMDIClientHandler();
+    frame_ = NewForm<TForm>(nullptr);
+    frame_->SetCaption("Frame");
+    frame_->SetFormStyle(fsMDIForm);
+    frame_->SetBounds(60, 40, 640, 460);
+    menu_ = new TMainMenu(frame_);
+    TMenuItem* file = AddItem(menu_->Items(), "&File", 0);
+    AddItem(file, "&Open", 0);
+    window_ = AddItem(menu_->Items(), "&Window", 9);
+    AddItem(window_, "&Tile", 9)->OnClick = TNotifyEvent(&tile_, &TTile::Tile);
+    frame_->SetMenu(menu_);
+    frame_->SetWindowMenu(window_);
+    tile_.frame = frame_;
+    skinner_ = NewSkinProvider(frame_);
+    // The skin comes after the form, which hears of it like every form of the program.
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    TacAnimEffects& effects = manager_->AnimEffects();
+    effects.SkinChanging.Active = false;
+    effects.FormShow.Active = false;
+    effects.FormHide.Active = false;
+    effects.Minimizing.Active = false;
+    manager_->Effects().SetAllowGlowing(false);
+    manager_->SetExtendedBorders(false);
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+    frame_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Frame()) != FALSE; }));
+    ::SetForegroundWindow(Frame());
+    PumpFor(150);
+  }
+  void TearDown() override {
+    if (frame_) FreeComponent(frame_);
+    PumpFor(50);
+    manager_.reset();
+    SetMDIClientHandlerFactory(nullptr);
+    ParkCursor();
+  }
+
+  struct TTile : TObject {
+    void Tile(TObject*) { frame->Tile(); }
+    TForm* frame = nullptr;
+  };
+
+  TMenuItem* AddItem(TMenuItem* parent, const char* caption, Byte group) {
+    auto* item = new TMenuItem(frame_);
+    item->SetCaption(caption);
+    item->SetGroupIndex(group);
+    parent->Add(item);
+    return item;
+  }
+
+  // A skinned child with a menu of its own (merged between File and Window), made active.
+  TForm* NewChild() {
+    auto* child = NewForm<TForm>(frame_);
+    const std::string number = std::to_string(++made_);
+    child->SetCaption("Doc " + number);
+    child->SetFormStyle(fsMDIChild);
+    child->SetBounds(0, 0, 240, 150);
+    child->SetPosition(poDefaultPosOnly);
+    auto* menu = new TMainMenu(child);
+    auto* document = new TMenuItem(child);
+    document->SetCaption("Document " + number);
+    document->SetGroupIndex(5);
+    menu->Items()->Add(document);
+    child->SetMenu(menu);
+    childSkinners_[child] = NewSkinProvider(child);
+    // A form made while the skin is active is told of it as the skin manager tells its forms.
+    PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+    child->Show();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
+    PumpFor(150);
+    return child;
+  }
+
+  HWND Frame() const { return frame_->Handle(); }
+  TPoint ScreenOf(HWND window, TPoint inWindow) const {
+    const TRect origin = WindowRectOf(window);
+    return {origin.Left + inWindow.X, origin.Top + inWindow.Y};
+  }
+  // A child maximized by a click on its own skinned maximize button.
+  void MaximizeByClick(TForm* child) {
+    TsSkinProvider* own = childSkinners_[child];
+    ASSERT_NE(own->CurrentCache(), nullptr);
+    ASSERT_FALSE(own->ButtonMax.Rect.IsEmpty());
+    ClickAt(ScreenOf(child->Handle(), Middle(own->ButtonMax.Rect)));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(child->Handle()) != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return skinner_->ChildButtonsInMenuLine(); }));
+    PumpFor(200);
+  }
+  // Opens the window menu by a click on its bar item; `inside` runs on the watcher thread while it
+  // is open (the list window and the popup), then Escape closes it unless `inside` chose an item.
+  void WithWindowMenuOpen(const std::function<bool(HWND list, HMENU popup)>& inside) {
+    const HMENU bar = ::GetMenu(Frame());
+    int position = -1;
+    for (int i = 0; i < ::GetMenuItemCount(bar); ++i)
+      if (::GetSubMenu(bar, i) == window_->Handle()) position = i;
+    ASSERT_GE(position, 0);
+    RECT item{};
+    ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, static_cast<UINT>(position), &item));
+    bool opened = false;
+    {
+      TWatcher watcher([&] {
+        ClickAt(Middle(FromRECT(item)));
+        HWND list = nullptr;
+        opened = WaitUntil([&] {
+          list = ::FindWindowA("#32768", nullptr);
+          return list && ::IsWindowVisible(list);
+        });
+        if (!opened || !inside(list, window_->Handle())) {
+          PressKey(VK_ESCAPE);
+          PressKey(VK_ESCAPE);
+        }
+        WaitUntil([] { return !::FindWindowA("#32768", nullptr) || !::IsWindowVisible(::FindWindowA("#32768", nullptr)); });
+      });
+      PumpUntil([&] {
+        HWND list = ::FindWindowA("#32768", nullptr);
+        return opened && (!list || !::IsWindowVisible(list));
+      });
+    }
+    SettleInput();
+    PumpFor(100);
+    EXPECT_TRUE(opened) << "the window menu opened";
+  }
+
+  std::unique_ptr<TsSkinManager> manager_;
+  TacWindowSkinning windowSkinning_;
+  TForm* frame_ = nullptr;
+  TMainMenu* menu_ = nullptr;
+  TMenuItem* window_ = nullptr;
+  TsSkinProvider* skinner_ = nullptr;
+  std::map<TForm*, TsSkinProvider*> childSkinners_;
+  TTile tile_;
+  int made_ = 0;
+};
+
+TEST_F(MDISkinning, TheMenuLineAndTheClientAreaShowTheSkinFromTheFormsCache) {
+  NewChild();
+  TBitmap* cache = skinner_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const HMENU bar = ::GetMenu(Frame());
+  const TRect frameRect = WindowRectOf(Frame());
+  auto inWindow = [&](const RECT& screen) {
+    return Rect(screen.left - frameRect.Left, screen.top - frameRect.Top, screen.right - frameRect.Left,
+                screen.bottom - frameRect.Top);
+  };
+  // File, the child's Document 1 (merged), Window: each drawn as a MENUITEM (its edge shows the
+  // section's colour), the band right of them the menu line's section.
+  ASSERT_EQ(::GetMenuItemCount(bar), 3);
+  RECT last{};
+  const COLORREF item = SectionColour(*manager_, "MENUITEM", false);
+  const TPixels shown = CaptureWindow(Frame());
+  for (UINT position = 0; position < 3; ++position) {
+    RECT place{};
+    ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, position, &place));
+    const TRect rect = inWindow(place);
+    const TPoint edge{rect.Left + 1, (rect.Top + rect.Bottom) / 2};
+    EXPECT_TRUE(Near(CacheColour(*cache, edge), item)) << "item " << position;
+    EXPECT_TRUE(Near(shown.At(edge.X, edge.Y), item)) << "item " << position << " on the window";
+    last = place;
+  }
+  const TRect lastRect = inWindow(last);
+  const TPoint band{lastRect.Right + 30, (lastRect.Top + lastRect.Bottom) / 2};
+  const COLORREF line = SectionColour(*manager_, "MENULINE", skinner_->DrawnActive);
+  EXPECT_TRUE(Near(CacheColour(*cache, band), line));
+  EXPECT_TRUE(Near(shown.At(band.X, band.Y), line)) << "the menu line on the window";
+  ASSERT_NE(skinner_->MenuLineBitmap(), nullptr);
+  EXPECT_EQ(skinner_->MenuLineBitmap()->Height(), skinner_->MenuLineCount() * (::GetSystemMetrics(SM_CYMENU) - 1) + 1);
+
+  // The client window: hooked, its area and its edge copied from the cache's "MDIAREA" (the child
+  // sits at its top-left).
+  const HWND client = frame_->ClientHandle();
+  ASSERT_NE(dynamic_cast<TacMDIWnd*>(GetWindowHandler(client)), nullptr);
+  const TRect clientRect = RectInWindow(Frame(), client);
+  const COLORREF area = SectionColour(*manager_, "MDIAREA", false);
+  const TPoint inside{clientRect.Right - 30, clientRect.Bottom - 30};
+  const TPoint edge{clientRect.Right - 1, clientRect.Bottom - 30};
+  EXPECT_TRUE(Near(CacheColour(*cache, inside), area));
+  EXPECT_TRUE(Near(shown.At(inside.X, inside.Y), area)) << "the client area on the window";
+  EXPECT_TRUE(Near(shown.At(edge.X, edge.Y), area)) << "the client window's edge";
+  SaveScreenshot("mdi-skinned");
+}
+
+TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOnRealClicks) {
+  struct TCase {
+    Integer code;
+    const char* what;
+    std::function<bool(HWND child)> done;
+  };
+  const TCase cases[] = {
+      {kChildMaximizeCode, "restore", [](HWND child) { return !::IsZoomed(child) && !::IsIconic(child); }},
+      {kChildMinimizeCode, "minimize", [](HWND child) { return ::IsIconic(child) != FALSE; }},
+      {kChildCloseCode, "close", [](HWND child) { return !::IsWindow(child); }},
+  };
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    TForm* child = NewChild();
+    const HWND childWindow = child->Handle();
+    MaximizeByClick(child);
+    ASSERT_NE(skinner_->CurrentCache(), nullptr);
+    TacTitleButtonState* button = skinner_->ButtonByCode(each.code);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->Rect.IsEmpty());
+    // In the menu line, at its right end.
+    const Integer menuTop = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_GE(button->Rect.Top, menuTop - 2);
+    EXPECT_GT(button->Rect.Left, frame_->Width() / 2);
+    const TPoint centre = ScreenOf(Frame(), Middle(button->Rect));
+    EXPECT_EQ(::SendMessageA(Frame(), WM_NCHITTEST, 0, MAKELPARAM(centre.X, centre.Y)), each.code);
+    // Painted on the window as in the cache.
+    TBitmap* cache = skinner_->CurrentCache();
+    const TPixels shown = CaptureWindow(Frame());
+    const TPoint inWindow = Middle(button->Rect);
+    EXPECT_TRUE(Near(shown.At(inWindow.X, inWindow.Y), CacheColour(*cache, inWindow)));
+    if (each.code == kChildCloseCode) SaveScreenshot("mdi-maximized-child-buttons");
+
+    ClickAt(centre);
+    EXPECT_TRUE(PumpUntil([&] { return each.done(childWindow); }));
+    PumpFor(150);
+    // The buttons stay only while the active child is maximized (a closed maximized child hands
+    // the maximized state on to the next).
+    TForm* active = frame_->ActiveMDIChild();
+    EXPECT_EQ(skinner_->ChildButtonsInMenuLine(), active && ::IsZoomed(active->Handle()));
+  }
+}
+
+TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClickActivatesOne) {
+  TForm* first = NewChild();
+  TForm* second = NewChild();
+  NewChild();
+  for (int round = 0; round < 2; ++round) {
+    WithWindowMenuOpen([](HWND, HMENU) { return false; });
+    int separators = 0;
+    EXPECT_EQ(ListedCaptions(*window_, separators),
+              (std::map<std::string, int>{{"Doc 1", 1}, {"Doc 2", 1}, {"Doc 3", 1}}))
+        << "round " << round;
+    EXPECT_EQ(separators, 1) << "round " << round;
+  }
+  // A click on the first child's entry brings it to the front.
+  WithWindowMenuOpen([&](HWND list, HMENU popup) {
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA;
+      ::GetMenuItemInfoA(popup, static_cast<UINT>(i), TRUE, &info);
+      TMenuItem* entry = TMenuItem::FromItemData(info.dwItemData);
+      RECT place{};
+      if (entry && (entry->Tag() & kWindowListTag) && entry->Caption() == "Doc 1" &&
+          ::GetMenuItemRect(list, popup, static_cast<UINT>(i), &place)) {
+        ClickAt(Middle(FromRECT(place)));
+        return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == first; }));
+
+  // An entry whose child closed meanwhile does nothing.
+  TMenuItem* stale = nullptr;
+  for (Integer i = 0; i < window_->Count(); ++i)
+    if (window_->Items(i)->Caption() == "Doc 2") stale = window_->Items(i);
+  ASSERT_NE(stale, nullptr);
+  second->Close();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->MDIChildCount() == 2; }));
+  stale->Click();
+  PumpFor(100);
+  EXPECT_EQ(frame_->ActiveMDIChild(), first);
+
+  // The skin goes: the system's own list names each child once again.
+  manager_->SetActive(false);
+  PumpFor(100);
+  WithWindowMenuOpen([](HWND, HMENU) { return false; });
+  int separators = 0;
+  EXPECT_EQ(ListedCaptions(*window_, separators), (std::map<std::string, int>{{"Doc 1", 1}, {"Doc 3", 1}}));
+}
+
+TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandlerFactory) {
+  const HWND client = frame_->ClientHandle();
+  const auto classProcedure = static_cast<LONG_PTR>(::GetClassLongPtrA(client, GCLP_WNDPROC));
+  TacMainWnd* handler = GetWindowHandler(client);
+  ASSERT_NE(dynamic_cast<TacMDIWnd*>(handler), nullptr);
+  auto* hook = dynamic_cast<TsMDIForm*>(skinner_->MDISupport());
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(MDIParentProvider(), skinner_);
+  hook->Connect();
+  hook->Connect();
+  EXPECT_EQ(GetWindowHandler(client), handler) << "connected twice, one handler";
+
+  // The skin goes: so does the hook, and the client window has its own procedure back.
+  manager_->SetActive(false);
+  PumpFor(100);
+  EXPECT_EQ(skinner_->MDISupport(), nullptr);
+  EXPECT_EQ(GetWindowHandler(client), nullptr);
+  EXPECT_EQ(::GetWindowLongPtrA(client, GWLP_WNDPROC), classProcedure);
+  {
+    // Hooking over a skin data that is not skinned makes no handler.
+    TsMDIForm unskinned(*skinner_);
+    unskinned.HookClient();
+    EXPECT_FALSE(unskinned.Hooked());
+  }
+  manager_->SetActive(true);
+  PumpFor(150);
+  ASSERT_NE(skinner_->MDISupport(), nullptr);
+  EXPECT_NE(dynamic_cast<TacMDIWnd*>(GetWindowHandler(client)), nullptr) << "hooked again with the skin";
+  {
+    // Without a handler factory, and for a form without a client window, nothing is hooked.
+    SetMDIClientHandlerFactory(nullptr);
+    TsMDIForm noFactory(*skinner_);
+    noFactory.HookClient();
+    EXPECT_FALSE(noFactory.Hooked());
+    RegisterMDIClientHandler();
+    TForm* plain = NewForm<TForm>(frame_);
+    TsSkinProvider* plainSkinner = NewSkinProvider(plain);
+    TsMDIForm noClient(*plainSkinner);
+    noClient.Connect();
+    EXPECT_FALSE(noClient.Hooked());
+  }
+  // Freed while hooked, the hook gives the client window its procedure back.
+  skinner_->SetMDIFormHook(false);
+  EXPECT_EQ(GetWindowHandler(client), nullptr);
+  EXPECT_EQ(::GetWindowLongPtrA(client, GWLP_WNDPROC), classProcedure);
+  // The parent's skinner gone, nothing names it any more: a child's repaint of its frame does
+  // nothing.
+  FreeComponent(frame_);
+  frame_ = nullptr;
+  EXPECT_EQ(MDIParentProvider(), nullptr);
+  EXPECT_EQ(ActiveMDIChildProvider(), nullptr);
+  RepaintMDIParentFrame(true);
+}
+
+}  // namespace mdi_skinning_test
+}  // namespace tervane::test

@@ -1,0 +1,168 @@
+#include "skin/windows/mdi/MenuArea.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Menus.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/sections/SkinItems.h"
+
+namespace tervane {
+
+namespace menu_area {
+
+// The owner-draw state the menu line's items are drawn in: no accelerator, no focus rectangle.
+constexpr UINT kMenuLineItemState = ODS_NOACCEL | ODS_NOFOCUSRECT;
+
+// Copies `from` of a 32-bit bitmap to (0, 0) of another, clipped to both.
+void CopyPixels(TDib& target, const TDib& source, TRect from) {
+  from = Intersection(from, {0, 0, source.Width(), source.Height()});
+  const Integer width = std::min(from.Width(), target.Width());
+  const Integer height = std::min(from.Height(), target.Height());
+  if (width <= 0 || height <= 0 || source.PixelFormat() != pf32bit || target.PixelFormat() != pf32bit) return;
+  for (Integer row = 0; row < height; ++row)
+    std::memcpy(target.ScanLine(row), source.ScanLine(from.Top + row) + 4 * from.Left, 4 * static_cast<std::size_t>(width));
+}
+
+// The section state a painted part of the form takes: its drawn-active state, at most its last.
+Integer PaintState(TsSkinProvider& skinner, TacSkinTables& manager, Integer section) {
+  if (!SectionIndexValid(&manager, section)) return 0;
+  const Integer states = manager.SectionTable()[static_cast<std::size_t>(section)].States;
+  return std::max<Integer>(0, std::min<Integer>(skinner.DrawnActive ? 1 : 0, states - 1));
+}
+
+// The icon a maximized MDI child shows in its parent's menu line: its own, the application's or
+// the system's.
+HICON ChildIcon(TCustomForm& child) {
+  if (HICON own = child.Icon()->Handle()) return own;
+  if (Application && Application->Icon()->Handle()) return Application->Icon()->Handle();
+  return ::LoadIconA(nullptr, IDI_APPLICATION);
+}
+
+// The system put the maximized child's menu in front of the bar (a picture without our item data).
+bool HasChildIconSlot(HMENU menu) {
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA | MIIM_FTYPE;
+  return ::GetMenuItemInfoA(menu, 0, TRUE, &info) && info.dwItemData == 0 && (info.fType & MFT_BITMAP);
+}
+
+TMenuItem* ItemAt(HMENU menu, UINT position) {
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA;
+  if (!::GetMenuItemInfoA(menu, position, TRUE, &info)) return nullptr;
+  return TMenuItem::FromItemData(info.dwItemData);
+}
+
+}  // namespace menu_area
+
+TPoint ScreenToCache(TsSkinProvider& skinner, TPoint screen) {
+  const TPoint origin = skinner.WindowOrigin();
+  TPoint point{screen.X - origin.X, screen.Y - origin.Y};
+  if (skinner.ExtBorderForm()) {
+    const TacFrameMetrics metrics = skinner.FrameMetrics();
+    const TRect shadow = metrics.ShadowMargins();
+    point.X += shadow.Left + metrics.BorderFormSideShadow();
+    point.Y += shadow.Top + metrics.BorderFormTopShadow();
+  }
+  return point;
+}
+
+TRect MDIClientCacheRect(TsSkinProvider& skinner) {
+  TCustomForm* form = skinner.Form();
+  const HWND client = form && !form->ComponentState().Contains(csDestroying) ? form->ClientHandle() : nullptr;
+  RECT place{};
+  if (!client || !::GetWindowRect(client, &place)) return {};
+  const TPoint topLeft = ScreenToCache(skinner, {place.left, place.top});
+  return Bounds(topLeft.X, topLeft.Y, place.right - place.left, place.bottom - place.top);
+}
+
+void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
+  TCustomForm* form = skinner.Form();
+  TacSkinTables* manager = skinner.SkinData()->GetSkinManager();
+  const HWND window = form && form->HandleAllocated() ? form->Handle() : nullptr;
+  TMainMenu* menu = form ? form->Menu() : nullptr;
+  if (!window || !manager || !menu || cache.Empty() || cache.PixelFormat() != pf32bit) return;
+  auto* skinManager = dynamic_cast<TsSkinManager*>(manager);
+  if (!skinner.HasOwnMenuBar() || !skinner.MenuLineVisible() || !skinner.DrawNonClientArea() ||
+      (skinManager && !skinManager->SkinnedPopups()))
+    return;
+  const TacFrameMetrics metrics = skinner.FrameMetrics();
+  const Integer lineHeight = metrics.MenuLineHeight();
+  if (lineHeight <= 0) return;
+  const Integer lines = skinner.MenuLineCount();
+  const TacFormFrameFacts& facts = metrics.Facts();
+  const TRect shadow = metrics.ShadowMargins();
+  const Integer titleBottom = OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) +
+                              metrics.CaptionHeight(true) + shadow.Top;
+  TDib& dib = cache.Dib();
+  const TRect band{shadow.Left, titleBottom, dib.Width() - shadow.Right, titleBottom + lines * lineHeight + 1};
+
+  AnsiString name = skinner.MenuLineSkin().empty() ? AnsiString("MENULINE") : skinner.MenuLineSkin();
+  Integer section = SectionIndexOf(manager, name);
+  if (!SectionIndexValid(manager, section)) section = SectionIndexOf(manager, name = "MENULINE");
+  if (SectionIndexValid(manager, section)) {
+    TsBackgroundInfo background;
+    background.Bmp = &dib;
+    background.Ready = true;
+    PaintSkinItemByIndex(section, name, background, -1, -1, manager, dib, {0, 0}, band,
+                         menu_area::PaintState(skinner, *manager, section));
+  }
+  if (TBitmap* picture = skinner.MenuLineBitmap()) {
+    picture->SetSize(std::max<Integer>(band.Width(), 0), std::max<Integer>(band.Height(), 0));
+    if (!picture->Empty()) menu_area::CopyPixels(picture->Dib(), dib, band);
+  }
+
+  // The items where the system's menu bar has them (merged child items included): each drawn by its
+  // own draw handler on the cache.
+  const HMENU bar = menu->Handle();
+  TCanvas& canvas = *cache.Canvas();
+  TCanvasLock lock(canvas);
+  const HDC dc = canvas.Handle();
+  const bool childIcon = skinner.ChildButtonsInMenuLine() && menu_area::HasChildIconSlot(bar);
+  if (childIcon) {
+    RECT slot{};
+    TForm* child = form->ActiveMDIChild();
+    if (child && ::GetMenuItemRect(window, bar, 0, &slot)) {
+      const TPoint at = ScreenToCache(skinner, {slot.left, slot.top});
+      const Integer size = lineHeight - 2;
+      ::DrawIconEx(dc, at.X + 1, titleBottom + 1, menu_area::ChildIcon(*child), size, size, 0, nullptr, DI_NORMAL);
+    }
+  }
+  const TOwnerDrawState state = OwnerDrawStateFromBits(menu_area::kMenuLineItemState);
+  const Integer count = ::GetMenuItemCount(bar);
+  for (Integer position = 0; position < count; ++position) {
+    TMenuItem* item = menu_area::ItemAt(bar, static_cast<UINT>(position));
+    RECT place{};
+    if (!item || !item->Visible() || !::GetMenuItemRect(window, bar, static_cast<UINT>(position), &place)) continue;
+    const TPoint at = ScreenToCache(skinner, {place.left, place.top + (facts.SystemCaptionTaller ? 4 : 0)});
+    const TRect rect = Bounds(at.X, at.Y, place.right - place.left, place.bottom - place.top);
+    if (Intersection(rect, band).IsEmpty()) continue;
+    item->AdvancedDrawItem(canvas, rect, state, true);
+  }
+  ::GdiFlush();
+}
+
+void PaintMDIArea(TsSkinProvider& skinner, TBitmap& cache) {
+  TCustomForm* form = skinner.Form();
+  TacSkinTables* manager = skinner.SkinData()->GetSkinManager();
+  if (!form || !manager || form->FormStyle() != fsMDIForm || !skinner.MDISupport() || cache.Empty() ||
+      cache.PixelFormat() != pf32bit)
+    return;
+  const Integer section = SectionIndexOf(manager, "MDIAREA");
+  if (!SectionIndexValid(manager, section)) return;
+  const TRect place = MDIClientCacheRect(skinner);
+  TDib& dib = cache.Dib();
+  const TRect rect = Intersection(place, {0, 0, dib.Width(), dib.Height()});
+  if (rect.IsEmpty()) return;
+  TsBackgroundInfo background;
+  background.Bmp = &dib;
+  background.Ready = true;
+  PaintSkinItemByIndex(section, "MDIAREA", background, -1, -1, manager, dib, {0, 0}, rect,
+                       menu_area::PaintState(skinner, *manager, section));
+}
+
+}  // namespace tervane
