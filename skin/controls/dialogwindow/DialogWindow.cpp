@@ -380,11 +380,12 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
   TCanvasLock lock(*cache.Canvas());
   cache.Canvas()->Font()->SetLogFont(captionFont_);
   if (SectionIndexValid(manager, textSection) && !Wow64WithoutComposition()) {
-    // The text section's glow behind the text (its hot values while drawn active).
+    // The text section's glow behind the text (its hot values while drawn active), within the title.
     const TsGeneralData& data = manager->SectionTable()[static_cast<std::size_t>(textSection)];
     if (const Integer size = DrawnActive ? data.HGSize : data.GSize; size != 0) {
       TacGlowMaskCache glow;
-      DrawGlowingText(cache, WindowText, text, glow, DrawnActive ? data.HGCol : data.GCol, size, gcAll, flags);
+      DrawGlowingTextAbove(cache, WindowText, text, glow, DrawnActive ? data.HGCol : data.GCol, size, gcAll, flags,
+                           text.Bottom);
     }
   }
   WriteSectionText(*cache.Canvas(), WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/core/Win32Extras.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"

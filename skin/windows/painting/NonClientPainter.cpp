@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "skin/engine/copies/GlyphDrawing.h"
 #include "skin/engine/copies/KeyCopies.h"
@@ -10,15 +9,11 @@
 #include "skin/engine/masks/BitmapNineSlice.h"
 #include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
-#include "skin/engine/masks/MaskRegions.h"
 #include "skin/engine/pixels/Bitmap32.h"
 
 namespace tervane {
 
 namespace {
-
-// The largest corner of a border mask put back over the shadow.
-constexpr Integer kCornerLimit = 8;
 
 // Copies sourceRect of one 32-bit bitmap to `to` in another, clipped to both.
 void CopyPixels32(TDib& target, TPoint to, const TDib& source, TRect sourceRect) {
@@ -89,14 +84,8 @@ void TacNonClientPainter::Paint(TDib& cache, const TacButtonStateMap& states) {
   const Integer titleBottom = ownFrame + metrics_.CaptionHeight(true) + shadow.Top;
   if (!extended) PaintTitleBar(cache, inner, titleBottom);
   if (metrics_.BorderForm()) {
-    if (extended) {
-      PaintShadow(cache);
-      PaintTitleBar(cache, inner, titleBottom);
-    } else {
-      // The shadow's inner edge reaches over the form's own edge: the form's corners go back over it.
-      const TDib formOnly = cache;
-      if (PaintShadow(cache)) RestoreFormCorners(cache, formOnly, inner, formState);
-    }
+    PaintShadow(cache);
+    if (extended) PaintTitleBar(cache, inner, titleBottom);
   }
   if (metrics_.CaptionHeight(true) > 0 && look_.DrawNonClientArea) {
     SaveButtonsBackground(cache);
@@ -132,11 +121,11 @@ void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer 
   }
 }
 
-bool TacNonClientPainter::PaintShadow(TDib& cache) const {
+void TacNonClientPainter::PaintShadow(TDib& cache) const {
   const TacShadowTemplates& shadows = manager_.Shadows();
   const TDib* shadowTemplate =
       look_.DrawnActive ? shadows.ActiveShadowTemplate.get() : shadows.InactiveShadowTemplate.get();
-  if (!shadowTemplate || shadowTemplate->Empty()) return false;
+  if (!shadowTemplate || shadowTemplate->Empty()) return;
   const TRect margins = shadows.ShadowMargins;
   const Integer offset = manager_.LoadedSkin().FormOffset;
   const TRect widths{margins.Left + offset, margins.Top + offset, margins.Right + offset, margins.Bottom + offset};
@@ -145,49 +134,6 @@ bool TacNonClientPainter::PaintShadow(TDib& cache) const {
   PaintBitmapNineSlice(cache, *shadowTemplate, {0, 0, cache.Width(), cache.Height()}, false, nsStretch,
                        {nsStretch, nsStretch, nsStretch, nsStretch}, margins, widths,
                        {0, 0, shadowTemplate->Width(), shadowTemplate->Height()});
-  return true;
-}
-
-void TacNonClientPainter::RestoreFormCorners(TDib& cache, const TDib& formOnly, const TRect& form, Integer state) const {
-  const TsGeneralData& section = manager_.SectionTable()[static_cast<std::size_t>(look_.Form.SectionIndex)];
-  const auto cornerImage = [&](Integer index) { return ImageOf(manager_, index); };
-  const TsMaskData* topLeft = cornerImage(section.TopLeftImageIndex);
-  const TsMaskData* topRight = cornerImage(section.TopRightImageIndex);
-  if (topLeft || topRight) {
-    // The section's own top corner pictures, drawn again over the shadow through their key colour.
-    TsBackgroundInfo self;
-    self.Bmp = &cache;
-    self.Ready = true;
-    if (topLeft) DrawMaskImage(cache, form.TopLeft(), state, self, *topLeft, mbNormal);
-    if (topRight)
-      DrawMaskImage(cache, {form.Right - MaskFrameWidth(*topRight), form.Top}, state, self, *topRight, mbNormal);
-    return;
-  }
-  const TsMaskData* mask = ImageOf(manager_, look_.Form.BorderMaskIndex);
-  if (!mask) return;
-  // Each corner of the border mask, at most 8 x 8: the form's pixels where the mask is opaque, the
-  // shadow where its corner is cut away (the key colour).
-  const TDib shadowed = cache;
-  const Integer left = std::min<Integer>(kCornerLimit, mask->BorderLeft);
-  const Integer right = std::min<Integer>(kCornerLimit, mask->BorderRight);
-  const Integer top = std::min<Integer>(kCornerLimit, mask->BorderTop);
-  const Integer bottom = std::min<Integer>(kCornerLimit, mask->BorderBottom);
-  const TRect corners[] = {{form.Left, form.Top, form.Left + left, form.Top + top},
-                           {form.Right - right, form.Top, form.Right, form.Top + top},
-                           {form.Left, form.Bottom - bottom, form.Left + left, form.Bottom},
-                           {form.Right - right, form.Bottom - bottom, form.Right, form.Bottom}};
-  std::vector<TRect> cut;
-  AddMaskTransparentRects(cut, form.Width(), *mask, false, form.Top);
-  AddMaskTransparentRects(cut, form.Width(), *mask, true, form.Bottom - mask->BorderBottom);
-  for (const TRect& corner : corners) {
-    if (corner.IsEmpty()) continue;
-    CopyPixels32(cache, corner.TopLeft(), formOnly, corner);
-    for (TRect run : cut) {
-      run.Offset(form.Left, 0);
-      const TRect shadow = Intersection(run, corner);
-      if (!shadow.IsEmpty()) CopyPixels32(cache, shadow.TopLeft(), shadowed, shadow);
-    }
-  }
 }
 
 void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& states) const {

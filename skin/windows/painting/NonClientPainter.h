@@ -77,11 +77,7 @@ class TacNonClientPainter {
   void PaintButtons(TDib& cache, const TacButtonStateMap& states) const;
   void DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void DrawUserGlyph(TDib& cache, const TacPlacedButton& button, Integer state) const;
-  // False when the manager has no shadow template for the state.
-  bool PaintShadow(TDib& cache) const;
-  // Puts the FORM section's corners back over the shadow: its top corner pictures, or else the
-  // corners of its border mask (the cache before the shadow where the mask is opaque).
-  void RestoreFormCorners(TDib& cache, const TDib& formOnly, const TRect& form, Integer state) const;
+  void PaintShadow(TDib& cache) const;
   void SaveButtonsBackground(const TDib& cache);
   TRect ButtonsBackupRect() const;
 

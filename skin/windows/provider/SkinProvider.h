@@ -364,8 +364,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.
   void PaintCaptionItem(Integer captionSection, TCanvas& canvas, const AnsiString& caption, const TRect& textRect,
                         UINT flags);
-  // The text section's glow behind the caption (its hot size and colour while drawn active).
-  void PaintCaptionGlow(Integer textSection, const AnsiString& caption, const TRect& textRect, UINT flags);
+  // The text section's glow behind the caption (its hot size and colour while drawn active), kept
+  // within the title (above `titleBottom`).
+  void PaintCaptionGlow(Integer textSection, const AnsiString& caption, const TRect& textRect, UINT flags,
+                        Integer titleBottom);
   // The paint state of a section: the drawn-active state, at most its last one.
   Integer SectionPaintState(Integer sectionIndex) const;
   bool Designing() const { return ComponentState().Contains(csDesigning); }

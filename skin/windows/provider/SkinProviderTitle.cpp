@@ -200,7 +200,7 @@ void TsSkinProvider::PaintCaptionItem(Integer captionSection, TCanvas& canvas, c
 }
 
 void TsSkinProvider::PaintCaptionGlow(Integer textSection, const AnsiString& caption, const TRect& textRect,
-                                      UINT flags) {
+                                      UINT flags, Integer titleBottom) {
   TacSkinTables* manager = Manager();
   if (!SectionIndexValid(manager, textSection) || Wow64WithoutComposition()) return;
   const TsGeneralData& data = manager->SectionTable()[static_cast<std::size_t>(textSection)];
@@ -208,8 +208,8 @@ void TsSkinProvider::PaintCaptionGlow(Integer textSection, const AnsiString& cap
   if (size == 0) return;
   std::unique_ptr<TacGlowMaskCache>& glow = DrawnActive ? ActiveGlow : InactiveGlow;
   if (!glow) glow = std::make_unique<TacGlowMaskCache>();
-  DrawGlowingText(*skinData_->CacheBitmap, caption, textRect, *glow, DrawnActive ? data.HGCol : data.GCol, size, gcAll,
-                  flags);
+  DrawGlowingTextAbove(*skinData_->CacheBitmap, caption, textRect, *glow, DrawnActive ? data.HGCol : data.GCol, size,
+                       gcAll, flags, titleBottom);
 }
 
 void TsSkinProvider::MakeCaptionFont(TFont& font) const {
@@ -268,7 +268,10 @@ void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
       textSection = captionSection;
       canvas.SetFont(captionFont);
     }
-    PaintCaptionGlow(textSection, caption, places.Main, flags);
+    const TacFormFrameFacts& form = metrics.Facts();
+    const Integer titleBottom = OwnFrameWidth(form.Style, metrics.BorderForm(), false, form.System) +
+                                metrics.CaptionHeight(true) + metrics.ShadowMargins().Top;
+    PaintCaptionGlow(textSection, caption, places.Main, flags, titleBottom);
     if (borderForm)
       DrawSectionText(*cache, caption.c_str(), true, manager, DrawnActive, textSection, flags, places.Main);
     else

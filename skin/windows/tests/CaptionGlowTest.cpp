@@ -1,8 +1,9 @@
 // A skinned form's title under Wine over the flat test skin's caption variant: the "CAPTION" item
 // painted under the caption's own extent in the section's state colour with the text in the
 // section's colours; the text section's glow (the hot size and colour while drawn active, the
-// normal ones while inactive) changing only pixels around the text, each towards the glow colour,
-// its mask kept between paints; the caption font's character set by the default-charset option.
+// normal ones while inactive) changing only pixels around the text and within the title, each
+// towards the glow colour, its mask kept between paints; the caption font's character set by the
+// default-charset option.
 
 #include <gtest/gtest.h>
 
@@ -175,17 +176,20 @@ TEST_F(CaptionGlow, TheGlowTintsOnlyThePixelsAroundTheTextTowardsItsColour) {
     // blur's tail may run on past the last letter.
     TRect reach = GlowArea(textRect, c.Size);
     reach.Right += 2 * c.Size;
-    int changed = 0, outside = 0, astray = 0;
+    const Integer title = provider_->TopFrameHeight();
+    int changed = 0, outside = 0, belowTitle = 0, astray = 0;
     for (Integer y = 0; y < plain.Height(); ++y)
       for (Integer x = 0; x < plain.Width(); ++x) {
         const Rgb before = PixelOf(plain, x, y), after = PixelOf(glowing, x, y);
         if (before == after) continue;
         ++changed;
         if (!reach.Contains({x, y})) ++outside;
+        if (y >= title) ++belowTitle;
         if (!MovedTowards(before, after, c.Colour)) ++astray;
       }
     EXPECT_GT(changed, 50);
     EXPECT_EQ(outside, 0);
+    EXPECT_EQ(belowTitle, 0) << "the glow stays out of the client area";
     EXPECT_EQ(astray, 0);
 
     // The blurred mask is kept for the state and made once for the same text and font.
