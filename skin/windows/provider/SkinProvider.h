@@ -264,8 +264,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The caption text and the added title into the cache (after the title bar and the icon): the
   // skin's "CAPTION" item under the caption when it has one, the text section's glow behind it.
   void PaintCaptionText(const TacFrameMetrics& metrics);
-  // The font the caption is written in: the system's caption font at the skin's caption height,
-  // in the default character set when the skin engine's option says so, else in the form font's.
+  // The font the caption is written in: the system's caption font at its caption font height, in
+  // the default character set when the skin library's default-charset option is on, else in the
+  // form font's.
   void MakeCaptionFont(TFont& font) const;
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).

@@ -147,20 +147,18 @@ void TsSkinProvider::ReleaseButtonGlow(TacTitleButtonState& button) {
 }
 
 void TsSkinProvider::UpdateButtonGlow(TacTitleButtonState& button, Integer code, bool glowingAllowed) {
+  ReleaseButtonGlow(button);
   // Only the hot minimize, maximize and close buttons glow.
   const bool systemButton = code == kMinimizeCode || code == kMaximizeCode || code == kCloseCode;
   TacSkinTables* manager = Manager();
-  if (button.State != tbsHot || !systemButton || !manager || !ImageIndexValid(manager, button.ImageIndex)) {
-    ReleaseButtonGlow(button);
-    return;
-  }
-  const TsSkinData& skin = manager->LoadedSkin();
-  const Integer size = code == kCloseCode ? skin.CloseButtonGlow : code == kMaximizeCode ? skin.MaxButtonGlow : skin.MinButtonGlow;
-  if (size <= 0) return;
-  const Integer margin = code == kCloseCode      ? skin.CloseButtonGlowMargin
-                         : code == kMaximizeCode ? skin.MaxButtonGlowMargin
-                                                 : skin.MinButtonGlowMargin;
+  if (button.State != tbsHot || !systemButton || !manager || !ImageIndexValid(manager, button.ImageIndex)) return;
   if (!glowingAllowed || form_->Parent() || form_->FormStyle() == fsMDIChild) return;
+  const TsSkinData& skin = manager->LoadedSkin();
+  const bool close = code == kCloseCode, maximize = code == kMaximizeCode;
+  const Integer size = close ? skin.CloseButtonGlow : maximize ? skin.MaxButtonGlow : skin.MinButtonGlow;
+  if (size <= 0) return;
+  const Integer margin =
+      close ? skin.CloseButtonGlowMargin : maximize ? skin.MaxButtonGlowMargin : skin.MinButtonGlowMargin;
   // The halo goes around the button on the screen, above the window that shows the cache.
   const HWND owner = extBorderForm_ && extBorderForm_->Window() ? extBorderForm_->Window() : FormHandle();
   RECT origin{};
@@ -168,7 +166,7 @@ void TsSkinProvider::UpdateButtonGlow(TacTitleButtonState& button, Integer code,
   TRect element = button.Rect;
   element.Offset(origin.left, origin.top);
   const AnsiString key = manager->ImageTable()[static_cast<std::size_t>(button.ImageIndex)].KeyName + "GLOW";
-  ReleaseButtonGlow(button);
+  // The whole button shows: the visible part is all of it, in its own coordinates.
   button.GlowId = CreateGlowEffect(element, {0, 0, element.Width(), element.Height()}, kGlobalInfoSection, manager,
                                    owner, 255, margin, key);
 }

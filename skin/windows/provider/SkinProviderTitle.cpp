@@ -11,13 +11,13 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/copies/GlyphDrawing.h"
-#include "skin/engine/effects/TextEffects.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/effects/TextEffects.h"
 #include "skin/engine/library/FontOptions.h"
-#include "skin/engine/sections/SkinItems.h"
-#include "skin/engine/utilities/SkinSystem.h"
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/pixels/PixelColours.h"
+#include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/painting/CaptionLayout.h"
 #include "skin/windows/provider/SkinProvider.h"
 
@@ -266,7 +266,6 @@ void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
     if (captionSection >= 0) {
       PaintCaptionItem(captionSection, canvas, caption, places.Main, flags);
       textSection = captionSection;
-      canvas.SetFont(captionFont);
     }
     const TacFormFrameFacts& form = metrics.Facts();
     const Integer titleBottom = OwnFrameWidth(form.Style, metrics.BorderForm(), false, form.System) +
