@@ -1,7 +1,8 @@
-// A skinned form's title buttons under Wine, by real mouse input: a user title button's hint shown below right of the cursor while the button is
-// hot and gone when the mouse leaves it, none for a button without a hint; on the direct road (no
-// title button fades), a hot close button repainted at once on the screen with the skin's halo
-// around it while glowing is allowed, the halo released when the button goes normal.
+// A skinned form's title buttons under Wine, by real mouse input: a user title button's hint
+// shown below right of the cursor while the button is hot and gone when the mouse leaves it, none
+// for a button without a hint; on the direct road (no title button fades), a hot close button
+// repainted at once on the screen with the skin's halo around it while glowing is allowed, the
+// halo released when the button goes normal or the form is hidden.
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,15 @@ TEST_F(TitleButtonHints, AHotCloseButtonGlowsOnTheDirectRoadOnlyWhileGlowingIsAl
     const flat_skin::Rgb normal = IconColour(kCloseIcon, 0);
     EXPECT_EQ(ScreenPixel(centre), RGB(normal.R, normal.G, normal.B));
   }
+
+  // A form hidden under a glowing button takes the halo with it.
+  manager_->Effects().SetAllowGlowing(true);
+  MoveTo(OnScreen(provider_->ButtonClose.Rect));
+  ASSERT_TRUE(PumpUntil([&] { return provider_->ButtonClose.GlowId >= 0; }));
+  form_->Hide();
+  PumpFor(100);
+  EXPECT_EQ(provider_->ButtonClose.GlowId, -1);
+  EXPECT_EQ(GlowEffectCount(), 0);
 }
 
 }  // namespace title_button_hint_test
