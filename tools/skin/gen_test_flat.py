@@ -17,6 +17,7 @@ time, each a folder of <folder>:
     test-flat-bad-number    SHADOW1OFFSET is not a number
     test-flat-bad-column    a "^" value with a letter in a fixed column
     test-flat-bad-divisor   a "!" value with an image count of 0 and no borders
+    test-flat-caption       a glowing "CAPTION" section and halos for the close button
 
 The built-in shadows, shadows/acSHDA.png (32 x 32) and acSHDI.png (31 x 31), are soft shadows with
 alpha.
@@ -343,7 +344,7 @@ def fixed(n):
     return "%04d" % n
 
 
-def description(version="7.00", exborder=True, extra_global=None, extra=None):
+def description(version="7.00", exborder=True, extra_global=None, extra=None, extra_sections=None):
     lines = ["; Tervane flat test skin: every section and state its own flat colour.",
              "; Written by tools/skin/gen_test_flat.py from its table; do not edit.", ""]
     positions = {s[0]: i for i, s in enumerate(mask_sections())}
@@ -402,6 +403,10 @@ def description(version="7.00", exborder=True, extra_global=None, extra=None):
                     lines.append("%s=@%s@%s@%s@%s@2@0" % ((key,) + corners))
         lines += (extra or {}).get(name, [])
         lines.append("")
+    for name, keys in extra_sections or []:
+        lines.append("[%s]" % name)
+        lines += keys
+        lines.append("")
     return "\r\n".join(lines)
 
 
@@ -439,6 +444,18 @@ def write_skin(folder, text, extra_files=None):
         (folder / name).write_bytes(data)
 
 
+def caption_variant():
+    """A "CAPTION" section, in the colours the next row of the table would get, whose text glows
+    (GSIZE 3 in GCOL while inactive, HGSIZE 5 in HGCOL while active), and halos for the close
+    button (the EXBORDER picture as the halo, 4 pixels around it)."""
+    normal, hot = colours(len(SECTIONS))
+    caption = ["COLOR=%s" % tcolor(normal), "FONTCOLOR=%s" % tcolor(hot), "STATES=2",
+               "HOTCOLOR=%s" % tcolor(hot), "HOTFONTCOLOR=%s" % tcolor(normal),
+               "GSIZE=3", "GCOL=%s" % tcolor((255, 255, 0)), "HGSIZE=5", "HGCOL=%s" % tcolor((0, 255, 255))]
+    halo = ["BICONCLOSEGLOW=1", "BICONCLOSEGLOWMARGIN=4", "BICONCLOSEGLOW0=!EXBORDER.PNG!1!0!4"]
+    return description(extra_global=halo, extra_sections=[("CAPTION", caption)])
+
+
 def write_variants(folder):
     write_skin(folder / "test-flat-noexborder", description(exborder=False))
     write_skin(folder / "test-flat-v800", description(version="8.00"))
@@ -452,6 +469,7 @@ def write_variants(folder):
     write_skin(folder / "test-flat-bad-column", description(extra={"PANEL": ["HOTPATTERN=^0000^00x0^0008^0008^0000"
                                                                             "^0000^0000^0000^1^0^0^0"]}))
     write_skin(folder / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
+    write_skin(folder / "test-flat-caption", caption_variant())
 
 
 def main(argv):

@@ -6,10 +6,12 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/effects/TextEffects.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogProvider.h"
 #include "skin/windows/frame/TitleButtonImages.h"
@@ -388,6 +390,15 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
   }
   TCanvasLock lock(*cache.Canvas());
   cache.Canvas()->Font()->SetLogFont(captionFont_);
+  if (SectionIndexValid(manager, textSection) && !Wow64WithoutComposition()) {
+    // The text section's glow behind the text (its hot values while drawn active), within the title.
+    const TsGeneralData& data = manager->SectionTable()[static_cast<std::size_t>(textSection)];
+    if (const Integer size = DrawnActive ? data.HGSize : data.GSize; size != 0) {
+      TacGlowMaskCache glow;
+      DrawGlowingTextAbove(cache, WindowText, text, glow, DrawnActive ? data.HGCol : data.GCol, size, gcAll, flags,
+                           text.Bottom);
+    }
+  }
   WriteSectionText(*cache.Canvas(), WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);
 }
 

@@ -1,7 +1,10 @@
 #include "skin/engine/output/SkinnedText.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/description/DefaultManager.h"
@@ -242,6 +245,22 @@ void DrawGlowingText(TBitmap& bitmap, const AnsiString& text, const TRect& rect,
     cache.Keep(text, font, size);
   }
   ComposeGlowMask(bitmap.Dib(), cache.Mask(), rect, colour, size);
+}
+
+void DrawGlowingTextAbove(TBitmap& bitmap, const AnsiString& text, const TRect& rect, TacGlowMaskCache& cache,
+                          TColor colour, Integer size, Byte contourFlags, UINT format, Integer bottom) {
+  if (bitmap.PixelFormat() != pf32bit) return;
+  ::GdiFlush();
+  TDib& pixels = bitmap.Dib();
+  const Integer first = std::clamp<Integer>(bottom, 0, pixels.Height());
+  const Integer last = std::clamp<Integer>(GlowArea(rect, size).Bottom, first, pixels.Height());
+  const auto rowBytes = 4 * static_cast<std::size_t>(pixels.Width());
+  std::vector<Byte> kept(rowBytes * static_cast<std::size_t>(last - first));
+  for (Integer y = first; y < last; ++y)
+    std::memcpy(kept.data() + rowBytes * static_cast<std::size_t>(y - first), pixels.ScanLine(y), rowBytes);
+  DrawGlowingText(bitmap, text, rect, cache, colour, size, contourFlags, format);
+  for (Integer y = first; y < last; ++y)
+    std::memcpy(pixels.ScanLine(y), kept.data() + rowBytes * static_cast<std::size_t>(y - first), rowBytes);
 }
 
 AnsiString CutTextWithEllipsis(TCanvas& canvas, const AnsiString& text, Integer width) {

@@ -66,6 +66,11 @@ void DrawTextMasked(TBitmap& bitmap, const AnsiString& text, TColor colour, UINT
 void DrawGlowingText(TBitmap& bitmap, const AnsiString& text, const TRect& rect, TacGlowMaskCache& cache,
                      TColor colour, Integer size, Byte contourFlags, UINT format);
 
+// DrawGlowingText whose glow ends above row `bottom`: the rows from there down stay as they were
+// (a caption's glow never reaches into what lies under its title).
+void DrawGlowingTextAbove(TBitmap& bitmap, const AnsiString& text, const TRect& rect, TacGlowMaskCache& cache,
+                          TColor colour, Integer size, Byte contourFlags, UINT format, Integer bottom);
+
 // The text when it fits width on the canvas, else cut with "..." (CutTextWithEllipsis).
 AnsiString CutTextWithEllipsis(TCanvas& canvas, const AnsiString& text, Integer width);
 

@@ -360,7 +360,11 @@ void TsSkinProvider::LoadButtonImages() {
 }
 
 void TsSkinProvider::StopButtonAnimations() {
-  for (TacTitleButtonState* button : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) button->Animation.reset();
+  for (TacTitleButtonState* button : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) {
+    button->Animation.reset();
+    // A halo of the direct road stays where the button was: it goes with the fades.
+    ReleaseButtonGlow(*button);
+  }
   if (titleButtons_)
     for (Integer i = 0; i < titleButtons_->Count(); ++i) titleButtons_->Items(i)->ButtonState().Animation.reset();
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/commondata/CommonData.h"
+#include "skin/engine/output/SkinnedText.h"
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
 #include "skin/windows/frame/WindowRegion.h"
@@ -144,7 +145,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
   // The form's left, top, width and height before a double click on the border stretched it.
   TRect StretchRestoreBounds;
-  std::unique_ptr<TBitmap> ActiveGlow, InactiveGlow;
+  // The blurred glows of the caption text, active and inactive: kept between paints for the same
+  // text and font, dropped on a resize and a new caption.
+  std::unique_ptr<TacGlowMaskCache> ActiveGlow, InactiveGlow;
 
   // The seven title button records: minimize, maximize, close, help and the buttons of a
   // maximized MDI child (minimize, maximize, close).
@@ -160,6 +163,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // ---- title buttons and the non-client mouse (SkinProviderMouse.cpp) ----
   // The record of a hit code (system, MDI child and visible user buttons), null for other codes.
   TacTitleButtonState* ButtonByCode(Integer code);
+  // The user title button of a hit code (1000 + its index), null for other codes.
+  TsTitleButton* UserButtonByCode(Integer code) const;
   // `SetHotButton`: the active button goes normal and `code`'s hot (not while the mouse is
   // pressed); repainted with `repaint`.
   void SetHotButton(Integer code, bool repaint);
@@ -169,6 +174,15 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // `RepaintTitleButton`: the button in its state into the cache and onto the window (or the
   // extended-borders window).
   void RepaintTitleButton(Integer code);
+  // `ShowTitleButtonHint`: the button's hint (none for an empty one) in a top-most hint window at
+  // the cursor, kept inside the work area of the form's monitor; `HideTitleButtonHint` frees it.
+  void ShowTitleButtonHint(TsTitleButton& button);
+  void HideTitleButtonHint(TsTitleButton& button);
+  // The glow window of a title button repainted directly: a hot minimize, maximize or close button
+  // gets the skin's halo (when its size is above 0 and glowing is allowed for the form), any other
+  // state releases it.
+  void UpdateButtonGlow(TacTitleButtonState& button, Integer code, bool glowingAllowed);
+  void ReleaseButtonGlow(TacTitleButtonState& button);
   // `HitTest`: the hit code of a screen point.
   Integer HitTest(TPoint screen);
   // `ShowSystemMenu`: the system menu at a screen point, its items enabled by the form's state.
@@ -265,8 +279,13 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // the application's, its program file's or the system's; the pixels it leaves untouched keep
   // their alpha.
   void PaintTitleIcon();
-  // The caption text and the added title into the cache (after the title bar and the icon).
+  // The caption text and the added title into the cache (after the title bar and the icon): the
+  // skin's "CAPTION" item under the caption when it has one, the text section's glow behind it.
   void PaintCaptionText(const TacFrameMetrics& metrics);
+  // The font the caption is written in: the system's caption font at its caption font height, in
+  // the default character set when the skin library's default-charset option is on, else in the
+  // form font's.
+  void MakeCaptionFont(TFont& font) const;
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
   void PaintNonClient(HDC dc);
@@ -376,6 +395,15 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TacNonClientLook NonClientLook();
   // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
   void PaintTitleObjects(const TacFrameMetrics& metrics);
+  // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.
+  void PaintCaptionItem(Integer captionSection, TCanvas& canvas, const AnsiString& caption, const TRect& textRect,
+                        UINT flags);
+  // The text section's glow behind the caption (its hot size and colour while drawn active), kept
+  // within the title (above `titleBottom`).
+  void PaintCaptionGlow(Integer textSection, const AnsiString& caption, const TRect& textRect, UINT flags,
+                        Integer titleBottom);
+  // The paint state of a section: the drawn-active state, at most its last one.
+  Integer SectionPaintState(Integer sectionIndex) const;
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   bool Loading() const { return ComponentState().Contains(csLoading); }
   TacSkinTables* Manager() const;

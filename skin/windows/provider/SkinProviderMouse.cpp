@@ -6,6 +6,7 @@
 // while it moves and sizes (the system's own move and size loops do the moving).
 
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/engine/utilities/SkinSystem.h"
@@ -129,14 +130,48 @@ void TsSkinProvider::RepaintTitleButton(Integer code) {
   }
   cache->FreeContext();
   ::GdiFlush();
-  if (!painter_->RepaintButton(cache->Dib(), code, button->State, IconRect().Right)) return;
-  if (extBorderForm_) {
-    extBorderForm_->UpdateBorderWindow(false, 255);
+  if (!painter_->RepaintButton(cache->Dib(), code, button->State, IconRect().Right)) {
+    // A button without an image shows no glow either.
+    if (button->ImageIndex < 0) ReleaseButtonGlow(*button);
     return;
   }
-  if (!::IsWindowVisible(window)) return;
-  const TWindowDC dc(window);
-  CopyCacheRect(dc.Handle(), cache->Dib(), button->Rect, button->Rect.TopLeft());
+  if (extBorderForm_) {
+    extBorderForm_->UpdateBorderWindow(false, 255);
+  } else if (::IsWindowVisible(window)) {
+    const TWindowDC dc(window);
+    CopyCacheRect(dc.Handle(), cache->Dib(), button->Rect, button->Rect.TopLeft());
+  }
+  UpdateButtonGlow(*button, code, glowing);
+}
+
+void TsSkinProvider::ReleaseButtonGlow(TacTitleButtonState& button) {
+  ReleaseGlowEffect(button.GlowId);
+  button.GlowId = -1;
+}
+
+void TsSkinProvider::UpdateButtonGlow(TacTitleButtonState& button, Integer code, bool glowingAllowed) {
+  ReleaseButtonGlow(button);
+  // Only the hot minimize, maximize and close buttons glow.
+  const bool systemButton = code == kMinimizeCode || code == kMaximizeCode || code == kCloseCode;
+  TacSkinTables* manager = Manager();
+  if (button.State != tbsHot || !systemButton || !manager || !ImageIndexValid(manager, button.ImageIndex)) return;
+  if (!glowingAllowed || form_->Parent() || form_->FormStyle() == fsMDIChild) return;
+  const TsSkinData& skin = manager->LoadedSkin();
+  const bool close = code == kCloseCode, maximize = code == kMaximizeCode;
+  const Integer size = close ? skin.CloseButtonGlow : maximize ? skin.MaxButtonGlow : skin.MinButtonGlow;
+  if (size <= 0) return;
+  const Integer margin =
+      close ? skin.CloseButtonGlowMargin : maximize ? skin.MaxButtonGlowMargin : skin.MinButtonGlowMargin;
+  // The halo goes around the button on the screen, above the window that shows the cache.
+  const HWND owner = extBorderForm_ && extBorderForm_->Window() ? extBorderForm_->Window() : FormHandle();
+  RECT origin{};
+  ::GetWindowRect(owner, &origin);
+  TRect element = button.Rect;
+  element.Offset(origin.left, origin.top);
+  const AnsiString key = manager->ImageTable()[static_cast<std::size_t>(button.ImageIndex)].KeyName + "GLOW";
+  // The whole button shows: the visible part is all of it, in its own coordinates.
+  button.GlowId = CreateGlowEffect(element, {0, 0, element.Width(), element.Height()}, kGlobalInfoSection, manager,
+                                   owner, 255, margin, key);
 }
 
 void TsSkinProvider::SetHotButton(Integer code, bool repaint) {
@@ -145,6 +180,7 @@ void TsSkinProvider::SetHotButton(Integer code, bool repaint) {
   if (ActiveButtonCode > 0) {
     if (TacTitleButtonState* old = ButtonByCode(ActiveButtonCode)) {
       old->State = tbsNormal;
+      if (TsTitleButton* user = UserButtonByCode(ActiveButtonCode)) HideTitleButtonHint(*user);
       if (repaint) RepaintTitleButton(ActiveButtonCode);
     }
   }
@@ -153,8 +189,15 @@ void TsSkinProvider::SetHotButton(Integer code, bool repaint) {
   if (TitleMousePressed) return;
   if (TacTitleButtonState* hot = ButtonByCode(code)) {
     hot->State = tbsHot;
+    if (TsTitleButton* user = UserButtonByCode(code)) ShowTitleButtonHint(*user);
     if (repaint) RepaintTitleButton(code);
   }
+}
+
+TsTitleButton* TsSkinProvider::UserButtonByCode(Integer code) const {
+  const Integer index = code - kUserButtonCode;
+  if (index < 0 || !titleButtons_ || index >= titleButtons_->Count()) return nullptr;
+  return titleButtons_->Items(index);
 }
 
 void TsSkinProvider::SetPressedButton(Integer code) {
@@ -386,6 +429,16 @@ void TsSkinProvider::OnNcMouseMove(TMessage& message) {
 }
 
 void TsSkinProvider::OnMouseLeft(TMessage& message) {
+  // The client area left for the frame is no leaving of the window: the title's own mouse move,
+  // which may come first, has set the buttons' states already.
+  if (message.Msg == WM_MOUSELEAVE) {
+    POINT cursor{};
+    const HWND window = FormHandle();
+    if (window && ::GetCursorPos(&cursor) && ::WindowFromPoint(cursor) == window) {
+      PassOn(message);
+      return;
+    }
+  }
   // Every button normal again; a press that leaves the window is forgotten.
   SetHotButton(0, true);
   TitleMousePressed = false;

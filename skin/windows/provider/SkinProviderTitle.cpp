@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/Colors.h"
@@ -11,8 +12,12 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/copies/GlyphDrawing.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/effects/TextEffects.h"
+#include "skin/engine/library/FontOptions.h"
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/pixels/PixelColours.h"
+#include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/painting/CaptionLayout.h"
 #include "skin/windows/provider/SkinProvider.h"
 
@@ -164,13 +169,66 @@ void TsSkinProvider::PaintTitleIcon() {
   provider_title::KeepUntouchedAlpha(cache->Dib(), rect, saved);
 }
 
+Integer TsSkinProvider::SectionPaintState(Integer sectionIndex) const {
+  TacSkinTables* manager = Manager();
+  if (!SectionIndexValid(manager, sectionIndex)) return 0;
+  const Integer states = manager->SectionTable()[static_cast<std::size_t>(sectionIndex)].States;
+  return std::max<Integer>(0, std::min<Integer>(DrawnActive ? 1 : 0, states - 1));
+}
+
+void TsSkinProvider::PaintCaptionItem(Integer captionSection, TCanvas& canvas, const AnsiString& caption,
+                                      const TRect& textRect, UINT flags) {
+  TBitmap& cache = *skinData_->CacheBitmap;
+  TRect measured = textRect;
+  DrawTextOnDC(canvas.Handle(), caption, measured, flags | DT_CALCRECT);
+  measured.Right = std::min(measured.Right, textRect.Right);
+  const TRect item = Intersection({measured.Left - 4, measured.Top - 2, measured.Right + 4, measured.Bottom + 2},
+                                  {0, 0, cache.Width(), cache.Height()});
+  if (item.IsEmpty()) return;
+  ::GdiFlush();
+  // The item's see-through parts show the title under it, read from a copy: its own pixels land
+  // in the cache while it is painted.
+  TDib& pixels = cache.Dib();
+  TDib band(pixels.Width(), item.Bottom, pf32bit);
+  for (Integer y = 0; y < item.Bottom; ++y)
+    std::memcpy(band.ScanLine(y), pixels.ScanLine(y), 4 * static_cast<std::size_t>(pixels.Width()));
+  TsBackgroundInfo background;
+  background.Bmp = &band;
+  background.Ready = true;
+  PaintSkinItemByIndex(captionSection, "CAPTION", background, -1, -1, Manager(), pixels, {0, 0}, item,
+                       SectionPaintState(captionSection));
+}
+
+void TsSkinProvider::PaintCaptionGlow(Integer textSection, const AnsiString& caption, const TRect& textRect,
+                                      UINT flags, Integer titleBottom) {
+  TacSkinTables* manager = Manager();
+  if (!SectionIndexValid(manager, textSection) || Wow64WithoutComposition()) return;
+  const TsGeneralData& data = manager->SectionTable()[static_cast<std::size_t>(textSection)];
+  const Integer size = DrawnActive ? data.HGSize : data.GSize;
+  if (size == 0) return;
+  std::unique_ptr<TacGlowMaskCache>& glow = DrawnActive ? ActiveGlow : InactiveGlow;
+  if (!glow) glow = std::make_unique<TacGlowMaskCache>();
+  DrawGlowingTextAbove(*skinData_->CacheBitmap, caption, textRect, *glow, DrawnActive ? data.HGCol : data.GCol, size,
+                       gcAll, flags, titleBottom);
+}
+
+void TsSkinProvider::MakeCaptionFont(TFont& font) const {
+  NONCLIENTMETRICSA system{};
+  system.cbSize = sizeof system;
+  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0)) font.SetLogFont(system.lfCaptionFont);
+  if (const Integer fontHeight = GetCaptionFontHeight(); fontHeight != 0) font.SetHeight(fontHeight);
+  font.SetCharset(DefaultCharsetOption() ? static_cast<TFontCharset>(DEFAULT_CHARSET) : form_->Font()->Charset());
+}
+
 void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
   TBitmap* cache = skinData_->CacheBitmap.get();
   TacSkinTables* manager = Manager();
   if (!cache || cache->Empty() || !manager) return;
+  const Integer found = SectionIndexOf(manager, "CAPTION");
+  const Integer captionSection = SectionIndexValid(manager, found) ? found : -1;
   TacCaptionAreaFacts facts;
   facts.IconWidth = IconVisible() ? IconWidth() : 0;
-  facts.CaptionSection = SectionIndexValid(manager, SectionIndexOf(manager, "CAPTION"));
+  facts.CaptionSection = captionSection >= 0;
   facts.CacheWidth = cache->Width();
   facts.TitleButtonsWidth = TitleButtonsWidth();
   const HWND window = FormHandle();
@@ -188,13 +246,8 @@ void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
     canvas.SetFont(*addedTitle_->Font());
     addedWidth = canvas.TextWidth(added);
   }
-  // The system's caption font, in the form font's character set.
   TFont captionFont;
-  NONCLIENTMETRICSA system{};
-  system.cbSize = sizeof system;
-  if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0)) captionFont.SetLogFont(system.lfCaptionFont);
-  if (const Integer fontHeight = GetCaptionFontHeight(); fontHeight != 0) captionFont.SetHeight(fontHeight);
-  captionFont.SetCharset(form_->Font()->Charset());
+  MakeCaptionFont(captionFont);
   canvas.SetFont(captionFont);
   const AnsiString caption = form_->Caption();
   const TSize mainSize = canvas.TextExtent(caption.empty() ? AnsiString(" ") : caption);
@@ -209,10 +262,19 @@ void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
   const Integer section = TitleSectionIndex();
   const bool borderForm = extBorderForm_ != nullptr;
   if (showMain && !places.Main.IsEmpty() && !caption.empty()) {
+    Integer textSection = section;
+    if (captionSection >= 0) {
+      PaintCaptionItem(captionSection, canvas, caption, places.Main, flags);
+      textSection = captionSection;
+    }
+    const TacFormFrameFacts& form = metrics.Facts();
+    const Integer titleBottom = OwnFrameWidth(form.Style, metrics.BorderForm(), false, form.System) +
+                                metrics.CaptionHeight(true) + metrics.ShadowMargins().Top;
+    PaintCaptionGlow(textSection, caption, places.Main, flags, titleBottom);
     if (borderForm)
-      DrawSectionText(*cache, caption.c_str(), true, manager, DrawnActive, section, flags, places.Main);
+      DrawSectionText(*cache, caption.c_str(), true, manager, DrawnActive, textSection, flags, places.Main);
     else
-      WriteSectionText(canvas, caption.c_str(), form_->Enabled(), manager, DrawnActive, section, flags, places.Main);
+      WriteSectionText(canvas, caption.c_str(), form_->Enabled(), manager, DrawnActive, textSection, flags, places.Main);
   }
   if (places.Added.IsEmpty()) return;
   TFont addedFont;
