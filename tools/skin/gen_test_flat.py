@@ -470,6 +470,10 @@ def write_variants(folder):
                                                                             "^0000^0000^0000^1^0^0^0"]}))
     write_skin(folder / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
     write_skin(folder / "test-flat-caption", caption_variant())
+    # A form background that is a picture, not a plain colour: it changes with the state.
+    write_skin(folder / "test-flat-textured",
+               description(extra={"FORM": ["PATTERN=PATTERN1000.JPG", "IMAGEPERCENT=100"]}),
+               {"pattern1000.jpg": flat_jpeg(1000, 900, colours(1)[0])})
 
 
 def main(argv):

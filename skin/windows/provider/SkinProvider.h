@@ -393,6 +393,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // Sends WM_SYSCOMMAND with the system's own minimise animation switched off around it.
   void SysCommandQuietly(TMessage& message);
   TacNonClientLook NonClientLook();
+  // The form's OnPaint handler run with the form's canvas drawing on `dc`, its origin moved to the
+  // client area's top-left (`clientOrigin`, in `dc`'s coordinates); nothing without a handler.
+  void PaintFormOnDC(HDC dc, TPoint clientOrigin);
   // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
   void PaintTitleObjects(const TacFrameMetrics& metrics);
   // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.

@@ -984,7 +984,8 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;
-  if (form_->OnPaint) form_->OnPaint(form_);
+  // The handler draws in client coordinates: on the printed picture it draws at the client's place.
+  PaintFormOnDC(dc, {LeftFrameWidth(), TopFrameHeight()});
 }
 
 }  // namespace tervane

@@ -133,7 +133,26 @@ void TsSkinProvider::PaintNonClientCache() {
     TCanvasLock lock(*cache->Canvas());
     PaintGrip(cache->Canvas()->Handle());
   }
+  // A background that changes with the state is copied from the cache on every paint, so what the
+  // form draws itself must be part of the cache too, or the next copy would paint over it.
+  if (form_->OnPaint && skinData_->NeedsStateRepaint()) {
+    TCanvasLock lock(*cache->Canvas());
+    const Integer menuLines = MenuLineVisible() ? MenuLineCount() : 0;
+    PaintFormOnDC(cache->Canvas()->Handle(), {metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLines)});
+  }
   skinData_->BackgroundChanged = false;
+}
+
+void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
+  if (!form_->OnPaint || !dc) return;
+  const TSavedDC saved(dc);
+  POINT origin{};
+  ::GetViewportOrgEx(dc, &origin);
+  ::SetViewportOrgEx(dc, origin.x + clientOrigin.X, origin.y + clientOrigin.Y, nullptr);
+  TCanvas& canvas = *form_->Canvas();
+  TCanvasLock lock(canvas);
+  const TCanvasOnDC onDC(canvas, dc);
+  form_->OnPaint(form_);
 }
 
 TBitmap* TsSkinProvider::CurrentCache() {
