@@ -48,7 +48,9 @@ LPCSTR CursorName(TacBorderCursor cursor) {
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
 
-TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) { CreateBorderWindow(); }
+// The window itself is made by the first update that finds the owner visible: an owner still hidden
+// would have it freed again at once.
+TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) {}
 
 TacBorderForm::~TacBorderForm() {
   owner_.StopOwnerAnimations();

@@ -62,7 +62,7 @@ void SetBorderPushObserver(TacBorderPushObserver observer);
 
 class TacBorderForm {
  public:
-  // Creates the border window (hidden) for the owner.
+  // The border window is created by the first update that shows it.
   explicit TacBorderForm(TacBorderOwner& owner);
   ~TacBorderForm();
   TacBorderForm(const TacBorderForm&) = delete;
