@@ -153,6 +153,33 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   }
 }
 
+TRect TacBorderForm::PlaceAroundOwner() const {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  RECT ownerRect;
+  if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return {};
+  const TDib* cache = owner_.RepaintOwnerCache();
+  if (!cache || cache->Empty()) return {};
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {cache->Width(), cache->Height()};
+  return BorderWindowRect(facts, {ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom});
+}
+
+TacOwnedForm TacBorderForm::DetachBorderWindow() {
+  if (!window_) {
+    CreateBorderWindow();
+    const TRect place = PlaceAroundOwner();
+    ::SetWindowPos(window_->Handle(), nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
+  }
+  window_->SetWindowProc(previousProc_);
+  const HWND handle = window_->Handle();
+  // Owned by the form it would go with it, while its picture may still be fading out.
+  ::SetWindowLongPtrA(handle, GWLP_HWNDPARENT, 0);
+  ::SetWindowRgn(handle, nullptr, FALSE);
+  regionPunched_ = false;
+  return std::move(window_);
+}
+
 HRGN TacBorderForm::MakeRegion() const {
   if (!window_) return nullptr;
   RECT borderRect;
