@@ -1,5 +1,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -21,20 +23,27 @@
 namespace tervane {
 namespace {
 
-// Lays the layered overlay exactly over the form window and fades `image` in on it, frame by
-// frame, to the constant alpha `alpha` (at once for no steps); the overlay keeps the image at
-// `alpha` afterwards.
-void FadeInOverlay(HWND formWindow, HWND overlayWindow, TBitmap& image, Integer steps, Byte alpha, TacAnimType kind) {
-  RECT place{};
-  ::GetWindowRect(formWindow, &place);
-  const TPoint origin{place.left, place.top};
+// Called with each frame's alpha after it was pushed (before the wait).
+using TacEachFrame = std::function<void(Byte alpha)>;
+
+TRect WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// Lays the layered overlay at `place` (exactly over the form window, or over its extended borders)
+// and fades `image` in on it, frame by frame, to the constant alpha `alpha` (at once for no steps);
+// the overlay keeps the image at `alpha` afterwards.
+void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBitmap& image, Integer steps, Byte alpha,
+                   TacAnimType kind, const TacEachFrame& eachFrame = {}) {
+  const TPoint origin = place.TopLeft();
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
   PushLayeredFrame(overlayWindow, image, steps < 1 ? alpha : 0, &origin);
   ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
-  ::SetWindowPos(overlayWindow, OverlayInsertAfter(formWindow, overlayWindow), place.left, place.top,
-                 place.right - place.left, place.bottom - place.top,
-                 SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
+  ::SetWindowPos(overlayWindow, OverlayInsertAfter(formWindow, overlayWindow), place.Left, place.Top, place.Width(),
+                 place.Height(), SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (steps > 0) {
     TBitmap frameBuffer(image.Width(), image.Height(), pf32bit);
     TacShowFrames frames(image.Width(), image.Height(), steps, alpha, kind);
@@ -43,6 +52,7 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, TBitmap& image, Integer 
       // A fade copies the picture once; the zoom draws every frame.
       if (kind == atAero || i == 0) DrawAnimFrame(frameBuffer, image, frame);
       PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
+      if (eachFrame) eachFrame(frame.Alpha);
       WaitAnimationFrame(kAnimationStepDelay);
     }
   }
@@ -77,7 +87,8 @@ void FadeInNewLook(TsSkinProvider& provider, Integer steps, Byte alpha, TacAnimT
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   const TacOwnedForm overlay = NewOverlayForm();
-  FadeInOverlay(provider.Form()->Handle(), overlay->Handle(), *image, steps, alpha, kind);
+  const HWND formWindow = provider.Form()->Handle();
+  FadeInOverlay(formWindow, overlay->Handle(), WindowRectOf(formWindow), *image, steps, alpha, kind);
 }
 
 // The old look (the snapshot) mixed into the new one on the cover window, frame by frame; the
@@ -124,6 +135,96 @@ void ShowAtOnce(TsSkinProvider& provider, Byte alpha) {
 
 }  // namespace
 
+namespace form_animations {
+
+// A copy of the skinner's cache with the client part opaque: the whole form as it was last shown
+// with extended borders (the shadow keeps its own alpha).
+std::unique_ptr<TBitmap> BorderedPicture(TsSkinProvider& provider, TBitmap& cache) {
+  auto image = std::make_unique<TBitmap>(cache.Width(), cache.Height(), pf32bit);
+  {
+    TCanvasLock lock(*image->Canvas());
+    TCanvasLock cacheLock(*cache.Canvas());
+    ::BitBlt(image->Canvas()->Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas()->Handle(), 0, 0, SRCCOPY);
+  }
+  TCustomForm* form = provider.Form();
+  const TRect client = Bounds(provider.LeftFrameWidth(), provider.TopFrameHeight(), form->ClientWidth(),
+                              form->ClientHeight());
+  SetRectOpacity(image->Dib(), client, 255, false);
+  return image;
+}
+
+// The show of a form with extended borders: the form's picture fades in on the border window
+// itself, laid around the form without its region while the form is drawn under it; afterwards
+// the border window takes its region (the client hole) and its updates back.
+void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Integer time, Byte alpha,
+                        TacAnimType kind) {
+  TCustomForm* form = provider.Form();
+  const HWND formWindow = form->Handle();
+  std::unique_ptr<TBitmap> image;
+  HWND overlay = nullptr;
+  {
+    TacAnimationInProgress animating;
+    if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
+    if (image == nullptr) {
+      ShowAtOnce(provider, alpha);
+      return;
+    }
+    border.SetUpdateLocked(true);
+    border.CreateBorderWindow();
+    overlay = border.Window();
+    ::SetWindowRgn(overlay, nullptr, FALSE);
+    FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind);
+
+    provider.ShowAnimating = false;
+    if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
+    ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    ::SendMessageA(formWindow, WM_SETREDRAW, 1, 0);
+  }
+  ::RedrawWindow(formWindow, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
+  image.reset();
+  if (DwmCompositionEnabled()) WaitAnimationFrame(kAnimationStepDelay);
+  // Owned by the form, the border window stays right above it.
+  ::SetWindowPos(overlay, formWindow, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+  border.SetUpdateLocked(false);
+  border.ApplyRegion();
+}
+
+// The old look's alpha while the new one rises to `target`: it fades three times as fast.
+Byte OldLookAlpha(Byte target, Byte current) {
+  return static_cast<Byte>(std::clamp((static_cast<Integer>(target) - current) * 3, 0, 255));
+}
+
+// A skin change of a form with extended borders: the old border window, detached, keeps showing
+// the old look (the form drawn over its old frame) and fades out three times as fast as a new
+// border window fades the new look in; then the new one takes its region and shows the new frame.
+void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border, Integer steps, Byte alpha,
+                            TacAnimType kind) {
+  const HWND formWindow = provider.Form()->Handle();
+  std::unique_ptr<TBitmap> oldLook = provider.MakeFormBitmap(false);
+  TacOwnedForm oldWindow = border.DetachWindow();
+  if (oldLook != nullptr && oldWindow != nullptr) PushLayeredFrame(oldWindow->Handle(), *oldLook, alpha);
+
+  provider.PaintNonClientCache();
+  const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
+  if (image == nullptr) return;
+  border.SetUpdateLocked(true);
+  border.CreateBorderWindow();
+  const HWND overlay = border.Window();
+  ::SetWindowRgn(overlay, nullptr, FALSE);
+  const auto fadeOld = [&](Byte current) {
+    if (oldLook != nullptr && oldWindow != nullptr)
+      PushLayeredFrame(oldWindow->Handle(), *oldLook, OldLookAlpha(alpha, current));
+  };
+  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, fadeOld);
+  oldWindow.reset();
+  border.SetUpdateLocked(false);
+  border.ApplyRegion();
+}
+
+}  // namespace form_animations
+
 const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider) {
   static const TacAnimEffects defaults;
   auto* manager = dynamic_cast<TacSkinManagerCore*>(provider.SkinData()->GetSkinManager());
@@ -133,8 +234,8 @@ const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider) {
 void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha, TacAnimType kind) {
   if (provider == nullptr || provider->SkinData() == nullptr || provider->Form() == nullptr) return;
   TCustomForm* form = provider->Form();
-  if (provider->ExtBorderForm() != nullptr) {
-    ShowAtOnce(*provider, alpha);
+  if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
+    form_animations::ShowOnBorderWindow(*provider, *border, time, alpha, kind);
     if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
     return;
   }
@@ -147,7 +248,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
     if (image == nullptr) return;
     const HWND formWindow = form->Handle();
     const HWND overlayWindow = overlay->Handle();
-    FadeInOverlay(formWindow, overlayWindow, *image, AnimationStepCount(time), alpha, kind);
+    FadeInOverlay(formWindow, overlayWindow, WindowRectOf(formWindow), *image, AnimationStepCount(time), alpha, kind);
 
     provider->ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
@@ -172,9 +273,18 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
   TCustomForm* form = provider->Form();
   if (form->FormStyle() == fsMDIChild) return;
   TBitmap* cache = provider->SkinData()->CacheBitmap.get();
-  if (cache == nullptr || cache->Empty() || provider->ExtBorderForm() != nullptr) return;
+  if (cache == nullptr || cache->Empty()) return;
 
   const TacAnimationInProgress animating;
+  const TacFormAnimation& hide = AnimEffectsOf(*provider).FormHide;
+  if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
+    // The border window itself, handed over with the whole form's picture, fades out.
+    std::unique_ptr<TBitmap> picture = form_animations::BorderedPicture(*provider, *cache);
+    TacOwnedForm window = border->DetachWindow();
+    if (window == nullptr) return;
+    StartFadeOut(TacFadeForm(window.release()), std::move(picture), hide.Time, hide.Mode, 255);
+    return;
+  }
   TacOwnedForm cover = CreateCoverForm(form->Handle());
   auto image = std::make_unique<TBitmap>(cache->Width(), cache->Height(), pf32bit);
   {
@@ -184,7 +294,6 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
              SRCCOPY);
   }
   SetRectOpacity(image->Dib(), {0, 0, image->Width(), image->Height()}, 255, false);
-  const TacFormAnimation& hide = AnimEffectsOf(*provider).FormHide;
   StartFadeOut(TacFadeForm(cover.release()), std::move(image), hide.Time, hide.Mode, 255);
 }
 
@@ -222,8 +331,11 @@ void AnimateSkinChange(TCustomForm* form, Integer time, Byte alpha, TacAnimType 
   {
     const TacAnimationInProgress animating;
     if (LayeredFor(provider) && provider != nullptr) {
-      // With an extended border the caller's redraw shows the new look at once.
-      if (provider->ExtBorderForm() == nullptr) FadeInNewLook(*provider, steps, alpha, kind);
+      if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
+        form_animations::CrossFadeBorderWindows(*provider, *border, steps, alpha, kind);
+      } else {
+        FadeInNewLook(*provider, steps, alpha, kind);
+      }
       return;
     }
     MixInNewLook(*form, provider, steps);

@@ -12,7 +12,10 @@
 // A skin change fades the form's new look in over the old one: on a layered overlay where the
 // system has layered windows, else by mixing the two looks into a cover window frame by frame.
 //
-// A form with an extended-borders window is shown, hidden and changed without animation for now.
+// A form with an extended-borders window animates on that window: the show fades the form's
+// picture in on it (its region taken off meanwhile), the hide hands it over to the fade-out, and a
+// skin change fades the old look out on the old border window while a new one fades the new look
+// in.
 
 #include "skin/engine/library/SkinConstants.h"
 

@@ -50,7 +50,9 @@ LPCSTR CursorName(TacBorderCursor cursor) {
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
 
-TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) { CreateBorderWindow(); }
+// The window itself is made by the first update that finds the owner visible: an owner still hidden
+// would have it freed again at once.
+TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) {}
 
 TacBorderForm::~TacBorderForm() {
   owner_.StopOwnerAnimations();
@@ -170,6 +172,33 @@ const TDib& TacBorderForm::PictureWithHole(const TDib& cache, TSize size, Cardin
   for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture_.ScanLine(y), cache.ScanLine(y), rowBytes);
   SetRectOpacity(picture_, plan.Hole, 0, false);
   return picture_;
+}
+
+TRect TacBorderForm::PlaceAroundOwner() const {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  RECT ownerRect;
+  if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return {};
+  const TDib* cache = owner_.RepaintOwnerCache();
+  if (!cache || cache->Empty()) return {};
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {cache->Width(), cache->Height()};
+  return BorderWindowRect(facts, {ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom});
+}
+
+TacOwnedForm TacBorderForm::DetachBorderWindow() {
+  if (!window_) {
+    CreateBorderWindow();
+    const TRect place = PlaceAroundOwner();
+    ::SetWindowPos(window_->Handle(), nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
+  }
+  window_->SetWindowProc(previousProc_);
+  const HWND handle = window_->Handle();
+  // Owned by the form it would go with it, while its picture may still be fading out.
+  ::SetWindowLongPtrA(handle, GWLP_HWNDPARENT, 0);
+  ::SetWindowRgn(handle, nullptr, FALSE);
+  regionPunched_ = false;
+  return std::move(window_);
 }
 
 HRGN TacBorderForm::MakeRegion() const {

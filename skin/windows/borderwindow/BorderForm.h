@@ -62,7 +62,7 @@ void SetBorderPushObserver(TacBorderPushObserver observer);
 
 class TacBorderForm {
  public:
-  // Creates the border window (hidden) for the owner.
+  // The border window is created by the first update that shows it.
   explicit TacBorderForm(TacBorderOwner& owner);
   ~TacBorderForm();
   TacBorderForm(const TacBorderForm&) = delete;
@@ -87,6 +87,15 @@ class TacBorderForm {
   // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`.
   void CreateBorderWindow();
   void FreeBorderWindow();
+  // Where the border window goes on the screen around the owner as it is now (its cache's size);
+  // empty without an owner window or a cache.
+  TRect PlaceAroundOwner() const;
+  // Gives the border window the region it keeps (the frame less the client hole).
+  void ApplyRegion();
+  // Hands the border window over (made and placed around the owner when missing) with its own
+  // window procedure, no owner window and no region, for an animation to show a picture on; the
+  // next update makes a new one.
+  TacOwnedForm DetachBorderWindow();
 
  private:
   void WindowProc(TMessage& message);
@@ -94,7 +103,6 @@ class TacBorderForm {
   bool MouseInShadow(TPoint point);
   void PunchHole(TPoint point);
   void RestorePunchedRegion();
-  void ApplyRegion();
   bool UpdateCursor();
   TPoint BorderPoint(TPoint screenPoint) const;
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole

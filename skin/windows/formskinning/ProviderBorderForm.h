@@ -18,6 +18,9 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   void SetUpdateLocked(bool value) override { border_.SetUpdateLocked(value); }
   void CreateBorderWindow() override { border_.CreateBorderWindow(); }
   void FreeBorderWindow() override { border_.FreeBorderWindow(); }
+  TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
+  void ApplyRegion() override { border_.ApplyRegion(); }
+  std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }
   const TacBorderForm& BorderForm() const { return border_; }
 
  private:

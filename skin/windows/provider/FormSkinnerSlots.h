@@ -14,6 +14,7 @@
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/windows/Controls.h"
 #include "skin/engine/library/SkinConstants.h"
+#include "skin/engine/ui/OwnedForms.h"
 #include "skin/windows/titles/TitleButtonState.h"
 
 namespace tervane {
@@ -38,6 +39,14 @@ class TacBorderFormSlot {
   // The layered window made (hidden) when it has none, and freed.
   virtual void CreateBorderWindow() {}
   virtual void FreeBorderWindow() {}
+  // Its place on the screen around the form for the cache as it is (empty when unknown).
+  virtual TRect PlaceAroundForm() const { return {}; }
+  // Its region back (the frame less the client hole), after an animation showed a whole picture.
+  virtual void ApplyRegion() {}
+  // The layered window handed over to an animation (made and placed when missing), with its own
+  // window procedure, no owner and no region; the next update makes a new one. Null when there is
+  // no border window to give.
+  virtual std::unique_ptr<TForm, TacFormDeleter> DetachWindow() { return nullptr; }
 };
 
 // The control adapter: hands the form's child controls to the control hooks.

@@ -1,0 +1,297 @@
+// The show, hide and skin-change animations of a skinned form with extended borders under Wine,
+// stepped frame by frame through the frame wait and the fade timer's steps. The border window
+// itself carries the frames: laid around the form without its region while the picture rises,
+// given its region back afterwards; handed to the fade-out on a hide; on a skin change the old
+// border window fades the old look out while a new one fades the new look in. Xvfb shows no alpha,
+// so the alphas are read from the pushes; nothing laid over the form is left afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/animation/HideTimer.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+
+namespace tervane::test {
+namespace border_animation_test {
+
+TRect WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+bool HasRegion(HWND window) {
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  return ::GetWindowRgn(window, region.Get()) != ERROR;
+}
+
+// The visible forms of this thread (the form, border windows, overlays).
+std::vector<HWND> VisibleWindows() {
+  std::vector<HWND> windows;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM list) {
+        char name[32] = {};
+        ::GetClassNameA(window, name, sizeof name);
+        if (::IsWindowVisible(window) && std::string(name) == "TForm")
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+struct TPush {
+  HWND Window;
+  int Alpha;
+  TPoint Size;
+};
+
+// What one frame wait sees.
+struct TFrameSeen {
+  bool InProgress;
+  HWND Border;  // the form's border window now
+  TRect BorderRect;
+  TRect Around;  // where the border window belongs around the form
+  bool BorderHasRegion;
+  bool BorderLocked;
+  bool BorderRightAboveForm;
+};
+
+class BorderAnimation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    SetFramePushObserver([this](HWND window, const TBitmap& image, Byte alpha) {
+      pushes.push_back({window, alpha, {image.Width(), image.Height()}});
+    });
+    SetAnimationFrameWait([this](Integer ms) {
+      EXPECT_EQ(ms, 12);
+      if (!AnimationInProgress() || provider == nullptr) return;
+      TacBorderFormSlot* border = provider->ExtBorderForm();
+      const HWND window = border ? border->Window() : nullptr;
+      frames.push_back({AnimationInProgress(), window, window ? WindowRectOf(window) : TRect{},
+                        border ? border->PlaceAroundForm() : TRect{}, window && HasRegion(window),
+                        border && border->UpdateLocked(),
+                        window && ::GetWindow(form->Handle(), GW_HWNDPREV) == window});
+    });
+  }
+  void TearDown() override {
+    SetFramePushObserver(nullptr);
+    SetAnimationFrameWait(nullptr);
+    FreeComponent(FadeTimer());
+    if (form) FreeComponent(form);
+    manager.reset();
+  }
+
+  // A form with a skinner, and the flat skin with extended borders, every form animation over
+  // 48 ms (4 steps).
+  void MakeManager() {
+    // The form first: a manager made before it would leave it to a later skin change.
+    form = NewForm<TForm>(nullptr);
+    form->SetBounds(180, 140, 320, 220);
+    form->SetCaption("borders");
+    provider = NewSkinProvider(form);
+    TComponentLoader loader;
+    manager.reset(loader.Add(new TsSkinManager(nullptr)));
+    manager->SetExtendedBorders(true);
+    for (TacFormAnimation* animation : std::initializer_list<TacFormAnimation*>{
+             &manager->AnimEffects().FormShow, &manager->AnimEffects().FormHide, &manager->AnimEffects().SkinChanging}) {
+      animation->Active = true;
+      animation->Time = 48;
+      animation->Mode = atFading;
+    }
+    manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager->SetSkinName("test-flat");
+    loader.Finish();
+  }
+
+  void ShowAndSettle() {
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(150);
+    ASSERT_NE(provider->ExtBorderForm(), nullptr);
+    ASSERT_NE(provider->ExtBorderForm()->Window(), nullptr);
+  }
+
+  std::vector<int> AlphasTo(HWND window) const {
+    std::vector<int> alphas;
+    for (const TPush& push : pushes)
+      if (push.Window == window) alphas.push_back(push.Alpha);
+    return alphas;
+  }
+
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager;
+  TForm* form = nullptr;
+  TsSkinProvider* provider = nullptr;
+  std::vector<TPush> pushes;
+  std::vector<TFrameSeen> frames;
+};
+
+TEST_F(BorderAnimation, AShowFadesThePictureInOnTheBorderWindowWhichTakesItsRegionBackAfterwards) {
+  MakeManager();
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  const HWND border = provider->ExtBorderForm()->Window();
+
+  // Every frame went to the border window: nothing first, five frames rising, the whole picture,
+  // which is as large as the border window (frame and shadow around the form).
+  EXPECT_EQ(AlphasTo(border), (std::vector<int>{0, 64, 128, 191, 255, 255, 255}));
+  EXPECT_EQ(AlphasTo(border).size(), pushes.size()) << "a frame went to another window";
+  ASSERT_FALSE(pushes.empty());
+  EXPECT_EQ(pushes.back().Size, (TPoint{WindowRectOf(border).Width(), WindowRectOf(border).Height()}));
+  ASSERT_EQ(frames.size(), 5u);
+  for (const TFrameSeen& frame : frames) {
+    EXPECT_TRUE(frame.InProgress);
+    EXPECT_EQ(frame.Border, border);
+    EXPECT_FALSE(frame.Around.IsEmpty());
+    EXPECT_EQ(frame.BorderRect, frame.Around) << "the border window does not lie around the form";
+    EXPECT_FALSE(frame.BorderHasRegion) << "the picture's client part is cut out";
+    EXPECT_TRUE(frame.BorderLocked);
+    EXPECT_TRUE(frame.BorderRightAboveForm);
+  }
+
+  // Afterwards: the form shown, the flags cleared, the border window unlocked around the form with
+  // the client hole in its region, and no other window left.
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(provider->ShowAnimationRunning);
+  EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  EXPECT_FALSE(provider->ExtBorderForm()->UpdateLocked());
+  EXPECT_EQ(WindowRectOf(border), provider->ExtBorderForm()->PlaceAroundForm());
+  ASSERT_TRUE(HasRegion(border));
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  ::GetWindowRgn(border, region.Get());
+  const TRect borderRect = WindowRectOf(border);
+  const TRect formRect = WindowRectOf(form->Handle());
+  const TPoint clientCentre{(formRect.Left + formRect.Right) / 2 - borderRect.Left,
+                            (formRect.Top + formRect.Bottom) / 2 - borderRect.Top};
+  EXPECT_FALSE(::PtInRegion(region.Get(), clientCentre.X, clientCentre.Y)) << "no client hole";
+  EXPECT_TRUE(::PtInRegion(region.Get(), borderRect.Width() / 2, 12)) << "the title is cut away";
+  EXPECT_EQ(VisibleWindows(), (std::vector<HWND>{border, form->Handle()}));
+  SaveScreenshot("skin_windows_border_show_animation");
+
+  // A time under one step shows the form at once on a new show: one push at the end alone.
+  manager->AnimEffects().FormShow.Time = 11;
+  form->Hide();
+  PumpFor(50);
+  FreeComponent(FadeTimer());
+  pushes.clear();
+  frames.clear();
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  EXPECT_TRUE(frames.empty());
+  const HWND again = provider->ExtBorderForm()->Window();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(AlphasTo(again), (std::vector<int>{255, 255}));
+  EXPECT_TRUE(HasRegion(again));
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_EQ(VisibleWindows(), (std::vector<HWND>{again, form->Handle()}));
+}
+
+TEST_F(BorderAnimation, AHideHandsTheBorderWindowWithTheWholePictureToTheFadeOut) {
+  MakeManager();
+  manager->AnimEffects().FormShow.Active = false;
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  const HWND border = provider->ExtBorderForm()->Window();
+  const TRect borderRect = WindowRectOf(border);
+  pushes.clear();
+
+  // What the form skinner hands over when its form hides.
+  AnimateHideProviderForm(provider);
+  TacHideTimer* timer = FadeTimer();
+  ASSERT_NE(timer, nullptr);
+  timer->SetEnabled(false);  // the steps are taken here
+  ASSERT_NE(timer->AnimForm(), nullptr);
+
+  // The border window itself fades out, where it was, no longer owned by the form (which it would
+  // follow when freed), without its region: the whole picture shows, the client part opaque.
+  EXPECT_EQ(timer->AnimForm()->Handle(), border);
+  EXPECT_EQ(provider->ExtBorderForm()->Window(), nullptr);
+  EXPECT_EQ(WindowRectOf(border), borderRect);
+  EXPECT_EQ(reinterpret_cast<HWND>(::GetWindowLongPtrA(border, GWLP_HWNDPARENT)), nullptr);
+  EXPECT_FALSE(HasRegion(border));
+  EXPECT_TRUE(::IsWindowVisible(border));
+  EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  TBitmap* picture = timer->SourceImage();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ((TPoint{picture->Width(), picture->Height()}), (TPoint{borderRect.Width(), borderRect.Height()}));
+  const TRect formRect = WindowRectOf(form->Handle());
+  const TDib& pixels = picture->Dib();
+  const Byte* centre = pixels.ScanLine((formRect.Top + formRect.Bottom) / 2 - borderRect.Top) +
+                       4 * ((formRect.Left + formRect.Right) / 2 - borderRect.Left);
+  EXPECT_EQ(centre[3], 255) << "the client part of the picture is not opaque";
+
+  while (FadeTimer() == timer && timer->AnimForm() != nullptr) timer->FadeStep(timer);
+  const std::vector<int> alphas = AlphasTo(border);
+  ASSERT_GE(alphas.size(), 5u);
+  EXPECT_EQ(alphas.front(), 255);
+  EXPECT_EQ(alphas.back(), 0);
+  for (size_t i = 1; i < alphas.size(); ++i) EXPECT_LE(alphas[i], alphas[i - 1]) << i;
+  EXPECT_FALSE(::IsWindow(border));
+  EXPECT_FALSE(AnimationInProgress());
+
+  // The next update gives the form a border window of its own again.
+  provider->ExtBorderForm()->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  ASSERT_NE(provider->ExtBorderForm(), nullptr);
+  EXPECT_NE(provider->ExtBorderForm()->Window(), nullptr);
+  EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
+}
+
+TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheNewOneInOnANewOne) {
+  MakeManager();
+  manager->AnimEffects().FormShow.Active = false;
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  const HWND oldBorder = provider->ExtBorderForm()->Window();
+  std::vector<HWND> before = VisibleWindows();
+  pushes.clear();
+  frames.clear();
+
+  manager->SetSkinName("tervane");
+
+  ASSERT_EQ(frames.size(), 5u);
+  const HWND newBorder = frames.front().Border;
+  ASSERT_NE(newBorder, nullptr);
+  EXPECT_NE(newBorder, oldBorder);
+  for (const TFrameSeen& frame : frames) {
+    EXPECT_TRUE(frame.InProgress);
+    EXPECT_EQ(frame.Border, newBorder);
+    EXPECT_EQ(frame.BorderRect, frame.Around);
+    EXPECT_FALSE(frame.BorderHasRegion);
+    EXPECT_TRUE(frame.BorderLocked);
+  }
+  // The new look rises as a show does; the old one is shown whole first, then falls three times as
+  // fast: (255 - new) × 3, at most 255.
+  EXPECT_EQ(AlphasTo(newBorder), (std::vector<int>{0, 64, 128, 191, 255, 255, 255}));
+  EXPECT_EQ(AlphasTo(oldBorder), (std::vector<int>{255, 255, 255, 192, 0, 0}));
+  EXPECT_FALSE(::IsWindow(oldBorder));
+
+  EXPECT_FALSE(AnimationInProgress());
+  PumpFor(100);
+  EXPECT_EQ(provider->ExtBorderForm()->Window(), newBorder);
+  EXPECT_FALSE(provider->ExtBorderForm()->UpdateLocked());
+  EXPECT_TRUE(HasRegion(newBorder));
+  EXPECT_EQ(WindowRectOf(newBorder), provider->ExtBorderForm()->PlaceAroundForm());
+  // The same windows show as before, the new border window for the old one.
+  std::replace(before.begin(), before.end(), oldBorder, newBorder);
+  std::vector<HWND> after = VisibleWindows();
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  SaveScreenshot("skin_windows_border_skin_change");
+}
+
+}  // namespace border_animation_test
+}  // namespace tervane::test
