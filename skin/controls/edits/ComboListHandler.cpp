@@ -45,8 +45,7 @@ TacHandlerPtr<TacComboListWnd> TacComboListWnd::CreateFor(HWND list, TsCommonDat
   return handler;
 }
 
-void TacComboListWnd::Created(const AnsiString& section) {
-  TacEditWnd::Created(section);
+void TacComboListWnd::Created(const AnsiString& /*section*/) {
   ListActive = false;
   WindowRect = combo_list_handler::WindowBounds(Handle());
 }

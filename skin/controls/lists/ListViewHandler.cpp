@@ -72,16 +72,9 @@ TacListViewWnd::TacListViewWnd(HWND window, TsCommonData* skinData, TacSkinTable
 
 TacListViewWnd::~TacListViewWnd() = default;
 
-void TacListViewWnd::HookHandler(bool repaint) {
-  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
-  TacEditWnd::HookHandler(repaint);
-}
-
-
 HWND TacListViewWnd::HeaderWindow() const { return header_ && header_->Hooked() ? header_->Window() : nullptr; }
 
-void TacListViewWnd::Created(const AnsiString& section) {
-  TacEditWnd::Created(section);
+void TacListViewWnd::Created(const AnsiString& /*section*/) {
   if (!HeaderWindow()) HookHeader(::FindWindowExA(Handle(), nullptr, list_view_handler::kHeaderClass, nullptr));
 }
 
