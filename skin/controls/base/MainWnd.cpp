@@ -50,7 +50,7 @@ void TacMainWnd::SwitchThemeOff(const AnsiString& section, bool repaint) {
 
 void TacMainWnd::Initialize(const AnsiString& section, bool repaint) {
   SwitchThemeOff(section, repaint);
-  ChooseSection(section);
+  if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
   DialogMode = DialogModeDefault();
   SaveStdParams();
   SkinParamsApplied = false;
@@ -61,10 +61,6 @@ void TacMainWnd::Initialize(const AnsiString& section, bool repaint) {
     owner->SetControlStyle(TControlStyle(SavedControlStyle).Include(csOpaque));
   }
   Created(section);
-}
-
-void TacMainWnd::ChooseSection(const AnsiString& section) {
-  if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
 }
 
 void TacMainWnd::HookWindow() {

@@ -93,9 +93,6 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
 
   // The rest of `Create`, run once the object is complete (so descendants' operations are theirs).
   void Initialize(const AnsiString& section, bool repaint);
-  // The section step of the creation, before the control's look is saved and the window hooked:
-  // the given section when the skin data has none yet.
-  virtual void ChooseSection(const AnsiString& section);
   // After the base creation; descendants set their default section here.
   virtual void Created(const AnsiString& /*section*/) {}
   // Popup-menu windows keep their visual style.

@@ -45,7 +45,8 @@ TacHandlerPtr<TacComboListWnd> TacComboListWnd::CreateFor(HWND list, TsCommonDat
   return handler;
 }
 
-void TacComboListWnd::Created(const AnsiString& /*section*/) {
+void TacComboListWnd::Created(const AnsiString& section) {
+  TacEditWnd::Created(section);
   ListActive = false;
   WindowRect = combo_list_handler::WindowBounds(Handle());
 }

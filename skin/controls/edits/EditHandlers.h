@@ -53,9 +53,8 @@ class TacEditWnd : public TacBaseWnd {
 
  protected:
   ~TacEditWnd() override = default;
-  // The section named at creation, "EDIT" when none, always set, and set before the window is
-  // hooked: the bars take their room from it when the window computes its frame.
-  void ChooseSection(const AnsiString& section) override;
+  // The section named at creation, "EDIT" when none, always set.
+  void Created(const AnsiString& section) override;
   // A list view keeps its visual style under desktop composition.
   bool KeepsVisualStyle(bool repaint) const override;
   void WndProc(TMessage& message) override;

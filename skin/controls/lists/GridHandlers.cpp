@@ -9,6 +9,11 @@ namespace tervane {
 
 // ---- TacGridWnd ---------------------------------------------------------------------------------
 
+void TacGridWnd::HookHandler(bool repaint) {
+  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
+  TacEditWnd::HookHandler(repaint);
+}
+
 TObject* TacGridWnd::Grid() const { return SkinData() ? SkinData()->OwnerControl : nullptr; }
 
 TObject* TacGridWnd::LivingGrid() const {

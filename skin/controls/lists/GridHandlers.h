@@ -30,6 +30,8 @@ class TacGridWnd : public TacEditWnd {
 
  protected:
   ~TacGridWnd() override = default;
+  // The section is set before the window is hooked, so the bars take their room at once.
+  void HookHandler(bool repaint) override;
   void WndProc(TMessage& message) override;
 
   // The owner control as an object of another library, null without one; while it is not being

@@ -72,9 +72,16 @@ TacListViewWnd::TacListViewWnd(HWND window, TsCommonData* skinData, TacSkinTable
 
 TacListViewWnd::~TacListViewWnd() = default;
 
+void TacListViewWnd::HookHandler(bool repaint) {
+  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
+  TacEditWnd::HookHandler(repaint);
+}
+
+
 HWND TacListViewWnd::HeaderWindow() const { return header_ && header_->Hooked() ? header_->Window() : nullptr; }
 
-void TacListViewWnd::Created(const AnsiString& /*section*/) {
+void TacListViewWnd::Created(const AnsiString& section) {
+  TacEditWnd::Created(section);
   if (!HeaderWindow()) HookHeader(::FindWindowExA(Handle(), nullptr, list_view_handler::kHeaderClass, nullptr));
 }
 

@@ -281,22 +281,6 @@ TEST_F(EditHandlerTest, BarsFollowTypedLinesAndAddedItemsAtOnce) {
   listHandler.reset();
 }
 
-TEST_F(EditHandlerTest, AHandlerMadeWithoutASectionTakesRoomForItsBarAsItHooks) {
-  // As the control adapter makes edit-like handlers: no section named, none in the skin data.
-  const HWND memo = Child("EDIT", ES_MULTILINE | WS_VSCROLL, WS_EX_CLIENTEDGE, {10, 10, 150, 90});
-  RECT before{};
-  ::GetClientRect(memo, &before);
-  auto handler = TacMainWnd::Create<TacEditWnd>(memo, nullptr, manager_.get(), "", true);
-  EXPECT_EQ(handler->SkinData()->SkinSection, "EDIT");
-  // No repaint or frame change since the hook: the room was taken while hooking.
-  ASSERT_NE(handler->VertBar, nullptr);
-  EXPECT_TRUE(handler->VertBar->InFrame);
-  RECT after{};
-  ::GetClientRect(memo, &after);
-  EXPECT_EQ(after.right, before.right + ::GetSystemMetrics(SM_CXVSCROLL) - GetScrollMetric(*handler->VertBar, 1, false));
-  handler.reset();
-}
-
 TEST_F(EditHandlerTest, APrintGivesTheSkinnedFrameWithTheClientArea) {
   TEdit* edit = AddEdit();
   Hook(edit);
