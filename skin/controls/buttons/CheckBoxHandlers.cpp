@@ -339,7 +339,9 @@ void TacGroupBoxWnd::WndProc(TMessage& message) {
       ::RedrawWindow(Handle(), nullptr, nullptr, kRedrawFrame);
       return;
     case WM_PAINT:
-      if (DialogMode) break;  // the dialog paints the inside
+      // In a dialog too (where the inside is left to the dialog): the button's own painting runs
+      // after the non-client phase, which its BeginPaint starts, and would draw the system's group
+      // frame and caption over the skinned ones.
       PaintGroupBox(message);
       message.Result = 0;
       return;

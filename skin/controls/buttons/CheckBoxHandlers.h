@@ -10,8 +10,9 @@
 //
 // TacGroupBoxWnd paints a group box: the "GROUPBOX" frame from the middle of the caption band
 // down and the caption over the parent's background. Inside a standard dialog (DialogMode) it
-// paints in the non-client phase and leaves the inside of the frame to the dialog. It answers
-// scQueryHostInfo with the height of its caption band.
+// paints in the non-client phase and again in the client phase (the button's own painting, which
+// would draw the system's group frame, never runs), and leaves the inside of the frame to the
+// dialog. It answers scQueryHostInfo with the height of its caption band.
 
 #include "skin/controls/base/MainWnd.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The list handlers' registration for the control adapter's kinds (Windows): list views, tree
-// views, grids and grids with "OptionsEh".
+// views, grids, grids with "OptionsEh" and the other library's virtual trees.
 
 namespace tervane {
 

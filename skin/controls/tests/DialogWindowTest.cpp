@@ -20,6 +20,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
+#include "skin/controls/buttons/CheckBoxHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
 #include "skin/engine/animation/HideTimer.h"
@@ -27,6 +28,7 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/tests/FlatSkinColours.h"
@@ -450,6 +452,52 @@ TEST_F(DialogWindow, TheTemplatesCheckBoxesPaintTheirStatesFromTheSkin) {
     EXPECT_EQ(imageColour(three), icon(image)) << image;
   }
   SaveScreenshot("dialog-window-template-checks");
+  ::DestroyWindow(dialog);
+}
+
+// The template's group box shows the skinned frame from the middle of its caption band and its
+// caption over the dialog's background, with nothing of the system's own group frame over them,
+// after it was shown and after it was painted again.
+TEST_F(DialogWindow, TheTemplatesGroupBoxShowsTheSkinnedFrameAndCaption) {
+  constexpr int kGroupBoxSection = 12;
+  const COLORREF frame = ColourOf(SectionColour(kGroupBoxSection, false));
+  const COLORREF text = ColourOf(SectionColour(kGroupBoxSection, true));
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND group = ::GetDlgItem(dialog, 110);
+  auto* handler = dynamic_cast<TacGroupBoxWnd*>(GetWindowHandler(group));
+  ASSERT_NE(handler, nullptr);
+  ASSERT_TRUE(handler->DialogMode);
+  for (const char* when : {"shown", "painted again"}) {
+    SCOPED_TRACE(when);
+    if (when[0] == 'p') {
+      ::RedrawWindow(group, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+      PumpFor(100);
+    }
+    SaveScreenshot(std::string("dialog-window-template-group-") + (when[0] == 's' ? "shown" : "repainted"));
+    const TPixels pixels = CaptureWindow(group);
+    const TRect band = handler->CaptionRect();
+    const Integer half = band.Height() / 2, w = pixels.Width, h = pixels.Height;
+    // Along the frame: the top line right of the caption, the left and right lines, the bottom.
+    for (Integer x = band.Right + 2; x < w - 2; x += 5) EXPECT_EQ(pixels.At(x, half), frame) << "top " << x;
+    for (Integer y = half + 2; y < h - 2; y += 3) {
+      EXPECT_EQ(pixels.At(0, y), frame) << "left " << y;
+      EXPECT_EQ(pixels.At(w - 1, y), frame) << "right " << y;
+    }
+    for (Integer x = 2; x < w - 2; x += 5) EXPECT_EQ(pixels.At(x, h - 1), frame) << "bottom " << x;
+    // The caption in the section's font colour, over the background the dialog gives its children.
+    int written = 0;
+    for (Integer y = band.Top; y < band.Bottom; ++y)
+      for (Integer x = band.Left; x < band.Right; ++x) written += pixels.At(x, y) == text ? 1 : 0;
+    EXPECT_GT(written, 5);
+    TsBackgroundQuery query;
+    ASSERT_TRUE(QueryWindowBackground(query, dialog, false));
+    ASSERT_EQ(query.Kind, bqColour);
+    const auto behind = static_cast<COLORREF>(ColorToRGB(query.Color));
+    EXPECT_EQ(pixels.At(1, 1), behind);
+    EXPECT_EQ(pixels.At(band.Left + 1, 0), behind);
+    EXPECT_EQ(pixels.At(w - 1, 1), behind) << "right of the caption, above the frame";
+  }
   ::DestroyWindow(dialog);
 }
 
