@@ -85,12 +85,12 @@ void TCRLoader::Finish() {}
 
 void TCRLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
   // Column numbers run from 0; a negative one would index before the columns.
-  if (column < 0 || column >= columns_->Count()) throw Exception(AnsiString(da_text::SInvalidColumnNumber));
-  // Wide arithmetic: last row + 2 must not overflow for the largest row numbers.
-  const Int64 filling = Int64{lastRow_} + 1;
-  if (row < filling || row < 1 || row > filling + 1) throw Exception(AnsiString(da_text::SInvalidRowNumber));
-  lastRow_ = row - 1;
+  AcceptColumnData(column, row);
   DoPutColumnData(column, row, value);
 }
+
+void TCRLoader::RaiseInvalidColumnNumber() { throw Exception(AnsiString(da_text::SInvalidColumnNumber)); }
+
+void TCRLoader::RaiseInvalidRowNumber() { throw Exception(AnsiString(da_text::SInvalidRowNumber)); }
 
 }  // namespace tervane

@@ -118,8 +118,20 @@ class TCRLoader : public TObject {
 
  protected:
   void SetLoadedRows(Integer value) { loadedRows_ = value; }
+  // PutColumnData's checks and bookkeeping, for a provider whose override takes the value itself
+  // (inline: a bulk load passes here for every value).
+  void AcceptColumnData(Integer column, Integer row) {
+    if (column < 0 || column >= columns_->Count()) RaiseInvalidColumnNumber();
+    // Wide arithmetic: last row + 2 must not overflow for the largest row numbers.
+    const Int64 filling = Int64{lastRow_} + 1;
+    if (row < filling || row < 1 || row > filling + 1) RaiseInvalidRowNumber();
+    lastRow_ = row - 1;
+  }
 
  private:
+  [[noreturn]] static void RaiseInvalidColumnNumber();
+  [[noreturn]] static void RaiseInvalidRowNumber();
+
   TCRConnection* connection_ = nullptr;
   TCRTransaction* transaction_ = nullptr;
   AnsiString tableName_;

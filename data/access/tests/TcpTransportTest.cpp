@@ -274,6 +274,34 @@ TEST_F(TcpTransport, SilentServerMakesAReadWithAReceiveTimeOutReturnNothing) {
   }
 }
 
+// A time-out changed on an open socket governs the next read, and reaches the socket only then:
+// changes in between, and reads under the time-out already set, make no option call.
+TEST_F(TcpTransport, ATimeOutReachesTheSocketBeforeTheNextReadThatNeedsIt) {
+  TTestPeer peer(TTestPeer::Silent);
+  TCRVioTcp vio("127.0.0.1", peer.Port());
+  vio.SetTimeout(30);
+  vio.Connect();
+  const Integer atConnect = vio.TimeoutCalls();
+  EXPECT_EQ(atConnect, 1);  // the receive time-out; no send time-out is wanted
+  vio.SetReceiveTimeout(5);
+  vio.SetReceiveTimeout(1);
+  EXPECT_EQ(vio.TimeoutCalls(), atConnect);
+  char buffer[16];
+  for (int read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    const auto start = Clock::now();
+    EXPECT_EQ(vio.Read(buffer, 0, sizeof buffer), 0);
+    EXPECT_LT(SecondsSince(start), 1 + 2.0);
+    EXPECT_EQ(vio.LastError(), "Socket error on read. WSAGetLastError return 10060($274C)");
+    EXPECT_EQ(vio.TimeoutCalls(), atConnect + 1);
+  }
+  // Set away and back between two reads: nothing to set.
+  vio.SetReceiveTimeout(30);
+  vio.SetReceiveTimeout(1);
+  EXPECT_EQ(vio.Read(buffer, 0, sizeof buffer), 0);
+  EXPECT_EQ(vio.TimeoutCalls(), atConnect + 1);
+}
+
 TEST_F(TcpTransport, PeerThatClosesGivesAShortReadWithoutError) {
   TTestPeer peer(TTestPeer::SendAndClose("hello"));
   TCRVioTcp vio("127.0.0.1", peer.Port());

@@ -48,28 +48,25 @@ void TCRVioTcp::SetPort(Integer port) {
   port_ = port;
 }
 
-void TCRVioTcp::SetReceiveTimeout(Integer seconds) {
-  if (seconds == receiveTimeout_) return;
-  receiveTimeout_ = seconds;
-  if (GetConnected()) ApplyReceiveTimeout();
-}
+void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeout_ = seconds; }
 
-void TCRVioTcp::SetSendTimeout(Integer seconds) {
-  if (seconds == sendTimeout_) return;
-  sendTimeout_ = seconds;
-  if (GetConnected()) ApplySendTimeout();
-}
+void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeout_ = seconds; }
 
-void TCRVioTcp::ApplyReceiveTimeout() {
-  // 0 is applied too: it lifts an earlier limit.
-  if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(receiveTimeout_))))
-    RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
-}
-
-void TCRVioTcp::ApplySendTimeout() {
-  if (sendTimeout_ < 1) return;
-  if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
-    RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+void TCRVioTcp::ApplyChangedTimeouts() {
+  if (!GetConnected()) return;
+  // 0 is set too: it lifts an earlier limit.
+  if (receiveTimeout_ != appliedReceiveTimeout_) {
+    ++timeoutCalls_;
+    if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(receiveTimeout_))))
+      RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+    appliedReceiveTimeout_ = receiveTimeout_;
+  }
+  if (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_) {
+    ++timeoutCalls_;
+    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
+      RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+    appliedSendTimeout_ = sendTimeout_;
+  }
 }
 
 void TCRVioTcp::SetTimeout(Integer seconds) {
@@ -93,8 +90,9 @@ void TCRVioTcp::Connect() {
     // are best effort.
     SetNoDelay(socket_.Get(), true);
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
-    ApplyReceiveTimeout();
-    ApplySendTimeout();
+    appliedReceiveTimeout_ = NotSet;
+    appliedSendTimeout_ = NotSet;
+    ApplyTimeouts();
   } catch (...) {
     socket_.Close();
     throw;
@@ -144,6 +142,7 @@ void TCRVioTcp::Close() { socket_.ShutdownAndClose(); }
 
 Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
   ClearLastError();
+  ApplyTimeouts();
   Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
   if (received >= 0) return received;
   SetLastError(SocketErrorText("read", GetSocketLastError()));
@@ -152,6 +151,7 @@ Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
 
 Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   ClearLastError();
+  ApplyTimeouts();
   Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
   if (sent >= 0) return sent;
   SetLastError(SocketErrorText("write", GetSocketLastError()));

@@ -59,14 +59,19 @@ class TCRVioTcp : public TCRVio {
   // Seconds. 0 or less: the connect waits as long as the system lets it.
   Integer ConnectionTimeout() const { return connectionTimeout_; }
   void SetConnectionTimeout(Integer seconds) { connectionTimeout_ = seconds; }
-  // Seconds; 0: none. Applied to an open socket at once (the send time-out only when 1 or more);
-  // a failing option call raises EOSError.
+  // Seconds; 0: none. The time-outs are the wanted ones: each reaches the socket before the next
+  // read or write that may wait, and only when it differs from the one last set there (the send
+  // time-out only when 1 or more), so a request that sets its own time-out and puts the one
+  // before back costs no socket call when its neighbours want the same. A failing option call
+  // raises EOSError from that read or write.
   Integer ReceiveTimeout() const { return receiveTimeout_; }
   void SetReceiveTimeout(Integer seconds);
   Integer SendTimeout() const { return sendTimeout_; }
   void SetSendTimeout(Integer seconds);
 
   bool GetConnected() const { return socket_.Valid(); }
+  // The option calls that have set a time-out on this transport's sockets.
+  Integer TimeoutCalls() const { return timeoutCalls_; }
   virtual TSocket GetSocket() const { return socket_.Get(); }
 
   // The receive time-out.
@@ -90,19 +95,30 @@ class TCRVioTcp : public TCRVio {
   // LastError and raises SocketException 2006 with an empty message.
   bool WaitForData(Integer timeout) override;
 
+ protected:
+  // Sets the wanted time-outs on the open socket where they differ from those set there; called
+  // before every read or write on the socket, also by a layer that reads it itself.
+  void ApplyTimeouts() {
+    if (receiveTimeout_ != appliedReceiveTimeout_ || (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_))
+      ApplyChangedTimeouts();
+  }
+
  private:
   // Resolves and connects within `timeoutMs` (NoSocketTimeout: no limit); answers 0, 2003 or
   // 2005 with LastError set, and leaves the socket error as the calling thread's last one.
   Integer ConnectSocket(Integer timeoutMs);
-  // Applies the stored time-outs to the open socket.
-  void ApplyReceiveTimeout();
-  void ApplySendTimeout();
+  void ApplyChangedTimeouts();
 
   AnsiString host_;
   Integer port_;
   Integer connectionTimeout_ = 0;
   Integer sendTimeout_ = 0;
   Integer receiveTimeout_ = DefaultReceiveTimeout;
+  // What the open socket has; NotSet before the first call.
+  static constexpr Integer NotSet = -1;
+  Integer appliedReceiveTimeout_ = NotSet;
+  Integer appliedSendTimeout_ = NotSet;
+  Integer timeoutCalls_ = 0;
   TSocketHandle socket_;
 };
 

@@ -572,9 +572,10 @@ void TMemData::Resort() {
 bool TMemData::ListByOrderNumbers(std::vector<TItemHeader*>& items, TSortKeys* keys) {
   std::vector<TItemHeader*> used;
   std::size_t counted = 0;
+  for (TBlockHeader* block = blockManager_.FirstBlock(); block; block = block->Next) counted += block->UsedItems;
+  used.reserve(counted);
   Integer lowest = 0, highest = 0;
   for (TBlockHeader* block = blockManager_.FirstBlock(); block; block = block->Next) {
-    counted += block->UsedItems;
     for (Integer i = 0; i < block->ItemCount; ++i) {
       TItemHeader* item = blockManager_.Slot(block, i);
       if (item->Flag != kItemUsed) continue;

@@ -1,7 +1,9 @@
 #include "data/memory/memstore/SortKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "data/memory/memstore/StableMerge.h"
 #include "data/memory/utilities/Marshal.h"
@@ -92,6 +94,7 @@ TSortKeys::TSortKeys(TMemData& data) : data_(data) {
     column->Type = field->DataType();
     column->Offset = field->Offset();
     column->Trim = field->Fixed() ? data.TrimFixedChar() : data.TrimVarChar();
+    if (column->Kind == TSortKeyKind::ByRecord) byRecord_ = true;
     columns_.push_back(std::move(column));
   }
 }
@@ -99,7 +102,7 @@ TSortKeys::TSortKeys(TMemData& data) : data_(data) {
 TSortKeys::~TSortKeys() = default;
 
 void TSortKeys::Reserve(std::size_t count) {
-  records_.resize(count);
+  if (byRecord_) records_.resize(count);
   entries_.resize(count);
   for (auto& column : columns_) {
     if (column.get() != columns_.front().get()) column->Keys.resize(count);
@@ -111,7 +114,7 @@ void TSortKeys::Reserve(std::size_t count) {
 void TSortKeys::Add(TItemHeader* item, std::size_t position) {
   Byte* record = TBlockManager::GetRecordPtr(item);
   const auto index = static_cast<Cardinal>(position);
-  records_[position] = record;
+  if (byRecord_) records_[position] = record;
   entries_[position] = ReadKey(*columns_.front(), record, index);
   for (std::size_t c = 1; c < columns_.size(); ++c) columns_[c]->Keys[position] = ReadKey(*columns_[c], record, index);
 }
@@ -239,6 +242,37 @@ void TSortKeys::SortBy() {
   StableMergeSort(entries_, compare, prefetch);
 }
 
+namespace {
+
+// A record's index with its integer key as an unsigned number in the sort's order.
+template <class Key>
+struct TRadixItem {
+  Key Value;
+  Cardinal Index;
+};
+
+// A stable radix sort, least significant byte first, through `scratch`. The counts of every byte
+// are taken in one pass over the items; a byte all keys share needs no pass.
+template <class Key>
+void RadixSort(std::vector<TRadixItem<Key>>& items, std::vector<TRadixItem<Key>>& scratch) {
+  constexpr unsigned kBytes = sizeof(Key);
+  std::array<std::array<std::size_t, 256>, kBytes> counts{};
+  for (const TRadixItem<Key>& item : items)
+    for (unsigned b = 0; b < kBytes; ++b) ++counts[b][(item.Value >> (8 * b)) & 0xFF];
+  scratch.resize(items.size());
+  for (unsigned b = 0; b < kBytes; ++b) {
+    std::array<std::size_t, 256>& count = counts[b];
+    if (std::find(count.begin(), count.end(), items.size()) != count.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& c : count) start += std::exchange(c, start);
+    const unsigned shift = 8 * b;
+    for (const TRadixItem<Key>& item : items) scratch[count[(item.Value >> shift) & 0xFF]++] = item;
+    items.swap(scratch);
+  }
+}
+
+}  // namespace
+
 void TSortKeys::SortIntegers() {
   const TColumn& column = *columns_.front();
   // Nulls go first, or last when nulls-last or descending (but not both) turns them round.
@@ -246,32 +280,34 @@ void TSortKeys::SortIntegers() {
   // Each value as an unsigned number in the column's order: the sign bit flipped, and for a
   // descending column every other bit instead.
   const UInt64 flip = column.Descending ? ~(UInt64{1} << 63) : UInt64{1} << 63;
-  struct TRadixItem {
-    UInt64 Key;
-    Cardinal Index;
-  };
-  std::vector<TRadixItem> values, moved;
   std::vector<Cardinal> nulls;
-  values.reserve(entries_.size());
+  UInt64 lowest = ~UInt64{0}, highest = 0;
   for (const TEntry& entry : entries_) {
-    if (entry.Null) nulls.push_back(entry.Index);
-    else values.push_back({static_cast<UInt64>(entry.Value.Integer) ^ flip, entry.Index});
-  }
-  // Least significant byte first, each pass stable; a byte all values share needs no pass.
-  moved.resize(values.size());
-  for (unsigned shift = 0; shift < 64 && values.size() > 1; shift += 8) {
-    std::size_t counts[257] = {};
-    for (const TRadixItem& item : values) ++counts[((item.Key >> shift) & 0xFF) + 1];
-    if (std::find(counts + 1, counts + 257, values.size()) != counts + 257) continue;
-    for (std::size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-    for (const TRadixItem& item : values) moved[counts[(item.Key >> shift) & 0xFF]++] = item;
-    values.swap(moved);
+    if (entry.Null) {
+      nulls.push_back(entry.Index);
+      continue;
+    }
+    const UInt64 key = static_cast<UInt64>(entry.Value.Integer) ^ flip;
+    lowest = std::min(lowest, key);
+    highest = std::max(highest, key);
   }
   std::size_t k = 0;
   auto place = [&](Cardinal index) { entries_[k++].Index = index; };
-  if (!nullsAtEnd) std::for_each(nulls.begin(), nulls.end(), place);
-  for (const TRadixItem& item : values) place(item.Index);
-  if (nullsAtEnd) std::for_each(nulls.begin(), nulls.end(), place);
+  auto sortAndPlace = [&]<class Key>(Key) {
+    // Keys taken above the lowest: the same order, in as few bytes as their spread needs.
+    std::vector<TRadixItem<Key>> values, scratch;
+    values.reserve(entries_.size() - nulls.size());
+    for (const TEntry& entry : entries_)
+      if (!entry.Null) values.push_back({static_cast<Key>((static_cast<UInt64>(entry.Value.Integer) ^ flip) - lowest), entry.Index});
+    RadixSort(values, scratch);
+    if (!nullsAtEnd) std::for_each(nulls.begin(), nulls.end(), place);
+    for (const TRadixItem<Key>& item : values) place(item.Index);
+    if (nullsAtEnd) std::for_each(nulls.begin(), nulls.end(), place);
+  };
+  if (nulls.size() == entries_.size() || highest - lowest <= 0xFFFFFFFFu)
+    sortAndPlace(Cardinal{0});
+  else
+    sortAndPlace(UInt64{0});
 }
 
 void TSortKeys::Sort(std::vector<TItemHeader*>& items) {

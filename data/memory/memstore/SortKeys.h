@@ -68,6 +68,8 @@ class TSortKeys {
   TEntry ReadKey(TColumn& column, Byte* record, Cardinal index);
 
   TMemData& data_;
+  // Some column compares the records themselves: they are kept (else records_ stays empty).
+  bool byRecord_ = false;
   std::vector<Byte*> records_;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::vector<TEntry> entries_;

@@ -294,6 +294,7 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
     int result;
     {
       TSignalFreeWrites quiet;
+      ApplyTimeouts();
       result = Call(a.SSL_do_handshake, tls_);
     }
     if (result != 1) {
@@ -312,6 +313,7 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
 void TCRVioTcpSSL::Close() {
   if (secure_ && tls_ && Api().SSL_shutdown) {
     TSignalFreeWrites quiet;
+    ApplyTimeouts();
     Api().SSL_shutdown(tls_);
   }
   FreeTls();
@@ -330,6 +332,7 @@ Integer TCRVioTcpSSL::ReadNoWait(void* buffer, Integer offset, Integer count) {
   if (!secure_) return TCRVioTcp::ReadNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;  // a read may write too (key updates)
+  ApplyTimeouts();
   int result = Call(Api().SSL_read, tls_, static_cast<Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("read", result);
@@ -340,6 +343,7 @@ Integer TCRVioTcpSSL::WriteNoWait(const void* buffer, Integer offset, Integer co
   if (!secure_) return TCRVioTcp::WriteNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;
+  ApplyTimeouts();
   int result = Call(Api().SSL_write, tls_, static_cast<const Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("write", result);

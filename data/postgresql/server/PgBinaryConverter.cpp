@@ -836,29 +836,54 @@ bool IsSmallIntegerKind(TVarType type) {
   return type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord;
 }
 
+// Values encoded ahead of the message they go into (a bulk load's row being filled), appended to
+// bytes with the write calls of the message buffer.
+class TEncodedValue {
+ public:
+  explicit TEncodedValue(std::string& bytes) : bytes_(bytes) {}
+  void WriteInt32(Integer value) { WriteBigEndian(static_cast<LongWord>(value), 4); }
+  void WriteInt64(Int64 value) { WriteBigEndian(static_cast<UInt64>(value), 8); }
+  void WriteBytes(const void* buffer, Integer offset, Integer count) {
+    if (count > 0) bytes_.append(static_cast<const char*>(buffer) + offset, static_cast<std::size_t>(count));
+  }
+
+ private:
+  void WriteBigEndian(UInt64 value, Integer size) {
+    char bytes[8];
+    for (Integer i = size - 1; i >= 0; --i) {
+      bytes[i] = static_cast<char>(value);
+      value >>= 8;
+    }
+    bytes_.append(bytes, static_cast<std::size_t>(size));
+  }
+
+  std::string& bytes_;
+};
+
 // The values a bulk load sends most (integers, 8-bit text, time stamps from date-times), written
 // with their known lengths instead of a frame and without the general switch; false, writing
 // nothing, for any other value. The value is converted before anything is written.
-bool WriteCommonValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings, Word subType,
+template <class Out>
+bool WriteCommonValue(const Variant& value, Out& out, const TPgConnectionSettings& settings, Word subType,
                       Word dataType) {
   const TVarType type = value.VType();
   switch (dataType) {
     case dtInt32:
       if (subType == dtOID || !IsSmallIntegerKind(type)) return false;
-      net.WriteInt32(4);
-      net.WriteInt32(value.AsInteger());
+      out.WriteInt32(4);
+      out.WriteInt32(value.AsInteger());
       return true;
     case dtInt64:
       if (!IsSmallIntegerKind(type) && type != varInt64 && type != varLongWord) return false;
-      net.WriteInt32(8);
-      net.WriteInt64(value.AsInt64());
+      out.WriteInt32(8);
+      out.WriteInt64(value.AsInt64());
       return true;
     case dtString:
     case dtHeapString:
     case dtMemo:
       if (const AnsiString* text = value.AnsiText(); text && !settings.UseUnicode) {
-        net.WriteInt32(static_cast<Integer>(text->size()));
-        WriteAnsiBytes(net, *text);
+        out.WriteInt32(static_cast<Integer>(text->size()));
+        out.WriteBytes(text->data(), 0, static_cast<Integer>(text->size()));
         return true;
       }
       return false;
@@ -871,8 +896,8 @@ bool WriteCommonValue(const Variant& value, TPgSQLNet& net, const TPgConnectionS
       Int64 ticks = 0;
       TCustomPgTimeStamp::DateTimeToPgTimeStamp(value.AsDouble(), days, ticks);
       const Int64 microseconds = TimeStampMicroseconds(days, ticks);
-      net.WriteInt32(8);
-      net.WriteInt64(microseconds);
+      out.WriteInt32(8);
+      out.WriteInt64(microseconds);
       return true;
     }
     default:
@@ -920,6 +945,17 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
     return;
   }
   WriteBinaryBody(value, net, settings, subType, dataType);
+}
+
+bool TPgBinaryConverter::EncodeCommonValue(const Variant& value, std::string& bytes,
+                                           const TPgConnectionSettings& settings, Word subType, Word dataType) {
+  TEncodedValue out(bytes);
+  try {
+    return WriteCommonValue(value, out, settings, subType, dataType);
+  } catch (const EConvertError&) {
+    // A date-time beyond the server's range: WriteValue raises it when the row is written.
+    return false;
+  }
 }
 
 void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& numeric) {

@@ -11,6 +11,7 @@
 // A composite value is read into the TPgRow of its slot and written from a row (or its composite
 // text) attribute by attribute.
 
+#include <string>
 #include <string_view>
 
 #include "data/postgresql/server/PgBufferConverter.h"
@@ -62,6 +63,12 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // sub type.
   static void WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
                          TPgRowType* rowType, Word subType, Word dataType);
+  // Appends the framed bytes WriteValue would write to `bytes`, for the values a bulk load sends
+  // most: integers into integer columns, 8-bit text without UseUnicode, date-times into time
+  // stamps. False, appending nothing, for any other value, and for one that does not convert
+  // (WriteValue raises its error when it writes it).
+  static bool EncodeCommonValue(const Variant& value, std::string& bytes, const TPgConnectionSettings& settings,
+                                Word subType, Word dataType);
   // A composite value of `length` bytes into the row's buffer.
   static void ReadRow(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim, TPgRow& row);
 

@@ -94,8 +94,8 @@ void TPgSQLLoader::Prepare() {
   TPgSQLConnection& connection = Connection();
   TCRLoader::Prepare();
   textMode_ = textModeOption_ || connection.GetProtocolVersion() == pv20;
-  rowValues_.assign(static_cast<std::size_t>(Columns().Count()), Variant());
-  rowGiven_.assign(rowValues_.size(), false);
+  rowValues_.assign(static_cast<std::size_t>(Columns().Count()), TRowValue());
+  gatheredRow_ = -1;
   loadColumns_.clear();
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
@@ -141,7 +141,7 @@ void TPgSQLLoader::Reset() {
   // A COPY still open would leave the connection unable to run anything else.
   if (prepared_) AbortCopy("load reset");
   rowValues_.clear();
-  rowGiven_.clear();
+  gatheredRow_ = -1;
   prepared_ = false;
   blockOpened_ = false;
   buffer_ = nullptr;
@@ -153,19 +153,57 @@ void TPgSQLLoader::DoLoad() {
 }
 
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
-  // The next row begins: the one being filled is complete. A row number the base refuses writes
+  // The next row begins: the one being filled is complete. A row number the checks refuse writes
   // nothing.
   if (prepared_ && LastRow() >= LoadedRows() && Int64{row} == Int64{LastRow()} + 2 && column >= 0 &&
-      column < Columns().Count()) {
+      column < Columns().Count())
     WriteRow();
-    // A column not given in the new row is NULL, not the value of the row before.
-    rowGiven_.assign(rowGiven_.size(), false);
+  // The base's checks and bookkeeping; this loader takes the value itself.
+  AcceptColumnData(column, row);
+  if (static_cast<std::size_t>(column) < rowValues_.size()) KeepValue(column, row - 1, value);
+}
+
+void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
+  TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];
+  slot.row = row;
+  if (prepared_ && !textMode_) {
+    if (row != gatheredRow_) {
+      gatheredRow_ = row;
+      gatheredColumns_ = 0;
+      const auto count = static_cast<Word>(rowValues_.size());
+      rowBytes_.resize(2);
+      rowBytes_[0] = static_cast<char>(count >> 8);
+      rowBytes_[1] = static_cast<char>(count);
+    }
+    const TPgConnectionSettings& settings = connection_->Settings();
+    const TPgSQLLoaderColumn& target = *loadColumns_[static_cast<std::size_t>(column)];
+    if (column == gatheredColumns_ &&
+        TPgBinaryConverter::EncodeCommonValue(value, rowBytes_, settings, target.SubDataType(), target.DataType())) {
+      slot.encoded = true;
+      ++gatheredColumns_;
+      return;
+    }
+    PartGathered();
+    slot.bytes.clear();
+    slot.encoded =
+        TPgBinaryConverter::EncodeCommonValue(value, slot.bytes, settings, target.SubDataType(), target.DataType());
+    if (slot.encoded) return;
   }
-  TCRLoader::PutColumnData(column, row, value);
-  if (static_cast<std::size_t>(column) < rowValues_.size()) {
-    rowValues_[static_cast<std::size_t>(column)] = value;
-    rowGiven_[static_cast<std::size_t>(column)] = true;
+  slot.encoded = false;
+  slot.value = value;
+}
+
+void TPgSQLLoader::PartGathered() {
+  if (gatheredColumns_ < 0) return;
+  std::size_t at = 2;  // after the column count
+  for (Integer i = 0; i < gatheredColumns_; ++i) {
+    const auto* length = reinterpret_cast<const Byte*>(rowBytes_.data() + at);
+    const std::size_t size = 4 + (std::size_t{length[0]} << 24 | std::size_t{length[1]} << 16 |
+                                  std::size_t{length[2]} << 8 | std::size_t{length[3]});
+    rowValues_[static_cast<std::size_t>(i)].bytes.assign(rowBytes_, at, size);
+    at += size;
   }
+  gatheredColumns_ = -1;
 }
 
 TPgSQLNet& TPgSQLLoader::OpenBlock() {
@@ -191,20 +229,35 @@ void TPgSQLLoader::CloseBlock() {
 void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
   TPgSQLConnection& connection = Connection();
   const std::size_t count = loadColumns_.size();
+  // A column not given in this row is NULL, not the value of the row before.
+  const Integer row = LastRow();
   if (!textMode_) {
+    if (row == gatheredRow_ && gatheredColumns_ >= 0) {
+      // Only the gathered columns were put: the others are NULL.
+      net.WriteBytes(rowBytes_.data(), 0, static_cast<Integer>(rowBytes_.size()));
+      for (std::size_t i = static_cast<std::size_t>(gatheredColumns_); i < count; ++i) net.WriteInt32(-1);
+      return;
+    }
     net.WriteInt16(static_cast<SmallInt>(count));
     const TPgConnectionSettings& settings = connection.Settings();
     for (std::size_t i = 0; i < count; ++i) {
-      const TPgSQLLoaderColumn& column = *loadColumns_[i];
-      TPgBinaryConverter::WriteValue(rowGiven_[i] ? rowValues_[i] : kNoValue, net, settings, column.RowType(), column.SubDataType(),
-                                     column.DataType());
+      const TRowValue& slot = rowValues_[i];
+      if (slot.row != row) {
+        net.WriteInt32(-1);
+      } else if (slot.encoded) {
+        net.WriteBytes(slot.bytes.data(), 0, static_cast<Integer>(slot.bytes.size()));
+      } else {
+        const TPgSQLLoaderColumn& column = *loadColumns_[i];
+        TPgBinaryConverter::WriteValue(slot.value, net, settings, column.RowType(), column.SubDataType(),
+                                       column.DataType());
+      }
     }
     return;
   }
   const bool useUnicode = connection.UseUnicode();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
-    const Variant& value = rowGiven_[i] ? rowValues_[i] : kNoValue;
+    const Variant& value = rowValues_[i].row == row ? rowValues_[i].value : kNoValue;
     // Only a missing value is NULL: an empty string is a value of its own.
     if (VarIsNull(value) || VarIsEmpty(value)) {
       net.WriteBytes("\\N", 0, 2);

@@ -6,6 +6,7 @@
 // part of a load is ever committed.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/access/server/ServerLoader.h"
@@ -86,10 +87,27 @@ class TPgSQLLoader : public TCRLoader {
   Integer bufferSize_ = DefaultBufferSize;
   bool textModeOption_ = false;
   bool textMode_ = false;
-  std::vector<Variant> rowValues_;
-  // Which row values were put for the row being filled; the others are NULL. The values stay, so
-  // the next row's values reuse their storage.
-  std::vector<bool> rowGiven_;
+  // One column's value in the row being filled. In binary mode a value of a kind the column takes
+  // as it is (an integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its
+  // variant; any other is kept as given. What a slot holds stays, so the next row's values reuse
+  // its storage.
+  struct TRowValue {
+    Integer row = -1;  // the row (from 0) it was put for: a slot of another row is NULL
+    bool encoded = false;
+    std::string bytes;  // binary: the framed value
+    Variant value;
+  };
+  void KeepValue(Integer column, Integer row, const Variant& value);
+  // Moves the gathered values into their slots.
+  void PartGathered();
+  std::vector<TRowValue> rowValues_;
+  // Binary mode: while the columns of a row come in order, as they mostly do, its int16 column
+  // count and the framed values of its first `gatheredColumns_` columns, which go to the buffer in
+  // one write. A column put out of order or again, or a value not encoded, parts them into the
+  // slots (-1 for the rest of the row).
+  std::string rowBytes_;
+  Integer gatheredRow_ = -1;
+  Integer gatheredColumns_ = 0;
   // The columns of the load, looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
   bool prepared_ = false;

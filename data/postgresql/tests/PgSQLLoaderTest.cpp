@@ -12,6 +12,7 @@
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
+#include "platform/values/DateTime.h"
 
 namespace tervane {
 namespace pgsql_loader_test {
@@ -192,6 +193,60 @@ TEST_F(PgSQLLoader, AFailingRowLeavesTheTableUnchanged) {
     EXPECT_ANY_THROW(loader.DoLoad());
     loader.Finish();  // nothing left to end
     EXPECT_EQ(Rows(), (std::vector<std::string>{"0|kept"}));
+  }
+}
+
+// Integers, 8-bit text and date-times (which a binary load encodes as they are put) among values
+// of other kinds, with columns put in order, out of order, twice and not at all: both forms load
+// every row as it was put, and a column left out of a row is NULL there, not the row before's.
+TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
+  // 8-bit text goes as it is only on a connection without UseUnicode.
+  TRecordingPgConnection plain;
+  SetUpTestConnection(plain, "rqvt", "wfxo3962");
+  plain.SetProp(prUseUnicode, false);
+  plain.Connect("");
+  plain.ExecSQL("SET TIME ZONE 'UTC'");
+  plain.ExecSQL("CREATE TEMP TABLE mix (k serial, a integer, b bigint, c text, d timestamp)");
+  const TDateTime day = EncodeDateTime(2026, 1, 2, 3, 4, 5, 0);
+  struct Put {
+    Integer column;
+    Integer row;
+    Variant value;
+  };
+  const std::vector<Put> puts = {
+      {0, 1, 1}, {1, 1, Int64{10000000000}}, {2, 1, AnsiString("one")}, {3, 1, VarFromDateTime(day)},
+      {3, 2, VarFromDateTime(day + 1)}, {2, 2, AnsiString("two")}, {1, 2, 2}, {0, 2, 2},
+      {0, 3, 3}, {1, 3, 3}, {0, 3, 33}, {3, 3, VarFromDateTime(day + 2)},
+      {0, 4, 4}, {1, 4, WideString(u"44")}, {2, 4, AnsiString("four")},
+      {0, 5, 5}, {2, 5, AnsiString("five")},
+      {0, 6, 6}, {1, 6, 6}, {2, 6, AnsiString("six")}, {2, 6, Null()},
+      {1, 7, 7},
+      {0, 8, 8}, {1, 8, 8}, {2, 8, AnsiString("eight")}, {3, 8, VarFromDateTime(day + 7)},
+  };
+  const std::vector<std::string> expected = {
+      "1|10000000000|one|2026-01-02 03:04:05", "2|2|two|2026-01-03 03:04:05", "33|3|-|2026-01-04 03:04:05",
+      "4|44|four|-", "5|-|five|-", "6|6|-|-", "-|7|-|-", "8|8|eight|2026-01-09 03:04:05"};
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    plain.ExecSQL("TRUNCATE mix");
+    TPgSQLLoader loader;
+    loader.SetConnection(&plain);
+    loader.SetTableName("mix");
+    loader.SetProp(prTextMode, textMode);
+    AddColumn(loader, "a", dtInt32);
+    AddColumn(loader, "b", dtInt64);
+    AddColumn(loader, "c", dtString);
+    AddColumn(loader, "d", dtDateTime);
+    loader.Prepare();
+    for (const Put& put : puts) loader.PutColumnData(put.column, put.row, put.value);
+    loader.DoLoad();
+    loader.Finish();
+    TPgSQLResultSet rows(*plain.GetProtocol());
+    rows.Open("SELECT concat_ws('|', coalesce(a::text, '-'), coalesce(b::text, '-'), coalesce(c, '-'), "
+              "coalesce(d::text, '-')) FROM mix ORDER BY k");
+    std::vector<std::string> loaded;
+    for (Integer r = 0; r < rows.RecordsCount(); ++r) loaded.push_back(std::string(rows.GetValue(0, r)));
+    EXPECT_EQ(loaded, expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/access/transport/TcpTransport.h"
 #include "data/memory/store/Blob.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/server/PgObjects.h"
@@ -102,6 +103,28 @@ TEST_F(PgSQLRecordSetServer, BlocksOfFetchRowsUpToTheEndOfTheData) {
   ASSERT_EQ(rows.size(), 60u);
   EXPECT_EQ(rows.front()[0].AsInteger(), 1);
   EXPECT_EQ(rows.back()[0].AsInteger(), 60);
+}
+
+// Every block is read under the command's time-out, which differs from the connection's; once the
+// first blocks have set it on the socket, the blocks after them make no socket call for it.
+TEST_F(PgSQLRecordSetServer, LaterBlocksSetNoTimeOutOnTheSocket) {
+  Begin();
+  auto* vio = dynamic_cast<TCRVioTcp*>(connection_.GetProtocol()->Net().GetVio());
+  ASSERT_NE(vio, nullptr);
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 5);
+  recordSet_.Command().SetProp(prCommandTimeout, 7);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 100) g");
+  recordSet_.Open();
+  bool endOfData = false;
+  ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
+  const Integer calls = vio->TimeoutCalls();
+  EXPECT_GT(calls, 0);
+  // The blocks before the last (whose end closes the cursor, an exchange of the connection's own).
+  while (recordSet_.GetRecordCount() < 95) ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
+  EXPECT_EQ(vio->TimeoutCalls(), calls);
+  while (!endOfData) recordSet_.FetchBlock(false, endOfData);
+  EXPECT_EQ(recordSet_.GetRecordCount(), 100);
 }
 
 // The texts of a fetched block are carved together with their blobs; a blob a caller still holds
