@@ -444,11 +444,16 @@ def write_skin(folder, text, extra_files=None):
         (folder / name).write_bytes(data)
 
 
+# The colour place of the caption variant's "CAPTION" section: past the table's rows, and fixed, so
+# rows appended to the table do not change it.
+CAPTION_VARIANT_COLOURS = 200
+
+
 def caption_variant():
-    """A "CAPTION" section, in the colours the next row of the table would get, whose text glows
+    """A "CAPTION" section, in the colours of place CAPTION_VARIANT_COLOURS, whose text glows
     (GSIZE 3 in GCOL while inactive, HGSIZE 5 in HGCOL while active), and halos for the close
     button (the EXBORDER picture as the halo, 4 pixels around it)."""
-    normal, hot = colours(len(SECTIONS))
+    normal, hot = colours(CAPTION_VARIANT_COLOURS)
     caption = ["COLOR=%s" % tcolor(normal), "FONTCOLOR=%s" % tcolor(hot), "STATES=2",
                "HOTCOLOR=%s" % tcolor(hot), "HOTFONTCOLOR=%s" % tcolor(normal),
                "GSIZE=3", "GCOL=%s" % tcolor((255, 255, 0)), "HGSIZE=5", "HGCOL=%s" % tcolor((0, 255, 255))]

@@ -26,8 +26,8 @@ namespace caption_glow_test {
 using flat_skin::Rgb;
 using flat_skin::SectionColour;
 
-// The variant's "CAPTION" section takes the colours of the row after the generator's table.
-constexpr int kCaptionColours = 51;
+// The variant's "CAPTION" section takes the colours of a fixed place past the generator's table.
+constexpr int kCaptionColours = 200;
 // Its glows: HGSIZE 5 in cyan while active, GSIZE 3 in yellow while inactive.
 constexpr Integer kActiveGlow = 5;
 constexpr Integer kInactiveGlow = 3;
