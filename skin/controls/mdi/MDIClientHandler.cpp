@@ -84,8 +84,9 @@ void TacMDIWnd::PaintMDIArea(HDC dc, bool printing) {
 
 void TacMDIWnd::PaintMDIFrame(HDC windowDC) {
   if (!FormSkinner || !FormSkinData || !windowDC) return;
-  TBitmap* cache = FormSkinData->CacheBitmap.get();
-  if (!cache || cache->Empty()) return;
+  // The cache as it is now: a flagged one is painted first, or the edge keeps the old skin.
+  TBitmap* cache = FormSkinner->CurrentCache();
+  if (!cache) return;
   const TRect c = MDIClientCacheRect(*FormSkinner);
   const Integer w = c.Width();
   const Integer h = c.Height();

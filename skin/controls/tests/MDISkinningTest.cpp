@@ -2,8 +2,9 @@
 // client window show the skin (the menu line, item and "MDIAREA" sections where the system's menu
 // bar and client window are), a maximized child's buttons in the menu line answer their hit codes
 // and minimise, restore and close that child on real clicks, the window menu lists every child once
-// however often it opens, and the MDI hook connects once and gives the client window its own
-// procedure back. Writes screenshots to artifacts/.
+// however often it opens, the buttons are kept over the menu line while the menu loop runs, a skin
+// without an "MDIAREA" fills the client window with the caption colour, and the MDI hook connects
+// once and gives the client window its own procedure back. Writes screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,32 @@ TEST_F(MDISkinning, TheMenuLineAndTheClientAreaShowTheSkinFromTheFormsCache) {
   SaveScreenshot("mdi-skinned");
 }
 
+TEST_F(MDISkinning, ASkinWithoutAnMDIAreaFillsTheClientWindowWithTheCaptionColour) {
+  NewChild();
+  const HWND client = frame_->ClientHandle();
+  ASSERT_NE(dynamic_cast<TacMDIWnd*>(GetWindowHandler(client)), nullptr);
+  // The skin loses its "MDIAREA" (put back before the skin goes, so nothing else sees the gap).
+  const Integer index = SectionIndexOf(manager_.get(), "MDIAREA");
+  ASSERT_TRUE(SectionIndexValid(manager_.get(), index));
+  TsGeneralData& section = manager_->SectionTable()[static_cast<std::size_t>(index)];
+  const COLORREF area = SectionColour(*manager_, "MDIAREA", false);
+  section.SectionName = "MDIAREA-GONE";
+  const auto putBack = std::unique_ptr<TsGeneralData, void (*)(TsGeneralData*)>(
+      &section, [](TsGeneralData* gone) { gone->SectionName = "MDIAREA"; });
+  const auto caption = static_cast<COLORREF>(ColorToRGB(skinner_->CaptionColor()));
+  ASSERT_FALSE(Near(caption, area)) << "the fixture tells the two apart";
+
+  RepaintMDIParentFrame(true);
+  PumpFor(150);
+  const TRect clientRect = RectInWindow(Frame(), client);
+  const TPixels shown = CaptureWindow(Frame());
+  const TPoint inside{clientRect.Right - 30, clientRect.Bottom - 30};
+  const TPoint edge{clientRect.Right - 1, clientRect.Bottom - 30};
+  EXPECT_TRUE(Near(shown.At(inside.X, inside.Y), caption)) << "the client area";
+  EXPECT_TRUE(Near(shown.At(edge.X, edge.Y), caption)) << "the client window's edge";
+  SaveScreenshot("mdi-no-area-section");
+}
+
 TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOnRealClicks) {
   struct TCase {
     Integer code;
@@ -314,6 +341,61 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
     TForm* active = frame_->ActiveMDIChild();
     EXPECT_EQ(skinner_->ChildButtonsInMenuLine(), active && ::IsZoomed(active->Handle()));
   }
+}
+
+TEST_F(MDISkinning, AMaximizedChildsButtonsStayOverTheMenuLineWhileTheMenuLoopRuns) {
+  TForm* child = NewChild();
+  auto* hook = dynamic_cast<TsMDIForm*>(skinner_->MDISupport());
+  ASSERT_NE(hook, nullptr);
+  // The icons window's handle as the watcher sees it while the menu is open (the main thread sits
+  // in the system's menu loop meanwhile and changes nothing).
+  auto iconsWindow = [&] { return hook->IconsWindow() ? hook->IconsWindow()->Form().Handle() : nullptr; };
+
+  HWND withoutMaximized = nullptr;
+  WithWindowMenuOpen([&](HWND, HMENU) {
+    withoutMaximized = iconsWindow();
+    return false;
+  });
+  EXPECT_EQ(withoutMaximized, nullptr) << "no child is maximized: no icons window";
+
+  MaximizeByClick(child);
+  TacTitleButtonState* close = skinner_->ButtonByCode(kChildCloseCode);
+  ASSERT_NE(close, nullptr);
+  TRect closeOnScreen = close->Rect;
+  closeOnScreen.Offset(WindowRectOf(Frame()).Left, WindowRectOf(Frame()).Top);
+  const TPoint centre = Middle(closeOnScreen);
+  const COLORREF cached = CacheColour(*skinner_->CurrentCache(), Middle(close->Rect));
+  HWND icons = nullptr;
+  HWND underCursor = nullptr;
+  bool visible = false;
+  bool inMenu = false;
+  TRect place;
+  COLORREF shown = 0;
+  WithWindowMenuOpen([&](HWND, HMENU) {
+    WaitUntil([&] { return iconsWindow() != nullptr; });
+    icons = iconsWindow();
+    if (!icons) return false;
+    inMenu = skinner_->InMDIMenu;
+    visible = ::IsWindowVisible(icons) != FALSE;
+    place = WindowRectOf(icons);
+    underCursor = ::WindowFromPoint({centre.X, centre.Y});
+    const TPixels pixels = CaptureWindow(icons);
+    shown = pixels.At(centre.X - place.Left, centre.Y - place.Top);
+    SaveScreenshot("mdi-icons-in-menu-loop");
+    return false;
+  });
+  ASSERT_NE(icons, nullptr) << "the icons window while the menu loop runs";
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(inMenu);
+  EXPECT_EQ(Intersection(place, closeOnScreen), closeOnScreen) << "it covers the child's close button";
+  EXPECT_EQ(underCursor, icons) << "over the menu line";
+  EXPECT_TRUE(Near(shown, cached)) << "it shows the button as the cache has it";
+  // The loop over, the window goes and the frame's menu line shows the buttons again.
+  EXPECT_EQ(iconsWindow(), nullptr);
+  EXPECT_FALSE(::IsWindow(icons));
+  EXPECT_FALSE(skinner_->InMDIMenu);
+  EXPECT_EQ(::WindowFromPoint({centre.X, centre.Y}), Frame());
+  EXPECT_TRUE(::IsZoomed(child->Handle()));
 }
 
 TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClickActivatesOne) {

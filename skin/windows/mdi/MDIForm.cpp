@@ -36,6 +36,11 @@ void TsMDIForm::HookClient() {
   clientHandler_ = factory(client, formSkinner_, skinData->GetSkinManager());
 }
 
+void TsMDIForm::MenuLoop(bool entering) {
+  icons_.reset();
+  if (entering) icons_ = std::make_unique<TacMDIIconsWindow>(formSkinner_);
+}
+
 void TsMDIForm::UnhookClient() { clientHandler_.reset(); }
 
 void TsMDIForm::InvalidateNonClient() { formSkinner_.InvalidateNonClient(); }

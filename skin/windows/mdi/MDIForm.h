@@ -2,7 +2,8 @@
 // TsMDIForm (Windows): the MDI hook of a form skinner whose form is an MDI parent. It skins the
 // parent's client window, which the system makes and no control owns, with a handler the control
 // hooks make (registered through SetMDIClientHandlerFactory; without one the client window keeps
-// its own look), takes it off again, and lets others repaint the parent's frame.
+// its own look), takes it off again, and lets others repaint the parent's frame. While the parent's
+// menu loop runs with a maximized child, it keeps the icons window over the menu line.
 //
 // Two states: not hooked and hooked. Connect hooks a client not hooked yet (never while the form
 // is designed); HookClient makes a fresh handler, or none when the skinner's skin data is not
@@ -10,7 +11,10 @@
 // own procedure back. At most one handler exists: the old one goes before a new one is made.
 // A skinner without a form, or a form without a client window, is never hooked.
 
+#include <memory>
+
 #include "skin/windows/adapter/HandlerKinds.h"
+#include "skin/windows/mdi/MDIIconsWindow.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
@@ -33,6 +37,9 @@ class TsMDIForm final : public TacMDIHookSlot {
 
   // The skinner's `Connect`.
   void Attach() override { Connect(); }
+  // Shows the icons window when the loop begins, frees it when it ends.
+  void MenuLoop(bool entering) override;
+  TacMDIIconsWindow* IconsWindow() const { return icons_.get(); }
   void Connect();
   void HookClient();
   void UnhookClient();
@@ -47,6 +54,7 @@ class TsMDIForm final : public TacMDIHookSlot {
   TsSkinProvider& formSkinner_;
   TCustomForm* form_ = nullptr;  // not owned
   TacAdaptedHandlerPtr clientHandler_;
+  std::unique_ptr<TacMDIIconsWindow> icons_;
 };
 
 // `RepaintMDIParentFrame`: the frame of `MDIParentProvider`'s form repainted from a fresh cache

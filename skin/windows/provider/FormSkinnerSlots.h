@@ -65,6 +65,9 @@ class TacMDIHookSlot {
  public:
   virtual ~TacMDIHookSlot() = default;
   virtual void Attach() = 0;
+  // The form's menu loop begins (true) or ends: the maximized child's buttons are kept over the
+  // menu line meanwhile.
+  virtual void MenuLoop(bool /*entering*/) {}
 };
 
 // The skinned scroll bars of an AutoScroll form.

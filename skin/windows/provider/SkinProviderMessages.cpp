@@ -446,6 +446,20 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case WM_MDIDESTROY:
       OnMDIActivateOrDestroy(message);
       return;
+    case WM_ENTERMENULOOP:
+      // The system draws the menu bar itself while its loop runs: a maximized child's buttons are
+      // kept over the menu line by a window of their own.
+      if (mdiSupport_ && !InMDIMenu && ChildButtonsInMenuLine()) {
+        InMDIMenu = true;
+        mdiSupport_->MenuLoop(true);
+      }
+      PassOn(message);
+      return;
+    case WM_EXITMENULOOP:
+      InMDIMenu = false;
+      if (mdiSupport_) mdiSupport_->MenuLoop(false);
+      PassOn(message);
+      return;
     case WM_INITMENUPOPUP:
       // The window list of an MDI parent's window menu is the skinner's (built as the menu opens).
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && slots->BuildWindowMenu(*this, message)) return;
