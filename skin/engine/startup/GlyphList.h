@@ -1,31 +1,23 @@
 #pragma once
-// The built-in glyph list (Windows): five 48 × 16 PNG images with 8-bit alpha, linked into the
-// program as the data resources "SF", "SR", "SD", "SE" and "SC" and read in that order at the skin
-// library's start-up. A program that uses the skin library links them with
-// tervane_add_skin_glyphs(target).
+// The built-in glyph list (Windows): a process-wide alpha image list of 48 × 16 images, its five
+// items the PNG files (8-bit alpha) linked into the program as the data resources "SF", "SR", "SD",
+// "SE" and "SC", in that order, each kept as it was linked. A program that uses the skin library
+// links them with tervane_add_skin_glyphs(target).
 
 #include <array>
 #include <memory>
 
-#include "skin/engine/ui/PngGraphic.h"
+#include "skin/engine/ui/AlphaImageList.h"
 
 namespace tervane {
 
-class TacGlyphList {
- public:
-  static constexpr Integer ImageWidth = 48;
-  static constexpr Integer ImageHeight = 16;
-  static constexpr std::array<const char*, 5> ResourceNames{"SF", "SR", "SD", "SE", "SC"};
+inline constexpr Integer kGlyphImageWidth = 48;
+inline constexpr Integer kGlyphImageHeight = 16;
+inline constexpr std::array<const char*, 5> kGlyphResourceNames{"SF", "SR", "SD", "SE", "SC"};
 
-  // Reads the five images from the resources of a module (null: the program). A missing one raises
-  // EResNotFound naming it; an image of another size raises EInvalidGraphic.
-  explicit TacGlyphList(void* module = nullptr);
-
-  Integer Count() const { return static_cast<Integer>(images_.size()); }
-  TPNGGraphic& Image(Integer index) { return *images_.at(static_cast<std::size_t>(index)); }
-
- private:
-  std::array<std::unique_ptr<TPNGGraphic>, 5> images_;
-};
+// Makes the list (no owner) from the resources of a module (null: the program) and builds its
+// system image list. A missing resource raises EResNotFound naming it; an image that is not a
+// 48 × 16 PNG with alpha raises EInvalidGraphic: the program was linked with the wrong glyphs.
+std::unique_ptr<TsAlphaImageList> LoadGlyphImageList(void* module = nullptr);
 
 }  // namespace tervane

@@ -30,7 +30,7 @@ TacSkinLibrary::TacSkinLibrary()
     : scrollBarWidth_(::GetSystemMetrics(SM_CXHSCROLL)),
       messageNumber_(InitSkinMessaging()),
       gradientFill_(TriangleGradientAvailable()),
-      glyphs_(std::make_unique<TacGlyphList>()),
+      glyphs_(LoadGlyphImageList()),
       themeEntry_(std::make_unique<TacThemeEntry>()) {
   SetActiveThemeEntry(themeEntry_.get());
   current = this;
@@ -44,7 +44,7 @@ TacSkinLibrary::~TacSkinLibrary() {
 
 TacSkinLibrary* TacSkinLibrary::Current() { return current; }
 
-TacGlyphList& SkinGlyphs() {
+TsAlphaImageList& SkinGlyphs() {
   if (current == nullptr) throw EInvalidOperation("The skin library is not started");
   return current->Glyphs();
 }

@@ -6,7 +6,7 @@
 //
 // Order: the constants (the 59 strings, the scroll-bar arrow width), the skin command message
 // number, the system's gradient fill, the PNG picture class (so a ".png" loads through TPicture),
-// the glyph list, the visual-theme entry. A step that fails (a missing glyph resource raises
+// the glyph list (an alpha image list of the five built-in glyphs), the visual-theme entry. A step that fails (a missing glyph resource raises
 // EResNotFound) undoes the steps before it and the error goes to the caller. The end frees every
 // glow halo first (their windows must not outlive the library).
 
@@ -28,7 +28,7 @@ class TacSkinLibrary {
   // The running library, or null.
   static TacSkinLibrary* Current();
 
-  TacGlyphList& Glyphs() { return *glyphs_; }
+  TsAlphaImageList& Glyphs() { return *glyphs_; }
   const TacThemeEntry& ThemeEntry() const { return *themeEntry_; }
   // GetSystemMetrics(SM_CXHSCROLL) at start-up; the skinned scroll bars size their arrows by it.
   Integer ScrollBarWidth() const { return scrollBarWidth_; }
@@ -51,11 +51,11 @@ class TacSkinLibrary {
   UINT messageNumber_ = 0;
   bool gradientFill_ = false;
   TPngClass pngClass_;
-  std::unique_ptr<TacGlyphList> glyphs_;
+  std::unique_ptr<TsAlphaImageList> glyphs_;
   std::unique_ptr<TacThemeEntry> themeEntry_;
 };
 
 // The glyph list of the running skin library (EInvalidOperation when none runs).
-TacGlyphList& SkinGlyphs();
+TsAlphaImageList& SkinGlyphs();
 
 }  // namespace tervane
