@@ -1,13 +1,14 @@
 #pragma once
 // What the launcher holds while it runs so that every window it shows is skinned: the window
-// skinning (the logon form's skinner and the parts it reaches through its slots), the handlers of
-// "TButton" buttons (the one kind the logon form's manager lists for its adapter), the handlers of
-// a system dialog's child windows, the handler of popup menu windows (the system menus of its
-// windows and any context menu), and the dialog hook, which skins the download form, the message
-// forms, the system's message boxes and the popup menu windows when they are created or activated. Made before any form
-// (the logon form's manager applies its skin through it), freed after the message loop; main
-// thread only, one at a time.
+// skinning (the logon form's skinner and the parts it reaches through its slots), every control
+// handler registered (the logon form's manager lists only "TButton" for its adapter, so its
+// buttons are the one kind the adapter skins there; a system dialog's child windows and the popup
+// menu windows get theirs through the dialog hook), and the dialog hook, which skins the download
+// form, the message forms, the system's message boxes and the popup menu windows when they are
+// created or activated. Made before any form (the logon form's manager applies its skin through
+// it), freed after the message loop; main thread only, one at a time.
 
+#include "skin/controls/registration/ControlHandlerRegistration.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 
@@ -23,6 +24,8 @@ class TLauncherSkinning {
  private:
   TacWindowSkinning windowSkinning_;
   TacDialogSkinning dialogSkinning_;
+  // Last, so freed first: the hook then gives back what it skinned with no handler made meanwhile.
+  TacControlHandlers controlHandlers_;
 };
 
 }  // namespace tervane

@@ -126,6 +126,8 @@ FOLDERS = {
         "lists": {"base", "scrolling", "edits"},
         "dialogwindow": {"scrolling"},
         "dialogs": {"buttons", "statics", "commoncontrols", "toolbars", "panels", "tabs", "edits", "lists", "dialogwindow"},
+        "registration": {"bars", "buttons", "commoncontrols", "dialogs", "edits", "frames", "lists", "mdi", "menus",
+                         "panels", "speedbuttons", "tabs"},
     },
 }
 

@@ -8,6 +8,7 @@
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
@@ -133,5 +134,7 @@ void TacSpinWnd::PaintCache() {
     DrawMaskImage(cache, place, states[k], MakeBackgroundInfo(&cache, 0, 0), mask, mbNormal);
   }
 }
+
+void RegisterUpDownHandlerKind() { RegisterHandlerKind(tpUpDownBtn, &MakeAdaptedHandler<TacSpinWnd>); }
 
 }  // namespace tervane

@@ -41,4 +41,7 @@ class TacSpinWnd : public TacMainWnd {
   Integer GlyphIndex(int half) const;
 };
 
+// Registers TacSpinWnd with the control adapter for the up-down kind of the class lists.
+void RegisterUpDownHandlerKind();
+
 }  // namespace tervane
