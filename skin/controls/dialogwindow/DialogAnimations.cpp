@@ -57,23 +57,39 @@ void PaintDialogToBitmap(TacDialogWnd& dialog, TBitmap& bitmap, bool fromScreen)
     }
   }
   bitmap.FreeContext();
-  SetRectOpacity(bitmap.Dib(), {0, 0, bitmap.Width(), bitmap.Height()}, 255, false);
+  // With extended borders the picture keeps the shadow's alpha around an opaque window.
+  const TRect opaque = dialog.ExtBorder ? Bounds(x, y, client.right, client.bottom)
+                                        : TRect{0, 0, bitmap.Width(), bitmap.Height()};
+  SetRectOpacity(bitmap.Dib(), opaque, 255, false);
 }
 
 void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimType kind) {
   if (!dialog || !dialog->SkinData()) return;
   const HWND window = dialog->Handle();
   TacOwnedForm overlay;
+  // With extended borders the border window itself fades in, with the whole picture around the
+  // dialog, and stays.
+  TacBorderForm* border = dialog->ExtBorder ? &dialog->ExtBorder->Border() : nullptr;
   {
     const TacAnimationInProgress animating;
     std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
     if (!image) return;
     PaintDialogToBitmap(*dialog, *image, false);
-    overlay = NewOverlayForm();
-    const HWND overlayWindow = overlay->Handle();
-    const Integer steps = AnimationStepCount(time);
+    HWND overlayWindow = nullptr;
     RECT place{};
-    ::GetWindowRect(window, &place);
+    if (border) {
+      border->SetUpdateLocked(true);
+      border->CreateBorderWindow();
+      overlayWindow = border->BorderWindowHandle();
+      ::SetWindowRgn(overlayWindow, nullptr, FALSE);
+      const TRect around = border->PlaceAroundOwner();
+      place = {around.Left, around.Top, around.Right, around.Bottom};
+    } else {
+      overlay = NewOverlayForm();
+      overlayWindow = overlay->Handle();
+      ::GetWindowRect(window, &place);
+    }
+    const Integer steps = AnimationStepCount(time);
     const TPoint origin{place.left, place.top};
     ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
@@ -99,6 +115,15 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
     ::SendMessageA(window, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (border) {
+    // Owned by the dialog, the border window stays right below it.
+    ::SetWindowPos(border->BorderWindowHandle(), window, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    border->SetUpdateLocked(false);
+    border->ApplyRegion();
+    border->UpdateBorderWindow(true, 255);
+    return;
+  }
   ::SetWindowPos(overlay->Handle(), window, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
 }
@@ -111,11 +136,19 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
   ReleaseAllGlowEffects(false);
   std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
   if (!image) return;
+  PaintDialogToBitmap(*dialog, *image, false);
+  if (dialog->ExtBorder) {
+    // The border window itself, handed over with the whole picture, fades out.
+    TacOwnedForm window = dialog->ExtBorder->Border().DetachBorderWindow();
+    if (window)
+      StartFadeOut(TacFadeForm(window.release()), std::move(image), effects->DialogHide.Time,
+                   effects->DialogHide.Mode, 255);
+    return;
+  }
   // The client area as it was last shown: the cover laid when the box was answered holds it, a
   // new cover copies it from the screen now.
   TacOwnedForm cover = std::move(dialog->HideCover);
   if (!cover) cover = CreateCoverForm(dialog->Handle());
-  PaintDialogToBitmap(*dialog, *image, false);
   StartFadeOut(TacFadeForm(cover.release()), std::move(image), effects->DialogHide.Time, effects->DialogHide.Mode, 255);
 }
 
@@ -144,6 +177,11 @@ void TacDialogMoveTimer::TimerStep() {
 void StartDialogBlendMoving(TacDialogWnd& dialog) {
   const TacAnimEffects* effects = DialogEffectsOf(dialog);
   if ((dialog.DialogFlags & kDialogBlendMoving) != 0 || !effects || !effects->BlendOnMoving.Active) return;
+  if (dialog.ExtBorder) {
+    // Not blended with extended borders: the border window follows a plain move.
+    ::SendMessageA(dialog.Handle(), WM_SYSCOMMAND, 0xF012, 0);
+    return;
+  }
   dialog.DialogFlags |= kDialogBlendMoving;
   const HWND window = dialog.Handle();
   dialog.AnimationTimer = TacDialogMoveTimerPtr(new TacDialogMoveTimer(window, effects->BlendOnMoving.BlendValue));

@@ -3,10 +3,15 @@
 
 #include "skin/controls/dialogwindow/DialogWindow.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/effects/TextEffects.h"
+#include "skin/engine/glow/GlowEffect.h"
+#include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/output/SkinnedText.h"
@@ -59,20 +64,42 @@ void ExcludeChildWindows(HWND window, HDC dc) {
   }
 }
 
+// A copy of the pixels of `dib` in `rect` (clipped to it).
+TDib PixelsUnder(const TDib& dib, const TRect& rect) {
+  const TRect area = Intersection(rect, {0, 0, dib.Width(), dib.Height()});
+  TDib copy(std::max<Integer>(area.Width(), 0), std::max<Integer>(area.Height(), 0), pf32bit);
+  for (Integer y = 0; y < area.Height(); ++y)
+    std::memcpy(copy.ScanLine(y), dib.ScanLine(area.Top + y) + 4 * area.Left, 4 * static_cast<std::size_t>(area.Width()));
+  return copy;
+}
+
+// Alpha 255 for every pixel of `rect` that differs from `under` (taken by PixelsUnder before).
+void OpaqueWhereChanged(TDib& dib, const TRect& rect, const TDib& under) {
+  const TRect area = Intersection(rect, {0, 0, dib.Width(), dib.Height()});
+  for (Integer y = 0; y < area.Height() && y < under.Height(); ++y) {
+    Byte* pixel = dib.ScanLine(area.Top + y) + 4 * area.Left;
+    const Byte* before = under.ScanLine(y);
+    for (Integer x = 0; x < area.Width() && x < under.Width(); ++x, pixel += 4, before += 4)
+      if (std::memcmp(pixel, before, 3) != 0) pixel[3] = 255;
+  }
+}
+
 }  // namespace dialog_window
 
 using namespace dialog_window;
 
 TacDialogWnd::TacDialogWnd(HWND window, TsCommonData* skinData, TacSkinTables* manager)
     : TacScrollWnd(window, skinData, manager) {
-  MinButton.ButtonHitCode = kDialogHitMinimize;
-  MaxButton.ButtonHitCode = kDialogHitMaximize;
-  CloseButton.ButtonHitCode = kDialogHitClose;
-  HelpButton.ButtonHitCode = kDialogHitHelp;
+  MinButton.Code = kDialogHitMinimize;
+  MaxButton.Code = kDialogHitMaximize;
+  CloseButton.Code = kDialogHitClose;
+  HelpButton.Code = kDialogHitHelp;
 }
 
 TacDialogWnd::~TacDialogWnd() {
   StopButtonAnimations();
+  ReleaseAllGlowEffects(true);
+  ExtBorder.reset();
   DialogMenu.reset();
   // A dialog that outlives its handler (the skin removed) gets back the system menu style the
   // handler took and loses the skinned region. Done here, once the handler has let go of the
@@ -148,7 +175,7 @@ void TacDialogWnd::LoadButtonImages() {
   const auto images =
       LoadTitleButtonImages(manager, facts.SingleOrSizeable(), !facts.HasMinBox() && !facts.HasMaxBox(), false);
   if (!images) return;
-  const auto take = [](TacDialogTitleButton& button, const TacButtonImage& image) {
+  const auto take = [](TacTitleButtonState& button, const TacButtonImage& image) {
     button.ImageIndex = image.Index;
     button.BigIcon = image.BigIcon;
   };
@@ -201,41 +228,64 @@ TacFormFrameFacts TacDialogWnd::FrameFacts() const {
   ::GetClientRect(window, &client);
   facts.Client = {client.right, client.bottom};
   facts.Manager = Manager();
+  if (ExtBorder) facts.BorderForm = TacBorderFormSkin{facts.Manager};
   return facts;
 }
 
-Integer TacDialogWnd::CaptionHeight() const { return TacFrameMetrics(FrameFacts()).CaptionHeight(false); }
+Integer TacDialogWnd::CaptionHeight(bool extended) const {
+  return TacFrameMetrics(FrameFacts()).CaptionHeight(extended);
+}
 
 Integer TacDialogWnd::FormFrameWidth() const {
   const TacFormFrameFacts facts = FrameFacts();
   return tervane::FormFrameWidth(facts.Style, nullptr, false, facts.System);
 }
 
-Integer TacDialogWnd::OwnFrameWidth() const { return FormFrameWidth(); }
+Integer TacDialogWnd::OwnFrameWidth() const { return ExtBorder ? 0 : FormFrameWidth(); }
+
+Integer TacDialogWnd::CacheFrameWidth() const {
+  return ExtBorder ? TacFrameMetrics(FrameFacts()).SkinFrameWidth(true) : FormFrameWidth();
+}
+
+TRect TacDialogWnd::ShadowMargins() const { return TacFrameMetrics(FrameFacts()).ShadowMargins(); }
 
 Integer TacDialogWnd::ClientOffsetX() const {
   const TacFormFrameFacts facts = FrameFacts();
+  if (ExtBorder) return TacFrameMetrics(facts).LeftFrameWidth();
   return (facts.Window.cx - facts.Client.cx) / 2;
 }
 
 Integer TacDialogWnd::ClientOffsetY() const {
   const TacFormFrameFacts facts = FrameFacts();
+  if (ExtBorder) return TacFrameMetrics(facts).TopFrameHeight(0);
   return facts.Window.cy - facts.Client.cy - (CaptionHeight() != 0 ? FormFrameWidth() : 0);
+}
+
+TPoint TacDialogWnd::CachePoint(TPoint screen) const {
+  const HWND border = BorderWindow();
+  const TRect origin = WindowBounds(border ? border : Handle());
+  return {screen.X - origin.Left, screen.Y - origin.Top};
+}
+
+TacSysMenuAnswers TacDialogWnd::TitleAnswers() const {
+  const TacDialogFacts dialog = Facts();
+  TacSysMenuAnswers answers;
+  if (!dialog.HasSysMenu()) return answers;
+  answers.VisibleClose = true;
+  answers.VisibleMax = dialog.HasMaxBox();
+  answers.VisibleMin = dialog.HasMinBox();
+  answers.EnabledMax = dialog.CanMaximize();
+  answers.EnabledMin = dialog.CanMinimize();
+  answers.EnabledRestore = dialog.CanRestore();
+  return answers;
 }
 
 TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
   const TacDialogFacts dialog = Facts();
   const TacFrameMetrics metrics(FrameFacts());
   TacTitleButtonFacts facts;
-  if (dialog.HasSysMenu()) {
-    facts.Answers.VisibleClose = true;
-    facts.Answers.VisibleMax = dialog.HasMaxBox();
-    facts.Answers.VisibleMin = dialog.HasMinBox();
-    facts.Answers.EnabledMax = dialog.CanMaximize();
-    facts.Answers.EnabledMin = dialog.CanMinimize();
-    facts.Answers.EnabledRestore = dialog.CanRestore();
-    facts.Help = dialog.HasHelpButton();
-  }
+  facts.Answers = TitleAnswers();
+  facts.Help = dialog.HasSysMenu() && dialog.HasHelpButton();
   facts.Maximized = dialog.Zoomed;
   facts.IconicMDIChild = dialog.Iconic;  // an iconic dialog's minimize button shows the restore image
   TacSkinTables* manager = Manager();
@@ -259,18 +309,20 @@ TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
 Integer TacDialogWnd::ButtonsWidth() const {
   const TacTitleButtonLayout layout = ButtonLayout();
   if (layout.Buttons.empty()) return 0;
-  return FrameFacts().Window.cx - layout.Buttons.back().Rect.Left;
+  const TacFrameMetrics metrics(FrameFacts());
+  return metrics.NonClientWidth() - metrics.ShadowMargins().Right - layout.Buttons.back().Rect.Left;
 }
 
 TRect TacDialogWnd::IconRect() const {
   const Integer cx = ::GetSystemMetrics(SM_CXSMICON), cy = ::GetSystemMetrics(SM_CYSMICON);
+  if (ExtBorder) return TacFrameMetrics(FrameFacts()).IconRect(cx, cy, ::IsZoomed(Handle()) != FALSE);
   const TacSkinTables* manager = Manager();
   const Integer left = FormFrameWidth() + (manager ? manager->LoadedSkin().BILeft : 0);
   const Integer top = (OwnFrameWidth() + CaptionHeight() - cy) / 2;
   return {left, top, left + cx, top + cy};
 }
 
-TacDialogTitleButton* TacDialogWnd::ButtonOf(Integer code) {
+TacTitleButtonState* TacDialogWnd::ButtonOf(Integer code) {
   switch (code) {
     case kDialogHitMinimize:
       return &MinButton;
@@ -299,8 +351,8 @@ TacNonClientLook TacDialogWnd::NonClientLook() const {
 }
 
 void TacDialogWnd::SaveButtonStates(const TacTitleButtonLayout& layout) {
-  for (TacDialogTitleButton* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton}) {
-    const TacPlacedButton* placed = layout.Find(button->ButtonHitCode);
+  for (TacTitleButtonState* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton}) {
+    const TacPlacedButton* placed = layout.Find(button->Code);
     button->Rect = placed ? placed->Rect : TRect{};
     if (!placed)
       button->State = -1;
@@ -329,8 +381,9 @@ void TacDialogWnd::PaintAll() {
   RegionDirty = true;
   SaveButtonStates(layout);
   TacButtonStateMap states;
-  for (const TacDialogTitleButton* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton})
-    if (button->State >= 0) states[button->ButtonHitCode] = button->State;
+  // A button whose look fades on its overlay keeps its normal look in the cache.
+  for (const TacTitleButtonState* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton})
+    if (button->State >= 0) states[button->Code] = button->Animation ? kButtonNormal : button->State;
   cache->FreeContext();
   ::GdiFlush();
   painter->Paint(cache->Dib(), states);
@@ -343,30 +396,40 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
   const Integer caption = CaptionHeight();
   TacSkinTables* manager = Manager();
   if (caption == 0 || !manager) return;
-  const TsSkinData& skin = manager->LoadedSkin();
   Integer iconWidth = 0;
   TRect text;
   TRect measured;
   UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
   if (SavedExStyle & (WS_EX_RTLREADING | WS_EX_LAYOUTRTL)) flags |= DT_RIGHT | DT_RTLREADING;
   const bool captionItem = SectionIndexValid(manager, CaptionSectionIdx);
+  if (CaptionIcon) {
+    // A copy at the small size; the standard icon when the dialog's cannot be copied.
+    const TRect icon = IconRect();
+    iconWidth = icon.Width();
+    cache.FreeContext();
+    ::GdiFlush();
+    const TDib under = PixelsUnder(cache.Dib(), icon);
+    HICON copy = static_cast<HICON>(::CopyImage(CaptionIcon, IMAGE_ICON, icon.Width(), icon.Height(), LR_COPYFROMRESOURCE));
+    if (!copy)
+      copy = static_cast<HICON>(::CopyImage(::LoadIconA(nullptr, IDI_APPLICATION), IMAGE_ICON, icon.Width(), icon.Height(), 0));
+    if (copy) {
+      {
+        TCanvasLock lock(*cache.Canvas());
+        ::DrawIconEx(cache.Canvas()->Handle(), icon.Left, icon.Top, copy, icon.Width(), icon.Height(), 0, nullptr,
+                     DI_NORMAL);
+      }
+      ::DestroyIcon(copy);
+      ::GdiFlush();
+      // The border window shows the cache by its alpha, which GDI leaves at 0 where it draws.
+      if (ExtBorder) OpaqueWhereChanged(cache.Dib(), icon, under);
+    }
+  }
   {
     TCanvasLock lock(*cache.Canvas());
-    const HDC dc = cache.Canvas()->Handle();
-    if (CaptionIcon) {
-      // A copy at the small size; the standard icon when the dialog's cannot be copied.
-      const TRect icon = IconRect();
-      iconWidth = icon.Width();
-      HICON copy = static_cast<HICON>(::CopyImage(CaptionIcon, IMAGE_ICON, icon.Width(), icon.Height(), LR_COPYFROMRESOURCE));
-      if (!copy)
-        copy = static_cast<HICON>(::CopyImage(::LoadIconA(nullptr, IDI_APPLICATION), IMAGE_ICON, icon.Width(), icon.Height(), 0));
-      if (copy) {
-        ::DrawIconEx(dc, icon.Left, icon.Top, copy, icon.Width(), icon.Height(), 0, nullptr, DI_NORMAL);
-        ::DestroyIcon(copy);
-      }
-    }
-    text = {FormFrameWidth() + iconWidth + skin.BILeft + 4, 2, cache.Width() - ButtonsWidth() - 6,
-            OwnFrameWidth() + caption};
+    const TRect shadow = ShadowMargins();
+    const TRect icon = IconRect();
+    text = {icon.Left + iconWidth + 4, shadow.Top + 2, cache.Width() - ButtonsWidth() - shadow.Right - 6,
+            OwnFrameWidth() + CaptionHeight(true) + shadow.Top};
     if (text.IsEmpty() || WindowText.empty()) return;
     if (captionItem) {
       cache.Canvas()->Font()->SetLogFont(captionFont_);
@@ -399,7 +462,10 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
                            text.Bottom);
     }
   }
-  WriteSectionText(*cache.Canvas(), WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);
+  if (ExtBorder)
+    DrawSectionText(cache, WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);
+  else
+    WriteSectionText(*cache.Canvas(), WindowText.c_str(), true, manager, DrawnActive, textSection, flags, text);
 }
 
 TBitmap* TacDialogWnd::CurrentCache() {
@@ -409,6 +475,7 @@ TBitmap* TacDialogWnd::CurrentCache() {
 }
 
 void TacDialogWnd::CopyFrameToDC(HDC dc) {
+  if (ExtBorder) return;  // the border window shows the frame
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   cache->FreeContext();
@@ -420,7 +487,8 @@ void TacDialogWnd::CopyCacheToClient(HDC dc) {
   if (!cache || !dc) return;
   cache->FreeContext();
   const TacFormFrameFacts facts = FrameFacts();
-  CopyCacheRect(dc, cache->Dib(), Bounds(FormFrameWidth(), TopFrameHeight(), facts.Window.cx, facts.Window.cy), {0, 0});
+  const TPoint origin = ExtBorder ? TPoint{ClientOffsetX(), ClientOffsetY()} : TPoint{FormFrameWidth(), TopFrameHeight()};
+  CopyCacheRect(dc, cache->Dib(), Bounds(origin.X, origin.Y, facts.Window.cx, facts.Window.cy), {0, 0});
 }
 
 void TacDialogWnd::PaintBackground(HDC given) {
@@ -461,6 +529,18 @@ void TacDialogWnd::ApplyRegion(bool redraw) {
   if (static_cast<NativeUInt>(::SendMessageA(window, kRegionOptOutMessage, kRegionOptOutParam, 0)) == kRegionOptOutParam)
     return;
   regionBusy = true;
+  if (ExtBorder) {
+    // Only the client area: the border window around it shows the frame and the title.
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const TRect bounds = WindowBounds(window);
+    ::SetWindowRgn(window,
+                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top, client.right - bounds.Left,
+                                   client.bottom - bounds.Top),
+                   redraw ? TRUE : FALSE);
+    return;
+  }
   ::SetWindowRgn(window, MakeRegion(0, 0), redraw ? TRUE : FALSE);
 }
 
@@ -485,6 +565,42 @@ void TacDialogWnd::RepaintAll() {
   SkinData()->BackgroundChanged = true;
   ::InvalidateRect(Handle(), nullptr, FALSE);
   ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+  UpdateBorder(true);
+}
+
+void TacDialogWnd::UpdateBorder(bool repaint) {
+  if (ExtBorder && IsVisible()) ExtBorder->UpdateBorderWindow(repaint, 255);
+}
+
+HWND TacDialogWnd::BorderWindow() const { return ExtBorder ? ExtBorder->Window() : nullptr; }
+
+void TacDialogWnd::SetExtendedBorders(bool value) {
+  const auto* core = dynamic_cast<TacSkinManagerCore*>(Manager());
+  if (!value || (core && core->Designing())) {
+    if (!ExtBorder) return;
+    ExtBorder.reset();
+    // The window's own frame shows again: its region and cache are made anew.
+    RegionDirty = true;
+    if (SkinData()) SkinData()->BackgroundChanged = true;
+    return;
+  }
+  if (ExtBorder) return;
+  StopButtonAnimations();
+  ExtBorder = std::make_unique<TacDialogBorderForm>(*this);
+  RegionDirty = true;
+  SkinData()->BackgroundChanged = true;
+  if (IsVisible()) {
+    ExtBorder->UpdateBorderWindow(true, 255);
+    ApplyRegion(true);
+  }
+}
+
+void TacDialogWnd::StopButtonAnimations() {
+  for (TacTitleButtonState* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton}) {
+    button->Animation.reset();
+    ReleaseGlowEffect(button->GlowId);
+    button->GlowId = -1;
+  }
 }
 
 HBRUSH TacDialogWnd::DialogBrush() {

@@ -12,16 +12,21 @@
 // the handler's title buttons turn hot under the pointer, pressed on a press, and act (SC_CLOSE,
 // SC_MINIMIZE, SC_MAXIMIZE or SC_RESTORE, SC_CONTEXTHELP) on a release over the pressed button.
 // A click on the title icon or a right click on the caption opens its own system menu
-// (TacSystemMenu).
+// (TacSystemMenu). With glowing allowed, a button's new look fades in on an overlay over it (the
+// form skinner's title button fades, a hot close, maximize or minimize showing the skin's glow
+// image) and fades out again; otherwise the button changes in the cache at once.
 //
-// Extended borders are not drawn for dialogs yet: a dialog keeps its skinned frame in its own
-// window whatever the manager's ExtendedBorders says.
+// With the manager's ExtendedBorders the dialog has an extended-borders window (`ExtBorder`, the
+// form skinner's TacBorderForm): the cache grows by the skin's shadow and takes the skin's border
+// width and title height, the border window shows it around the dialog and hands the title's
+// clicks to the handler, and the dialog's own region keeps only its client area.
 
 #include <memory>
 #include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/dialogwindow/DialogAnimations.h"
+#include "skin/controls/dialogwindow/DialogBorders.h"
 #include "skin/controls/dialogwindow/DialogFrameRules.h"
 #include "skin/controls/dialogwindow/DialogSystemMenu.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
@@ -29,22 +34,14 @@
 #include "skin/windows/dialogs/DialogHandlerSlots.h"
 #include "skin/windows/painting/NonClientPainter.h"
 #include "skin/windows/titlebar/TitleButtonLayout.h"
+#include "skin/windows/titles/TitleButtonState.h"
 
 namespace tervane {
 
 class TacProvider;
 
-// One title button of the dialog.
 // `DialogFlags`: set while blend on moving runs.
 inline constexpr Cardinal kDialogBlendMoving = 0x80;
-
-struct TacDialogTitleButton {
-  Integer State = 0;  // -1 hidden, 0 normal, 1 hot, 2 pressed
-  Integer ImageIndex = -1;
-  TRect Rect;         // in the cache (window coordinates)
-  bool BigIcon = false;
-  Integer ButtonHitCode = 0;
-};
 
 class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private TacDialogMenuHost {
  public:
@@ -60,7 +57,9 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   TacDialogFrameKind FrameKind = dfSingle;
   Cardinal SavedStyle = 0;
   Cardinal SavedExStyle = 0;
-  TacDialogTitleButton MinButton, MaxButton, CloseButton, HelpButton;
+  // State -1 hidden, 0 normal, 1 hot, 2 pressed; Rect in cache coordinates (the window's without
+  // extended borders, the border window's with them).
+  TacTitleButtonState MinButton, MaxButton, CloseButton, HelpButton;
   HICON CaptionIcon = nullptr;  // the dialog's, not owned
   Integer TitleSectionIdx = -1;
   AnsiString TitleSectionName;
@@ -69,6 +68,8 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   TacOwnedForm HideCover;  // laid over the dialog while it closes with the hide animation
   Cardinal DialogFlags = 0;
   TacDialogMoveTimerPtr AnimationTimer;  // of blend on moving, while it runs
+  std::unique_ptr<TacDialogBorderForm> ExtBorder;  // with extended borders only
+  TRect PrevClientRect;                            // the client rectangle at the last WM_SIZE
 
   // ---- the dialog handler as the provider knows it ----
   void SetProvider(TacProvider* provider) override { OwnerProvider = provider; }
@@ -85,25 +86,48 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   void InitializeDialog();
   void LoadButtonImages();
   void LoadTitleIcon();
+  // Makes or frees `ExtBorder` (none while the manager is being designed); a new one is shown at
+  // once when the dialog is visible.
+  void SetExtendedBorders(bool value);
+  // The extended-borders window, null without one or while it is hidden.
+  HWND BorderWindow() const;
+  // Frees the fades of the four title buttons and their glow halos.
+  void StopButtonAnimations();
 
   // ---- geometry ----
   TacDialogFacts Facts() const;
+  // The frame facts, with the border form while the dialog has extended borders.
   TacFormFrameFacts FrameFacts() const;
-  Integer CaptionHeight() const;
+  // With `extended` and extended borders, the skin's title height (when it has one).
+  Integer CaptionHeight(bool extended = false) const;
+  // The system's frame width of the window.
   Integer FormFrameWidth() const;
+  // The frame the dialog window draws itself: none with extended borders.
   Integer OwnFrameWidth() const;
-  Integer TopFrameHeight() const { return CaptionHeight() + OwnFrameWidth(); }
+  // The frame painted in the cache: the skin's border width with extended borders.
+  Integer CacheFrameWidth() const;
+  // The skin manager's shadow margins with extended borders, else empty.
+  TRect ShadowMargins() const;
+  Integer TopFrameHeight() const { return CaptionHeight(true) + OwnFrameWidth(); }
+  // Where the client area lies in the cache.
   Integer ClientOffsetX() const;
   Integer ClientOffsetY() const;
   // The title buttons as painted and hit now.
   TacTitleButtonLayout ButtonLayout() const;
+  TacSysMenuAnswers TitleAnswers() const;
   Integer ButtonsWidth() const;
   TRect IconRect() const;
-  TacDialogTitleButton* ButtonOf(Integer code);
+  TacTitleButtonState* ButtonOf(Integer code);
+  // A screen point in cache coordinates.
+  TPoint CachePoint(TPoint screen) const;
 
   // ---- painting ----
   // `PaintAll`: rebuilds the cache when the skin data's BackgroundChanged is set.
   void PaintAll();
+  // The cache, rebuilt first when needed; null without one.
+  TBitmap* CurrentCache();
+  // The title strip under the buttons as the last paint saved it (null before), and its place.
+  const TacNonClientPainter* Painter() const { return painter_.get(); }
   void PaintNonClient();
   void CopyFrameToDC(HDC dc);
   void PaintBackground(HDC dc);
@@ -142,7 +166,8 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   TacNonClientLook NonClientLook() const;
   void PaintTitleText(TBitmap& cache);
   void SaveButtonStates(const TacTitleButtonLayout& layout);
-  TBitmap* CurrentCache();
+  // The border window updated when it exists and the dialog is visible.
+  void UpdateBorder(bool repaint);
 
   void HandleSkinCommand(TMessage& message);
   void HandleMessage(TMessage& message);
@@ -156,8 +181,6 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   void HandleEraseBackground(TMessage& message);
   void HandleShowWindow(TMessage& message);
   void HandleWindowPosChanged(TMessage& message);
-  // The title buttons change state at once (they have no fades yet): nothing runs to stop.
-  void StopButtonAnimations() {}
   // Cancel or Yes answered with the hide animation on: the dialog rendered into the cache and
   // covered, so that it fades out as it was shown.
   void CoverForHide();

@@ -10,10 +10,13 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogProvider.h"
 #include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane {
 
@@ -38,6 +41,16 @@ const TacAnimEffects* EffectsOf(TacSkinTables* manager) {
   return core ? &core->AnimEffects() : nullptr;
 }
 
+bool ExtendedBordersOf(TacSkinTables* manager) {
+  const auto* core = dynamic_cast<TacSkinManagerCore*>(manager);
+  return core && core->ExtendedBorders();
+}
+
+bool GlowingAllowed(TacSkinTables* manager) {
+  const auto* core = dynamic_cast<TacSkinManagerCore*>(manager);
+  return core && core->Effects().AllowGlowing();
+}
+
 // `SendToChildWindows`: the message to each direct child window, in z-order.
 void SendToChildWindows(HWND window, const TMessage& message) {
   for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
@@ -54,12 +67,18 @@ void TacDialogWnd::CoverForHide() {
   TBitmap* cache = CurrentCache();
   if (!cache) return;
   PaintDialogToBitmap(*this, *cache, true);
-  HideCover = CreateCoverForm(Handle());
+  // With extended borders the border window fades out with the dialog's picture: nothing to cover.
+  if (!ExtBorder) HideCover = CreateCoverForm(Handle());
 }
 
 void TacDialogWnd::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_DESTROY:
+      // The border window (owned by the dialog) goes first, while the handler still holds it.
+      StopButtonAnimations();
+      SetExtendedBorders(false);
+      TacScrollWnd::WndProc(message);
+      return;
     case WM_NCDESTROY:
       // The window's own routine gets the message once; the handler then lets go (never sent again:
       // that would come back here).
@@ -85,6 +104,7 @@ void TacDialogWnd::HandleSkinCommand(TMessage& message) {
   const NativeInt ownManager = reinterpret_cast<NativeInt>(Manager());
   switch (SkinCommandOf(message)) {
     case scSkinApplied:
+      SetExtendedBorders(ExtendedBordersOf(Manager()));
       if (message.LParam == ownManager) {
         data.UpdateIndexes();
         LoadButtonImages();
@@ -94,8 +114,10 @@ void TacDialogWnd::HandleSkinCommand(TMessage& message) {
       return;
     case scReloadLook:
       data.UpdateIndexes();
+      SetExtendedBorders(ExtendedBordersOf(Manager()));
       LoadButtonImages();
       data.Invalidate();
+      UpdateBorder(true);
       return;
     case scSetUpdatingFlag:
       data.SetUpdating(message.WParamLo() == 1);
@@ -104,6 +126,9 @@ void TacDialogWnd::HandleSkinCommand(TMessage& message) {
     case scQueryUpdating:
       message.Result = data.Updating ? 1 : 0;
       return;
+    case scRepaintNow:
+      if (ExtBorder) ExtBorder->UpdateBorderWindow(false, 255);
+      break;
     case scQueryPatterned:
       if (const TsGeneralData* section = data.Section())
         message.Result = section->GradientPercent + section->ImagePercent > 0 ? 1 : 0;
@@ -171,7 +196,10 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       CallSavedProc(message);
       WindowText = ReadWindowCaptionAnsi(window);
       SkinData()->BackgroundChanged = true;
-      ::SendMessageA(window, WM_NCPAINT, 0, 0);
+      if (ExtBorder && ExtBorder->Visible())
+        ExtBorder->UpdateBorderWindow(true, 255);
+      else
+        ::SendMessageA(window, WM_NCPAINT, 0, 0);
       return;
     case WM_PAINT:
       if (SuppressPaint) {
@@ -221,13 +249,20 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       if (message.LParam & PRF_NONCLIENT) CopyFrameToDC(reinterpret_cast<HDC>(message.WParam));
       return;
     case WM_NCLBUTTONDOWN:
-      // The title's own parts by the handler's hit test; anywhere else (the caption between them, the
-      // frame) the system's code stays, so that a press there still moves or sizes the dialog.
-      if (message.WParam != HTGROWBOX)
+      if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitObject)) break;
+      if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere)) {
+        // Forwarded by the border window: its hit test names the part.
+        message.WParam = static_cast<WPARAM>(ExtBorder->HitTest(PointOf(message.LParam)));
+      } else if (message.WParam != HTGROWBOX) {
+        // The title's own parts by the handler's hit test; anywhere else (the caption between them,
+        // the frame) the system's code stays, so that a press there still moves or sizes the dialog.
         if (const Integer code = HitTest(PointOf(message.LParam)); code != 0) message.WParam = static_cast<WPARAM>(code);
+      }
       NCLButtonDown(message);
       return;
     case WM_NCLBUTTONUP:
+      if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere))
+        message.WParam = static_cast<WPARAM>(ExtBorder->HitTest(PointOf(message.LParam)));
       NCLButtonUp(message);
       return;
     case WM_NCLBUTTONDBLCLK:
@@ -237,6 +272,8 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) return;
       break;
     case WM_NCRBUTTONUP:
+      if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere))
+        message.WParam = static_cast<WPARAM>(ExtBorder->HitTest(PointOf(message.LParam)));
       if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) {
         SetHotButton(0, true);
         const TPoint at = PointOf(message.LParam);
@@ -261,6 +298,9 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
     case WM_NCMOUSELEAVE:
       SetHotButton(0, true);
       break;
+    case CM_VISIBLECHANGED:
+      if (message.WParam == 0) StopButtonAnimations();
+      break;
     case DM_SETDEFID:
       DefaultHandling(message);
       if (OwnerProvider && !Unhooked()) OwnerProvider->SkinChildWindows(window);
@@ -280,25 +320,65 @@ void TacDialogWnd::DefaultHandling(TMessage& message) {
   const UINT msg = message.Msg;
   const WPARAM command = message.WParam & 0xFFF0;
   TacScrollWnd::WndProc(message);
-  if (Unhooked() || msg != WM_SYSCOMMAND) return;
+  if (Unhooked()) return;
+  if (msg == WM_SIZING && !(DialogFlags & kDialogBlendMoving)) UpdateBorder(false);
+  if (msg != WM_SYSCOMMAND) return;
   if (command == SC_MAXIMIZE || command == SC_RESTORE) {
     if (SavedStyle & WS_MAXIMIZEBOX) ActiveButtonCode = kDialogHitMaximize;
     SetHotButton(0, true);
   } else if ((message.WParam & 0xFFFF) == 0xF012) {
     ::UpdateWindow(Handle());
+    UpdateBorder(false);
   }
 }
 
 void TacDialogWnd::HandleSize(TMessage& message) {
-  SkinData()->BackgroundChanged = true;
-  RegionDirty = true;
+  const HWND window = Handle();
+  TsCommonData& data = *SkinData();
+  if (!ExtBorder) {
+    data.BackgroundChanged = true;
+    RegionDirty = true;
+    CallSavedProc(message);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    return;
+  }
+  if (data.Updating) {
+    CallSavedProc(message);
+    return;
+  }
+  data.Updating = true;
   CallSavedProc(message);
-  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+  data.Updating = false;
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const bool resized = client.right != PrevClientRect.Right || client.bottom != PrevClientRect.Bottom;
+  if (IsVisible() && !AnimationInProgress()) {
+    if (resized) {
+      // The frame around the new size: the cache, the region and the border window made anew.
+      RegionDirty = true;
+      data.BackgroundChanged = true;
+      ExtBorder->UpdateBorderWindow(true, 255);
+      ::SendMessageA(window, WM_NCPAINT, 0, 0);
+      ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOFRAME | RDW_ERASE);
+    }
+  } else {
+    data.BackgroundChanged = true;
+  }
+  PrevClientRect = {client.left, client.top, client.right, client.bottom};
 }
 
 void TacDialogWnd::HandleNCPaint(TMessage& message) {
   ReadGeometry();
   WindowText = ReadWindowCaptionAnsi(Handle());
+  if (ExtBorder && !ExtBorder->Visible() && !AnimationInProgress()) {
+    // The first paint of a shown dialog brings its border window along.
+    if (DwmCompositionEnabled()) {
+      ApplyRegion(false);
+      ExtBorder->UpdateBorderWindow(true, 255);
+    } else {
+      ExtBorder->UpdateBorderWindow(false, 255);
+    }
+  }
   PaintNonClient();
   message.Result = 0;
 }
@@ -311,7 +391,7 @@ void TacDialogWnd::HandleEraseBackground(TMessage& message) {
   }
   const TBitmap* cache = SkinData()->CacheBitmap.get();
   const auto dc = reinterpret_cast<HDC>(message.WParam);
-  if (dc && (!cache || cache->Width() != WindowSize.cx)) {
+  if (dc && !ExtBorder && (!cache || cache->Width() != WindowSize.cx)) {
     const TColor colour = ColorToRGB(SkinData()->GetBackgroundColour(0, Handle()));
     TOwnedBrush brush(::CreateSolidBrush(static_cast<COLORREF>(colour)));
     RECT client{};
@@ -343,11 +423,19 @@ void TacDialogWnd::HandleShowWindow(TMessage& message) {
 void TacDialogWnd::HandleWindowPosChanged(TMessage& message) {
   const auto* place = reinterpret_cast<const WINDOWPOS*>(message.LParam);
   const bool hiding = place && (place->flags & SWP_HIDEWINDOW) && LayeredWindowsAvailable();
+  // A fade laid over a button would stay behind where the button was.
+  if (place && ((place->flags & (SWP_HIDEWINDOW | SWP_SHOWWINDOW)) || !(place->flags & SWP_NOMOVE)))
+    StopButtonAnimations();
   if (hiding) RegionDirty = true;
   CallSavedProc(message);
-  if (!hiding || Unhooked()) return;
-  const TacAnimEffects* effects = EffectsOf(Manager());
-  if (effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) AnimateHideDialog(this);
+  if (Unhooked()) return;
+  if (hiding) {
+    const TacAnimEffects* effects = EffectsOf(Manager());
+    if (effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) AnimateHideDialog(this);
+    SetExtendedBorders(false);
+    return;
+  }
+  if (ExtBorder && IsVisible() && !(DialogFlags & kDialogBlendMoving)) ExtBorder->UpdateBorderWindow(false, 255);
 }
 
 // ---- title buttons ----------------------------------------------------------------------------------
@@ -356,7 +444,8 @@ Integer TacDialogWnd::HitTest(TPoint screen) {
   const TRect bounds = BoundsOf(Handle());
   const TPoint point{screen.X - bounds.Left, screen.Y - bounds.Top};
   const Integer caption = CaptionHeight();
-  if (caption > 0) {
+  // With extended borders the title lies on the border window, which hit-tests it.
+  if (caption > 0 && !ExtBorder) {
     const TacDialogFacts facts = Facts();
     const TacTitleButtonLayout layout = ButtonLayout();
     const Integer buttonHeight = CloseButton.Rect.IsEmpty() ? kDefaultTitleButtonSize : CloseButton.Rect.Height();
@@ -397,14 +486,15 @@ void TacDialogWnd::NCHitTest(TMessage& message) {
 void TacDialogWnd::SetHotButton(Integer code, bool repaint) {
   if (code == ActiveButtonCode) return;
   const Integer old = ActiveButtonCode;
-  if (TacDialogTitleButton* button = ButtonOf(old); button && button->State > 0) button->State = 0;
+  if (TacTitleButtonState* button = ButtonOf(old); button && button->State > 0) button->State = 0;
   if (repaint) RepaintButton(old);
   ActiveButtonCode = code;
-  if (TacDialogTitleButton* button = ButtonOf(code); button && button->State >= 0) {
+  if (TacTitleButtonState* button = ButtonOf(code); button && button->State >= 0) {
     button->State = 1;
-    // The pointer leaving the window over the button must make it normal again.
+    // The pointer leaving the window over the button must make it normal again (on the border
+    // window its fade or its next mouse message tells).
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_NONCLIENT, Handle(), 0};
-    ::TrackMouseEvent(&track);
+    if (!ExtBorder) ::TrackMouseEvent(&track);
   }
   titlePressed = false;
   if (repaint) RepaintButton(code);
@@ -412,11 +502,11 @@ void TacDialogWnd::SetHotButton(Integer code, bool repaint) {
 
 void TacDialogWnd::SetPressedButton(Integer code) {
   if (code != ActiveButtonCode) {
-    if (TacDialogTitleButton* old = ButtonOf(ActiveButtonCode); old && old->State > 0) old->State = 0;
+    if (TacTitleButtonState* old = ButtonOf(ActiveButtonCode); old && old->State > 0) old->State = 0;
     RepaintButton(ActiveButtonCode);
   }
   ActiveButtonCode = code;
-  if (TacDialogTitleButton* button = ButtonOf(code); button && button->State >= 0) {
+  if (TacTitleButtonState* button = ButtonOf(code); button && button->State >= 0) {
     const TacDialogFacts facts = Facts();
     if (code != kDialogHitMaximize || facts.CanMaximize() || (facts.Zoomed && facts.CanRestore())) button->State = 2;
   }
@@ -425,15 +515,31 @@ void TacDialogWnd::SetPressedButton(Integer code) {
 }
 
 void TacDialogWnd::RepaintButton(Integer code) {
-  TacDialogTitleButton* button = ButtonOf(code);
+  TacTitleButtonState* button = ButtonOf(code);
   if (!button || button->State < 0 || !IsTitleButton(code)) return;
-  if (button->Rect.Left <= FormFrameWidth() + ::GetSystemMetrics(SM_CXSMICON)) return;
+  if (GlowingAllowed(Manager()) && !(DialogFlags & kDialogBlendMoving) && !button->Rect.IsEmpty()) {
+    // The new look fades in (or the old one out) on the button's overlay; the cache keeps the
+    // normal look.
+    AnimateTitleButton(
+        *button, button->State, TitleFadeSteps(button->State), [this] { return MakeDialogAnimationOwner(*this); },
+        button->State != kButtonNormal);
+    return;
+  }
+  const Integer iconRight = CacheFrameWidth() + ShadowMargins().Left + ::GetSystemMetrics(SM_CXSMICON);
+  if (button->Rect.Left <= iconRight) return;
   TBitmap* cache = SkinData()->CacheBitmap.get();
   if (!cache || cache->Empty() || !painter_) return;
   cache->FreeContext();
-  const Integer iconRight = FormFrameWidth() + ::GetSystemMetrics(SM_CXSMICON);
   if (!painter_->RepaintButton(cache->Dib(), code, button->State, iconRight)) return;
+  if (button->State != kButtonHot) {
+    ReleaseGlowEffect(button->GlowId);
+    button->GlowId = -1;
+  }
   if (!IsVisible()) return;
+  if (ExtBorder) {
+    ExtBorder->UpdateBorderWindow(true, 255);
+    return;
+  }
   const TWindowDC dc(Handle());
   CopyCacheRect(dc.Handle(), cache->Dib(), button->Rect, button->Rect.TopLeft());
 }
@@ -489,9 +595,7 @@ void TacDialogWnd::NCLButtonUp(TMessage& message) {
   const HWND window = Handle();
   const auto code = static_cast<Integer>(message.WParam);
   const bool pressed = titlePressed;  // SetHotButton lowers it
-  const TRect bounds = BoundsOf(window);
-  const TPoint screen = PointOf(message.LParam);
-  const TPoint point{screen.X - bounds.Left, screen.Y - bounds.Top};
+  const TPoint point = CachePoint(PointOf(message.LParam));
   switch (code) {
     case kDialogHitMinimize:
       if (pressed && MinButton.Rect.Contains(point)) {

@@ -1,18 +1,25 @@
 // The skinned dialog window's caption under Wine over the flat test skin's caption variant: the
 // text section's glow (the "CAPTION" section's hot size and colour while drawn active, its normal
-// ones while inactive) changes only pixels of the title band, each towards the glow colour.
+// ones while inactive) changes only pixels of the title band, each towards the glow colour; and,
+// by real mouse input, the close button's fades with glowing allowed: hot shows the skin's glow
+// image on an overlay around the button while the cache keeps the normal look, a press shows the
+// pressed image at once, away the overlay fades out, and a move of the dialog ends the fades.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/animation/TitleButtonAnimation.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 
@@ -37,6 +44,20 @@ bool MovedTowards(Rgb before, Rgb after, Rgb glow) {
 }
 
 INT_PTR CALLBACK QuietProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+TRect ScreenRect(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void SendButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ::SendInput(1, &input, sizeof(INPUT));
+  SettleInput();
+}
 
 class DialogCaptionGlow : public ::testing::Test {
  protected:
@@ -74,6 +95,17 @@ class DialogCaptionGlow : public ::testing::Test {
 
   TsGeneralData& CaptionData() { return manager_->SectionTable()[static_cast<std::size_t>(captionSection_)]; }
 
+  TacDialogWnd* ShowDialog() {
+    dialog_ = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &QuietProc, 0);
+    if (!dialog_) return nullptr;
+    ::SetWindowPos(dialog_, nullptr, 90, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::ShowWindow(dialog_, SW_SHOW);
+    if (!PumpUntil([&] { return ::IsWindowVisible(dialog_) != FALSE; })) return nullptr;
+    PumpFor(150);
+    const TacProvider* provider = FindDialogProvider(dialog_);
+    return provider ? dynamic_cast<TacDialogWnd*>(provider->DialogHandler()) : nullptr;
+  }
+
   TDib PaintedCache(TacDialogWnd& handler, bool active) {
     handler.DrawnActive = active;
     handler.SkinData()->BackgroundChanged = true;
@@ -92,15 +124,7 @@ class DialogCaptionGlow : public ::testing::Test {
 };
 
 TEST_F(DialogCaptionGlow, TheCaptionGlowsInItsSectionsColourInTheTitleOnly) {
-  dialog_ = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &QuietProc, 0);
-  ASSERT_NE(dialog_, nullptr);
-  ::SetWindowPos(dialog_, nullptr, 90, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  ::ShowWindow(dialog_, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog_) != FALSE; }));
-  PumpFor(150);
-  const TacProvider* provider = FindDialogProvider(dialog_);
-  ASSERT_NE(provider, nullptr);
-  auto* handler = dynamic_cast<TacDialogWnd*>(provider->DialogHandler());
+  TacDialogWnd* handler = ShowDialog();
   ASSERT_NE(handler, nullptr);
 
   struct Case {
@@ -132,6 +156,77 @@ TEST_F(DialogCaptionGlow, TheCaptionGlowsInItsSectionsColourInTheTitleOnly) {
   }
   ::RedrawWindow(dialog_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   SaveScreenshot("dialog-caption-glow");
+}
+
+TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {
+  ASSERT_TRUE(manager_->Effects().AllowGlowing());
+  struct TPush {
+    HWND Window;
+    Byte Alpha;
+    TSize Size;
+  };
+  std::vector<TPush> pushes;
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    pushes.push_back({window, alpha, {image.Width(), image.Height()}});
+  });
+  TacDialogWnd* handler = ShowDialog();
+  ASSERT_NE(handler, nullptr);
+  TacTitleButtonState& close = handler->CloseButton;
+  ASSERT_FALSE(close.Rect.IsEmpty());
+  const TsMaskData& closeImage = manager_->ImageTable()[static_cast<std::size_t>(close.ImageIndex)];
+  const Integer glowIndex = ImageIndexOf(manager_.get(), "GLOBALINFO", closeImage.KeyName + "GLOW0");
+  ASSERT_GE(glowIndex, 0) << "the variant has a glow image for the close button";
+  const TRect glowSource = manager_->ImageTable()[static_cast<std::size_t>(glowIndex)].SourceRect;
+  TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+  ASSERT_NE(cache, nullptr);
+  const TPoint inButton{close.Rect.Left + 2, close.Rect.Top + 2};
+  cache->FreeContext();
+  const Rgb normalLook = PixelOf(cache->Dib(), inButton.X, inButton.Y);
+  const TRect bounds = ScreenRect(dialog_);
+  const TPoint closeCentre{bounds.Left + (close.Rect.Left + close.Rect.Right) / 2,
+                           bounds.Top + (close.Rect.Top + close.Rect.Bottom) / 2};
+
+  // Hot: the glow image, 4 pixels (the skin's margin) up and left of the button, fades in to full.
+  MoveTo(closeCentre);
+  ASSERT_EQ(close.State, 1);
+  auto* fade = dynamic_cast<TacSBAnimation*>(close.Animation.get());
+  ASSERT_NE(fade, nullptr) << "glowing is allowed: the button fades";
+  const HWND overlay = fade->GlowWindow();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Window == overlay && pushes.back().Alpha == 255; },
+                        3000));
+  EXPECT_LT(pushes.front().Alpha, 255) << "it fades in";
+  EXPECT_EQ(pushes.back().Size, (TSize{glowSource.Width(), glowSource.Height()}));
+  const TRect shown = ScreenRect(overlay);
+  EXPECT_EQ(shown.Left, bounds.Left + close.Rect.Left - 4);
+  EXPECT_EQ(shown.Top, bounds.Top + close.Rect.Top - 4);
+  EXPECT_EQ(shown.Width(), glowSource.Width());
+  EXPECT_EQ(::GetWindowLongPtrA(overlay, GWL_EXSTYLE) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT) << "never takes the mouse";
+  cache->FreeContext();
+  EXPECT_EQ(PixelOf(cache->Dib(), inButton.X, inButton.Y), normalLook) << "the cache keeps the normal look";
+  SaveScreenshot("dialog-close-glowing");
+
+  // Pressed: its own picture, the button's size, shown at once.
+  pushes.clear();
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_EQ(close.State, 2);
+  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Alpha == 255; }, 2000));
+  EXPECT_EQ(pushes.back().Size, (TSize{close.Rect.Width(), close.Rect.Height()}));
+
+  // Away, released: nothing happens, and the overlay fades out and goes.
+  MoveTo({bounds.Left + close.Rect.Left - 60, closeCentre.Y});
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(::IsWindowVisible(dialog_));
+  EXPECT_EQ(close.State, 0);
+  EXPECT_TRUE(PumpUntil([&] { return fade->GlowWindow() == nullptr; }, 3000));
+
+  // Hot again, then the dialog moves: the fade is freed with its overlay.
+  MoveTo(closeCentre);
+  ASSERT_NE(close.Animation, nullptr);
+  ::SetWindowPos(dialog_, nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(close.Animation, nullptr);
+  SetFramePushObserver(nullptr);
+  ParkCursor();
 }
 
 }  // namespace dialog_caption_glow_test

@@ -4,7 +4,9 @@
 // skin's active and inactive colours; the title buttons go hot, pressed and normal by real mouse
 // input, a press released away does nothing, and a click on the close button closes the box; a
 // drag of the caption moves it; a right click on the caption opens its own system menu with the
-// items its state allows; WM_CTLCOLORDLG answers one brush, freed with the handler. Saves
+// items its state allows; WM_CTLCOLORDLG answers one brush, freed with the handler. With extended
+// borders the box's frame, title and shadow lie on a border window around it that shows the
+// handler's cache and hands it the title's mouse, and the box keeps only its client area. Saves
 // screenshots to artifacts/.
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
+#include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/tests/FlatSkinColours.h"
@@ -162,6 +165,8 @@ class DialogWindow : public ::testing::Test {
     effects.DialogShow.Active = false;
     effects.DialogHide.Active = false;
     effects.BlendOnMoving.Active = false;
+    // The title buttons change in the cache at once; their fades have tests of their own.
+    manager_->Effects().SetAllowGlowing(false);
     manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
     manager_->SetSkinName("test-flat");
     loader.Finish();
@@ -259,7 +264,7 @@ TEST_F(DialogWindow, AMessageBoxIsSkinnedAndItsTitleButtonsFollowTheMouse) {
         << "the active title";
 
     // Hot, pressed, and normal again once the pressed pointer leaves: released there, nothing.
-    TacDialogTitleButton& close = handler->CloseButton;
+    TacTitleButtonState& close = handler->CloseButton;
     ASSERT_FALSE(close.Rect.IsEmpty());
     const TPoint closeCentre = OnScreen(box, CentreOf(close.Rect));
     const TPoint inClose{close.Rect.Left + 2, close.Rect.Top + 2};
@@ -584,6 +589,143 @@ TEST_F(DialogWindow, ADragOfTheCaptionBlendsTheDialogWhileItMoves) {
   EXPECT_EQ(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
   EXPECT_EQ(handler->DialogFlags & kDialogBlendMoving, 0u);
   EXPECT_EQ(handler->AnimationTimer, nullptr);
+  ::DestroyWindow(dialog);
+}
+
+// The pixel of a pushed picture at a cache point, as a COLORREF.
+COLORREF PushedAt(const TDib& picture, TPoint at) {
+  const Byte* pixel = picture.ScanLine(at.Y) + 4 * at.X;
+  return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+class DialogWindowExtended : public DialogWindow {
+ protected:
+  void SetUp() override {
+    DialogWindow::SetUp();
+    manager_->SetExtendedBorders(true);
+    ASSERT_TRUE(manager_->ExtendedBorders());
+    // Xvfb shows no alpha: what the border window shows is checked where it is handed over.
+    SetBorderPushObserver([this](const TacBorderPush& push) {
+      lastPush_.Window = push.Window;
+      lastPush_.Position = push.Position;
+      lastPush_.Size = push.Size;
+      lastPicture_ = *push.Bitmap;
+      ++pushes_;
+    });
+  }
+  void TearDown() override {
+    SetBorderPushObserver(nullptr);
+    DialogWindow::TearDown();
+  }
+
+  TacBorderPush lastPush_;
+  TDib lastPicture_;
+  int pushes_ = 0;
+};
+
+TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTitle) {
+  HWND border = nullptr;
+  bool closedByClick = false;
+  bool ran = false;
+  RunMessageBox("Bordered", "Box", [&](HWND box) {
+    TacDialogWnd* handler = DialogHandlerOf(box);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->ExtBorder, nullptr) << "the manager's ExtendedBorders reaches the dialog";
+    border = handler->BorderWindow();
+    ASSERT_NE(border, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(border));
+    EXPECT_EQ(::GetWindow(border, GW_OWNER), box);
+    SaveScreenshot("dialog-window-extended-borders");
+
+    // The cache: the box with the skin's border width and title height, the shadow around it.
+    TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+    ASSERT_NE(cache, nullptr);
+    const TRect shadow = handler->ShadowMargins();
+    EXPECT_GT(shadow.Left + shadow.Top + shadow.Right + shadow.Bottom, 0);
+    EXPECT_EQ(handler->OwnFrameWidth(), 0);
+    EXPECT_EQ(handler->CacheFrameWidth(), 5) << "the skin's BORDERWIDTH";
+    EXPECT_EQ(handler->TopFrameHeight(), 24) << "the skin's TITLEHEIGHT";
+    RECT client{};
+    ::GetClientRect(box, &client);
+    EXPECT_EQ(handler->ClientOffsetX(), shadow.Left + 5);
+    EXPECT_EQ(handler->ClientOffsetY(), shadow.Top + 24);
+
+    // The border window lies around the box at the cache's size, and shows the cache.
+    const TRect around = ScreenRect(border);
+    EXPECT_EQ(around.Width(), cache->Width());
+    EXPECT_EQ(around.Height(), cache->Height());
+    POINT clientOrigin{0, 0};
+    ::ClientToScreen(box, &clientOrigin);
+    EXPECT_EQ(around.Left + handler->ClientOffsetX(), clientOrigin.x);
+    EXPECT_EQ(around.Top + handler->ClientOffsetY(), clientOrigin.y);
+    ASSERT_GT(pushes_, 0);
+    EXPECT_EQ(lastPush_.Window, border);
+    EXPECT_EQ(lastPush_.Size, (TSize{cache->Width(), cache->Height()}));
+    const TPoint titleInCache{handler->ClientOffsetX() + client.right / 2, shadow.Top + 12};
+    EXPECT_EQ(PushedAt(lastPicture_, titleInCache), ColourOf(SectionColour(titleSection_, true))) << "the title";
+
+    // The box keeps only its client area.
+    TRegion region(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetWindowRgn(box, region.Get()), ERROR);
+    RECT box_region{};
+    ::GetRgnBox(region.Get(), &box_region);
+    const TRect bounds = ScreenRect(box);
+    EXPECT_EQ(box_region.left, clientOrigin.x - bounds.Left);
+    EXPECT_EQ(box_region.top, clientOrigin.y - bounds.Top);
+    EXPECT_EQ(box_region.right - box_region.left, client.right);
+    EXPECT_EQ(box_region.bottom - box_region.top, client.bottom);
+    EXPECT_EQ(handler->CachePoint({around.Left + 3, around.Top + 4}), (TPoint{3, 4}));
+
+    // The pointer over the close button on the border window makes it hot in the picture pushed.
+    TacTitleButtonState& close = handler->CloseButton;
+    ASSERT_FALSE(close.Rect.IsEmpty());
+    const TPoint closeCentre{around.Left + CentreOf(close.Rect).X, around.Top + CentreOf(close.Rect).Y};
+    const int before = pushes_;
+    MoveTo(closeCentre);
+    ASSERT_TRUE(PumpUntil([&] { return close.State == 1; }, 2000));
+    EXPECT_GT(pushes_, before);
+    EXPECT_EQ(PushedAt(lastPicture_, {close.Rect.Left + 2, close.Rect.Top + 2}), ColourOf(IconColour(kCloseIcon, 1)));
+
+    // A drag of the title on the border window moves the box, and the border window with it.
+    const TPoint title{around.Left + titleInCache.X, around.Top + titleInCache.Y};
+    DragBy(title, {50, 30});
+    EXPECT_EQ(ScreenRect(box).Left, bounds.Left + 50);
+    EXPECT_EQ(ScreenRect(box).Top, bounds.Top + 30);
+    EXPECT_EQ(ScreenRect(border).Left, around.Left + 50);
+    EXPECT_EQ(ScreenRect(border).Top, around.Top + 30);
+    SaveScreenshot("dialog-window-extended-borders-moved");
+
+    // A click on the close button closes the box.
+    const TRect moved = ScreenRect(border);
+    ClickAt({moved.Left + CentreOf(close.Rect).X, moved.Top + CentreOf(close.Rect).Y});
+    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); }, 2000);
+  }, ran);
+  EXPECT_TRUE(ran) << "the box was not seen";
+  EXPECT_TRUE(closedByClick);
+  EXPECT_FALSE(border && ::IsWindow(border)) << "the border window goes with the box";
+}
+
+// The skin's extended borders switched off while the dialog shows: the border window goes and
+// the dialog draws its skinned frame in its own window again.
+TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindow) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  manager_->SetExtendedBorders(false);
+  PumpFor(150);
+  EXPECT_EQ(handler->ExtBorder, nullptr);
+  EXPECT_FALSE(::IsWindow(border));
+  ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpFor(50);
+  TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->Width(), ScreenRect(dialog).Width());
+  cache->FreeContext();
+  const TPixels screen = CaptureWindow(dialog);
+  EXPECT_EQ(FrameDifferences(dialog, *cache, [&](Integer x, Integer y) { return screen.At(x, y); }), 0);
   ::DestroyWindow(dialog);
 }
 

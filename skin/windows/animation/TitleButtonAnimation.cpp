@@ -285,18 +285,24 @@ void TacSBAnimation::CheckMouseLeft() {
   if (const HWND owner = owner_->OwnerWindow()) ::SendMessageA(owner, WM_MOUSELEAVE, 0, 0);
 }
 
-void AnimateTitleButton(TacTitleButtonState& button, Integer state, Integer steps, TsSkinProvider& provider,
-                        bool fadeIn) {
+void AnimateTitleButton(TacTitleButtonState& button, Integer state, Integer steps,
+                        const std::function<std::unique_ptr<TacTitleAnimationOwner>()>& makeOwner, bool fadeIn) {
   if (auto* animation = dynamic_cast<TacSBAnimation*>(button.Animation.get())) {
     animation->Update(state, steps, fadeIn);
     return;
   }
-  auto created = std::make_unique<TacSBAnimation>(std::make_unique<title_anim::TProviderOwner>(provider), button);
+  auto created = std::make_unique<TacSBAnimation>(makeOwner(), button);
   TacSBAnimation* animation = created.get();
   button.Animation = std::move(created);
   animation->SetEnabled(false);
   // The first change runs as a fade-in whatever the direction asked.
   animation->Start(state, steps);
+}
+
+void AnimateTitleButton(TacTitleButtonState& button, Integer state, Integer steps, TsSkinProvider& provider,
+                        bool fadeIn) {
+  AnimateTitleButton(
+      button, state, steps, [&] { return std::make_unique<title_anim::TProviderOwner>(provider); }, fadeIn);
 }
 
 }  // namespace tervane

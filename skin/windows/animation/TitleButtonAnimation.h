@@ -7,9 +7,10 @@
 // maximize or minimize button shows that larger image instead.
 //
 // Each button record owns at most one animation (`TacTitleButtonState::Animation`); the owner (the
-// form skinner, later the skinned dialog) answers through TacTitleAnimationOwner and frees the
+// form skinner or the skinned dialog) answers through TacTitleAnimationOwner and frees the
 // animations when its window moves or hides. The cache keeps the button's normal look meanwhile.
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/Win32.h"
@@ -86,8 +87,11 @@ class TacSBAnimation final : public TacThreadedTimer, public TacButtonAnimation 
   std::unique_ptr<TBitmap> picture_;
 };
 
-// `AnimateTitleButton` for a form skinner's button: starts the record's fade towards `state` (made
-// when the record has none) in `steps` steps; `fadeIn` is the direction.
+// `AnimateTitleButton`: starts the record's fade towards `state` in `steps` steps; `fadeIn` is the
+// direction. A record without a fade gets one, answered by the owner `makeOwner` makes.
+void AnimateTitleButton(TacTitleButtonState& button, Integer state, Integer steps,
+                        const std::function<std::unique_ptr<TacTitleAnimationOwner>()>& makeOwner, bool fadeIn);
+// The same for a form skinner's button.
 void AnimateTitleButton(TacTitleButtonState& button, Integer state, Integer steps, TsSkinProvider& provider,
                         bool fadeIn);
 

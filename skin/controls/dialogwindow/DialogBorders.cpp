@@ -1,0 +1,98 @@
+#include "skin/controls/dialogwindow/DialogBorders.h"
+
+#include "skin/controls/dialogwindow/DialogWindow.h"
+#include "skin/engine/manager/SkinManagerCore.h"
+
+namespace tervane {
+
+TacDialogBorderForm::TacDialogBorderForm(TacDialogWnd& dialog) : dialog_(dialog), border_(*this) {}
+
+bool TacDialogBorderForm::Visible() const {
+  const HWND window = Window();
+  return window && ::IsWindowVisible(window);
+}
+
+HWND TacDialogBorderForm::OwnerWindow() const { return dialog_.Handle(); }
+
+Cardinal TacDialogBorderForm::OwnerFlags() const { return dialog_.DialogFlags; }
+
+TacBorderFacts TacDialogBorderForm::BorderFacts() const {
+  const TacFrameMetrics metrics(dialog_.FrameFacts());
+  const TBitmap* cache = dialog_.SkinData() ? dialog_.SkinData()->CacheBitmap.get() : nullptr;
+  TacBorderFacts facts = BorderFactsOf(metrics, cache ? TSize{cache->Width(), cache->Height()} : TSize{});
+  facts.IconRect = dialog_.IconRect();
+  facts.OwnerFlags = dialog_.DialogFlags;
+  return facts;
+}
+
+TacClientHoleFacts TacDialogBorderForm::ClientHoleFacts() const {
+  const TacFormFrameFacts facts = dialog_.FrameFacts();
+  TacClientHoleFacts hole;
+  hole.Left = dialog_.ClientOffsetX();
+  hole.Top = dialog_.ClientOffsetY();
+  hole.Client = facts.Client;
+  return hole;
+}
+
+TacOwnerButtons TacDialogBorderForm::OwnerButtons() const {
+  layout_ = dialog_.ButtonLayout();
+  TacOwnerButtons buttons;
+  buttons.Layout = &layout_;
+  buttons.Answers = dialog_.TitleAnswers();
+  buttons.Help = dialog_.Facts().HasSysMenu() && dialog_.Facts().HasHelpButton();
+  return buttons;
+}
+
+TDib* TacDialogBorderForm::RepaintOwnerCache() {
+  TBitmap* cache = dialog_.CurrentCache();
+  if (!cache) return nullptr;
+  // The border window selects the pixels into a DC of its own.
+  cache->FreeContext();
+  return &cache->Dib();
+}
+
+void TacDialogBorderForm::SetOwnerHotButton(Integer hitCode) { dialog_.SetHotButton(hitCode, true); }
+
+void TacDialogBorderForm::StopOwnerAnimations() { dialog_.StopButtonAnimations(); }
+
+namespace dialog_borders {
+
+class TDialogAnimationOwner final : public TacTitleAnimationOwner {
+ public:
+  explicit TDialogAnimationOwner(TacDialogWnd& dialog) : dialog_(dialog) {}
+
+  HWND OwnerWindow() const override { return dialog_.Handle(); }
+  HWND BorderWindow() const override { return dialog_.BorderWindow(); }
+  TacSkinTables* SkinTables() const override {
+    return dialog_.SkinData() ? dialog_.SkinData()->GetSkinManager() : nullptr;
+  }
+  bool GlowingAllowed() const override {
+    const auto* manager = dynamic_cast<const TacSkinManagerCore*>(SkinTables());
+    return manager && manager->Effects().AllowGlowing();
+  }
+  const TDib* ButtonBackground(TPoint& cacheOrigin) const override {
+    if (const TacNonClientPainter* painter = dialog_.Painter(); painter && painter->ButtonsBackup()) {
+      cacheOrigin = painter->ButtonsBackupArea().TopLeft();
+      return painter->ButtonsBackup();
+    }
+    TBitmap* cache = dialog_.SkinData() ? dialog_.SkinData()->CacheBitmap.get() : nullptr;
+    if (!cache || cache->Empty()) return nullptr;
+    cache->FreeContext();
+    cacheOrigin = {0, 0};
+    return &cache->Dib();
+  }
+  bool OwnerIconic() const override { return ::IsIconic(dialog_.Handle()) != FALSE; }
+  bool OwnerZoomed() const override { return ::IsZoomed(dialog_.Handle()) != FALSE; }
+  TBitmap* UserGlyph(Integer) const override { return nullptr; }  // a dialog has no user buttons
+
+ private:
+  TacDialogWnd& dialog_;
+};
+
+}  // namespace dialog_borders
+
+std::unique_ptr<TacTitleAnimationOwner> MakeDialogAnimationOwner(TacDialogWnd& dialog) {
+  return std::make_unique<dialog_borders::TDialogAnimationOwner>(dialog);
+}
+
+}  // namespace tervane
