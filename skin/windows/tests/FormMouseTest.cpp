@@ -317,6 +317,50 @@ TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItem
   EXPECT_TRUE(::IsWindowVisible(Window()));
 }
 
+TEST_F(FormMouse, TheWindowsOwnSystemMenuOffersSizeOnlyWhileTheFormCanBeSized) {
+  struct TCase {
+    const char* what;
+    TFormBorderStyle border;
+    TWindowState state;
+    bool sizeOffered;
+  };
+  const TCase cases[] = {
+      {"sizeable", bsSizeable, wsNormal, true},
+      {"maximized", bsSizeable, wsMaximized, false},
+      {"single border", bsSingle, wsNormal, false},
+  };
+  static HWND form = nullptr;
+  static int sizeState = -1;
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    MakeForm();
+    form_->SetBorderStyle(each.border);
+    form_->SetWindowState(each.state);
+    ShowSkinned();
+    manager_->SetSkinnedPopups(false);
+    form = Window();
+    sizeState = -1;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      const HWND popup = ::FindWindowA("#32768", nullptr);
+      if (!popup || !::IsWindowVisible(popup)) return;
+      ::KillTimer(nullptr, id);
+      sizeState = (::GetMenuState(::GetSystemMenu(form, FALSE), SC_SIZE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+      ::EndMenu();
+    });
+    MoveTo(CaptionPoint());
+    SendButton(MOUSEEVENTF_RIGHTDOWN);
+    SendButton(MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(PumpUntil([&] { return sizeState != -1; }, 3000)) << "the system menu opened";
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(sizeState == 1, each.sizeOffered);
+    PumpFor(100);
+    FreeComponent(form_);
+    form_ = nullptr;
+    manager_.reset();
+    PumpFor(50);
+  }
+}
+
 // ---- system commands --------------------------------------------------------------------------------
 
 enum class TShow { Normal, Zoomed, Iconic, Hidden };
