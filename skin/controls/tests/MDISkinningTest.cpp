@@ -17,6 +17,7 @@
 
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
@@ -526,6 +527,7 @@ class TSentMessages {
   struct TSeen {
     UINT Msg;
     WPARAM WParam;
+    LPARAM LParam;
     bool Visible;
   };
   const std::vector<TSeen>& Seen() const { return seen_; }
@@ -534,7 +536,7 @@ class TSentMessages {
   static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && sent->hwnd == watched_)
-      seen_.push_back({sent->message, sent->wParam, ::IsWindowVisible(sent->hwnd) != FALSE});
+      seen_.push_back({sent->message, sent->wParam, sent->lParam, ::IsWindowVisible(sent->hwnd) != FALSE});
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
   static inline HWND watched_ = nullptr;
@@ -597,6 +599,101 @@ TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
     ASSERT_TRUE(PumpUntil([&] { return frame_->MDIChildCount() == 0; }));
     PumpFor(100);
   }
+}
+
+// The system asks an MDI parent to prepare a window menu (WM_INITMENUPOPUP with its high word set)
+// for its own system menu and, while a child is maximized, for that child's (the child's icon in the
+// menu line). Under Wine the menus the skinner opens come without the high word, so the question is
+// put in process, with Size enabled before, as the system would leave it.
+TEST_F(MDISkinning, AWindowMenuOffersSizeForASizeableParentButNotForItsMaximizedChild) {
+  TForm* child = NewChild();
+  MaximizeByClick(child);
+  const HMENU bar = ::GetMenu(Frame());
+  const HMENU childMenu = ::GetSubMenu(bar, 0);
+  ASSERT_EQ(childMenu, ::GetSystemMenu(child->Handle(), FALSE)) << "the child's icon holds its system menu";
+  struct TCase {
+    const char* what;
+    HMENU menu;
+    bool sizeOffered;
+  };
+  const TCase cases[] = {{"the parent's own", ::GetSystemMenu(Frame(), FALSE), true},
+                         {"the maximized child's", childMenu, false}};
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    ::EnableMenuItem(each.menu, SC_SIZE, MF_BYCOMMAND | MF_ENABLED);
+    ::SendMessageA(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(each.menu), MAKELPARAM(0, TRUE));
+    EXPECT_EQ((::GetMenuState(each.menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED) == 0, each.sizeOffered);
+  }
+}
+
+// Windows hot-tracks a menu bar from the non-client mouse messages it is given; the skinner keeps
+// those over its title buttons, so the item the mouse came from would stay hot. Wine does not
+// hot-track a menu bar: the system's drawing of the hot item is sent as it would come, the mouse
+// then goes to the minimize button by real input.
+TEST_F(MDISkinning, AMenuBarItemLeftHotIsRepaintedNormalWhenTheMouseGoesToATitleButton) {
+  NewChild();
+  auto* menus = dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus());
+  ASSERT_NE(menus, nullptr);
+  const HMENU bar = ::GetMenu(Frame());
+  RECT place{};
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &place));
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA | MIIM_ID;
+  ASSERT_TRUE(::GetMenuItemInfoA(bar, 0, TRUE, &info));
+  const TRect frameRect = WindowRectOf(Frame());
+  const TRect rect = Rect(place.left - frameRect.Left, place.top - frameRect.Top, place.right - frameRect.Left,
+                          place.bottom - frameRect.Top);
+  {
+    const TWindowDC dc(Frame());
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_MENU;
+    draw.itemID = info.wID;
+    draw.itemAction = ODA_SELECT;
+    draw.itemState = ODS_HOTLIGHT;
+    draw.hwndItem = reinterpret_cast<HWND>(bar);
+    draw.hDC = dc.Handle();
+    draw.rcItem = {rect.Left, rect.Top, rect.Right, rect.Bottom};
+    draw.itemData = info.dwItemData;
+    ::SendMessageA(Frame(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+  }
+  const TPoint edge{rect.Left + 1, (rect.Top + rect.Bottom) / 2};
+  ASSERT_EQ(menus->HotMainMenuItem().Item, TMenuItem::FromItemData(info.dwItemData));
+  ASSERT_TRUE(Near(CaptureWindow(Frame()).At(edge.X, edge.Y), SectionColour(*manager_, "MENUITEM", true)))
+      << "the item shows hot";
+
+  TacTitleButtonState* minimize = skinner_->ButtonByCode(HTMINBUTTON);
+  ASSERT_NE(minimize, nullptr);
+  MoveTo(ScreenOf(Frame(), Middle(minimize->Rect)));
+  ASSERT_TRUE(PumpUntil([&] { return skinner_->ActiveButtonCode == HTMINBUTTON; }));
+  PumpFor(100);
+  EXPECT_EQ(menus->HotMainMenuItem().Item, nullptr);
+  EXPECT_TRUE(Near(CaptureWindow(Frame()).At(edge.X, edge.Y), SectionColour(*manager_, "MENUITEM", false)))
+      << "the item shows normal again";
+  SaveScreenshot("mdi-menu-item-normal-after-title-button");
+  ParkCursor();
+}
+
+TEST_F(MDISkinning, AnItemPutOnTheMenuBarLaterIsMeasuredByTheMenuSkinner) {
+  NewChild();
+  TMenuItem* file = menu_->Items()->Items(0);
+  ASSERT_TRUE(file->OnMeasureItem) << "the bar's items went to the menu skinner with the skin";
+  TMenuItem* help = AddItem(menu_->Items(), "&Help", 10);
+  EXPECT_TRUE(PumpUntil([&] { return help->OnMeasureItem == file->OnMeasureItem; }))
+      << "measured and drawn as its neighbours are";
+  EXPECT_TRUE(help->OnAdvancedDrawItem == file->OnAdvancedDrawItem);
+  // Its place on the bar is the menu skinner's measure: its caption's width, as for File.
+  const HMENU bar = ::GetMenu(Frame());
+  RECT filePlace{}, helpPlace{};
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &filePlace));
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, static_cast<UINT>(::GetMenuItemCount(bar) - 1), &helpPlace));
+  const TScreenDC screen;
+  TCanvas canvas;
+  const TCanvasOnDC onDC(canvas, screen.Handle());
+  canvas.Font()->Assign(Screen->MenuFont());
+  const Integer fileText = canvas.TextWidth("File");
+  const Integer helpText = canvas.TextWidth("Help");
+  EXPECT_EQ((helpPlace.right - helpPlace.left) - helpText, (filePlace.right - filePlace.left) - fileText);
 }
 
 }  // namespace mdi_skinning_test
@@ -674,40 +771,4 @@ TEST_F(MDIParentWithoutSkinner, TheFirstSkinnedChildSkinsTheMainFormThroughTheDi
 }
 
 }  // namespace mdi_parent_without_skinner_test
-}  // namespace tervane::test
-
-namespace tervane::test {
-namespace mdi_skinning_test {
-
-TEST_F(MDISkinning, ProbeHotItem) {
-  NewChild();
-  auto* menus = dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus());
-  ASSERT_NE(menus, nullptr);
-  const HMENU bar = ::GetMenu(Frame());
-  RECT item{};
-  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &item));
-  {
-    TWatcher watcher([&] {
-      ClickAt({item.left + 5, item.top + 5});
-      WaitUntil([] { HWND m = ::FindWindowA("#32768", nullptr); return m && ::IsWindowVisible(m); }, 2000);
-      std::printf("open: hot %p\n", (const void*)menus->HotMainMenuItem().Item);
-      PressKey(VK_ESCAPE);
-      ::Sleep(200);
-      std::printf("one escape: hot %p\n", (const void*)menus->HotMainMenuItem().Item);
-      PressKey(VK_ESCAPE);
-    });
-    PumpFor(1500);
-  }
-  SettleInput();
-  PumpFor(200);
-  std::printf("after: hot %p\n", (const void*)menus->HotMainMenuItem().Item);
-  TacTitleButtonState* minimize = skinner_->ButtonByCode(8);
-  ASSERT_NE(minimize, nullptr);
-  const TRect frameRect = WindowRectOf(Frame());
-  MoveTo({frameRect.Left + (minimize->Rect.Left + minimize->Rect.Right) / 2, frameRect.Top + (minimize->Rect.Top + minimize->Rect.Bottom) / 2});
-  PumpFor(300);
-  std::printf("on minimize: hot %p code %d\n", (const void*)menus->HotMainMenuItem().Item, skinner_->ActiveButtonCode);
-}
-
-}  // namespace mdi_skinning_test
 }  // namespace tervane::test

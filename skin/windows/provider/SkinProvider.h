@@ -360,6 +360,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // WM_MEASUREITEM: an MDI parent takes the MDI parent's place again; an item of the menu bar goes
   // to the menu skinner before the system measures it.
   void OnMeasureItem(TMessage& message);
+  // WM_INITMENUPOPUP of a window menu (`BuildWindowMenu`'s first step): Size greyed where it
+  // cannot be used.
+  void GreySizeUnlessSizeable(HMENU menu);
   void OnActivate(TMessage& message);
   void OnClose(TMessage& message);
   // MDI messages (SkinProviderMDI.cpp).

@@ -465,11 +465,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       return;
     case WM_INITMENUPOPUP:
-      // The window's own menu offers Size only while the skinned frame can be sized: a maximized
-      // or minimized form (an MDI child whose buttons stand in its parent's menu line too) or one
-      // whose border does not size keeps it grey.
-      if (HIWORD(message.LParam) != 0 && message.WParam != 0 && !SizeableNow())
-        ::EnableMenuItem(reinterpret_cast<HMENU>(message.WParam), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+      if (HIWORD(message.LParam) != 0 && message.WParam != 0) GreySizeUnlessSizeable(reinterpret_cast<HMENU>(message.WParam));
       // The window list of an MDI parent's window menu is the skinner's (built as the menu opens).
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && slots->BuildWindowMenu(*this, message)) return;
       PassOn(message);
@@ -672,6 +668,15 @@ void TsSkinProvider::OnActivate(TMessage& message) {
     HookMenus(skinData_->Skinned());
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
   }
+}
+
+void TsSkinProvider::GreySizeUnlessSizeable(HMENU menu) {
+  // A window menu offers Size only while its window can be sized by the skinned frame: a form that
+  // is maximized or minimized, or whose border does not size, keeps it grey. The other window menu
+  // an MDI parent opens is its maximized child's (the child's icon in the menu line): grey too.
+  const HWND window = FormHandle();
+  const bool own = window && ::GetSystemMenu(window, FALSE) == menu;
+  if (!own || !SizeableNow()) ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
 }
 
 void TsSkinProvider::OnMeasureItem(TMessage& message) {

@@ -317,7 +317,11 @@ TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItem
   EXPECT_TRUE(::IsWindowVisible(Window()));
 }
 
-TEST_F(FormMouse, TheWindowsOwnSystemMenuOffersSizeOnlyWhileTheFormCanBeSized) {
+// A window menu (WM_INITMENUPOPUP with its high word set) offers Size only while the form can be
+// sized. Under Wine the system's own menu comes up, opened by the skinner, without the high word
+// (and the system greys Size for a maximized or thin-bordered window itself), so the question is put
+// in process, with Size enabled before.
+TEST_F(FormMouse, AWindowMenuOffersSizeOnlyWhileTheFormCanBeSized) {
   struct TCase {
     const char* what;
     TFormBorderStyle border;
@@ -327,33 +331,27 @@ TEST_F(FormMouse, TheWindowsOwnSystemMenuOffersSizeOnlyWhileTheFormCanBeSized) {
   const TCase cases[] = {
       {"sizeable", bsSizeable, wsNormal, true},
       {"maximized", bsSizeable, wsMaximized, false},
+      {"minimized", bsSizeable, wsMinimized, false},
       {"single border", bsSingle, wsNormal, false},
+      {"dialog border", bsDialog, wsNormal, false},
   };
-  static HWND form = nullptr;
-  static int sizeState = -1;
   for (const TCase& each : cases) {
     SCOPED_TRACE(each.what);
     MakeForm();
     form_->SetBorderStyle(each.border);
     form_->SetWindowState(each.state);
     ShowSkinned();
-    manager_->SetSkinnedPopups(false);
-    form = Window();
-    sizeState = -1;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-      const HWND popup = ::FindWindowA("#32768", nullptr);
-      if (!popup || !::IsWindowVisible(popup)) return;
-      ::KillTimer(nullptr, id);
-      sizeState = (::GetMenuState(::GetSystemMenu(form, FALSE), SC_SIZE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
-      ::EndMenu();
-    });
-    MoveTo(CaptionPoint());
-    SendButton(MOUSEEVENTF_RIGHTDOWN);
-    SendButton(MOUSEEVENTF_RIGHTUP);
-    ASSERT_TRUE(PumpUntil([&] { return sizeState != -1; }, 3000)) << "the system menu opened";
-    ::KillTimer(nullptr, timer);
-    EXPECT_EQ(sizeState == 1, each.sizeOffered);
-    PumpFor(100);
+    const HMENU menu = ::GetSystemMenu(Window(), FALSE);
+    ASSERT_NE(menu, nullptr);
+    ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_ENABLED);
+    ::SendMessageA(Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+    EXPECT_EQ((::GetMenuState(menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED) == 0, each.sizeOffered);
+    // Another popup of the form is left as it is.
+    const HMENU other = ::CreatePopupMenu();
+    ::AppendMenuA(other, MF_STRING, SC_SIZE, "Size");
+    ::SendMessageA(Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(other), MAKELPARAM(0, FALSE));
+    EXPECT_EQ(::GetMenuState(other, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    ::DestroyMenu(other);
     FreeComponent(form_);
     form_ = nullptr;
     manager_.reset();
