@@ -696,6 +696,25 @@ TEST_F(MDISkinning, AnItemPutOnTheMenuBarLaterIsMeasuredByTheMenuSkinner) {
   EXPECT_EQ((helpPlace.right - helpPlace.left) - helpText, (filePlace.right - filePlace.left) - fileText);
 }
 
+TEST_F(MDISkinning, AnMDIParentWhoseMenuBarIsMeasuredTakesTheMDIParentsPlaceBack) {
+  // A second skinned MDI parent, shown later, takes the place.
+  auto* other = NewForm<TForm>(nullptr);
+  other->SetCaption("Other frame");
+  other->SetFormStyle(fsMDIForm);
+  other->SetBounds(120, 90, 400, 300);
+  TsSkinProvider* otherSkinner = NewSkinProvider(other);
+  PerformSkinCommand(other, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_EQ(MDIParentProvider(), otherSkinner);
+  // The first parent's bar changes and the system measures it again.
+  AddItem(menu_->Items(), "&Help", 10);
+  EXPECT_TRUE(PumpUntil([&] { return MDIParentProvider() == skinner_; }));
+  FreeComponent(other);
+  PumpFor(50);
+}
+
 }  // namespace mdi_skinning_test
 
 namespace mdi_parent_without_skinner_test {
@@ -766,7 +785,8 @@ TEST_F(MDIParentWithoutSkinner, TheFirstSkinnedChildSkinsTheMainFormThroughTheDi
   TBitmap* cache = parent->CurrentCache();
   ASSERT_NE(cache, nullptr);
   const TPoint caption{frame_->Width() / 2, parent->TopFrameHeight() / 3};
-  EXPECT_TRUE(Near(CaptureWindow(frame_->Handle()).At(caption.X, caption.Y), mdi_skinning_test::CacheColour(*cache, caption)));
+  EXPECT_TRUE(Near(CaptureWindow(frame_->Handle()).At(caption.X, caption.Y),
+                   mdi_skinning_test::CacheColour(*cache, caption)));
   SaveScreenshot("mdi-main-form-skinned-by-child");
 }
 

@@ -188,7 +188,8 @@ void TsSkinProvider::RepaintMenuItem(const TMenuItem* item, const TRect& rect) {
 }
 
 void TsSkinProvider::ReclaimMDIParent() {
-  if (mdiSupport_ && FormAlive() && form_->FormStyle() == fsMDIForm && !mdi::Destroying(this)) mdi::mdiParentProvider = this;
+  if (mdiSupport_ && FormAlive() && form_->FormStyle() == fsMDIForm && !mdi::Destroying(this))
+    mdi::mdiParentProvider = this;
 }
 
 void TsSkinProvider::MDIChildGoing() {
@@ -231,7 +232,8 @@ void TsSkinProvider::OnMDIChildCreate(TMessage& message) {
   // state now.
   TCustomForm* parent = mdi::ParentFormOf(FormHandle());
   TForm* active = parent ? parent->ActiveMDIChild() : nullptr;
-  const bool maximized = std::exchange(parentChildWasMaximized_, false) || (active && active != form_ && mdi::Maximized(active));
+  const bool maximizedNow = active && active != form_ && mdi::Maximized(active);
+  const bool maximized = std::exchange(parentChildWasMaximized_, false) || maximizedNow;
   if (maximized)
     mdi::openingMaximized = this;
   else if (mdi::openingMaximized == this)

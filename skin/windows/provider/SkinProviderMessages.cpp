@@ -465,7 +465,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       return;
     case WM_INITMENUPOPUP:
-      if (HIWORD(message.LParam) != 0 && message.WParam != 0) GreySizeUnlessSizeable(reinterpret_cast<HMENU>(message.WParam));
+      if (HIWORD(message.LParam) != 0 && message.WParam != 0)
+        GreySizeUnlessSizeable(reinterpret_cast<HMENU>(message.WParam));
       // The window list of an MDI parent's window menu is the skinner's (built as the menu opens).
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && slots->BuildWindowMenu(*this, message)) return;
       PassOn(message);
