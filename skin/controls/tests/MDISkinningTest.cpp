@@ -8,20 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/controls/mdi/MDIClientHandler.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/menus/SkinableMenus.h"
 #include "skin/windows/mdi/MDIForm.h"
 #include "skin/windows/mdi/WindowMenu.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -502,5 +508,287 @@ TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandler
   RepaintMDIParentFrame(true);
 }
 
+// What the system tells one window while a test acts: the messages sent to it, each with whether
+// the window was visible as it came (a thread hook sees them before any procedure of the window).
+class TSentMessages {
+ public:
+  explicit TSentMessages(HWND window) {
+    watched_ = window;
+    seen_.clear();
+    hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &TSentMessages::Proc, nullptr, ::GetCurrentThreadId());
+  }
+  ~TSentMessages() { Stop(); }
+  TSentMessages(const TSentMessages&) = delete;
+  TSentMessages& operator=(const TSentMessages&) = delete;
+  void Stop() {
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+  }
+  struct TSeen {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    bool Visible;
+  };
+  const std::vector<TSeen>& Seen() const { return seen_; }
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == watched_)
+      seen_.push_back({sent->message, sent->wParam, sent->lParam, ::IsWindowVisible(sent->hwnd) != FALSE});
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline HWND watched_ = nullptr;
+  static inline std::vector<TSeen> seen_;
+  HHOOK hook_ = nullptr;
+};
+
+TEST_F(MDISkinning, AChildIsHiddenWhileTheSystemMaximizesItAndShownSkinnedAfterwards) {
+  TForm* child = NewChild();
+  const HWND window = child->Handle();
+  TSentMessages sent(window);
+  MaximizeByClick(child);
+  sent.Stop();
+  // The system asks for the maximized size as it begins: by then the child counts as hidden, so
+  // none of the system's own drawing of it reaches the screen.
+  int asked = 0;
+  for (const TSentMessages::TSeen& seen : sent.Seen()) {
+    if (seen.Msg != WM_GETMINMAXINFO) continue;
+    ++asked;
+    EXPECT_FALSE(seen.Visible) << "the maximise begins with the child hidden";
+  }
+  EXPECT_GE(asked, 1);
+  EXPECT_TRUE(::IsWindowVisible(window));
+  EXPECT_TRUE(::IsZoomed(window));
+  // Shown once maximized, from its skinner's cache.
+  TsSkinProvider* own = childSkinners_[child];
+  TBitmap* cache = own->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPoint inside{own->LeftFrameWidth() + 20, own->TopFrameHeight() + 20};
+  const TPixels shown = CaptureWindow(window);
+  EXPECT_TRUE(Near(shown.At(inside.X, inside.Y), CacheColour(*cache, inside)));
+  SaveScreenshot("mdi-child-maximized-hidden-meanwhile");
+}
+
+TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
+  struct TCase {
+    const char* what;
+    bool activeMaximized;
+  };
+  const TCase cases[] = {{"active child normal", false}, {"active child maximized", true}};
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    TForm* before = NewChild();
+    if (each.activeMaximized) MaximizeByClick(before);
+    TForm* opened = NewChild();
+    EXPECT_TRUE(PumpUntil([&] { return (::IsZoomed(opened->Handle()) != FALSE) == each.activeMaximized; }));
+    PumpFor(150);
+    EXPECT_EQ(::IsZoomed(opened->Handle()) != FALSE, each.activeMaximized);
+    EXPECT_FALSE(::IsZoomed(before->Handle()));
+    EXPECT_EQ(frame_->ActiveMDIChild(), opened);
+    EXPECT_FALSE(OpenChildMaximized()) << "the flag goes with the first paint";
+    // The parent's menu line shows the new child's buttons, and they are that child's.
+    EXPECT_EQ(skinner_->ChildButtonsInMenuLine(), each.activeMaximized);
+    if (each.activeMaximized) {
+      EXPECT_EQ(ActiveMDIChildProvider(), childSkinners_[opened]);
+      SaveScreenshot("mdi-new-child-opened-maximized");
+    }
+    before->Close();
+    opened->Close();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->MDIChildCount() == 0; }));
+    PumpFor(100);
+  }
+}
+
+// The system asks an MDI parent to prepare a window menu (WM_INITMENUPOPUP with its high word set)
+// for its own system menu and, while a child is maximized, for that child's (the child's icon in the
+// menu line). Under Wine the menus the skinner opens come without the high word, so the question is
+// put in process, with Size enabled before, as the system would leave it.
+TEST_F(MDISkinning, AWindowMenuOffersSizeForASizeableParentButNotForItsMaximizedChild) {
+  TForm* child = NewChild();
+  MaximizeByClick(child);
+  const HMENU bar = ::GetMenu(Frame());
+  const HMENU childMenu = ::GetSubMenu(bar, 0);
+  ASSERT_EQ(childMenu, ::GetSystemMenu(child->Handle(), FALSE)) << "the child's icon holds its system menu";
+  struct TCase {
+    const char* what;
+    HMENU menu;
+    bool sizeOffered;
+  };
+  const TCase cases[] = {{"the parent's own", ::GetSystemMenu(Frame(), FALSE), true},
+                         {"the maximized child's", childMenu, false}};
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    ::EnableMenuItem(each.menu, SC_SIZE, MF_BYCOMMAND | MF_ENABLED);
+    ::SendMessageA(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(each.menu), MAKELPARAM(0, TRUE));
+    EXPECT_EQ((::GetMenuState(each.menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED) == 0, each.sizeOffered);
+  }
+}
+
+// Windows hot-tracks a menu bar from the non-client mouse messages it is given; the skinner keeps
+// those over its title buttons, so the item the mouse came from would stay hot. Wine does not
+// hot-track a menu bar: the system's drawing of the hot item is sent as it would come, the mouse
+// then goes to the minimize button by real input.
+TEST_F(MDISkinning, AMenuBarItemLeftHotIsRepaintedNormalWhenTheMouseGoesToATitleButton) {
+  NewChild();
+  auto* menus = dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus());
+  ASSERT_NE(menus, nullptr);
+  const HMENU bar = ::GetMenu(Frame());
+  RECT place{};
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &place));
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA | MIIM_ID;
+  ASSERT_TRUE(::GetMenuItemInfoA(bar, 0, TRUE, &info));
+  const TRect frameRect = WindowRectOf(Frame());
+  const TRect rect = Rect(place.left - frameRect.Left, place.top - frameRect.Top, place.right - frameRect.Left,
+                          place.bottom - frameRect.Top);
+  {
+    const TWindowDC dc(Frame());
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_MENU;
+    draw.itemID = info.wID;
+    draw.itemAction = ODA_SELECT;
+    draw.itemState = ODS_HOTLIGHT;
+    draw.hwndItem = reinterpret_cast<HWND>(bar);
+    draw.hDC = dc.Handle();
+    draw.rcItem = {rect.Left, rect.Top, rect.Right, rect.Bottom};
+    draw.itemData = info.dwItemData;
+    ::SendMessageA(Frame(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+  }
+  const TPoint edge{rect.Left + 1, (rect.Top + rect.Bottom) / 2};
+  ASSERT_EQ(menus->HotMainMenuItem().Item, TMenuItem::FromItemData(info.dwItemData));
+  ASSERT_TRUE(Near(CaptureWindow(Frame()).At(edge.X, edge.Y), SectionColour(*manager_, "MENUITEM", true)))
+      << "the item shows hot";
+
+  TacTitleButtonState* minimize = skinner_->ButtonByCode(HTMINBUTTON);
+  ASSERT_NE(minimize, nullptr);
+  MoveTo(ScreenOf(Frame(), Middle(minimize->Rect)));
+  ASSERT_TRUE(PumpUntil([&] { return skinner_->ActiveButtonCode == HTMINBUTTON; }));
+  PumpFor(100);
+  EXPECT_EQ(menus->HotMainMenuItem().Item, nullptr);
+  EXPECT_TRUE(Near(CaptureWindow(Frame()).At(edge.X, edge.Y), SectionColour(*manager_, "MENUITEM", false)))
+      << "the item shows normal again";
+  SaveScreenshot("mdi-menu-item-normal-after-title-button");
+  ParkCursor();
+}
+
+TEST_F(MDISkinning, AnItemPutOnTheMenuBarLaterIsMeasuredByTheMenuSkinner) {
+  NewChild();
+  TMenuItem* file = menu_->Items()->Items(0);
+  ASSERT_TRUE(file->OnMeasureItem) << "the bar's items went to the menu skinner with the skin";
+  TMenuItem* help = AddItem(menu_->Items(), "&Help", 10);
+  EXPECT_TRUE(PumpUntil([&] { return help->OnMeasureItem == file->OnMeasureItem; }))
+      << "measured and drawn as its neighbours are";
+  EXPECT_TRUE(help->OnAdvancedDrawItem == file->OnAdvancedDrawItem);
+  // Its place on the bar is the menu skinner's measure: its caption's width, as for File.
+  const HMENU bar = ::GetMenu(Frame());
+  RECT filePlace{}, helpPlace{};
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &filePlace));
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, static_cast<UINT>(::GetMenuItemCount(bar) - 1), &helpPlace));
+  const TScreenDC screen;
+  TCanvas canvas;
+  const TCanvasOnDC onDC(canvas, screen.Handle());
+  canvas.Font()->Assign(Screen->MenuFont());
+  const Integer fileText = canvas.TextWidth("File");
+  const Integer helpText = canvas.TextWidth("Help");
+  EXPECT_EQ((helpPlace.right - helpPlace.left) - helpText, (filePlace.right - filePlace.left) - fileText);
+}
+
+TEST_F(MDISkinning, AnMDIParentWhoseMenuBarIsMeasuredTakesTheMDIParentsPlaceBack) {
+  // A second skinned MDI parent, shown later, takes the place.
+  auto* other = NewForm<TForm>(nullptr);
+  other->SetCaption("Other frame");
+  other->SetFormStyle(fsMDIForm);
+  other->SetBounds(120, 90, 400, 300);
+  TsSkinProvider* otherSkinner = NewSkinProvider(other);
+  PerformSkinCommand(other, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_EQ(MDIParentProvider(), otherSkinner);
+  // The first parent's bar changes and the system measures it again.
+  AddItem(menu_->Items(), "&Help", 10);
+  EXPECT_TRUE(PumpUntil([&] { return MDIParentProvider() == skinner_; }));
+  FreeComponent(other);
+  PumpFor(50);
+}
+
 }  // namespace mdi_skinning_test
+
+namespace mdi_parent_without_skinner_test {
+
+// The application's main form is an MDI parent without a skinner of its own, shown before any skin
+// was applied (so the dialog hook, installed with the first skin, never saw it made or activated).
+class MDIParentWithoutSkinner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    RegisterMDIClientHandler();
+    ASSERT_EQ(Application->MainForm(), nullptr) << "no main form is left from another test";
+    frame_ = Application->CreateForm<TForm>();
+    frame_->SetFormStyle(fsMDIForm);
+    frame_->SetCaption("Main");
+    frame_->SetBounds(80, 60, 600, 420);
+    frame_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(frame_->Handle()) != FALSE; }));
+    ::SetForegroundWindow(frame_->Handle());
+    PumpFor(150);
+    TComponentLoader loader;
+    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
+    TacAnimEffects& effects = manager_->AnimEffects();
+    effects.SkinChanging.Active = false;
+    effects.FormShow.Active = false;
+    effects.FormHide.Active = false;
+    effects.Minimizing.Active = false;
+    manager_->Effects().SetAllowGlowing(false);
+    manager_->SetExtendedBorders(false);
+    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
+    manager_->SetSkinName("test-flat");
+    loader.Finish();
+    PumpFor(150);
+  }
+  void TearDown() override {
+    if (frame_) FreeComponent(frame_);
+    PumpFor(50);
+    manager_.reset();
+    SetMDIClientHandlerFactory(nullptr);
+    ParkCursor();
+  }
+
+  TacWindowSkinning windowSkinning_;
+  TacDialogSkinning dialogSkinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  TForm* frame_ = nullptr;
+};
+
+TEST_F(MDIParentWithoutSkinner, TheFirstSkinnedChildSkinsTheMainFormThroughTheDialogHook) {
+  ASSERT_NE(PerformSkinCommand(frame_, scQueryHandled), 1) << "the main form is not skinned yet";
+  ASSERT_EQ(MDIParentProvider(), nullptr);
+  auto* child = NewForm<TForm>(frame_);
+  child->SetCaption("Doc");
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(0, 0, 240, 150);
+  NewSkinProvider(child);
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  child->Show();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
+  PumpFor(150);
+  // The main form has a skinner now, made by the hook: it serves the MDI parent and hooks its
+  // client window, and its frame shows the skin.
+  EXPECT_EQ(PerformSkinCommand(frame_, scQueryHandled), 1);
+  TsSkinProvider* parent = MDIParentProvider();
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->Form(), frame_);
+  EXPECT_NE(dynamic_cast<TacMDIWnd*>(GetWindowHandler(frame_->ClientHandle())), nullptr);
+  TBitmap* cache = parent->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPoint caption{frame_->Width() / 2, parent->TopFrameHeight() / 3};
+  EXPECT_TRUE(Near(CaptureWindow(frame_->Handle()).At(caption.X, caption.Y),
+                   mdi_skinning_test::CacheColour(*cache, caption)));
+  SaveScreenshot("mdi-main-form-skinned-by-child");
+}
+
+}  // namespace mdi_parent_without_skinner_test
 }  // namespace tervane::test

@@ -259,9 +259,11 @@ TacDialogSkinning::TacDialogSkinning() {
   SetCBTHookHandler(&DialogHookEvent);
   SetCBTHookRemovedHandler(&HookRemoved);
   SetSkinnedDialogsBroadcast(&BroadcastToDialogs);
+  SetSkinWindowEntry(&SkinWindowIfNeeded);
 }
 
 TacDialogSkinning::~TacDialogSkinning() {
+  SetSkinWindowEntry(nullptr);
   SetSkinnedDialogsBroadcast(nullptr);
   SetCBTHookRemovedHandler(nullptr);
   SetCBTHookHandler(nullptr);

@@ -27,6 +27,23 @@ void TacFormSkinning::AnimateShow(TsSkinProvider& provider, Integer time, Byte a
 
 void TacFormSkinning::AnimateHide(TsSkinProvider& provider) { AnimateHideProviderForm(&provider); }
 
+void TacFormSkinning::HookMenuBarItem(TsSkinProvider& provider, TMenuItem& item) {
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  if (!manager || !manager->IsDefault() || !provider.DrawNonClientArea() || !manager->SkinnedPopups()) return;
+  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookMenuItem(&item, true);
+}
+
+void TacFormSkinning::RepaintHotMenuItem(TsSkinProvider& provider) {
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  TCustomForm* form = provider.Form();
+  auto* menus = manager ? dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()) : nullptr;
+  if (!menus || !form || !form->HandleAllocated()) return;
+  const TsSkinableMenus::THotMainMenuItem hot = menus->HotMainMenuItem();
+  if (!hot.Item || hot.Window != form->Handle()) return;
+  menus->ClearHotMainMenuItem();
+  provider.RepaintMenuItem(hot.Item, hot.Rect);
+}
+
 void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
   TCustomForm* form = provider.Form();
   auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());

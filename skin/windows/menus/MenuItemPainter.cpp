@@ -319,6 +319,13 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   if (size.cx == 0 || size.cy == 0) return;
   TCanvasLock lock(*target);
   const bool hot = item->Enabled() && (state.Contains(odSelected) || state.Contains(odHotLight));
+  // Painted on a window (not into a form's picture of itself): remembered while it shows hot.
+  if (const HWND window = ::WindowFromDC(target->Handle())) {
+    if (hot)
+      hotMainMenuItem_ = {item, window, rect};
+    else if (hotMainMenuItem_.Item == item && hotMainMenuItem_.Window == window)
+      ClearHotMainMenuItem();
+  }
   TBitmap image(size.cx, size.cy, pf32bit);
   const TRect whole{0, 0, size.cx, size.cy};
   // The bar's own section lies behind the item.

@@ -117,6 +117,18 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // The class of the item last measured or painted.
   TsMenuItemType LastItemType() const { return lastItemType_; }
 
+  // The menu bar item last painted hot (selected or hot-tracked) on a window, and not painted
+  // normal since: the system hot-tracks a menu bar from the non-client mouse messages it gets, and
+  // a form skinner that keeps them for its title buttons repaints the item normal itself. The item
+  // is only compared by whoever reads it (it may be gone).
+  struct THotMainMenuItem {
+    const TMenuItem* Item = nullptr;
+    HWND Window = nullptr;
+    TRect Rect;  // in the window's coordinates
+  };
+  const THotMainMenuItem& HotMainMenuItem() const { return hotMainMenuItem_; }
+  void ClearHotMainMenuItem() { hotMainMenuItem_ = {}; }
+
  private:
   void BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND window, Integer height);
   void QueryExtraLine(TMenuItem* firstItem);
@@ -149,6 +161,7 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   Integer iconColumnWidth_ = 0;
   Integer glyphWidth_ = 0;
   TsMenuItemType lastItemType_ = smNormal;
+  THotMainMenuItem hotMainMenuItem_;
 };
 
 // The skinner every skin manager made from now on owns.

@@ -95,6 +95,12 @@ class TacFormSkinnerSlots {
   virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
   // Hands the form's menus to the menu skinner (owner-drawn when skinned).
   virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
+  // Hands one item of the form's menu bar to the menu skinner again (its measure and draw
+  // handlers), as the system is about to measure it.
+  virtual void HookMenuBarItem(TsSkinProvider&, TMenuItem& /*item*/) {}
+  // The menu skinner's hot menu bar item, when it is on the skinner's form, repainted normal
+  // (`RepaintMenuItem`) and forgotten.
+  virtual void RepaintHotMenuItem(TsSkinProvider&) {}
   // `AnimateShowProviderForm`: shows the form over `time` ms at `alpha`; returns when it is over.
   virtual void AnimateShow(TsSkinProvider&, Integer /*time*/, Byte /*alpha*/, TacAnimType /*kind*/) {}
   // `AnimateHideProviderForm`: hands the hidden form's picture to the fade-out.

@@ -624,6 +624,15 @@ bool TsSkinProvider::MenuLineVisible() const {
   return false;
 }
 
+bool TsSkinProvider::SizeableNow() {
+  const HWND window = FormHandle();
+  if (!window || ::IsZoomed(window) || ::IsIconic(window)) return false;
+  if (!skinnedSysMenu_) InitNonClient();
+  if (!skinnedSysMenu_) return true;
+  const TacSysMenuAnswers answers = skinnedSysMenu_->Answers();
+  return answers.SizeVisible && answers.SizeEnabled;
+}
+
 void TsSkinProvider::AdjustMaxInfo(TMessage& message) {
   const bool applies = drawNonClientArea_ && FormAlive() && form_->BorderStyle() != bsNone &&
                        form_->FormStyle() != fsMDIChild && !form_->Parent() && message.LParam != 0;

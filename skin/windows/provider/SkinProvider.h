@@ -185,6 +185,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ReleaseButtonGlow(TacTitleButtonState& button);
   // `HitTest`: the hit code of a screen point.
   Integer HitTest(TPoint screen);
+  // `RepaintMenuItem`: an item of the form's menu bar (compared with the bar's items, so a gone
+  // item is never touched) drawn normal into the cache at its place (`rect`, window coordinates)
+  // and copied from there onto the window. Nothing while no menu line is shown.
+  void RepaintMenuItem(const TMenuItem* item, const TRect& rect);
   // `ShowSystemMenu`: the system menu at a screen point, its items enabled by the form's state.
   // With skinned popups the skinned one (TsSystemMenu, rebuilt from the window's menu, painted by
   // the menu skinner); otherwise the window's own, the chosen command posted to the form.
@@ -248,6 +252,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TPoint WindowOrigin() const;
   TPoint ScreenToWindow(Integer x, Integer y) const;
   bool MenuLineVisible() const;
+  // The form can be sized as it stands: its system menu offers Size (a sizing border) and its
+  // window is neither maximized nor minimized.
+  bool SizeableNow();
   // `AdjustMaxInfo`: the WM_GETMINMAXINFO handler; passes the message on in every case.
   void AdjustMaxInfo(TMessage& message);
   // `TitleSectionName`, `TitleSectionIndex`.
@@ -350,9 +357,23 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnShowingChanged(TMessage& message);
   void OnPrint(TMessage& message);
   void OnSetText(TMessage& message);
+  // WM_MEASUREITEM: an MDI parent takes the MDI parent's place again; an item of the menu bar goes
+  // to the menu skinner before the system measures it.
+  void OnMeasureItem(TMessage& message);
+  // WM_INITMENUPOPUP of a window menu (`BuildWindowMenu`'s first step): Size greyed where it
+  // cannot be used.
+  void GreySizeUnlessSizeable(HMENU menu);
   void OnActivate(TMessage& message);
   void OnClose(TMessage& message);
   // MDI messages (SkinProviderMDI.cpp).
+  void OnMDIChildCreate(TMessage& message);
+  // An MDI child about to get its window (shown for the first time) notes whether the parent's
+  // active child is maximized, before the system restores that one to make the new window.
+  void NoteParentBeforeCreation();
+  // This child opens maximized (`OpenChildMaximized` for it): its frame is not painted until its
+  // first client paint, which maximizes it (`MaximizeOpenedChild`).
+  bool OpensMaximized() const;
+  void MaximizeOpenedChild();
   void OnChildActivate(TMessage& message);
   void OnMDIActivateOrDestroy(TMessage& message);
   void OnMDIChildSysCommand(TMessage& message, UINT command);
@@ -367,6 +388,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TsSkinProvider* ActiveChildSkinner();
   // Takes a skinner that goes out of the MDI module state (its hook goes with it).
   void ForgetMDIState();
+  // An MDI parent whose client window is hooked becomes `MDIParentProvider` again (another MDI
+  // parent may have taken the place meanwhile).
+  void ReclaimMDIParent();
   // Non-client mouse, system commands, moving and sizing (SkinProviderMouse.cpp).
   void OnNcHitTest(TMessage& message);
   void OnNcMouseMove(TMessage& message);
@@ -425,6 +449,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool sysMenuStyleRemoved_ = false;
   bool buttonsPending_ = false;
   bool mainMenuRefreshed_ = false;
+  bool parentChildWasMaximized_ = false;  // noted by NoteParentBeforeCreation for WM_CREATE
   bool menuWasOwnerDraw_ = false;
   bool regionBusy_ = false;
   bool allowExtBorders_ = true;
@@ -479,6 +504,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
 TsSkinProvider* MDIParentProvider();
 TsSkinProvider* ActiveMDIChildProvider();
 void SetActiveMDIChildProvider(TsSkinProvider* provider);
+// `OpenChildMaximized`: an MDI child is being made while its parent's active child is maximized;
+// it opens maximized like that one (its first paint maximizes it, its frame is not painted before).
+bool OpenChildMaximized();
 
 // Makes a skinner on `form` and ends its construction.
 TsSkinProvider* NewSkinProvider(TCustomForm* form);

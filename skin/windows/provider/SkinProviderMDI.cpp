@@ -4,10 +4,15 @@
 // restored or closed. The menu line's painting, the window list and the client window's handler are
 // reached through the slots (FormSkinnerSlots.h).
 
+#include <utility>
+
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/SkinnedForms.h"
 
 namespace tervane {
 
@@ -15,11 +20,31 @@ namespace skin_provider_mdi {
 
 TsSkinProvider* mdiParentProvider = nullptr;
 TsSkinProvider* activeMDIChildProvider = nullptr;
+// The skinner of the child that opens maximized, until its first paint maximizes it.
+TsSkinProvider* openingMaximized = nullptr;
 
 bool Destroying(const TComponent* component) { return component->ComponentState().Contains(csDestroying); }
 
 // The child's window is maximized (what the system did, not only what the form was asked).
 bool Maximized(TCustomForm* form) { return form && form->HandleAllocated() && ::IsZoomed(form->Handle()); }
+
+// The MDI parent form of a child window (the form whose client window is the child's parent).
+TCustomForm* ParentFormOf(HWND child) {
+  const HWND client = child ? ::GetParent(child) : nullptr;
+  return client ? dynamic_cast<TCustomForm*>(TWinControl::FindControl(::GetParent(client))) : nullptr;
+}
+
+// The parent a new MDI child gets, as the platform chooses it: the main form when it is an MDI
+// parent, else the first MDI parent among the screen's forms.
+TCustomForm* ParentForNewChild() {
+  auto usable = [](TCustomForm* form) {
+    return form && form->FormStyle() == fsMDIForm && !Destroying(form) && form->HandleAllocated();
+  };
+  if (TCustomForm* main = Application ? Application->MainForm() : nullptr; usable(main)) return main;
+  for (Integer i = 0; Screen && i < Screen->CustomFormCount(); ++i)
+    if (usable(Screen->CustomForms(i))) return Screen->CustomForms(i);
+  return nullptr;
+}
 
 // Every update begun on a skin data is ended, also when the handling between raises.
 class TUpdateScope {
@@ -39,6 +64,28 @@ class TUpdateScope {
   TsCommonData* data_;
 };
 
+// The window taken as hidden (its style only, nothing is repainted) for as long as the scope
+// lasts; shown again at its end unless it was hidden already.
+class THiddenStyleScope {
+ public:
+  explicit THiddenStyleScope(HWND window)
+      : window_(window && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) ? window : nullptr) {
+    if (window_) SetVisibleStyle(false);
+  }
+  ~THiddenStyleScope() {
+    if (window_ && ::IsWindow(window_)) SetVisibleStyle(true);
+  }
+  THiddenStyleScope(const THiddenStyleScope&) = delete;
+  THiddenStyleScope& operator=(const THiddenStyleScope&) = delete;
+
+ private:
+  void SetVisibleStyle(bool on) {
+    const LONG_PTR style = ::GetWindowLongPtrA(window_, GWL_STYLE);
+    ::SetWindowLongPtrA(window_, GWL_STYLE, on ? style | WS_VISIBLE : style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  }
+  HWND window_;
+};
+
 }  // namespace skin_provider_mdi
 
 namespace mdi = skin_provider_mdi;
@@ -46,6 +93,15 @@ namespace mdi = skin_provider_mdi;
 TsSkinProvider* MDIParentProvider() { return mdi::mdiParentProvider; }
 TsSkinProvider* ActiveMDIChildProvider() { return mdi::activeMDIChildProvider; }
 void SetActiveMDIChildProvider(TsSkinProvider* provider) { mdi::activeMDIChildProvider = provider; }
+bool OpenChildMaximized() { return mdi::openingMaximized != nullptr; }
+
+bool TsSkinProvider::OpensMaximized() const { return mdi::openingMaximized == this; }
+
+void TsSkinProvider::MaximizeOpenedChild() {
+  if (mdi::openingMaximized != this) return;
+  mdi::openingMaximized = nullptr;
+  if (const HWND window = FormHandle()) ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+}
 
 TsSkinProvider* TsSkinProvider::LiveMDIParent() {
   TsSkinProvider* parent = mdi::mdiParentProvider;
@@ -99,6 +155,41 @@ void TsSkinProvider::ForgetMDIState() {
     mdi::mdiParentProvider = nullptr;
   }
   if (mdi::activeMDIChildProvider == this) mdi::activeMDIChildProvider = nullptr;
+  if (mdi::openingMaximized == this) mdi::openingMaximized = nullptr;
+}
+
+void TsSkinProvider::RepaintMenuItem(const TMenuItem* item, const TRect& rect) {
+  TMainMenu* menu = FormAlive() ? form_->Menu() : nullptr;
+  const HWND window = FormHandle();
+  if (!item || !menu || !window || !MenuLineVisible()) return;
+  // Only an item the bar still has (the form's own or one merged from a child).
+  TMenuItem* found = nullptr;
+  for (TMainMenu* each : {menu, menu->MergedMenu()}) {
+    for (Integer i = 0; each && !found && i < each->Items()->Count(); ++i)
+      if (each->Items()->Items(i) == item) found = each->Items()->Items(i);
+  }
+  TBitmap* cache = found ? CurrentCache() : nullptr;
+  if (!cache) return;
+  TPoint at{rect.Left, rect.Top};
+  if (extBorderForm_) {
+    const TacFrameMetrics metrics = FrameMetrics();
+    at.X += metrics.ShadowMargins().Left + metrics.BorderFormSideShadow();
+    at.Y += metrics.ShadowMargins().Top + metrics.BorderFormTopShadow();
+  }
+  const TRect place = Bounds(at.X, at.Y, rect.Width(), rect.Height());
+  {
+    TCanvas& canvas = *cache->Canvas();
+    TCanvasLock lock(canvas);
+    found->AdvancedDrawItem(canvas, place, OwnerDrawStateFromBits(ODS_NOACCEL | ODS_NOFOCUSRECT), true);
+  }
+  cache->FreeContext();
+  const TWindowDC dc(window);
+  CopyCacheRect(dc.Handle(), cache->Dib(), place, {rect.Left, rect.Top});
+}
+
+void TsSkinProvider::ReclaimMDIParent() {
+  if (mdiSupport_ && FormAlive() && form_->FormStyle() == fsMDIForm && !mdi::Destroying(this))
+    mdi::mdiParentProvider = this;
 }
 
 void TsSkinProvider::MDIChildGoing() {
@@ -120,6 +211,34 @@ void TsSkinProvider::OnChildDestroyed() {
     if (const HWND client = parent->form_->ClientHandle())
       ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
   }
+}
+
+void TsSkinProvider::NoteParentBeforeCreation() {
+  // Under Wine the system restores a maximized child inside the call that makes the new child's
+  // window, before any message of the new window (its creation hook's included): the parent's
+  // state is read here, as the form is shown and its window is about to be made.
+  if (!FormAlive() || form_->FormStyle() != fsMDIChild || form_->HandleAllocated()) return;
+  TForm* active = nullptr;
+  if (TCustomForm* parent = mdi::ParentForNewChild()) active = parent->ActiveMDIChild();
+  parentChildWasMaximized_ = active && active != form_ && mdi::Maximized(active);
+}
+
+void TsSkinProvider::OnMDIChildCreate(TMessage& message) {
+  // A child skinned under a parent that has no skinner: the main form is skinned as the dialog
+  // hook would skin it (the parent's frame then draws the child's buttons and menus).
+  if (!LiveMDIParent() && Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+    SkinWindowThroughHook(Application->MainForm()->Handle());
+  // The state noted before the window was made, else (a window made before the form was shown) the
+  // state now.
+  TCustomForm* parent = mdi::ParentFormOf(FormHandle());
+  TForm* active = parent ? parent->ActiveMDIChild() : nullptr;
+  const bool maximizedNow = active && active != form_ && mdi::Maximized(active);
+  const bool maximized = std::exchange(parentChildWasMaximized_, false) || maximizedNow;
+  if (maximized)
+    mdi::openingMaximized = this;
+  else if (mdi::openingMaximized == this)
+    mdi::openingMaximized = nullptr;
+  PassOn(message);
 }
 
 void TsSkinProvider::OnChildActivate(TMessage& message) {
@@ -186,7 +305,13 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       return;
     case SC_MAXIMIZE:
       mdi::activeMDIChildProvider = this;
-      PassOn(message);
+      {
+        // The system paints the child's own frame and caption while it maximises it (and the
+        // skinned frame over them at the old size): the child counts as hidden meanwhile and is
+        // painted once, maximized and skinned, below.
+        const mdi::THiddenStyleScope hidden(window);
+        PassOn(message);
+      }
       update.End();
       if (!FormAlive() || !window) return;
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
@@ -207,6 +332,8 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       return;
     }
     case SC_RESTORE: {
+      // A child opening maximized stays so.
+      if (OpensMaximized()) return;
       PassOn(message);
       update.End();
       if (!FormAlive() || !window) return;

@@ -390,8 +390,12 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
   const HWND window = FormHandle();
   switch (message.Msg) {
     case WM_CREATE:
+      if (form_->FormStyle() == fsMDIChild) {
+        OnMDIChildCreate(message);
+        return;
+      }
       PassOn(message);
-      if (form_->FormStyle() != fsMDIChild) InitNonClient();
+      InitNonClient();
       return;
     case WM_NCCREATE:
       PassOn(message);
@@ -461,12 +465,17 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       return;
     case WM_INITMENUPOPUP:
+      if (HIWORD(message.LParam) != 0 && message.WParam != 0)
+        GreySizeUnlessSizeable(reinterpret_cast<HMENU>(message.WParam));
       // The window list of an MDI parent's window menu is the skinner's (built as the menu opens).
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && slots->BuildWindowMenu(*this, message)) return;
       PassOn(message);
       return;
     case WM_GETMINMAXINFO:
       AdjustMaxInfo(message);
+      return;
+    case WM_MEASUREITEM:
+      OnMeasureItem(message);
       return;
     case WM_COPYDATA:
       PassOn(message);
@@ -592,6 +601,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       }
       return;
     case CM_VISIBLECHANGED:
+      if (message.WParam == 1) NoteParentBeforeCreation();
       if (runtimeInitPending_ && message.WParam == 1) {
         runtimeInitPending_ = false;
         RuntimeInit();
@@ -659,6 +669,31 @@ void TsSkinProvider::OnActivate(TMessage& message) {
     HookMenus(skinData_->Skinned());
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
   }
+}
+
+void TsSkinProvider::GreySizeUnlessSizeable(HMENU menu) {
+  // A window menu offers Size only while its window can be sized by the skinned frame: a form that
+  // is maximized or minimized, or whose border does not size, keeps it grey. The other window menu
+  // an MDI parent opens is its maximized child's (the child's icon in the menu line): grey too.
+  const HWND window = FormHandle();
+  const bool own = window && ::GetSystemMenu(window, FALSE) == menu;
+  if (!own || !SizeableNow()) ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void TsSkinProvider::OnMeasureItem(TMessage& message) {
+  ReclaimMDIParent();
+  const auto* measure = reinterpret_cast<const MEASUREITEMSTRUCT*>(message.LParam);
+  TMainMenu* menu = form_->Menu();
+  if (measure && measure->CtlType == ODT_MENU && menu && MenuLineVisible() && Manager()) {
+    // An item put on the bar after the menus were handed over (or merged from a child) is measured
+    // and drawn by the menu skinner like the others.
+    TMenuItem* item = menu->FindItem(static_cast<Word>(measure->itemID));
+    if (!item) item = TMenuItem::FromItemData(measure->itemData);
+    const bool onBar = item && (item->GetParentMenu() == menu || item->GetParentMenu() == menu->MergedMenu());
+    if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && onBar && item->IsTopLevelOfMainMenu())
+      slots->HookMenuBarItem(*this, *item);
+  }
+  PassOn(message);
 }
 
 void TsSkinProvider::OnSetText(TMessage& message) {
@@ -779,6 +814,9 @@ void TsSkinProvider::OnPaint(TMessage& message) {
     PaintClientArea(paint.Handle());
   }
   message.Result = 0;
+  // A new child opens maximized like its predecessor, once its client has been painted.
+  MaximizeOpenedChild();
+  if (!FormAlive()) return;
   if (!ShowAnimationRunning && form_->OnPaint) form_->OnPaint(form_);
 }
 

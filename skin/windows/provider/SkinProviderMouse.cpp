@@ -176,6 +176,8 @@ void TsSkinProvider::UpdateButtonGlow(TacTitleButtonState& button, Integer code,
 
 void TsSkinProvider::SetHotButton(Integer code, bool repaint) {
   if (!drawNonClientArea_) return;
+  // The mouse left the menu bar for the title (whose messages the system's bar never sees).
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintHotMenuItem(*this);
   if (code == ActiveButtonCode || (ActiveButtonCode == -1 && code == 0)) return;
   if (ActiveButtonCode > 0) {
     if (TacTitleButtonState* old = ButtonByCode(ActiveButtonCode)) {

@@ -171,6 +171,8 @@ void TsSkinProvider::CopyFrameToDC(HDC dc) {
 }
 
 void TsSkinProvider::PaintNonClient(HDC dc) {
+  // Its normal frame would show for a moment before the child is maximized.
+  if (OpensMaximized()) return;
   if (extBorderForm_) {
     if (CurrentCache()) extBorderForm_->UpdateBorderWindow(false, 255);
     return;

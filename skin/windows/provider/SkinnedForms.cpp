@@ -19,6 +19,11 @@ TacDialogsBroadcast& DialogsBroadcast() {
   return broadcast;
 }
 
+TacSkinWindowEntry& SkinWindowEntry() {
+  static TacSkinWindowEntry entry;
+  return entry;
+}
+
 // The message to the form's window (through its procedure while it has none), its controls and an
 // MDI parent's client window.
 void SendToFormAndControls(TCustomForm* form, TMessage& message) {
@@ -46,6 +51,10 @@ void UnregisterSkinnedForm(const TCustomForm* form) {
 const std::vector<TCustomForm*>& SkinnedForms() { return Registry(); }
 
 void SetSkinnedDialogsBroadcast(TacDialogsBroadcast broadcast) { DialogsBroadcast() = std::move(broadcast); }
+
+void SetSkinWindowEntry(TacSkinWindowEntry entry) { SkinWindowEntry() = std::move(entry); }
+
+bool SkinWindowThroughHook(HWND window) { return window && SkinWindowEntry() && SkinWindowEntry()(window); }
 
 void BroadcastToApplicationForms(TMessage& message) {
   if (Application != nullptr) {

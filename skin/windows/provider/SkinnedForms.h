@@ -35,4 +35,11 @@ void BroadcastToSkinnedForms(TMessage& message);
 using TacDialogsBroadcast = std::function<void(const TMessage& message)>;
 void SetSkinnedDialogsBroadcast(TacDialogsBroadcast broadcast);
 
+// The dialog skinning's entry for one top-level window (`SkinWindowIfNeeded`): a window without a
+// skinner of its own gets one when the manager's rules allow; true when one was made. Without
+// dialog skinning (null) nothing is skinned.
+using TacSkinWindowEntry = std::function<bool(HWND window)>;
+void SetSkinWindowEntry(TacSkinWindowEntry entry);
+bool SkinWindowThroughHook(HWND window);
+
 }  // namespace tervane

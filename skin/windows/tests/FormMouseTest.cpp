@@ -317,6 +317,48 @@ TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItem
   EXPECT_TRUE(::IsWindowVisible(Window()));
 }
 
+// A window menu (WM_INITMENUPOPUP with its high word set) offers Size only while the form can be
+// sized. Under Wine the system's own menu comes up, opened by the skinner, without the high word
+// (and the system greys Size for a maximized or thin-bordered window itself), so the question is put
+// in process, with Size enabled before.
+TEST_F(FormMouse, AWindowMenuOffersSizeOnlyWhileTheFormCanBeSized) {
+  struct TCase {
+    const char* what;
+    TFormBorderStyle border;
+    TWindowState state;
+    bool sizeOffered;
+  };
+  const TCase cases[] = {
+      {"sizeable", bsSizeable, wsNormal, true},
+      {"maximized", bsSizeable, wsMaximized, false},
+      {"minimized", bsSizeable, wsMinimized, false},
+      {"single border", bsSingle, wsNormal, false},
+      {"dialog border", bsDialog, wsNormal, false},
+  };
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    MakeForm();
+    form_->SetBorderStyle(each.border);
+    form_->SetWindowState(each.state);
+    ShowSkinned();
+    const HMENU menu = ::GetSystemMenu(Window(), FALSE);
+    ASSERT_NE(menu, nullptr);
+    ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_ENABLED);
+    ::SendMessageA(Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+    EXPECT_EQ((::GetMenuState(menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED) == 0, each.sizeOffered);
+    // Another popup of the form is left as it is.
+    const HMENU other = ::CreatePopupMenu();
+    ::AppendMenuA(other, MF_STRING, SC_SIZE, "Size");
+    ::SendMessageA(Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(other), MAKELPARAM(0, FALSE));
+    EXPECT_EQ(::GetMenuState(other, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    ::DestroyMenu(other);
+    FreeComponent(form_);
+    form_ = nullptr;
+    manager_.reset();
+    PumpFor(50);
+  }
+}
+
 // ---- system commands --------------------------------------------------------------------------------
 
 enum class TShow { Normal, Zoomed, Iconic, Hidden };
