@@ -75,10 +75,10 @@ struct TacClientHoleFacts {
   // grows, the client of the pending size (`NewSize`, the window's; empty when none is pending)
   // while it shrinks, so that neither the old picture nor the system's background shows in a gap.
   bool Showing = false;      // the form is in its first showing (the resize road does not apply)
-  TRect LastClient;          // the client rectangle before this resize
-  TSize Window;              // the form window's size now
-  TSize NewSize;             // the pending window size
-  TSize MinSize;             // the form's Constraints.MinWidth and MinHeight
+  TRect LastClient{};        // the client rectangle before this resize
+  TSize Window{};            // the form window's size now
+  TSize NewSize{};           // the pending window size
+  TSize MinSize{};           // the form's Constraints.MinWidth and MinHeight
 };
 TRect ClientHole(const TacClientHoleFacts& hole, Cardinal ownerFlags);
 
