@@ -600,5 +600,48 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   EXPECT_TRUE(answerer.Answered().Messages.empty());
 }
 
+// A right click on the title (the extended-borders window's) opens the same skinned system menu as
+// Alt+Space does; Escape closes it.
+TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  PumpFor(200);
+  ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
+  const HWND border = form_->sSkinProvider1->ExtBorderForm()->Window();
+  ASSERT_NE(border, nullptr);
+  RECT borderRect{};
+  ::GetWindowRect(border, &borderRect);
+  // Between the icon and the title buttons, on the title's lower half.
+  const TRect shadow = form_->sSkinProvider1->ShadowMargins();
+  const TPoint title{(borderRect.left + borderRect.right) / 2 - 40,
+                     borderRect.top + shadow.Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3};
+  ASSERT_EQ(form_->sSkinProvider1->ExtBorderForm()->HitTest(title), HTCAPTION);
+
+  TSeenMenu seen;
+  seenMenu = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
+  std::atomic<bool> done{false};
+  {
+    TWatcher watcher([&] {
+      RightClickAt(title);
+      WaitUntil([&] { return seen.Ready.load(); }, 5000);
+      PressKey(VK_ESCAPE);
+      WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 12000);
+  }
+  ::KillTimer(nullptr, timer);
+  seenMenu = nullptr;
+  PumpFor(100);
+
+  ASSERT_TRUE(seen.Ready) << "no popup menu opened";
+  EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
+  EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
+  EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
+  EXPECT_FALSE(FormClosed());
+  EXPECT_TRUE(answerer.Answered().Messages.empty());
+}
+
 }  // namespace
 }  // namespace tervane::test

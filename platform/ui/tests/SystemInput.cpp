@@ -131,6 +131,12 @@ void DoubleClickAt(TPoint screen) {
   Send(inputs);
 }
 
+void RightClickAt(TPoint screen) {
+  std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_RIGHTDOWN),
+                            MouseInput(screen, MOUSEEVENTF_RIGHTUP)};
+  Send(inputs);
+}
+
 void Drag(TPoint from, TPoint to) {
   std::vector<INPUT> inputs{MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
   constexpr int kSteps = 4;

@@ -25,6 +25,9 @@ void ClickAt(TPoint screen);
 void Click(TControl* control);
 // Two clicks at `screen` within the double-click time.
 void DoubleClickAt(TPoint screen);
+// A right click (press and release) at `screen`. A menu the release opens runs its loop inside
+// the wait: close it from a timer or a helper thread.
+void RightClickAt(TPoint screen);
 // Presses the left button at `from`, moves to `to` in a few steps and lets go there.
 void Drag(TPoint from, TPoint to);
 

@@ -1,5 +1,7 @@
 #include "skin/windows/borders/BorderGeometry.h"
 
+#include "skin/windows/titlebar/OutlineDrag.h"
+
 namespace tervane {
 
 namespace {
@@ -47,9 +49,27 @@ TRect BorderWindowRect(const TacBorderFacts& facts, const TRect& ownerRect) {
   return Bounds(ownerRect.Left - offset.X, ownerRect.Top - offset.Y, facts.Size.cx, facts.Size.cy);
 }
 
+namespace {
+
+// One side of the hole while a resize is followed: the last client edge while the client grows,
+// the client edge of the pending size while it shrinks (and stays above the minimum), else now's.
+Integer ResizingClientEdge(Integer client, Integer lastClientEdge, Integer window, Integer pending, Integer minimum) {
+  if (client > lastClientEdge) return lastClientEdge;
+  if (pending > 0 && pending > minimum) return client - (window - pending);
+  return client;
+}
+
+}  // namespace
+
 TRect ClientHole(const TacClientHoleFacts& hole, Cardinal ownerFlags) {
   TRect rect{hole.Left, hole.Top, hole.Client.cx + hole.Left + hole.VScrollWidth,
              hole.Client.cy + hole.Top + hole.HScrollHeight};
+  if ((ownerFlags & kBorderResizing) != 0 && !hole.Showing) {
+    rect.Right = hole.Left + ResizingClientEdge(hole.Client.cx, hole.LastClient.Right, hole.Window.cx, hole.NewSize.cx,
+                                                hole.MinSize.cx);
+    rect.Bottom = hole.Top + ResizingClientEdge(hole.Client.cy, hole.LastClient.Bottom, hole.Window.cy,
+                                                hole.NewSize.cy, hole.MinSize.cy);
+  }
   // The form's own menu bar shows through too.
   if (hole.MenuLineCount > 0 && (ownerFlags & kMenuLinesInTitle) == 0) rect.Top -= hole.MenuLineCount * hole.MenuLineHeight;
   return rect;
@@ -107,6 +127,42 @@ Integer BorderHitTest(const TacBorderFacts& facts, const TacTitleButtonLayout& l
   if (facts.GripShown && facts.GripImage && point.X > facts.GripPosition.X && point.Y > facts.GripPosition.Y)
     return kHitBottomRight;
   return kHitNowhere;
+}
+
+TacBlurPlan BlurPlan(const TacBorderFacts& facts, const TDib& cache, Integer cornerSize) {
+  const TRect& sm = facts.Shadow;
+  TacBlurPlan plan;
+  plan.Outer = {sm.Left - 1, sm.Top - 1, facts.Size.cx - sm.Right + 1, facts.Size.cy - sm.Bottom + 1};
+  if (cache.PixelFormat() != pf32bit || cache.Empty() || cornerSize <= 0) return plan;
+  const TRect& r = plan.Outer;
+  // Each square includes its last row and column (cornerSize + 1 pixels a side).
+  const TPoint corners[] = {{r.Left, r.Top},
+                            {r.Right - cornerSize, r.Top},
+                            {r.Left, r.Bottom - cornerSize},
+                            {r.Right - cornerSize, r.Bottom - cornerSize}};
+  for (const TPoint corner : corners) {
+    for (Integer y = corner.Y; y <= corner.Y + cornerSize; ++y) {
+      if (y < 0 || y >= cache.Height()) continue;
+      const Byte* row = cache.ScanLine(y);
+      for (Integer x = corner.X; x <= corner.X + cornerSize; ++x) {
+        if (x < 0 || x >= cache.Width()) continue;
+        const Byte* pixel = row + 4 * x;
+        if (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0) plan.Removed.push_back({x, y});
+      }
+    }
+  }
+  return plan;
+}
+
+TPoint SnapBorderWindow(TPoint place, const TacBorderFacts& facts, const TRect& workArea, Integer alignOffset,
+                        Integer distance) {
+  const TRect& sm = facts.Shadow;
+  TPoint snapped = place;
+  snapped.X = SnapCoordinate(snapped.X, workArea.Right, distance, facts.Size.cx - sm.Right + alignOffset);
+  snapped.Y = SnapCoordinate(snapped.Y, workArea.Bottom, distance, facts.Size.cy - sm.Bottom + alignOffset);
+  snapped.X = SnapCoordinate(snapped.X, workArea.Left, distance, sm.Left - alignOffset);
+  snapped.Y = SnapCoordinate(snapped.Y, workArea.Top, distance, sm.Top - alignOffset);
+  return snapped;
 }
 
 TacBorderCursor BorderCursorFor(Integer hitCode) {

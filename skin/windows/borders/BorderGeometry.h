@@ -5,8 +5,11 @@
 // cursor of each hit code. Points are in border-window coordinates (its top-left is 0, 0), which
 // are the cache's: the border window shows the form's whole-window cache.
 
+#include <vector>
+
 #include "platform/core/Geometry.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Dib.h"
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
@@ -15,7 +18,7 @@
 namespace tervane {
 
 // The owner's flags the border window reads (the form skinner's transient states).
-inline constexpr Cardinal kFollowingResize = 0x2;   // a resize is being followed
+inline constexpr Cardinal kBorderResizing = 0x1;    // the border window follows a resize of its owner
 inline constexpr Cardinal kBlendOnMoving = 0x80;
 inline constexpr Cardinal kMinimizing = 0x100;
 inline constexpr Cardinal kHideAnimation = 0x200;
@@ -67,6 +70,15 @@ struct TacClientHoleFacts {
   Integer HScrollHeight = 0;
   Integer MenuLineCount = 0;
   Integer MenuLineHeight = 0;
+  // While the border window follows a resize (kBorderResizing), the hole keeps to what the border
+  // window's picture shows: the client rectangle of the last size (`LastClient`) while the form
+  // grows, the client of the pending size (`NewSize`, the window's; empty when none is pending)
+  // while it shrinks, so that neither the old picture nor the system's background shows in a gap.
+  bool Showing = false;      // the form is in its first showing (the resize road does not apply)
+  TRect LastClient{};        // the client rectangle before this resize
+  TSize Window{};            // the form window's size now
+  TSize NewSize{};           // the pending window size
+  TSize MinSize{};           // the form's Constraints.MinWidth and MinHeight
 };
 TRect ClientHole(const TacClientHoleFacts& hole, Cardinal ownerFlags);
 
@@ -95,6 +107,21 @@ Integer BorderNcHitTest(const TacBorderFacts& facts, TPoint point);
 // the size grip; -1 elsewhere.
 Integer BorderHitTest(const TacBorderFacts& facts, const TacTitleButtonLayout& layout, const TacSysMenuAnswers& answers,
                       bool help, TPoint point);
+
+// `BuildBlurRegion`'s plan: the blur-behind region is `Outer` (the frame inside the shadow
+// margins, grown by one pixel) less the black pixels of the `cornerSize` squares at its four
+// corners, read from the cache (32-bit; another format removes nothing).
+struct TacBlurPlan {
+  TRect Outer;
+  std::vector<TPoint> Removed;
+};
+TacBlurPlan BlurPlan(const TacBorderFacts& facts, const TDib& cache, Integer cornerSize);
+
+// The border window's new top-left snapped to its monitor's work area while the owner blends on
+// moving: the frame inside the shadow (`facts.Shadow`, the skin's ALIGNOFFSET `alignOffset`
+// outside it) meets the right and bottom edges, then the left and top ones (`SnapCoordinate`).
+TPoint SnapBorderWindow(TPoint place, const TacBorderFacts& facts, const TRect& workArea, Integer alignOffset,
+                        Integer distance);
 
 // `UpdateCursor`: the cursor of a hit code.
 enum class TacBorderCursor { None, Arrow, SizeWE, SizeNS, SizeNWSE, SizeNESW };

@@ -9,6 +9,7 @@
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/CoverForms.h"
+#include "skin/windows/composition/DwmServices.h"
 
 namespace tervane {
 
@@ -18,6 +19,13 @@ TacBorderPushObserver& PushObserver() {
   static TacBorderPushObserver observer;
   return observer;
 }
+
+TacBorderBlurObserver& BlurObserver() {
+  static TacBorderBlurObserver observer;
+  return observer;
+}
+
+constexpr UINT kRaiseFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 
 TPoint ScreenPointOf(const TMessage& message) {
   return {static_cast<SmallInt>(LOWORD(message.LParam)), static_cast<SmallInt>(HIWORD(message.LParam))};
@@ -49,6 +57,7 @@ LPCSTR CursorName(TacBorderCursor cursor) {
 }  // namespace
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
+void SetBorderBlurObserver(TacBorderBlurObserver observer) { BlurObserver() = std::move(observer); }
 
 // The window itself is made by the first update that finds the owner visible: an owner still hidden
 // would have it freed again at once.
@@ -94,15 +103,18 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   if (!window_) CreateBorderWindow();
   const TFlagGuard locked(updateLocked_);
 
-  // Z-order anchor: a topmost owner is put on top of the topmost band first; else the border
-  // window goes right below its owner (the window above it while iconic or following a resize).
+  // Z-order anchor: an active stay-on-top owner is raised and the border window goes on top with
+  // it; another topmost owner is put on top of the topmost band first; else the border window goes
+  // right below its owner (the window above it while iconic or following a resize).
   HWND anchor = ownerWindow;
-  if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-    ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  if (owner_.OwnerStayOnTop() && ::GetActiveWindow() == ownerWindow) {
+    ::SetWindowPos(ownerWindow, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
+    anchor = HWND_TOP;
+  } else if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+    ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0, kRaiseFlags);
     anchor = HWND_TOPMOST;
   }
-  if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kFollowingResize) != 0)) {
+  if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kBorderResizing) != 0)) {
     const HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV);
     anchor = above ? above : HWND_TOP;
   }
@@ -119,7 +131,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   const bool sameSize =
       borderRect.right - borderRect.left == place.Width() && borderRect.bottom - borderRect.top == place.Height();
   UINT positionFlags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
-  if (flags & kFollowingResize) positionFlags |= SWP_NOZORDER;
+  if (flags & kBorderResizing) positionFlags |= SWP_NOZORDER;
   const bool push = repaint || !sameSize;
   if (!repaint) positionFlags |= SWP_NOREDRAW;
 
@@ -127,6 +139,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     if (!sameSize)
       ::SetWindowPos(border, nullptr, place.Left, place.Top, place.Width(), place.Height(),
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
+    UpdateBlur(*cache);
     if (flags & kBlendOnMoving) ApplyRegion();
     const TDib& picture = PictureWithHole(*cache, {place.Width(), place.Height()}, flags);
     if (PushObserver()) PushObserver()({border, &picture, alpha, place.TopLeft(), {place.Width(), place.Height()}});
@@ -160,7 +173,7 @@ const TDib& TacBorderForm::PictureWithHole(const TDib& cache, TSize size, Cardin
   TacBorderFacts facts = owner_.BorderFacts();
   facts.Size = size;
   facts.OwnerFlags = flags;
-  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ClientHoleFacts(), flags));
+  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ResizingHoleFacts({}), flags));
   if (plan.Empty || plan.Hole.IsEmpty() || cache.PixelFormat() != pf32bit) return cache;
   // The region's hole alone does not hold everywhere: a system that shapes a layered window by its
   // alpha (Wine on X) draws opaque pixels whatever the region, and the cache's client part would
@@ -201,18 +214,73 @@ TacOwnedForm TacBorderForm::DetachBorderWindow() {
   return std::move(window_);
 }
 
-HRGN TacBorderForm::MakeRegion() const {
+HRGN TacBorderForm::MakeRegion(TSize pending) const {
   if (!window_) return nullptr;
   RECT borderRect;
   ::GetWindowRect(window_->Handle(), &borderRect);
   TacBorderFacts facts = owner_.BorderFacts();
   facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
   facts.OwnerFlags = owner_.OwnerFlags();
-  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ClientHoleFacts(), facts.OwnerFlags));
+  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner_.ResizingHoleFacts(pending), facts.OwnerFlags));
   if (plan.Empty) return nullptr;
   TRegion region(plan.Outer);
   if (!plan.Hole.IsEmpty()) region.Combine(TRegion(plan.Hole), RGN_XOR);
   return region.Release();
+}
+
+void TacBorderForm::ApplyResizingRegion(TSize pending) {
+  if (window_) ::SetWindowRgn(window_->Handle(), MakeRegion(pending), TRUE);
+}
+
+HRGN TacBorderForm::BuildBlurRegion(const TDib& cache, Integer cornerSize) const {
+  if (!window_) return nullptr;
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = {borderRect.right - borderRect.left, borderRect.bottom - borderRect.top};
+  ::GdiFlush();
+  const TacBlurPlan plan = BlurPlan(facts, cache, cornerSize);
+  TRegion region(plan.Outer);
+  for (const TPoint pixel : plan.Removed) region.Combine(TRegion(TRect{pixel.X, pixel.Y, pixel.X + 1, pixel.Y + 1}), RGN_DIFF);
+  return region.Release();
+}
+
+void TacBorderForm::UpdateBlur(const TDib& cache) {
+  const HWND border = window_->Handle();
+  const TacBorderBlur blur = owner_.OwnerBlur();
+  TRegion region(blur.On ? BuildBlurRegion(cache, blur.CornerSize) : nullptr);
+  if (BlurObserver()) BlurObserver()(border, blur.On, region.Get());
+  EnableBlurBehind(border, blur.On, region.Get());
+}
+
+void TacBorderForm::SnapWhileBlending(WINDOWPOS& position) {
+  if ((owner_.OwnerFlags() & kBlendOnMoving) == 0 || (position.flags & SWP_NOMOVE) != 0) return;
+  const TacBorderSnap snap = owner_.OwnerSnap();
+  const HWND ownerWindow = owner_.OwnerWindow();
+  if (!snap.On || !ownerWindow || ::IsZoomed(ownerWindow) || (position.x == 0 && position.y == 0)) return;
+  MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
+  if (!::GetMonitorInfoA(::MonitorFromWindow(window_->Handle(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  TacBorderFacts facts = owner_.BorderFacts();
+  facts.Size = (position.flags & SWP_NOSIZE) != 0
+                   ? TSize{borderRect.right - borderRect.left, borderRect.bottom - borderRect.top}
+                   : TSize{position.cx, position.cy};
+  const TRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  const TPoint snapped = SnapBorderWindow({position.x, position.y}, facts, work, snap.AlignOffset, snap.Distance);
+  position.x = snapped.X;
+  position.y = snapped.Y;
+}
+
+void TacBorderForm::KeepNextToStayOnTopOwner() {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  if (placing_ || !window_ || !ownerWindow || !owner_.OwnerStayOnTop()) return;
+  const TFlagGuard placing(placing_);
+  const bool topmost =
+      DwmCompositionEnabled() && owner_.OwnerMainForm() && ::GetActiveWindow() == ownerWindow;
+  ::SetWindowPos(window_->Handle(), topmost ? HWND_TOPMOST : ownerWindow, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
+                     SWP_NOSENDCHANGING);
 }
 
 void TacBorderForm::ApplyRegion() {
@@ -226,6 +294,7 @@ TPoint TacBorderForm::BorderPoint(TPoint screenPoint) const {
 }
 
 Integer TacBorderForm::HitTest(TPoint screenPoint) const {
+  if (const Integer own = owner_.ExtHitTest(screenPoint); own != 0) return own;
   if (!window_) return kHitNowhere;
   RECT borderRect;
   ::GetWindowRect(window_->Handle(), &borderRect);
@@ -334,9 +403,22 @@ void TacBorderForm::WindowProc(TMessage& message) {
       ::SendMessageA(ownerWindow, WM_NCRBUTTONDOWN, static_cast<WPARAM>(HitTest(ScreenPointOf(message))),
                      message.LParam);
       return;
+    case WM_NCLBUTTONDBLCLK: {
+      const TPoint screen = ScreenPointOf(message);
+      const Integer code = HitTest(screen);
+      message.WParam = static_cast<WPARAM>(code);
+      message.Result = 0;
+      owner_.OwnerDoubleClick(code, screen);
+      return;
+    }
+    case WM_WINDOWPOSCHANGING:
+      if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapWhileBlending(*position);
+      previousProc_(message);
+      return;
     case WM_WINDOWPOSCHANGED:
       owner_.StopOwnerAnimations();
       previousProc_(message);
+      KeepNextToStayOnTopOwner();
       return;
     default:
       break;

@@ -28,6 +28,21 @@ struct TacOwnerButtons {
   bool Help = false;
 };
 
+// How the border window snaps while its owner blends on moving: `ScreenSnap`, `SnapBuffer` and the
+// skin's ALIGNOFFSET.
+struct TacBorderSnap {
+  bool On = false;
+  Integer Distance = 0;
+  Integer AlignOffset = 0;
+};
+
+// Blur behind the border window: on when the effects allow it and the skin asks for it
+// (GLOBALINFO "AEROBLUR"); its corners cut by the skin's FORMOFFSET.
+struct TacBorderBlur {
+  bool On = false;
+  Integer CornerSize = 0;
+};
+
 // What the border window asks of its owner (the forwarding methods).
 class TacBorderOwner {
  public:
@@ -46,7 +61,25 @@ class TacBorderOwner {
   virtual void StopOwnerAnimations() = 0;
   // A modal owner never gets the click-through hole.
   virtual bool OwnerModal() const = 0;
+  // `OnExtHitTest`: the program's own hit code for a screen point; 0 leaves it to the border window.
+  virtual Integer ExtHitTest(TPoint /*screen*/) { return 0; }
+  // A stay-on-top form keeps its border window next to it in the top-most band; the application's
+  // main form, active with composition, has it top-most.
+  virtual bool OwnerStayOnTop() const { return false; }
+  virtual bool OwnerMainForm() const { return false; }
+  virtual TacBorderSnap OwnerSnap() const { return {}; }
+  virtual TacBorderBlur OwnerBlur() const { return {}; }
+  // A double click on the border window, with its hit code: the caption maximises or restores, the
+  // icon closes, a sizing edge stretches the owner across its work area or back.
+  virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
+  // The hole while a resize is followed, for the pending window size (empty: none pending).
+  virtual TacClientHoleFacts ResizingHoleFacts(TSize /*pending*/) const { return ClientHoleFacts(); }
 };
+
+// Where the blur behind a border window goes (a test looks at what UpdateBorderWindow asked for):
+// `enable` with the region (null for none) or disabled.
+using TacBorderBlurObserver = std::function<void(HWND window, bool enable, HRGN region)>;
+void SetBorderBlurObserver(TacBorderBlurObserver observer);
 
 // What UpdateBorderWindow hands to UpdateLayeredWindow, shown to an observer first (Xvfb shows no
 // alpha, so tests check it in process).
@@ -76,7 +109,15 @@ class TacBorderForm {
   HWND BorderWindowHandle() const;
   // `MakeRegion` with no pending size: the region the border window keeps (the caller owns it);
   // null for none.
-  HRGN MakeRegion() const;
+  HRGN MakeRegion() const { return MakeRegion({}); }
+  // `MakeRegion` for a pending owner size (`NewWidth`, `NewHeight`) during a resize.
+  HRGN MakeRegion(TSize pending) const;
+  // Gives the border window the region of a pending owner size, with the owner's kBorderResizing
+  // on: the owner about to shrink shows no stale picture in the hole.
+  void ApplyResizingRegion(TSize pending);
+  // `BuildBlurRegion`: the blur-behind region for the cache (the caller owns it); null without a
+  // border window.
+  HRGN BuildBlurRegion(const TDib& cache, Integer cornerSize) const;
   // `HitTest` for a screen point.
   Integer HitTest(TPoint screenPoint) const;
   // While locked the border window is neither moved nor repainted (an animation shows frames on
@@ -108,6 +149,9 @@ class TacBorderForm {
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole
   // over the owner's client part, a copy that is transparent there.
   const TDib& PictureWithHole(const TDib& cache, TSize size, Cardinal flags);
+  void UpdateBlur(const TDib& cache);
+  void SnapWhileBlending(WINDOWPOS& position);
+  void KeepNextToStayOnTopOwner();
 
   TacBorderOwner& owner_;
   TacOwnedForm window_;  // freed by FreeBorderWindow
@@ -116,6 +160,7 @@ class TacBorderForm {
   bool updateLocked_ = false;
   bool inMouseHandler_ = false;
   bool regionPunched_ = false;
+  bool placing_ = false;  // the border window is being put next to its stay-on-top owner
 };
 
 }  // namespace tervane

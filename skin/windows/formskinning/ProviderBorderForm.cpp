@@ -1,5 +1,8 @@
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/manager/SkinManager.h"
+
 namespace tervane {
 
 TacProviderBorderForm::TacProviderBorderForm(TsSkinProvider& provider) : provider_(provider), border_(*this) {}
@@ -45,6 +48,48 @@ TDib* TacProviderBorderForm::RepaintOwnerCache() {
   // The border window selects the pixels into a DC of its own.
   cache->FreeContext();
   return &cache->Dib();
+}
+
+Integer TacProviderBorderForm::ExtHitTest(TPoint screen) {
+  if (!provider_.OnExtHitTest) return 0;
+  TMessage message{WM_NCHITTEST, 0,
+                   static_cast<LPARAM>(MAKELONG(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y))), 0};
+  provider_.OnExtHitTest(message);
+  return static_cast<Integer>(message.Result);
+}
+
+bool TacProviderBorderForm::OwnerStayOnTop() const {
+  TCustomForm* form = provider_.Form();
+  return form && !form->ComponentState().Contains(csDestroying) &&
+         !provider_.ComponentState().Contains(csDestroying) && form->FormStyle() == fsStayOnTop;
+}
+
+bool TacProviderBorderForm::OwnerMainForm() const {
+  return Application && provider_.Form() && Application->MainForm() == provider_.Form();
+}
+
+TacBorderSnap TacProviderBorderForm::OwnerSnap() const {
+  const TacSkinTables* tables = provider_.FrameMetrics().Facts().Manager;
+  return {provider_.ScreenSnap, provider_.SnapBuffer, tables ? tables->LoadedSkin().AlignOffset : 0};
+}
+
+TacBorderBlur TacProviderBorderForm::OwnerBlur() const {
+  const TacSkinTables* tables = provider_.FrameMetrics().Facts().Manager;
+  const auto* manager = dynamic_cast<const TsSkinManager*>(tables);
+  if (!manager) return {};
+  return {manager->Effects().AllowAeroBluring && tables->LoadedSkin().AeroBlur, tables->LoadedSkin().FormOffset};
+}
+
+TacClientHoleFacts TacProviderBorderForm::ResizingHoleFacts(TSize pending) const {
+  TacClientHoleFacts hole = ClientHoleFacts();
+  TCustomForm* form = provider_.Form();
+  if (!form) return hole;
+  hole.Showing = form->FormState().Contains(fsShowing);
+  hole.LastClient = provider_.PreviousClientRect();
+  hole.Window = {form->Width(), form->Height()};
+  hole.NewSize = pending;
+  hole.MinSize = {form->Constraints()->MinWidth(), form->Constraints()->MinHeight()};
+  return hole;
 }
 
 bool TacProviderBorderForm::OwnerModal() const {

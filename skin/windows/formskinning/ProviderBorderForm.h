@@ -20,6 +20,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   void FreeBorderWindow() override { border_.FreeBorderWindow(); }
   TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
   void ApplyRegion() override { border_.ApplyRegion(); }
+  void ApplyResizingRegion(TSize pending) override { border_.ApplyResizingRegion(pending); }
   std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }
   const TacBorderForm& BorderForm() const { return border_; }
 
@@ -33,6 +34,13 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }
   bool OwnerModal() const override;
+  Integer ExtHitTest(TPoint screen) override;
+  bool OwnerStayOnTop() const override;
+  bool OwnerMainForm() const override;
+  TacBorderSnap OwnerSnap() const override;
+  TacBorderBlur OwnerBlur() const override;
+  void OwnerDoubleClick(Integer hitCode, TPoint screen) override { provider_.BorderDoubleClick(hitCode, screen); }
+  TacClientHoleFacts ResizingHoleFacts(TSize pending) const override;
 
   TsSkinProvider& provider_;
   mutable TacTitleButtonLayout layout_;  // the last layout handed out, which the caller points to

@@ -69,12 +69,26 @@ void TacNonClientPainter::Paint(TDib& cache, const TacButtonStateMap& states) {
   const TacFormFrameFacts& form = metrics_.Facts();
   const TRect shadow = metrics_.ShadowMargins();
   const TRect inner{shadow.Left, shadow.Top, size.cx - shadow.Right, size.cy - shadow.Bottom};
-  const bool extended = metrics_.BorderForm() && manager_.LoadedSkin().BorderMode == 1;
+  const bool extended = ExtendedDrawMode();
   const TsBackgroundInfo nothingBehind;
   const Integer formState = PaintState(look_.Form.SectionIndex);
-  if (form.HasFrame) {
+  if (look_.PlainBackground) {
+    // The whole frame in the caption colour (what the client area shows too); in draw mode 1 the
+    // shadow template gives the border instead of the mask.
+    FillBitmapRect32(cache, inner, look_.CaptionColour);
+    if (!extended) {
+      if (const TsMaskData* mask = ImageOf(manager_, look_.Form.BorderMaskIndex)) {
+        TsBackgroundInfo background;
+        background.Bmp = &cache;
+        background.Ready = true;
+        PaintMaskNineSlice(cache, inner, false, formState, *mask, background);
+      }
+    }
+  } else if (form.HasFrame && !extended) {
     PaintSkinItem(look_.Form, nothingBehind, false, &manager_, cache, {0, 0}, inner, formState);
   } else {
+    // Without a frame, and in draw mode 1 (whose border is the shadow template's), the section's
+    // background alone.
     TsItemLook background = look_.Form;
     background.BorderMaskIndex = -1;
     PaintSkinItem(background, nothingBehind, false, &manager_, cache, {0, 0}, inner, formState);
@@ -99,7 +113,8 @@ void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer 
   TsBackgroundInfo background;
   background.Bmp = &cache;
   background.Ready = true;
-  if (SectionIndexValid(&manager_, look_.TitleSection)) {
+  // In draw mode 1 the shadow template is the title's background.
+  if (!ExtendedDrawMode() && SectionIndexValid(&manager_, look_.TitleSection)) {
     const TRect title = look_.IconicOther ? rect : TRect{rect.Left, rect.Top, rect.Right, titleBottom};
     PaintSkinItemByIndex(look_.TitleSection, look_.TitleSectionName, background, -1, -1, &manager_, cache, {0, 0},
                          title, PaintState(look_.TitleSection));
@@ -122,11 +137,38 @@ void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer 
   }
 }
 
+bool TacNonClientPainter::ExtendedDrawMode() const {
+  return metrics_.BorderForm() && manager_.LoadedSkin().BorderMode == 1;
+}
+
+void TacNonClientPainter::PaintExtendedFrame(TDib& cache, const TDib& shadowTemplate) const {
+  // The template's borders are those of the skin's EXBORDER image; painted as far as the form's
+  // frame and title reach (the shadow margins and the frame at the sides and bottom, the shadow
+  // and the caption at the top). Its edges are stretched when bit 0 of the image's draw mode is
+  // on, else tiled; its centre is the form's.
+  const TsMaskData* exBorder = ImageOf(manager_, manager_.CommonIndexes().ExtBorderImage);
+  const TRect shadow = metrics_.ShadowMargins();
+  const TRect widths = exBorder ? TRect{exBorder->BorderLeft, exBorder->BorderTop, exBorder->BorderRight,
+                                        exBorder->BorderBottom}
+                                : shadow;
+  const Integer edges = exBorder && (exBorder->DrawMode & 1) != 0 ? nsStretch : nsTile;
+  const Integer frame = metrics_.SkinFrameWidth(true);
+  const TRect limits{frame + shadow.Left, shadow.Top + metrics_.CaptionHeight(true), frame + shadow.Right,
+                     frame + shadow.Bottom};
+  PaintBitmapNineSlice(cache, shadowTemplate, {0, 0, cache.Width(), cache.Height()}, false, nsTile,
+                       {edges, edges, edges, edges}, limits, widths,
+                       {0, 0, shadowTemplate.Width(), shadowTemplate.Height()});
+}
+
 void TacNonClientPainter::PaintShadow(TDib& cache) const {
   const TacShadowTemplates& shadows = manager_.Shadows();
   const TDib* shadowTemplate =
       look_.DrawnActive ? shadows.ActiveShadowTemplate.get() : shadows.InactiveShadowTemplate.get();
   if (!shadowTemplate || shadowTemplate->Empty()) return;
+  if (ExtendedDrawMode()) {
+    PaintExtendedFrame(cache, *shadowTemplate);
+    return;
+  }
   const TRect margins = shadows.ShadowMargins;
   const Integer offset = manager_.LoadedSkin().FormOffset;
   const TRect widths{margins.Left + offset, margins.Top + offset, margins.Right + offset, margins.Bottom + offset};

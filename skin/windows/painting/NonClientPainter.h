@@ -35,6 +35,11 @@ struct TacNonClientLook {
   bool IconicOther = false;    // iconic, and not the application's main form
   bool HasMenuLine = false;    // a menu line is shown (one more row with a border form)
   Integer MenuLineCount = 0;
+  // The form's skin data answers a plain background: the frame is filled with `CaptionColour` (the
+  // FORM section's colour, or the program's own with a custom colour) and the section's border
+  // mask goes around it.
+  bool PlainBackground = false;
+  TColor CaptionColour = 0;
 };
 
 // The states of the title buttons by hit code (a missing code is normal).
@@ -82,6 +87,9 @@ class TacNonClientPainter {
   void DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void DrawUserGlyph(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void PaintShadow(TDib& cache) const;
+  // Extended draw mode 1: the shadow template makes the frame and the title's background.
+  void PaintExtendedFrame(TDib& cache, const TDib& shadowTemplate) const;
+  bool ExtendedDrawMode() const;
   void SaveButtonsBackground(const TDib& cache);
   TRect ButtonsBackupRect() const;
 

@@ -43,6 +43,8 @@ class TacBorderFormSlot {
   virtual TRect PlaceAroundForm() const { return {}; }
   // Its region back (the frame less the client hole), after an animation showed a whole picture.
   virtual void ApplyRegion() {}
+  // Its region for the form's pending size while a resize is followed (FormFlags 0x1 on).
+  virtual void ApplyResizingRegion(TSize /*pending*/) {}
   // The layered window handed over to an animation (made and placed when missing), with its own
   // window procedure, no owner and no region; the next update makes a new one. Null when there is
   // no border window to give.

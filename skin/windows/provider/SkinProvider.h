@@ -143,7 +143,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool MenuLineDirty = true;
   bool RegionDirty = true;
   std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
-  // The form's left, top, width and height before a double click on the border stretched it.
+  // The form's place before a double click on the border stretched it: its left and right edges
+  // before a horizontal stretch, its top and bottom edges before a vertical one.
   TRect StretchRestoreBounds;
   // The blurred glows of the caption text, active and inactive: kept between paints for the same
   // text and font, dropped on a resize and a new caption.
@@ -189,6 +190,14 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // item is never touched) drawn normal into the cache at its place (`rect`, window coordinates)
   // and copied from there onto the window. Nothing while no menu line is shown.
   void RepaintMenuItem(const TMenuItem* item, const TRect& rect);
+  // A double click on the extended-borders window with its hit code: an outline drag ends; the
+  // caption maximises or restores (as the form's own caption does), the icon closes the form; on a
+  // sizeable form the left or right edge stretches it across the work area's width (less the side
+  // shadows) and the top or bottom edge across its height, and a second double click on that
+  // direction gives its own place back (FormFlags 0x4000 and 0x2000 while stretched).
+  void BorderDoubleClick(Integer code, TPoint screen);
+  // The client rectangle the form had before its last size change.
+  const TRect& PreviousClientRect() const { return previousClientRect_; }
   // `ShowSystemMenu`: the system menu at a screen point, its items enabled by the form's state.
   // With skinned popups the skinned one (TsSystemMenu, rebuilt from the window's menu, painted by
   // the menu skinner); otherwise the window's own, the chosen command posted to the form.
@@ -402,6 +411,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnSysCommand(TMessage& message);
   void OnWindowPosChanging(TMessage& message);
   void OnWindowPosChanged(TMessage& message);
+  // `FollowShrinkWithBorder`: WM_WINDOWPOSCHANGING's road for a form with a border window that the
+  // system is about to make smaller.
+  void FollowShrinkWithBorder(const WINDOWPOS& position);
   void OnMouseLeft(TMessage& message);
   void TrackNonClientLeave();
   Integer BorderHitCode(const TMessage& message, Integer code);

@@ -730,6 +730,66 @@ void TsSkinProvider::OnNcLButtonDblClk(TMessage& message) {
   }
 }
 
+void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
+  const HWND window = FormHandle();
+  if (!window || !FormAlive()) return;
+  if (ResizeMode == rmBorder && borderDrag_.Dragging) {
+    EndBorderDrag(screen);
+    ::ReleaseCapture();
+    borderDrag_.Dragging = false;
+  }
+  switch (code) {
+    case kHitSysMenu:
+      ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+    case kHitCaption: {
+      const TacSysMenuAnswers answers = skinnedSysMenu_ ? skinnedSysMenu_->Answers() : TacSysMenuAnswers{};
+      const bool iconic = ::IsIconic(window) != FALSE;
+      bool sent = true;
+      if ((answers.VisibleClose && (answers.EnabledMax || answers.EnabledRestore)) || (!HasFrame() && iconic))
+        ::SendMessageA(window, WM_SYSCOMMAND,
+                       form_->WindowState() == wsMaximized || ::IsZoomed(window) || iconic ? SC_RESTORE : SC_MAXIMIZE, 0);
+      else if (iconic)
+        ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+      else
+        sent = false;
+      if (sent && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      return;
+    }
+    case kHitLeft:
+    case kHitRight:
+    case kHitTop:
+    case kHitBottom: {
+      if (form_->BorderStyle() != bsSizeable) return;
+      const bool horizontal = code == kHitLeft || code == kHitRight;
+      const Cardinal flag = horizontal ? ffStretchedHorizontally : ffStretchedVertically;
+      const bool stretched = (FormFlags & flag) != 0;
+      MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
+      if (!::GetMonitorInfoA(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+      const TRect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+      const TRect bounds = Bounds(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+      const TacFrameMetrics metrics = FrameMetrics();
+      const TRect target = StretchedBounds(bounds, horizontal, stretched, StretchRestoreBounds, work,
+                                           metrics.BorderFormSideShadow(), metrics.BorderFormTopShadow());
+      if (stretched) {
+        // Off first: a move of a stretched form would take the stretch back by itself.
+        FormFlags &= ~flag;
+      } else if (horizontal) {
+        StretchRestoreBounds.Left = bounds.Left;
+        StretchRestoreBounds.Right = bounds.Right;
+      } else {
+        StretchRestoreBounds.Top = bounds.Top;
+        StretchRestoreBounds.Bottom = bounds.Bottom;
+      }
+      form_->SetBounds(target.Left, target.Top, target.Width(), target.Height());
+      if (!stretched && FormAlive()) FormFlags |= flag;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 // ---- the right button -------------------------------------------------------------------------------
 
 void TsSkinProvider::OnNcRButtonUp(TMessage& message) {
@@ -884,7 +944,28 @@ void TsSkinProvider::OnWindowPosChanging(TMessage& message) {
     message.Result = 0;
     return;
   }
+  FollowShrinkWithBorder(*position);
   PassOn(message);
+}
+
+void TsSkinProvider::FollowShrinkWithBorder(const WINDOWPOS& position) {
+  // The system's sizing shrinks the form before the border window is repainted for the new size:
+  // the border window's hole is cut to the pending client first, and the form is kept right
+  // behind it, so that no stale picture of the old client shows past the new edge.
+  const HWND window = FormHandle();
+  const HWND border = extBorderForm_ ? extBorderForm_->Window() : nullptr;
+  if (!border || !window || !Manager() || !LayeredWindowsAvailable() || !drawNonClientArea_ || NoNextAnimation)
+    return;
+  if (position.cx == 0 || position.cy == 0 || (position.flags & SWP_NOCOPYBITS) == 0 ||
+      (position.flags & (SWP_NOMOVE | SWP_NOSIZE)) != 0 || (position.flags & SWP_HIDEWINDOW) != 0)
+    return;
+  if (position.cx >= previousClientRect_.Right && position.cy >= previousClientRect_.Bottom) return;
+  if ((::GetWindowLongPtrA(window, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) != 0) return;
+  FormFlags |= ffBorderResizing;
+  extBorderForm_->ApplyResizingRegion({position.cx, position.cy});
+  ::SetWindowPos(window, border, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  FormFlags &= ~ffBorderResizing;
 }
 
 void TsSkinProvider::OnWindowPosChanged(TMessage& message) {

@@ -77,6 +77,8 @@ TacNonClientLook TsSkinProvider::NonClientLook() {
   }
   look.HasMenuLine = MenuLineVisible();
   look.MenuLineCount = look.HasMenuLine ? MenuLineCount() : 0;
+  look.PlainBackground = (skinData_->SkinState & ssPlainBackground) != 0;
+  look.CaptionColour = CaptionColor();
   return look;
 }
 

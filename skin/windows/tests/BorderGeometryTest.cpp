@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/windows/borders/BorderGeometry.h"
@@ -152,6 +153,97 @@ TEST(BorderGeometry, HitGridOfTheBorderWindow) {
   EXPECT_EQ(BorderNcHitTest(facts, {1, 100}), kHitObject);
   EXPECT_EQ(BorderHitTest(facts, layout, f.buttons.Answers, true, {5, 100}), kHitNowhere);
   EXPECT_EQ(BorderHitTest(facts, layout, f.buttons.Answers, true, {150, 8}), kHitCaption);
+}
+
+TEST(BorderGeometry, WhileAResizeIsFollowedTheHoleKeepsToThePictureTheBorderWindowShows) {
+  // The client was 292 x 173 (a 300 x 200 window); the hole starts at (9, 30).
+  TacClientHoleFacts hole{9, 30, {292, 173}};
+  hole.LastClient = {0, 0, 292, 173};
+  hole.Window = {300, 200};
+  hole.MinSize = {120, 0};
+  const struct {
+    const char* name;
+    TSize client, window, pending;
+    bool showing;
+    Cardinal flags;
+    TRect expected;
+  } cases[] = {
+      // Not resizing: the client as it is now, whatever is pending.
+      {"NotFollowed", {250, 150}, {258, 177}, {240, 160}, false, 0, {9, 30, 259, 180}},
+      // Growing: the old client, which the border window's picture still frames.
+      {"Growing", {330, 190}, {338, 217}, {}, false, kBorderResizing, {9, 30, 301, 203}},
+      // Shrinking to a pending size: the client that size will have.
+      {"ShrinkingToPending", {292, 173}, {300, 200}, {260, 180}, false, kBorderResizing, {9, 30, 261, 183}},
+      // A pending width at the minimum is not taken: the client as it is.
+      {"PendingAtTheMinimum", {292, 173}, {300, 200}, {120, 0}, false, kBorderResizing, {9, 30, 301, 203}},
+      // No pending size: the client as it is.
+      {"NothingPending", {280, 160}, {288, 187}, {}, false, kBorderResizing, {9, 30, 289, 190}},
+      // In its first showing the form has no picture to keep: the client as it is.
+      {"Showing", {330, 190}, {338, 217}, {}, true, kBorderResizing, {9, 30, 339, 220}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TacClientHoleFacts facts = hole;
+    facts.Client = c.client;
+    facts.Window = c.window;
+    facts.NewSize = c.pending;
+    facts.Showing = c.showing;
+    EXPECT_EQ(ClientHole(facts, c.flags), c.expected);
+  }
+}
+
+TEST(BorderGeometry, WhileBlendingTheBorderWindowSnapsWithItsShadowOutsideTheWorkArea) {
+  BorderFixture f;
+  const TacBorderFacts facts = f.Facts();  // 310 x 212, shadow 4, 6, 4, 4
+  const TRect work{0, 0, 1280, 1000};
+  const struct {
+    const char* name;
+    TPoint place;
+    Integer align, distance;
+    TPoint expected;
+  } cases[] = {
+      {"NearLeft", {-1, 300}, 0, 10, {-4, 300}},
+      {"NearTop", {400, 3}, 0, 10, {400, -6}},
+      {"NearRight", {1280 - 306 + 7, 300}, 0, 10, {1280 - 306, 300}},
+      {"NearBottom", {400, 1000 - 208 - 5}, 0, 10, {400, 1000 - 208}},
+      {"AlignOffsetLeavesAGap", {0, 300}, 3, 10, {-1, 300}},
+      {"FartherThanTheDistance", {20, 300}, 0, 10, {20, 300}},
+      {"NoDistanceNoSnap", {-1, 3}, 0, 0, {-1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SnapBorderWindow(c.place, facts, work, c.align, c.distance), c.expected);
+  }
+}
+
+TEST(BorderGeometry, TheBlurRegionIsTheFrameLessTheBlackPixelsOfItsCorners) {
+  BorderFixture f;
+  const TacBorderFacts facts = f.Facts();
+  TDib cache(310, 212, pf32bit);
+  for (Integer y = 0; y < cache.Height(); ++y)
+    for (Integer x = 0; x < cache.Width(); ++x) {
+      Byte* p = cache.ScanLine(y) + 4 * x;
+      p[0] = p[1] = p[2] = 0x80;
+      p[3] = 255;
+    }
+  auto black = [&](Integer x, Integer y) {
+    Byte* p = cache.ScanLine(y) + 4 * x;
+    p[0] = p[1] = p[2] = 0;
+  };
+  // The outer rectangle is (3, 5, 307, 209); corner squares of 2 take 3 x 3 pixels each.
+  black(3, 5);      // top-left corner
+  black(5, 7);      // its last row and column
+  black(305, 5);    // top-right
+  black(3, 208);    // bottom-left
+  black(306, 208);  // bottom-right
+  black(6, 5);      // just past a square: kept
+  black(150, 100);  // in the middle: kept
+  const TacBlurPlan plan = BlurPlan(facts, cache, 2);
+  EXPECT_EQ(plan.Outer, (TRect{3, 5, 307, 209}));
+  EXPECT_EQ(plan.Removed, (std::vector<TPoint>{{3, 5}, {5, 7}, {305, 5}, {3, 208}, {306, 208}}));
+  // Without a corner size, or with a picture it cannot read, nothing is cut.
+  EXPECT_TRUE(BlurPlan(facts, cache, 0).Removed.empty());
+  EXPECT_TRUE(BlurPlan(facts, TDib(310, 212, pf24bit), 2).Removed.empty());
 }
 
 TEST(BorderGeometry, CursorsOfTheHitCodes) {

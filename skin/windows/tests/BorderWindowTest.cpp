@@ -86,7 +86,7 @@ class TTestBorderOwner : public TacBorderOwner {
   }
 
   HWND OwnerWindow() const override { return form->Handle(); }
-  Cardinal OwnerFlags() const override { return 0; }
+  Cardinal OwnerFlags() const override { return flags; }
   TacBorderFacts BorderFacts() const override {
     TacBorderFacts facts = BorderFactsOf(*metrics, {cache.Width(), cache.Height()});
     const Integer icon = IconSizeForCaption(metrics->CaptionHeight(true));
@@ -101,8 +101,23 @@ class TTestBorderOwner : public TacBorderOwner {
   void SetOwnerHotButton(Integer code) override { hotButtons.push_back(code); }
   void StopOwnerAnimations() override {}
   bool OwnerModal() const override { return false; }
+  Integer ExtHitTest(TPoint) override { return extHitTest; }
+  bool OwnerStayOnTop() const override { return form->FormStyle() == fsStayOnTop; }
+  TacBorderSnap OwnerSnap() const override { return snap; }
+  TacBorderBlur OwnerBlur() const override { return blur; }
+  void OwnerDoubleClick(Integer code, TPoint screen) override { doubleClicks.push_back({code, screen}); }
 
   TForm* form = nullptr;
+  Cardinal flags = 0;
+  Integer extHitTest = 0;
+  TacBorderSnap snap;
+  TacBorderBlur blur;
+  struct TDoubleClick {
+    Integer Code;
+    TPoint At;
+    friend bool operator==(const TDoubleClick&, const TDoubleClick&) = default;
+  };
+  std::vector<TDoubleClick> doubleClicks;
   std::unique_ptr<TacFrameMetrics> metrics;
   TacSysMenuAnswers answers;
   TacTitleButtonLayout layout;
@@ -278,6 +293,124 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   PumpUntil([&] { return belowClicks_ > 0; }, 2000);
   EXPECT_EQ(belowClicks_, 1);
   EXPECT_EQ(::GetForegroundWindow(), below_->Handle());
+}
+
+TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const TRect rect = WindowRectOf(border_->BorderWindowHandle());
+  const TacPlacedButton& close = *owner_.layout.Find(kCloseCode);
+  const TPoint onClose{rect.Left + close.Rect.Left + 2, rect.Top + close.Rect.Top + 2};
+  EXPECT_EQ(border_->HitTest(onClose), kCloseCode);
+  // The program makes the close button part of the caption: the pointer over it makes nothing hot.
+  owner_.extHitTest = kHitCaption;
+  EXPECT_EQ(border_->HitTest(onClose), kHitCaption);
+  EXPECT_EQ(border_->HitTest({rect.Left + owner_.BorderFacts().Shadow.Left, rect.Top + 100}), kHitCaption);
+  MoveTo(onClose);
+  PumpUntil([&] { return !owner_.hotButtons.empty(); }, 2000);
+  ASSERT_FALSE(owner_.hotButtons.empty());
+  EXPECT_EQ(owner_.hotButtons.back(), 0);
+  // 0 leaves the answer to the border window.
+  owner_.extHitTest = 0;
+  EXPECT_EQ(border_->HitTest(onClose), kCloseCode);
+}
+
+TEST_F(BorderWindowTest, ADoubleClickGoesToTheOwnerWithTheHitCodeOfItsPlace) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(50);
+  const TRect rect = WindowRectOf(border_->BorderWindowHandle());
+  const TRect shadow = owner_.BorderFacts().Shadow;
+  const TPoint leftEdge{rect.Left + shadow.Left + 1, rect.Top + rect.Height() / 2};
+  const TPoint caption{rect.Left + rect.Width() / 2 - 30, rect.Top + shadow.Top + 12};
+  DoubleClickAt(leftEdge);
+  PumpUntil([&] { return !owner_.doubleClicks.empty(); }, 2000);
+  PumpFor(static_cast<int>(::GetDoubleClickTime()) + 50);
+  DoubleClickAt(caption);
+  PumpUntil([&] { return owner_.doubleClicks.size() >= 2; }, 2000);
+  EXPECT_EQ(owner_.doubleClicks, (std::vector<TTestBorderOwner::TDoubleClick>{{kHitLeft, leftEdge}, {kHitCaption, caption}}));
+}
+
+TEST_F(BorderWindowTest, WhileTheOwnerBlendsOnMovingTheBorderWindowSnapsToTheWorkArea) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
+  ::GetMonitorInfoA(::MonitorFromWindow(border, MONITOR_DEFAULTTONEAREST), &monitor);
+  const TRect shadow = owner_.BorderFacts().Shadow;
+  // The frame 6 pixels from the work area's left edge: within the distance, the shadow goes past
+  // the edge and the frame meets it.
+  const Integer nearby = monitor.rcWork.left - shadow.Left + 6;
+  auto moveTo = [&](Integer x) {
+    ::SetWindowPos(border, nullptr, x, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return WindowRectOf(border).Left;
+  };
+  owner_.snap = {true, 10, 0};
+  EXPECT_EQ(moveTo(nearby), nearby) << "no snap unless the owner blends";
+  owner_.flags = kBlendOnMoving;
+  EXPECT_EQ(moveTo(nearby + 1), monitor.rcWork.left - shadow.Left);
+  EXPECT_EQ(moveTo(nearby + 20), nearby + 20) << "farther than the distance";
+  owner_.snap.AlignOffset = 2;
+  EXPECT_EQ(moveTo(nearby + 1), monitor.rcWork.left - shadow.Left + 2) << "the skin's align offset stays free";
+  owner_.snap.On = false;
+  EXPECT_EQ(moveTo(nearby + 1), nearby + 1) << "ScreenSnap off";
+}
+
+TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBand) {
+  // Another top-most window comes above the owner.
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(700, 500, 200, 150);
+  owner_.form->SetFormStyle(fsStayOnTop);
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  other->SetFormStyle(fsStayOnTop);
+  other->Show();
+  PumpFor(100);
+  const HWND border = border_->BorderWindowHandle();
+  const HWND owner = owner_.OwnerWindow();
+  // Something puts the border window on top of every window: it goes back next to its owner.
+  ::SetWindowPos(border, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PumpFor(50);
+  EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_TRUE(::GetWindow(border, GW_HWNDNEXT) == owner || ::GetWindow(owner, GW_HWNDNEXT) == border)
+      << "a top-most window lies between the form and its frame";
+  FreeComponent(other);
+}
+
+TEST_F(BorderWindowTest, BlurBehindFollowsTheEffectsAndTheSkinsRequest) {
+  struct TBlur {
+    HWND Window;
+    bool Enable;
+    TRect Box;
+  };
+  std::vector<TBlur> blurs;
+  SetBorderBlurObserver([&](HWND window, bool enable, HRGN region) {
+    RECT box{};
+    if (region) ::GetRgnBox(region, &box);
+    blurs.push_back({window, enable, {box.left, box.top, box.right, box.bottom}});
+  });
+  owner_.blur = {true, 2};
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  const HWND border = border_->BorderWindowHandle();
+  ASSERT_EQ(blurs.size(), 1u);
+  EXPECT_EQ(blurs[0].Window, border);
+  EXPECT_TRUE(blurs[0].Enable);
+  // The frame inside the shadow, one pixel wider on each side.
+  const TRect shadow = owner_.BorderFacts().Shadow;
+  const TRect rect = WindowRectOf(border);
+  EXPECT_EQ(blurs[0].Box, (TRect{shadow.Left - 1, shadow.Top - 1, rect.Width() - shadow.Right + 1,
+                                 rect.Height() - shadow.Bottom + 1}));
+  owner_.blur.On = false;
+  border_->UpdateBorderWindow(true, 255);
+  ASSERT_EQ(blurs.size(), 2u);
+  EXPECT_FALSE(blurs[1].Enable);
+  SetBorderBlurObserver(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/LayeredProbes.h"
+#include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane::test {
 namespace form_mouse_test {
@@ -53,8 +55,11 @@ class TPassedOn : public TObject {
   void Install(TControl* control) { hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TPassedOn::Handle)); }
   void Handle(TMessage& message) {
     ++counts[message.Msg];
+    if (onMessage) onMessage(message);
     hook_->CallSaved(message);
   }
+  // Looks at each message before the form's own procedure.
+  std::function<void(const TMessage&)> onMessage;
   int Count(Cardinal msg) const {
     const auto found = counts.find(msg);
     return found == counts.end() ? 0 : found->second;
@@ -558,6 +563,140 @@ INSTANTIATE_TEST_SUITE_P(Table, FormStretchUndo,
                          ::testing::Values(TStretchCase{"Sideways", {40, 0}, true},
                                            TStretchCase{"Down", {40, 50}, false}),
                          [](const ::testing::TestParamInfo<TStretchCase>& info) { return std::string(info.param.name); });
+
+// ---- the extended-borders window's clicks -----------------------------------------------------------
+
+struct TBorderDoubleClickCase {
+  const char* name;
+  Integer code;  // where on the border window: the caption, a sizing edge
+};
+
+class FormBorderDoubleClick : public FormMouse, public ::testing::WithParamInterface<TBorderDoubleClickCase> {
+ protected:
+  // A point of the border window with `code` (as the form is placed now).
+  TPoint PointOf(Integer code) const {
+    const TRect border = ScreenRect(BorderWindow());
+    const TRect shadow = provider_->ShadowMargins();
+    switch (code) {
+      case kHitLeft: return {border.Left + shadow.Left + 1, border.Top + border.Height() / 2};
+      case kHitRight: return {border.Right - shadow.Right - 1, border.Top + border.Height() / 2};
+      case kHitTop: return {border.Left + border.Width() / 2 - 40, border.Top + shadow.Top + 1};
+      case kHitBottom: return {border.Left + border.Width() / 2, border.Bottom - shadow.Bottom - 1};
+      default: return CaptionPoint();
+    }
+  }
+};
+
+TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBack) {
+  const TBorderDoubleClickCase& row = GetParam();
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  ::SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(100);
+  const TRect normal = ScreenRect(Window());
+  ASSERT_EQ(provider_->ExtBorderForm()->HitTest(PointOf(row.code)), row.code);
+  MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
+  ::GetMonitorInfoA(::MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const TacFrameMetrics metrics = provider_->FrameMetrics();
+  const Integer side = metrics.BorderFormSideShadow(), top = metrics.BorderFormTopShadow();
+
+  DoubleClickAt(PointOf(row.code));
+  PumpFor(150);
+  const TRect stretched = ScreenRect(Window());
+  switch (row.code) {
+    case kHitCaption:
+      EXPECT_TRUE(::IsZoomed(Window()));
+      break;
+    case kHitLeft:
+    case kHitRight:
+      EXPECT_EQ(stretched, (TRect{monitor.rcWork.left + side, normal.Top, monitor.rcWork.right - side, normal.Bottom}));
+      EXPECT_EQ(provider_->FormFlags & (ffStretchedHorizontally | ffStretchedVertically), ffStretchedHorizontally);
+      break;
+    default:
+      EXPECT_EQ(stretched, (TRect{normal.Left, monitor.rcWork.top + top, normal.Right, monitor.rcWork.bottom - side}));
+      EXPECT_EQ(provider_->FormFlags & (ffStretchedHorizontally | ffStretchedVertically), ffStretchedVertically);
+      break;
+  }
+  EXPECT_EQ(ScreenRect(BorderWindow()), provider_->ExtBorderForm()->PlaceAroundForm()) << "the frame followed";
+  EXPECT_EQ(passedOn_.Count(WM_NCLBUTTONDBLCLK), 0);
+  SaveScreenshot(std::string("skin_windows_formmouse_border_doubleclick_") + row.name);
+
+  PumpFor(static_cast<int>(::GetDoubleClickTime()) + 50);
+  DoubleClickAt(PointOf(row.code));
+  PumpFor(150);
+  EXPECT_FALSE(::IsZoomed(Window()));
+  EXPECT_EQ(ScreenRect(Window()), normal);
+  EXPECT_EQ(provider_->FormFlags & (ffStretchedHorizontally | ffStretchedVertically), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormBorderDoubleClick,
+                         ::testing::Values(TBorderDoubleClickCase{"Caption", kHitCaption},
+                                           TBorderDoubleClickCase{"Left", kHitLeft},
+                                           TBorderDoubleClickCase{"Right", kHitRight},
+                                           TBorderDoubleClickCase{"Top", kHitTop},
+                                           TBorderDoubleClickCase{"Bottom", kHitBottom}),
+                         [](const ::testing::TestParamInfo<TBorderDoubleClickCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(FormMouse, ABorderWindowsHoleShrinksBeforeTheFormDoes) {
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  const TRect before = ScreenRect(Window());
+  RECT client{};
+  ::GetClientRect(Window(), &client);
+  // What the border window's region lets through while the form is told of its new size.
+  bool seen = false;
+  bool holeShrunk = false;
+  bool flagOff = false;
+  const Integer newWidth = before.Width() - 60, newHeight = before.Height() - 40;
+  passedOn_.onMessage = [&](const TMessage& message) {
+    if (message.Msg != WM_WINDOWPOSCHANGING || seen) return;
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if ((position->flags & SWP_NOSIZE) != 0) return;
+    seen = true;
+    flagOff = (provider_->FormFlags & ffBorderResizing) == 0;
+    TRegion region(::CreateRectRgn(0, 0, 0, 0));
+    if (::GetWindowRgn(BorderWindow(), region.Get()) == ERROR) return;
+    // The old client's right part is frame now: the region covers it.
+    const TRect border = ScreenRect(BorderWindow());
+    const TPoint formLeftTop{before.Left - border.Left, before.Top - border.Top};
+    const TPoint cut{formLeftTop.X + client.right - 20, formLeftTop.Y + client.bottom / 2};
+    const TPoint kept{formLeftTop.X + client.right - 80, formLeftTop.Y + client.bottom / 2};
+    holeShrunk = ::PtInRegion(region.Get(), cut.X, cut.Y) && !::PtInRegion(region.Get(), kept.X, kept.Y);
+  };
+  ::SetWindowPos(Window(), nullptr, before.Left, before.Top, newWidth, newHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  passedOn_.onMessage = nullptr;
+  PumpFor(100);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(holeShrunk) << "the border window still showed the old client's place";
+  EXPECT_TRUE(flagOff) << "the resize flag is the border window's own business";
+  EXPECT_EQ(ScreenRect(Window()).Width(), newWidth);
+  EXPECT_EQ(ScreenRect(BorderWindow()), provider_->ExtBorderForm()->PlaceAroundForm()) << "the frame followed";
+}
+
+TEST_F(FormMouse, ARightClickOnTheExtendedTitleShowsTheSkinnedSystemMenu) {
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  ::SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(100);
+  static bool shown = false;
+  shown = false;
+  // Closed by a timer once it shows (a bounded wait: the test fails when it never does).
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND popup = ::FindWindowA("#32768", nullptr);
+    if (!popup || !::IsWindowVisible(popup)) return;
+    ::KillTimer(nullptr, id);
+    shown = true;
+    ::EndMenu();
+  });
+  RightClickAt(CaptionPoint());
+  PumpUntil([&] { return shown; }, 3000);
+  ::KillTimer(nullptr, timer);
+  EXPECT_TRUE(shown) << "no system menu opened";
+  EXPECT_EQ(passedOn_.Count(WM_NCRBUTTONDOWN), 0) << "the caption's right press is kept for the menu";
+}
 
 // ---- the window skinning's wiring -------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "skin/engine/description/SkinImageReader.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/windows/frame/FrameMetrics.h"
@@ -203,6 +204,65 @@ TEST(NonClientPainting, ExtendedBordersGrowTheCacheByTheShadows) {
   EXPECT_EQ(PixelAt(cache, 150, 6 + 1), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
   // The buttons sit at 301 - 8 and 16 (the layout's), under the taller skinned title.
   EXPECT_EQ(PixelAt(cache, 294, 17), flat_skin::IconColour(flat_skin::kCloseIcon, 0));
+}
+
+TEST(NonClientPainting, APlainFormIsFilledWithItsCaptionColourInsideTheSectionsBorder) {
+  // The program's own colour (a custom colour): the frame and the client background take it, the
+  // FORM section's border mask (3 pixels of the section's colour) lies around it, the title is the
+  // title section's.
+  PaintFixture f;
+  f.look.PlainBackground = true;
+  f.look.CaptionColour = 0x336699;
+  const TDib cache = f.Paint(true);
+  const Rgb own{0x99, 0x66, 0x33};
+  EXPECT_EQ(PixelAt(cache, 150, 100), own);
+  EXPECT_EQ(PixelAt(cache, 150, 195), own);
+  EXPECT_EQ(PixelAt(cache, 3, 100), own) << "inside the mask's border";
+  const Rgb form = flat_skin::SectionColour(flat_skin::kFormSection, true);
+  EXPECT_EQ(PixelAt(cache, 1, 100), form);
+  EXPECT_EQ(PixelAt(cache, 150, 198), form);
+  EXPECT_EQ(PixelAt(cache, 150, 21), flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+
+  // Its caption colour being the section's, it paints as the section does.
+  PaintFixture plain;
+  plain.look.PlainBackground = true;
+  plain.look.CaptionColour = static_cast<TColor>(form.R | form.G << 8 | form.B << 16);
+  const TDib section = PaintFixture().Paint(true);
+  const TDib filled = plain.Paint(true);
+  for (const TPoint p : {TPoint{1, 100}, TPoint{3, 100}, TPoint{150, 100}, TPoint{150, 198}, TPoint{150, 10}})
+    EXPECT_EQ(PixelAt(filled, p.X, p.Y), PixelAt(section, p.X, p.Y)) << p.X << "," << p.Y;
+}
+
+TEST(NonClientPainting, InExtendedDrawModeOneTheShadowTemplateMakesTheFrameAndTheTitle) {
+  // BORDERMODE 1: the shadow margins are the FORMOFFSET (2) and the template's borders are those
+  // of EXBORDER (6, 8, 6, 6), painted (tiled) as far as the frame (5) and the title reach.
+  PaintFixture f(true);
+  f.skin->LoadedSkin().BorderMode = 1;
+  PrepareShadowTemplates(*f.skin, true, true, {});
+  ASSERT_EQ(f.skin->Shadows().ShadowMargins, (TRect{2, 2, 2, 2}));
+  const TDib& shadow = *f.skin->Shadows().ActiveShadowTemplate;
+  ASSERT_GT(shadow.Height(), 8 + 6);
+  const TDib cache = f.Paint(true);
+  ASSERT_EQ(cache.Width(), 300 + 2 * 2 + 2 * 1);
+  const Rgb form = flat_skin::SectionColour(flat_skin::kFormSection, true);
+  auto templateAt = [&](Integer x, Integer y) { return PixelAt(shadow, x, y); };
+  const Integer middle = shadow.Height() - 8 - 6;
+  // The top-left corner and the left edge (tiled from the template's middle rows) are the
+  // template's, where mode 0 has the FORM section's frame.
+  EXPECT_EQ(PixelAt(cache, 1, 1), templateAt(1, 1));
+  EXPECT_EQ(PixelAt(cache, 4, 100), templateAt(4, 8 + (100 - 8) % middle));
+  EXPECT_NE(PixelAt(cache, 4, 100), form);
+  // The title band: the template's top edge, then the FORM section's background below it; no
+  // title section.
+  const Rgb title = flat_skin::SectionColour(flat_skin::kFormTitleSection, false);
+  EXPECT_NE(PixelAt(cache, 150, 3), title);
+  EXPECT_EQ(PixelAt(cache, 150, 12), form);
+  // The client background is the section's, without its border mask.
+  EXPECT_EQ(PixelAt(cache, 150, 100), form);
+  // Mode 0 over the same skin paints the title section there.
+  f.skin->LoadedSkin().BorderMode = 0;
+  PrepareShadowTemplates(*f.skin, true, true, {});
+  EXPECT_NE(PixelAt(f.Paint(true), 150, 12), form);
 }
 
 TEST(NonClientPainting, FrameStripsOfTheWindow) {

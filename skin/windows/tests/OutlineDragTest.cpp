@@ -96,5 +96,21 @@ TEST(ScreenSnap, ANearEdgeTakesTheFormWithItsShadowInside) {
   EXPECT_EQ(SnapCoordinate(95, 100, 5, 0), 95) << "|difference| must be below the distance";
 }
 
+TEST(BorderStretch, AnEdgeDoubleClickFillsTheWorkAreaOneWayAndASecondGivesTheFormsPlaceBack) {
+  const TRect work{0, 0, 1280, 994};
+  const TRect form = Bounds(200, 150, 340, 230);
+  // Side shadow 1, top shadow 3: across less a shadow each side, down from the top shadow to the
+  // side shadow above the bottom.
+  const TRect wide = StretchedBounds(form, true, false, {}, work, 1, 3);
+  EXPECT_EQ(wide, Bounds(1, 150, 1278, 230)) << "top and height kept";
+  const TRect tall = StretchedBounds(form, false, false, {}, work, 1, 3);
+  EXPECT_EQ(tall, Bounds(200, 3, 340, 990)) << "left and width kept";
+  // Back: the saved edges of that direction, the other direction as the form is now (stretched
+  // the other way meanwhile, it stays so).
+  const TRect saved{200, 150, 540, 380};
+  EXPECT_EQ(StretchedBounds(Bounds(1, 3, 1278, 990), true, true, saved, work, 1, 3), Bounds(200, 3, 340, 990));
+  EXPECT_EQ(StretchedBounds(Bounds(1, 3, 1278, 990), false, true, saved, work, 1, 3), Bounds(1, 150, 1278, 230));
+}
+
 }  // namespace outline_drag_test
 }  // namespace tervane

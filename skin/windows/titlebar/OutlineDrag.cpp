@@ -49,4 +49,14 @@ TRect MovedOutline(const TRect& bounds, TPoint delta) {
   return {bounds.Left + delta.X, bounds.Top + delta.Y, bounds.Right + delta.X, bounds.Bottom + delta.Y};
 }
 
+TRect StretchedBounds(const TRect& bounds, bool horizontal, bool stretched, const TRect& saved, const TRect& workArea,
+                      Integer sideShadow, Integer topShadow) {
+  if (horizontal) {
+    if (stretched) return Bounds(saved.Left, bounds.Top, saved.Width(), bounds.Height());
+    return Bounds(workArea.Left + sideShadow, bounds.Top, workArea.Width() - 2 * sideShadow, bounds.Height());
+  }
+  if (stretched) return Bounds(bounds.Left, saved.Top, bounds.Width(), saved.Height());
+  return Bounds(bounds.Left, workArea.Top + topShadow, bounds.Width(), workArea.Height() - topShadow - sideShadow);
+}
+
 }  // namespace tervane

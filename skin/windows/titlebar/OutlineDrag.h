@@ -27,6 +27,13 @@ struct TacSnapFacts {
 // the left and top edges win where both are near.
 TPoint SnapToWorkArea(TPoint place, const TacSnapFacts& facts);
 
+// A double click on a sizing edge of the extended-borders window (left or right, `horizontal`; top or
+// bottom otherwise) stretches the form across its work area, or with the stretch on (`stretched`)
+// gives back what `saved` holds; the other direction keeps the form's `bounds`. Side shadow S:
+// left + S and width − 2 S; top shadow T: top + T and height − T − S.
+TRect StretchedBounds(const TRect& bounds, bool horizontal, bool stretched, const TRect& saved, const TRect& workArea,
+                      Integer sideShadow, Integer topShadow);
+
 // The edges a size drag started on a sizing border moves: 10 left, 11 right, 12 top, 13 top-left,
 // 14 top-right, 15 bottom, 16 bottom-left, 17 bottom-right; a move (2) moves all four.
 struct TacDragEdges {
