@@ -86,8 +86,9 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   RECT ownerRect;
   if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return;
   const Cardinal flags = owner_.OwnerFlags();
-  // A hidden owner in no animation has no border window.
-  if (!::IsWindowVisible(ownerWindow) && (flags == 0 || flags == kMenuLinesInTitle)) {
+  // A hidden owner in no animation has no border window; one whose hide animation took its
+  // picture has handed its border window to the fade-out.
+  if (!::IsWindowVisible(ownerWindow) && (flags & ~(kMenuLinesInTitle | kHideAnimation)) == 0) {
     FreeBorderWindow();
     return;
   }
