@@ -46,6 +46,15 @@ LPCSTR CursorName(TacBorderCursor cursor) {
   return nullptr;
 }
 
+// No visible window but the owner's border window lies above the owner: raising it would change
+// nothing on the screen, and a restacking costs a round of position messages and the display
+// server's work.
+bool OnTopOfItsBand(HWND ownerWindow, HWND border) {
+  for (HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
+    if (above != border && ::IsWindowVisible(above)) return false;
+  return true;
+}
+
 }  // namespace
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
@@ -99,8 +108,9 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // window goes right below its owner (the window above it while iconic or following a resize).
   HWND anchor = ownerWindow;
   if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-    ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
+      ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
     anchor = HWND_TOPMOST;
   }
   if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kFollowingResize) != 0)) {

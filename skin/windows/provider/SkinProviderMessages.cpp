@@ -954,6 +954,12 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     skinData_->Updating = false;
   }
   if (manager) UpdateBorderForm(manager->ExtendedBorders());
+  // The region is given while the window is still hidden: set on a shown window it costs a
+  // redraw of the frame, and from inside the first WM_NCPAINT one more paint of the whole client.
+  if (window && HasFrame() && (RegionDirty || RegionSizeChanged()) && !::IsWindowVisible(window)) {
+    BuildRegionList();
+    ApplyRegion(false);
+  }
   PassOn(message);
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
