@@ -954,9 +954,12 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     skinData_->Updating = false;
   }
   if (manager) UpdateBorderForm(manager->ExtendedBorders());
-  // The region is given while the window is still hidden: set on a shown window it costs a
+  // With extended borders the region (the client part and the menu line, the frame being the
+  // border window's) is given while the window is still hidden: set on a shown window it costs a
   // redraw of the frame, and from inside the first WM_NCPAINT one more paint of the whole client.
-  if (window && HasFrame() && (RegionDirty || RegionSizeChanged()) && !::IsWindowVisible(window)) {
+  // A form with its own frame gets its region at its first WM_NCPAINT, as ever.
+  if (window && extBorderForm_ && HasFrame() && (RegionDirty || RegionSizeChanged()) &&
+      !::IsWindowVisible(window)) {
     BuildRegionList();
     ApplyRegion(false);
   }
