@@ -285,7 +285,9 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
     StartFadeOut(TacFadeForm(window.release()), std::move(picture), hide.Time, hide.Mode, 255);
     return;
   }
-  TacOwnedForm cover = CreateCoverForm(form->Handle());
+  // The cover laid over the form as it hid, or one made now.
+  TacOwnedForm cover = provider->TakeHideCover();
+  if (cover == nullptr) cover = CreateCoverForm(form->Handle());
   auto image = std::make_unique<TBitmap>(cache->Width(), cache->Height(), pf32bit);
   {
     TCanvasLock lock(*image->Canvas());

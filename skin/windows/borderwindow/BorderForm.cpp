@@ -54,6 +54,15 @@ LPCSTR CursorName(TacBorderCursor cursor) {
   return nullptr;
 }
 
+// No visible window but the owner's border window lies above the owner: raising it would change
+// nothing on the screen, and a restacking costs a round of position messages and the display
+// server's work.
+bool OnTopOfItsBand(HWND ownerWindow, HWND border) {
+  for (HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
+    if (above != border && ::IsWindowVisible(above)) return false;
+  return true;
+}
+
 }  // namespace
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
@@ -95,8 +104,9 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   RECT ownerRect;
   if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return;
   const Cardinal flags = owner_.OwnerFlags();
-  // A hidden owner in no animation has no border window.
-  if (!::IsWindowVisible(ownerWindow) && (flags == 0 || flags == kMenuLinesInTitle)) {
+  // A hidden owner in no animation has no border window; one whose hide animation took its
+  // picture has handed its border window to the fade-out.
+  if (!::IsWindowVisible(ownerWindow) && (flags & ~(kMenuLinesInTitle | kHideAnimation)) == 0) {
     FreeBorderWindow();
     return;
   }
@@ -108,10 +118,13 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // right below its owner (the window above it while iconic or following a resize).
   HWND anchor = ownerWindow;
   if (owner_.OwnerStayOnTop() && ::GetActiveWindow() == ownerWindow) {
-    ::SetWindowPos(ownerWindow, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
+    // Raising a window costs a round of z-order messages: only when another window is above it.
+    if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
+      ::SetWindowPos(ownerWindow, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
     anchor = HWND_TOP;
   } else if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-    ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0, kRaiseFlags);
+    if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
+      ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0, kRaiseFlags);
     anchor = HWND_TOPMOST;
   }
   if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kBorderResizing) != 0)) {

@@ -337,6 +337,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ShowCaptionCover(bool wholeForm);
   void HideCaptionCover();
   TForm* CaptionCoverForm() const { return captionCover_; }
+  // The cover laid over the form when it hid with its hide animation (without an extended-borders
+  // window), handed to the animation that fades it out; null when there is none.
+  std::unique_ptr<TForm, TacFormDeleter> TakeHideCover() { return std::move(hideCover_); }
 
  protected:
   void Loaded() override;
@@ -355,6 +358,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void SkinAppliedUnskinned();
   void AnswerBackgroundQuery(TMessage& message);
   void HideAnimationAfterHide();
+  // The skinned road's hide animation: the picture taken while the window is still shown (on
+  // WM_WINDOWPOSCHANGING), the fade-out started once it is hidden (on WM_WINDOWPOSCHANGED).
+  bool HideAnimationWanted(const WINDOWPOS& position);
+  void TakeHidePicture();
+  void StartHideAnimation(TMessage& message);
   void ApplyGlobalColour();
   // Painting and showing messages.
   void OnSize(TMessage& message);
@@ -490,6 +498,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TacNonClientPainter> painter_;  // the last paint's, for the saved title strip
   TRect previousClientRect_;
   TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner
+  std::unique_ptr<TForm, TacFormDeleter> hideCover_;
   TComponent* captionCoverComponent_ = nullptr;  // the same, compared when it is destroyed
   TComponent* managerComponent_ = nullptr;       // the manager a notification gave the skin data
   TacWindowProcHook* captionCoverHook_ = nullptr;

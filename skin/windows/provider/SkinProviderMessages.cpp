@@ -992,6 +992,15 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     skinData_->Updating = false;
   }
   if (manager) UpdateBorderForm(manager->ExtendedBorders());
+  // With extended borders the region (the client part and the menu line, the frame being the
+  // border window's) is given while the window is still hidden: set on a shown window it costs a
+  // redraw of the frame, and from inside the first WM_NCPAINT one more paint of the whole client.
+  // A form with its own frame gets its region at its first WM_NCPAINT, as ever.
+  if (window && extBorderForm_ && HasFrame() && (RegionDirty || RegionSizeChanged()) &&
+      !::IsWindowVisible(window)) {
+    BuildRegionList();
+    ApplyRegion(false);
+  }
   PassOn(message);
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {

@@ -10,6 +10,7 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/engine/utilities/SkinSystem.h"
+#include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -945,6 +946,8 @@ void TsSkinProvider::OnWindowPosChanging(TMessage& message) {
     return;
   }
   FollowShrinkWithBorder(*position);
+  if ((position->flags & SWP_HIDEWINDOW) && HideAnimationWanted(*position) && !(FormFlags & ffHideSnapshot))
+    TakeHidePicture();
   PassOn(message);
 }
 
@@ -968,6 +971,43 @@ void TsSkinProvider::FollowShrinkWithBorder(const WINDOWPOS& position) {
   FormFlags &= ~ffBorderResizing;
 }
 
+bool TsSkinProvider::HideAnimationWanted(const WINDOWPOS& position) {
+  auto* manager = dynamic_cast<TsSkinManager*>(Manager());
+  const HWND window = FormHandle();
+  const TBitmap* cache = skinData_->CacheBitmap.get();
+  return manager && window && LayeredWindowsAvailable() && drawNonClientArea_ && !NoNextAnimation &&
+         (position.flags & SWP_HIDEWINDOW) && cache && !cache->Empty() && !::IsIconic(window) &&
+         manager->MinimizeState != 2 && AllowAnimation && manager->AnimEffects().FormHide.Active &&
+         manager->AnimEffects().FormHide.Time > 0;
+}
+
+void TsSkinProvider::TakeHidePicture() {
+  const HWND window = FormHandle();
+  // The form as it looks now, shown in its stead while it goes: its cache becomes that picture.
+  FormFlags |= ffHideSnapshot;
+  if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
+  skinData_->BackgroundChanged = false;
+  if (extBorderForm_) {
+    // The whole picture on the border window, no longer cut around the client.
+    extBorderForm_->UpdateBorderWindow(true, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+  } else {
+    hideCover_ = CreateCoverForm(window);
+  }
+}
+
+void TsSkinProvider::StartHideAnimation(TMessage& message) {
+  const HWND window = FormHandle();
+  const bool composition = DwmCompositionEnabled();
+  if (composition) SetLayeredHidden(window, true);
+  PassOn(message);
+  NoNextAnimation = true;
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->AnimateHide(*this);
+  hideCover_.reset();
+  if (Application && Application->Terminated()) return;
+  if (composition && FormAlive() && FormHandle()) RemoveLayeredStyle(FormHandle());
+  NoNextAnimation = false;
+}
+
 void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
   const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
   const HWND window = FormHandle();
@@ -976,7 +1016,11 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
     return;
   }
   if (position->flags & SWP_HIDEWINDOW) {
-    PassOn(message);
+    // The picture taken before the window went: it fades out now.
+    if ((FormFlags & ffHideSnapshot) && HideAnimationWanted(*position))
+      StartHideAnimation(message);
+    else
+      PassOn(message);
     return;
   }
   PassOn(message);

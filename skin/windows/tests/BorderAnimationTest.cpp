@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
@@ -19,6 +20,7 @@
 #include "skin/engine/animation/HideTimer.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/tests/ManualTimerClock.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -91,8 +93,9 @@ class BorderAnimation : public ::testing::Test {
   void TearDown() override {
     SetFramePushObserver(nullptr);
     SetAnimationFrameWait(nullptr);
-    FreeComponent(FadeTimer());
+    // The form first: freed while shown, it may start a fade of its own.
     if (form) FreeComponent(form);
+    FreeComponent(FadeTimer());
     manager.reset();
   }
 
@@ -248,6 +251,98 @@ TEST_F(BorderAnimation, AHideHandsTheBorderWindowWithTheWholePictureToTheFadeOut
   ASSERT_NE(provider->ExtBorderForm(), nullptr);
   EXPECT_NE(provider->ExtBorderForm()->Window(), nullptr);
   EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
+}
+
+// A skinned form that hides itself fades out: its whole picture, taken while it was still shown,
+// stays on the screen in its stead (on its border window, or without extended borders on a cover
+// laid over it) while the form is already hidden, and the fade timer's ticks take it down; the
+// tick after the last frame frees it, and nothing is left on the screen. Shown again, the form
+// gets a border window of its own.
+class BorderHideAnimation : public BorderAnimation {
+ protected:
+  void SetUp() override {
+    BorderAnimation::SetUp();
+    ASSERT_EQ(FadeTimer(), nullptr) << "a fade timer made before the test's clock";
+  }
+  TManualTimerClock clock;  // the fade timer a hide makes ticks when the test says
+};
+
+TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTicks) {
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "extended borders" : "without extended borders");
+    MakeManager();
+    manager->AnimEffects().FormShow.Active = false;
+    manager->SetExtendedBorders(extended);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(150);
+    const HWND border = extended && provider->ExtBorderForm() ? provider->ExtBorderForm()->Window() : nullptr;
+    ASSERT_EQ(border != nullptr, extended);
+    const TRect place = WindowRectOf(extended ? border : form->Handle());
+    const TRect formRect = WindowRectOf(form->Handle());
+    pushes.clear();
+
+    form->Hide();
+
+    EXPECT_FALSE(::IsWindowVisible(form->Handle()));
+    TacHideTimer* timer = FadeTimer();
+    ASSERT_NE(timer, nullptr) << "the form went at once";
+    ASSERT_NE(timer->AnimForm(), nullptr);
+    const HWND fading = timer->AnimForm()->Handle();
+    if (extended) {
+      EXPECT_EQ(fading, border);
+    }
+    EXPECT_NE(fading, form->Handle());
+    EXPECT_TRUE(::IsWindowVisible(fading));
+    EXPECT_EQ(WindowRectOf(fading), place);
+    // The picture is the whole form: as large as the window it fades on, its client part opaque.
+    TBitmap* picture = timer->SourceImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ((TPoint{picture->Width(), picture->Height()}), (TPoint{place.Width(), place.Height()}));
+    const Byte* centre = picture->Dib().ScanLine((formRect.Top + formRect.Bottom) / 2 - place.Top) +
+                         4 * ((formRect.Left + formRect.Right) / 2 - place.Left);
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(AlphasTo(fading), (std::vector<int>{255, 191}));
+
+    // 48 ms: four steps, each by one tick of the injected clock; the tick after the last frees it.
+    const auto tick = [&] {
+      if (!SynchronizeUntil([&] { return clock.Waiting() > 0; }, 2000)) return false;
+      const int begun = clock.WaitsBegun();
+      const size_t before = pushes.size();
+      if (!clock.Elapse()) return false;
+      return SynchronizeUntil([&] {
+        return clock.WaitsBegun() > begun || pushes.size() > before || FadeTimer()->AnimForm() == nullptr;
+      });
+    };
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(tick()) << i;
+    EXPECT_TRUE(::IsWindowVisible(fading)) << "gone before its last frame";
+    EXPECT_EQ(AlphasTo(fading), (std::vector<int>{255, 191, 128, 64, 0, 0}));
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(::IsWindow(fading));
+    EXPECT_EQ(FadeTimer()->AnimForm(), nullptr);
+    PumpFor(50);
+    EXPECT_TRUE(VisibleWindows().empty());
+    EXPECT_FALSE(provider->NoNextAnimation);
+    EXPECT_FALSE(AnimationInProgress());
+
+    // Shown again as before, with a border window of its own where it has extended borders.
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+    if (extended) {
+      ASSERT_NE(provider->ExtBorderForm(), nullptr);
+      const HWND again = provider->ExtBorderForm()->Window();
+      ASSERT_NE(again, nullptr);
+      EXPECT_TRUE(HasRegion(again));
+      EXPECT_EQ(VisibleWindows(), (std::vector<HWND>{again, form->Handle()}));
+    } else {
+      EXPECT_EQ(VisibleWindows(), (std::vector<HWND>{form->Handle()}));
+    }
+    FreeComponent(std::exchange(form, nullptr));
+    FreeComponent(FadeTimer());
+    provider = nullptr;
+    manager.reset();
+  }
 }
 
 TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheNewOneInOnANewOne) {
