@@ -372,7 +372,7 @@ void TPgSQLProtocol::BeginExchange() {
   if (broken_) RaiseFatal(UnusableMessage);
   switch (state_) {
     case PgProtocolState::psReady:
-      return;
+      break;
     case PgProtocolState::psNone:
     case PgProtocolState::psAuthenticating:
     case PgProtocolState::psAuthenticated:

@@ -291,8 +291,9 @@ TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsEveryRowInOrder) {
       const Integer n = recordSet_.GetFieldAsVariant(1, recBuf).AsInteger();
       EXPECT_EQ(recordSet_.GetFieldAsVariant(2, recBuf).AsString(), "r" + IntToStr(n));
       seen.push_back(n);
-      if (road.between && n % 7 == 3)
+      if (road.between && n % 7 == 3) {
         EXPECT_EQ(QueryText(connection_, "SELECT 'between ' || " + IntToStr(n)), "between " + IntToStr(n));
+      }
     }
     recordSet_.FreeRecBuf(recBuf);
     std::vector<Integer> expected;
