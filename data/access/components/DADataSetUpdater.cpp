@@ -65,8 +65,8 @@ bool UpdaterHoldsSharedObject(Word dataType) {
 
 bool UpdaterIsBlob(Word dataType) { return dataType == dtBlob || dataType == dtMemo || dataType == dtWideMemo; }
 
-// Object and array values live in an object whose attributes the sub-fields name.
-bool UpdaterIsObject(Word dataType) { return dataType == dtObject || dataType == dtArray; }
+// Object, array and nested-table values live in an object whose attributes the sub-fields name.
+bool UpdaterIsObject(Word dataType) { return dataType == dtObject || dataType == dtArray || dataType == dtTable; }
 
 }  // namespace
 
@@ -638,8 +638,6 @@ void TDADataSetUpdater::ReturnParamsToRecord(TDAParamsInfo* paramsInfo) {
       WriteObjectValue(desc, dynamic_cast<TDBObject*>(param.ParamObject()), param.IsNull());
       continue;
     }
-    // A nested table has no attributes to carry: it stays as the record has it.
-    if (UpdaterHoldsSharedObject(desc->DataType())) continue;
     WriteFieldValue(desc, param.Value());
   }
   (void)recordSet;

@@ -170,7 +170,8 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void WriteFieldValue(TFieldDesc* desc, const Variant& value);
   // A blob value carried into the record (returned by a statement or read by a refresh).
   void WriteBlobValue(TFieldDesc* desc, TBlob* source, bool isNull);
-  // An object or array value carried into the record: its attributes, as the sub-fields name them.
+  // An object, array or nested-table value carried into the record: its attributes, as the
+  // sub-fields name them.
   void WriteObjectValue(TFieldDesc* desc, TDBObject* source, bool isNull);
   // The calculated fields kept in the record, computed again after a copy.
   void RecalculateFields();

@@ -567,8 +567,8 @@ TEST_F(DADataSetUpdaterBlobTest, AReturnedMemoIsWrittenIntoTheRecord) {
   EXPECT_EQ(Note(), "old");
 }
 
-// Object values read by a refresh: the attributes reach the record's own object.
-class DADataSetUpdaterObjectTest : public DADataSetServiceTestBase {
+// Object and nested-table values read by a refresh: the attributes reach the record's own object.
+class DADataSetUpdaterObjectTest : public DADataSetServiceTestBase, public ::testing::WithParamInterface<Word> {
  protected:
   static constexpr const char* kPeople = "SELECT ID, ADDR FROM people";
   static constexpr const char* kRefresh = "SELECT ID, ADDR FROM people WHERE ID = ?";
@@ -584,7 +584,7 @@ class DADataSetUpdaterObjectTest : public DADataSetServiceTestBase {
   }
   TTestRows Rows(const Variant& addr) const {
     TTestRows rows;
-    TTestColumn object = TableColumn("ADDR", "people", dtObject);
+    TTestColumn object = TableColumn("ADDR", "people", GetParam());
     object.ObjectType = address.Get();
     rows.Columns = {TableColumn("ID", "people"), object};
     rows.Rows.push_back({Variant(1), addr});
@@ -603,10 +603,12 @@ class DADataSetUpdaterObjectTest : public DADataSetServiceTestBase {
   }
 
   TSharedRef<TObjectType> address =
-      TSharedRef<TObjectType>::Adopt(tervane::test::NewObjectType("ADDR_T", dtObject));
+      TSharedRef<TObjectType>::Adopt(tervane::test::NewObjectType("ADDR_T", GetParam()));
 };
 
-TEST_F(DADataSetUpdaterObjectTest, ARefreshTakesTheServersObjectValueAndANull) {
+INSTANTIATE_TEST_SUITE_P(ObjectAndNestedTable, DADataSetUpdaterObjectTest, ::testing::Values(dtObject, dtTable));
+
+TEST_P(DADataSetUpdaterObjectTest, ARefreshTakesTheServersObjectValueAndANull) {
   serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
   dataSet->Open();
   ASSERT_EQ(Attribute("CITY"), Variant(AnsiString("Seoul")));

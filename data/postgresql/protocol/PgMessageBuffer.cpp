@@ -130,9 +130,28 @@ void TPgSQLNet::Consume(Integer count) {
   limit_ -= count;
 }
 
+void TPgSQLNet::Unread(const std::vector<Byte>& bytes) {
+  if (bytes.empty()) return;
+  const auto unread = static_cast<std::size_t>(std::max(GetReadAvailable(), 0));
+  std::vector<Byte> merged;
+  merged.reserve(std::max(bytes.size() + unread, static_cast<std::size_t>(ReadBufferSize)));
+  merged.assign(bytes.begin(), bytes.end());
+  merged.insert(merged.end(), readBuffer_.begin() + readPosition_, readBuffer_.begin() + readPosition_ + unread);
+  readCount_ = static_cast<Integer>(merged.size());
+  readPosition_ = 0;
+  // The receive buffer is never smaller than one receive.
+  if (merged.size() < static_cast<std::size_t>(ReadBufferSize)) merged.resize(ReadBufferSize);
+  readBuffer_.swap(merged);
+}
+
 void TPgSQLNet::FillReadBuffer() {
   readPosition_ = 0;
   readCount_ = 0;
+  // An answer put back made the buffer larger: drained, it goes back to its size.
+  if (readBuffer_.size() > static_cast<std::size_t>(ReadBufferSize)) {
+    readBuffer_.resize(ReadBufferSize);
+    readBuffer_.shrink_to_fit();
+  }
   if (!vio_) RaiseTransportError(nullptr);
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
   if (received <= 0) RaiseReceiveError(vio_.get());

@@ -85,6 +85,8 @@ class TPgSQLNet : public TObject {
   void ReadBytes(void* buffer, Integer offset, Integer count);
   // Consumes `count` bytes without keeping them.
   void SkipBytes(Integer count);
+  // Puts bytes read before back in front of what is still unread (between messages only).
+  void Unread(const std::vector<Byte>& bytes);
   // A zero-terminated string; the terminator is consumed and not kept.
   AnsiString ReadString();
   // A counted string: consumes exactly maxLen bytes (none for 0 or less) and keeps those before the

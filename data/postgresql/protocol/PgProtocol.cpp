@@ -82,11 +82,15 @@ constexpr const char* kUnexpectedCopy =
 
 TPgSQLStatement::~TPgSQLStatement() {
   if (readBy_) readBy_->ForgetStatement(*this);
+  if (aheadBy_) aheadBy_->DropReadAhead(*this);
 }
 
 TPgSQLProtocol::TPgSQLProtocol() : net_(std::make_unique<TPgSQLNet>()) {}
 
-TPgSQLProtocol::~TPgSQLProtocol() { SetCurrent(nullptr); }
+TPgSQLProtocol::~TPgSQLProtocol() {
+  SetCurrent(nullptr);
+  ClearReadAhead();
+}
 
 void TPgSQLProtocol::SetSSLOptions(TSSLMode sslMode, TCRIOHandler* ioHandler, const AnsiString& caCert,
                                    const AnsiString& cert, const AnsiString& key, const AnsiString& cipherList) {
@@ -142,6 +146,7 @@ void TPgSQLProtocol::RequestSSL(TPgSQLNet& net) {
 void TPgSQLProtocol::OpenConnection(const AnsiString& database, const AnsiString& user,
                                     const AnsiString& applicationName, bool forceTls) {
   net_->ClearWriteBuffer();
+  ClearReadAhead();
   net_->SetVio(CreateVio());
   if (forceTls || sslMode_ == TSSLMode::smRequire || sslMode_ == TSSLMode::smPrefer) RequestSSL(*net_);
   SendStartup(database, user, applicationName);
@@ -234,6 +239,7 @@ void TPgSQLProtocol::Terminate() {
     }
   }
   net_->SetVio(nullptr);
+  ClearReadAhead();
   SetState(PgProtocolState::psNone);
 }
 
@@ -366,7 +372,7 @@ void TPgSQLProtocol::BeginExchange() {
   if (broken_) RaiseFatal(UnusableMessage);
   switch (state_) {
     case PgProtocolState::psReady:
-      return;
+      break;
     case PgProtocolState::psNone:
     case PgProtocolState::psAuthenticating:
     case PgProtocolState::psAuthenticated:
@@ -377,6 +383,7 @@ void TPgSQLProtocol::BeginExchange() {
     default:
       DiscardAnswer();
   }
+  SettleReadAhead();
 }
 
 void TPgSQLProtocol::DiscardAnswer() {
@@ -493,6 +500,7 @@ void TPgSQLProtocol::RefuseCopy(const AnsiString&) {
   broken_ = true;
   net_->ClearWriteBuffer();
   net_->SetVio(nullptr);
+  ClearReadAhead();
   SetState(PgProtocolState::psNone);
   RaiseFatal("The server started a COPY FROM STDIN where the statement expected none; the connection was "
              "closed to end it");
@@ -648,6 +656,7 @@ AnsiString TPgSQLProtocol::NewStatementName() {
 }
 
 void TPgSQLProtocol::SimpleQuery(TPgSQLStatement& statement, const AnsiString& sql, bool wait) {
+  DropReadAhead(statement);
   BeginExchange();
   SetState(PgProtocolState::psExecuting, &statement);
   statement.Simple = true;
@@ -686,15 +695,21 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
   nextResultStarted_ = false;
   // Rows waiting for another statement are not this one's: its own answer has ended.
   if (state_ != PgProtocolState::psFetching || current_ != &statement) {
-    if (statement.FetchAll) {
+    if (aheadFor_ == &statement && ReadAheadPending()) {
+      ReceiveReadAhead(statement);
+    } else if (statement.FetchAll) {
       statement.Eof = true;
       return 0;
-    }
-    if (statement.Simple)
+    } else if (statement.Simple) {
       SimpleQuery(statement, FetchText(statement), true);
-    else
+    } else {
       ExecuteStatement(statement);
+    }
   }
+  // The server makes the next block while this one is decoded.
+  if (statement.ReadAhead && !statement.FetchAll && state_ == PgProtocolState::psFetching &&
+      current_ == &statement && aheadState_ == TAheadState::None)
+    SendReadAhead(statement);
   Integer rows = 0;
   while (rows < rowCount && state_ == PgProtocolState::psFetching) {
     Assert(current_ == &statement, kModule, __LINE__);
@@ -730,15 +745,89 @@ void TPgSQLProtocol::ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFi
       NoteFailure(e);
       throw;
     }
+    // The statement is at its end: the block asked for ahead is not wanted.
+    DropReadAhead(statement);
     DropAnswerAfterRefusal();
     throw;
   } catch (...) {
+    DropReadAhead(statement);
     DropAnswerAfterRefusal();
     throw;
   }
 }
 
+// Read-ahead
+
+void TPgSQLProtocol::SendReadAhead(TPgSQLStatement& statement) {
+  if (statement.aheadBy_ && statement.aheadBy_ != this) statement.aheadBy_->DropReadAhead(statement);
+  if (!WriteFetchRequest(statement)) return;
+  FlushMessages();
+  aheadState_ = TAheadState::InFlight;
+  aheadFor_ = &statement;
+  statement.aheadBy_ = this;
+}
+
+void TPgSQLProtocol::ReceiveReadAhead(TPgSQLStatement& statement) {
+  if (broken_) RaiseFatal(UnusableMessage);
+  // An answer still unread here was asked for before the read-ahead.
+  if (state_ != PgProtocolState::psReady) DiscardAnswer();
+  const bool setAside = aheadState_ == TAheadState::SetAside;
+  std::vector<Byte> answer = std::move(aheadAnswer_);
+  ClearReadAhead();
+  if (setAside) net_->Unread(answer);
+  SetState(PgProtocolState::psExecuting, &statement);
+  ReadFetchAnswer(statement);
+}
+
+void TPgSQLProtocol::SettleReadAhead() {
+  switch (aheadState_) {
+    case TAheadState::InFlight: {
+      // Another request needs the connection: the answer is kept, as it came, for its statement.
+      std::vector<Byte> answer;
+      try {
+        SetAsideAnswer(answer);
+      } catch (const EPgError& e) {
+        NoteFailure(e);
+        throw;
+      }
+      aheadAnswer_ = std::move(answer);
+      aheadState_ = TAheadState::SetAside;
+      return;
+    }
+    case TAheadState::Orphaned:
+      aheadState_ = TAheadState::None;
+      SetState(PgProtocolState::psExecuting);
+      DiscardAnswer();
+      return;
+    default:
+      return;
+  }
+}
+
+void TPgSQLProtocol::DropReadAhead(const TPgSQLStatement& statement) {
+  if (aheadFor_ != &statement) return;
+  const bool inFlight = aheadState_ == TAheadState::InFlight;
+  ClearReadAhead();
+  if (inFlight) aheadState_ = TAheadState::Orphaned;
+}
+
+void TPgSQLProtocol::ClearReadAhead() {
+  if (aheadFor_) aheadFor_->aheadBy_ = nullptr;
+  aheadFor_ = nullptr;
+  aheadState_ = TAheadState::None;
+  aheadAnswer_.clear();
+}
+
+bool TPgSQLProtocol::WriteFetchRequest(TPgSQLStatement&) { return false; }
+
+void TPgSQLProtocol::ReadFetchAnswer(TPgSQLStatement&) { ProcessMessages(); }
+
+void TPgSQLProtocol::SetAsideAnswer(std::vector<Byte>&) {
+  throw EAssertionFailed("No read-ahead in this protocol version", kModule, __LINE__);
+}
+
 void TPgSQLProtocol::CloseCursor(TPgSQLStatement& statement) {
+  DropReadAhead(statement);
   if (statement.Name.empty()) return;
   try {
     TPgSQLStatement closing;
@@ -780,6 +869,7 @@ void TPgSQLProtocol::FailCopy(const AnsiString&) {
   broken_ = true;
   net_->ClearWriteBuffer();
   net_->SetVio(nullptr);
+  ClearReadAhead();
   SetState(PgProtocolState::psNone);
 }
 

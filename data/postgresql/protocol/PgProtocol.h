@@ -17,6 +17,9 @@
 // the stream can no longer be trusted: every later request raises a fatal error at once, until
 // the next Connect.
 //
+// The one request sent before it is read is a forward-only statement's next block (FetchRows):
+// any other request first takes that answer off the wire and keeps it for the statement.
+//
 // An answer the request did not ask for fails that request: a COPY the statement did not expect
 // is ended with CopyFail (the connection stays usable), messages out of place in an answer are
 // fatal errors.
@@ -91,6 +94,8 @@ class TPgSQLStatement : public TObject {
   bool WithHold = false;   // cursors are declared WITH HOLD
   bool Eof = true;         // no more rows can be fetched
   bool CopyExpected = false;  // a COPY FROM STDIN: the server's CopyInResponse answers it
+  // Forward-only fetching: the next block is asked for before this one is read (see FetchRows).
+  bool ReadAhead = false;
   Integer ParamCount = 0;
   TPgSQLItemDescs ParamDescs;
   Integer FieldCount = 0;
@@ -98,7 +103,8 @@ class TPgSQLStatement : public TObject {
 
  private:
   friend class TPgSQLProtocol;
-  TPgSQLProtocol* readBy_ = nullptr;  // the protocol whose current statement this is
+  TPgSQLProtocol* readBy_ = nullptr;   // the protocol whose current statement this is
+  TPgSQLProtocol* aheadBy_ = nullptr;  // the protocol holding this statement's next block
 };
 
 class TPgSQLNet;
@@ -182,10 +188,23 @@ class TPgSQLProtocol : public TObject {
   // statement's Eof. When the callback refuses a value (raises anything but a fatal EPgError),
   // the rest of the answer is dropped, the statement is at its end and the callback's exception
   // propagates; the connection stays usable.
+  //
+  // A statement that reads ahead (3.0 only) asks for its next block as soon as the answer of the
+  // current one has begun, before its rows are decoded, so that the server's next rows travel
+  // meanwhile; at most one such request is in flight per connection. Its answer, errors
+  // included, is read by the statement's next FetchRows. A request of anything else in between
+  // first reads that answer and sets it aside, unparsed, for the statement; closing, preparing or
+  // executing the statement again drops it (read and dropped by the next request).
   virtual Integer FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback, void* target,
                             void* extra);
-  // Closes the statement's cursor; errors are swallowed.
+  // Closes the statement's cursor; errors are swallowed. Drops its read-ahead.
   virtual void CloseCursor(TPgSQLStatement& statement);
+  // Forgets the statement's read-ahead: an answer still in flight is dropped by the next request.
+  void DropReadAhead(const TPgSQLStatement& statement);
+  // A read-ahead request is in flight or its answer set aside.
+  bool ReadAheadPending() const {
+    return aheadState_ == TAheadState::InFlight || aheadState_ == TAheadState::SetAside;
+  }
   // The extended query protocol: the base raises the assertion "Supported in 3.0 protocol only".
   virtual void PrepareStatement(TPgSQLStatement& statement, const AnsiString& sql,
                                 const std::vector<Integer>& paramTypes, Integer kind);
@@ -288,6 +307,15 @@ class TPgSQLProtocol : public TObject {
   virtual void RefuseCopy(const AnsiString& reason);
   // The request's answer comes through the simple query protocol.
   bool SimpleAnswer() const { return current_ && current_->Simple; }
+  // Read-ahead: writes the request for the statement's next block, unsent; false (nothing
+  // written) where the version cannot set an answer aside.
+  virtual bool WriteFetchRequest(TPgSQLStatement& statement);
+  // Reads the start of the answer to a fetch request (sent before), as FetchRows expects it: up
+  // to the first row or ReadyForQuery.
+  virtual void ReadFetchAnswer(TPgSQLStatement& statement);
+  // Reads the messages of the next answer, up to and including its ReadyForQuery, unparsed.
+  virtual void SetAsideAnswer(std::vector<Byte>& bytes);
+  static AnsiString FetchText(const TPgSQLStatement& statement);
 
   // The type byte of the next message, after checking that the last one was read exactly.
   char ReadMessageType();
@@ -319,7 +347,6 @@ class TPgSQLProtocol : public TObject {
                       bool forceTls);
   void Authenticate(const AnsiString& user, const AnsiString& password);
   void RequestSSL(TPgSQLNet& net);
-  static AnsiString FetchText(const TPgSQLStatement& statement);
   void SetCurrent(TPgSQLStatement* statement);
   void ForgetStatement(const TPgSQLStatement& statement);
   void DiscardAnswer();
@@ -327,6 +354,13 @@ class TPgSQLProtocol : public TObject {
   void NoteFailure(const EPgError& error);
   void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
   void StoreParameterStatus(const AnsiString& name, const AnsiString& value);
+  // Read-ahead: sends the request for the statement's next block.
+  void SendReadAhead(TPgSQLStatement& statement);
+  // Takes the statement's read-ahead answer as the current one, up to its first row.
+  void ReceiveReadAhead(TPgSQLStatement& statement);
+  // At the start of a request: a read-ahead in flight is set aside, an orphaned one dropped.
+  void SettleReadAhead();
+  void ClearReadAhead();
 
   AnsiString host_;
   Integer port_ = DefaultPort;
@@ -356,6 +390,12 @@ class TPgSQLProtocol : public TObject {
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;
+  // The read-ahead slot: a request for aheadFor_'s next block in flight, or its answer set aside,
+  // or (orphaned) an answer in flight whose statement no longer wants it.
+  enum class TAheadState : Byte { None, InFlight, SetAside, Orphaned };
+  TAheadState aheadState_ = TAheadState::None;
+  TPgSQLStatement* aheadFor_ = nullptr;
+  std::vector<Byte> aheadAnswer_;
   TCRIOHandler* ioHandler_ = nullptr;
   TSSLMode sslMode_ = TSSLMode::smDisable;
   AnsiString sslCACert_;

@@ -1,5 +1,8 @@
 #include "data/postgresql/protocol/PgProtocol30.h"
 
+#include <algorithm>
+#include <array>
+
 #include "data/postgresql/protocol/PgPasswordHashing.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/NumberText.h"
@@ -308,6 +311,7 @@ void TPgSQLProtocol30::WriteExecute(const TPgSQLStatement& statement) {
 void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiString& sql,
                                         const std::vector<Integer>& paramTypes, Integer kind) {
   Assert(statement.Name.empty(), kModule, __LINE__, "Statement is already prepared");
+  DropReadAhead(statement);
   BeginExchange();
   SetState(PgProtocolState::psPreparing, &statement);
   statement.Simple = false;
@@ -338,6 +342,7 @@ void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiSt
 }
 
 void TPgSQLProtocol30::UnprepareStatement(TPgSQLStatement& statement) {
+  DropReadAhead(statement);
   if (statement.Simple || statement.Name.empty()) return;
   try {
     BeginExchange();
@@ -351,6 +356,7 @@ void TPgSQLProtocol30::UnprepareStatement(TPgSQLStatement& statement) {
 }
 
 void TPgSQLProtocol30::BindStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) {
+  DropReadAhead(statement);
   BeginExchange();
   WriteClose('P', PortalName(statement));
   WriteBind(statement, callback, target);
@@ -358,6 +364,7 @@ void TPgSQLProtocol30::BindStatement(TPgSQLStatement& statement, TPgParamWriter 
 }
 
 void TPgSQLProtocol30::ExecuteStatement(TPgSQLStatement& statement) {
+  DropReadAhead(statement);
   BeginExchange();
   SetState(PgProtocolState::psExecuting, &statement);
   WriteExecute(statement);
@@ -365,6 +372,7 @@ void TPgSQLProtocol30::ExecuteStatement(TPgSQLStatement& statement) {
 }
 
 void TPgSQLProtocol30::BindExecuteStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) {
+  DropReadAhead(statement);
   BeginExchange();
   WriteClose('P', PortalName(statement));
   WriteBind(statement, callback, target);
@@ -379,6 +387,7 @@ void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString&
                                    TPgParamWriter callback, void* target) {
   Assert(statement.Name.empty(), kModule, __LINE__, "Statement is already prepared");
   Assert(paramCount >= 0 && paramCount <= 0x7FFF, kModule, __LINE__, "Too many parameters");
+  DropReadAhead(statement);
   BeginExchange();
   statement.Simple = false;
   statement.ParamCount = paramCount;
@@ -426,7 +435,52 @@ void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString&
 }
 
 void TPgSQLProtocol30::CloseCursor(TPgSQLStatement& statement) {
+  // A portal's own rows end with its transaction or the next Bind; the block asked for ahead is
+  // dropped by the next request.
+  DropReadAhead(statement);
   if (statement.Simple) TPgSQLProtocol::CloseCursor(statement);
+}
+
+// Read-ahead
+
+bool TPgSQLProtocol30::WriteFetchRequest(TPgSQLStatement& statement) {
+  if (statement.Simple) {
+    StartMessage('Q');
+    Net().WriteString(FetchText(statement));
+    FinishMessage();
+  } else {
+    WriteExecute(statement);
+    WriteSimple('S');
+  }
+  return true;
+}
+
+void TPgSQLProtocol30::ReadFetchAnswer(TPgSQLStatement& statement) {
+  extendedAnswer_ = !statement.Simple;
+  if (statement.Simple)
+    ProcessMessages();
+  else
+    ReadAnswer(true);
+}
+
+void TPgSQLProtocol30::SetAsideAnswer(std::vector<Byte>& bytes) {
+  TPgSQLNet& net = Net();
+  std::array<Byte, 4096> chunk{};
+  for (;;) {
+    const char type = ReadMessageType();
+    const Integer length = net.ReadInt32();
+    if (length < 4 || length > MaxMessageLength) RaiseBroken("Invalid server message length");
+    bytes.push_back(static_cast<Byte>(type));
+    for (Integer shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<Byte>(length >> shift));
+    // Kept as it arrives: never more than the bytes received.
+    for (Integer left = length - 4; left > 0;) {
+      const Integer count = std::min<Integer>(left, static_cast<Integer>(chunk.size()));
+      net.ReadBytes(chunk.data(), 0, count);
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+      left -= count;
+    }
+    if (type == 'Z') return;
+  }
 }
 
 void TPgSQLProtocol30::Sync(bool wait) {

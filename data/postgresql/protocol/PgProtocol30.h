@@ -62,6 +62,9 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void WriteFunctionCall(Integer functionOid, const TPgSQLFuncParams& params) override;
   void ReadFunctionResult(TPgSQLFuncParam& result) override;
   void RefuseCopy(const AnsiString& reason) override;
+  bool WriteFetchRequest(TPgSQLStatement& statement) override;
+  void ReadFetchAnswer(TPgSQLStatement& statement) override;
+  void SetAsideAnswer(std::vector<Byte>& bytes) override;
 
  private:
   // Validates a backend message length and limits the reads of its body to it.

@@ -195,6 +195,8 @@ void TPgSQLRecordSet::ExecCommand() {
       statement->FetchAll = FetchAllRows() || rowsEndWithExecution_;
       statement->WithHold = cursorWithHold_;
       statement->FetchRows = statement->FetchAll ? 0 : std::max(FetchRows(), 1);
+      // Forward-only: the next block travels while this one is decoded.
+      statement->ReadAhead = UniDirectional() && !statement->FetchAll;
     }
     if (command.CursorMode() == 1 && !cursorWithHold_ && !FetchAllRows() && !Connection().GetInTransaction())
       throw Exception("Active transaction is required for using FetchAll = False mode");

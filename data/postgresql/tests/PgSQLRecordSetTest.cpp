@@ -22,6 +22,7 @@
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane::testing {
 namespace pgsql_record_set_test {
@@ -256,6 +257,109 @@ TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnectio
   // The last block closed the cursor and gave the fetch connection back.
   EXPECT_FALSE(fetch->GetInTransaction());
   EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+}
+
+// Forward-only fetching asks for the next block before the current one is read. The rows come
+// whole and in order on every road, also when other statements use the connection between blocks
+// (the block in flight is then kept aside for the cursor).
+TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsEveryRowInOrder) {
+  struct Road {
+    const char* name;
+    bool transaction;  // outside one the cursor runs on the fetch connection
+    bool unprepared;   // a cursor of the simple query road
+    bool between;      // a statement of the connection's own between blocks
+  };
+  const Road roads[] = {
+      {"prepared, in a transaction", true, false, false},
+      {"prepared, on the fetch connection", false, false, false},
+      {"simple query cursor", true, true, false},
+      {"prepared, statements between blocks", true, false, true},
+      {"simple query cursor, statements between blocks", true, true, true},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    if (road.transaction) Begin();
+    recordSet_.SetProp(prUniDirectional, true);
+    recordSet_.SetProp(prFetchRows, 7);
+    recordSet_.SetProp(prUnpreparedExecute, road.unprepared);
+    recordSet_.SetSQL("SELECT g AS n, 'r' || g AS label FROM generate_series(1, 60) g");
+    recordSet_.Open();
+    EXPECT_TRUE(recordSet_.Command().UsedConnection()->GetProtocol()->ReadAheadPending());
+    std::vector<Integer> seen;
+    Byte* recBuf = recordSet_.AllocRecBuf();
+    for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf)) {
+      const Integer n = recordSet_.GetFieldAsVariant(1, recBuf).AsInteger();
+      EXPECT_EQ(recordSet_.GetFieldAsVariant(2, recBuf).AsString(), "r" + IntToStr(n));
+      seen.push_back(n);
+      if (road.between && n % 7 == 3) {
+        EXPECT_EQ(QueryText(connection_, "SELECT 'between ' || " + IntToStr(n)), "between " + IntToStr(n));
+      }
+    }
+    recordSet_.FreeRecBuf(recBuf);
+    std::vector<Integer> expected;
+    for (Integer n = 1; n <= 60; ++n) expected.push_back(n);
+    EXPECT_EQ(seen, expected);
+    recordSet_.Close();
+    recordSet_.Unprepare();
+    if (transaction_.GetActive()) transaction_.Commit();
+  }
+}
+
+// A close while the next block is in flight drops that block's answer: the next statement on the
+// connection reads its own, and the cursor opened again starts from its first row.
+TEST_F(PgSQLRecordSetServer, ClosingWithABlockInFlightLeavesTheConnectionUsable) {
+  for (const bool inTransaction : {true, false}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "on the fetch connection");
+    if (inTransaction) Begin();
+    recordSet_.SetProp(prUniDirectional, true);
+    recordSet_.SetProp(prFetchRows, 5);
+    recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 40) g");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      recordSet_.Open();
+      TPgSQLConnection* used = recordSet_.Command().UsedConnection();
+      ASSERT_TRUE(used->GetProtocol()->ReadAheadPending());
+      Byte* recBuf = recordSet_.AllocRecBuf();
+      recordSet_.GetNextRecord(recBuf);
+      EXPECT_EQ(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger(), 1);
+      recordSet_.FreeRecBuf(recBuf);
+      recordSet_.Close();
+      EXPECT_EQ(QueryText(*used, "SELECT 'next'"), "next");
+    }
+    if (inTransaction) {
+      // Nothing failed inside the transaction.
+      EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+      transaction_.Commit();
+    }
+    recordSet_.Unprepare();
+  }
+}
+
+// An error the server meets at a later row surfaces at the fetch that reads that row's block, not
+// at the one during which that block was asked for; the connection stays usable.
+TEST_F(PgSQLRecordSetServer, AnErrorOfALaterRowSurfacesAtTheFetchOfItsBlock) {
+  for (const Integer fetchRows : {25, 10}) {
+    SCOPED_TRACE(fetchRows);
+    Begin();
+    recordSet_.SetProp(prUniDirectional, true);
+    recordSet_.SetProp(prFetchRows, fetchRows);
+    recordSet_.SetSQL("SELECT g AS n, 1 / (30 - g) AS q FROM generate_series(1, 60) g");
+    recordSet_.Open();
+    bool endOfData = false;
+    // The blocks before the one of row 30 come whole.
+    for (Integer block = 2; block * fetchRows < 30; ++block) ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
+    AnsiString message;
+    try {
+      recordSet_.FetchBlock(false, endOfData);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_NE(message.find("division by zero"), AnsiString::npos) << message;
+    recordSet_.Close();
+    recordSet_.Unprepare();
+    transaction_.Rollback();
+    EXPECT_EQ(QueryText(connection_, "SELECT 'after'"), "after");
+  }
 }
 
 TEST_F(PgSQLRecordSetServer, WithHoldCursorNeedsNoTransaction) {

@@ -1,7 +1,7 @@
 #pragma once
-// The test provider's object and array values: each attribute's exchange form kept by its path
-// (CITY, LINES[0]); a missing path is a null attribute. Text attributes are kept up to their
-// terminating zero, the others in the size of an 8-byte slot.
+// The test provider's object, array and nested-table values: each attribute's exchange form kept
+// by its path (CITY, LINES[0]); a missing path is a null attribute. Text attributes are kept up to
+// their terminating zero, the others in the size of an 8-byte slot.
 
 #include <map>
 #include <string>

@@ -8,6 +8,13 @@
 
 namespace tervane::testing {
 
+namespace {
+
+// Object, array and nested-table values: a TTestObject whose attributes the sub-fields name.
+bool IsObjectValueType(Word dataType) { return dataType == dtObject || dataType == dtArray || dataType == dtTable; }
+
+}  // namespace
+
 TTestRecordSet::TTestRecordSet() : TCRRecordSet(TCRCommandClass::Of<TTestCommand>()) { CreateCommand(); }
 
 void TTestRecordSet::CreateCommand() { SetCommand(std::make_unique<TTestCommand>()); }
@@ -70,12 +77,12 @@ void TTestRecordSet::InternalInitFields() {
 }
 
 bool TTestRecordSet::IsComplexFieldType(Word dataType) {
-  return dataType == dtObject || dataType == dtArray || TCRRecordSet::IsComplexFieldType(dataType);
+  return IsObjectValueType(dataType) || TCRRecordSet::IsComplexFieldType(dataType);
 }
 
 void TTestRecordSet::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) {
   TFieldDesc* field = Fields().Items(fieldIndex);
-  if (field->HasParent() || (field->DataType() != dtObject && field->DataType() != dtArray)) {
+  if (field->HasParent() || !IsObjectValueType(field->DataType())) {
     TCRRecordSet::CreateComplexField(recBuf, fieldIndex, withBlobs);
     return;
   }
@@ -86,7 +93,7 @@ void TTestRecordSet::CopyComplexFields(void* source, void* dest, bool withBlobs)
   TCRRecordSet::CopyComplexFields(source, dest, withBlobs);
   for (Integer i = 0; i < FieldCount(); ++i) {
     TFieldDesc* field = Fields().Items(i);
-    if (field->HasParent() || (field->DataType() != dtObject && field->DataType() != dtArray)) continue;
+    if (field->HasParent() || !IsObjectValueType(field->DataType())) continue;
     auto* from = static_cast<TTestObject*>(ReadRef(source, field));
     auto* to = static_cast<TTestObject*>(ReadRef(dest, field));
     if (from && to && from != to) to->CopyFrom(*from);
@@ -102,7 +109,7 @@ void TTestRecordSet::PutObject(void* record, TFieldDesc* field, const Variant& v
   int element = VarArrayLowBound(values, 1);
   for (Integer i = 0; i < FieldCount(); ++i) {
     TFieldDesc* sub = Fields().Items(i);
-    if (!sub->HasParent() || sub->DataType() == dtObject || sub->DataType() == dtArray) continue;
+    if (!sub->HasParent() || IsObjectValueType(sub->DataType())) continue;
     const TFieldDesc* root = nullptr;
     const AnsiString path = SubFieldPath(sub, root);
     if (root != field || element > VarArrayHighBound(values, 1)) continue;
@@ -182,7 +189,7 @@ void TTestRecordSet::PutRow(void* record, const TTestCommand::TRow& row) {
     if (field->HasParent() || field->FieldDescKind() != fdkData) continue;
     const std::size_t column = static_cast<std::size_t>(field->ActualFieldNo()) - 1;
     if (column >= row.size()) continue;
-    if (field->DataType() == dtObject || field->DataType() == dtArray)
+    if (IsObjectValueType(field->DataType()))
       PutObject(record, field, row[column]);
     else
       PutFieldAsVariant(field->FieldNo(), record, row[column], false);

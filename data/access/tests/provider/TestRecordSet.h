@@ -38,7 +38,7 @@ class TTestRecordSet : public TCRRecordSet {
   void SetToEnd() override;
   // One block; nothing before the statement is executed, nor forward once its rows are all read.
   bool Fetch(bool backward) override;
-  // Object and array columns hold a TTestObject.
+  // Object, array and nested-table columns hold a TTestObject.
   bool IsComplexFieldType(Word dataType) override;
   void CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) override;
   // An edited record's stored copy gets the object values too.

@@ -36,8 +36,8 @@ struct TTestColumn {
   bool AutoIncrement = false;
   // The server's default expression.
   AnsiString DefaultExpr{};
-  // The type of an object or array column (owned by the test); its value in a row is a Variant
-  // array of the values of its sub-fields in order, or null.
+  // The type of an object, array or nested-table column (owned by the test); its value in a row
+  // is a Variant array of the values of its sub-fields in order, or null.
   TObjectType* ObjectType = nullptr;
 };
 
