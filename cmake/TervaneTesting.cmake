@@ -63,13 +63,16 @@ add_library(tervane_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestProgramMain.c
 target_link_libraries(tervane_test_main PUBLIC GTest::gtest GTest::gmock)
 target_compile_options(tervane_test_main PRIVATE -Wall -Wextra ${TERVANE_TEST_SANITIZE_OPTIONS})
 
-# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [THREADS] [DISPLAY] [DATABASE])
+# tervane_add_test(NAME name SOURCES ... [LIBS ...] [WINDOWS_ONLY] [HOST_ONLY] [THREADS] [DISPLAY] [DATABASE]
+#                  [OWN_PROGRAM])
 #   WINDOWS_ONLY / HOST_ONLY: built for that side only.
 #   THREADS:  also built and run under ThreadSanitizer. A ThreadSanitizer build defines these tests
 #             only (target tervane_thread_tests builds them), so that a name filter given to ctest
 #             can never pick a test that build does not make.
 #   DISPLAY:  uses the X display under Wine; such tests share one CTest resource lock.
 #   DATABASE: needs the PostgreSQL cluster that tools/test starts.
+#   OWN_PROGRAM: never merged with the folder's other tests (a source that changes the whole
+#             program, such as a replaced operator new).
 #
 # `name` is both the CTest test and a program of its own, built only on request (`cmake --build
 # --target name`): compile definitions, dependencies, libraries, sources and resources given to it
@@ -86,7 +89,7 @@ target_compile_options(tervane_test_main PRIVATE -Wall -Wextra ${TERVANE_TEST_SA
 # same test, or the same helper at namespace scope, need names of their own.
 add_custom_target(tervane_thread_tests)
 function(tervane_add_test)
-  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;THREADS;DISPLAY;DATABASE" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;HOST_ONLY;THREADS;DISPLAY;DATABASE;OWN_PROGRAM" "NAME" "SOURCES;LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -106,7 +109,8 @@ function(tervane_add_test)
   # The same options as the precompiled header's, or GCC could not use it.
   target_compile_options(${T_NAME} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
-  set_target_properties(${T_NAME} PROPERTIES TERVANE_TEST_PROGRAM ${T_NAME} TERVANE_TEST_THREADS "${T_THREADS}")
+  set_target_properties(${T_NAME} PROPERTIES TERVANE_TEST_PROGRAM ${T_NAME} TERVANE_TEST_THREADS "${T_THREADS}"
+                                             TERVANE_TEST_OWN_PROGRAM "${T_OWN_PROGRAM}")
   # The program and the sources it runs are settled at the folder's end (tervane_merge_tests).
   set(command $<TARGET_FILE:$<TARGET_PROPERTY:${T_NAME},TERVANE_TEST_PROGRAM>>
               $<TARGET_PROPERTY:${T_NAME},TERVANE_TEST_SELECTION>)
@@ -157,6 +161,11 @@ endfunction()
 # are given: no definition of the same name with another value, no data resource of the same name
 # from another file, at most one resource script that is not a data resource.
 function(tervane_test_fits target sources definitions result)
+  get_target_property(ownProgram ${target} TERVANE_TEST_OWN_PROGRAM)
+  if(ownProgram)
+    set(${result} OFF PARENT_SCOPE)
+    return()
+  endif()
   set(fits ON)
   get_target_property(own ${target} COMPILE_DEFINITIONS)
   if(own)
