@@ -276,6 +276,12 @@ function(tervane_unity_windows)
     if(target MATCHES "^tervane_.*_pch$")
       continue()
     endif()
+    # A test call's own program, merged into its folder's (TervaneTesting.cmake), is not built;
+    # its sources' batches are the merged program's.
+    get_target_property(testProgram ${target} TERVANE_TEST_PROGRAM)
+    if(testProgram AND NOT testProgram STREQUAL target)
+      continue()
+    endif()
     tervane_links_platform_ui(${target} linked)
     if(linked)
       get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)

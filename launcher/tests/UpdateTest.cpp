@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kSiteHost[] = "127.0.0.1";
 // Nothing listens on port 80 there.
-constexpr char kDownHost[] = "127.0.0.2";
+constexpr char kUpdateDownHost[] = "127.0.0.2";
 
 std::string FailureText() {
   std::string text = launcher_text::kDownloadFailed;
@@ -249,7 +249,7 @@ TEST_F(UpdateTest, AnUnreachableVersionListLeavesTheServerVersionsEmpty) {
   PutFile(product::kVersionList, "9.9.9.9\r\n-\r\n9.9.9.9\r\n");
   TVersionCheck check;
   TIdHTTP http(nullptr);
-  check.versioncheck(http, kDownHost);
+  check.versioncheck(http, kUpdateDownHost);
   EXPECT_EQ(check.ServerExeVersion, "");
   EXPECT_EQ(check.ServerDllVersion, "");
   // The list kept from an earlier start is not read in its place.
@@ -267,7 +267,7 @@ TEST_F(UpdateTest, FailedFetchesLeaveTheInstalledFileByteIdentical) {
   const Case cases[] = {
       {"not found (404)", kSiteHost, [] { Remove(SiteFile("Zulp.exe")); }, nullptr},
       {"server stops mid-body", kSiteHost, [] { PutFile(SiteFile("Zulp.exe.cut"), ""); }, nullptr},
-      {"server down", kDownHost, [] {}, nullptr},
+      {"server down", kUpdateDownHost, [] {}, nullptr},
       // The bounds shortened for the test: a minute of silence, 256 MB of body.
       {"server silent after the headers", kSiteHost, [] { PutFile(SiteFile("Zulp.exe.stall"), ""); },
        [](TfrmFileDown& form) { form.IdHTTP->SetStallLimit(1500); }},

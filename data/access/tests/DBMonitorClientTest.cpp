@@ -101,7 +101,7 @@ TEST(DBMonitor, AnnouncesTheProcessAfterEachConnectionAndProbesBeforeLaterMessag
   const auto frames = ReadFrames(listener.Connections()[0].Bytes);
   const auto& startup = dynamic_cast<const TStartupMessage&>(*frames[0]);
   EXPECT_EQ(startup.ProcessID, static_cast<Integer>(GetCurrentProcessId()));
-  EXPECT_NE(WideToUtf8(startup.ExecutablePath).find("data_access_monitor_tests"), std::string::npos);
+  EXPECT_NE(WideToUtf8(startup.ExecutablePath).find("data_access_tests"), std::string::npos);
 
   // "Finished" goes over the open connection and closes it; the next message reconnects.
   client.SendFinish();

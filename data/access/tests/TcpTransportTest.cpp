@@ -23,7 +23,7 @@ namespace {
 using testing::TTestPeer;
 using Clock = std::chrono::steady_clock;
 
-std::string Pattern(std::size_t length) {
+std::string ByteCycle(std::size_t length) {
   std::string text(length, '\0');
   for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
   return text;
@@ -121,7 +121,7 @@ TEST_F(TcpTransport, MebibyteRoundTripWithReadsOfEverySize) {
   vio.Connect();
   ASSERT_TRUE(vio.GetConnected());
 
-  const std::string data = Pattern(1 << 20);
+  const std::string data = ByteCycle(1 << 20);
   std::string back(data.size(), '\0');
   const Integer sizes[] = {1, 7, 100, 2047, 2048, 5000, 16384, 65536};
   const Integer chunk = 65536;
@@ -320,7 +320,7 @@ TEST_F(TcpTransport, WritingToAPeerThatHasGoneFailsWithoutSignal) {
   vio.Connect();
   peer.Join();
   // The first sends may still be taken by the system; a reset follows.
-  const std::string data = Pattern(65536);
+  const std::string data = ByteCycle(65536);
   Integer sent = 0;
   for (int i = 0; i < 100 && (sent = vio.Write(data.data(), 0, 65536)) == 65536; ++i) Sleep(10);
   EXPECT_LT(sent, 65536);

@@ -31,9 +31,9 @@ AnsiString UpdaterKorean(const char* utf8) { return WideToAnsi(Utf8ToWide(utf8))
 
 // RefreshOptions is set by the provider's own components; the scenarios reach it through a pointer
 // to the member, as the datasets are of the provider's class.
-struct TRefreshOptionsAccess : TCustomDADataSet {
+struct TUpdaterRefreshOptions : TCustomDADataSet {
   static void Set(TCustomDADataSet& dataSet, TRefreshOptions options) {
-    (dataSet.*&TRefreshOptionsAccess::SetRefreshOptions)(options);
+    (dataSet.*&TUpdaterRefreshOptions::SetRefreshOptions)(options);
   }
 };
 
@@ -294,7 +294,7 @@ TEST_P(UpdaterScenarioTest, RefreshOptionsReadTheServersValuesAfterAPost) {
     Exec("DELETE FROM " + stock);
     TCustomDADataSet& dataSet = NewDataSet(select);
     dataSet.SetKeyFields("id");
-    TRefreshOptionsAccess::Set(dataSet, c.options);
+    TUpdaterRefreshOptions::Set(dataSet, c.options);
     dataSet.Open();
     dataSet.Append();
     dataSet.FieldByName("id")->SetAsInteger(1);
@@ -325,7 +325,7 @@ TEST_P(UpdaterScenarioTest, AnUpdateObjectsStatementsRunOnTheServer) {
   update.SetRefreshSQL(*UpdaterLines("SELECT id, qty FROM " + stock + " WHERE id = :id"));
   TCustomDADataSet& dataSet = NewDataSet("SELECT id, qty FROM " + stock + " ORDER BY id");
   dataSet.SetUpdateObject(&update);
-  TRefreshOptionsAccess::Set(dataSet, {roAfterInsert});
+  TUpdaterRefreshOptions::Set(dataSet, {roAfterInsert});
   dataSet.Open();
 
   dataSet.Edit();

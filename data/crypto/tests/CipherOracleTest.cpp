@@ -25,7 +25,7 @@ using test::ToHex;
 
 constexpr int Cases = 1000;
 
-struct CipherCase {
+struct OracleCipherCase {
   const char* label;
   std::function<std::unique_ptr<TSymmetricAlgorithm>()> create;
   const char* cbcName;
@@ -39,7 +39,7 @@ std::unique_ptr<TSymmetricAlgorithm> Make() {
   return std::make_unique<Cipher>();
 }
 
-const CipherCase BlockCiphers[] = {
+const OracleCipherCase BlockCiphers[] = {
     {"Blowfish", Make<TCipher_Blowfish>, "BF-CBC", "BF-ECB", 4, 56},
     {"AES-128", Make<TCipher_Rijndael>, "AES-128-CBC", "AES-128-ECB", 16, 16},
     {"AES-192", Make<TCipher_Rijndael>, "AES-192-CBC", "AES-192-ECB", 24, 24},
@@ -50,10 +50,10 @@ const CipherCase BlockCiphers[] = {
     {"CAST-128", Make<TCipher_Cast128>, "CAST5-CBC", "CAST5-ECB", 5, 16},
 };
 
-class BlockCipherOracle : public ::testing::TestWithParam<CipherCase> {};
+class BlockCipherOracle : public ::testing::TestWithParam<OracleCipherCase> {};
 
 TEST_P(BlockCipherOracle, WholeBlocksEqualOpenSslCbc) {
-  const CipherCase& c = GetParam();
+  const OracleCipherCase& c = GetParam();
   std::mt19937 random(20240611);
   auto cipher = c.create();
   const int block = cipher->BlockSize();
@@ -129,7 +129,7 @@ std::vector<std::size_t> RandomPieces(std::mt19937& random, std::size_t size) {
 }
 
 TEST_P(BlockCipherOracle, TailsAndChainingAcrossCallsEqualTheEcbModel) {
-  const CipherCase& c = GetParam();
+  const OracleCipherCase& c = GetParam();
   std::mt19937 random(19970101);
   auto cipher = c.create();
   const int block = cipher->BlockSize();
@@ -180,7 +180,7 @@ TEST_P(BlockCipherOracle, TailsAndChainingAcrossCallsEqualTheEcbModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ciphers, BlockCipherOracle, ::testing::ValuesIn(BlockCiphers),
-                         [](const ::testing::TestParamInfo<CipherCase>& info) {
+                         [](const ::testing::TestParamInfo<OracleCipherCase>& info) {
                            std::string name;
                            for (const char* p = info.param.label; *p; ++p) {
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;

@@ -93,7 +93,7 @@ TPgConnectionSettings Unicode() {
   return s;
 }
 
-TPgConnectionSettings Encoding(const char* name) {
+TPgConnectionSettings WithEncoding(const char* name) {
   TPgConnectionSettings s;
   s.ClientEncoding = name;
   return s;
@@ -192,10 +192,10 @@ TEST(PgTextRead, ValuesAreBoundedByTheirSlotAtACharacterBoundary) {
       {"more than the declared length", "abcdef", dtString, 4, {}, "abc", u""},
       {"heap string chunk", "abcdefghij", dtHeapString, 6, {}, "abcde", u""},
       {"UTF-8 in an 8-bit slot", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", dtString, 5, Unicode(), "\xED\x95\x9C", u""},
-      {"UHC with unicode off", "\xC7\xD1\xB1\xB9", dtString, 4, Encoding("UHC"), "\xC7\xD1", u""},
-      {"UHC after ASCII", "a\xC7\xD1\xB1\xB9", dtString, 5, Encoding("uhc"), "a\xC7\xD1", u""},
-      {"Shift-JIS half-width kana are single", "\xB1\xB2\x82\xA0", dtString, 4, Encoding("SJIS"), "\xB1\xB2", u""},
-      {"single-byte encoding", "\xE9\xE8\xE7\xE6", dtString, 4, Encoding("LATIN1"), "\xE9\xE8\xE7", u""},
+      {"UHC with unicode off", "\xC7\xD1\xB1\xB9", dtString, 4, WithEncoding("UHC"), "\xC7\xD1", u""},
+      {"UHC after ASCII", "a\xC7\xD1\xB1\xB9", dtString, 5, WithEncoding("uhc"), "a\xC7\xD1", u""},
+      {"Shift-JIS half-width kana are single", "\xB1\xB2\x82\xA0", dtString, 4, WithEncoding("SJIS"), "\xB1\xB2", u""},
+      {"single-byte encoding", "\xE9\xE8\xE7\xE6", dtString, 4, WithEncoding("LATIN1"), "\xE9\xE8\xE7", u""},
       {"GUID too long", std::string(45, 'f'), dtGuid, 39, {}, std::string(38, 'f'), u""},
       {"UTF-16 pairs in varchar(2)", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", dtWideString, 6, Unicode(), "",
        u"\U0001F600"},

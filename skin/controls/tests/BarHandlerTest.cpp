@@ -124,7 +124,7 @@ class BarHandlerTest : public SkinnedFormFixture {
   std::vector<TacHandlerPtr<TacMainWnd>> handlers_;
 };
 
-class ToolBarHandlerTest : public BarHandlerTest {
+class ToolBarControlHandlerTest : public BarHandlerTest {
  protected:
   void SetUp() override {
     BarHandlerTest::SetUp();
@@ -174,7 +174,7 @@ class ToolBarHandlerTest : public BarHandlerTest {
   TacToolBarVCLWnd* handler_ = nullptr;
 };
 
-TEST_F(ToolBarHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirGlyphs) {
+TEST_F(ToolBarControlHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirGlyphs) {
   ASSERT_EQ(handler_->ToolBar, bar_);
   const TPixels idle = Shot(bar_, "toolbar-normal");
   EXPECT_EQ(Face(idle, 0), Colour(kToolButton));
@@ -220,7 +220,7 @@ TEST_F(ToolBarHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirGlyphs) 
       << std::hex << Face(checked, 2) << " " << Faded(Colour(kToolButton), Colour(kToolBar));
 }
 
-TEST_F(ToolBarHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
+TEST_F(ToolBarControlHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   auto dropDown = [&](int item) {
     NMTOOLBARA notice{};
     notice.hdr.hwndFrom = bar_->Handle();
@@ -239,7 +239,7 @@ TEST_F(ToolBarHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   EXPECT_EQ(handler_->HotIndex, -1);
 }
 
-TEST_F(ToolBarHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfterIt) {
+TEST_F(ToolBarControlHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfterIt) {
   // Both settings make the bar's window anew, which the handler of the old one lets go of (and
   // the bar's events with it); a new handler takes the new window.
   bar_->SetShowCaptions(true);
@@ -264,7 +264,7 @@ TEST_F(ToolBarHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfterIt) {
   EXPECT_LE(std::abs(before - after), 3) << before << " " << after;
 }
 
-TEST_F(ToolBarHandlerTest, ABarFreedBeforeItsHandlerIsLetGo) {
+TEST_F(ToolBarControlHandlerTest, ABarFreedBeforeItsHandlerIsLetGo) {
   EXPECT_TRUE(bar_->OnAdvancedCustomDrawButton.Assigned());
   FreeComponent(bar_);
   bar_ = nullptr;

@@ -32,7 +32,7 @@
 namespace tervane::test {
 namespace {
 
-constexpr TColor FormColour = 0x808080;
+constexpr TColor CommonFormColour = 0x808080;
 
 struct TReceived {
   Word command;
@@ -70,7 +70,7 @@ class TSkinned : public Base {
   }
 };
 
-using TSkinnedBox = TSkinned<TCustomControl>;
+using TCommonSkinnedBox = TSkinned<TCustomControl>;
 using TSkinnedPanel = TSkinned<TPanel>;
 using TSkinnedEdit = TSkinned<TEdit>;
 
@@ -91,7 +91,7 @@ class CommonDataTest : public ::testing::Test {
     ParkCursor();
     form_ = NewForm<TForm>(nullptr);
     form_->SetBorderStyle(bsNone);
-    form_->SetColor(FormColour);
+    form_->SetColor(CommonFormColour);
     form_->SetBounds(40, 40, 300, 200);
   }
   void TearDown() override {
@@ -132,7 +132,7 @@ class CommonDataTest : public ::testing::Test {
 };
 
 TEST_F(CommonDataTest, SettersStoreTheNameAndManagerAndTellTheOwner) {
-  auto* box = Add<TSkinnedBox>(form_, nullptr);
+  auto* box = Add<TCommonSkinnedBox>(form_, nullptr);
   TsCommonData& data = box->data;
   struct TCase {
     const char* name;
@@ -168,7 +168,7 @@ TEST_F(CommonDataTest, SettersStoreTheNameAndManagerAndTellTheOwner) {
 }
 
 TEST_F(CommonDataTest, SkinCommandsActForTheOwnManagerAndKeepTheSectionAcrossASkinChange) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   TsCommonData& data = box->data;
   const Integer before = data.SectionIndex;
   ASSERT_GE(before, 0);
@@ -208,7 +208,7 @@ TEST_F(CommonDataTest, SkinCommandsActForTheOwnManagerAndKeepTheSectionAcrossASk
 }
 
 TEST_F(CommonDataTest, AnswersHandledAndTheSimpleQueries) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   auto* plain = new TPanel(form_);
   plain->SetParent(form_);
   EXPECT_EQ(Send(box, scQueryHandled), 1);
@@ -247,7 +247,7 @@ TEST_F(CommonDataTest, AnswersHandledAndTheSimpleQueries) {
 }
 
 TEST_F(CommonDataTest, EndUpdateTellsTheOwnerOnlyWhenTheNestingEnds) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   TsCommonData& data = box->data;
   data.BeginUpdate();
   data.BeginUpdate();
@@ -270,7 +270,7 @@ TEST_F(CommonDataTest, EndUpdateTellsTheOwnerOnlyWhenTheNestingEnds) {
 // panel's answer.
 TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
   auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(0, 0, 250, 150));
-  auto* box = Add<TSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
+  auto* box = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
   TsGeneralData& edit = SectionOf(flat_, "EDIT");
   const TColor boxColour = ColorToRGB(edit.Color);
   const TColor panelColour = ColorToRGB(SectionOf(flat_, "PANEL").Color);
@@ -317,7 +317,7 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
 TEST_F(CommonDataTest, AFullyTransparentElementPassesTheQuestionOnMovedByItsPlace) {
   constexpr TColor A = 0x2040C0, B = 0x30C060;
   auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(0, 0, 250, 150));
-  auto* box = Add<TSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
+  auto* box = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
   SectionOf(flat_, "PANEL").Transparency = 30;  // answers with its cache
   SectionOf(flat_, "EDIT").Transparency = 100;
   panel->data.PrepareCacheBitmap();
@@ -409,7 +409,7 @@ TEST_F(CommonDataTest, APlainBackgroundIsMarkedOnPanelsOnly) {
 }
 
 TEST_F(CommonDataTest, KeyboardCuesAreSwallowedOnlyWhileSkinned) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   ::SendMessageA(box->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
   EXPECT_EQ(box->ownUiState, 0);
   box->data.SetSkinSection("NO SUCH");
@@ -419,9 +419,9 @@ TEST_F(CommonDataTest, KeyboardCuesAreSwallowedOnlyWhileSkinned) {
 
 TEST_F(CommonDataTest, SizingPassesTheMoveOnOnlyWithAGradientAndNotToAnchoredChildren) {
   auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(0, 0, 250, 150));
-  auto* free = Add<TSkinnedBox>(panel, "EDIT", Rect(10, 10, 60, 40));
-  auto* right = Add<TSkinnedBox>(panel, "EDIT", Rect(100, 10, 160, 40));
-  auto* bottom = Add<TSkinnedBox>(panel, "EDIT", Rect(10, 80, 60, 120));
+  auto* free = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(10, 10, 60, 40));
+  auto* right = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(100, 10, 160, 40));
+  auto* bottom = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(10, 80, 60, 120));
   right->SetAnchors(TAnchors{akLeft, akTop, akRight});
   bottom->SetAnchors(TAnchors{akLeft, akTop, akBottom});
   TsGeneralData& section = SectionOf(flat_, "PANEL");
@@ -445,7 +445,7 @@ TEST_F(CommonDataTest, SizingPassesTheMoveOnOnlyWithAGradientAndNotToAnchoredChi
 }
 
 TEST_F(CommonDataTest, TheMouseSetsMouseAboveExceptForContainerKinds) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   auto* panel = Add<TSkinnedPanel>(form_, "PANEL", Rect(150, 10, 250, 100));
   box->data.ControlKind = 2;  // an edit: skin-coloured, with a hover highlight
   panel->data.ControlKind = 51;
@@ -460,9 +460,9 @@ TEST_F(CommonDataTest, TheMouseSetsMouseAboveExceptForContainerKinds) {
 }
 
 TEST_F(CommonDataTest, LoadingChoosesTheKindsSectionAndAppliesTheSkinsColours) {
-  auto* edit = Add<TSkinnedBox>(form_, nullptr);
-  auto* other = Add<TSkinnedBox>(form_, nullptr, Rect(10, 80, 110, 120));
-  auto* custom = Add<TSkinnedBox>(form_, nullptr, Rect(150, 10, 250, 60));
+  auto* edit = Add<TCommonSkinnedBox>(form_, nullptr);
+  auto* other = Add<TCommonSkinnedBox>(form_, nullptr, Rect(10, 80, 110, 120));
+  auto* custom = Add<TCommonSkinnedBox>(form_, nullptr, Rect(150, 10, 250, 60));
   edit->data.ControlKind = 2;
   custom->data.ControlKind = 2;
   custom->data.CustomColor = true;
@@ -486,7 +486,7 @@ TEST_F(CommonDataTest, TheDefaultManagerComponentIsReachedThroughItsTables) {
   ASSERT_EQ(DefaultManager(), &manager);
   Load(manager, "test-flat");  // applying it to the windows is not part of the engine: set active
 
-  auto* box = Add<TSkinnedBox>(form_, nullptr);
+  auto* box = Add<TCommonSkinnedBox>(form_, nullptr);
   box->data.ControlKind = 2;
   box->data.SetSkinSection("EDIT");
   box->data.SetSkinManager(&manager);
@@ -517,16 +517,16 @@ TEST_F(CommonDataTest, AFormSkinnersDataActsThroughItsForm) {
   EXPECT_TRUE(data.BackgroundChanged);
   EXPECT_EQ(data.SkinState & ssPlainBackground, ssPlainBackground) << "a flat section on a form";
   data.SetSkinSection("NO SUCH");
-  EXPECT_EQ(data.GetBackgroundColour(0, nullptr), ColorToRGB(FormColour));
+  EXPECT_EQ(data.GetBackgroundColour(0, nullptr), ColorToRGB(CommonFormColour));
   TsBackgroundQuery query;
   data.AnswerBackgroundQuery(query, 0, nullptr);
   EXPECT_EQ(query.Kind, bqColour);
-  EXPECT_EQ(ColorToRGB(query.Color), ColorToRGB(FormColour));
+  EXPECT_EQ(ColorToRGB(query.Color), ColorToRGB(CommonFormColour));
 }
 
 // The records are real (a receiver that acted would read or write them); only the thread is wrong.
 TEST_F(CommonDataTest, PointerCommandsFromAnotherThreadAreIgnored) {
-  auto* box = Add<TSkinnedBox>(form_, "EDIT");
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   const Integer index = box->data.SectionIndex;
   HWND window = box->Handle();
   TacSectionInfo asked;

@@ -21,7 +21,7 @@ using testing::PixelsOf;
 using testing::PixelText;
 using testing::WritePngDump;
 
-constexpr TPixel32 Grey = 0x40404040u;
+constexpr TPixel32 Background = 0x40404040u;
 
 GradientStop Stop(TColor from, TColor to, Integer percent, Integer mode = GradientVertical) {
   GradientStop stop;
@@ -73,19 +73,19 @@ TEST(GradientDataTest, FiveWordsMakeAStopAndTheClampsApply) {
 }
 
 TEST(GradientsTest, AVerticalRunEndsExactlyOnItsColourAndRoundsTiesToEven) {
-  TDib bitmap = FilledBitmap(3, 6, Grey);
+  TDib bitmap = FilledBitmap(3, 6, Background);
   PaintGradient(bitmap, Rect(0, 0, 3, 6), {Stop(0x000000, 0x0000FA, 100)});
   EXPECT_EQ(RedColumn(bitmap, 2), (std::vector<Integer>{0, 50, 100, 150, 200, 250}));
   EXPECT_EQ(PixelOf(bitmap, 0, 5), Red(250)) << "opaque";
 
-  TDib three = FilledBitmap(1, 3, Grey);
+  TDib three = FilledBitmap(1, 3, Background);
   PaintGradient(three, Rect(0, 0, 1, 3), {Stop(0x000000, 0x000005, 100)});
   EXPECT_EQ(RedColumn(three, 0), (std::vector<Integer>{0, 2, 5})) << "2.5 -> 2";
   PaintGradient(three, Rect(0, 0, 1, 3), {Stop(0x000000, 0x000003, 100)});
   EXPECT_EQ(RedColumn(three, 0), (std::vector<Integer>{0, 2, 3})) << "1.5 -> 2";
 
   // Many rows: accumulated steps still land exactly on the end colour.
-  TDib tall = FilledBitmap(1, 997, Grey);
+  TDib tall = FilledBitmap(1, 997, Background);
   PaintGradient(tall, Rect(0, 0, 1, 997), {Stop(0x030201, 0xFDFEFF, 100)});
   EXPECT_EQ(PixelOf(tall, 0, 0), 0xFF010203u);
   EXPECT_EQ(PixelOf(tall, 0, 996), 0xFFFFFEFDu);
@@ -110,22 +110,22 @@ TEST(GradientsTest, VerticalStopsFollowEachOtherAndTheLastReachesTheLastRow) {
        {1, 2, 3, 3, 3, 3, 4, 4, 4, 4}},
   };
   for (const Case& c : cases) {
-    TDib bitmap = FilledBitmap(2, 10, Grey);
+    TDib bitmap = FilledBitmap(2, 10, Background);
     PaintGradient(bitmap, Rect(0, 0, 2, 10), c.Stops);
     EXPECT_EQ(RedColumn(bitmap, 1), c.Reds) << c.Name;
   }
 }
 
 TEST(GradientsTest, OneRowPaintsNothingAndRectanglesAreCutToTheBitmap) {
-  TDib bitmap = FilledBitmap(4, 4, Grey);
+  TDib bitmap = FilledBitmap(4, 4, Background);
   PaintGradient(bitmap, Rect(0, 2, 4, 3), {Stop(0x0000FF, 0x00FF00, 100)});
   PaintGradient(bitmap, Rect(0, 0, 4, 4), {});
   PaintGradient(bitmap, Rect(3, 3, 1, 1), {Stop(0x0000FF, 0x00FF00, 100)});
-  EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(4, 4, Grey)));
+  EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(4, 4, Background)));
 
   PaintGradient(bitmap, Rect(-2, -3, 2, 40), {Stop(0x000000, 0x000060, 100)});
   EXPECT_EQ(RedColumn(bitmap, 1), (std::vector<Integer>{0, 32, 64, 96}));
-  EXPECT_EQ(PixelOf(bitmap, 2, 0), Grey);
+  EXPECT_EQ(PixelOf(bitmap, 2, 0), Background);
 
   TDib twentyFour(4, 4, pf24bit);
   PaintGradient(twentyFour, Rect(0, 0, 4, 4), {Stop(0x0000FF, 0x00FF00, 100)});
@@ -133,7 +133,7 @@ TEST(GradientsTest, OneRowPaintsNothingAndRectanglesAreCutToTheBitmap) {
 }
 
 TEST(GradientsTest, HorizontalStopsFillEveryRowAndRoundTheirShare) {
-  TDib bitmap = FilledBitmap(5, 3, Grey, TRowOrder::BottomUp);
+  TDib bitmap = FilledBitmap(5, 3, Background, TRowOrder::BottomUp);
   // 50 per cent of 5 columns: Round(2.5) = 2, so the first stop covers columns 0..2.
   PaintGradient(bitmap, Rect(0, 0, 5, 3),
                 {Stop(0x000000, 0x0000C8, 50, GradientHorizontal), Stop(0x00FF00, 0xFF0000, 100)});
@@ -143,14 +143,14 @@ TEST(GradientsTest, HorizontalStopsFillEveryRowAndRoundTheirShare) {
     for (Integer x = 0; x < 5; ++x)
       EXPECT_EQ(PixelText(PixelOf(bitmap, x, y)), PixelText(row[static_cast<std::size_t>(x)])) << x << "," << y;
 
-  TDib thirtyTwo = FilledBitmap(10, 4, Grey);
+  TDib thirtyTwo = FilledBitmap(10, 4, Background);
   TDib twentyFour(10, 4, pf24bit);
   const TsGradArray stops{Stop(0x0000FF, 0x00FF00, 33, GradientHorizontal), Stop(0x00FF00, 0xFF0000, 100)};
   PaintGradient(thirtyTwo, Rect(1, 1, 90, 4), stops);
   PaintGradient(twentyFour, Rect(1, 1, 90, 4), stops);
   EXPECT_EQ(PixelOf(thirtyTwo, 9, 3), 0xFF0000FFu) << "the last pixel is the end colour";
-  EXPECT_EQ(PixelOf(thirtyTwo, 0, 1), Grey);
-  EXPECT_EQ(PixelOf(thirtyTwo, 5, 0), Grey);
+  EXPECT_EQ(PixelOf(thirtyTwo, 0, 1), Background);
+  EXPECT_EQ(PixelOf(thirtyTwo, 5, 0), Background);
   for (Integer y = 1; y < 4; ++y)
     for (Integer x = 1; x < 10; ++x) {
       const Byte* rgb = twentyFour.ScanLine(y) + 3 * x;
@@ -159,19 +159,19 @@ TEST(GradientsTest, HorizontalStopsFillEveryRowAndRoundTheirShare) {
 }
 
 TEST(GradientsTest, ModesOtherThanTheThreeKnownPaintNothing) {
-  TDib bitmap = FilledBitmap(4, 4, Grey);
+  TDib bitmap = FilledBitmap(4, 4, Background);
   PaintGradient(bitmap, Rect(0, 0, 4, 4), {Stop(0x0000FF, 0x00FF00, 100, 3)});
   PaintGradient(bitmap, Rect(0, 0, 4, 4), {Stop(0x0000FF, 0x00FF00, 100, -1)});
-  EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(4, 4, Grey)));
+  EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(4, 4, Background)));
 }
 
 TEST(GradientsTest, TrianglesNeedTheSystemGradientFillAndRepeatMissingColours) {
-  TDib bitmap = FilledBitmap(40, 40, Grey);
+  TDib bitmap = FilledBitmap(40, 40, Background);
   // Three stops: red top-left, green centre, blue top-right; blue repeats for the bottom corners.
   PaintGradient(bitmap, Rect(0, 0, 40, 40),
                 {Stop(0x0000FF, 0, 0, GradientTriangles), Stop(0x00FF00, 0, 0), Stop(0xFF0000, 0, 0)});
   if (!TriangleGradientAvailable()) {
-    EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(40, 40, Grey))) << "nothing without the system function";
+    EXPECT_EQ(PixelsOf(bitmap), PixelsOf(FilledBitmap(40, 40, Background))) << "nothing without the system function";
     return;
   }
   WritePngDump("gradient-triangles", bitmap);
@@ -194,7 +194,7 @@ TEST(GradientsTest, TrianglesNeedTheSystemGradientFillAndRepeatMissingColours) {
   EXPECT_EQ(PixelOf(bitmap, 20, 20) >> 24, 0xFFu) << "opaque";
   EXPECT_EQ(PixelOf(bitmap, 3, 30) >> 24, 0xFFu);
   for (Integer y = 0; y < 40; y += 3)
-    for (Integer x = 0; x < 40; x += 3) EXPECT_NE(PixelOf(bitmap, x, y), Grey) << x << "," << y;
+    for (Integer x = 0; x < 40; x += 3) EXPECT_NE(PixelOf(bitmap, x, y), Background) << x << "," << y;
 }
 
 // The texture mix of one pixel, from the formula.
@@ -227,9 +227,9 @@ TEST(GradientsTest, TexturedGradientsMixTheTileAnchoredAtTheBitmapsOrigin) {
   for (Integer mode : {GradientVertical, GradientHorizontal}) {
     const TsGradArray stops{Stop(0x0020F0, 0xF02000, 45, mode), Stop(0x10FF10, 0x803080, 30)};
     for (const Case& c : cases) {
-      TDib plain = FilledBitmap(9, 7, Grey);
+      TDib plain = FilledBitmap(9, 7, Background);
       PaintGradient(plain, c.Area, stops);
-      TDib textured = FilledBitmap(9, 7, Grey, TRowOrder::BottomUp);
+      TDib textured = FilledBitmap(9, 7, Background, TRowOrder::BottomUp);
       PaintGradientWithTexture(textured, c.Area, stops, c.Weight, c.TextureRect, texture);
       const TRect area = Intersection(c.Area, Rect(0, 0, 9, 7));
       for (Integer y = 0; y < 7; ++y)
@@ -251,17 +251,17 @@ TEST(GradientsTest, ATileOfSizeZeroPaintsTheGradientAloneAndOneOutsideNothing) {
   for (Integer mode : {GradientVertical, GradientHorizontal}) {
     TsGradArray modal = stops;
     modal[0].Mode = mode;
-    TDib expected = FilledBitmap(6, 6, Grey);
+    TDib expected = FilledBitmap(6, 6, Background);
     PaintGradient(expected, Rect(0, 0, 6, 6), modal);
-    TDib bitmap = FilledBitmap(6, 6, Grey);
+    TDib bitmap = FilledBitmap(6, 6, Background);
     PaintGradientWithTexture(bitmap, Rect(0, 0, 6, 6), modal, 255, Rect(0, 0, 0, 0), narrow);
     EXPECT_EQ(PixelsOf(bitmap), PixelsOf(expected)) << "a one-pixel-wide texture leaves a tile of width 0";
-    TDib untouched = FilledBitmap(6, 6, Grey);
+    TDib untouched = FilledBitmap(6, 6, Background);
     PaintGradientWithTexture(untouched, Rect(0, 0, 6, 6), modal, 255, Rect(5, 0, 9, 3), texture);
-    EXPECT_EQ(PixelsOf(untouched), PixelsOf(FilledBitmap(6, 6, Grey))) << "a tile outside the texture";
+    EXPECT_EQ(PixelsOf(untouched), PixelsOf(FilledBitmap(6, 6, Background))) << "a tile outside the texture";
     modal[0].Mode = GradientTriangles;
     PaintGradientWithTexture(untouched, Rect(0, 0, 6, 6), modal, 255, Rect(0, 0, 0, 0), texture);
-    EXPECT_EQ(PixelsOf(untouched), PixelsOf(FilledBitmap(6, 6, Grey))) << "no triangles with a texture";
+    EXPECT_EQ(PixelsOf(untouched), PixelsOf(FilledBitmap(6, 6, Background))) << "no triangles with a texture";
   }
 }
 

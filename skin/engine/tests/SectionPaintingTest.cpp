@@ -28,7 +28,7 @@ using testing::PixelOf;
 using testing::PixelText;
 using testing::SetPixelOf;
 
-constexpr TPixel32 Untouched = 0xFF0A0B0C;
+constexpr TPixel32 UnpaintedPixel = 0xFF0A0B0C;
 
 // Colours as RGB values (red in the low byte), pixels as painted (opaque).
 constexpr TColor Red = 0x0000FF, Black = 0x000000;
@@ -69,7 +69,7 @@ TsBackgroundInfo ColourBehind(TColor colour) {
 // Paints the EDIT background over the whole bitmap and answers its centre pixel.
 TPixel32 PaintedCentre(FlatSkin& skin, const TsBackgroundInfo& background, Integer state = 0,
                        TColor custom = KeyColour, Integer width = 6, Integer height = 4) {
-  TDib bitmap = FilledBitmap(width, height, Untouched);
+  TDib bitmap = FilledBitmap(width, height, UnpaintedPixel);
   PaintSectionBackground(skin.edit, "EDIT", background, custom, -1, -1, &skin.tables, bitmap, {0, 0},
                          Rect(0, 0, width, height), state);
   return PixelOf(bitmap, width / 2, height / 2);
@@ -135,7 +135,7 @@ TEST(SectionBackgroundTest, TransparencyMixesTheSectionWithTheBitmapBehindAtTheI
   const TPoint point{3, 4};  // the item's place in its own bitmap's owner
   for (const Integer transparency : {0, 40, 100}) {
     skin.Edit().Transparency = transparency;
-    TDib bitmap = FilledBitmap(5, 3, Untouched);
+    TDib bitmap = FilledBitmap(5, 3, UnpaintedPixel);
     PaintSectionBackground(skin.edit, "EDIT", behind, KeyColour, -1, -1, &skin.tables, bitmap, point,
                            Rect(1, 1, 4, 3), 0);
     for (Integer y = 1; y < 3; ++y)
@@ -146,8 +146,8 @@ TEST(SectionBackgroundTest, TransparencyMixesTheSectionWithTheBitmapBehindAtTheI
         EXPECT_EQ(PixelOf(bitmap, x, y) & 0xFFFFFF, ExchangeRedBlue(static_cast<LongWord>(mixed)) & 0xFFFFFF)
             << "transparency " << transparency << " at " << x << "," << y;
       }
-    EXPECT_EQ(PixelOf(bitmap, 0, 0), Untouched);
-    EXPECT_EQ(PixelOf(bitmap, 4, 2), Untouched) << "nothing beyond the rectangle";
+    EXPECT_EQ(PixelOf(bitmap, 0, 0), UnpaintedPixel);
+    EXPECT_EQ(PixelOf(bitmap, 4, 2), UnpaintedPixel) << "nothing beyond the rectangle";
   }
 }
 
@@ -196,12 +196,12 @@ TEST(SectionBackgroundTest, TheColourShareStaysInsideTheItemsRectangle) {
   FlatSkin skin;
   skin.Edit().GradientPercent = 70;
   ParseGradientData("61440;61440;100;0;0", *skin.Edit().GradientArray);
-  TDib bitmap = FilledBitmap(6, 5, Untouched);
+  TDib bitmap = FilledBitmap(6, 5, UnpaintedPixel);
   PaintSectionBackground(skin.edit, "EDIT", ColourBehind(ParentColour), KeyColour, -1, -1, &skin.tables, bitmap,
                          {0, 0}, Rect(0, 0, 4, 3), 0);
-  EXPECT_NE(PixelOf(bitmap, 3, 2), Untouched);
-  EXPECT_EQ(PixelOf(bitmap, 4, 1), Untouched) << "the column right of the item";
-  EXPECT_EQ(PixelOf(bitmap, 1, 3), Untouched) << "the row below it";
+  EXPECT_NE(PixelOf(bitmap, 3, 2), UnpaintedPixel);
+  EXPECT_EQ(PixelOf(bitmap, 4, 1), UnpaintedPixel) << "the column right of the item";
+  EXPECT_EQ(PixelOf(bitmap, 1, 3), UnpaintedPixel) << "the row below it";
 }
 
 TEST(SectionBackgroundTest, AShareOfTextureWithoutATextureGoesToTheColour) {
@@ -233,13 +233,13 @@ TEST(SectionBackgroundTest, StatesAboveTheLastPaintTheLast) {
 
 TEST(SectionBackgroundTest, InvalidSectionOrManagerPaintsNothing) {
   FlatSkin skin;
-  TDib bitmap = FilledBitmap(4, 4, Untouched);
+  TDib bitmap = FilledBitmap(4, 4, UnpaintedPixel);
   PaintSectionBackground(9999, "NONE", ColourBehind(ParentColour), KeyColour, -1, -1, &skin.tables, bitmap, {0, 0},
                          Rect(0, 0, 4, 4), 0);
   ASSERT_EQ(DefaultSkinTables(), nullptr);
   PaintSectionBackground(skin.edit, "EDIT", ColourBehind(ParentColour), KeyColour, -1, -1, nullptr, bitmap, {0, 0},
                          Rect(0, 0, 4, 4), 0);
-  EXPECT_EQ(PixelOf(bitmap, 1, 1), Untouched);
+  EXPECT_EQ(PixelOf(bitmap, 1, 1), UnpaintedPixel);
   // With a default manager, no manager means that one.
   SetDefaultSkinTables(&skin.tables);
   PaintSectionBackground(skin.edit, "EDIT", ColourBehind(ParentColour), KeyColour, -1, -1, nullptr, bitmap, {0, 0},
@@ -253,7 +253,7 @@ TEST(SkinItemTest, EveryStateOfTheBorderMaskFramesTheSectionBackgroundWithKeyCor
   for (const Integer state : {0, 1, 2}) {
     const Integer shown = std::min<Integer>(state, 1);
     ASSERT_EQ(skin.MaskPixel(shown, 0, 0), KeyPixel);
-    TDib bitmap = FilledBitmap(20, 12, Untouched);
+    TDib bitmap = FilledBitmap(20, 12, UnpaintedPixel);
     PaintSkinItemByIndex(skin.edit, "EDIT", ColourBehind(ParentColour), -1, -1, &skin.tables, bitmap, {0, 0},
                          Rect(0, 0, 20, 12), state);
     const TColor section = shown == 0 ? SectionColour : HotSectionColour;
@@ -270,7 +270,7 @@ TEST(SkinItemTest, EveryStateOfTheBorderMaskFramesTheSectionBackgroundWithKeyCor
 TEST(SkinItemTest, FastItemsPaintTheirOwnMaskOverTheBackgroundBitmap) {
   FlatSkin skin;
   TDib parent = testing::PatternBitmap(16, 16);
-  TDib bitmap = FilledBitmap(10, 8, Untouched);
+  TDib bitmap = FilledBitmap(10, 8, UnpaintedPixel);
   skin.Edit().HotTransparency = 100;
   PaintSkinItemFast(skin.edit, skin.Edit().BordersMaskIndex, -1, &skin.tables, bitmap, {2, 3}, Rect(0, 0, 10, 8), 1,
                     MakeBackgroundInfo(&parent, 1, 1), -1);
@@ -278,10 +278,10 @@ TEST(SkinItemTest, FastItemsPaintTheirOwnMaskOverTheBackgroundBitmap) {
   EXPECT_EQ(PixelOf(bitmap, 5, 1) & 0xFFFFFF, skin.MaskPixel(1, 4, 1) & 0xFFFFFF) << "the hot mask";
   EXPECT_EQ(PixelOf(bitmap, 0, 0) & 0xFFFFFF, PixelOf(parent, 3, 4) & 0xFFFFFF) << "key corner over the parent";
   // A rectangle leaving the bitmap paints nothing.
-  TDib small = FilledBitmap(4, 4, Untouched);
+  TDib small = FilledBitmap(4, 4, UnpaintedPixel);
   PaintSkinItemFast(skin.edit, skin.Edit().BordersMaskIndex, -1, &skin.tables, small, {0, 0}, Rect(0, 0, 5, 4), 0,
                     ColourBehind(ParentColour), -1);
-  EXPECT_EQ(PixelOf(small, 2, 2), Untouched);
+  EXPECT_EQ(PixelOf(small, 2, 2), UnpaintedPixel);
 }
 
 TEST(SkinItemTest, HueAndSaturationRecolourOpaqueItemsButNotTransparentOnesWithoutAMask) {
@@ -290,12 +290,12 @@ TEST(SkinItemTest, HueAndSaturationRecolourOpaqueItemsButNotTransparentOnesWitho
   look.SectionIndex = skin.edit;
   look.SectionName = "EDIT";
   look.HueOffset = 120;
-  TDib bitmap = FilledBitmap(6, 6, Untouched);
+  TDib bitmap = FilledBitmap(6, 6, UnpaintedPixel);
   PaintSkinItem(look, ColourBehind(ParentColour), true, &skin.tables, bitmap, {0, 0}, Rect(0, 0, 6, 6), 0);
   EXPECT_EQ(PixelOf(bitmap, 3, 3), ShiftHue(120, Opaque(SectionColour)));
 
   skin.Edit().Transparency = 40;
-  bitmap = FilledBitmap(6, 6, Untouched);
+  bitmap = FilledBitmap(6, 6, UnpaintedPixel);
   PaintSkinItem(look, ColourBehind(ParentColour), true, &skin.tables, bitmap, {0, 0}, Rect(0, 0, 6, 6), 0);
   EXPECT_EQ(PixelOf(bitmap, 3, 3), Opaque(ColourOverParent(SectionColour, ParentColour, 40)));
 }
@@ -312,7 +312,7 @@ TEST(SkinItemTest, CornerImagesSitAtTheItemRectanglesCornersAlsoAwayFromTheOrigi
   TsItemLook look;
   look.SectionIndex = group;
   look.SectionName = "GROUPBOX";  // no border mask: the corners stay visible
-  TDib bitmap = FilledBitmap(30, 24, Untouched);
+  TDib bitmap = FilledBitmap(30, 24, UnpaintedPixel);
   const TRect rect = Rect(5, 4, 25, 20);
   PaintSkinItem(look, ColourBehind(ParentColour), true, &skin.tables, bitmap, {0, 0}, rect, 0);
   EXPECT_EQ(PixelOf(bitmap, rect.Left + 1, rect.Top + 1) & 0xFFFFFF, cornerPixel & 0xFFFFFF) << "top left";
@@ -320,7 +320,7 @@ TEST(SkinItemTest, CornerImagesSitAtTheItemRectanglesCornersAlsoAwayFromTheOrigi
   const TPixel32 background = PixelOf(bitmap, rect.Left + w + 1, rect.Top + h + 1);
   EXPECT_NE(background & 0xFFFFFF, cornerPixel & 0xFFFFFF);
   EXPECT_EQ(PixelOf(bitmap, rect.Right - 2, rect.Top + 1), background) << "no top-right image";
-  EXPECT_EQ(PixelOf(bitmap, 1, 1), Untouched);
+  EXPECT_EQ(PixelOf(bitmap, 1, 1), UnpaintedPixel);
 }
 
 TEST(BorderFramesTest, ExtraFrameInsideTheMaskAndTheRectangleLeftInside) {
@@ -353,7 +353,7 @@ TEST(BorderFramesTest, KeyCornersOfTheBorderTakeTheParentsPixelsOrColour) {
   bitmapAnswer.Y = 3;
 
   for (const TsBackgroundQuery* answer : {&colourAnswer, &bitmapAnswer}) {
-    TDib cache = FilledBitmap(W, H, Untouched);
+    TDib cache = FilledBitmap(W, H, UnpaintedPixel);
     PaintCornersOverParent(cache, W, H, mask, skin.tables.MasterBitmap(), 1, *answer);
     const auto behind = [&](Integer x, Integer y) {
       return answer->Kind == bqColour ? Opaque(ParentColour) & 0xFFFFFF : PixelOf(parent, 2 + x, 3 + y) & 0xFFFFFF;
@@ -364,7 +364,7 @@ TEST(BorderFramesTest, KeyCornersOfTheBorderTakeTheParentsPixelsOrColour) {
       EXPECT_EQ(PixelOf(cache, key.X, key.Y) >> 24, 0u) << "a mask without a mask part sets alpha 0";
     }
     for (const TPoint kept : {TPoint{1, 1}, TPoint{W - 2, H - 2}, TPoint{5, 0}, TPoint{5, 4}})
-      EXPECT_EQ(PixelOf(cache, kept.X, kept.Y), Untouched) << kept.X << "," << kept.Y;
+      EXPECT_EQ(PixelOf(cache, kept.X, kept.Y), UnpaintedPixel) << kept.X << "," << kept.Y;
   }
 }
 
@@ -376,12 +376,12 @@ TEST(BorderFramesTest, AParentBitmapTooSmallEndsTheRowAndOneLeftOfItIsSkipped) {
   answer.Bmp = &parent;
   answer.X = -1;  // column 0 of the cache lies left of the parent
   answer.Y = 0;
-  TDib cache = FilledBitmap(12, 9, Untouched);
+  TDib cache = FilledBitmap(12, 9, UnpaintedPixel);
   PaintCornersOverParent(cache, 12, 9, skin.EditMask(), skin.tables.MasterBitmap(), 0, answer);
-  EXPECT_EQ(PixelOf(cache, 0, 0), Untouched) << "left of the parent: skipped";
+  EXPECT_EQ(PixelOf(cache, 0, 0), UnpaintedPixel) << "left of the parent: skipped";
   EXPECT_EQ(PixelOf(cache, 1, 0), 0x00112233u) << "inside it";
-  EXPECT_EQ(PixelOf(cache, 11, 0), Untouched) << "right of it: the row ends";
-  EXPECT_EQ(PixelOf(cache, 0, 8), Untouched) << "below it";
+  EXPECT_EQ(PixelOf(cache, 11, 0), UnpaintedPixel) << "right of it: the row ends";
+  EXPECT_EQ(PixelOf(cache, 0, 8), UnpaintedPixel) << "below it";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ const std::string kTestFlat = TERVANE_SKINS_FOLDER "test-flat";
 // The variants of test-flat, which the generator writes into the build tree.
 std::string Variant(const char* name) { return std::string(TERVANE_TEST_FLAT_VARIANTS "test-flat-") + name; }
 
-std::vector<Byte> ReadFileBytes(const std::string& name) {
+std::vector<Byte> ReadSkinFile(const std::string& name) {
   const std::string text = ReadTextFile(name);
   return std::vector<Byte>(text.begin(), text.end());
 }
@@ -146,7 +146,7 @@ TEST(SkinLoad, ShadowTemplatesComeFromExborderOrTheBuiltInShadows) {
   // An EXBORDER without a state image gives empty templates, not a read outside them.
   const AnsiString text = "[GLOBALINFO]\nEXBORDER=!A.BMP!0!2!0!3!3!3!3\n";
   TacMemorySkinSource source(&text);
-  source.AddItem("A.BMP", ReadFileBytes(kTestFlat + "/corner.BMP"));
+  source.AddItem("A.BMP", ReadSkinFile(kTestFlat + "/corner.BMP"));
   TacSkinTableStore zero;
   LoadSkin(zero, &source, settings);
   ASSERT_EQ(zero.CommonIndexes().ExtBorderImage, 0);
