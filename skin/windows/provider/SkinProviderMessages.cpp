@@ -992,15 +992,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     skinData_->Updating = false;
   }
   if (manager) UpdateBorderForm(manager->ExtendedBorders());
-  // With extended borders the region (the client part and the menu line, the frame being the
-  // border window's) is given while the window is still hidden: set on a shown window it costs a
-  // redraw of the frame, and from inside the first WM_NCPAINT one more paint of the whole client.
-  // A form with its own frame gets its region at its first WM_NCPAINT, as ever.
-  if (window && extBorderForm_ && HasFrame() && (RegionDirty || RegionSizeChanged()) &&
-      !::IsWindowVisible(window)) {
-    BuildRegionList();
-    ApplyRegion(false);
-  }
+  // The region is given at the first WM_NCPAINT, not here while the window is still hidden: given
+  // early, the first client paint of a form with extended borders never reached the screen under
+  // Wine (the download form's labels and bar stayed blank during a transfer).
   PassOn(message);
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
