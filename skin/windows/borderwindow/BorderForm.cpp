@@ -117,15 +117,12 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // it; another topmost owner is put on top of the topmost band first; else the border window goes
   // right below its owner (the window above it while iconic or following a resize).
   HWND anchor = ownerWindow;
-  if (owner_.OwnerStayOnTop() && ::GetActiveWindow() == ownerWindow) {
+  const bool activeStayOnTop = owner_.OwnerStayOnTop() && ::GetActiveWindow() == ownerWindow;
+  if (activeStayOnTop || (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+    anchor = activeStayOnTop ? HWND_TOP : HWND_TOPMOST;
     // Raising a window costs a round of z-order messages: only when another window is above it.
     if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
-      ::SetWindowPos(ownerWindow, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
-    anchor = HWND_TOP;
-  } else if ((::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-    if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
-      ::SetWindowPos(ownerWindow, HWND_TOPMOST, 0, 0, 0, 0, kRaiseFlags);
-    anchor = HWND_TOPMOST;
+      ::SetWindowPos(ownerWindow, anchor, 0, 0, 0, 0, kRaiseFlags);
   }
   if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kBorderResizing) != 0)) {
     const HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV);
