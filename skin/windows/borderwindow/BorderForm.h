@@ -57,6 +57,9 @@ class TacBorderOwner {
   virtual TacOwnerButtons OwnerButtons() const = 0;
   // The cache, repainted first when the owner flagged it; null without one.
   virtual TDib* RepaintOwnerCache() = 0;
+  // While the owner blends on moving the border window shows the whole owner, frame and client:
+  // the cache made into that picture (repainted first when flagged); the cache itself by default.
+  virtual TDib* OwnerWindowPicture() { return RepaintOwnerCache(); }
   virtual void SetOwnerHotButton(Integer hitCode) = 0;
   virtual void StopOwnerAnimations() = 0;
   // A modal owner never gets the click-through hole.
@@ -69,6 +72,9 @@ class TacBorderOwner {
   virtual bool OwnerMainForm() const { return false; }
   virtual TacBorderSnap OwnerSnap() const { return {}; }
   virtual TacBorderBlur OwnerBlur() const { return {}; }
+  // A press on the caption: the owner's blend on moving when its rules let it run (the whole drag,
+  // returning once it ended); false leaves the press to the owner.
+  virtual bool OwnerBlendOnMoving() { return false; }
   // A double click on the border window, with its hit code: the caption maximises or restores, the
   // icon closes, a sizing edge stretches the owner across its work area or back.
   virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
@@ -131,6 +137,9 @@ class TacBorderForm {
   // Where the border window goes on the screen around the owner as it is now (its cache's size);
   // empty without an owner window or a cache.
   TRect PlaceAroundOwner() const;
+  // The other way round: where the owner window's top-left goes for the border window's place (the
+  // border window was dragged on its own); the owner's place now without a border window.
+  TPoint OwnerPlace() const;
   // Gives the border window the region it keeps (the frame less the client hole).
   void ApplyRegion();
   // Hands the border window over (made and placed around the owner when missing) with its own
