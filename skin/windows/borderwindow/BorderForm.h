@@ -5,7 +5,9 @@
 // keeps only its client part and menu line, which show through the hole in the border window.
 // The border window takes the mouse on the frame and title and hands hit codes and clicks to
 // the owner; in the shadow, a mouse move punches a one-pixel hole under the pointer so that the
-// next message reaches the window below.
+// next message reaches the window below. A press on the caption may start the owner's blend on
+// moving: the border window then shows the whole owner, frame and client, and is what the system's
+// move loop drags.
 //
 // The owner is the form skinner or a skinned dialog; what the border window asks of it goes
 // through `TacBorderOwner`. The border window never paints: its picture is the owner's cache.
