@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
 #include "skin/engine/animation/HideTimer.h"
 #include "skin/engine/animation/LayeredFrames.h"
@@ -47,8 +48,10 @@ void PaintDialogToBitmap(TacDialogWnd& dialog, TBitmap& bitmap, bool fromScreen)
     TCanvasLock lock(*bitmap.Canvas());
     const HDC dc = bitmap.Canvas()->Handle();
     if (fromScreen) {
-      const TWindowDC source(window);
-      ::BitBlt(dc, x, y, client.right, client.bottom, source.Handle(), x, y, SRCCOPY);
+      // From the client's own DC: with extended borders the client lies elsewhere in the cache than
+      // in the window.
+      const TClientDC source(window);
+      ::BitBlt(dc, x, y, client.right, client.bottom, source.Handle(), 0, 0, SRCCOPY);
     } else if (dialog.OwnerProvider) {
       const TSavedDC saved(dc);
       ::IntersectClipRect(dc, x, y, x + client.right, y + client.bottom);
@@ -158,11 +161,78 @@ namespace dialog_animations {
 // SC_MOVE with the caption's hit code: the system's move loop, following the mouse.
 constexpr WPARAM kMoveByCaption = 0xF012;
 constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
+// Placed or moved without being drawn, activated or told beforehand.
+constexpr UINT kQuietPlace = SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+// How long the dialog's repaint is given to reach the screen before its border window goes back
+// behind it.
+constexpr Integer kRepaintSettle = 40;
+
+// Handles the messages that come for `ms` milliseconds (bounded; nothing spins).
+void HandleMessagesFor(Integer ms) {
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    if (Application) Application->ProcessMessages();
+  }
+}
+
+TBitmap* DialogPicture(TacDialogWnd& dialog) {
+  TBitmap* cache = dialog.SkinData() ? dialog.SkinData()->CacheBitmap.get() : nullptr;
+  return cache && !cache->Empty() ? cache : nullptr;
+}
+
+// The dialog's picture (its cache with the client area copied in) goes on the border window, the
+// dialog right below it becomes fully transparent, and the system's move loop drags the border
+// window.
+void DragOnBorderWindow(TacDialogWnd& dialog, TacDialogMoveTimer& timer) {
+  const HWND window = dialog.Handle();
+  TacBorderForm& border = dialog.ExtBorder->Border();
+  border.UpdateBorderWindow(true, 255);
+  const HWND borderWindow = border.BorderWindowHandle();
+  if (!borderWindow) return;
+  border.SetUpdateLocked(true);
+  ::SetWindowPos(window, borderWindow, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | kQuietPlace);
+  RECT place{};
+  ::GetWindowRect(window, &place);
+  TBitmap transparent(place.right - place.left, place.bottom - place.top, pf32bit);
+  ::SetWindowLongPtrA(window, GWL_EXSTYLE, ::GetWindowLongPtrA(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+  PushLayeredFrame(window, transparent, 0);
+  timer.SetEnabled(true);
+  ::SendMessageA(borderWindow, WM_SYSCOMMAND, kMoveByCaption, 0);
+}
+
+// The dialog goes where the border window was let go and shows itself again; the border window
+// goes back behind it.
+void EndOnBorderWindow(TacDialogWnd& dialog) {
+  const HWND window = dialog.Handle();
+  dialog.AnimationTimer->SetEnabled(false);
+  TacBorderForm* border = dialog.ExtBorder ? &dialog.ExtBorder->Border() : nullptr;
+  const HWND borderWindow = border ? border->BorderWindowHandle() : nullptr;
+  if (borderWindow) {
+    if (TBitmap* picture = DialogPicture(dialog)) PushLayeredFrame(borderWindow, *picture, 255);
+    const TPoint place = border->OwnerPlace();
+    ::SetWindowPos(window, nullptr, place.X, place.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | kQuietPlace);
+  }
+  dialog.DialogFlags &= ~kDialogBlendMoving;
+  RemoveLayeredStyle(window);
+  ::SetFocus(window);
+  // The cache holds the client's picture: painted anew from the skin.
+  if (dialog.SkinData()) dialog.SkinData()->BackgroundChanged = true;
+  ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
+  HandleMessagesFor(kRepaintSettle);
+  if (!::IsWindow(window) || !dialog.ExtBorder) return;
+  border = &dialog.ExtBorder->Border();
+  border->SetUpdateLocked(false);
+  if (const HWND behind = border->BorderWindowHandle())
+    ::SetWindowPos(behind, window, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | kQuietPlace);
+}
+
 }  // namespace dialog_animations
 
-TacDialogMoveTimer::TacDialogMoveTimer(HWND window, Byte blendValue)
+TacDialogMoveTimer::TacDialogMoveTimer(HWND window, Byte blendValue, TacDialogWnd* borderOwner)
     : TacThreadedTimer(nullptr, true),
       window_(window),
+      borderOwner_(borderOwner),
       target_(blendValue),
       step_(static_cast<Byte>(std::max(1, (255 - blendValue) / 30))) {
   SetInterval(kAnimationStepDelay);
@@ -170,35 +240,47 @@ TacDialogMoveTimer::TacDialogMoveTimer(HWND window, Byte blendValue)
 
 void TacDialogMoveTimer::TimerStep() {
   if (!Enabled() || !::IsWindow(window_)) return;
-  SetLayeredAlpha(window_, current_);
+  if (borderOwner_) {
+    const HWND border = borderOwner_->BorderWindow();
+    TBitmap* picture = DialogPicture(*borderOwner_);
+    if (border && picture) PushLayeredFrame(border, *picture, current_);
+  } else {
+    SetLayeredAlpha(window_, current_);
+  }
   current_ = static_cast<Byte>(std::max<Integer>(target_, current_ - step_));
 }
 
 void StartDialogBlendMoving(TacDialogWnd& dialog) {
   const TacAnimEffects* effects = DialogEffectsOf(dialog);
   if ((dialog.DialogFlags & kDialogBlendMoving) != 0 || !effects || !effects->BlendOnMoving.Active) return;
-  if (dialog.ExtBorder) {
-    // Not blended with extended borders: the border window follows a plain move.
-    ::SendMessageA(dialog.Handle(), WM_SYSCOMMAND, 0xF012, 0);
-    return;
-  }
+  // The cache as the dialog looks now: it stays so while the drag runs.
+  dialog.PaintAll();
   dialog.DialogFlags |= kDialogBlendMoving;
   const HWND window = dialog.Handle();
-  dialog.AnimationTimer = TacDialogMoveTimerPtr(new TacDialogMoveTimer(window, effects->BlendOnMoving.BlendValue));
-  {
-    // Made layered under a frozen picture of itself, so that the change does not flicker.
-    TacOwnedForm cover = CreateCoverForm(window);
-    SetLayeredAlpha(window, 255);
-    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  TacDialogWnd* borderOwner = dialog.ExtBorder ? &dialog : nullptr;
+  dialog.AnimationTimer =
+      TacDialogMoveTimerPtr(new TacDialogMoveTimer(window, effects->BlendOnMoving.BlendValue, borderOwner));
+  if (borderOwner) {
+    DragOnBorderWindow(dialog, *dialog.AnimationTimer);
+  } else {
+    {
+      // Made layered under a frozen picture of itself, so that the change does not flicker.
+      TacOwnedForm cover = CreateCoverForm(window);
+      SetLayeredAlpha(window, 255);
+      ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+    }
+    dialog.AnimationTimer->SetEnabled(true);
+    ::SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
   }
-  dialog.AnimationTimer->SetEnabled(true);
-  ::SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
   EndDialogBlendMoving(dialog);
 }
 
 void EndDialogBlendMoving(TacDialogWnd& dialog) {
   const HWND window = dialog.Handle();
-  if (::IsWindow(window)) {
+  if (dialog.AnimationTimer && dialog.AnimationTimer->OnBorderWindow()) {
+    EndOnBorderWindow(dialog);
+    if (!::IsWindow(window)) return;
+  } else if (::IsWindow(window)) {
     TacOwnedForm cover = CreateCoverForm(window);
     RemoveLayeredStyle(window);
     ::UpdateWindow(window);
@@ -209,6 +291,7 @@ void EndDialogBlendMoving(TacDialogWnd& dialog) {
   dialog.DialogFlags &= ~kDialogBlendMoving;
   if (dialog.AnimationTimer) dialog.AnimationTimer->SetCurrentAlpha(255);
   dialog.AnimationTimer.reset();
+  if (dialog.ExtBorder && ::IsWindowVisible(window)) dialog.ExtBorder->UpdateBorderWindow(true, 255);
 }
 
 }  // namespace tervane

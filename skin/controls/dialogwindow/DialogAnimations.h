@@ -5,9 +5,12 @@
 // end; the hide hands a cover and the picture to the fade-out and returns. The dialog handler runs
 // them when the manager's DialogShow and DialogHide are on (with a time of 12 ms or more).
 //
-// Blend on moving: while the user drags the dialog by its caption, the dialog window is layered and
-// a threaded timer lowers its alpha every 12 ms by (255 - BlendValue) / 30 down to the manager's
-// BlendValue; it is opaque and no longer layered once the system's move loop returns.
+// Blend on moving: while the user drags the dialog by its caption, a threaded timer lowers its alpha
+// every 12 ms by (255 - BlendValue) / 30 down to the manager's BlendValue, and it is opaque again
+// once the system's move loop returns. Without extended borders the dialog window itself is
+// layered and dragged; with them the border window shows the dialog's picture (the cache with the
+// client area copied in) and is dragged, the dialog stays behind it fully transparent and goes to
+// the border window's new place at the end.
 
 #include <memory>
 
@@ -32,23 +35,26 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
 // from the cover the handler laid over it when its box was answered, or a new one.
 void AnimateHideDialog(TacDialogWnd* dialog);
 
-// The timer of blend on moving: each tick gives the window the current alpha, then lowers it.
+// The timer of blend on moving: each tick gives the window (or with `borderOwner`, the picture on
+// that dialog's border window) the current alpha, then lowers it.
 class TacDialogMoveTimer final : public TacThreadedTimer {
   TERVANE_CLASS(TacDialogMoveTimer, TacThreadedTimer)
 
  public:
   // Disabled until the drag starts; alpha 255, falling to `blendValue`.
-  TacDialogMoveTimer(HWND window, Byte blendValue);
+  TacDialogMoveTimer(HWND window, Byte blendValue, TacDialogWnd* borderOwner = nullptr);
 
   Byte CurrentAlpha() const { return current_; }
   void SetCurrentAlpha(Byte value) { current_ = value; }
   Byte Step() const { return step_; }
+  bool OnBorderWindow() const { return borderOwner_ != nullptr; }
 
  protected:
   void TimerStep() override;
 
  private:
   HWND window_;
+  TacDialogWnd* borderOwner_;  // owns the timer
   Byte current_ = 255;
   Byte target_;
   Byte step_;
@@ -61,7 +67,8 @@ using TacDialogMoveTimerPtr = std::unique_ptr<TacDialogMoveTimer, TacComponentRe
 
 // `StartBlendMoving`: the whole drag with the blend; nothing while one runs or with the option off.
 void StartDialogBlendMoving(TacDialogWnd& dialog);
-// `EndBlendMoving`: the dialog opaque and no longer layered, the flag cleared, the timer freed.
+// `EndBlendMoving`: the dialog opaque and no longer layered where the drag left it, the flag
+// cleared, the timer freed.
 void EndDialogBlendMoving(TacDialogWnd& dialog);
 
 }  // namespace tervane

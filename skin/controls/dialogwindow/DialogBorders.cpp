@@ -51,6 +51,26 @@ TDib* TacDialogBorderForm::RepaintOwnerCache() {
   return &cache->Dib();
 }
 
+TDib* TacDialogBorderForm::OwnerWindowPicture() {
+  TBitmap* cache = dialog_.CurrentCache();
+  if (!cache) return nullptr;
+  // The client area as the dialog shows it, copied in at its place and made opaque.
+  PaintDialogToBitmap(dialog_, *cache, true);
+  cache->FreeContext();
+  return &cache->Dib();
+}
+
+bool TacDialogBorderForm::OwnerBlendOnMoving() {
+  TsCommonData* data = dialog_.SkinData();
+  const auto* manager = dynamic_cast<const TacSkinManagerCore*>(data ? data->GetSkinManager() : nullptr);
+  const HWND window = dialog_.Handle();
+  // A maximized or minimized dialog is not dragged away from its place.
+  if (!manager || !manager->AnimEffects().BlendOnMoving.Active || ::IsZoomed(window) || ::IsIconic(window))
+    return false;
+  StartDialogBlendMoving(dialog_);
+  return true;
+}
+
 void TacDialogBorderForm::SetOwnerHotButton(Integer hitCode) { dialog_.SetHotButton(hitCode, true); }
 
 void TacDialogBorderForm::StopOwnerAnimations() { dialog_.StopButtonAnimations(); }

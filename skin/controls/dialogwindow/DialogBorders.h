@@ -32,6 +32,8 @@ class TacDialogBorderForm final : private TacBorderOwner {
   TacClientHoleFacts ClientHoleFacts() const override;
   TacOwnerButtons OwnerButtons() const override;
   TDib* RepaintOwnerCache() override;
+  TDib* OwnerWindowPicture() override;
+  bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override;
   void StopOwnerAnimations() override;
   bool OwnerModal() const override { return false; }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -703,6 +704,95 @@ TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTit
   EXPECT_TRUE(ran) << "the box was not seen";
   EXPECT_TRUE(closedByClick);
   EXPECT_FALSE(border && ::IsWindow(border)) << "the border window goes with the box";
+}
+
+// Dragged by its caption on the border window with blend on moving on, the dialog's picture (the
+// frame with the client area as the dialog showed it) goes with the border window at falling
+// alphas while the dialog stays where it was, fully transparent; let go, the dialog lies where the
+// border window was let go, no longer layered, and the border window is cut around it again.
+TEST_F(DialogWindowExtended, ADragOfTheCaptionOnTheBorderWindowBlendsTheDialogsPicture) {
+  TacBlendOnMoving& blend = manager_->AnimEffects().BlendOnMoving;
+  blend.Active = true;
+  blend.BlendValue = 100;  // a step of (255 - 100) / 30
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  const TRect dialogBefore = ScreenRect(dialog);
+  const TRect borderBefore = ScreenRect(border);
+  // A point on the push button, as the dialog shows it, and where the border window's picture has it.
+  const TRect button = RectInWindow(dialog, ::GetDlgItem(dialog, 101));
+  const TPoint onButton{button.Left + 4, button.Top + 4};
+  const COLORREF buttonColour = CaptureWindow(dialog).At(onButton.X, onButton.Y);
+  const TPoint inPicture{dialogBefore.Left + onButton.X - borderBefore.Left,
+                         dialogBefore.Top + onButton.Y - borderBefore.Top};
+  struct TPush {
+    HWND Window;
+    int Alpha;
+    COLORREF Colour;
+    int PixelAlpha;
+  };
+  std::vector<TPush> pushes;
+  std::atomic<int> lastBorderAlpha{-1};
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    TDib& pixels = const_cast<TBitmap&>(image).Dib();
+    ::GdiFlush();
+    const bool inside = inPicture.X < pixels.Width() && inPicture.Y < pixels.Height();
+    const Byte* pixel = inside ? pixels.ScanLine(inPicture.Y) + 4 * inPicture.X : nullptr;
+    pushes.push_back({window, alpha, pixel ? RGB(pixel[2], pixel[1], pixel[0]) : CLR_INVALID, pixel ? pixel[3] : -1});
+    if (window == border) lastBorderAlpha = alpha;
+  });
+
+  const TPoint by{60, 40};
+  TRect dialogMeanwhile, borderMeanwhile;
+  bool layeredMeanwhile = false;
+  const TRect shadow = handler->ShadowMargins();
+  DragBy({borderBefore.Left + handler->ClientOffsetX() + 40, borderBefore.Top + shadow.Top + 12}, by, [&] {
+    WaitUntil([&] { return lastBorderAlpha.load() == 100; }, 3000);
+    dialogMeanwhile = ScreenRect(dialog);
+    borderMeanwhile = ScreenRect(border);
+    layeredMeanwhile = (::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    SaveScreenshot("dialog-window-extended-blend-moving");
+  });
+  SetFramePushObserver(nullptr);
+
+  EXPECT_EQ(borderMeanwhile.Left, borderBefore.Left + by.X);
+  EXPECT_EQ(borderMeanwhile.Top, borderBefore.Top + by.Y);
+  EXPECT_EQ(dialogMeanwhile, dialogBefore) << "the dialog stays behind while its picture moves";
+  EXPECT_TRUE(layeredMeanwhile);
+  std::vector<int> borderAlphas;
+  int dialogPushes = 0;
+  for (const TPush& push : pushes) {
+    if (push.Window == dialog) {
+      ++dialogPushes;
+      EXPECT_EQ(push.Alpha, 0) << "fully transparent";
+    }
+    if (push.Window != border) continue;
+    borderAlphas.push_back(push.Alpha);
+    EXPECT_EQ(push.PixelAlpha, 255) << "the client area is part of the picture";
+    EXPECT_EQ(push.Colour, buttonColour);
+  }
+  EXPECT_EQ(dialogPushes, 1);
+  ASSERT_GE(borderAlphas.size(), 33u) << "32 steps down to 100, and the end's";
+  for (std::size_t i = 0; i + 1 < borderAlphas.size(); ++i)
+    EXPECT_EQ(borderAlphas[i], std::max(100, 255 - 5 * static_cast<int>(i))) << i;
+  EXPECT_EQ(borderAlphas.back(), 255) << "opaque again at the end";
+
+  const TRect dialogAfter = ScreenRect(dialog);
+  EXPECT_EQ(dialogAfter.Left, dialogBefore.Left + by.X);
+  EXPECT_EQ(dialogAfter.Top, dialogBefore.Top + by.Y);
+  EXPECT_EQ(ScreenRect(border).Left, borderBefore.Left + by.X);
+  EXPECT_EQ(ScreenRect(border).Top, borderBefore.Top + by.Y);
+  EXPECT_EQ(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  EXPECT_EQ(handler->DialogFlags & kDialogBlendMoving, 0u);
+  EXPECT_EQ(handler->AnimationTimer, nullptr);
+  EXPECT_EQ(CaptureWindow(dialog).At(onButton.X, onButton.Y), buttonColour);
+  const DWORD pushedAlpha = lastPicture_.ScanLine(inPicture.Y)[4 * inPicture.X + 3];
+  EXPECT_EQ(pushedAlpha, 0u) << "the border window's picture has its hole over the client again";
+  SaveScreenshot("dialog-window-extended-blend-moved");
+  ::DestroyWindow(dialog);
 }
 
 // The skin's extended borders switched off while the dialog shows: the border window goes and

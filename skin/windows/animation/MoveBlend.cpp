@@ -1,26 +1,126 @@
 #include "skin/windows/animation/MoveBlend.h"
 
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/EffectOptions.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/composition/CoverForms.h"
+#include "skin/windows/composition/DwmServices.h"
 
 namespace tervane {
-namespace {
+namespace move_blend {
 
 constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
 // SC_MOVE with the caption's hit code: the system's move loop, following the mouse.
 constexpr WPARAM kMoveByCaption = 0xF012;
+// Placed or moved without being drawn, activated or told beforehand.
+constexpr UINT kQuietPlace = SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+// How long the form's repaint is given to reach the screen before its border window opens the hole
+// over its client area again.
+constexpr Integer kRepaintSettle = 20;
 
-}  // namespace
+Byte FormAlpha(const TCustomForm& form) { return form.AlphaBlend() ? form.AlphaBlendValue() : 255; }
+
+// The provider's cache, which holds the picture of the whole form while the drag runs.
+TBitmap* CachePicture(TsSkinProvider& provider) {
+  TBitmap* cache = provider.SkinData()->CacheBitmap.get();
+  return cache && !cache->Empty() ? cache : nullptr;
+}
+
+// Handles the messages that come for `ms` milliseconds (bounded; nothing spins).
+void HandleMessagesFor(Integer ms) {
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    if (Application) Application->ProcessMessages();
+  }
+}
+
+// The whole form's picture goes on the border window, the form window right below it becomes fully
+// transparent, and the system's move loop drags the border window.
+void DragOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, TacMoveTimer& timer) {
+  TCustomForm* form = provider.Form();
+  const HWND window = form->Handle();
+  // A window given a constant alpha takes no picture of its own: its alpha alone hides it.
+  if (form->AlphaBlend()) SetLayeredAlpha(window, 0);
+  // With the flag on, the border window shows the whole form, frame and client.
+  border.UpdateBorderWindow(false, FormAlpha(*form));
+  const HWND borderWindow = border.Window();
+  if (!borderWindow) return;
+  border.SetUpdateLocked(true);
+  ::SetWindowPos(window, borderWindow, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | kQuietPlace);
+  if (!form->AlphaBlend()) {
+    RECT place{};
+    ::GetWindowRect(window, &place);
+    TBitmap transparent(place.right - place.left, place.bottom - place.top, pf32bit);
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE, ::GetWindowLongPtrA(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    PushLayeredFrame(window, transparent, 0);
+  }
+  timer.SetEnabled(true);
+  ::SendMessageA(borderWindow, WM_SYSCOMMAND, kMoveByCaption, 0);
+}
+
+// The form goes where the border window was let go and shows itself again; the border window gets
+// the frame around it back.
+void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
+  TCustomForm* form = provider.Form();
+  const HWND window = form->Handle();
+  const Byte alpha = FormAlpha(*form);
+  if (timer) timer->SetEnabled(false);
+  TacBorderFormSlot* border = provider.ExtBorderForm();
+  if (border && border->Window()) {
+    if (TBitmap* picture = CachePicture(provider)) PushLayeredFrame(border->Window(), *picture, alpha);
+    const TPoint place = border->FormPlace();
+    ::SetWindowPos(window, nullptr, place.X, place.Y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | kQuietPlace);
+  }
+  provider.FormFlags &= ~ffBlendOnMoving;
+  if (form->AlphaBlend()) {
+    if (border) {
+      border->SetUpdateLocked(false);
+      border->UpdateBorderWindow(true, alpha);
+    }
+    SetLayeredAlpha(window, alpha);
+  } else {
+    RemoveLayeredStyle(window);
+  }
+  provider.SkinData()->BackgroundChanged = true;
+  ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
+  HandleMessagesFor(kRepaintSettle);
+  // The form may have gone while the messages were handled.
+  if (!::IsWindow(window)) return;
+  ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | kQuietPlace);
+  // Under composition the system draws the menu bar anew only when asked.
+  if (DwmCompositionEnabled() && form->Menu()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
+  if ((border = provider.ExtBorderForm()) != nullptr) {
+    border->SetUpdateLocked(false);
+    border->UpdateBorderWindow(true, alpha);
+  }
+}
+
+}  // namespace move_blend
+
+using namespace move_blend;
 
 TacMoveTimer::TacMoveTimer(TsSkinProvider& provider, const TacMoveFade& fade)
-    : TacThreadedTimer(&provider, true), fade_(fade), formWnd_(provider.Form()->Handle()) {
+    : TacThreadedTimer(&provider, true),
+      provider_(provider),
+      fade_(fade),
+      formWnd_(provider.Form()->Handle()),
+      onBorderWindow_(provider.ExtBorderForm() != nullptr) {
   SetInterval(kMoveFadeInterval);
 }
 
 void TacMoveTimer::TimerStep() {
   if (!Enabled()) return;
-  SetLayeredAlpha(formWnd_, fade_.Tick());
+  const Byte alpha = fade_.Tick();
+  if (!onBorderWindow_) {
+    SetLayeredAlpha(formWnd_, alpha);
+    return;
+  }
+  TacBorderFormSlot* border = provider_.ExtBorderForm();
+  TBitmap* picture = CachePicture(provider_);
+  if (border && border->Window() && picture) PushLayeredFrame(border->Window(), *picture, alpha);
 }
 
 void StartBlendOnMoving(TsSkinProvider& provider) {
@@ -29,27 +129,25 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
   provider.FormFlags |= ffBlendOnMoving;
   TCustomForm* form = provider.Form();
   const HWND window = form->Handle();
-  if (provider.ExtBorderForm() != nullptr) {
-    form->Perform(WM_SYSCOMMAND, kMoveByCaption, 0);
-    provider.FormFlags &= ~ffBlendOnMoving;
-    return;
-  }
 
   provider.AnimationTimer.reset();
-  const Byte start = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
   const Byte target = provider.AllowBlendOnMoving ? blend.BlendValue : 255;
-  auto timer = std::make_unique<TacMoveTimer>(provider, TacMoveFade(start, target, blend.Time));
+  auto timer = std::make_unique<TacMoveTimer>(provider, TacMoveFade(FormAlpha(*form), target, blend.Time));
   TacMoveTimer& ticking = *timer;
   provider.AnimationTimer = std::move(timer);
 
-  if (!form->AlphaBlend()) {
-    // Made layered under a frozen picture of itself, so that the change does not flicker.
-    TacOwnedForm cover = CreateCoverForm(window);
-    SetLayeredAlpha(window, 255);
-    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+  if (TacBorderFormSlot* border = provider.ExtBorderForm()) {
+    DragOnBorderWindow(provider, *border, ticking);
+  } else {
+    if (!form->AlphaBlend()) {
+      // Made layered under a frozen picture of itself, so that the change does not flicker.
+      TacOwnedForm cover = CreateCoverForm(window);
+      SetLayeredAlpha(window, 255);
+      ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+    }
+    ticking.SetEnabled(true);
+    form->Perform(WM_SYSCOMMAND, kMoveByCaption, 0);
   }
-  ticking.SetEnabled(true);
-  form->Perform(WM_SYSCOMMAND, kMoveByCaption, 0);
   EndBlendOnMoving(provider);
 }
 
@@ -57,18 +155,24 @@ void EndBlendOnMoving(TsSkinProvider& provider) {
   TCustomForm* form = provider.Form();
   const HWND window = form->Handle();
   auto* timer = dynamic_cast<TacMoveTimer*>(provider.AnimationTimer.get());
-  if (form->AlphaBlend()) {
-    SetLayeredAlpha(window, form->AlphaBlendValue());
+  if (timer != nullptr && timer->OnBorderWindow()) {
+    EndOnBorderWindow(provider, timer);
+    if (!::IsWindow(window)) return;
   } else {
-    TacOwnedForm cover = CreateCoverForm(window);
-    RemoveLayeredStyle(window);
-    ::UpdateWindow(window);
-    if (timer != nullptr) timer->SetEnabled(false);
-    ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+    if (form->AlphaBlend()) {
+      SetLayeredAlpha(window, form->AlphaBlendValue());
+    } else {
+      TacOwnedForm cover = CreateCoverForm(window);
+      RemoveLayeredStyle(window);
+      ::UpdateWindow(window);
+      if (timer != nullptr) timer->SetEnabled(false);
+      ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+    }
+    provider.FormFlags &= ~ffBlendOnMoving;
   }
-  provider.FormFlags &= ~ffBlendOnMoving;
-  if (timer != nullptr) {
-    timer->Fade().SetMoveAlpha(255);
+  // Read again: a drag started while the border road's messages were handled has freed this one's.
+  if (auto* own = dynamic_cast<TacMoveTimer*>(provider.AnimationTimer.get())) {
+    own->Fade().SetMoveAlpha(255);
     provider.AnimationTimer.reset();
   }
 }

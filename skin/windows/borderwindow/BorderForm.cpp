@@ -129,7 +129,11 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     anchor = above ? above : HWND_TOP;
   }
 
-  const TDib* cache = owner_.RepaintOwnerCache();
+  // While the owner blends on moving, the whole owner is dragged on the border window: always a
+  // new picture.
+  const bool wholeOwner = (flags & kBlendOnMoving) != 0;
+  if (wholeOwner) repaint = true;
+  const TDib* cache = wholeOwner ? owner_.OwnerWindowPicture() : owner_.RepaintOwnerCache();
   if (!cache || cache->Empty() || !cache->Handle()) return;
   TacBorderFacts facts = owner_.BorderFacts();
   facts.Size = {cache->Width(), cache->Height()};
@@ -206,6 +210,17 @@ TRect TacBorderForm::PlaceAroundOwner() const {
   TacBorderFacts facts = owner_.BorderFacts();
   facts.Size = {cache->Width(), cache->Height()};
   return BorderWindowRect(facts, {ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom});
+}
+
+TPoint TacBorderForm::OwnerPlace() const {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  RECT ownerRect{};
+  if (ownerWindow) ::GetWindowRect(ownerWindow, &ownerRect);
+  if (!window_) return {ownerRect.left, ownerRect.top};
+  RECT borderRect;
+  ::GetWindowRect(window_->Handle(), &borderRect);
+  const TPoint offset = BorderOffset(owner_.BorderFacts());
+  return {borderRect.left + offset.X, borderRect.top + offset.Y};
 }
 
 TacOwnedForm TacBorderForm::DetachBorderWindow() {
@@ -398,6 +413,8 @@ void TacBorderForm::WindowProc(TMessage& message) {
       if (MouseInShadow(BorderPoint(ScreenPointOf(message)))) return;
       updateLocked_ = false;
       const Integer code = HitTest(ScreenPointOf(message));
+      // The owner's blend drags the whole owner on this window; this object may be gone after it.
+      if (code == kHitCaption && owner_.OwnerBlendOnMoving()) return;
       // The title icon's click goes as such; every other one the owner tests again.
       ::SendMessageA(ownerWindow, WM_NCLBUTTONDOWN, code == kHitSysMenu ? kHitSysMenu : static_cast<WPARAM>(-1),
                      message.LParam);

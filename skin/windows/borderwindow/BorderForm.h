@@ -5,7 +5,9 @@
 // keeps only its client part and menu line, which show through the hole in the border window.
 // The border window takes the mouse on the frame and title and hands hit codes and clicks to
 // the owner; in the shadow, a mouse move punches a one-pixel hole under the pointer so that the
-// next message reaches the window below.
+// next message reaches the window below. A press on the caption may start the owner's blend on
+// moving: the border window then shows the whole owner, frame and client, and is what the system's
+// move loop drags.
 //
 // The owner is the form skinner or a skinned dialog; what the border window asks of it goes
 // through `TacBorderOwner`. The border window never paints: its picture is the owner's cache.
@@ -57,6 +59,9 @@ class TacBorderOwner {
   virtual TacOwnerButtons OwnerButtons() const = 0;
   // The cache, repainted first when the owner flagged it; null without one.
   virtual TDib* RepaintOwnerCache() = 0;
+  // While the owner blends on moving the border window shows the whole owner, frame and client:
+  // the cache made into that picture (repainted first when flagged); the cache itself by default.
+  virtual TDib* OwnerWindowPicture() { return RepaintOwnerCache(); }
   virtual void SetOwnerHotButton(Integer hitCode) = 0;
   virtual void StopOwnerAnimations() = 0;
   // A modal owner never gets the click-through hole.
@@ -69,6 +74,9 @@ class TacBorderOwner {
   virtual bool OwnerMainForm() const { return false; }
   virtual TacBorderSnap OwnerSnap() const { return {}; }
   virtual TacBorderBlur OwnerBlur() const { return {}; }
+  // A press on the caption: the owner's blend on moving when its rules let it run (the whole drag,
+  // returning once it ended); false leaves the press to the owner.
+  virtual bool OwnerBlendOnMoving() { return false; }
   // A double click on the border window, with its hit code: the caption maximises or restores, the
   // icon closes, a sizing edge stretches the owner across its work area or back.
   virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
@@ -131,6 +139,9 @@ class TacBorderForm {
   // Where the border window goes on the screen around the owner as it is now (its cache's size);
   // empty without an owner window or a cache.
   TRect PlaceAroundOwner() const;
+  // The other way round: where the owner window's top-left goes for the border window's place (the
+  // border window was dragged on its own); the owner's place now without a border window.
+  TPoint OwnerPlace() const;
   // Gives the border window the region it keeps (the frame less the client hole).
   void ApplyRegion();
   // Hands the border window over (made and placed around the owner when missing) with its own

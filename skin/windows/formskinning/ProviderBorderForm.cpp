@@ -2,6 +2,9 @@
 
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/animation/MoveBlend.h"
+#include "skin/windows/composition/DwmServices.h"
 
 namespace tervane {
 
@@ -48,6 +51,27 @@ TDib* TacProviderBorderForm::RepaintOwnerCache() {
   // The border window selects the pixels into a DC of its own.
   cache->FreeContext();
   return &cache->Dib();
+}
+
+TDib* TacProviderBorderForm::OwnerWindowPicture() {
+  if (!provider_.CurrentCache()) return nullptr;
+  // The form and its controls painted over the frame: the cache becomes that picture until the
+  // form's look is flagged as changed again.
+  if (auto picture = provider_.MakeFormBitmap(true)) provider_.SkinData()->CacheBitmap = std::move(picture);
+  TBitmap* cache = provider_.SkinData()->CacheBitmap.get();
+  if (!cache || cache->Empty()) return nullptr;
+  cache->FreeContext();
+  return &cache->Dib();
+}
+
+bool TacProviderBorderForm::OwnerBlendOnMoving() {
+  const HWND window = OwnerWindow();
+  const TacBlendOnMoving& blend = AnimEffectsOf(provider_).BlendOnMoving;
+  if (!window || !blend.Active || ::IsZoomed(window) || ::IsIconic(window)) return false;
+  // Under composition a form that would not fade is moved by the system as it is.
+  if (DwmCompositionEnabled() && (blend.BlendValue == 255 || !provider_.AllowBlendOnMoving)) return false;
+  StartBlendOnMoving(provider_);
+  return true;
 }
 
 Integer TacProviderBorderForm::ExtHitTest(TPoint screen) {

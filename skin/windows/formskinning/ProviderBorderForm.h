@@ -19,6 +19,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   void CreateBorderWindow() override { border_.CreateBorderWindow(); }
   void FreeBorderWindow() override { border_.FreeBorderWindow(); }
   TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
+  TPoint FormPlace() const override { return border_.OwnerPlace(); }
   void ApplyRegion() override { border_.ApplyRegion(); }
   void ApplyResizingRegion(TSize pending) override { border_.ApplyResizingRegion(pending); }
   std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }
@@ -31,6 +32,8 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TacClientHoleFacts ClientHoleFacts() const override;
   TacOwnerButtons OwnerButtons() const override;
   TDib* RepaintOwnerCache() override;
+  TDib* OwnerWindowPicture() override;
+  bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }
   bool OwnerModal() const override;

@@ -41,6 +41,9 @@ class TacBorderFormSlot {
   virtual void FreeBorderWindow() {}
   // Its place on the screen around the form for the cache as it is (empty when unknown).
   virtual TRect PlaceAroundForm() const { return {}; }
+  // The other way round: where the form's top-left goes for the layered window's place, once the
+  // window was dragged on its own.
+  virtual TPoint FormPlace() const = 0;
   // Its region back (the frame less the client hole), after an animation showed a whole picture.
   virtual void ApplyRegion() {}
   // Its region for the form's pending size while a resize is followed (FormFlags 0x1 on).
