@@ -54,6 +54,29 @@ LPCSTR CursorName(TacBorderCursor cursor) {
   return nullptr;
 }
 
+// The border window made with its final styles, owner and place: styles or an owner changed after
+// the window exists cost a round of messages and the display server's work each, and under Wine a
+// layered style given late makes the window again. Still a "TForm" to whoever asks its class.
+class TacBorderWindowForm final : public TForm {
+ public:
+  TacBorderWindowForm(TComponent* componentOwner, HWND owner, const TRect& place)
+      : TForm(componentOwner), owner_(owner) {
+    SetTag(kUnskinnedTag);
+    SetBorderStyle(bsNone);
+    if (!place.IsEmpty()) SetBoundsRect(place);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    params.ExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+    params.WndParent = owner_;
+  }
+
+ private:
+  HWND owner_;
+};
+
 // No visible window but the owner's border window lies above the owner: raising it would change
 // nothing on the screen, and a restacking costs a round of position messages and the display
 // server's work.
@@ -81,12 +104,9 @@ HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handl
 
 void TacBorderForm::CreateBorderWindow() {
   if (window_) return;
-  window_.reset(NewForm<TForm>(nullptr));
-  window_->SetTag(kUnskinnedTag);
-  window_->SetBorderStyle(bsNone);
-  const HWND handle = window_->Handle();
-  ::SetWindowLongPtrA(handle, GWL_EXSTYLE, WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-  ::SetWindowLongPtrA(handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_.OwnerWindow()));
+  window_.reset(NewForm<TacBorderWindowForm>(nullptr, owner_.OwnerWindow(), PlaceAroundOwner()));
+  window_->HandleNeeded();
+  pictureMissing_ = true;
   previousProc_ = window_->WindowProc();
   window_->SetWindowProc(TWndMethod(this, &TacBorderForm::WindowProc));
 }
@@ -142,7 +162,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       borderRect.right - borderRect.left == place.Width() && borderRect.bottom - borderRect.top == place.Height();
   UINT positionFlags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
   if (flags & kBorderResizing) positionFlags |= SWP_NOZORDER;
-  const bool push = repaint || !sameSize;
+  const bool push = repaint || !sameSize || pictureMissing_;
   if (!repaint) positionFlags |= SWP_NOREDRAW;
 
   if (push && LayeredWindowsAvailable() && !inMouseHandler_) {
@@ -163,6 +183,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       ::GdiFlush();
       update(border, screen.Handle(), &position, &size, source.Handle(), &origin, 0, &blend, ULW_ALPHA);
     }
+    pictureMissing_ = false;
     if ((flags & (kSkinChanging | kMinimizing | kBlendOnMoving)) != kBlendOnMoving) ApplyRegion();
     if (!::IsWindowVisible(border)) {
       // Shown at alpha 0 (an animation's first frame), the owner must not be drawn over it.

@@ -161,6 +161,7 @@ class TacBorderForm {
   bool inMouseHandler_ = false;
   bool regionPunched_ = false;
   bool placing_ = false;  // the border window is being put next to its stay-on-top owner
+  bool pictureMissing_ = false;  // made at its place, it has had no picture pushed yet
 };
 
 }  // namespace tervane
