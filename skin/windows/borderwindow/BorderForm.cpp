@@ -20,6 +20,14 @@ TacBorderPushObserver& PushObserver() {
   return observer;
 }
 
+// The picture with its hole, shared by every border window of the thread: the layered window keeps
+// its own copy of what is pushed, and a buffer that lives on spares each new window's first push
+// a fresh allocation whose pages are all touched for the first time.
+TDib& PushBuffer() {
+  static TDib buffer;
+  return buffer;
+}
+
 TacBorderBlurObserver& BlurObserver() {
   static TacBorderBlurObserver observer;
   return observer;
@@ -209,13 +217,14 @@ const TDib& TacBorderForm::PictureWithHole(const TDib& cache, TSize size, Cardin
   // The region's hole alone does not hold everywhere: a system that shapes a layered window by its
   // alpha (Wine on X) draws opaque pixels whatever the region, and the cache's client part would
   // cover the owner's client. Transparent there, the picture agrees with the region.
-  if (picture_.Width() != cache.Width() || picture_.Height() != cache.Height() || !picture_.Handle())
-    picture_ = TDib(cache.Width(), cache.Height(), pf32bit);
+  TDib& picture = PushBuffer();
+  if (picture.Width() != cache.Width() || picture.Height() != cache.Height() || !picture.Handle())
+    picture = TDib(cache.Width(), cache.Height(), pf32bit);
   ::GdiFlush();
   const std::size_t rowBytes = 4 * static_cast<std::size_t>(cache.Width());
-  for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture_.ScanLine(y), cache.ScanLine(y), rowBytes);
-  SetRectOpacity(picture_, plan.Hole, 0, false);
-  return picture_;
+  for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture.ScanLine(y), cache.ScanLine(y), rowBytes);
+  SetRectOpacity(picture, plan.Hole, 0, false);
+  return picture;
 }
 
 TRect TacBorderForm::PlaceAroundOwner() const {
