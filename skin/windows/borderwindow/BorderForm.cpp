@@ -94,6 +94,13 @@ bool OnTopOfItsBand(HWND ownerWindow, HWND border) {
   return true;
 }
 
+bool StackedAsAnchored(HWND border, HWND ownerWindow, HWND anchor) {
+  if (::GetWindow(border, GW_HWNDNEXT) != ownerWindow) return false;
+  if (anchor == ownerWindow) return true;
+  if (anchor == HWND_TOPMOST && (::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) return false;
+  return (anchor == HWND_TOP || anchor == HWND_TOPMOST) && OnTopOfItsBand(ownerWindow, border);
+}
+
 }  // namespace
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
@@ -172,6 +179,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   if (flags & kBorderResizing) positionFlags |= SWP_NOZORDER;
   const bool push = repaint || !sameSize || pictureMissing_;
   if (!repaint) positionFlags |= SWP_NOREDRAW;
+  // Where the anchor puts it already (right above its owner, an owned window never going below it,
+  // and on top of its band when the anchor is the top): a restacking would change nothing but cost
+  // a round of position messages.
+  const bool stacked = (positionFlags & SWP_NOZORDER) != 0 || StackedAsAnchored(border, ownerWindow, anchor);
 
   if (push && LayeredWindowsAvailable() && !inMouseHandler_) {
     if (!sameSize)
@@ -200,10 +211,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       ::SetWindowPos(border, anchor, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
       if (alpha == 0) ::SetWindowLongPtrA(ownerWindow, GWL_STYLE, ownerStyle);
-    } else {
+    } else if (!stacked) {
       ::SetWindowPos(border, anchor, 0, 0, 0, 0, positionFlags | SWP_NOSIZE | SWP_NOMOVE);
     }
-  } else {
+  } else if (!stacked || borderRect.left != place.Left || borderRect.top != place.Top) {
     ::SetWindowPos(border, anchor, place.Left, place.Top, 0, 0, positionFlags | SWP_NOSIZE);
   }
 }
@@ -318,7 +329,9 @@ void TacBorderForm::KeepNextToStayOnTopOwner() {
   const TFlagGuard placing(placing_);
   const bool topmost =
       DwmCompositionEnabled() && owner_.OwnerMainForm() && ::GetActiveWindow() == ownerWindow;
-  ::SetWindowPos(window_->Handle(), topmost ? HWND_TOPMOST : ownerWindow, 0, 0, 0, 0,
+  const HWND anchor = topmost ? HWND_TOPMOST : ownerWindow;
+  if (::IsWindowVisible(window_->Handle()) && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
+  ::SetWindowPos(window_->Handle(), anchor, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
 }
