@@ -7,9 +7,11 @@
 // shows it, lets it paint (handles messages until none is left) and frees it. Animations are off:
 // they wait a fixed time whatever the painting costs.
 //
-// Prints the median wall and CPU time (process, user + system) of a round for each case over
-// kRounds rounds after one round thrown away, and "ratio: R", skinned over unskinned by median
-// wall time.
+// The two cases alternate round by round, so that both see the same load on a shared machine: the
+// manager exists throughout, and its rules leave a form without a skinner of its own unskinned
+// (the plain form is never skinned on its activation). Prints the median wall and CPU time
+// (process, user + system) of a round for each case over kRounds rounds after one round of each
+// thrown away, and "ratio: R", skinned over unskinned by median wall time.
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +57,12 @@ struct TRound {
   double Cpu;
 };
 
+bool HasSkinner(const TComponent& form) {
+  for (Integer i = 0; i < form.ComponentCount(); ++i)
+    if (dynamic_cast<TsSkinProvider*>(form.Components(i))) return true;
+  return false;
+}
+
 TRound ShowOnce(bool skinned) {
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -76,6 +84,10 @@ TRound ShowOnce(bool skinned) {
       std::fprintf(stderr, "the skinned form was not skinned\n");
       std::exit(1);
     }
+    if (!skinned && HasSkinner(*form)) {
+      std::fprintf(stderr, "the plain form was skinned\n");
+      std::exit(1);
+    }
     FreeComponent(form);
     HandleWaitingMessages();
   }
@@ -83,10 +95,7 @@ TRound ShowOnce(bool skinned) {
   return {wall.count(), CpuSeconds() - cpu};
 }
 
-TRound Median(bool skinned) {
-  ShowOnce(skinned);  // the first round loads what every later one finds ready
-  std::vector<TRound> rounds;
-  for (int i = 0; i < kRounds; ++i) rounds.push_back(ShowOnce(skinned));
+TRound Median(const std::vector<TRound>& rounds) {
   const auto middle = [&](auto field) {
     std::vector<double> values;
     for (const TRound& round : rounds) values.push_back(round.*field);
@@ -100,23 +109,35 @@ TRound Median(bool skinned) {
 
 int main() {
   Application->Initialize();
-  // Unskinned first: no manager exists yet, so nothing skins the form on its way.
-  const TRound plain = Median(false);
-
   const TacWindowSkinning windowSkinning;
   TComponentLoader loader;
   auto* manager = loader.Add(new TsSkinManager(nullptr));
   manager->SetExtendedBorders(true);
+  manager->SetSkinningRules({srStdDialogs, srThirdParty});
   manager->AnimEffects().FormShow.Active = false;
   manager->AnimEffects().FormHide.Active = false;
   manager->AnimEffects().SkinChanging.Active = false;
   manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
   manager->SetSkinName("tervane");
   loader.Finish();
-  const TRound skin = Median(true);
-  FreeComponent(manager);
 
-  std::printf("skinned show, a form laid out like the logon form, median of %d rounds\n", kRounds);
+  // The first round of each loads what every later one finds ready.
+  ShowOnce(false);
+  ShowOnce(true);
+  std::vector<TRound> plainRounds;
+  std::vector<TRound> skinRounds;
+  for (int i = 0; i < kRounds; ++i) {
+    // Which goes first alternates too: a round may pay for what the one before it left behind.
+    const bool skinnedFirst = i % 2 != 0;
+    for (const bool skinned : {skinnedFirst, !skinnedFirst})
+      (skinned ? skinRounds : plainRounds).push_back(ShowOnce(skinned));
+  }
+  FreeComponent(manager);
+  const TRound plain = Median(plainRounds);
+  const TRound skin = Median(skinRounds);
+
+  std::printf("skinned show, a form laid out like the logon form, median of %d rounds each, interleaved\n",
+              kRounds);
   std::printf("unskinned:  wall %.2f ms  CPU %.2f ms\n", plain.Wall * 1e3, plain.Cpu * 1e3);
   std::printf("skinned:    wall %.2f ms  CPU %.2f ms\n", skin.Wall * 1e3, skin.Cpu * 1e3);
   std::printf("ratio: %.3f\n", skin.Wall / plain.Wall);

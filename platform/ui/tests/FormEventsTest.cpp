@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "platform/graphics/Dib.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Timer.h"
 
@@ -246,6 +248,36 @@ TEST_F(FormEventsTest, AlphaBlendMakesTheWindowLayered) {
   EXPECT_TRUE(flags & LWA_ALPHA);
   form->SetAlphaBlend(false);
   EXPECT_FALSE(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  FreeComponent(form);
+}
+
+// A form that pushes its own pictures: layered from its creation on, without AlphaBlend.
+class TPushedPictureForm : public TForm {
+ public:
+  using TForm::TForm;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    params.ExStyle |= WS_EX_LAYERED;
+  }
+};
+
+TEST_F(FormEventsTest, ALayeredStyleFromTheCreationParametersIsKeptForPushedPictures) {
+  auto* form = NewForm<TPushedPictureForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 60, 40, 30);
+  const HWND window = form->Handle();
+  EXPECT_TRUE(::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+  // No attributes were given, so a picture can be pushed.
+  const TDib picture(40, 30, pf32bit);
+  const TScreenDC screen;
+  const TBitmapDC source(static_cast<HBITMAP>(picture.Handle()));
+  POINT origin{0, 0};
+  SIZE size{40, 30};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_TRUE(::UpdateLayeredWindow(window, screen.Handle(), nullptr, &size, source.Handle(), &origin, 0, &blend,
+                                    ULW_ALPHA));
   FreeComponent(form);
 }
 

@@ -166,7 +166,9 @@ void TCustomForm::CreateWnd() {
   HICON icon = icon_.Handle();
   if (!icon && Application) icon = Application->Icon()->Handle();
   if (icon) ::SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  ApplyLayered();
+  // A new window has the layered style its creation parameters gave it: AlphaBlend's, or one a
+  // descendant asks for to push its own pictures, which the form must not take away.
+  if (alphaBlend_) ApplyLayered();
 }
 
 void TCustomForm::DestroyWnd() {

@@ -20,6 +20,14 @@ TacBorderPushObserver& PushObserver() {
   return observer;
 }
 
+// The picture with its hole, shared by every border window of the thread: the layered window keeps
+// its own copy of what is pushed, and a buffer that lives on spares each new window's first push
+// a fresh allocation whose pages are all touched for the first time.
+TDib& PushBuffer() {
+  static TDib buffer;
+  return buffer;
+}
+
 TacBorderBlurObserver& BlurObserver() {
   static TacBorderBlurObserver observer;
   return observer;
@@ -54,6 +62,29 @@ LPCSTR CursorName(TacBorderCursor cursor) {
   return nullptr;
 }
 
+// The border window made with its final styles, owner and place: styles or an owner changed after
+// the window exists cost a round of messages and the display server's work each, and under Wine a
+// layered style given late makes the window again. Still a "TForm" to whoever asks its class.
+class TacBorderWindowForm final : public TForm {
+ public:
+  TacBorderWindowForm(TComponent* componentOwner, HWND owner, const TRect& place)
+      : TForm(componentOwner), owner_(owner) {
+    SetTag(kUnskinnedTag);
+    SetBorderStyle(bsNone);
+    if (!place.IsEmpty()) SetBoundsRect(place);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    params.ExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+    params.WndParent = owner_;
+  }
+
+ private:
+  HWND owner_;
+};
+
 // No visible window but the owner's border window lies above the owner: raising it would change
 // nothing on the screen, and a restacking costs a round of position messages and the display
 // server's work.
@@ -61,6 +92,13 @@ bool OnTopOfItsBand(HWND ownerWindow, HWND border) {
   for (HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
     if (above != border && ::IsWindowVisible(above)) return false;
   return true;
+}
+
+bool StackedAsAnchored(HWND border, HWND ownerWindow, HWND anchor) {
+  if (::GetWindow(border, GW_HWNDNEXT) != ownerWindow) return false;
+  if (anchor == ownerWindow) return true;
+  if (anchor == HWND_TOPMOST && (::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) return false;
+  return (anchor == HWND_TOP || anchor == HWND_TOPMOST) && OnTopOfItsBand(ownerWindow, border);
 }
 
 }  // namespace
@@ -81,12 +119,9 @@ HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handl
 
 void TacBorderForm::CreateBorderWindow() {
   if (window_) return;
-  window_.reset(NewForm<TForm>(nullptr));
-  window_->SetTag(kUnskinnedTag);
-  window_->SetBorderStyle(bsNone);
-  const HWND handle = window_->Handle();
-  ::SetWindowLongPtrA(handle, GWL_EXSTYLE, WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-  ::SetWindowLongPtrA(handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_.OwnerWindow()));
+  window_.reset(NewForm<TacBorderWindowForm>(nullptr, owner_.OwnerWindow(), PlaceAroundOwner()));
+  window_->HandleNeeded();
+  pictureMissing_ = true;
   previousProc_ = window_->WindowProc();
   window_->SetWindowProc(TWndMethod(this, &TacBorderForm::WindowProc));
 }
@@ -146,8 +181,12 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       borderRect.right - borderRect.left == place.Width() && borderRect.bottom - borderRect.top == place.Height();
   UINT positionFlags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
   if (flags & kBorderResizing) positionFlags |= SWP_NOZORDER;
-  const bool push = repaint || !sameSize;
+  const bool push = repaint || !sameSize || pictureMissing_;
   if (!repaint) positionFlags |= SWP_NOREDRAW;
+  // Where the anchor puts it already (right above its owner, an owned window never going below it,
+  // and on top of its band when the anchor is the top): a restacking would change nothing but cost
+  // a round of position messages.
+  const bool stacked = (positionFlags & SWP_NOZORDER) != 0 || StackedAsAnchored(border, ownerWindow, anchor);
 
   if (push && LayeredWindowsAvailable() && !inMouseHandler_) {
     if (!sameSize)
@@ -167,6 +206,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       ::GdiFlush();
       update(border, screen.Handle(), &position, &size, source.Handle(), &origin, 0, &blend, ULW_ALPHA);
     }
+    pictureMissing_ = false;
     if ((flags & (kSkinChanging | kMinimizing | kBlendOnMoving)) != kBlendOnMoving) ApplyRegion();
     if (!::IsWindowVisible(border)) {
       // Shown at alpha 0 (an animation's first frame), the owner must not be drawn over it.
@@ -175,10 +215,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
       ::SetWindowPos(border, anchor, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
       if (alpha == 0) ::SetWindowLongPtrA(ownerWindow, GWL_STYLE, ownerStyle);
-    } else {
+    } else if (!stacked) {
       ::SetWindowPos(border, anchor, 0, 0, 0, 0, positionFlags | SWP_NOSIZE | SWP_NOMOVE);
     }
-  } else {
+  } else if (!stacked || borderRect.left != place.Left || borderRect.top != place.Top) {
     ::SetWindowPos(border, anchor, place.Left, place.Top, 0, 0, positionFlags | SWP_NOSIZE);
   }
 }
@@ -192,13 +232,14 @@ const TDib& TacBorderForm::PictureWithHole(const TDib& cache, TSize size, Cardin
   // The region's hole alone does not hold everywhere: a system that shapes a layered window by its
   // alpha (Wine on X) draws opaque pixels whatever the region, and the cache's client part would
   // cover the owner's client. Transparent there, the picture agrees with the region.
-  if (picture_.Width() != cache.Width() || picture_.Height() != cache.Height() || !picture_.Handle())
-    picture_ = TDib(cache.Width(), cache.Height(), pf32bit);
+  TDib& picture = PushBuffer();
+  if (picture.Width() != cache.Width() || picture.Height() != cache.Height() || !picture.Handle())
+    picture = TDib(cache.Width(), cache.Height(), pf32bit);
   ::GdiFlush();
   const std::size_t rowBytes = 4 * static_cast<std::size_t>(cache.Width());
-  for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture_.ScanLine(y), cache.ScanLine(y), rowBytes);
-  SetRectOpacity(picture_, plan.Hole, 0, false);
-  return picture_;
+  for (Integer y = 0; y < cache.Height(); ++y) std::memcpy(picture.ScanLine(y), cache.ScanLine(y), rowBytes);
+  SetRectOpacity(picture, plan.Hole, 0, false);
+  return picture;
 }
 
 TRect TacBorderForm::PlaceAroundOwner() const {
@@ -303,7 +344,9 @@ void TacBorderForm::KeepNextToStayOnTopOwner() {
   const TFlagGuard placing(placing_);
   const bool topmost =
       DwmCompositionEnabled() && owner_.OwnerMainForm() && ::GetActiveWindow() == ownerWindow;
-  ::SetWindowPos(window_->Handle(), topmost ? HWND_TOPMOST : ownerWindow, 0, 0, 0, 0,
+  const HWND anchor = topmost ? HWND_TOPMOST : ownerWindow;
+  if (::IsWindowVisible(window_->Handle()) && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
+  ::SetWindowPos(window_->Handle(), anchor, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
 }

@@ -158,7 +158,8 @@ class TacBorderForm {
   bool UpdateCursor();
   TPoint BorderPoint(TPoint screenPoint) const;
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole
-  // over the owner's client part, a copy that is transparent there.
+  // over the owner's client part, a copy that is transparent there (in a buffer the thread's border
+  // windows share, good until the next push).
   const TDib& PictureWithHole(const TDib& cache, TSize size, Cardinal flags);
   void UpdateBlur(const TDib& cache);
   void SnapWhileBlending(WINDOWPOS& position);
@@ -166,12 +167,12 @@ class TacBorderForm {
 
   TacBorderOwner& owner_;
   TacOwnedForm window_;  // freed by FreeBorderWindow
-  TDib picture_;         // the last picture pushed with its hole
   TWndMethod previousProc_;
   bool updateLocked_ = false;
   bool inMouseHandler_ = false;
   bool regionPunched_ = false;
   bool placing_ = false;  // the border window is being put next to its stay-on-top owner
+  bool pictureMissing_ = false;  // made at its place, it has had no picture pushed yet
 };
 
 }  // namespace tervane

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
@@ -133,6 +134,30 @@ TRect WindowRectOf(HWND window) {
   ::GetWindowRect(window, &rect);
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
+
+// The position changes one window is told of while it lives (a thread hook sees every sent message).
+class TPositionChangeCounter {
+ public:
+  explicit TPositionChangeCounter(HWND window) {
+    target_ = window;
+    count_ = 0;
+    hook_.reset(::SetWindowsHookExA(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId()));
+  }
+  int Count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == target_ && sent->message == WM_WINDOWPOSCHANGED) ++count_;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  struct TUnhook {
+    void operator()(HHOOK hook) const { ::UnhookWindowsHookEx(hook); }
+  };
+  std::unique_ptr<std::remove_pointer_t<HHOOK>, TUnhook> hook_;
+  static inline HWND target_ = nullptr;
+  static inline int count_ = 0;
+};
 
 class BorderWindowTest : public ::testing::Test {
  protected:
@@ -380,6 +405,29 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
   EXPECT_TRUE(::GetWindow(border, GW_HWNDNEXT) == owner || ::GetWindow(owner, GW_HWNDNEXT) == border)
       << "a top-most window lies between the form and its frame";
   FreeComponent(other);
+}
+
+TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesRightAboveItsOwner) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  const HWND owner = owner_.OwnerWindow();
+  ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+  {
+    // In place already: a restacking would change nothing, and costs the display server a round.
+    const TPositionChangeCounter changes(border);
+    border_->UpdateBorderWindow(false, 255);
+    PumpFor(20);
+    EXPECT_EQ(changes.Count(), 0);
+  }
+  // Another window slips in between the border window and its owner: the next update puts the
+  // border window back right above its owner.
+  ::SetWindowPos(below_->Handle(), border, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), below_->Handle());
+  border_->UpdateBorderWindow(false, 255);
+  PumpFor(20);
+  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
 }
 
 TEST_F(BorderWindowTest, BlurBehindFollowsTheEffectsAndTheSkinsRequest) {
