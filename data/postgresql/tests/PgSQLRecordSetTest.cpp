@@ -452,12 +452,20 @@ TEST_F(PgSQLRecordSetServer, AnErrorOfALaterRowSurfacesAtTheFetchOfItsBlock) {
     Integer fetchRows;
     Integer failingRow;
   };
-  for (const bool inTransaction : {true, false}) {
-    SCOPED_TRACE(inTransaction ? "in a transaction" : "on the fetch connection");
+  struct Road {
+    const char* name;
+    bool inTransaction;  // outside one the cursor runs on the fetch connection
+    bool unprepared;     // a cursor of the simple query road
+  };
+  for (const Road road : {Road{"prepared, in a transaction", true, false}, Road{"on the fetch connection", false, false},
+                          Road{"simple query cursor", true, true}}) {
+    SCOPED_TRACE(road.name);
+    const bool inTransaction = road.inTransaction;
     for (const Case c : {Case{25, 30}, Case{10, 30}, Case{1, 30}, Case{25, 1530}, Case{7, 2500}}) {
       SCOPED_TRACE("FetchRows " + std::to_string(c.fetchRows) + ", row " + std::to_string(c.failingRow));
       if (inTransaction) Begin();
       recordSet_.SetProp(prUniDirectional, true);
+      recordSet_.SetProp(prUnpreparedExecute, road.unprepared);
       recordSet_.SetProp(prFetchRows, c.fetchRows);
       recordSet_.SetSQL("SELECT g AS n, 1 / (" + IntToStr(c.failingRow) + " - g) AS q FROM generate_series(1, " +
                         IntToStr(c.failingRow + 500) + ") g");
