@@ -139,6 +139,7 @@ void TPgSQLNet::Unread(const std::vector<Byte>& bytes) {
   merged.insert(merged.end(), readBuffer_.begin() + readPosition_, readBuffer_.begin() + readPosition_ + unread);
   readCount_ = static_cast<Integer>(merged.size());
   readPosition_ = 0;
+  receivedTotal_ += static_cast<Int64>(bytes.size());
   // The receive buffer is never smaller than one receive.
   if (merged.size() < static_cast<std::size_t>(ReadBufferSize)) merged.resize(ReadBufferSize);
   readBuffer_.swap(merged);
@@ -156,6 +157,7 @@ void TPgSQLNet::FillReadBuffer() {
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
   if (received <= 0) RaiseReceiveError(vio_.get());
   readCount_ = std::min(received, ReadBufferSize);
+  receivedTotal_ += readCount_;
 }
 
 void TPgSQLNet::CheckReadBuffer() {

@@ -46,6 +46,9 @@ class TPgSQLNet : public TObject {
   Integer GetWritePosition() const { return writeBuffer_.Position(); }
   // What has been received and not consumed yet (0 or less: the next read receives).
   Integer GetReadAvailable() const { return readCount_ - readPosition_; }
+  // Bytes consumed from the stream so far (bytes put back count as not consumed): the difference
+  // between two readings is the size of what was read between them.
+  Int64 GetReadTotal() const { return receivedTotal_ - GetReadAvailable(); }
 
   // Writing: appends at the write position.
   void WriteByte(Byte value) { writeBuffer_.WriteByte(value); }
@@ -136,6 +139,7 @@ class TPgSQLNet : public TObject {
   std::vector<Byte> readBuffer_;
   Integer readCount_ = 0;
   Integer readPosition_ = 0;
+  Int64 receivedTotal_ = 0;  // bytes received, and bytes put back
   MemoryStream writeBuffer_;
   std::vector<Integer> messageStarts_;
   Integer limit_ = NoLimit;

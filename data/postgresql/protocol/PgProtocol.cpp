@@ -693,35 +693,47 @@ void TPgSQLProtocol::ExecuteQuery(TPgSQLStatement& statement, const AnsiString& 
 Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback,
                                   void* target, void* extra) {
   nextResultStarted_ = false;
-  // Rows waiting for another statement are not this one's: its own answer has ended.
-  if (state_ != PgProtocolState::psFetching || current_ != &statement) {
-    if (aheadFor_ == &statement && ReadAheadPending()) {
-      ReceiveReadAhead(statement);
-    } else if (statement.FetchAll) {
-      statement.Eof = true;
-      return 0;
-    } else if (statement.Simple) {
-      SimpleQuery(statement, FetchText(statement), true);
-    } else {
-      ExecuteStatement(statement);
-    }
-  }
-  // The server makes the next block while this one is decoded.
-  if (statement.ReadAhead && !statement.FetchAll && state_ == PgProtocolState::psFetching &&
-      current_ == &statement && aheadState_ == TAheadState::None)
-    SendReadAhead(statement);
+  const bool readsAhead = statement.ReadAhead && !statement.FetchAll;
+  const Int64 answerStart = net_->GetReadTotal();
   Integer rows = 0;
-  while (rows < rowCount && state_ == PgProtocolState::psFetching) {
-    Assert(current_ == &statement, kModule, __LINE__);
-    ReadRow(statement, rows, callback, target, extra);
-    ++rows;
-    ProcessMessages();
-    if (nextResultStarted_) break;
+  try {
+    // Rows waiting for another statement are not this one's: its own answer has ended.
+    if (state_ != PgProtocolState::psFetching || current_ != &statement) {
+      if (aheadFor_ == &statement && ReadAheadPending()) {
+        ReceiveReadAhead(statement);
+      } else if (statement.FetchAll) {
+        statement.Eof = true;
+        return 0;
+      } else if (statement.Simple) {
+        SimpleQuery(statement, FetchText(statement), true);
+      } else {
+        ExecuteStatement(statement);
+      }
+    }
+    // The server makes the next blocks while this one is decoded.
+    if (readsAhead && state_ == PgProtocolState::psFetching && current_ == &statement) SendReadAhead(statement);
+    while (rows < rowCount && state_ == PgProtocolState::psFetching) {
+      Assert(current_ == &statement, kModule, __LINE__);
+      ReadRow(statement, rows, callback, target, extra);
+      ++rows;
+      ProcessMessages();
+      if (nextResultStarted_) break;
+    }
+  } catch (const EPgError& e) {
+    // The server's error ends the statement's rows: the blocks asked for after it are not wanted.
+    if (readsAhead && !e.IsFatal()) DropReadAhead(statement);
+    throw;
   }
   if (statement.FetchAll)
     statement.Eof = state_ != PgProtocolState::psFetching || nextResultStarted_;
   else
     statement.Eof = rows < rowCount;
+  if (readsAhead) {
+    if (statement.Eof)
+      DropReadAhead(statement);
+    else if (state_ == PgProtocolState::psReady)
+      WidenReadAhead(statement, net_->GetReadTotal() - answerStart);
+  }
   return rows;
 }
 
@@ -759,22 +771,47 @@ void TPgSQLProtocol::ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFi
 // Read-ahead
 
 void TPgSQLProtocol::SendReadAhead(TPgSQLStatement& statement) {
+  // Only while the slot is free or holds this statement's requests in flight: otherwise it is
+  // another statement's, or answers nobody wants come first on the wire.
+  const bool own = aheadState_ == TAheadState::InFlight && aheadFor_ == &statement;
+  if (aheadState_ != TAheadState::None && !own) return;
   if (statement.aheadBy_ && statement.aheadBy_ != this) statement.aheadBy_->DropReadAhead(statement);
-  if (!WriteFetchRequest(statement)) return;
+  const Integer depth = ReadAheadDepth(statement);
+  // Written in batches of half the depth or more: a window costs few sends.
+  if (aheadCount_ > depth / 2) return;
+  Integer written = 0;
+  while (aheadCount_ + written < depth && WriteFetchRequest(statement)) ++written;
+  if (written == 0) return;
   FlushMessages();
   aheadState_ = TAheadState::InFlight;
   aheadFor_ = &statement;
+  aheadCount_ += written;
   statement.aheadBy_ = this;
+}
+
+Integer TPgSQLProtocol::ReadAheadDepth(const TPgSQLStatement& statement) const {
+  Int64 window = ReadAheadWindowRows / std::max(statement.FetchRows, 1);
+  if (statement.aheadBlockBytes_ > 0) window = std::min(window, ReadAheadWindowBytes / statement.aheadBlockBytes_);
+  return static_cast<Integer>(std::max<Int64>(1, std::min<Int64>(statement.aheadDepth_, window)));
+}
+
+void TPgSQLProtocol::WidenReadAhead(TPgSQLStatement& statement, Int64 bytes) {
+  statement.aheadBlockBytes_ = std::max(statement.aheadBlockBytes_, bytes);
+  // Never beyond any window: a block holds at least one row.
+  statement.aheadDepth_ = std::min(statement.aheadDepth_ * 2, ReadAheadWindowRows);
 }
 
 void TPgSQLProtocol::ReceiveReadAhead(TPgSQLStatement& statement) {
   if (broken_) RaiseFatal(UnusableMessage);
   // An answer still unread here was asked for before the read-ahead.
   if (state_ != PgProtocolState::psReady) DiscardAnswer();
-  const bool setAside = aheadState_ == TAheadState::SetAside;
-  std::vector<Byte> answer = std::move(aheadAnswer_);
-  ClearReadAhead();
-  if (setAside) net_->Unread(answer);
+  if (aheadState_ == TAheadState::SetAside) {
+    // Back in front of the stream, where they came from; later answers follow them.
+    net_->Unread(aheadAnswer_);
+    aheadAnswer_.clear();
+    aheadState_ = TAheadState::InFlight;
+  }
+  if (--aheadCount_ == 0) ClearReadAhead();
   SetState(PgProtocolState::psExecuting, &statement);
   ReadFetchAnswer(statement);
 }
@@ -782,39 +819,52 @@ void TPgSQLProtocol::ReceiveReadAhead(TPgSQLStatement& statement) {
 void TPgSQLProtocol::SettleReadAhead() {
   switch (aheadState_) {
     case TAheadState::InFlight: {
-      // Another request needs the connection: the answer is kept, as it came, for its statement.
-      std::vector<Byte> answer;
+      // Another request needs the connection: the answers are kept, as they came, for their
+      // statement.
+      std::vector<Byte> answers;
       try {
-        SetAsideAnswer(answer);
+        for (Integer i = 0; i < aheadCount_; ++i) SetAsideAnswer(answers);
       } catch (const EPgError& e) {
         NoteFailure(e);
         throw;
       }
-      aheadAnswer_ = std::move(answer);
+      aheadAnswer_ = std::move(answers);
       aheadState_ = TAheadState::SetAside;
       return;
     }
-    case TAheadState::Orphaned:
+    case TAheadState::Orphaned: {
+      const Integer count = aheadCount_;
       aheadState_ = TAheadState::None;
-      SetState(PgProtocolState::psExecuting);
-      DiscardAnswer();
+      aheadCount_ = 0;
+      for (Integer i = 0; i < count; ++i) {
+        SetState(PgProtocolState::psExecuting);
+        DiscardAnswer();
+      }
       return;
+    }
     default:
       return;
   }
 }
 
-void TPgSQLProtocol::DropReadAhead(const TPgSQLStatement& statement) {
+void TPgSQLProtocol::DropReadAhead(TPgSQLStatement& statement) {
+  statement.aheadDepth_ = 1;
+  statement.aheadBlockBytes_ = 0;
   if (aheadFor_ != &statement) return;
   const bool inFlight = aheadState_ == TAheadState::InFlight;
+  const Integer count = aheadCount_;
   ClearReadAhead();
-  if (inFlight) aheadState_ = TAheadState::Orphaned;
+  if (inFlight) {
+    aheadState_ = TAheadState::Orphaned;
+    aheadCount_ = count;
+  }
 }
 
 void TPgSQLProtocol::ClearReadAhead() {
   if (aheadFor_) aheadFor_->aheadBy_ = nullptr;
   aheadFor_ = nullptr;
   aheadState_ = TAheadState::None;
+  aheadCount_ = 0;
   aheadAnswer_.clear();
 }
 

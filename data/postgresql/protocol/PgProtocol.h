@@ -17,8 +17,9 @@
 // the stream can no longer be trusted: every later request raises a fatal error at once, until
 // the next Connect.
 //
-// The one request sent before it is read is a forward-only statement's next block (FetchRows):
-// any other request first takes that answer off the wire and keeps it for the statement.
+// The only requests sent before the answers of earlier ones are read are a forward-only
+// statement's next blocks (FetchRows): any other request first takes those answers off the wire
+// and keeps them for the statement.
 //
 // An answer the request did not ask for fails that request: a COPY the statement did not expect
 // is ended with CopyFail (the connection stays usable), messages out of place in an answer are
@@ -94,7 +95,7 @@ class TPgSQLStatement : public TObject {
   bool WithHold = false;   // cursors are declared WITH HOLD
   bool Eof = true;         // no more rows can be fetched
   bool CopyExpected = false;  // a COPY FROM STDIN: the server's CopyInResponse answers it
-  // Forward-only fetching: the next block is asked for before this one is read (see FetchRows).
+  // Forward-only fetching: the next blocks are asked for before this one is read (see FetchRows).
   bool ReadAhead = false;
   Integer ParamCount = 0;
   TPgSQLItemDescs ParamDescs;
@@ -104,7 +105,11 @@ class TPgSQLStatement : public TObject {
  private:
   friend class TPgSQLProtocol;
   TPgSQLProtocol* readBy_ = nullptr;   // the protocol whose current statement this is
-  TPgSQLProtocol* aheadBy_ = nullptr;  // the protocol holding this statement's next block
+  TPgSQLProtocol* aheadBy_ = nullptr;  // the protocol holding this statement's next blocks
+  // Read-ahead since the statement's answer began: the requests it may keep in flight, doubled
+  // with every whole block read, and the largest block's answer in bytes (0: none measured yet).
+  Integer aheadDepth_ = 1;
+  Int64 aheadBlockBytes_ = 0;
 };
 
 class TPgSQLNet;
@@ -134,6 +139,10 @@ class TPgSQLProtocol : public TObject {
   static constexpr Integer MaxPendingNotices = 1000;
   // Distinct server parameters kept; the names this client reads are kept beyond it.
   static constexpr Integer MaxParameterStatusNames = 256;
+  // Forward-only reading keeps at most this much asked for ahead of the block being read (but
+  // always one block): the rows, and the bytes as the statement's blocks so far measure them.
+  static constexpr Integer ReadAheadWindowRows = 1000;
+  static constexpr Int64 ReadAheadWindowBytes = 256 * 1024;
 
   TPgSQLProtocol();
   TPgSQLProtocol(const TPgSQLProtocol&) = delete;
@@ -189,22 +198,30 @@ class TPgSQLProtocol : public TObject {
   // the rest of the answer is dropped, the statement is at its end and the callback's exception
   // propagates; the connection stays usable.
   //
-  // A statement that reads ahead (3.0 only) asks for its next block as soon as the answer of the
-  // current one has begun, before its rows are decoded, so that the server's next rows travel
-  // meanwhile; at most one such request is in flight per connection. Its answer, errors
-  // included, is read by the statement's next FetchRows. A request of anything else in between
-  // first reads that answer and sets it aside, unparsed, for the statement; closing, preparing or
-  // executing the statement again drops it (read and dropped by the next request).
+  // A statement that reads ahead (3.0 only) asks for its next blocks as soon as the answer of
+  // the current one has begun, before its rows are decoded, so that the server's next rows travel
+  // meanwhile. The requests, each for FetchRows rows, are pipelined: several are written with one
+  // send and their answers read back to back, each whole with its errors by the statement's next
+  // FetchRows. A statement keeps one request in flight at first and doubles that with every whole
+  // block it reads, up to the window (ReadAheadWindowRows, ReadAheadWindowBytes), so a short
+  // result costs the server few requests past its end; it writes new ones when half of them have
+  // been read. One statement per connection reads ahead at a time. A request of anything else in
+  // between first reads those answers and sets them aside, unparsed, for the statement; the end
+  // of its rows, an error, closing, preparing or executing the statement again drops them (read
+  // and dropped by the next request).
   virtual Integer FetchRows(TPgSQLStatement& statement, Integer rowCount, TPgFieldReader callback, void* target,
                             void* extra);
   // Closes the statement's cursor; errors are swallowed. Drops its read-ahead.
   virtual void CloseCursor(TPgSQLStatement& statement);
-  // Forgets the statement's read-ahead: an answer still in flight is dropped by the next request.
-  void DropReadAhead(const TPgSQLStatement& statement);
-  // A read-ahead request is in flight or its answer set aside.
+  // Forgets the statement's read-ahead: answers still in flight are dropped by the next request,
+  // and its next read-ahead starts again from one request.
+  void DropReadAhead(TPgSQLStatement& statement);
+  // Read-ahead requests are in flight or their answers set aside.
   bool ReadAheadPending() const {
     return aheadState_ == TAheadState::InFlight || aheadState_ == TAheadState::SetAside;
   }
+  // How many: the answers still to come for the statement that reads ahead.
+  Integer ReadAheadRequests() const { return ReadAheadPending() ? aheadCount_ : 0; }
   // The extended query protocol: the base raises the assertion "Supported in 3.0 protocol only".
   virtual void PrepareStatement(TPgSQLStatement& statement, const AnsiString& sql,
                                 const std::vector<Integer>& paramTypes, Integer kind);
@@ -354,11 +371,15 @@ class TPgSQLProtocol : public TObject {
   void NoteFailure(const EPgError& error);
   void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
   void StoreParameterStatus(const AnsiString& name, const AnsiString& value);
-  // Read-ahead: sends the request for the statement's next block.
+  // Read-ahead: tops the statement's requests in flight up to its depth, with one send.
   void SendReadAhead(TPgSQLStatement& statement);
-  // Takes the statement's read-ahead answer as the current one, up to its first row.
+  // The requests the statement may keep in flight now: its depth within the window.
+  Integer ReadAheadDepth(const TPgSQLStatement& statement) const;
+  // After a block read whole in `bytes`: the statement may keep more requests in flight.
+  static void WidenReadAhead(TPgSQLStatement& statement, Int64 bytes);
+  // Takes the statement's next read-ahead answer as the current one, up to its first row.
   void ReceiveReadAhead(TPgSQLStatement& statement);
-  // At the start of a request: a read-ahead in flight is set aside, an orphaned one dropped.
+  // At the start of a request: read-ahead answers in flight are set aside, orphaned ones dropped.
   void SettleReadAhead();
   void ClearReadAhead();
 
@@ -390,12 +411,14 @@ class TPgSQLProtocol : public TObject {
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;
-  // The read-ahead slot: a request for aheadFor_'s next block in flight, or its answer set aside,
-  // or (orphaned) an answer in flight whose statement no longer wants it.
+  // The read-ahead slot: aheadCount_ requests for aheadFor_'s next blocks in flight (their answers
+  // next in the stream), or their answers set aside, or (orphaned) answers in flight whose
+  // statement no longer wants them.
   enum class TAheadState : Byte { None, InFlight, SetAside, Orphaned };
   TAheadState aheadState_ = TAheadState::None;
   TPgSQLStatement* aheadFor_ = nullptr;
-  std::vector<Byte> aheadAnswer_;
+  Integer aheadCount_ = 0;
+  std::vector<Byte> aheadAnswer_;  // the set-aside answers, back to back
   TCRIOHandler* ioHandler_ = nullptr;
   TSSLMode sslMode_ = TSSLMode::smDisable;
   AnsiString sslCACert_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -259,9 +260,11 @@ TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnectio
   EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
 }
 
-// Forward-only fetching asks for the next block before the current one is read. The rows come
-// whole and in order on every road, also when other statements use the connection between blocks
-// (the block in flight is then kept aside for the cursor).
+// Forward-only fetching asks for the next blocks before the current one is read, pipelined up to
+// a window of about 1,000 rows. The rows come whole and in order on every road and for result
+// sizes around the block and window edges, also when other statements use the connection between
+// blocks (the blocks in flight are then kept aside for the cursor); the requests in flight grow
+// beyond one on a long result and never beyond the window.
 TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsEveryRowInOrder) {
   struct Road {
     const char* name;
@@ -276,89 +279,230 @@ TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsEveryRowInOrder) {
       {"prepared, statements between blocks", true, false, true},
       {"simple query cursor, statements between blocks", true, true, true},
   };
+  const Integer window = TPgSQLProtocol::ReadAheadWindowRows;
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
-    if (road.transaction) Begin();
-    recordSet_.SetProp(prUniDirectional, true);
-    recordSet_.SetProp(prFetchRows, 7);
-    recordSet_.SetProp(prUnpreparedExecute, road.unprepared);
-    recordSet_.SetSQL("SELECT g AS n, 'r' || g AS label FROM generate_series(1, 60) g");
-    recordSet_.Open();
-    EXPECT_TRUE(recordSet_.Command().UsedConnection()->GetProtocol()->ReadAheadPending());
-    std::vector<Integer> seen;
-    Byte* recBuf = recordSet_.AllocRecBuf();
-    for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf)) {
-      const Integer n = recordSet_.GetFieldAsVariant(1, recBuf).AsInteger();
-      EXPECT_EQ(recordSet_.GetFieldAsVariant(2, recBuf).AsString(), "r" + IntToStr(n));
-      seen.push_back(n);
-      if (road.between && n % 7 == 3) {
-        EXPECT_EQ(QueryText(connection_, "SELECT 'between ' || " + IntToStr(n)), "between " + IntToStr(n));
+    for (const Integer fetchRows : {1, 7, 25, 1000}) {
+      SCOPED_TRACE("FetchRows " + std::to_string(fetchRows));
+      std::vector<Integer> counts = {0, 1, fetchRows, fetchRows + 1, window - 1, window, window + 1,
+                                     2 * window + fetchRows + 1};
+      // The long result only where one block is short: it is the one that fills the window.
+      if (fetchRows > 25) counts.pop_back();
+      std::sort(counts.begin(), counts.end());
+      counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+      for (const Integer count : counts) {
+        SCOPED_TRACE("rows " + std::to_string(count));
+        if (road.transaction) Begin();
+        recordSet_.SetProp(prUniDirectional, true);
+        recordSet_.SetProp(prFetchRows, fetchRows);
+        recordSet_.SetProp(prUnpreparedExecute, road.unprepared);
+        recordSet_.SetSQL("SELECT g AS n, 'r' || g AS label FROM generate_series(1, " + IntToStr(count) + ") g");
+        recordSet_.Open();
+        TPgSQLProtocol* protocol = recordSet_.Command().UsedConnection()->GetProtocol();
+        // The first block was the execution's own; one more was asked for while it was read, unless
+        // it ended the rows.
+        EXPECT_EQ(protocol->ReadAheadRequests(), count >= fetchRows ? 1 : 0);
+        std::vector<Integer> seen;
+        Integer mostInFlight = 0;
+        Byte* recBuf = recordSet_.AllocRecBuf();
+        for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf)) {
+          const Integer n = recordSet_.GetFieldAsVariant(1, recBuf).AsInteger();
+          EXPECT_EQ(recordSet_.GetFieldAsVariant(2, recBuf).AsString(), "r" + IntToStr(n));
+          seen.push_back(n);
+          mostInFlight = std::max(mostInFlight, protocol->ReadAheadRequests());
+          if (road.between && n % 97 == 3) {
+            EXPECT_EQ(QueryText(connection_, "SELECT 'between ' || " + IntToStr(n)), "between " + IntToStr(n));
+          }
+        }
+        recordSet_.FreeRecBuf(recBuf);
+        std::vector<Integer> expected;
+        for (Integer n = 1; n <= count; ++n) expected.push_back(n);
+        EXPECT_EQ(seen, expected);
+        EXPECT_LE(mostInFlight, std::max(1, window / fetchRows));
+        if (count > window + fetchRows && fetchRows <= 25) {
+          EXPECT_GT(mostInFlight, 1);
+        }
+        // The end of the rows dropped what was still in flight.
+        EXPECT_EQ(protocol->ReadAheadRequests(), 0);
+        recordSet_.Close();
+        recordSet_.Unprepare();
+        if (transaction_.GetActive()) transaction_.Commit();
       }
     }
-    recordSet_.FreeRecBuf(recBuf);
-    std::vector<Integer> expected;
-    for (Integer n = 1; n <= 60; ++n) expected.push_back(n);
-    EXPECT_EQ(seen, expected);
-    recordSet_.Close();
-    recordSet_.Unprepare();
-    if (transaction_.GetActive()) transaction_.Commit();
   }
 }
 
-// A close while the next block is in flight drops that block's answer: the next statement on the
-// connection reads its own, and the cursor opened again starts from its first row.
-TEST_F(PgSQLRecordSetServer, ClosingWithABlockInFlightLeavesTheConnectionUsable) {
+// A window is also bounded in bytes: with wide rows fewer requests are in flight than the rows
+// alone would allow, and never fewer than one.
+TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsItsBytesWithinTheWindow) {
+  struct Case {
+    Integer fetchRows;
+    Integer width;  // bytes of text per row
+  };
+  for (const Case c : {Case{1, 20000}, Case{4, 20000}, Case{25, 40000}}) {
+    SCOPED_TRACE("FetchRows " + std::to_string(c.fetchRows) + ", width " + std::to_string(c.width));
+    Begin();
+    recordSet_.SetProp(prUniDirectional, true);
+    recordSet_.SetProp(prFetchRows, c.fetchRows);
+    recordSet_.SetSQL("SELECT g AS n, repeat('w', " + IntToStr(c.width) + ") AS wide FROM generate_series(1, 200) g");
+    recordSet_.Open();
+    TPgSQLProtocol* protocol = recordSet_.Command().UsedConnection()->GetProtocol();
+    const Int64 blockBytes = Int64{c.fetchRows} * c.width;
+    const Int64 byBytes = std::max<Int64>(1, TPgSQLProtocol::ReadAheadWindowBytes / blockBytes);
+    Integer mostInFlight = 0;
+    Integer rows = 0;
+    Byte* recBuf = recordSet_.AllocRecBuf();
+    for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf)) {
+      ++rows;
+      EXPECT_EQ(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger(), rows);
+      mostInFlight = std::max(mostInFlight, protocol->ReadAheadRequests());
+    }
+    recordSet_.FreeRecBuf(recBuf);
+    EXPECT_EQ(rows, 200);
+    EXPECT_LE(mostInFlight, byBytes);
+    // Pipelined where the window holds more than one block.
+    EXPECT_EQ(mostInFlight > 1, byBytes > 1);
+    recordSet_.Close();
+    transaction_.Commit();
+  }
+}
+
+// A close while blocks are in flight drops their answers: the next statement on the connection
+// reads its own, a transaction goes on, and the cursor opened again starts from its first row.
+// Closed after one record only the first read-ahead is out; after many the window is.
+TEST_F(PgSQLRecordSetServer, ClosingWithBlocksInFlightLeavesTheConnectionUsable) {
+  struct Case {
+    Integer fetchRows;
+    Integer recordsRead;
+  };
   for (const bool inTransaction : {true, false}) {
     SCOPED_TRACE(inTransaction ? "in a transaction" : "on the fetch connection");
-    if (inTransaction) Begin();
+    for (const Case c : {Case{5, 1}, Case{25, 700}, Case{1, 300}}) {
+      SCOPED_TRACE("FetchRows " + std::to_string(c.fetchRows) + ", read " + std::to_string(c.recordsRead));
+      if (inTransaction) Begin();
+      recordSet_.SetProp(prUniDirectional, true);
+      recordSet_.SetProp(prFetchRows, c.fetchRows);
+      recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 5000) g");
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        recordSet_.Open();
+        TPgSQLConnection* used = recordSet_.Command().UsedConnection();
+        Byte* recBuf = recordSet_.AllocRecBuf();
+        for (Integer n = 1; n <= c.recordsRead; ++n) {
+          recordSet_.GetNextRecord(recBuf);
+          ASSERT_EQ(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger(), n);
+        }
+        recordSet_.FreeRecBuf(recBuf);
+        ASSERT_TRUE(used->GetProtocol()->ReadAheadPending());
+        if (c.recordsRead > 100) {
+          EXPECT_GT(used->GetProtocol()->ReadAheadRequests(), 1);
+        }
+        recordSet_.Close();
+        EXPECT_EQ(QueryText(*used, "SELECT 'next'"), "next");
+        EXPECT_FALSE(used->GetProtocol()->ReadAheadPending());
+      }
+      if (inTransaction) {
+        // Nothing failed inside the transaction.
+        EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+        transaction_.Commit();
+      }
+      recordSet_.Unprepare();
+    }
+  }
+}
+
+// A refresh half-way through, with blocks in flight, reads the rows again from the first, whole
+// and in order.
+TEST_F(PgSQLRecordSetServer, RefreshingAForwardOnlyCursorHalfWayStartsAgain) {
+  for (const bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared ? "simple query cursor" : "prepared");
+    Begin();
     recordSet_.SetProp(prUniDirectional, true);
-    recordSet_.SetProp(prFetchRows, 5);
-    recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 40) g");
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE(round);
-      recordSet_.Open();
-      TPgSQLConnection* used = recordSet_.Command().UsedConnection();
-      ASSERT_TRUE(used->GetProtocol()->ReadAheadPending());
-      Byte* recBuf = recordSet_.AllocRecBuf();
-      recordSet_.GetNextRecord(recBuf);
-      EXPECT_EQ(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger(), 1);
-      recordSet_.FreeRecBuf(recBuf);
-      recordSet_.Close();
-      EXPECT_EQ(QueryText(*used, "SELECT 'next'"), "next");
-    }
-    if (inTransaction) {
-      // Nothing failed inside the transaction.
-      EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
-      transaction_.Commit();
-    }
+    recordSet_.SetProp(prFetchRows, 25);
+    recordSet_.SetProp(prUnpreparedExecute, unprepared);
+    recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 3000) g");
+    recordSet_.Open();
+    TPgSQLProtocol* protocol = recordSet_.Command().UsedConnection()->GetProtocol();
+    Byte* recBuf = recordSet_.AllocRecBuf();
+    for (Integer n = 1; n <= 800; ++n) recordSet_.GetNextRecord(recBuf);
+    EXPECT_EQ(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger(), 800);
+    EXPECT_GT(protocol->ReadAheadRequests(), 1);
+    recordSet_.Reopen();
+    std::vector<Integer> seen;
+    recordSet_.SetToBegin();
+    for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf))
+      seen.push_back(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger());
+    recordSet_.FreeRecBuf(recBuf);
+    std::vector<Integer> expected;
+    for (Integer n = 1; n <= 3000; ++n) expected.push_back(n);
+    EXPECT_EQ(seen, expected);
+    recordSet_.Close();
     recordSet_.Unprepare();
+    EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+    transaction_.Commit();
   }
 }
 
 // An error the server meets at a later row surfaces at the fetch that reads that row's block, not
-// at the one during which that block was asked for; the connection stays usable.
+// at the one during which that block was asked for, also when the row is beyond the first window
+// and many blocks are in flight behind it; the blocks before it come whole and the connection
+// stays usable.
 TEST_F(PgSQLRecordSetServer, AnErrorOfALaterRowSurfacesAtTheFetchOfItsBlock) {
-  for (const Integer fetchRows : {25, 10}) {
-    SCOPED_TRACE(fetchRows);
-    Begin();
-    recordSet_.SetProp(prUniDirectional, true);
-    recordSet_.SetProp(prFetchRows, fetchRows);
-    recordSet_.SetSQL("SELECT g AS n, 1 / (30 - g) AS q FROM generate_series(1, 60) g");
-    recordSet_.Open();
-    bool endOfData = false;
-    // The blocks before the one of row 30 come whole.
-    for (Integer block = 2; block * fetchRows < 30; ++block) ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
-    AnsiString message;
-    try {
-      recordSet_.FetchBlock(false, endOfData);
-    } catch (const Exception& e) {
-      message = e.Message();
+  struct Case {
+    Integer fetchRows;
+    Integer failingRow;
+  };
+  struct Road {
+    const char* name;
+    bool inTransaction;  // outside one the cursor runs on the fetch connection
+    bool unprepared;     // a cursor of the simple query road
+  };
+  for (const Road road : {Road{"prepared, in a transaction", true, false}, Road{"on the fetch connection", false, false},
+                          Road{"simple query cursor", true, true}}) {
+    SCOPED_TRACE(road.name);
+    const bool inTransaction = road.inTransaction;
+    for (const Case c : {Case{25, 30}, Case{10, 30}, Case{1, 30}, Case{25, 1530}, Case{7, 2500}}) {
+      SCOPED_TRACE("FetchRows " + std::to_string(c.fetchRows) + ", row " + std::to_string(c.failingRow));
+      if (inTransaction) Begin();
+      recordSet_.SetProp(prUniDirectional, true);
+      recordSet_.SetProp(prUnpreparedExecute, road.unprepared);
+      recordSet_.SetProp(prFetchRows, c.fetchRows);
+      recordSet_.SetSQL("SELECT g AS n, 1 / (" + IntToStr(c.failingRow) + " - g) AS q FROM generate_series(1, " +
+                        IntToStr(c.failingRow + 500) + ") g");
+      recordSet_.Open();
+      TPgSQLProtocol* protocol = recordSet_.Command().UsedConnection()->GetProtocol();
+      const Integer failingBlock = (c.failingRow + c.fetchRows - 1) / c.fetchRows;
+      bool endOfData = false;
+      // The blocks before the one of the failing row come whole.
+      for (Integer block = 2; block < failingBlock; ++block) ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
+      Variant fetched;
+      ASSERT_TRUE(recordSet_.GetProp(prRowsFetched, fetched));
+      EXPECT_EQ(fetched.AsInteger(), (failingBlock - 1) * c.fetchRows);
+      if (c.failingRow > 1000) {
+        EXPECT_GT(protocol->ReadAheadRequests(), 1);
+      }
+      AnsiString message;
+      try {
+        recordSet_.FetchBlock(false, endOfData);
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+      EXPECT_NE(message.find("division by zero"), AnsiString::npos) << message;
+      // The blocks asked for behind it are dropped.
+      EXPECT_EQ(protocol->ReadAheadRequests(), 0);
+      recordSet_.Close();
+      recordSet_.Unprepare();
+      if (inTransaction) transaction_.Rollback();
+      EXPECT_EQ(QueryText(connection_, "SELECT 'after'"), "after");
+      // The connection that read the rows reads the next cursor whole.
+      if (inTransaction) Begin();
+      recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 2000) g");
+      recordSet_.Open();
+      EXPECT_EQ(AllRows(recordSet_).size(), 2000u);
+      recordSet_.Close();
+      recordSet_.Unprepare();
+      if (inTransaction) transaction_.Commit();
     }
-    EXPECT_NE(message.find("division by zero"), AnsiString::npos) << message;
-    recordSet_.Close();
-    recordSet_.Unprepare();
-    transaction_.Rollback();
-    EXPECT_EQ(QueryText(connection_, "SELECT 'after'"), "after");
   }
 }
 

@@ -147,38 +147,48 @@ TEST(PgServer, PrepareDescribeBindExecute) {
   FirstValue(protocol, "COMMIT");
 }
 
+// Also when reading ahead: the blocks come the same, and the requests still in flight at the end
+// of the rows are dropped there (the next request reads past them to its own answer).
 TEST(PgServer, ARowLimitSuspendsThePortalInsideATransaction) {
-  TPgSQLProtocol30 protocol;
-  ConnectAs(protocol, "tervane_trust", "");
-  FirstValue(protocol, "BEGIN");
-  TPgSQLStatement statement;
-  protocol.PrepareStatement(statement, "SELECT g, 'row ' || g FROM generate_series(1, 60) g", {}, 0);
-  statement.FetchAll = false;
-  statement.FetchRows = 25;
-  protocol.BindExecuteStatement(statement, nullptr, nullptr);
-  RowSink sink;
-  std::vector<Integer> batches;
-  while (!statement.Eof) batches.push_back(protocol.FetchRows(statement, 25, &RowSink::Read, &sink, nullptr));
-  EXPECT_EQ(batches, (std::vector<Integer>{25, 25, 10}));
-  ASSERT_EQ(sink.rows.size(), 60u);
-  EXPECT_EQ(sink.rows[59][1], "row 60");
-  EXPECT_EQ(protocol.TransactionStatus(), 'T');
-  FirstValue(protocol, "COMMIT");
-  EXPECT_EQ(protocol.TransactionStatus(), 'I');
+  for (const bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "reading ahead" : "a block at a time");
+    TPgSQLProtocol30 protocol;
+    ConnectAs(protocol, "tervane_trust", "");
+    FirstValue(protocol, "BEGIN");
+    TPgSQLStatement statement;
+    protocol.PrepareStatement(statement, "SELECT g, 'row ' || g FROM generate_series(1, 60) g", {}, 0);
+    statement.FetchAll = false;
+    statement.FetchRows = 25;
+    statement.ReadAhead = readAhead;
+    protocol.BindExecuteStatement(statement, nullptr, nullptr);
+    RowSink sink;
+    std::vector<Integer> batches;
+    while (!statement.Eof) batches.push_back(protocol.FetchRows(statement, 25, &RowSink::Read, &sink, nullptr));
+    EXPECT_EQ(batches, (std::vector<Integer>{25, 25, 10}));
+    ASSERT_EQ(sink.rows.size(), 60u);
+    EXPECT_EQ(sink.rows[59][1], "row 60");
+    EXPECT_EQ(protocol.ReadAheadRequests(), 0);
+    EXPECT_EQ(protocol.TransactionStatus(), 'T');
+    FirstValue(protocol, "COMMIT");
+    EXPECT_EQ(protocol.TransactionStatus(), 'I');
 
-  // The same through a cursor of the simple protocol.
-  FirstValue(protocol, "BEGIN");
-  TPgSQLStatement cursor;
-  cursor.FetchAll = false;
-  cursor.FetchRows = 25;
-  protocol.ExecuteQuery(cursor, "SELECT g FROM generate_series(1, 60) g", 1);
-  batches.clear();
-  sink.rows.clear();
-  while (!cursor.Eof) batches.push_back(protocol.FetchRows(cursor, 25, &RowSink::Read, &sink, nullptr));
-  EXPECT_EQ(batches, (std::vector<Integer>{25, 25, 10}));
-  EXPECT_EQ(sink.rows.back()[0], "60");
-  protocol.CloseCursor(cursor);
-  FirstValue(protocol, "COMMIT");
+    // The same through a cursor of the simple protocol.
+    FirstValue(protocol, "BEGIN");
+    TPgSQLStatement cursor;
+    cursor.FetchAll = false;
+    cursor.FetchRows = 25;
+    cursor.ReadAhead = readAhead;
+    protocol.ExecuteQuery(cursor, "SELECT g FROM generate_series(1, 60) g", 1);
+    batches.clear();
+    sink.rows.clear();
+    while (!cursor.Eof) batches.push_back(protocol.FetchRows(cursor, 25, &RowSink::Read, &sink, nullptr));
+    EXPECT_EQ(batches, (std::vector<Integer>{25, 25, 10}));
+    EXPECT_EQ(sink.rows.back()[0], "60");
+    EXPECT_EQ(protocol.ReadAheadRequests(), 0);
+    protocol.CloseCursor(cursor);
+    FirstValue(protocol, "COMMIT");
+    EXPECT_EQ(protocol.TransactionStatus(), 'I');
+  }
 }
 
 TEST(PgServer, NonFatalErrorsLeaveTheConnectionUsable) {
