@@ -246,6 +246,7 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 }
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
+  // A free slot is taken at once, with the head of the ring, unless takers are waiting.
   TPooled head;
   bool taken = false;
   if (waitingTakers_.load() == 0) {
