@@ -1,5 +1,7 @@
 #include "data/access/server/ConnectionPool.h"
 
+#include <algorithm>
+
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
 #include "data/access/transport/HttpOptions.h"
@@ -106,8 +108,6 @@ TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* manager, const TC
 
 TCRConnectionPool::~TCRConnectionPool() { PoolEvent("Connection pool destroyed", false, false); }
 
-Integer TCRConnectionPool::GetTotalConnectionsCount() { return takenConnectionsCount_.load(); }
-
 TObject* TCRConnectionPool::MonitorManager() const { return manager_; }
 
 void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool withCount) {
@@ -120,56 +120,105 @@ void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool wit
 TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager,
                                                const TCRConnectionParameters& parameters)
     : TCRConnectionPool(manager, parameters),
+      maxPoolSize_(parameters.MaxPoolSize),
+      validateOnLend_(parameters.Validate),
       pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   for (TPooled& pooled : pooled_) pooled.connection.reset();
 }
 
-// The taken count changes without the taken lock while it stays clear of the maximum; the lock
-// is taken where the not-busy event changes with it (reaching the maximum, or leaving it), so the
-// event is signalled exactly while fewer than MaxPoolSize connections are taken.
-bool TCRLocalConnectionPool::TryTakeSlot() {
-  const Integer max = ConnectionParameters().MaxPoolSize;
-  Integer taken = takenConnectionsCount_.load();
-  while (taken < max - 1)
-    if (takenConnectionsCount_.compare_exchange_weak(taken, taken + 1)) return true;
-  TCriticalSectionGuard guard(takenLock_);
-  if (takenConnectionsCount_.load() >= max) return false;
-  if (++takenConnectionsCount_ >= max) notBusyEvent_.ResetEvent();
+bool TCRLocalConnectionPool::TakeSlotLocked(TPooled& head) {
+  if (taken_ >= maxPoolSize_) return false;
+  ++taken_;
+  if (pooledCount_ > 0) {
+    head = std::move(pooled_[head_]);
+    if (++head_ == pooled_.size()) head_ = 0;
+    --pooledCount_;
+  }
   return true;
 }
 
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
+  const std::lock_guard guard(ringLock_);
+  if (pooledCount_ == 0 || head_ == stopAt || taken_ >= maxPoolSize_) return false;
+  ++taken_;
+  head = std::move(pooled_[head_]);
+  if (++head_ == pooled_.size()) head_ = 0;
+  --pooledCount_;
+  return true;
+}
+
+bool TCRLocalConnectionPool::StoreTailLocked(TPooled& pooled) {
+  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
+  pooled_[tail_] = std::move(pooled);
+  if (++tail_ == pooled_.size()) tail_ = 0;
+  ++pooledCount_;
+  return true;
+}
+
+bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot) {
+  {
+    const std::lock_guard guard(ringLock_);
+    TPooled pooled{std::move(connection), version_ + 1};
+    if (!StoreTailLocked(pooled)) {
+      connection = std::move(pooled.connection);
+      return false;
+    }
+    ++version_;
+    if (!releaseSlot) return true;
+    ReleaseSlotLocked();
+  }
+  SlotReleased();
+  return true;
+}
+
+bool TCRLocalConnectionPool::PutKept(TPooled& pooled) {
+  {
+    const std::lock_guard guard(ringLock_);
+    if (!StoreTailLocked(pooled)) return false;
+    ReleaseSlotLocked();
+  }
+  SlotReleased();
+  return true;
+}
+
+// The not-busy event only matters to a waiting taker: it is reset by the taker that is about to
+// wait (under the ring lock, having seen every slot taken) and signalled under the ring lock by
+// every release while a taker waits. So a release after the reset always signals it again, and
+// lending and returning touch no event while nobody waits.
+void TCRLocalConnectionPool::ReleaseSlotLocked() {
+  --taken_;
+  if (waitingTakers_.load() > 0) notBusyEvent_.SetEvent();
+}
+
 void TCRLocalConnectionPool::ReleaseSlot() {
-  const Integer max = ConnectionParameters().MaxPoolSize;
-  Integer taken = takenConnectionsCount_.load();
-  bool released = false;
-  while (!released && taken < max) released = takenConnectionsCount_.compare_exchange_weak(taken, taken - 1);
-  if (!released) {
-    TCriticalSectionGuard guard(takenLock_);
-    --takenConnectionsCount_;
-    notBusyEvent_.SetEvent();
+  {
+    const std::lock_guard guard(ringLock_);
+    ReleaseSlotLocked();
   }
   SlotReleased();
 }
 
-TCRLocalConnectionPool::TPooled TCRLocalConnectionPool::TakeHead() {
-  TCriticalSectionGuard guard(pooledLock_);
-  TPooled taken;
-  if (pooledCount_ == 0) return taken;
-  taken = std::move(pooled_[head_]);
-  if (++head_ >= pooled_.size()) head_ = 0;
-  --pooledCount_;
-  return taken;
-}
-
-bool TCRLocalConnectionPool::PutTail(TPooled& pooled) {
-  TCriticalSectionGuard guard(pooledLock_);
-  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
-  pooled_[tail_] = std::move(pooled);
-  if (++tail_ >= pooled_.size()) tail_ = 0;
-  ++pooledCount_;
-  return true;
+void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
+  // A taker that must wait queues on the get lock, and so does every newcomer while one waits, so
+  // that a returned connection goes to the waiter.
+  const LongWord start = Clock().GetTickCount();
+  ++waitingTakers_;
+  const TScopeExit leave([this] { --waitingTakers_; });
+  TCriticalSectionGuard queue(getLock_);
+  for (;;) {
+    {
+      const std::lock_guard guard(ringLock_);
+      if (TakeSlotLocked(head)) return;
+      notBusyEvent_.ResetEvent();
+    }
+    // A newcomer that looked before this taker queued may still take the slot it was woken for:
+    // it then waits again for the rest of its time.
+    const LongWord spent = TicksBetween(start, Clock().GetTickCount());
+    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
+      throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+  }
 }
 
 bool TCRLocalConnectionPool::CheckConnection(TCRConnection& connection) {
@@ -197,35 +246,21 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 }
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
-  // A free slot is taken at once unless takers are waiting; a taker that must wait queues on the
-  // get lock, and so does every newcomer while one waits, so that a returned connection goes to
-  // the waiter.
-  if (waitingTakers_.load() > 0 || !TryTakeSlot()) {
-    const LongWord start = Clock().GetTickCount();
-    ++waitingTakers_;
-    const TScopeExit leave([this] { --waitingTakers_; });
-    TCriticalSectionGuard guard(getLock_);
-    for (;;) {
-      if (TryTakeSlot()) break;
-      // A newcomer that looked before this taker queued may still take the slot it was woken
-      // for: it then waits again for the rest of its time.
-      const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-      if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
-        throw Exception(AnsiString(da_text::SMaxConnectionsReached));
-    }
+  // A free slot is taken at once, with the head of the ring, unless takers are waiting.
+  TPooled head;
+  bool taken = false;
+  if (waitingTakers_.load() == 0) {
+    const std::lock_guard guard(ringLock_);
+    taken = TakeSlotLocked(head);
   }
+  if (!taken) WaitForSlot(head);
 
-  std::unique_ptr<TCRConnection> connection;
+  std::unique_ptr<TCRConnection> connection = std::move(head.connection);
   try {
-    TPooled head = TakeHead();
-    if (head.connection) {
-      const bool cleared = head.connection->PoolVersion() < clearVersion_.load();
-      const bool mustCheck =
-          ConnectionParameters().Validate || head.connection->PoolVersion() < invalidateVersion_.load();
-      if (cleared || (mustCheck && !CheckConnection(*head.connection)))
-        DestroyConnection(std::move(head.connection));
-      else
-        connection = std::move(head.connection);
+    if (connection) {
+      const bool cleared = connection->PoolVersion() < clearVersion_.load();
+      const bool mustCheck = validateOnLend_ || connection->PoolVersion() < invalidateVersion_.load();
+      if (cleared || (mustCheck && !CheckConnection(*connection))) DestroyConnection(std::move(connection));
     }
     if (!connection) {
       connection = CreateNewConnection(onError);
@@ -248,18 +283,16 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     connection->PoolVersion() >= clearVersion_.load() &&
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
-    TPooled pooled;
-    pooled.version = ++version_;
     connection->SetPool(nullptr);
-    pooled.connection = std::move(connection);
-    // Reported before the slot is given back: once no connection is counted, the validation
-    // thread may free the pool.
-    if (PutTail(pooled)) {
+    if (!Traced()) {
+      if (PutReturned(connection, true)) return;
+    } else if (PutReturned(connection, false)) {
+      // Reported before the slot is given back: once no connection is counted, the validation
+      // thread may free the pool.
       PoolEvent("Connection returned to pool", false, true);
       ReleaseSlot();
       return;
     }
-    connection = std::move(pooled.connection);
   }
   connection.reset();
   PoolEvent("Connection destroyed in pool", false, true);
@@ -269,64 +302,45 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
 void TCRLocalConnectionPool::Validate() {
   Cardinal oldest;
   Cardinal previous;
+  Integer shrink;
+  Cardinal notedTail;
   {
-    TCriticalSectionGuard guard(versionLock_);
+    const std::lock_guard guard(ringLock_);
     oldest = history_.back();
     previous = history_.front();
-    for (std::size_t i = history_.size() - 1; i > 0; --i) history_[i] = history_[i - 1];
-    history_.front() = version_.load();
-  }
-  const Integer shrink = (doomedCount_ + 6) / 8;
-  std::size_t notedTail;
-  {
-    TCriticalSectionGuard guard(pooledLock_);
+    std::shift_right(history_.begin(), history_.end(), 1);
+    history_.front() = version_;
+    shrink = (doomedCount_ + 6) / 8;
     doomedCount_ = pooledCount_ - ConnectionParameters().MinPoolSize - shrink;
     notedTail = tail_;
   }
 
   Integer destroyed = 0;
-  for (;;) {
-    {
-      TCriticalSectionGuard guard(pooledLock_);
-      if (head_ == notedTail) break;
-    }
-    if (!TryTakeSlot()) break;
-    TPooled pooled = TakeHead();
-    if (!pooled.connection) {
-      ReleaseSlot();
-      break;
-    }
+  TPooled pooled;
+  while (TakeHead(pooled, notedTail)) {
     TCRConnection& connection = *pooled.connection;
     const bool keep = NewerPoolStamp(pooled.version, oldest) && IsLive(connection) &&
                       connection.PoolVersion() >= clearVersion_.load() &&
                       ((NewerPoolStamp(pooled.version, previous) &&
                         connection.PoolVersion() >= invalidateVersion_.load()) ||
                        CheckConnection(connection));
-    if (keep && PutTail(pooled)) {
-      ReleaseSlot();
-      continue;
-    }
+    if (keep && PutKept(pooled)) continue;
     DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
     ++destroyed;
   }
 
-  for (; destroyed < shrink; ++destroyed) {
-    if (!TryTakeSlot()) break;
-    TPooled pooled = TakeHead();
-    if (pooled.connection) DestroyConnection(std::move(pooled.connection));
+  for (; destroyed < shrink && TakeHead(pooled); ++destroyed) {
+    DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
-    if (!pooled.connection && PooledConnectionsCount() == 0) break;
   }
 }
 
 void TCRLocalConnectionPool::Clear() {
-  while (TryTakeSlot()) {
-    TPooled pooled = TakeHead();
-    const bool found = pooled.connection != nullptr;
-    if (found) DestroyConnection(std::move(pooled.connection));
+  TPooled pooled;
+  while (TakeHead(pooled)) {
+    DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
-    if (!found) break;
   }
 }
 
@@ -338,13 +352,17 @@ void TCRLocalConnectionPool::AsyncClear() {
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
 Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
-  TCriticalSectionGuard taken(takenLock_);
-  TCriticalSectionGuard pooled(pooledLock_);
-  return takenConnectionsCount_.load() + pooledCount_;
+  const std::lock_guard guard(ringLock_);
+  return taken_ + pooledCount_;
+}
+
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const {
+  const std::lock_guard guard(ringLock_);
+  return taken_;
 }
 
 Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
-  TCriticalSectionGuard guard(pooledLock_);
+  const std::lock_guard guard(ringLock_);
   return pooledCount_;
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "data/access/common/PropIds.h"
@@ -109,8 +110,8 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
   virtual void Clear() {}
   // Makes every connection, waiting or lent, unusable; empty in the base.
   virtual void AsyncClear() {}
-  // Lent plus waiting connections; the lent ones in the base.
-  virtual Integer GetTotalConnectionsCount();
+  // Lent plus waiting connections (a pool counts its lent ones with what guards its lending).
+  virtual Integer GetTotalConnectionsCount() = 0;
   // Takes back a connection this pool lent: it is kept for the next taker or destroyed.
   virtual void PutConnection(std::unique_ptr<TCRConnection> connection) = 0;
   // Lends a connection; "Maximum connections reached in pool" when none can be had in time. A
@@ -128,9 +129,9 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
  protected:
   // Reports a pool event to the SQL monitor of the manager.
   void PoolEvent(const char* message, bool withParams, bool withCount);
+  // Whether a monitor takes the pool's events.
+  bool Traced() const { return monitorClass_.HasMonitor(); }
   TPoolClock& Clock() const { return *clock_; }
-
-  std::atomic<Integer> takenConnectionsCount_{0};
 
  private:
   std::unique_ptr<TCRConnectionParameters> parameters_;
@@ -140,6 +141,12 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 };
 
 // The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
+//
+// Lending and taking back are the frequent road, run by every thread of the process at once: each
+// takes the ring lock once, which guards the ring, the taken count, the return stamps and the
+// validation history together. Only a taker that finds MaxPoolSize connections lent queues on the
+// get lock and waits for the not-busy event; a return wakes it. Creating, checking and destroying
+// connections, and reports to the SQL monitor, happen outside the ring lock.
 class TCRLocalConnectionPool : public TCRConnectionPool {
   TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
 
@@ -161,7 +168,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
 
   Integer MonitorConnectionCount() const override;
   Integer PooledConnectionsCount() const;
-  Integer TakenConnectionsCount() const { return takenConnectionsCount_.load(); }
+  Integer TakenConnectionsCount() const;
 
  protected:
   // Creates, configures and connects a server connection from the parameters; the failures of its
@@ -176,36 +183,60 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
     std::unique_ptr<TCRConnection> connection;
     Cardinal version = 0;
   };
+  static constexpr Cardinal NoStop = ~Cardinal{0};
 
-  // Counts one more taken connection unless MaxPoolSize are taken.
-  bool TryTakeSlot();
+  // Under the ring lock: counts one more taken connection unless MaxPoolSize are taken, and moves
+  // the head of the ring (if any) into `head`.
+  bool TakeSlotLocked(TPooled& head);
+  // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
+  // when it does not within the busy wait.
+  void WaitForSlot(TPooled& head);
+  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
+  // at `stopAt` or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
+  // Stores a returned connection at the tail, stamped with the next return, and gives its slot
+  // back when `releaseSlot`; false (nothing changed, the connection left to the caller) when the
+  // ring is full.
+  bool PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot);
+  // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
+  // back; false as above.
+  bool PutKept(TPooled& pooled);
+  bool StoreTailLocked(TPooled& pooled);
   // Gives a taken slot back and wakes a waiting taker.
   void ReleaseSlot();
-  // The connection at the head of the ring, or none.
-  TPooled TakeHead();
-  // Stores a connection at the tail; false (and the connection left to the caller) when full.
-  bool PutTail(TPooled& pooled);
+  // Under the ring lock: one slot fewer taken; the waiting taker, if any, is woken.
+  void ReleaseSlotLocked();
   // Asks the server; stamps the connection with the invalidate version whatever the answer.
   bool CheckConnection(TCRConnection& connection);
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
+  // Read by every lend and return and written rarely or never: kept off the line the ring lock
+  // moves between processors on.
+  const Integer maxPoolSize_;
+  const bool validateOnLend_;
   std::vector<TPooled> pooled_;
-  Integer pooledCount_ = 0;
-  std::size_t head_ = 0;
-  std::size_t tail_ = 0;
-  // The count of returns; the version lock guards the history of its values.
-  std::atomic<Cardinal> version_{0};
-  std::array<Cardinal, 8> history_{};
-  Integer doomedCount_ = 0;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
-  TEvent notBusyEvent_{true, true};
-  mutable TCriticalSection pooledLock_;
-  TCriticalSection takenLock_;
-  TCriticalSection versionLock_;
+  // The return count at the last 8 validation passes, newest first, and the excess of waiting
+  // connections the last pass saw (both under the ring lock).
+  std::array<Cardinal, 8> history_{};
+  Integer doomedCount_ = 0;
+
+  // The ring lock and what a lend or a return changes under it share one line.
+  alignas(64) mutable std::mutex ringLock_;
+  // Lent connections, and those a validation pass holds.
+  Integer taken_ = 0;
+  Integer pooledCount_ = 0;
+  Cardinal head_ = 0;
+  Cardinal tail_ = 0;
+  // The count of returns.
+  Cardinal version_ = 0;
+
+  // Only for a taker that waits.
+  alignas(64) TEvent notBusyEvent_{true, true};
   TCriticalSection getLock_;
 };
 

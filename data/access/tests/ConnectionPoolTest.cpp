@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -96,10 +97,32 @@ TEST_F(ConnectionPoolTest, ALongLentConnectionKeepsABoundedCallLog) {
     TCRConnection::ReturnToPool(std::move(connection));
   }
   const TTestCallLog& log = static_cast<TTestConnection&>(*raw).Log();
-  EXPECT_GE(log.Calls().size(), TTestCallLog::KeptCalls);
-  EXPECT_LE(log.Calls().size(), 2 * TTestCallLog::KeptCalls);
+  EXPECT_EQ(log.Calls().size(), TTestCallLog::KeptCalls);
   EXPECT_GT(log.Dropped(), 0u);
   EXPECT_EQ(log.Calls().back().Operation, "ReturnToPool");
+}
+
+// The log is a ring once full: the latest calls stay, oldest first, and a call written over an old
+// entry keeps nothing of it.
+TEST(TestCallLog, KeepsTheLatestCallsInOrderOnceItWraps) {
+  TTestCallLog log;
+  const std::size_t total = TTestCallLog::KeptCalls + 3;
+  for (std::size_t i = 0; i < total; ++i) log.Record("Call", {static_cast<Integer>(i)});
+  log.Record("Ping");
+  std::vector<AnsiString> expected;
+  for (std::size_t i = 4; i < total; ++i) expected.push_back("Call(" + std::to_string(i) + ")");
+  expected.push_back("Ping");
+  EXPECT_EQ(log.Texts(), expected);
+  EXPECT_EQ(log.Calls().size(), TTestCallLog::KeptCalls);
+  EXPECT_EQ(log.Calls().front().Text(), "Call(4)");
+  EXPECT_EQ(log.Dropped(), 4u);
+  EXPECT_EQ(log.Count("Ping"), 1);
+
+  log.Clear();
+  EXPECT_TRUE(log.Calls().empty());
+  log.Record("Connect", {AnsiString("again")});
+  EXPECT_EQ(log.Texts(), std::vector<AnsiString>{"Connect(again)"});
+  EXPECT_EQ(log.Dropped(), 0u);
 }
 
 TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerTimesOut) {

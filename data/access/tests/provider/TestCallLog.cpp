@@ -12,31 +12,42 @@ AnsiString TTestCall::Text() const {
   return text + ")";
 }
 
-void TTestCallLog::Record(AnsiString operation, std::vector<Variant> arguments) {
-  if (calls_.size() == 2 * KeptCalls) {
-    // The older half goes at once, so dropping costs a constant per call.
-    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(KeptCalls));
-    dropped_ += KeptCalls;
-  }
-  calls_.push_back(TTestCall{std::move(operation), std::move(arguments)});
+TTestCall& TTestCallLog::NextEntry() {
+  if (entries_.size() < KeptCalls) return entries_.emplace_back();
+  TTestCall& entry = entries_[oldest_];
+  if (++oldest_ == entries_.size()) oldest_ = 0;
+  ++dropped_;
+  return entry;
+}
+
+void TTestCallLog::Record(std::string_view operation, std::initializer_list<Variant> arguments) {
+  TTestCall& entry = NextEntry();
+  entry.Operation.assign(operation);
+  entry.Arguments.assign(arguments);
+}
+
+void TTestCallLog::Record(std::string_view operation, const std::vector<Variant>& arguments) {
+  TTestCall& entry = NextEntry();
+  entry.Operation.assign(operation);
+  entry.Arguments.assign(arguments.begin(), arguments.end());
 }
 
 std::vector<AnsiString> TTestCallLog::Texts() const {
   std::vector<AnsiString> texts;
-  for (const TTestCall& call : calls_) texts.push_back(call.Text());
+  for (const TTestCall& call : Calls()) texts.push_back(call.Text());
   return texts;
 }
 
 std::vector<AnsiString> TTestCallLog::Texts(const AnsiString& operation) const {
   std::vector<AnsiString> texts;
-  for (const TTestCall& call : calls_)
+  for (const TTestCall& call : Calls())
     if (call.Operation == operation) texts.push_back(call.Text());
   return texts;
 }
 
 Integer TTestCallLog::Count(const AnsiString& operation) const {
   Integer count = 0;
-  for (const TTestCall& call : calls_)
+  for (const TTestCall& call : Calls())
     if (call.Operation == operation) ++count;
   return count;
 }
