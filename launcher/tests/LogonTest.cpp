@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/tests/XServerInput.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/base/MainWnd.h"
 #include "skin/controls/menus/PopupMenuWnd.h"
@@ -601,46 +603,89 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
 }
 
 // A right click on the title (the extended-borders window's) opens the same skinned system menu as
-// Alt+Space does; Escape closes it.
+// Alt+Space does; Escape closes it. Given through the system's input queue, and through the X
+// server's pointer as a remote viewer gives it: moved there, or resting there while the form shows
+// (the X server then hands the click to the window it found under the pointer before the form's
+// shape and the extended-borders window came).
+enum class TPointerRoad { SystemInput, XPointer, XPointerResting };
+
+struct TRightClickRoad {
+  const char* Name;
+  TPointerRoad Road;
+};
+
+const TRightClickRoad kRightClickRoads[] = {
+    {"system input", TPointerRoad::SystemInput},
+    {"X pointer", TPointerRoad::XPointer},
+    {"X pointer resting on the title as the form shows", TPointerRoad::XPointerResting},
+};
+
 TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
-  TAnswerer answerer;
-  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  PumpFor(200);
-  ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
-  const HWND border = form_->sSkinProvider1->ExtBorderForm()->Window();
-  ASSERT_NE(border, nullptr);
-  RECT borderRect{};
-  ::GetWindowRect(border, &borderRect);
-  // Between the icon and the title buttons, on the title's lower half.
-  const TRect shadow = form_->sSkinProvider1->ShadowMargins();
-  const TPoint title{(borderRect.left + borderRect.right) / 2 - 40,
-                     borderRect.top + shadow.Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3};
-  ASSERT_EQ(form_->sSkinProvider1->ExtBorderForm()->HitTest(title), HTCAPTION);
+  // The form shows centred at the same place every time: the title's point from one show is the
+  // place to rest the pointer on before the next.
+  std::optional<TPoint> shownTitle;
+  for (const TRightClickRoad& road : kRightClickRoads) {
+    SCOPED_TRACE(road.Name);
+    const bool throughX = road.Road != TPointerRoad::SystemInput;
+    if (throughX && !XServerInputAvailable()) continue;
+    if (road.Road == TPointerRoad::XPointerResting) {
+      ASSERT_TRUE(shownTitle.has_value());
+      XMoveTo(*shownTitle);
+    }
+    TAnswerer answerer;
+    Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+    ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+      const HWND window = form_->sSkinProvider1->ExtBorderForm()->Window();
+      return window && ::IsWindowVisible(window);
+    })) << "the extended-borders window did not show";
+    RECT borderRect{};
+    ::GetWindowRect(form_->sSkinProvider1->ExtBorderForm()->Window(), &borderRect);
+    // Between the icon and the title buttons, on the title's lower half.
+    const TRect shadow = form_->sSkinProvider1->ShadowMargins();
+    const TPoint title{(borderRect.left + borderRect.right) / 2 - 40,
+                       borderRect.top + shadow.Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3};
+    ASSERT_EQ(form_->sSkinProvider1->ExtBorderForm()->HitTest(title), HTCAPTION);
+    if (shownTitle) {
+      ASSERT_EQ(title, *shownTitle) << "the form showed elsewhere";
+    }
+    shownTitle = title;
 
-  TSeenMenu seen;
-  seenMenu = &seen;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
-  std::atomic<bool> done{false};
-  {
-    TWatcher watcher([&] {
-      RightClickAt(title);
-      WaitUntil([&] { return seen.Ready.load(); }, 5000);
-      PressKey(VK_ESCAPE);
-      WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
-      done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 12000);
+    TSeenMenu seen;
+    seenMenu = &seen;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
+    std::atomic<bool> done{false};
+    {
+      TWatcher watcher([&] {
+        switch (road.Road) {
+          case TPointerRoad::SystemInput: RightClickAt(title); break;
+          case TPointerRoad::XPointer: XRightClickAt(title); break;
+          case TPointerRoad::XPointerResting: XRightClickHere(); break;
+        }
+        WaitUntil([&] { return seen.Ready.load(); }, 5000);
+        if (throughX)
+          XKey("Escape");
+        else
+          PressKey(VK_ESCAPE);
+        WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+        done = true;
+      });
+      PumpUntil([&] { return done.load(); }, 12000);
+    }
+    ::KillTimer(nullptr, timer);
+    seenMenu = nullptr;
+    PumpFor(100);
+
+    EXPECT_TRUE(seen.Ready) << "no popup menu opened";
+    EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
+    EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
+    EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
+    EXPECT_FALSE(FormClosed());
+    EXPECT_TRUE(answerer.Answered().Messages.empty());
+    FreeComponent(form_);
+    form_ = nullptr;
+    PumpFor(50);
   }
-  ::KillTimer(nullptr, timer);
-  seenMenu = nullptr;
-  PumpFor(100);
-
-  ASSERT_TRUE(seen.Ready) << "no popup menu opened";
-  EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
-  EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
-  EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
-  EXPECT_FALSE(FormClosed());
-  EXPECT_TRUE(answerer.Answered().Messages.empty());
 }
 
 }  // namespace
