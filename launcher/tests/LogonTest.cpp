@@ -22,6 +22,7 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/tests/XServerInput.h"
@@ -550,7 +551,25 @@ struct TSeenMenu {
   bool Handled = false;
   bool Framed = false;
   int SkinnedPopups = 0;
+  // Pixels of the menu on the screen in the skin's key colour (a divider painted with its
+  // transparent key showing).
+  int KeyColourPixels = -1;
 };
+
+int KeyColourPixelsOn(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  TBitmap copy(width, height, pf24bit);
+  const TScreenDC screen;
+  ::BitBlt(copy.Canvas()->Handle(), 0, 0, width, height, screen.Handle(), rect.left, rect.top, SRCCOPY);
+  int count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (::GetPixel(copy.Canvas()->Handle(), x, y) == RGB(255, 0, 255)) ++count;
+  return count;
+}
 TSeenMenu* seenMenu = nullptr;
 
 void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
@@ -563,6 +582,7 @@ void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
   seenMenu->Handled = handler != nullptr;
   seenMenu->Framed = handler && handler->WasShown;
   seenMenu->SkinnedPopups = SkinnedPopupMenuCount();
+  seenMenu->KeyColourPixels = KeyColourPixelsOn(open.front());
   SaveScreenshot("logon-system-menu");
   seenMenu->Ready = true;
 }
@@ -596,6 +616,7 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
   EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
   EXPECT_GE(seen.SkinnedPopups, 1);
+  EXPECT_EQ(seen.KeyColourPixels, 0) << "the menu shows the skin's key colour";
   EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
   EXPECT_EQ(SkinnedPopupMenuCount(), 0) << "the menu's handler stayed after its window went";
   EXPECT_FALSE(FormClosed());
@@ -679,6 +700,7 @@ TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
     EXPECT_TRUE(seen.Ready) << "no popup menu opened";
     EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
     EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
+    EXPECT_EQ(seen.KeyColourPixels, 0) << "the menu shows the skin's key colour";
     EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
     EXPECT_FALSE(FormClosed());
     EXPECT_TRUE(answerer.Answered().Messages.empty());
