@@ -527,6 +527,52 @@ TEST_F(LogonTest, HanjaInShopNamesAreDrawnAsTheirGlyphs) {
   EXPECT_NE(korea, country) << "the Hanja are drawn as the same box";
 }
 
+// ---- the program's end ----------------------------------------------------------------------------
+
+BOOL CALLBACK FindLogonFormOf(HWND window, LPARAM data) {
+  auto* context = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == context->first && ClassNameOf(window) == "TfrmLocalLogOn" && ::IsWindowVisible(window)) {
+    context->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The program itself, its logon form shown and then closed by a click on its quit button, ends with
+// exit code 0: the form and its skinning go while what they unregister from still exists.
+TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      << command;
+  std::pair<DWORD, HWND> found{info.dwProcessId, nullptr};
+  const bool shown = PumpUntil([&] {
+    ::EnumWindows(&FindLogonFormOf, reinterpret_cast<LPARAM>(&found));
+    return found.second != nullptr;
+  }, 20000);
+  EXPECT_TRUE(shown) << "no logon form";
+  if (shown) {
+    PumpFor(500);
+    // The quit button fills its panel at (206, 96), 107 x 41, in the form's client area.
+    POINT quit{206 + 53, 96 + 20};
+    ::ClientToScreen(found.second, &quit);
+    ClickAt({quit.x, quit.y});
+  }
+  const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 10000);
+  EXPECT_TRUE(ended) << "the program did not end (a crash leaves it to the debugger)";
+  DWORD code = 99;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  if (!ended) ::TerminateProcess(info.hProcess, 1);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+}
+
 // ---- the system menu's popup ------------------------------------------------------------------------
 
 BOOL CALLBACK CollectMenuWindow(HWND window, LPARAM list) {
