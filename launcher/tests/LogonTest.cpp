@@ -672,8 +672,9 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
 // A right click on the title (the extended-borders window's) opens the same skinned system menu as
 // Alt+Space does; Escape closes it. Given through the system's input queue, and through the X
 // server's pointer as a remote viewer gives it: moved there, or resting there while the form shows
-// (the X server then hands the click to the window it found under the pointer before the form's
-// shape and the extended-borders window came).
+// (the X server keeps the window it found under a resting pointer until the pointer moves or the
+// stacking changes: the click may reach the form's own window, whose shape leaves the title out,
+// instead of the extended-borders window's).
 enum class TPointerRoad { SystemInput, XPointer, XPointerResting };
 
 struct TRightClickRoad {

@@ -27,8 +27,8 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// A marker the shell writes when xdotool has ended: Wine starts a Unix program with no process
-// handle to wait on.
+// A marker the shell writes once xdotool has ended: a Unix program started through Wine is no
+// Windows process to wait on.
 std::string MarkerPath() {
   static std::atomic<int> counter{0};
   char path[128];
