@@ -616,6 +616,7 @@ int KeyColourPixelsOn(HWND window) {
       if (::GetPixel(copy.Canvas()->Handle(), x, y) == RGB(255, 0, 255)) ++count;
   return count;
 }
+
 TSeenMenu* seenMenu = nullptr;
 
 void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
