@@ -29,6 +29,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->CreateForm<TfrmLocalLogOn>();
     Application->Run();
   }
+  // The forms go now, while the skinning and the registries their handlers leave still exist: the
+  // application object itself is freed only after the program's static objects.
+  Application->DestroyComponents();
   FinalizeUniProviders();
   return 0;
 }

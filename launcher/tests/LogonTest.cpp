@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/tests/XServerInput.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/base/MainWnd.h"
 #include "skin/controls/menus/PopupMenuWnd.h"
@@ -524,6 +527,52 @@ TEST_F(LogonTest, HanjaInShopNamesAreDrawnAsTheirGlyphs) {
   EXPECT_NE(korea, country) << "the Hanja are drawn as the same box";
 }
 
+// ---- the program's end ----------------------------------------------------------------------------
+
+BOOL CALLBACK FindLogonFormOf(HWND window, LPARAM data) {
+  auto* context = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == context->first && ClassNameOf(window) == "TfrmLocalLogOn" && ::IsWindowVisible(window)) {
+    context->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The program itself, its logon form shown and then closed by a click on its quit button, ends with
+// exit code 0: the form and its skinning go while what they unregister from still exists.
+TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      << command;
+  std::pair<DWORD, HWND> found{info.dwProcessId, nullptr};
+  const bool shown = PumpUntil([&] {
+    ::EnumWindows(&FindLogonFormOf, reinterpret_cast<LPARAM>(&found));
+    return found.second != nullptr;
+  }, 20000);
+  EXPECT_TRUE(shown) << "no logon form";
+  if (shown) {
+    PumpFor(500);
+    // The quit button fills its panel at (206, 96), 107 x 41, in the form's client area.
+    POINT quit{206 + 53, 96 + 20};
+    ::ClientToScreen(found.second, &quit);
+    ClickAt({quit.x, quit.y});
+  }
+  const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 10000);
+  EXPECT_TRUE(ended) << "the program did not end (a crash leaves it to the debugger)";
+  DWORD code = 99;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  if (!ended) ::TerminateProcess(info.hProcess, 1);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+}
+
 // ---- the system menu's popup ------------------------------------------------------------------------
 
 BOOL CALLBACK CollectMenuWindow(HWND window, LPARAM list) {
@@ -548,7 +597,26 @@ struct TSeenMenu {
   bool Handled = false;
   bool Framed = false;
   int SkinnedPopups = 0;
+  // Pixels of the menu on the screen in the skin's key colour (a divider painted with its
+  // transparent key showing).
+  int KeyColourPixels = -1;
 };
+
+int KeyColourPixelsOn(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  TBitmap copy(width, height, pf24bit);
+  const TScreenDC screen;
+  ::BitBlt(copy.Canvas()->Handle(), 0, 0, width, height, screen.Handle(), rect.left, rect.top, SRCCOPY);
+  int count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (::GetPixel(copy.Canvas()->Handle(), x, y) == RGB(255, 0, 255)) ++count;
+  return count;
+}
+
 TSeenMenu* seenMenu = nullptr;
 
 void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
@@ -561,6 +629,7 @@ void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
   seenMenu->Handled = handler != nullptr;
   seenMenu->Framed = handler && handler->WasShown;
   seenMenu->SkinnedPopups = SkinnedPopupMenuCount();
+  seenMenu->KeyColourPixels = KeyColourPixelsOn(open.front());
   SaveScreenshot("logon-system-menu");
   seenMenu->Ready = true;
 }
@@ -594,6 +663,7 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
   EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
   EXPECT_GE(seen.SkinnedPopups, 1);
+  EXPECT_EQ(seen.KeyColourPixels, 0) << "the menu shows the skin's key colour";
   EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
   EXPECT_EQ(SkinnedPopupMenuCount(), 0) << "the menu's handler stayed after its window went";
   EXPECT_FALSE(FormClosed());
@@ -601,46 +671,91 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
 }
 
 // A right click on the title (the extended-borders window's) opens the same skinned system menu as
-// Alt+Space does; Escape closes it.
+// Alt+Space does; Escape closes it. Given through the system's input queue, and through the X
+// server's pointer as a remote viewer gives it: moved there, or resting there while the form shows
+// (the X server keeps the window it found under a resting pointer until the pointer moves or the
+// stacking changes: the click may reach the form's own window, whose shape leaves the title out,
+// instead of the extended-borders window's).
+enum class TPointerRoad { SystemInput, XPointer, XPointerResting };
+
+struct TRightClickRoad {
+  const char* Name;
+  TPointerRoad Road;
+};
+
+const TRightClickRoad kRightClickRoads[] = {
+    {"system input", TPointerRoad::SystemInput},
+    {"X pointer", TPointerRoad::XPointer},
+    {"X pointer resting on the title as the form shows", TPointerRoad::XPointerResting},
+};
+
 TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
-  TAnswerer answerer;
-  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  PumpFor(200);
-  ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
-  const HWND border = form_->sSkinProvider1->ExtBorderForm()->Window();
-  ASSERT_NE(border, nullptr);
-  RECT borderRect{};
-  ::GetWindowRect(border, &borderRect);
-  // Between the icon and the title buttons, on the title's lower half.
-  const TRect shadow = form_->sSkinProvider1->ShadowMargins();
-  const TPoint title{(borderRect.left + borderRect.right) / 2 - 40,
-                     borderRect.top + shadow.Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3};
-  ASSERT_EQ(form_->sSkinProvider1->ExtBorderForm()->HitTest(title), HTCAPTION);
+  // The form shows centred at the same place every time: the title's point from one show is the
+  // place to rest the pointer on before the next.
+  std::optional<TPoint> shownTitle;
+  for (const TRightClickRoad& road : kRightClickRoads) {
+    SCOPED_TRACE(road.Name);
+    const bool throughX = road.Road != TPointerRoad::SystemInput;
+    if (throughX && !XServerInputAvailable()) continue;
+    if (road.Road == TPointerRoad::XPointerResting) {
+      ASSERT_TRUE(shownTitle.has_value());
+      XMoveTo(*shownTitle);
+    }
+    TAnswerer answerer;
+    Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+    ASSERT_NE(form_->sSkinProvider1->ExtBorderForm(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+      const HWND window = form_->sSkinProvider1->ExtBorderForm()->Window();
+      return window && ::IsWindowVisible(window);
+    })) << "the extended-borders window did not show";
+    RECT borderRect{};
+    ::GetWindowRect(form_->sSkinProvider1->ExtBorderForm()->Window(), &borderRect);
+    // Between the icon and the title buttons, on the title's lower half.
+    const TRect shadow = form_->sSkinProvider1->ShadowMargins();
+    const TPoint title{(borderRect.left + borderRect.right) / 2 - 40,
+                       borderRect.top + shadow.Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3};
+    ASSERT_EQ(form_->sSkinProvider1->ExtBorderForm()->HitTest(title), HTCAPTION);
+    if (shownTitle) {
+      ASSERT_EQ(title, *shownTitle) << "the form showed elsewhere";
+    }
+    shownTitle = title;
 
-  TSeenMenu seen;
-  seenMenu = &seen;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
-  std::atomic<bool> done{false};
-  {
-    TWatcher watcher([&] {
-      RightClickAt(title);
-      WaitUntil([&] { return seen.Ready.load(); }, 5000);
-      PressKey(VK_ESCAPE);
-      WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
-      done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 12000);
+    TSeenMenu seen;
+    seenMenu = &seen;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtTheMenu);
+    std::atomic<bool> done{false};
+    {
+      TWatcher watcher([&] {
+        switch (road.Road) {
+          case TPointerRoad::SystemInput: RightClickAt(title); break;
+          case TPointerRoad::XPointer: XRightClickAt(title); break;
+          case TPointerRoad::XPointerResting: XRightClickHere(); break;
+        }
+        WaitUntil([&] { return seen.Ready.load(); }, 5000);
+        if (throughX)
+          XKey("Escape");
+        else
+          PressKey(VK_ESCAPE);
+        WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+        done = true;
+      });
+      PumpUntil([&] { return done.load(); }, 12000);
+    }
+    ::KillTimer(nullptr, timer);
+    seenMenu = nullptr;
+    PumpFor(100);
+
+    EXPECT_TRUE(seen.Ready) << "no popup menu opened";
+    EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
+    EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
+    EXPECT_EQ(seen.KeyColourPixels, 0) << "the menu shows the skin's key colour";
+    EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
+    EXPECT_FALSE(FormClosed());
+    EXPECT_TRUE(answerer.Answered().Messages.empty());
+    FreeComponent(form_);
+    form_ = nullptr;
+    PumpFor(50);
   }
-  ::KillTimer(nullptr, timer);
-  seenMenu = nullptr;
-  PumpFor(100);
-
-  ASSERT_TRUE(seen.Ready) << "no popup menu opened";
-  EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
-  EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
-  EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
-  EXPECT_FALSE(FormClosed());
-  EXPECT_TRUE(answerer.Answered().Messages.empty());
 }
 
 }  // namespace

@@ -450,6 +450,13 @@ def draw_line(vertical, rgb=LINE):
     return draw
 
 
+def draw_menu_divider(image, x, y, state, w, h):
+    # A menu's divider item is 2 pixels high and the piece is stretched onto it whole, key colour
+    # included: the menu's own colour around a line thick enough that either sampled row may hold it.
+    image.fill(x, y, x + w, y + h, FIELD)
+    image.fill(x, y + 1, x + w, y + h - 1, LINE)
+
+
 def draw_status_panel(image, x, y, state, w, h):
     image.fill(x, y, x + w, y + h, KEY)
     image.fill(x + w - 2, y + 3, x + w - 1, y + h - 3, LINE_STRONG)
@@ -566,7 +573,7 @@ PIECES = [
     Piece("griphorz", 24, 8, 1, draw_grip("horz")),
     Piece("gripvert", 8, 24, 1, draw_grip("vert")),
     Piece("divider", 4, 16, 1, draw_line(True)),
-    Piece("dividerv", 16, 5, 1, draw_line(False)),
+    Piece("dividerv", 16, 5, 1, draw_menu_divider),
     Piece("statuspanel", 8, 16, 1, draw_status_panel),
     Piece("channel", 12, 6, 1, draw_slider_channel),
     Piece("sliderthumb", 13, 19, 3, draw_slider_thumb(False)),
