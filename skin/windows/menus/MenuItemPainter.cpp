@@ -60,12 +60,29 @@ const char* SystemCommandGlyph(NativeInt command) {
   }
 }
 
+bool FontFamilyInstalled(const char* family) {
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  ::lstrcpynA(wanted.lfFaceName, family, LF_FACESIZE);
+  TScreenDC screen;
+  const auto found = [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM) -> int { return 0; };
+  // The enumeration stops (answering 0) at the first face of the family.
+  return ::EnumFontFamiliesExA(screen.Handle(), &wanted, found, 0, 0) == 0;
+}
+
 bool IsSystemMenuItem(TMenuItem* item) {
   const TMenu* menu = item->GetParentMenu();
   return menu != nullptr && menu->Name() == "SysMenu";
 }
 
 }  // namespace
+
+const char* SystemCommandGlyphFont() {
+  // Marlett has the same window-command symbols at the same letters; Wine, for one, ships it and no
+  // Webdings, where the letters themselves would show.
+  static const char* const family = FontFamilyInstalled("Webdings") ? "Webdings" : "Marlett";
+  return family;
+}
 
 void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine,
                                       bool firstColumn, TBitmap& background) {
@@ -198,7 +215,8 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
           imageCanvas.Draw(parts.Glyph.X, parts.Glyph.Y, bitmap);
         }
       } else if (const char* symbol = IsSystemMenuItem(item) ? SystemCommandGlyph(item->Tag()) : nullptr) {
-        imageCanvas.Font()->SetName("Webdings");
+        imageCanvas.Font()->SetName(SystemCommandGlyphFont());
+        imageCanvas.Font()->SetCharset(SYMBOL_CHARSET);
         imageCanvas.Font()->SetSize(10);
         imageCanvas.Font()->SetStyle({});
         const Integer h = imageCanvas.TextHeight(symbol);

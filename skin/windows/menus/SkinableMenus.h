@@ -35,6 +35,10 @@ struct TacPopupBitmap {
   bool ExtraLine = false;
 };
 
+// The font the skinned system menu writes its command symbols in (close, minimise, maximise,
+// restore): Webdings, or Marlett where Webdings is not installed.
+const char* SystemCommandGlyphFont();
+
 class TsSkinableMenus : public TacMenuSkinnerSlot {
  public:
   explicit TsSkinableMenus(TsSkinManager& manager);

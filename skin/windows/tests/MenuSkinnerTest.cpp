@@ -470,6 +470,20 @@ TEST_F(MenuSkinnerTest, AnItemsOwnPictureRightAlignedCaptionAndSystemCommandGlyp
   EXPECT_EQ(CountUnlike(canvas, painted.rects[3], 0, 28, item), 0);
 }
 
+// The letters that stand for the command symbols must come out as symbols: a font the system lacks
+// is replaced by a text face, and the menu would show "r" beside Close.
+TEST(SystemCommandGlyphs, AreWrittenInAFontTheSystemHas) {
+  TBitmap picture(8, 8, pf24bit);
+  TCanvas& canvas = *picture.Canvas();
+  canvas.Font()->SetName(SystemCommandGlyphFont());
+  canvas.Font()->SetCharset(SYMBOL_CHARSET);
+  canvas.Font()->SetSize(10);
+  canvas.TextOut(0, 0, "r");  // selects the font
+  char face[LF_FACESIZE] = {};
+  ::GetTextFaceA(canvas.Handle(), LF_FACESIZE, face);
+  EXPECT_STREQ(face, SystemCommandGlyphFont());
+}
+
 TEST_F(MenuSkinnerTest, MenuBarItemsPaintedOverTheBarsSection) {
   TMainMenu menu(nullptr);
   auto* top = new TMenuItem(&menu);
