@@ -90,7 +90,8 @@ endif()
 # distinct names; where that cannot be, take the file out of the batches:
 #   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # or the whole target:  set_target_properties(target PROPERTIES UNITY_BUILD OFF)
-# -DTERVANE_UNITY_BUILD=OFF compiles every source on its own (to find a missing include).
+# -DTERVANE_UNITY_BUILD=OFF compiles every source on its own (to find a missing include), with the
+# same precompiled headers (Windows code still gets <windows.h> first).
 # Every source names the module its assertions report in `kModule`, in its anonymous namespace;
 # within a batch each source's `kModule` becomes a name of its own (CMake sets
 # TERVANE_UNITY_FILE_ID per source before including it).
@@ -109,13 +110,14 @@ function(tervane_target_defaults target)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Listed without batches too: Windows code gets <windows.h> first either way (below).
+  set_property(GLOBAL APPEND PROPERTY TERVANE_UNITY_TARGETS ${target})
   if(TERVANE_UNITY_BUILD)
     # GCC takes a source included by a batch for a header, and would warn of its own classes that
     # hold a type of its anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
-    set_property(GLOBAL APPEND PROPERTY TERVANE_UNITY_TARGETS ${target})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                                                UNITY_BUILD_BATCH_SIZE ${TERVANE_UNITY_BATCH_SIZE}
                                                UNITY_BUILD_UNIQUE_ID TERVANE_UNITY_FILE_ID
@@ -290,6 +292,9 @@ function(tervane_unity_windows)
       else()
         target_precompile_headers(${target} REUSE_FROM tervane_windows_pch)
       endif()
+      continue()
+    endif()
+    if(NOT TERVANE_UNITY_BUILD)
       continue()
     endif()
     get_target_property(dir ${target} SOURCE_DIR)

@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/tests/ArrayDataSet.h"
+#include "platform/tests/RecordingLink.h"
 
 namespace tervane {
 namespace {
@@ -17,6 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::TArrayDataSet;
 using testing::TEventLog;
+using testing::TRecordingLink;
 
 AnsiString NumberedText(const char* prefix, Integer number) {
   AnsiString text(prefix);
@@ -37,39 +39,6 @@ std::unique_ptr<TArrayDataSet> MakeNumbers(Integer count) {
 
 Integer CurrentRecordId(TDataSet& dataSet) { return dataSet.FieldByName("ID")->AsInteger(); }
 
-// A link that records what it is told and the records of its window.
-class TRecordingLink : public TDataLink {
- public:
-  std::vector<Integer> scrolls;
-  Integer changes = 0;
-  std::vector<TDataEvent> events;
-
-  // The IDs of the records in the window, read the way a grid reads its rows.
-  std::vector<Integer> Window() {
-    std::vector<Integer> ids;
-    Integer saved = ActiveRecord();
-    for (Integer row = 0; row < RecordCount(); ++row) {
-      SetActiveRecord(row);
-      ids.push_back(DataSet()->FieldByName("ID")->AsInteger());
-    }
-    SetActiveRecord(saved);
-    return ids;
-  }
-
- protected:
-  void DataEvent(TDataEvent event, NativeInt info) override {
-    events.push_back(event);
-    TDataLink::DataEvent(event, info);
-  }
-  void DataSetChanged() override { ++changes; }
-  void DataSetScrolled(Integer distance) override { scrolls.push_back(distance); }
-};
-
-std::vector<Integer> Range(Integer first, Integer last) {
-  std::vector<Integer> ids;
-  for (Integer id = first; id <= last; ++id) ids.push_back(id);
-  return ids;
-}
 
 TEST(DataSetNavigation, BofAndEofOverNoneOneAndManyRecords) {
   struct Case {
@@ -156,7 +125,7 @@ TEST(DataSetNavigation, DataLinkWindowFollowsTheActiveRecord) {
   for (Integer id = 2; id <= 20; ++id) {
     dataSet->Next();
     ASSERT_EQ(CurrentRecordId(*dataSet), id);
-    EXPECT_EQ(link.Window(), Range(std::max(1, id - 4), std::max(5, id))) << id;
+    EXPECT_EQ(link.Window(), testing::IdRange(std::max(1, id - 4), std::max(5, id))) << id;
     EXPECT_EQ(link.ActiveRecord(), std::min(id - 1, 4)) << id;
   }
   std::vector<Integer> expected(4, 0);

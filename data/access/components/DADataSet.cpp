@@ -4,6 +4,7 @@
 
 #include "data/access/common/DataAccessError.h"
 #include "data/access/common/DataAccessText.h"
+#include "data/access/components/CountedUse.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSetService.h"
 #include "data/access/components/DADataSetUpdater.h"
@@ -502,12 +503,7 @@ void TCustomDADataSet::BeginConnection(bool counted) {
 }
 
 void TCustomDADataSet::EndConnection() {
-  TCustomDAConnection* connection = UsedConnection();
-  if (!connection) return;
-  // The connection's use ends even when ending the transaction's does not.
-  TScopeExit disconnect([connection] { connection->CountedDisconnect(); });
-  if (connection->IsMultipleTransactionsSupported())
-    if (TDATransaction* transaction = UsedTransaction()) transaction->CountedEnd();
+  if (TCustomDAConnection* connection = UsedConnection()) EndCountedUse(*connection, *this);
 }
 
 void TCustomDADataSet::EndOpenUse() {

@@ -2,6 +2,7 @@
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/common/FailOver.h"
+#include "data/access/components/CountedUse.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DATransaction.h"
 #include "data/access/server/ServerRecordSet.h"
@@ -118,12 +119,7 @@ void TDAMetaData::BeginConnection() {
 }
 
 void TDAMetaData::EndConnection() {
-  if (!connection_) return;
-  TCustomDAConnection* connection = connection_;
-  // The transaction's use first: a connection in disconnected mode closes only outside one.
-  TScopeExit disconnect([connection] { connection->CountedDisconnect(); });
-  if (connection->IsMultipleTransactionsSupported())
-    if (TDATransaction* transaction = UsedTransaction()) transaction->CountedEnd();
+  if (connection_) EndCountedUse(*connection_, *this);
 }
 
 void TDAMetaData::ConnectChange(TObject* sender, bool connecting) {

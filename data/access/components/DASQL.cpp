@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data/access/common/DataAccessText.h"
+#include "data/access/components/CountedUse.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DATransaction.h"
 #include "data/access/monitor/DASQLMonitor.h"
@@ -412,12 +413,7 @@ void TCustomDASQL::BeginConnection(bool counted) {
 }
 
 void TCustomDASQL::EndConnection() {
-  TCustomDAConnection* connection = UsedConnection();
-  if (!connection) return;
-  // The connection's use ends even when ending the transaction's does not.
-  TScopeExit disconnect([connection] { connection->CountedDisconnect(); });
-  if (connection->IsMultipleTransactionsSupported())
-    if (TDATransaction* transaction = UsedTransaction()) transaction->CountedEnd();
+  if (TCustomDAConnection* connection = UsedConnection()) EndCountedUse(*connection, *this);
 }
 
 void TCustomDASQL::Disconnect() {

@@ -21,6 +21,7 @@
 #include "data/memory/mapping/DBTypeInfos.h"
 #include "platform/classes/Streams.h"
 #include "platform/dataset/DataLinks.h"
+#include "platform/tests/RecordingLink.h"
 
 namespace tervane::testing {
 namespace {
@@ -440,46 +441,13 @@ TEST_F(DADataSetTest, AMappingRuleWithoutAConverterFailsTheOpenNamingBothTypes) 
   EXPECT_EQ(connection->ConnectCount(), 0);
 }
 
-// A link that records the window it sees and what it is told.
-class TWindowLink : public TDataLink {
- public:
-  std::vector<Integer> scrolls;
-  Integer changes = 0;
-  std::vector<TDataEvent> events;
-
-  std::vector<Integer> Window() {
-    std::vector<Integer> ids;
-    const Integer saved = ActiveRecord();
-    for (Integer row = 0; row < RecordCount(); ++row) {
-      SetActiveRecord(row);
-      ids.push_back(DataSet()->FieldByName("ID")->AsInteger());
-    }
-    SetActiveRecord(saved);
-    return ids;
-  }
-
- protected:
-  void DataEvent(TDataEvent event, NativeInt info) override {
-    events.push_back(event);
-    TDataLink::DataEvent(event, info);
-  }
-  void DataSetChanged() override { ++changes; }
-  void DataSetScrolled(Integer distance) override { scrolls.push_back(distance); }
-};
-
-std::vector<Integer> IdRange(Integer first, Integer last) {
-  std::vector<Integer> ids;
-  for (Integer id = first; id <= last; ++id) ids.push_back(id);
-  return ids;
-}
-
 // The platform dataset tests' window table, over rows the dataset fetches five at a time.
 TEST_F(DADataSetTest, ADataLinkSeesTheSameWindowAsOverTheMemoryDataSetWithRowsFetchedOnDemand) {
   SetQuery(kQuery, TTestRows::Numbered(20));
   dataSet->SetFetchRows(5);
   TDataSource source(nullptr);
   source.SetDataSet(dataSet.get());
-  TWindowLink link;
+  TRecordingLink link;
   link.SetBufferCount(5);
   link.SetDataSource(&source);
 

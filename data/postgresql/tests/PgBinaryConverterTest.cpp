@@ -18,6 +18,7 @@
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgObjects.h"
+#include "data/postgresql/tests/GuardedSlots.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "data/postgresql/types/PgDataTypes.h"
@@ -102,36 +103,8 @@ std::string BinWritten(const Variant& value, Word dataType, Word subType = 0,
   return sent->Sent;
 }
 
-// A fixed slot with guard bytes.
-class BinSlot {
- public:
-  explicit BinSlot(Integer size) : bytes_(static_cast<std::size_t>(size) + 16, '\xAB'), size_(size) {}
-  void* Data() { return bytes_.data() + 8; }
-  Integer Size() const { return size_; }
-  bool GuardsIntact() const {
-    for (std::size_t i = 0; i < 8; ++i)
-      if (bytes_[i] != '\xAB' || bytes_[bytes_.size() - 1 - i] != '\xAB') return false;
-    return true;
-  }
-  std::string Text() const { return std::string(bytes_.data() + 8); }
-  template <class T>
-  T As() const {
-    T value;
-    std::memcpy(&value, bytes_.data() + 8, sizeof value);
-    return value;
-  }
-
- private:
-  std::string bytes_;
-  Integer size_;
-};
-
-struct BinObjectSlot {
-  void* pointer;
-  explicit BinObjectSlot(TSharedObject* object) : pointer(object) {}
-  void* Data() { return &pointer; }
-  static constexpr Integer Size() { return RefFieldSize; }
-};
+using BinSlot = testing::GuardedSlot;
+using BinObjectSlot = testing::ObjectSlot;
 
 std::string DoubleText(double value) {
   if (std::isnan(value)) return "NaN";

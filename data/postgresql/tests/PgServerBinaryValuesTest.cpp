@@ -66,31 +66,8 @@ struct RoundTrip {
   }
 };
 
-class PgServerBinaryValues : public ::testing::Test {
+class PgServerBinaryValues : public PgServerSession {
  protected:
-  void SetUp() override {
-    protocol_.Connect("127.0.0.1", testing::PgPort(), 10, "postgres", "tervane_trust", "", "tervane-tests");
-    Execute("SET client_encoding = 'UTF8'");
-    // The server's clock differs from ours, so time stamps with zones really move.
-    Execute("SET TimeZone = 'America/New_York'");
-    settings_.UseUnicode = true;
-    settings_.ClientEncoding = protocol_.GetParameterStatus("client_encoding");
-    settings_.MajorVersion = protocol_.MajorVersion();
-    settings_.MinorVersion = protocol_.MinorVersion();
-    settings_.ByteaHex = Show("bytea_output") == "hex";
-    settings_.IntegerDateTimes = Show("integer_datetimes") == "on";
-  }
-  void TearDown() override { protocol_.Terminate(); }
-
-  void Execute(const AnsiString& sql) {
-    TPgSQLResultSet result(protocol_);
-    result.Open(sql);
-  }
-  AnsiString Show(const AnsiString& name) {
-    TPgSQLResultSet result(protocol_);
-    result.Open("SHOW " + name);
-    return result.GetValue(0, 0);
-  }
   // The value as a binary parameter of `type`, read back in binary (column 0) and text (column 1).
   std::vector<Column> Trip(const char* type, const Variant& value, Word writeType, Word writeSub,
                            const TPgMapSwitches& switches) {
@@ -116,8 +93,6 @@ class PgServerBinaryValues : public ::testing::Test {
     return trip.columns;
   }
 
-  TPgSQLProtocol30 protocol_;
-  TPgConnectionSettings settings_;
 };
 
 struct BinaryCase {

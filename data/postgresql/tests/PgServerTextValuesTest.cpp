@@ -52,31 +52,8 @@ struct Row {
   }
 };
 
-class PgServerTextValues : public ::testing::Test {
+class PgServerTextValues : public PgServerSession {
  protected:
-  void SetUp() override {
-    protocol_.Connect("127.0.0.1", testing::PgPort(), 10, "postgres", "tervane_trust", "", "tervane-tests");
-    Execute("SET client_encoding = 'UTF8'");
-    // The server's clock differs from ours, so time stamps with zones really move.
-    Execute("SET TimeZone = 'America/New_York'");
-    settings_.UseUnicode = true;
-    settings_.ClientEncoding = protocol_.GetParameterStatus("client_encoding");
-    settings_.MajorVersion = protocol_.MajorVersion();
-    settings_.MinorVersion = protocol_.MinorVersion();
-    settings_.ByteaHex = Show("bytea_output") == "hex";
-    settings_.IntegerDateTimes = Show("integer_datetimes") == "on";
-  }
-  void TearDown() override { protocol_.Terminate(); }
-
-  void Execute(const AnsiString& sql) {
-    TPgSQLResultSet result(protocol_);
-    result.Open(sql);
-  }
-  AnsiString Show(const AnsiString& name) {
-    TPgSQLResultSet result(protocol_);
-    result.Open("SHOW " + name);
-    return result.GetValue(0, 0);
-  }
   // One row of one column.
   Column Select(const AnsiString& sql, const TPgMapSwitches& switches) {
     TPgSQLTypes types(settings_);
@@ -89,8 +66,6 @@ class PgServerTextValues : public ::testing::Test {
     return row.columns.empty() ? Column() : std::move(row.columns[0]);
   }
 
-  TPgSQLProtocol30 protocol_;
-  TPgConnectionSettings settings_;
 };
 
 struct Case {

@@ -1,7 +1,7 @@
 #pragma once
 // What the server value tests share: a column read back into the slot the type map chooses (with
 // the object a slot refers to), the switch letters of a case, and the comparison of a slot with
-// the value the server was given.
+// the value the server was given; the session the tests read them in.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 
 #include "data/memory/store/Blob.h"
 #include "data/postgresql/protocol/PgProtocol.h"
+#include "data/postgresql/protocol/PgProtocol30.h"
 #include "data/postgresql/server/PgSQLTypes.h"
+#include "data/postgresql/tests/PgTestSupport.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/values/PgGeometric.h"
@@ -157,5 +159,37 @@ inline std::string Mismatch(const Column& c, const Variant& expected) {
       return "no comparison for data type " + std::to_string(c.map.DataType);
   }
 }
+
+// A session with the test cluster as the value tests read it: UTF-8 text, a time zone away from
+// ours, and the connection settings the server's answers are read with.
+class PgServerSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    protocol_.Connect("127.0.0.1", testing::PgPort(), 10, "postgres", "tervane_trust", "", "tervane-tests");
+    Execute("SET client_encoding = 'UTF8'");
+    // The server's clock differs from ours, so time stamps with zones really move.
+    Execute("SET TimeZone = 'America/New_York'");
+    settings_.UseUnicode = true;
+    settings_.ClientEncoding = protocol_.GetParameterStatus("client_encoding");
+    settings_.MajorVersion = protocol_.MajorVersion();
+    settings_.MinorVersion = protocol_.MinorVersion();
+    settings_.ByteaHex = Show("bytea_output") == "hex";
+    settings_.IntegerDateTimes = Show("integer_datetimes") == "on";
+  }
+  void TearDown() override { protocol_.Terminate(); }
+
+  void Execute(const AnsiString& sql) {
+    TPgSQLResultSet result(protocol_);
+    result.Open(sql);
+  }
+  AnsiString Show(const AnsiString& name) {
+    TPgSQLResultSet result(protocol_);
+    result.Open("SHOW " + name);
+    return result.GetValue(0, 0);
+  }
+
+  TPgSQLProtocol30 protocol_;
+  TPgConnectionSettings settings_;
+};
 
 }  // namespace tervane::pg_server_values

@@ -17,6 +17,7 @@
 #include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgTextConverter.h"
+#include "data/postgresql/tests/GuardedSlots.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "platform/text/CodePage.h"
@@ -45,46 +46,8 @@ void Read(const std::string& value, Word dataType, void* slot, Integer slotSize,
   EXPECT_EQ(net.ReadByte(), kSentinel) << "value " << value << " not consumed exactly";
 }
 
-// A slot with guard bytes on both sides, so a write outside it is seen.
-class GuardedSlot {
- public:
-  explicit GuardedSlot(Integer size) : bytes_(static_cast<std::size_t>(size) + 16, '\xAB'), size_(size) {}
-  void* Data() { return bytes_.data() + 8; }
-  Integer Size() const { return size_; }
-  bool GuardsIntact() const {
-    for (std::size_t i = 0; i < 8; ++i)
-      if (bytes_[i] != '\xAB' || bytes_[bytes_.size() - 1 - i] != '\xAB') return false;
-    return true;
-  }
-  std::string Text() const { return std::string(bytes_.data() + 8); }
-  std::u16string WideText() const {
-    std::u16string text;
-    for (std::size_t at = 8;; at += 2) {
-      char16_t unit;
-      std::memcpy(&unit, bytes_.data() + at, 2);
-      if (unit == 0) return text;
-      text += unit;
-    }
-  }
-  template <class T>
-  T As() const {
-    T value;
-    std::memcpy(&value, bytes_.data() + 8, sizeof value);
-    return value;
-  }
-
- private:
-  std::string bytes_;
-  Integer size_;
-};
-
-// A record slot that refers to an object.
-struct ObjectSlot {
-  void* pointer;
-  explicit ObjectSlot(TSharedObject* object) : pointer(object) {}
-  void* Data() { return &pointer; }
-  static constexpr Integer Size() { return RefFieldSize; }
-};
+using GuardedSlot = testing::GuardedSlot;
+using ObjectSlot = testing::ObjectSlot;
 
 TPgConnectionSettings Unicode() {
   TPgConnectionSettings s;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/Dib.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Timer.h"
 
@@ -172,6 +175,58 @@ TEST_F(FormEventsTest, CaNoneKeepsTheFormOpen) {
   EXPECT_TRUE(::IsWindowVisible(form->Handle()));
   FreeComponent(form);
   EXPECT_EQ(log_.back(), "destroy");
+}
+
+// Logs the key downs and ups that reach a handler; the form's consumes the keys it is told to.
+class TKeyLog : public TObject {
+ public:
+  void FormDown(TObject*, Word& key, TShiftState) { Log("form down", key); }
+  void FormUp(TObject*, Word& key, TShiftState) { Log("form up", key); }
+  void EditDown(TObject*, Word& key, TShiftState) { entries.push_back("edit down " + std::to_string(key)); }
+  void EditUp(TObject*, Word& key, TShiftState) { entries.push_back("edit up " + std::to_string(key)); }
+
+  Word consumed = 0;
+  std::vector<std::string> entries;
+
+ private:
+  void Log(const char* what, Word& key) {
+    entries.push_back(std::string(what) + " " + std::to_string(key));
+    if (key == consumed) key = 0;
+  }
+};
+
+TEST_F(FormEventsTest, AFormThatPreviewsKeysSeesEachDownAndUpFirstAndMayConsumeIt) {
+  auto* form = NewForm<TEventForm>(nullptr, &log_);
+  TKeyLog keys;
+  form->OnKeyDown = TKeyEvent(&keys, &TKeyLog::FormDown);
+  form->OnKeyUp = TKeyEvent(&keys, &TKeyLog::FormUp);
+  form->edit->OnKeyDown = TKeyEvent(&keys, &TKeyLog::EditDown);
+  form->edit->OnKeyUp = TKeyEvent(&keys, &TKeyLog::EditUp);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->edit->Handle()) != FALSE; }));
+  ::SetForegroundWindow(form->Handle());
+  Click(form->edit);
+  ASSERT_EQ(::GetFocus(), form->edit->Handle());
+
+  const std::string f = std::to_string(VK_F8);
+  const struct {
+    bool preview;
+    Word consumed;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {false, 0, {"edit down " + f, "edit up " + f}},
+      {true, 0, {"form down " + f, "edit down " + f, "form up " + f, "edit up " + f}},
+      {true, VK_F8, {"form down " + f, "form up " + f}},
+  };
+  for (const auto& c : cases) {
+    form->SetKeyPreview(c.preview);
+    keys.consumed = c.consumed;
+    keys.entries.clear();
+    PressKey(VK_F8);
+    PumpFor(50);
+    EXPECT_EQ(keys.entries, c.entries) << "preview " << c.preview << ", consumed " << c.consumed;
+  }
+  FreeComponent(form);
 }
 
 class TModalClicker : public TObject {

@@ -1090,32 +1090,35 @@ void TWinControl::SetTextValue(const AnsiString& text) {
   }
 }
 
-bool TWinControl::DoKeyDown(TMessage& message) {
+namespace {
+
+// A key down or up: the parent form's `handle` first when it previews keys, then the control's;
+// true when one of them consumed the key (set it to 0).
+template <class Handle>
+bool PreviewThenHandleKey(TWinControl* control, TMessage& message, Handle handle) {
   Word key = static_cast<Word>(message.WParam);
   const TShiftState shift = KeyDataToShiftState(message.LParam);
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview()) {
-    form->KeyDown(key, shift);
+  TCustomForm* form = GetParentForm(control);
+  if (form && form != control && form->KeyPreview()) {
+    handle(*form, key, shift);
     if (key == 0) return true;
   }
-  KeyDown(key, shift);
+  handle(*control, key, shift);
   if (key == 0) return true;
   message.WParam = key;
   return false;
 }
 
+}  // namespace
+
+bool TWinControl::DoKeyDown(TMessage& message) {
+  return PreviewThenHandleKey(this, message,
+                              [](TWinControl& target, Word& key, TShiftState shift) { target.KeyDown(key, shift); });
+}
+
 bool TWinControl::DoKeyUp(TMessage& message) {
-  Word key = static_cast<Word>(message.WParam);
-  const TShiftState shift = KeyDataToShiftState(message.LParam);
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview()) {
-    form->KeyUp(key, shift);
-    if (key == 0) return true;
-  }
-  KeyUp(key, shift);
-  if (key == 0) return true;
-  message.WParam = key;
-  return false;
+  return PreviewThenHandleKey(this, message,
+                              [](TWinControl& target, Word& key, TShiftState shift) { target.KeyUp(key, shift); });
 }
 
 bool TWinControl::DoKeyPress(TMessage& message) {

@@ -19,6 +19,7 @@
 #include "skin/windows/adapter/ControlAdapter.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace {
@@ -153,14 +154,8 @@ TEST(AdapterOnAppliedSkin, TheFormSkinnerOfASkinnedFormHooksItsButtons) {
   edit->SetBounds(20, 60, 90, 24);
   TsSkinProvider* provider = NewSkinProvider(form);
 
-  TComponentLoader loader;
-  auto manager = std::unique_ptr<TsSkinManager>(loader.Add(new TsSkinManager(nullptr)));
-  manager->AnimEffects().SkinChanging.Active = false;
-  manager->AnimEffects().FormShow.Active = false;
-  manager->AnimEffects().FormHide.Active = false;
-  manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-  manager->SetSkinName("test-flat");
-  loader.Finish();
+  auto manager =
+      MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) { StopFormAnimations(made.AnimEffects()); });
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
   ASSERT_TRUE(PumpUntil([&] { return provider->ControlAdapter() != nullptr; }, 3000));

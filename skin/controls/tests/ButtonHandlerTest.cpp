@@ -27,18 +27,6 @@ COLORREF Expected(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 // question with the skin's global colour.
 COLORREF Behind() { return Expected(flat_skin::SectionColour(kGlobalSection, false)); }
 
-// The tint of a disabled button: 40 per cent of the skin's colour over the form's, per channel.
-COLORREF Tinted(COLORREF colour, COLORREF under) {
-  auto mix = [](int c, int p) { return static_cast<int>(std::lround(0.4 * (c - p) + p)); };
-  return RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
-             mix(GetBValue(colour), GetBValue(under)));
-}
-
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 1;
-}
-
 // The left mouse button held down or let go where the pointer is.
 void LeftButton(bool down) {
   INPUT input{};
@@ -55,7 +43,7 @@ TRect InkBox(const TPixels& pixels, COLORREF face) {
   TRect box{pixels.Width, pixels.Height, -1, -1};
   for (Integer y = 4; y < pixels.Height - 4; ++y)
     for (Integer x = 4; x < pixels.Width - 4; ++x) {
-      if (Near(pixels.At(x, y), face)) continue;
+      if (Close(pixels.At(x, y), face)) continue;
       box.Left = std::min(box.Left, x), box.Top = std::min(box.Top, y);
       box.Right = std::max(box.Right, x + 1), box.Bottom = std::max(box.Bottom, y + 1);
     }
@@ -152,8 +140,8 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
 
   button_->SetEnabled(false);
   const TPixels disabled = Shot("disabled");
-  EXPECT_TRUE(Near(Face(disabled), Tinted(normal, Behind())))
-      << std::hex << Face(disabled) << " " << Tinted(normal, Behind());
+  EXPECT_TRUE(Close(Face(disabled), Dimmed(normal, Behind())))
+      << std::hex << Face(disabled) << " " << Dimmed(normal, Behind());
   EXPECT_EQ(CountColour(disabled, black), 0);
 }
 

@@ -29,17 +29,6 @@ COLORREF Colour(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 COLORREF Behind() { return Colour(flat_skin::SectionColour(kGlobalSection, false)); }
 COLORREF Icon(int index) { return Colour(flat_skin::IconColour(index, 0)); }
 
-COLORREF Tinted(COLORREF colour, COLORREF under) {
-  auto mix = [](int c, int p) { return static_cast<int>(std::lround(0.4 * (c - p) + p)); };
-  return RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
-             mix(GetBValue(colour), GetBValue(under)));
-}
-
-bool Close(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 1;
-}
-
 int CountColour(const TPixels& pixels, COLORREF colour) {
   int n = 0;
   for (Integer y = 0; y < pixels.Height; ++y)
@@ -146,7 +135,7 @@ TEST_F(CheckBoxHandlerTest, ADisabledBoxLetsWhatLiesBehindShowThrough) {
   PumpFor(50);
   const TPixels disabled = Shot("disabled", box_);
   const COLORREF image = disabled.At(4, (disabled.Height - 8) / 2 + 4);
-  EXPECT_TRUE(Close(image, Tinted(Icon(kBoxUnchecked), Behind()))) << std::hex << image;
+  EXPECT_TRUE(Close(image, Dimmed(Icon(kBoxUnchecked), Behind()))) << std::hex << image;
 }
 
 TEST_F(CheckBoxHandlerTest, TheGroupFrameStartsInTheMiddleOfTheCaptionBand) {

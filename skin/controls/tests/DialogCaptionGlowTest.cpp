@@ -22,6 +22,7 @@
 #include "skin/windows/animation/TitleButtonAnimation.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace dialog_caption_glow_test {
@@ -69,18 +70,12 @@ class DialogCaptionGlow : public ::testing::Test {
     ParkCursor();
     RegisterButtonHandlerKinds();
     RegisterDialogChildHandlers();
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.DialogShow.Active = false;
-    effects.DialogHide.Active = false;
-    effects.BlendOnMoving.Active = false;
-    manager_->SetSkinDirectory("Z:" TERVANE_TEST_FLAT_VARIANTS);
-    manager_->SetSkinName("test-flat-caption");
-    loader.Finish();
+    manager_ = MakeSkinManager({"Z:" TERVANE_TEST_FLAT_VARIANTS, "test-flat-caption"}, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().DialogShow.Active = false;
+      made.AnimEffects().DialogHide.Active = false;
+      made.AnimEffects().BlendOnMoving.Active = false;
+    });
     ASSERT_TRUE(manager_->SkinActive());
     captionSection_ = SectionIndexOf(manager_.get(), "CAPTION");
     ASSERT_GE(captionSection_, 0);

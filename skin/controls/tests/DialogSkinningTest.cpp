@@ -34,6 +34,7 @@
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace dialog_skinning_test {
@@ -205,15 +206,10 @@ class DialogSkinning : public ::testing::Test {
 
   // A manager made as a form reads it: settings first, then Loaded applies the skin.
   void MakeManager(TacSkinningRules rules = {srStdForms, srStdDialogs, srThirdParty}) {
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager_->AnimEffects().SkinChanging.Active = false;
-    manager_->AnimEffects().FormShow.Active = false;
-    manager_->AnimEffects().FormHide.Active = false;
-    manager_->SetSkinningRules(rules);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetSkinningRules(rules);
+    });
     ASSERT_TRUE(manager_->SkinActive());
     ASSERT_NE(ThreadCBTHook(), nullptr);
   }

@@ -36,6 +36,7 @@
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace dialog_window_test {
@@ -157,20 +158,14 @@ class DialogWindow : public ::testing::Test {
     ParkCursor();
     RegisterButtonHandlerKinds();
     RegisterDialogChildHandlers();
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.DialogShow.Active = false;
-    effects.DialogHide.Active = false;
-    effects.BlendOnMoving.Active = false;
-    // The title buttons change in the cache at once; their fades have tests of their own.
-    manager_->Effects().SetAllowGlowing(false);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().DialogShow.Active = false;
+      made.AnimEffects().DialogHide.Active = false;
+      made.AnimEffects().BlendOnMoving.Active = false;
+      // The title buttons change in the cache at once; their fades have tests of their own.
+      made.Effects().SetAllowGlowing(false);
+    });
     ASSERT_TRUE(manager_->SkinActive());
     // The generator's table order is the skin's section order.
     ASSERT_EQ(SectionIndexOf(manager_.get(), "FORM"), flat_skin::kFormSection);

@@ -20,6 +20,7 @@
 #include "skin/windows/dialogs/DialogHandlerSlots.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace edit_dialog_test {
@@ -41,15 +42,10 @@ class EditDialogTest : public ::testing::Test {
   void SetUp() override {
     ParkCursor();
     RegisterDialogChildHandlers();
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager_->AnimEffects().SkinChanging.Active = false;
-    manager_->AnimEffects().FormShow.Active = false;
-    manager_->AnimEffects().FormHide.Active = false;
-    manager_->SetSkinningRules({srStdForms, srStdDialogs, srThirdParty});
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetSkinningRules({srStdForms, srStdDialogs, srThirdParty});
+    });
     ASSERT_TRUE(manager_->SkinActive());
     dialog_ = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
     ASSERT_NE(dialog_, nullptr);

@@ -20,6 +20,7 @@
 #include "skin/controls/lists/ListViewHandler.h"
 #include "skin/controls/lists/SystemLook.h"
 #include "skin/controls/lists/TreeViewHandler.h"
+#include "skin/controls/tests/AdaptedFormFixture.h"
 #include "skin/controls/tests/SkinnedParentFixture.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -201,10 +202,10 @@ TPoint ThumbMiddle(TacScrollWnd& handler) {
   return {(bar.Left + bar.Right) / 2, thumb.Position + thumb.Length / 2};
 }
 
-class ListHandlersTest : public SkinnedFormFixture {
+class ListHandlersTest : public AdaptedFormFixture {
  protected:
   void SetUp() override {
-    SkinnedFormFixture::SetUp();
+    AdaptedFormFixture::SetUp();
     form_->SetBounds(40, 40, 560, 360);
     PublishGrids();
     RegisterListHandlerKinds();
@@ -220,25 +221,9 @@ class ListHandlersTest : public SkinnedFormFixture {
     LeftButtonAt(false);
     adapter_.reset();
     SetSystemLook(nullptr);
-    SkinnedFormFixture::TearDown();
+    AdaptedFormFixture::TearDown();
   }
 
-  template <class Control>
-  Control* Add(TRect bounds) {
-    auto* control = new Control(form_);
-    control->SetParent(form_);
-    control->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    return control;
-  }
-  // The form skinner comes once the controls are there, as a form's own components come before it.
-  void Adapt() {
-    if (!provider_) provider_ = NewSkinProvider(form_);
-    ShowForm();
-    adapter_ = std::make_unique<TacCtrlAdapter>(*provider_);
-    adapter_->AdaptChildren();
-    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(100);
-  }
   template <class Handler>
   static Handler* HandlerOf(TWinControl* control) {
     return dynamic_cast<Handler*>(GetWindowHandler(control->Handle()));
@@ -283,9 +268,6 @@ class ListHandlersTest : public SkinnedFormFixture {
   }
   // The face of a header item: a pixel near its right end, away from the caption and the corners.
   static COLORREF Face(const TPixels& header, const TRect& item) { return header.At(item.Right - 5, item.Height() / 2); }
-
-  TsSkinProvider* provider_ = nullptr;
-  std::unique_ptr<TacCtrlAdapter> adapter_;
 };
 
 TEST_F(ListHandlersTest, HeaderItemsShowNormalHotAndPressedLooksByRealInput) {

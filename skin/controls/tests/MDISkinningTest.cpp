@@ -31,6 +31,7 @@
 #include "skin/windows/mdi/MDIForm.h"
 #include "skin/windows/mdi/WindowMenu.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace mdi_skinning_test {
@@ -111,18 +112,12 @@ class MDISkinning : public ::testing::Test {
     tile_.frame = frame_;
     skinner_ = NewSkinProvider(frame_);
     // The skin comes after the form, which hears of it like every form of the program.
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    manager_->Effects().SetAllowGlowing(false);
-    manager_->SetExtendedBorders(false);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(false);
+    });
     frame_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Frame()) != FALSE; }));
     ::SetForegroundWindow(Frame());
@@ -735,18 +730,12 @@ class MDIParentWithoutSkinner : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(frame_->Handle()) != FALSE; }));
     ::SetForegroundWindow(frame_->Handle());
     PumpFor(150);
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    manager_->Effects().SetAllowGlowing(false);
-    manager_->SetExtendedBorders(false);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(false);
+    });
     PumpFor(150);
   }
   void TearDown() override {

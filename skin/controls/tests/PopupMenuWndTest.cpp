@@ -34,6 +34,7 @@
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace popup_menu_wnd_test {
@@ -239,18 +240,12 @@ class PopupMenus : public ::testing::Test {
 
   // Settings first, then the skin applied; no form of the program is skinned by the hook itself.
   void MakeManager(Byte menuAlpha = 255) {
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    manager_->SetSkinningRules({});
-    manager_->MenuSupport().AlphaBlend = menuAlpha;
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.SetSkinningRules({});
+      made.MenuSupport().AlphaBlend = menuAlpha;
+    });
     ASSERT_TRUE(manager_->SkinActive());
   }
 

@@ -1,10 +1,12 @@
 #pragma once
 // What the Wine tests of the control hooks share: the default skin manager with skins/test-flat
-// loaded and its skin marked active (applying a skin is not the hooks' business), and a borderless
-// form of a known colour placed on the screen.
+// loaded and its skin marked active (applying a skin is not the hooks' business), a borderless
+// form of a known colour placed on the screen, and colour comparisons.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/ui/tests/UiTestSupport.h"
@@ -15,6 +17,19 @@
 namespace tervane::test {
 
 inline constexpr TColor kFormColour = 0x405060;
+
+// Each channel within `steps` of the other colour's.
+inline bool Close(COLORREF a, COLORREF b, int steps = 1) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= steps && std::abs(GetGValue(a) - GetGValue(b)) <= steps &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= steps;
+}
+
+// 40 per cent of `colour` over `under`, per channel: the dimmed look of a disabled control.
+inline COLORREF Dimmed(COLORREF colour, COLORREF under) {
+  auto mix = [](int c, int p) { return static_cast<int>(std::lround(0.4 * (c - p) + p)); };
+  return RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
+             mix(GetBValue(colour), GetBValue(under)));
+}
 
 class SkinnedFormFixture : public ::testing::Test {
  protected:

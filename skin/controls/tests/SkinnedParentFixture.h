@@ -40,18 +40,6 @@ inline COLORREF FlatIcon(int index, int state) {
 // State `state` of TRACKBAR's image `position` (SLIDERCHANNEL, SLIDERMASK, TICKHORZ, TICKVERT).
 inline COLORREF FlatTrackImage(int position, int state) { return FlatIcon(kFlatTrackImages + position, state); }
 
-inline bool Close(COLORREF a, COLORREF b, int steps = 1) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= steps && std::abs(GetGValue(a) - GetGValue(b)) <= steps &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= steps;
-}
-
-// 40 per cent of `colour` over `under`, per channel: the dimmed look of a disabled control.
-inline COLORREF Dimmed(COLORREF colour, COLORREF under) {
-  auto mix = [](int c, int p) { return static_cast<int>(std::lround(0.4 * (c - p) + p)); };
-  return RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
-             mix(GetBValue(colour), GetBValue(under)));
-}
-
 inline int CountColour(const TPixels& pixels, COLORREF colour, const TRect& area) {
   int n = 0;
   for (Integer y = std::max<Integer>(0, area.Top); y < std::min(pixels.Height, area.Bottom); ++y)

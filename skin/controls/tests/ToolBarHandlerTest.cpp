@@ -31,17 +31,6 @@ COLORREF Colour(int section, bool hot) {
   return RGB(rgb.R, rgb.G, rgb.B);
 }
 
-COLORREF Tinted(COLORREF colour, COLORREF under) {
-  auto mix = [](int c, int p) { return static_cast<int>(std::lround(0.4 * (c - p) + p)); };
-  return RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
-             mix(GetBValue(colour), GetBValue(under)));
-}
-
-bool Close(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 1;
-}
-
 void LeftButton(bool down) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -203,7 +192,7 @@ TEST_F(ToolBarHandlerTest, ButtonsSeparatorImagesAndBorderPaintFromTheSkin) {
   // Disabled: 40 per cent of the button over the bar.
   const TRect off = flat_->ItemRect(3);
   const COLORREF dimmed = pixels.At(FaceProbe(off).X, FaceProbe(off).Y);
-  EXPECT_TRUE(Close(dimmed, Tinted(face, bar))) << std::hex << dimmed;
+  EXPECT_TRUE(Close(dimmed, Dimmed(face, bar))) << std::hex << dimmed;
 
   // An image index the list does not hold draws no image (the caption then starts at the top).
   const TRect lost = flat_->ItemRect(4);

@@ -18,6 +18,7 @@
 #include "platform/ui/windows/Controls.h"
 #include "skin/controls/lists/ListHandlerKinds.h"
 #include "skin/controls/lists/VirtualTreeViewHandler.h"
+#include "skin/controls/tests/AdaptedFormFixture.h"
 #include "skin/controls/tests/SkinnedParentFixture.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
@@ -324,10 +325,10 @@ TPoint ThumbMiddle(TacScrollWnd& handler) {
   return {(bar.Left + bar.Right) / 2, thumb.Position + thumb.Length / 2};
 }
 
-class VirtualTreeHandlerTest : public SkinnedFormFixture {
+class VirtualTreeHandlerTest : public AdaptedFormFixture {
  protected:
   void SetUp() override {
-    SkinnedFormFixture::SetUp();
+    AdaptedFormFixture::SetUp();
     form_->SetBounds(40, 40, 600, 380);
     PublishTrees();
     RegisterListHandlerKinds();
@@ -339,24 +340,9 @@ class VirtualTreeHandlerTest : public SkinnedFormFixture {
     LeftButtonAt(false);
     ParkCursor();
     adapter_.reset();
-    SkinnedFormFixture::TearDown();
+    AdaptedFormFixture::TearDown();
   }
 
-  template <class Tree>
-  Tree* Add(TRect bounds) {
-    auto* tree = new Tree(form_);
-    tree->SetParent(form_);
-    tree->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    return tree;
-  }
-  void Adapt() {
-    if (!provider_) provider_ = NewSkinProvider(form_);
-    ShowForm();
-    adapter_ = std::make_unique<TacCtrlAdapter>(*provider_);
-    adapter_->AdaptChildren();
-    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(100);
-  }
   static TacVirtualTreeViewWnd* HandlerOf(TWinControl* tree) {
     return dynamic_cast<TacVirtualTreeViewWnd*>(GetWindowHandler(tree->Handle()));
   }
@@ -371,9 +357,6 @@ class VirtualTreeHandlerTest : public SkinnedFormFixture {
     return {band.Left + column * kColumnWidth + kColumnWidth / 2 + 8, band.Top + band.Height() / 2};
   }
   static TPoint OnScreen(TWinControl* tree, TPoint local) { return ScreenPointOfWindow(tree->Handle(), local); }
-
-  TsSkinProvider* provider_ = nullptr;
-  std::unique_ptr<TacCtrlAdapter> adapter_;
 };
 
 TEST_F(VirtualTreeHandlerTest, TheHeaderShowsNormalHotAndPressedLooksByRealInputInTheSkinnedFrame) {

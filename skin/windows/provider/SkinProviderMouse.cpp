@@ -5,7 +5,9 @@
 // click on the caption, shows the system menu, and keeps the extended-borders window with the form
 // while it moves and sizes (the system's own move and size loops do the moving).
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/ui/LayeredWindows.h"

@@ -24,6 +24,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace border_animation_test {
@@ -107,18 +108,15 @@ class BorderAnimation : public ::testing::Test {
     form->SetBounds(180, 140, 320, 220);
     form->SetCaption("borders");
     provider = NewSkinProvider(form);
-    TComponentLoader loader;
-    manager.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager->SetExtendedBorders(true);
-    for (TacFormAnimation* animation : std::initializer_list<TacFormAnimation*>{
-             &manager->AnimEffects().FormShow, &manager->AnimEffects().FormHide, &manager->AnimEffects().SkinChanging}) {
-      animation->Active = true;
-      animation->Time = 48;
-      animation->Mode = atFading;
-    }
-    manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager->SetSkinName("test-flat");
-    loader.Finish();
+    manager = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      made.SetExtendedBorders(true);
+      for (TacFormAnimation* animation : std::initializer_list<TacFormAnimation*>{
+               &made.AnimEffects().FormShow, &made.AnimEffects().FormHide, &made.AnimEffects().SkinChanging}) {
+        animation->Active = true;
+        animation->Time = 48;
+        animation->Mode = atFading;
+      }
+    });
   }
 
   void ShowAndSettle() {

@@ -34,6 +34,7 @@
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/LayeredProbes.h"
+#include "skin/windows/tests/TestSkinManager.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane::test {
@@ -108,19 +109,13 @@ class FormMouse : public ::testing::Test {
   }
 
   void MakeManager(bool extendedBorders) {
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    // The title buttons change at once (their fades are tested on their own).
-    manager_->Effects().SetAllowGlowing(false);
-    manager_->SetExtendedBorders(extendedBorders);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      // The title buttons change at once (their fades are tested on their own).
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(extendedBorders);
+    });
   }
 
   void ShowSkinned(bool extendedBorders = false, bool mainForm = false) {

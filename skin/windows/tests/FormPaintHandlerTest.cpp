@@ -14,6 +14,7 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace form_paint_handler_test {
@@ -56,14 +57,8 @@ class FormPaintHandler : public ::testing::TestWithParam<TCase> {
     form_ = NewForm<TDrawingForm>(nullptr);
     form_->SetBounds(160, 130, 300, 200);
     provider_ = NewSkinProvider(form_);
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager_->AnimEffects().SkinChanging.Active = false;
-    manager_->AnimEffects().FormShow.Active = false;
-    manager_->AnimEffects().FormHide.Active = false;
-    manager_->SetSkinDirectory(GetParam().Folder);
-    manager_->SetSkinName(GetParam().Skin);
-    loader.Finish();
+    manager_ = MakeSkinManager({GetParam().Folder, GetParam().Skin},
+                               [](TsSkinManager& made) { StopFormAnimations(made.AnimEffects()); });
     ASSERT_TRUE(manager_->SkinActive());
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));

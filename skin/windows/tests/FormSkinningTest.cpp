@@ -23,6 +23,7 @@
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace {
@@ -84,15 +85,8 @@ class FormSkinning : public ::testing::Test {
 
   // A manager made as a form reads it: settings first, then Loaded applies the skin.
   std::unique_ptr<TsSkinManager> MakeManager(bool load = true) {
-    TComponentLoader loader;
-    auto manager = std::unique_ptr<TsSkinManager>(loader.Add(new TsSkinManager(nullptr)));
-    manager->AnimEffects().SkinChanging.Active = false;
-    manager->AnimEffects().FormShow.Active = false;
-    manager->AnimEffects().FormHide.Active = false;
-    manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    if (load) manager->SetSkinName("test-flat");
-    loader.Finish();
-    return manager;
+    const TTestSkin skin{kFlatTestSkin.Folder, load ? kFlatTestSkin.Name : nullptr};
+    return MakeSkinManager(skin, [](TsSkinManager& made) { StopFormAnimations(made.AnimEffects()); });
   }
 
   void ApplyAndShow() {

@@ -23,6 +23,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace hooked_form_paint_test {
@@ -126,15 +127,10 @@ class HookedFormPaint : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ParkCursor();
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager_->AnimEffects().SkinChanging.Active = false;
-    manager_->AnimEffects().FormShow.Active = false;
-    manager_->AnimEffects().FormHide.Active = false;
-    manager_->SetExtendedBorders(GetParam());
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetExtendedBorders(GetParam());
+    });
     ASSERT_TRUE(manager_->SkinActive());
   }
   void TearDown() override {

@@ -21,6 +21,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace preview_hand_off_test {
@@ -103,13 +104,10 @@ class PreviewHandOff : public ::testing::Test {
     ResetPreviewHandle();
     form_ = NewSkinnedForm();
     second_ = NewSkinnedForm();
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    manager_->AnimEffects().FormShow.Active = false;
-    manager_->AnimEffects().FormHide.Active = false;
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      made.AnimEffects().FormShow.Active = false;
+      made.AnimEffects().FormHide.Active = false;
+    });
   }
   void TearDown() override {
     SetPreviewRequested(false);

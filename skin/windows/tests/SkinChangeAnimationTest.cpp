@@ -17,6 +17,7 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace skin_change_test {
@@ -78,16 +79,16 @@ class SkinChangeAnimation : public ::testing::Test {
 
   // The flat skin applied, its change animated over 48 ms (4 steps), and a skinned form shown.
   void ShowSkinned(bool layered) {
-    TComponentLoader loader;
-    manager.reset(loader.Add(new TChangeManager(layered)));
-    manager->AnimEffects().SkinChanging.Active = true;
-    manager->AnimEffects().SkinChanging.Time = 48;
-    manager->AnimEffects().SkinChanging.Mode = atFading;
-    manager->AnimEffects().FormShow.Active = false;
-    manager->AnimEffects().FormHide.Active = false;
-    manager->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager->SetSkinName("test-flat");
-    loader.Finish();
+    manager = MakeSkinManager<TChangeManager>(
+        kFlatTestSkin,
+        [](TChangeManager& made) {
+          made.AnimEffects().SkinChanging.Active = true;
+          made.AnimEffects().SkinChanging.Time = 48;
+          made.AnimEffects().SkinChanging.Mode = atFading;
+          made.AnimEffects().FormShow.Active = false;
+          made.AnimEffects().FormHide.Active = false;
+        },
+        std::make_unique<TChangeManager>(layered));
     form = NewForm<TForm>(nullptr);
     form->SetBounds(150, 120, 320, 220);
     form->SetCaption("change");

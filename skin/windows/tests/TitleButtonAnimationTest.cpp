@@ -29,6 +29,7 @@
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/LayeredProbes.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace title_button_animation_test {
@@ -121,18 +122,12 @@ class TitleButtons : public ::testing::Test {
   }
 
   void MakeManager(bool extendedBorders) {
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    effects.BlendOnMoving.Active = false;
-    manager_->SetExtendedBorders(extendedBorders);
-    manager_->SetSkinDirectory("Z:" TERVANE_SKINS_FOLDER);
-    manager_->SetSkinName("test-flat");
-    loader.Finish();
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.AnimEffects().BlendOnMoving.Active = false;
+      made.SetExtendedBorders(extendedBorders);
+    });
   }
 
   void MakeForm() {

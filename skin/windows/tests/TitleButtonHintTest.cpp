@@ -16,6 +16,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace title_button_hint_test {
@@ -49,18 +50,12 @@ class TitleButtonHints : public ::testing::Test {
     TsTitleButton* withHint = provider_->TitleButtons()->Add();
     withHint->SetHint(kHint);
     provider_->TitleButtons()->Add();  // no hint
-    TComponentLoader loader;
-    manager_.reset(loader.Add(new TsSkinManager(nullptr)));
-    TacAnimEffects& effects = manager_->AnimEffects();
-    effects.SkinChanging.Active = false;
-    effects.FormShow.Active = false;
-    effects.FormHide.Active = false;
-    effects.Minimizing.Active = false;
-    effects.BlendOnMoving.Active = false;
-    manager_->SetExtendedBorders(false);
-    manager_->SetSkinDirectory("Z:" TERVANE_TEST_FLAT_VARIANTS);
-    manager_->SetSkinName("test-flat-caption");
-    loader.Finish();
+    manager_ = MakeSkinManager({"Z:" TERVANE_TEST_FLAT_VARIANTS, "test-flat-caption"}, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.AnimEffects().BlendOnMoving.Active = false;
+      made.SetExtendedBorders(false);
+    });
     ASSERT_TRUE(manager_->SkinActive());
 
     form_->Show();
