@@ -60,14 +60,15 @@ const char* SystemCommandGlyph(NativeInt command) {
   }
 }
 
+// Stops the enumeration at the first face, which answers 0 for it.
+int CALLBACK StopAtFirstFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM) { return 0; }
+
 bool FontFamilyInstalled(const char* family) {
   LOGFONTA wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   ::lstrcpynA(wanted.lfFaceName, family, LF_FACESIZE);
   TScreenDC screen;
-  const auto found = [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM) -> int { return 0; };
-  // The enumeration stops (answering 0) at the first face of the family.
-  return ::EnumFontFamiliesExA(screen.Handle(), &wanted, found, 0, 0) == 0;
+  return ::EnumFontFamiliesExA(screen.Handle(), &wanted, StopAtFirstFace, 0, 0) == 0;
 }
 
 bool IsSystemMenuItem(TMenuItem* item) {
