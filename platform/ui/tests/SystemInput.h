@@ -45,4 +45,20 @@ void TypeText(const std::string& text);
 // Answers whether it emptied.
 bool SettleInput(int timeoutMs = 3000);
 
+// The system's full-window dragging switched on for a test (a move loop then moves the window as
+// the mouse goes, which blend on moving needs), and put back as it was.
+class TFullWindowDragging {
+ public:
+  TFullWindowDragging() {
+    ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &was_, 0);
+    ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
+  }
+  ~TFullWindowDragging() { ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, was_, nullptr, 0); }
+  TFullWindowDragging(const TFullWindowDragging&) = delete;
+  TFullWindowDragging& operator=(const TFullWindowDragging&) = delete;
+
+ private:
+  BOOL was_ = FALSE;
+};
+
 }  // namespace tervane::test

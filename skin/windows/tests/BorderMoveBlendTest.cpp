@@ -58,22 +58,6 @@ COLORREF ScreenColourAt(TPoint at) {
   return ::GetPixel(screen.Handle(), at.X, at.Y);
 }
 
-// The system's full-window dragging on for the test (the border window follows the mouse), as it
-// was after.
-class TFullWindowDragging {
- public:
-  TFullWindowDragging() {
-    ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &was_, 0);
-    ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
-  }
-  ~TFullWindowDragging() { ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, was_, nullptr, 0); }
-  TFullWindowDragging(const TFullWindowDragging&) = delete;
-  TFullWindowDragging& operator=(const TFullWindowDragging&) = delete;
-
- private:
-  BOOL was_ = FALSE;
-};
-
 // A sizeable form with extended borders over the flat skin and a red panel in its client area,
 // blend on moving on over 42 ms (a decrement of 24 toward the default 170); every push to a layered
 // window recorded.

@@ -71,21 +71,6 @@ class TPassedOn : public TObject {
   TacWindowProcHook* hook_ = nullptr;
 };
 
-// The system's full-window dragging on for the test (the blend on moving needs it), as it was after.
-class TFullWindowDragging {
- public:
-  TFullWindowDragging() {
-    ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &was_, 0);
-    ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
-  }
-  ~TFullWindowDragging() { ::SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, was_, nullptr, 0); }
-  TFullWindowDragging(const TFullWindowDragging&) = delete;
-  TFullWindowDragging& operator=(const TFullWindowDragging&) = delete;
-
- private:
-  BOOL was_ = FALSE;
-};
-
 // The window skinning started, a manager with the flat skin (animations off unless a test turns
 // one on) and a sizeable skinned form.
 class FormMouse : public ::testing::Test {
