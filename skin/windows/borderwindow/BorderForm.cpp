@@ -195,14 +195,15 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     UpdateBlur(*cache);
     if (flags & kBlendOnMoving) ApplyRegion();
     const TDib& picture = PictureWithHole(*cache, {place.Width(), place.Height()}, flags);
-    if (PushObserver()) PushObserver()({border, &picture, alpha, place.TopLeft(), {place.Width(), place.Height()}});
+    const Byte pushAlpha = owner_.OwnerPushAlpha(alpha);
+    if (PushObserver()) PushObserver()({border, &picture, pushAlpha, place.TopLeft(), {place.Width(), place.Height()}});
     if (TUpdateLayeredWindow update = UpdateLayeredWindowFunction()) {
       const TScreenDC screen;
       const TBitmapDC source(static_cast<HBITMAP>(picture.Handle()));
       POINT position{place.Left, place.Top};
       SIZE size{place.Width(), place.Height()};
       POINT origin{0, 0};
-      BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, pushAlpha, AC_SRC_ALPHA};
       ::GdiFlush();
       update(border, screen.Handle(), &position, &size, source.Handle(), &origin, 0, &blend, ULW_ALPHA);
     }

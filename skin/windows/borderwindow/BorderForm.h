@@ -71,6 +71,8 @@ class TacBorderOwner {
   // A stay-on-top form keeps its border window next to it in the top-most band; the application's
   // main form, active with composition, has it top-most.
   virtual bool OwnerStayOnTop() const { return false; }
+  // The alpha a push asked for `requested` goes with: a form with AlphaBlend keeps its own value.
+  virtual Byte OwnerPushAlpha(Byte requested) const { return requested; }
   virtual bool OwnerMainForm() const { return false; }
   virtual TacBorderSnap OwnerSnap() const { return {}; }
   virtual TacBorderBlur OwnerBlur() const { return {}; }

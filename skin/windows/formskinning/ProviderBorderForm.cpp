@@ -88,6 +88,11 @@ bool TacProviderBorderForm::OwnerStayOnTop() const {
          !provider_.ComponentState().Contains(csDestroying) && form->FormStyle() == fsStayOnTop;
 }
 
+Byte TacProviderBorderForm::OwnerPushAlpha(Byte requested) const {
+  const TCustomForm* form = provider_.Form();
+  return form && form->AlphaBlend() ? form->AlphaBlendValue() : requested;
+}
+
 bool TacProviderBorderForm::OwnerMainForm() const {
   return Application && provider_.Form() && Application->MainForm() == provider_.Form();
 }

@@ -74,7 +74,10 @@ class BorderMoveBlend : public ::testing::Test {
       }
       if (provider_) blending_ = (provider_->FormFlags & ffBlendOnMoving) != 0;
     });
-    SetBorderPushObserver([this](const TacBorderPush& push) { lastUpdate_ = ProbeOf(*push.Bitmap, clientInCache_); });
+    SetBorderPushObserver([this](const TacBorderPush& push) {
+      lastUpdate_ = ProbeOf(*push.Bitmap, clientInCache_);
+      lastUpdateAlpha_ = push.Alpha;
+    });
     form_ = NewForm<TForm>(nullptr);
     form_->SetBounds(220, 170, 320, 220);
     form_->SetCaption("blend");
@@ -186,6 +189,7 @@ class BorderMoveBlend : public ::testing::Test {
   std::atomic<int> lastBorderAlpha_{-1};
   std::atomic<bool> blending_{false};
   TPictureProbe lastUpdate_;
+  int lastUpdateAlpha_ = -1;
 };
 
 struct TBlendCase {
@@ -306,6 +310,18 @@ TEST_F(BorderMoveBlend, TheFormsOldPlaceShowsWhatLiesBelowWhileItsPictureIsDragg
   EXPECT_TRUE(blendingMeanwhile);
   EXPECT_NE(meanwhile, clientColour_);
   EXPECT_EQ(ScreenColourAt(Moved(clientPoint_, by)), clientColour_) << "shown again where it was let go";
+}
+
+// The frame of a form with AlphaBlend is as translucent as the form, whatever alpha an update asks.
+TEST_F(BorderMoveBlend, TheFrameOfAFormWithAlphaBlendGoesWithItsOwnValue) {
+  form_->SetAlphaBlend(true);
+  form_->SetAlphaBlendValue(200);
+  ShowForm();
+  provider_->ExtBorderForm()->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(lastUpdateAlpha_, 200);
+  form_->SetAlphaBlend(false);
+  provider_->ExtBorderForm()->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(lastUpdateAlpha_, 255);
 }
 
 // Let go near the work area's left edge with ScreenSnap on: the border window's frame meets the
