@@ -1,5 +1,6 @@
 #include "platform/ui/tests/SystemInput.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -145,6 +146,37 @@ void Drag(TPoint from, TPoint to) {
   }
   inputs.push_back(MouseInput(to, MOUSEEVENTF_LEFTUP));
   Send(inputs);
+}
+
+bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during, bool systemLoop) {
+  std::atomic<bool> done{false};
+  const DWORD loopThread = ::GetCurrentThreadId();
+  bool ended = false;
+  {
+    TWatcher watcher([&] {
+      MoveTo(from);
+      std::vector<INPUT> press{MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
+      Send(press);
+      if (systemLoop) {
+        WaitUntil([&] {
+          GUITHREADINFO info{};
+          info.cbSize = sizeof(info);
+          return ::GetGUIThreadInfo(loopThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+        }, 3000);
+      } else {
+        ::Sleep(100);
+      }
+      constexpr int kSteps = 4;
+      for (int step = 1; step <= kSteps; ++step) MoveTo({from.X + by.X * step / kSteps, from.Y + by.Y * step / kSteps});
+      if (during) during();
+      std::vector<INPUT> release{MouseInput({from.X + by.X, from.Y + by.Y}, MOUSEEVENTF_LEFTUP)};
+      Send(release);
+      done = true;
+    });
+    ended = PumpUntil([&] { return done.load(); }, 10000);
+  }
+  PumpFor(150);
+  return ended;
 }
 
 void PressKey(Word key, TModifier modifier) {

@@ -5,6 +5,7 @@
 // set here. Every call returns once this thread has taken the input from its queue and dispatched
 // it (a bounded wait that pumps messages, modal loops included), so a test checks the outcome next.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -30,6 +31,12 @@ void DoubleClickAt(TPoint screen);
 void RightClickAt(TPoint screen);
 // Presses the left button at `from`, moves to `to` in a few steps and lets go there.
 void Drag(TPoint from, TPoint to);
+// A drag into the system's move or size loop, which runs inside this thread's dispatch: a helper
+// thread presses the left button at `from`, waits until this thread runs the loop (`systemLoop`;
+// else a moment), moves by `by` in four steps, runs `during` with the button still down and lets
+// go, while this thread pumps. Answers whether it ended within 10 s.
+bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during = {},
+                         bool systemLoop = true);
 
 // A key press and release of the virtual key `key`, with Shift, Control or Alt held when asked.
 enum class TModifier { None, Shift, Control, Alt };

@@ -198,33 +198,9 @@ class DialogWindow : public ::testing::Test {
 
   static COLORREF ShownAt(HWND window, TPoint at) { return CaptureWindow(window).At(at.X, at.Y); }
 
-  // Drags by real input from a helper thread while this thread pumps: the press enters the
-  // system's move loop, which runs inside the dispatch.
+  // Drags by real input (the system's move loop runs inside the dispatch).
   static void DragBy(TPoint from, TPoint by, const std::function<void()>& during = {}) {
-    std::atomic<bool> done{false};
-    const DWORD thread = ::GetCurrentThreadId();
-    {
-      TWatcher watcher([&] {
-        MoveTo(from);
-        INPUT down{};
-        down.type = INPUT_MOUSE;
-        down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        ::SendInput(1, &down, sizeof(INPUT));
-        WaitUntil([&] {
-          GUITHREADINFO info{};
-          info.cbSize = sizeof(info);
-          return ::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-        }, 3000);
-        for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
-        if (during) during();
-        INPUT up = down;
-        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(1, &up, sizeof(INPUT));
-        done = true;
-      });
-      EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
-    }
-    PumpFor(150);
+    EXPECT_TRUE(DragThroughMoveLoop(from, by, during));
   }
 
   TacWindowSkinning windowSkinning_;

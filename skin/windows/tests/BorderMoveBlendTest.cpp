@@ -136,35 +136,14 @@ class BorderMoveBlend : public ::testing::Test {
     return {border.Left + border.Width() / 2 - 40, border.Top + provider_->ShadowMargins().Top + 8};
   }
 
-  // Drags by real input from a helper thread while this thread pumps: the press enters the
-  // border window's move loop, which runs inside the dispatch. `during` runs on the helper thread
-  // after the last move, once `ticks` pictures went to the border window.
+  // Drags by real input on the border window's caption (its move loop runs inside the dispatch).
+  // `during` runs on the helper thread after the last move, once `ticks` pictures went to the
+  // border window.
   void DragBy(TPoint from, TPoint by, int ticks, const std::function<void()>& during) {
-    std::atomic<bool> done{false};
-    const DWORD formThread = ::GetCurrentThreadId();
-    {
-      TWatcher watcher([&] {
-        MoveTo(from);
-        INPUT down{};
-        down.type = INPUT_MOUSE;
-        down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        ::SendInput(1, &down, sizeof(INPUT));
-        WaitUntil([&] {
-          GUITHREADINFO info{};
-          info.cbSize = sizeof(info);
-          return ::GetGUIThreadInfo(formThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-        }, 3000);
-        for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
-        WaitUntil([&] { return borderPushes_.load() >= ticks; }, 3000);
-        during();
-        INPUT up = down;
-        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(1, &up, sizeof(INPUT));
-        done = true;
-      });
-      ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
-    }
-    PumpFor(150);
+    ASSERT_TRUE(DragThroughMoveLoop(from, by, [&] {
+      WaitUntil([&] { return borderPushes_.load() >= ticks; }, 3000);
+      during();
+    }));
   }
 
   std::vector<int> AlphasTo(HWND window) const {

@@ -137,39 +137,11 @@ class FormMouse : public ::testing::Test {
     return CaptureWindow(Window()).At(button.Rect.Left + 2, button.Rect.Top + 2);
   }
 
-  // Drags by real input from a helper thread while this thread pumps (the press enters the
-  // system's move or size loop, which runs inside the dispatch; the moves wait until it runs, or
-  // a moment without one). `during` runs on the helper thread while the button is down, after the
-  // last move.
+  // Drags by real input (the system's move or size loop runs inside the dispatch; without one the
+  // moves follow after a moment). `during` runs on the helper thread while the button is down,
+  // after the last move.
   void DragBy(TPoint from, TPoint by, const std::function<void()>& during = {}, bool systemLoop = true) {
-    std::atomic<bool> done{false};
-    const DWORD formThread = ::GetCurrentThreadId();
-    {
-      TWatcher watcher([&] {
-        MoveTo(from);
-        INPUT down{};
-        down.type = INPUT_MOUSE;
-        down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        ::SendInput(1, &down, sizeof(INPUT));
-        if (systemLoop) {
-          WaitUntil([&] {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof(info);
-            return ::GetGUIThreadInfo(formThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-          }, 3000);
-        } else {
-          ::Sleep(100);
-        }
-        for (int step = 1; step <= 4; ++step) MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
-        if (during) during();
-        INPUT up = down;
-        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(1, &up, sizeof(INPUT));
-        done = true;
-      });
-      ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
-    }
-    PumpFor(150);
+    ASSERT_TRUE(DragThroughMoveLoop(from, by, during, systemLoop));
   }
 
   TacWindowSkinning skinning_;
