@@ -44,24 +44,15 @@ TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   ASSERT_NE(Application->Handle(), nullptr);
   ASSERT_EQ(::FindWindowA(nullptr, launcher_text::kApplicationTitle), Application->Handle());
 
-  std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-      << command;
+  TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(launcher.Started());
   HWND box = nullptr;
-  EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(info.dwProcessId, "TMessageForm")) != nullptr; }, 20000))
+  EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(launcher.Id(), "TMessageForm")) != nullptr; }, 20000))
       << "no message";
-  EXPECT_EQ(VisibleWindowOf(info.dwProcessId, "TfrmLocalLogOn"), nullptr);
+  EXPECT_EQ(VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn"), nullptr);
   if (box) ::PostMessageA(box, WM_CLOSE, 0, 0);
-  DWORD code = 99;
-  EXPECT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 10000));
-  ::GetExitCodeProcess(info.hProcess, &code);
-  EXPECT_EQ(code, 0u);
-  if (::WaitForSingleObject(info.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(info.hProcess, 1);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
+  EXPECT_TRUE(launcher.WaitForEnd(10000));
+  EXPECT_EQ(launcher.ExitCode(), 0u);
   Application->SetTitle(previousTitle);
 }
 

@@ -20,6 +20,31 @@ std::string WindowsPath(const std::string& linuxPath) {
   return path;
 }
 
+TLauncherProcess::TLauncherProcess(const std::string& linuxPath) {
+  std::string command = "\"" + WindowsPath(linuxPath) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
+    info_ = {};
+}
+
+TLauncherProcess::~TLauncherProcess() {
+  if (!Started()) return;
+  if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(info_.hProcess, 1);
+  ::CloseHandle(info_.hThread);
+  ::CloseHandle(info_.hProcess);
+}
+
+bool TLauncherProcess::WaitForEnd(int timeoutMs) {
+  return PumpUntil([&] { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+DWORD TLauncherProcess::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  ::GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
 std::string SiteFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_SITE "/" + name); }
 std::string StubFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_STUBS "/" + name); }
 std::string AssetFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_ASSETS "/" + name); }

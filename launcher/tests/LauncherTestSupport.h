@@ -28,6 +28,27 @@ void PutFile(const std::string& path, const std::string& bytes);
 void CopyTo(const std::string& from, const std::string& to);
 void Remove(const std::string& path);
 
+// The launcher program started as a shop starts it (its path a Linux one); ended, if it still runs,
+// when this goes.
+class TLauncherProcess {
+ public:
+  explicit TLauncherProcess(const std::string& linuxPath);
+  ~TLauncherProcess();
+  TLauncherProcess(const TLauncherProcess&) = delete;
+  TLauncherProcess& operator=(const TLauncherProcess&) = delete;
+
+  bool Started() const { return info_.hProcess != nullptr; }
+  DWORD Id() const { return info_.dwProcessId; }
+  // Pumps this thread's messages until the program ended (at most `timeoutMs`); answers whether it
+  // did.
+  bool WaitForEnd(int timeoutMs);
+  // Its exit code (STILL_ACTIVE while it runs).
+  DWORD ExitCode() const;
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
 // What happened while an answerer was installed.
 struct TAnswered {
   // Texts of the message boxes, in order; each was answered once read. The application's display

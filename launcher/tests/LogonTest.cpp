@@ -544,13 +544,9 @@ BOOL CALLBACK FindLogonFormOf(HWND window, LPARAM data) {
 // exit code 0: the form and its skinning go while what they unregister from still exists.
 TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
   PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  std::string command = "\"" + WindowsPath(TERVANE_LAUNCHER_EXE) + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-      << command;
-  std::pair<DWORD, HWND> found{info.dwProcessId, nullptr};
+  TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(launcher.Started());
+  std::pair<DWORD, HWND> found{launcher.Id(), nullptr};
   const bool shown = PumpUntil([&] {
     ::EnumWindows(&FindLogonFormOf, reinterpret_cast<LPARAM>(&found));
     return found.second != nullptr;
@@ -563,14 +559,8 @@ TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
     ::ClientToScreen(found.second, &quit);
     ClickAt({quit.x, quit.y});
   }
-  const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 10000);
-  EXPECT_TRUE(ended) << "the program did not end (a crash leaves it to the debugger)";
-  DWORD code = 99;
-  ::GetExitCodeProcess(info.hProcess, &code);
-  EXPECT_EQ(code, 0u);
-  if (!ended) ::TerminateProcess(info.hProcess, 1);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
+  EXPECT_TRUE(launcher.WaitForEnd(10000)) << "the program did not end (a crash leaves it to the debugger)";
+  EXPECT_EQ(launcher.ExitCode(), 0u);
 }
 
 // ---- the system menu's popup ------------------------------------------------------------------------
