@@ -181,7 +181,6 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     ReleaseBorderWindow();
     return;
   }
-  if (!window_) CreateBorderWindow();
   const TFlagGuard locked(updateLocked_);
 
   // Z-order anchor: an active stay-on-top owner is raised and the border window goes on top with
@@ -192,9 +191,12 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   if (activeStayOnTop || (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
     anchor = activeStayOnTop ? HWND_TOP : HWND_TOPMOST;
     // Raising a window costs a round of z-order messages: only when another window is above it.
+    // Raised before a border window is made: the owner's skinner stacks (and shows) the border
+    // window behind the raised owner, and a new one must not show before its first picture.
     if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
       ::SetWindowPos(ownerWindow, anchor, 0, 0, 0, 0, kRaiseFlags);
   }
+  if (!window_) CreateBorderWindow();
   if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kBorderResizing) != 0)) {
     const HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV);
     anchor = above ? above : HWND_TOP;
@@ -382,7 +384,10 @@ void TacBorderForm::KeepNextToStayOnTopOwner() {
   const bool topmost =
       DwmCompositionEnabled() && owner_.OwnerMainForm() && ::GetActiveWindow() == ownerWindow;
   const HWND anchor = topmost ? HWND_TOPMOST : ownerWindow;
-  if (::IsWindowVisible(window_->Handle()) && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
+  const bool visible = ::IsWindowVisible(window_->Handle()) != FALSE;
+  // Shown by the first push, not before: until then it holds no picture, or a spare's old one.
+  if (!visible && pictureMissing_) return;
+  if (visible && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
   ::SetWindowPos(window_->Handle(), anchor, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
