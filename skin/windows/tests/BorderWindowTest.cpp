@@ -138,11 +138,13 @@ TRect WindowRectOf(HWND window) {
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-// The position changes one window is told of while it lives (a thread hook sees every sent message).
+// The position changes one window is told of while it lives (a thread hook sees every sent message);
+// with `flags`, only those that carry one of them.
 class TPositionChangeCounter {
  public:
-  explicit TPositionChangeCounter(HWND window) {
+  explicit TPositionChangeCounter(HWND window, UINT flags = 0) {
     target_ = window;
+    flags_ = flags;
     count_ = 0;
     hook_.reset(::SetWindowsHookExA(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId()));
   }
@@ -151,7 +153,9 @@ class TPositionChangeCounter {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->hwnd == target_ && sent->message == WM_WINDOWPOSCHANGED) ++count_;
+    if (code == HC_ACTION && sent->hwnd == target_ && sent->message == WM_WINDOWPOSCHANGED &&
+        (flags_ == 0 || (reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags & flags_) != 0))
+      ++count_;
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
   struct TUnhook {
@@ -159,6 +163,7 @@ class TPositionChangeCounter {
   };
   std::unique_ptr<std::remove_pointer_t<HHOOK>, TUnhook> hook_;
   static inline HWND target_ = nullptr;
+  static inline UINT flags_ = 0;
   static inline int count_ = 0;
 };
 
@@ -467,6 +472,34 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   border_->UpdateBorderWindow(false, 255);
   PumpFor(20);
   EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+}
+
+TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  // A region set reshapes the window (a frame change the window is told of).
+  {
+    const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
+    border_->UpdateBorderWindow(true, 255);
+    EXPECT_EQ(reshaped.Count(), 0) << "the same region given again";
+  }
+  // A taller owner: the hole and the frame move, and the region follows.
+  owner_.form->SetBounds(200, 150, 300, 260);
+  PumpFor(50);
+  owner_.Prepare();
+  {
+    const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
+    border_->UpdateBorderWindow(true, 255);
+    EXPECT_GE(reshaped.Count(), 1);
+  }
+  TRegion region(TRect{0, 0, 1, 1});
+  ASSERT_NE(::GetWindowRgn(border, region.Get()), ERROR);
+  const TacBorderRegion plan = BorderRegion(owner_.BorderFacts(), ClientHole(owner_.ClientHoleFacts(), 0));
+  for (Integer y = 0; y < owner_.cache.Height(); y += 3)
+    for (Integer x = 0; x < owner_.cache.Width(); x += 3)
+      ASSERT_EQ(::PtInRegion(region.Get(), x, y) != FALSE, plan.Contains({x, y})) << x << "," << y;
 }
 
 TEST_F(BorderWindowTest, BlurBehindFollowsTheEffectsAndTheSkinsRequest) {
