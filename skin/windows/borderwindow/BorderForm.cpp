@@ -8,6 +8,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/ui/LayeredWindows.h"
+#include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 
@@ -74,6 +75,15 @@ class TacBorderWindowForm final : public TForm {
     if (!place.IsEmpty()) SetBoundsRect(place);
   }
 
+  // A spare taken by another owner: owned by it and at its place, hidden still.
+  void MoveToOwner(HWND owner, const TRect& place) {
+    owner_ = owner;
+    ::SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    if (!place.IsEmpty())
+      ::SetWindowPos(Handle(), nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW);
+  }
+
  protected:
   void CreateParams(TCreateParams& params) override {
     TForm::CreateParams(params);
@@ -112,18 +122,34 @@ TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) {}
 
 TacBorderForm::~TacBorderForm() {
   owner_.StopOwnerAnimations();
-  FreeBorderWindow();
+  ReleaseBorderWindow();
 }
 
 HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
 
 void TacBorderForm::CreateBorderWindow() {
   if (window_) return;
-  window_.reset(NewForm<TacBorderWindowForm>(nullptr, owner_.OwnerWindow(), PlaceAroundOwner()));
-  window_->HandleNeeded();
+  if (!TakeSpare()) {
+    window_.reset(NewForm<TacBorderWindowForm>(nullptr, owner_.OwnerWindow(), PlaceAroundOwner()));
+    window_->HandleNeeded();
+  }
   pictureMissing_ = true;
   previousProc_ = window_->WindowProc();
   window_->SetWindowProc(TWndMethod(this, &TacBorderForm::WindowProc));
+}
+
+bool TacBorderForm::TakeSpare() {
+  const HWND ownerWindow = owner_.OwnerWindow();
+  // Without layered windows no first push would give the spare its region and picture.
+  if (!owner_.OwnerSharesBorderWindow() || !ownerWindow || !LayeredWindowsAvailable()) return false;
+  // Right above a topmost owner a new one would be topmost too.
+  const bool topmost = (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  TacOwnedForm spare = TakeSpareBorderWindow(topmost);
+  auto* window = dynamic_cast<TacBorderWindowForm*>(spare.get());
+  if (!window) return false;
+  window->MoveToOwner(ownerWindow, PlaceAroundOwner());
+  window_ = std::move(spare);
+  return true;
 }
 
 void TacBorderForm::FreeBorderWindow() {
@@ -131,6 +157,16 @@ void TacBorderForm::FreeBorderWindow() {
   window_->SetWindowProc(previousProc_);
   window_.reset();
   regionPunched_ = false;
+}
+
+void TacBorderForm::ReleaseBorderWindow() {
+  if (!window_ || !owner_.OwnerSharesBorderWindow()) {
+    FreeBorderWindow();
+    return;
+  }
+  window_->SetWindowProc(previousProc_);
+  regionPunched_ = false;
+  KeepSpareBorderWindow(std::move(window_));
 }
 
 void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
@@ -142,10 +178,9 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // A hidden owner in no animation has no border window; one whose hide animation took its
   // picture has handed its border window to the fade-out.
   if (!::IsWindowVisible(ownerWindow) && (flags & ~(kMenuLinesInTitle | kHideAnimation)) == 0) {
-    FreeBorderWindow();
+    ReleaseBorderWindow();
     return;
   }
-  if (!window_) CreateBorderWindow();
   const TFlagGuard locked(updateLocked_);
 
   // Z-order anchor: an active stay-on-top owner is raised and the border window goes on top with
@@ -156,9 +191,12 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   if (activeStayOnTop || (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
     anchor = activeStayOnTop ? HWND_TOP : HWND_TOPMOST;
     // Raising a window costs a round of z-order messages: only when another window is above it.
+    // Raised before a border window is made: the owner's skinner stacks (and shows) the border
+    // window behind the raised owner, and a new one must not show before its first picture.
     if (!OnTopOfItsBand(ownerWindow, BorderWindowHandle()))
       ::SetWindowPos(ownerWindow, anchor, 0, 0, 0, 0, kRaiseFlags);
   }
+  if (!window_) CreateBorderWindow();
   if (anchor == ownerWindow && (::IsIconic(ownerWindow) || (flags & kBorderResizing) != 0)) {
     const HWND above = ::GetWindow(ownerWindow, GW_HWNDPREV);
     anchor = above ? above : HWND_TOP;
@@ -296,7 +334,7 @@ HRGN TacBorderForm::MakeRegion(TSize pending) const {
 }
 
 void TacBorderForm::ApplyResizingRegion(TSize pending) {
-  if (window_) ::SetWindowRgn(window_->Handle(), MakeRegion(pending), TRUE);
+  if (window_) SetRegion(MakeRegion(pending));
 }
 
 HRGN TacBorderForm::BuildBlurRegion(const TDib& cache, Integer cornerSize) const {
@@ -346,14 +384,28 @@ void TacBorderForm::KeepNextToStayOnTopOwner() {
   const bool topmost =
       DwmCompositionEnabled() && owner_.OwnerMainForm() && ::GetActiveWindow() == ownerWindow;
   const HWND anchor = topmost ? HWND_TOPMOST : ownerWindow;
-  if (::IsWindowVisible(window_->Handle()) && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
+  const bool visible = ::IsWindowVisible(window_->Handle()) != FALSE;
+  // Shown by the first push, not before: until then it holds no picture, or a spare's old one.
+  if (!visible && pictureMissing_) return;
+  if (visible && StackedAsAnchored(window_->Handle(), ownerWindow, anchor)) return;
   ::SetWindowPos(window_->Handle(), anchor, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
 }
 
 void TacBorderForm::ApplyRegion() {
-  if (window_) ::SetWindowRgn(window_->Handle(), MakeRegion(), TRUE);
+  if (window_) SetRegion(MakeRegion());
+}
+
+// Setting a window's region costs a round of position messages and the display server's work
+// (reshaping the window): an update that pushes a new picture gives the same region again.
+void TacBorderForm::SetRegion(HRGN made) {
+  TRegion wanted(made);
+  const HWND border = window_->Handle();
+  TRegion current(TRect{0, 0, 0, 0});
+  const bool hasRegion = ::GetWindowRgn(border, current.Get()) != ERROR;
+  if (!wanted.Get() ? !hasRegion : hasRegion && ::EqualRgn(current.Get(), wanted.Get())) return;
+  ::SetWindowRgn(border, wanted.Release(), TRUE);
 }
 
 TPoint TacBorderForm::BorderPoint(TPoint screenPoint) const {

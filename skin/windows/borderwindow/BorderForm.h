@@ -71,6 +71,9 @@ class TacBorderOwner {
   // A stay-on-top form keeps its border window next to it in the top-most band; the application's
   // main form, active with composition, has it top-most.
   virtual bool OwnerStayOnTop() const { return false; }
+  // The border window, once this owner no longer needs it, is kept for the next owner that asks for
+  // one (SpareBorderWindow.h), and this owner takes the one kept.
+  virtual bool OwnerSharesBorderWindow() const { return false; }
   // The alpha a push asked for `requested` goes with: a form with AlphaBlend keeps its own value.
   virtual Byte OwnerPushAlpha(Byte requested) const { return requested; }
   virtual bool OwnerMainForm() const { return false; }
@@ -135,16 +138,20 @@ class TacBorderForm {
   bool UpdateLocked() const { return updateLocked_; }
   void SetUpdateLocked(bool value) { updateLocked_ = value; }
   bool RegionPunched() const { return regionPunched_; }
-  // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`.
+  // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`, which destroys it.
   void CreateBorderWindow();
   void FreeBorderWindow();
+  // The border window let go because the owner no longer needs one (hidden, going, or without
+  // extended borders): kept as the spare when the owner shares border windows, else freed.
+  void ReleaseBorderWindow();
   // Where the border window goes on the screen around the owner as it is now (its cache's size);
   // empty without an owner window or a cache.
   TRect PlaceAroundOwner() const;
   // The other way round: where the owner window's top-left goes for the border window's place (the
   // border window was dragged on its own); the owner's place now without a border window.
   TPoint OwnerPlace() const;
-  // Gives the border window the region it keeps (the frame less the client hole).
+  // Gives the border window the region it keeps (the frame less the client hole), unless it has
+  // that region already.
   void ApplyRegion();
   // Hands the border window over (made and placed around the owner when missing) with its own
   // window procedure, no owner window and no region, for an animation to show a picture on; the
@@ -166,6 +173,9 @@ class TacBorderForm {
   void UpdateBlur(const TDib& cache);
   void SnapWhileBlending(WINDOWPOS& position);
   void KeepNextToStayOnTopOwner();
+  // The spare border window made this owner's, as a new one is made: owned by it, at its place.
+  bool TakeSpare();
+  void SetRegion(HRGN region);
 
   TacBorderOwner& owner_;
   TacOwnedForm window_;  // freed by FreeBorderWindow

@@ -39,6 +39,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   bool OwnerModal() const override;
   Integer ExtHitTest(TPoint screen) override;
   bool OwnerStayOnTop() const override;
+  bool OwnerSharesBorderWindow() const override { return true; }
   Byte OwnerPushAlpha(Byte requested) const override;
   bool OwnerMainForm() const override;
   TacBorderSnap OwnerSnap() const override;

@@ -7,6 +7,7 @@
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -201,6 +202,8 @@ void TacFormSkinChange::RemoveSkin(TacSkinManagerCore& manager) {
   manager.RemoveCBTHook();
   manager.LoadedSkin().Active = false;
   Broadcast(manager, scSkinRemoved);
+  // After the forms let go of their border windows.
+  FreeSpareBorderWindow();
 }
 
 void TacFormSkinChange::RefreshAll(TacSkinManagerCore& manager, bool animate) {

@@ -5,6 +5,7 @@
 #include "skin/windows/animation/MinimizeAnimation.h"
 #include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/animation/TitleButtonAnimation.h"
+#include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 #include "skin/windows/mdi/MDIForm.h"
 #include "skin/windows/mdi/MenuArea.h"
@@ -113,6 +114,7 @@ TacWindowSkinning::TacWindowSkinning() {
 }
 
 TacWindowSkinning::~TacWindowSkinning() {
+  FreeSpareBorderWindow();
   SetMenuSkinnerFactory(nullptr);
   SetFormSkinnerSlots(nullptr);
   SetSkinChangeSlots(nullptr);

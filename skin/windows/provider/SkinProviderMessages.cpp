@@ -245,8 +245,12 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
   PassOn(message);
   if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
-      (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW))
+      (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW)) {
     HideAnimationAfterHide();
+    // A form destroyed while shown is hidden first, and its owned windows are destroyed with it
+    // right after: its border window is let go now, while it can still be kept for the next form.
+    if (form_->ComponentState().Contains(csDestroying)) extBorderForm_.reset();
+  }
 }
 
 void TsSkinProvider::HideAnimationAfterHide() {

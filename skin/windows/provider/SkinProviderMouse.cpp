@@ -1035,6 +1035,9 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
     if (const HWND border = extBorderForm_->Window()) {
       const bool topmost = DwmCompositionEnabled() && Application && Application->MainForm() == form_ &&
                            ::GetActiveWindow() == window;
+      // Shown and right above the form already, a restacking would change nothing but cost a round
+      // of position messages.
+      if (!topmost && ::IsWindowVisible(border) && ::GetWindow(border, GW_HWNDNEXT) == window) return;
       ::SetWindowPos(border, topmost ? HWND_TOPMOST : window, 0, 0, 0, 0, mouse::kBorderBehind);
     }
     return;

@@ -19,6 +19,7 @@
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
 #include "skin/windows/frame/WindowRegion.h"
@@ -32,13 +33,13 @@ namespace {
 // painted by the flat skin, its own region the client part.
 class TTestBorderOwner : public TacBorderOwner {
  public:
-  TTestBorderOwner() {
+  explicit TTestBorderOwner(const TRect& bounds = Bounds(200, 150, 300, 200)) {
     TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
     TacSkinLoadSettings settings;
     settings.ExtendedBorders = true;
     LoadSkin(skin_, &source, settings);
     form = NewForm<TForm>(nullptr);
-    form->SetBounds(200, 150, 300, 200);
+    form->SetBoundsRect(bounds);
   }
   ~TTestBorderOwner() override { FreeComponent(form); }
 
@@ -104,11 +105,13 @@ class TTestBorderOwner : public TacBorderOwner {
   bool OwnerModal() const override { return false; }
   Integer ExtHitTest(TPoint) override { return extHitTest; }
   bool OwnerStayOnTop() const override { return form->FormStyle() == fsStayOnTop; }
+  bool OwnerSharesBorderWindow() const override { return shares; }
   TacBorderSnap OwnerSnap() const override { return snap; }
   TacBorderBlur OwnerBlur() const override { return blur; }
   void OwnerDoubleClick(Integer code, TPoint screen) override { doubleClicks.push_back({code, screen}); }
 
   TForm* form = nullptr;
+  bool shares = false;
   Cardinal flags = 0;
   Integer extHitTest = 0;
   TacBorderSnap snap;
@@ -135,11 +138,13 @@ TRect WindowRectOf(HWND window) {
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-// The position changes one window is told of while it lives (a thread hook sees every sent message).
+// The position changes one window is told of while it lives (a thread hook sees every sent message);
+// with `flags`, only those that carry one of them.
 class TPositionChangeCounter {
  public:
-  explicit TPositionChangeCounter(HWND window) {
+  explicit TPositionChangeCounter(HWND window, UINT flags = 0) {
     target_ = window;
+    flags_ = flags;
     count_ = 0;
     hook_.reset(::SetWindowsHookExA(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId()));
   }
@@ -148,7 +153,9 @@ class TPositionChangeCounter {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->hwnd == target_ && sent->message == WM_WINDOWPOSCHANGED) ++count_;
+    if (code == HC_ACTION && sent->hwnd == target_ && sent->message == WM_WINDOWPOSCHANGED &&
+        (flags_ == 0 || (reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags & flags_) != 0))
+      ++count_;
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
   struct TUnhook {
@@ -156,8 +163,44 @@ class TPositionChangeCounter {
   };
   std::unique_ptr<std::remove_pointer_t<HHOOK>, TUnhook> hook_;
   static inline HWND target_ = nullptr;
+  static inline UINT flags_ = 0;
   static inline int count_ = 0;
 };
+
+bool Topmost(HWND window) { return (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// What a border window made for `owner` shows after its first update: the styles it is made with
+// (topmost beside a topmost owner), that owner, its place around it right above it, the region of
+// its size point for point, and the owner's picture pushed while it was still hidden, at its place.
+void ExpectBorderWindowOf(TTestBorderOwner& owner, HWND border, const std::vector<TacBorderPush>& pushes,
+                          const std::vector<bool>& shownAtPush) {
+  const HWND ownerWindow = owner.OwnerWindow();
+  const bool topmost = Topmost(ownerWindow);
+  EXPECT_EQ(::GetWindowLongPtrA(border, GWL_EXSTYLE),
+            WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | (topmost ? WS_EX_TOPMOST : 0));
+  EXPECT_EQ(reinterpret_cast<HWND>(::GetWindowLongPtrA(border, GWLP_HWNDPARENT)), ownerWindow);
+  EXPECT_TRUE(::IsWindowVisible(border));
+  // Right above its owner (a hidden window of the system's may lie between them).
+  HWND below = ::GetWindow(border, GW_HWNDNEXT);
+  while (below && below != ownerWindow && !::IsWindowVisible(below)) below = ::GetWindow(below, GW_HWNDNEXT);
+  EXPECT_EQ(below, ownerWindow);
+  const TacBorderFacts facts = owner.BorderFacts();
+  const TRect place = BorderWindowRect(facts, WindowRectOf(ownerWindow));
+  EXPECT_EQ(WindowRectOf(border), place);
+
+  TRegion region(TRect{0, 0, 1, 1});
+  ASSERT_NE(::GetWindowRgn(border, region.Get()), ERROR);
+  const TacBorderRegion plan = BorderRegion(facts, ClientHole(owner.ClientHoleFacts(), 0));
+  for (Integer y = 0; y < place.Height(); y += 3)
+    for (Integer x = 0; x < place.Width(); x += 3)
+      ASSERT_EQ(::PtInRegion(region.Get(), x, y) != FALSE, plan.Contains({x, y})) << x << "," << y;
+
+  ASSERT_FALSE(pushes.empty());
+  EXPECT_EQ(pushes.front().Window, border);
+  EXPECT_EQ(pushes.front().Position, place.TopLeft());
+  EXPECT_EQ(pushes.front().Size, (TSize{place.Width(), place.Height()}));
+  EXPECT_FALSE(shownAtPush.front()) << "shown before its picture";
+}
 
 class BorderWindowTest : public ::testing::Test {
  protected:
@@ -179,6 +222,7 @@ class BorderWindowTest : public ::testing::Test {
   void TearDown() override {
     SetBorderPushObserver(nullptr);
     border_.reset();
+    FreeSpareBorderWindow();
     FreeComponent(below_);
   }
   void BelowMouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++belowClicks_; }
@@ -430,6 +474,34 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
 }
 
+TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  // A region set reshapes the window (a frame change the window is told of).
+  {
+    const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
+    border_->UpdateBorderWindow(true, 255);
+    EXPECT_EQ(reshaped.Count(), 0) << "the same region given again";
+  }
+  // A taller owner: the hole and the frame move, and the region follows.
+  owner_.form->SetBounds(200, 150, 300, 260);
+  PumpFor(50);
+  owner_.Prepare();
+  {
+    const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
+    border_->UpdateBorderWindow(true, 255);
+    EXPECT_GE(reshaped.Count(), 1);
+  }
+  TRegion region(TRect{0, 0, 1, 1});
+  ASSERT_NE(::GetWindowRgn(border, region.Get()), ERROR);
+  const TacBorderRegion plan = BorderRegion(owner_.BorderFacts(), ClientHole(owner_.ClientHoleFacts(), 0));
+  for (Integer y = 0; y < owner_.cache.Height(); y += 3)
+    for (Integer x = 0; x < owner_.cache.Width(); x += 3)
+      ASSERT_EQ(::PtInRegion(region.Get(), x, y) != FALSE, plan.Contains({x, y})) << x << "," << y;
+}
+
 TEST_F(BorderWindowTest, BlurBehindFollowsTheEffectsAndTheSkinsRequest) {
   struct TBlur {
     HWND Window;
@@ -459,6 +531,148 @@ TEST_F(BorderWindowTest, BlurBehindFollowsTheEffectsAndTheSkinsRequest) {
   ASSERT_EQ(blurs.size(), 2u);
   EXPECT_FALSE(blurs[1].Enable);
   SetBorderBlurObserver(nullptr);
+}
+
+}  // namespace
+}  // namespace tervane::test
+
+namespace tervane::test {
+namespace {
+
+// Border windows handed from one owner to the next: the owners share them, each on its own form.
+class SharedBorderWindowTest : public BorderWindowTest {
+ protected:
+  void SetUp() override {
+    BorderWindowTest::SetUp();
+    SetBorderPushObserver([this](const TacBorderPush& push) {
+      pushes_.push_back(push);
+      shownAtPush_.push_back(::IsWindowVisible(push.Window) != FALSE);
+    });
+  }
+
+  // A shown owner of its own, sharing border windows, its cache painted.
+  static std::unique_ptr<TTestBorderOwner> ShownOwner(const TRect& bounds, bool stayOnTop) {
+    auto owner = std::make_unique<TTestBorderOwner>(bounds);
+    owner->shares = true;
+    if (stayOnTop) owner->form->SetFormStyle(fsStayOnTop);
+    owner->form->Show();
+    // Settled: shown and active, so that no late activation restacks it under its border window.
+    PumpUntil([&] { return ::GetForegroundWindow() == owner->OwnerWindow(); }, 2000);
+    PumpFor(100);
+    owner->Prepare();
+    return owner;
+  }
+
+  // Its border window after the first update, checked as a new one is.
+  std::unique_ptr<TacBorderForm> BorderFor(TTestBorderOwner& owner) {
+    pushes_.clear();
+    shownAtPush_.clear();
+    auto border = std::make_unique<TacBorderForm>(owner);
+    border->UpdateBorderWindow(true, 255);
+    // Checked as the update left it: a late activation of the owner may still raise it over its
+    // border window, which the form skinner's own restacking (not this owner's) puts right again.
+    EXPECT_NO_FATAL_FAILURE(ExpectBorderWindowOf(owner, border->BorderWindowHandle(), pushes_, shownAtPush_));
+    PumpFor(50);
+    return border;
+  }
+
+  std::vector<bool> shownAtPush_;
+};
+
+TEST_F(SharedBorderWindowTest, ABorderWindowLetGoIsKeptHiddenAndTheNextOwnerGetsItAsItWouldGetANewOne) {
+  auto first = ShownOwner(Bounds(200, 150, 300, 200), false);
+  auto border = BorderFor(*first);
+  const HWND window = border->BorderWindowHandle();
+
+  // Let go (the form hidden, gone or without extended borders): hidden, ownerless, kept.
+  border.reset();
+  EXPECT_EQ(SpareBorderWindowHandle(), window);
+  EXPECT_TRUE(::IsWindow(window));
+  EXPECT_FALSE(::IsWindowVisible(window));
+  EXPECT_EQ(::GetWindowLongPtrA(window, GWLP_HWNDPARENT), 0);
+  // Ownerless, it outlives its old owner.
+  first.reset();
+  EXPECT_TRUE(::IsWindow(window));
+
+  // Another form at another place and size takes it, and it answers the pointer as its own.
+  auto next = ShownOwner(Bounds(260, 180, 380, 260), false);
+  auto again = BorderFor(*next);
+  EXPECT_EQ(again->BorderWindowHandle(), window);
+  EXPECT_EQ(SpareBorderWindowHandle(), nullptr);
+  const TRect place = WindowRectOf(window);
+  EXPECT_EQ(again->HitTest({place.Left + 150, place.Top + next->BorderFacts().Shadow.Top + 12}), kHitCaption);
+  // The pointer over its close button turns the new owner's button hot.
+  ::SetWindowPos(next->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(50);
+  const TacPlacedButton& close = *next->layout.Find(kCloseCode);
+  MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
+  PumpUntil([&] { return !next->hotButtons.empty() && next->hotButtons.back() == kCloseCode; }, 2000);
+  ASSERT_FALSE(next->hotButtons.empty());
+  EXPECT_EQ(next->hotButtons.back(), kCloseCode);
+  SaveScreenshot("skin_windows_shared_border_window");
+
+  // The skins going free it: nothing is left.
+  again.reset();
+  EXPECT_EQ(SpareBorderWindowHandle(), window);
+  FreeSpareBorderWindow();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST_F(SharedBorderWindowTest, TheSpareServesOnlyAnOwnerOfItsOwnBand) {
+  // A window made topmost does not reliably become an ordinary one again: a spare of the other
+  // band is freed and the owner gets a new one. A spare taken at another size is sized before it
+  // shows, which must not show the old picture.
+  struct TCase {
+    bool SpareTopmost;
+    bool NextTopmost;
+    bool Reused;
+  };
+  for (const TCase& c : {TCase{false, false, true}, TCase{true, true, true}, TCase{true, false, false},
+                         TCase{false, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.SpareTopmost) + " -> " + std::to_string(c.NextTopmost));
+    auto first = ShownOwner(Bounds(200, 150, 300, 200), c.SpareTopmost);
+    const HWND window = BorderFor(*first)->BorderWindowHandle();
+    ASSERT_EQ(SpareBorderWindowHandle(), window);
+    auto next = ShownOwner(Bounds(240, 170, 360, 250), c.NextTopmost);
+    auto border = BorderFor(*next);
+    EXPECT_EQ(border->BorderWindowHandle() == window, c.Reused);
+    if (!c.Reused) {
+      EXPECT_FALSE(::IsWindow(window)) << "the spare of the other band is freed";
+    }
+    border.reset();
+    FreeSpareBorderWindow();
+  }
+}
+
+TEST_F(SharedBorderWindowTest, ABorderWindowWithoutItsPictureIsNotShownWhenItsStayOnTopOwnerRestacksIt) {
+  // An animation takes the region of its new border window away before its first frame; the stay-on-
+  // top owner's border window follows every position change: a spare would show its old picture.
+  for (const bool spare : {true, false}) {
+    SCOPED_TRACE(spare ? "spare" : "new");
+    if (spare) BorderFor(*ShownOwner(Bounds(200, 150, 300, 200), true));
+    auto owner = ShownOwner(Bounds(240, 170, 360, 250), true);
+    TacBorderForm border(*owner);
+    border.CreateBorderWindow();
+    const HWND window = border.BorderWindowHandle();
+    ::SetWindowRgn(window, nullptr, FALSE);
+    PumpFor(20);
+    EXPECT_FALSE(::IsWindowVisible(window));
+  }
+}
+
+TEST_F(SharedBorderWindowTest, AnOwnerThatDoesNotShareFreesItsBorderWindowAndMakesANewOne) {
+  auto sharing = ShownOwner(Bounds(200, 150, 300, 200), false);
+  const HWND kept = BorderFor(*sharing)->BorderWindowHandle();
+  // The dialogs' border windows go with the box.
+  owner_.shares = false;
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  const HWND own = border_->BorderWindowHandle();
+  EXPECT_NE(own, kept);
+  EXPECT_EQ(SpareBorderWindowHandle(), kept);
+  border_.reset();
+  EXPECT_FALSE(::IsWindow(own));
+  EXPECT_EQ(SpareBorderWindowHandle(), kept);
 }
 
 }  // namespace

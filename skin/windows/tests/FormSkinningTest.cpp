@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -19,6 +21,7 @@
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
@@ -323,6 +326,83 @@ TEST_F(FormSkinning, ActiveFalseRemovesTheHookAndGivesTheFormItsOwnLookBack) {
     EXPECT_EQ(passedOn_.Count(msg), arriving_.Count(msg)) << msg;
   }
   EXPECT_NE(CaptureWindow(window).At(1, form_->Height() / 2), FormColour(true));
+}
+
+// One form goes and the next comes, as the launcher's logon form and download form do: the border
+// window of the form freed while shown is kept and serves the next form, showing that form's frame
+// at its place; the manager takes it along when it goes.
+TEST(SharedBorderWindow, TheNextFormGetsTheBorderWindowOfAFormFreedWhileShownAndTheManagerTakesItAlong) {
+  ParkCursor();
+  const TacWindowSkinning skinning;
+  auto manager = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    made.SetExtendedBorders(true);
+    StopFormAnimations(made.AnimEffects());
+  });
+  const auto showSkinned = [&](const TRect& bounds, const char* caption) {
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBoundsRect(bounds);
+    form->SetCaption(caption);
+    TComponentLoader loader;
+    auto* provider = loader.Add(new TsSkinProvider(form));
+    loader.Finish();
+    PerformSkinCommand(form, scSkinApplied, manager->ManagerParam());
+    form->Show();
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(150);
+    return std::pair{form, provider};
+  };
+
+  auto [logon, logonSkinner] = showSkinned(Bounds(160, 120, 320, 220), "logon");
+  ASSERT_NE(logonSkinner->ExtBorderForm(), nullptr);
+  const HWND border = logonSkinner->ExtBorderForm()->Window();
+  ASSERT_NE(border, nullptr);
+  FreeComponent(logon);
+  EXPECT_EQ(SpareBorderWindowHandle(), border);
+  EXPECT_FALSE(::IsWindowVisible(border));
+
+  auto [download, downloadSkinner] = showSkinned(Bounds(220, 160, 420, 180), "download");
+  TacBorderFormSlot* slot = downloadSkinner->ExtBorderForm();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->Window(), border);
+  EXPECT_EQ(SpareBorderWindowHandle(), nullptr);
+  EXPECT_EQ(reinterpret_cast<HWND>(::GetWindowLongPtrA(border, GWLP_HWNDPARENT)), download->Handle());
+  EXPECT_TRUE(::IsWindowVisible(border));
+  RECT rect{};
+  ::GetWindowRect(border, &rect);
+  const TRect place = slot->PlaceAroundForm();
+  EXPECT_EQ((TRect{rect.left, rect.top, rect.right, rect.bottom}), place);
+
+  // The screen shows this form's frame (Xvfb shows the opaque pixels as pushed): its title band,
+  // caption text included, pixel for pixel as the cache holds it.
+  TBitmap* cache = downloadSkinner->SkinData()->CacheBitmap.get();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  const Integer row = downloadSkinner->TopFrameHeight() / 2 + 4;
+  TDib screenRow(place.Width(), 1, pf32bit);
+  {
+    const TScreenDC screen;
+    const TBitmapDC copy(static_cast<HBITMAP>(screenRow.Handle()));
+    ::BitBlt(copy.Handle(), 0, 0, place.Width(), 1, screen.Handle(), place.Left, place.Top + row, SRCCOPY);
+  }
+  ::GdiFlush();
+  int opaque = 0;
+  int differing = 0;
+  for (Integer x = 0; x < place.Width(); ++x) {
+    const Byte* painted = cache->Dib().ScanLine(row) + 4 * x;
+    if (painted[3] != 255) continue;
+    ++opaque;
+    differing += std::memcmp(painted, screenRow.ScanLine(0) + 4 * x, 3) != 0;
+  }
+  EXPECT_GT(opaque, 300);
+  EXPECT_EQ(differing, 0);
+  SaveScreenshot("skin_windows_form_takes_the_spare_border_window");
+
+  FreeComponent(download);
+  EXPECT_EQ(SpareBorderWindowHandle(), border);
+  manager.reset();
+  EXPECT_EQ(SpareBorderWindowHandle(), nullptr);
+  EXPECT_FALSE(::IsWindow(border));
 }
 
 TEST(AnimationWait, PumpsMessagesAndEndsAtItsLimitWhenTheAnimationDoesNot) {
