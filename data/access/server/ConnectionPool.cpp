@@ -158,6 +158,7 @@ bool TCRLocalConnectionPool::StoreTailLocked(TPooled& pooled) {
 }
 
 bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot) {
+  const TSlotReleasedCall slotReleased = slotReleased_;
   {
     const std::lock_guard guard(ringLock_);
     TPooled pooled{std::move(connection), version_ + 1};
@@ -169,17 +170,18 @@ bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connect
     if (!releaseSlot) return true;
     ReleaseSlotLocked();
   }
-  SlotReleased();
+  slotReleased();
   return true;
 }
 
 bool TCRLocalConnectionPool::PutKept(TPooled& pooled) {
+  const TSlotReleasedCall slotReleased = slotReleased_;
   {
     const std::lock_guard guard(ringLock_);
     if (!StoreTailLocked(pooled)) return false;
     ReleaseSlotLocked();
   }
-  SlotReleased();
+  slotReleased();
   return true;
 }
 
@@ -193,11 +195,12 @@ void TCRLocalConnectionPool::ReleaseSlotLocked() {
 }
 
 void TCRLocalConnectionPool::ReleaseSlot() {
+  const TSlotReleasedCall slotReleased = slotReleased_;
   {
     const std::lock_guard guard(ringLock_);
     ReleaseSlotLocked();
   }
-  SlotReleased();
+  slotReleased();
 }
 
 void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {

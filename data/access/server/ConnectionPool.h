@@ -174,9 +174,13 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Creates, configures and connects a server connection from the parameters; the failures of its
   // connect go to `onError`.
   virtual std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) = 0;
-  // A seam: called after a slot is given back, with no lock held. From here on another thread (the
-  // validation pass) may free the pool, so nothing after it touches the pool.
-  virtual void SlotReleased() {}
+  // A seam for tests: `hook` is called with `context` after a slot is given back, with no lock
+  // held. From then on another thread (the validation pass) may have freed the pool, so the return
+  // reads the hook before it gives the slot back and touches the pool no more.
+  using TSlotReleasedHook = void (*)(void* context);
+  void SetSlotReleasedHook(TSlotReleasedHook hook, void* context) {
+    slotReleased_ = {hook, context};
+  }
 
  private:
   struct TPooled {
@@ -202,6 +206,14 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // back; false as above.
   bool PutKept(TPooled& pooled);
   bool StoreTailLocked(TPooled& pooled);
+  struct TSlotReleasedCall {
+    TSlotReleasedHook hook = nullptr;
+    void* context = nullptr;
+    void operator()() const {
+      if (hook) hook(context);
+    }
+  };
+
   // Gives a taken slot back and wakes a waiting taker.
   void ReleaseSlot();
   // Under the ring lock: one slot fewer taken; the waiting taker, if any, is woken.
@@ -215,6 +227,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // moves between processors on.
   const Integer maxPoolSize_;
   const bool validateOnLend_;
+  TSlotReleasedCall slotReleased_;
   std::vector<TPooled> pooled_;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};

@@ -434,17 +434,21 @@ class TGatedPoolClock : public TPoolClock {
 // frees the pool there.
 class TGapPool : public TTestConnectionPool {
  public:
-  using TTestConnectionPool::TTestConnectionPool;
+  TGapPool(TCRConnectionPoolManager* manager, const TCRConnectionParameters& parameters)
+      : TTestConnectionPool(manager, parameters) {
+    SetSlotReleasedHook(&TGapPool::SlotReleased, this);
+  }
   // Set by the seam when the pool was freed inside the gap; outlives the pool.
   static inline std::atomic<bool> freedInGap{false};
   bool armed = false;
 
- protected:
-  void SlotReleased() override {
+ private:
+  static void SlotReleased(void* context) {
     // The validation thread waits at its gate: the pool stays until the gate opens.
-    if (!armed) return;
-    armed = false;
-    TCRConnectionPoolManager& manager = *Manager();
+    auto& pool = *static_cast<TGapPool*>(context);
+    if (!pool.armed) return;
+    pool.armed = false;
+    TCRConnectionPoolManager& manager = *pool.Manager();
     auto& clock = dynamic_cast<TGatedPoolClock&>(manager.Clock());
     // From the first opening on the pool may be freed: only locals are touched.
     for (int pass = 0; pass < 20 && manager.PoolCount() > 0; ++pass) {
