@@ -17,6 +17,12 @@
 
 namespace tervane::test {
 
+// Plain colours the tests paint and then look for on the screen.
+inline constexpr COLORREF Red = RGB(220, 0, 0);
+inline constexpr COLORREF Green = RGB(0, 200, 0);
+inline constexpr COLORREF Blue = RGB(0, 0, 220);
+inline constexpr COLORREF Magenta = RGB(255, 0, 255);
+
 // Counts the notifications of an event it is set to (TNotifyEvent(&counter, &TEventCounter::Count)).
 class TEventCounter : public TObject {
  public:
