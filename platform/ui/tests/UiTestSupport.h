@@ -51,6 +51,9 @@ TPixels CaptureWindow(HWND window);
 // Counts the pixels of `rect` (window coordinates) that differ from `background` by more than a
 // few steps in any channel.
 int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background);
+// Counts the pixels of exactly `colour`, in the whole window or in `area` (window coordinates).
+int CountColour(const TPixels& pixels, COLORREF colour);
+int CountColour(const TPixels& pixels, COLORREF colour, const TRect& area);
 
 // Whether two colours differ by at most 8 steps in every channel.
 bool Near(COLORREF a, COLORREF b);
