@@ -66,7 +66,7 @@ TEST_F(FormatterPrepare, TheProvidersFormatterExpandsEveryCaseTheServerAccepts) 
   AnsiString user = "SELECT {fn USER}, {fn LOCATE('q', 'abq')}, {date '2010-01-31'}";
   provider.Expand(user);
   EXPECT_EQ(user, "SELECT USER, STRPOS( 'abq', 'q'), DATE '2010-01-31'");
-  Result result(PQexec(connection_.get(), user.c_str()));
+  testing::LibpqResult result(PQexec(connection_.get(), user.c_str()));
   ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "rqvt");
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "3");
@@ -76,7 +76,7 @@ TEST_F(FormatterPrepare, TheProvidersFormatterExpandsEveryCaseTheServerAccepts) 
 // What the lexer's escape strings follow: e'...' is an escape string like E'...'; an e that ends
 // a name before a quote is not.
 TEST_F(FormatterPrepare, TheServerReadsLowerCaseEscapeStrings) {
-  Result result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
+  testing::LibpqResult result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
   ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "it's");
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "a\\");
