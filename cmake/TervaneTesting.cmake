@@ -57,6 +57,20 @@ if(WIN32)
     ${PROJECT_SOURCE_DIR}/platform/core/Win32.h <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
+# A test program compiles as one unity batch: its sources share most of what they include
+# (GoogleTest, the fixtures, the module under test), and every further batch parses it and
+# instantiates its templates again (two batches of 8 test sources cost a third more than the same
+# sixteen in one). So a test source's helpers at namespace scope are named once per program: a
+# helper two sources need goes into the folder's shared header. On Windows such an object can hold
+# more than the 32,767 sections of a plain COFF object, so it takes the big object format.
+set(TERVANE_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity batch of a test program (0: all in one)")
+function(tervane_test_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TERVANE_TEST_UNITY_BATCH_SIZE})
+  if(WIN32)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wa,-mbig-obj>)
+  endif()
+endfunction()
+
 # The main of every test program: it runs the tests of the sources a CTest test names
 # (TestProgramMain.cpp). Its own library, as it is no part of a program's batches.
 add_library(tervane_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestProgramMain.cpp)
@@ -109,6 +123,7 @@ function(tervane_add_test)
   # The same options as the precompiled header's, or GCC could not use it.
   target_compile_options(${T_NAME} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${T_NAME} REUSE_FROM tervane_test_pch)
+  tervane_test_batches(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES TERVANE_TEST_PROGRAM ${T_NAME} TERVANE_TEST_THREADS "${T_THREADS}"
                                              TERVANE_TEST_OWN_PROGRAM "${T_OWN_PROGRAM}")
   # The program and the sources it runs are settled at the folder's end (tervane_merge_tests).
@@ -300,6 +315,7 @@ function(tervane_merge_test_group program calls windowsCode)
   target_compile_definitions(${program} PRIVATE ${definitions})
   target_compile_options(${program} PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
   target_precompile_headers(${program} REUSE_FROM tervane_test_pch)
+  tervane_test_batches(${program})
 
   # Each call's test runs the tests of the sources it listed first; the first call runs every test
   # the others do not (so that nothing defined elsewhere is left out).

@@ -91,7 +91,7 @@ TEST(ApplicationExceptionTest, AHandlerThatRaisesDoesNotUnwindFurther) {
 // Without an application the message goes to standard error (a message box under Windows).
 TEST(ApplicationExceptionTest, WithoutAHandlerTheMessageIsShownAndEAbortStaysSilent) {
   const auto previous = SetApplicationExceptionHandler({});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   try {
     throw Exception("disk full");
   } catch (...) {
@@ -102,7 +102,7 @@ TEST(ApplicationExceptionTest, WithoutAHandlerTheMessageIsShownAndEAbortStaysSil
   } catch (...) {
     HandleApplicationException(nullptr);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: disk full\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Exception: disk full\n");
   SetApplicationExceptionHandler(previous);
 }
 #endif

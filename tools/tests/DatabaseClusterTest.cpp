@@ -1,37 +1,17 @@
 // The cluster that tools/services starts is the one the launcher and the provider expect:
 // "Tervane_Main" on 127.0.0.1:5506, role rqvt with an md5 password, Korean shop names stored intact.
 
-#include <libpq-fe.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
+
+#include "data/postgresql/tests/LibpqSession.h"
 
 namespace {
 
-struct ConnectionDeleter {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
-
-struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
-
-Connection Connect(const std::string& password, const std::string& encoding) {
-  std::string info = "host=" + Env("TERVANE_PG_HOST", "127.0.0.1") + " port=" + Env("TERVANE_PG_PORT", "5506") +
-                     " dbname=Tervane_Main user=rqvt password=" + password + " client_encoding=" + encoding +
-                     " connect_timeout=10";
-  return Connection(PQconnectdb(info.c_str()));
-}
+using tervane::testing::ConnectToTestDatabase;
+using tervane::testing::LibpqConnection;
+using Result = tervane::testing::LibpqResult;
 
 std::string FirstValue(PGconn* connection, const char* sql) {
   Result result(PQexec(connection, sql));
@@ -41,7 +21,7 @@ std::string FirstValue(PGconn* connection, const char* sql) {
 }
 
 TEST(DatabaseCluster, ShopNameReadsBackUnchangedInUtf8AndCodePage949) {
-  Connection utf8 = Connect("wfxo3962", "UTF8");
+  LibpqConnection utf8 = ConnectToTestDatabase("wfxo3962", "UTF8");
   ASSERT_EQ(PQstatus(utf8.get()), CONNECTION_OK)
       << PQerrorMessage(utf8.get()) << "(is the cluster of tools/services running?)";
   EXPECT_TRUE(PQconnectionUsedPassword(utf8.get()));
@@ -49,7 +29,7 @@ TEST(DatabaseCluster, ShopNameReadsBackUnchangedInUtf8AndCodePage949) {
   EXPECT_EQ(FirstValue(utf8.get(), sql), "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xED\x8C\x90\xEB\xA7\xA4\xEC\xA0\x90");
 
   // The server's name for code page 949 is UHC.
-  Connection korean = Connect("wfxo3962", "UHC");
+  LibpqConnection korean = ConnectToTestDatabase("wfxo3962", "UHC");
   ASSERT_EQ(PQstatus(korean.get()), CONNECTION_OK) << PQerrorMessage(korean.get());
   EXPECT_EQ(FirstValue(korean.get(), sql), "\xB0\xA1\xB3\xAA\xB4\xD9 \xC6\xC7\xB8\xC5\xC1\xA1");
 
@@ -57,11 +37,11 @@ TEST(DatabaseCluster, ShopNameReadsBackUnchangedInUtf8AndCodePage949) {
 }
 
 TEST(DatabaseCluster, PasswordsAreCheckedWithMd5) {
-  Connection connection = Connect("wfxo3962", "UTF8");
+  LibpqConnection connection = ConnectToTestDatabase("wfxo3962", "UTF8");
   ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
   EXPECT_EQ(FirstValue(connection.get(), "show password_encryption"), "md5");
 
-  Connection refused = Connect("wrong", "UTF8");
+  LibpqConnection refused = ConnectToTestDatabase("wrong", "UTF8");
   EXPECT_EQ(PQstatus(refused.get()), CONNECTION_BAD);
   EXPECT_NE(std::string(PQerrorMessage(refused.get())).find("password authentication failed"), std::string::npos)
       << PQerrorMessage(refused.get());

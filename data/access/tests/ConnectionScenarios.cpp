@@ -218,6 +218,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// Programs that carry the scenarios for their helpers without a provider to run them on (the
+// dataset, SQL and dump tests) leave them uninstantiated.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConnectionScenarioTest);
+
 TEST_P(ConnectionScenarioTest, ConnectAndDisconnectFireTheirEventsInOrder) {
   TStatementClient statement(nullptr, connection.get());
 

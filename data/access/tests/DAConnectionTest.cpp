@@ -414,9 +414,9 @@ TEST_F(DAConnectionTest, TheDefaultTransactionIsListedOnce) {
 }
 
 // A pool that keeps what it is given back and counts its invalidations.
-class TRecordingPool : public TCRLocalConnectionPool {
+class TCountingReturnPool : public TCRLocalConnectionPool {
  public:
-  TRecordingPool() : TCRLocalConnectionPool(nullptr, TCRConnectionParameters()) {}
+  TCountingReturnPool() : TCRLocalConnectionPool(nullptr, TCRConnectionParameters()) {}
   void PutConnection(std::unique_ptr<TCRConnection> connection) override {
     returned.push_back(connection->IsValid());
   }
@@ -428,7 +428,7 @@ class TRecordingPool : public TCRLocalConnectionPool {
 };
 
 TEST_F(DAConnectionTest, APooledServerConnectionGoesBackUnlessAFatalErrorInvalidatedIt) {
-  TRecordingPool pool;
+  TCountingReturnPool pool;
   connection->ServerConnectionFactory = [&pool] {
     auto made = std::make_unique<TTestConnection>();
     made->SetPool(&pool);

@@ -29,9 +29,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// The connection's scenarios come with the helpers; they run in the connection's tests.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConnectionScenarioTest);
-
 constexpr const char* kQuery = "select id from numbers";
 constexpr const char* kUpdate = "update numbers set id = id + 1";
 

@@ -26,9 +26,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// The connection's own scenarios run in their own executable.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConnectionScenarioTest);
-
 std::vector<AnsiString> Lines(const TStrings& strings) {
   std::vector<AnsiString> lines;
   for (Integer i = 0; i < strings.Count(); ++i) lines.push_back(strings.Strings(i));

@@ -29,9 +29,6 @@ using ::testing::ElementsAre;
 INSTANTIATE_TEST_SUITE_P(TestProvider, SQLStatementScenarioTest,
                          ::testing::Values(TScenarioProviderFactory{"TestProvider", &CreateTestScenarioProvider}),
                          ScenarioProviderName);
-// The connection's own scenarios run in their own executable.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConnectionScenarioTest);
-
 std::vector<AnsiString> ParamNames(const TDAParams& params) {
   std::vector<AnsiString> names;
   for (Integer i = 0; i < params.Count(); ++i) names.push_back(params[i]->Name());

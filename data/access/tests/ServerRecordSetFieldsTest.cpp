@@ -21,7 +21,7 @@ namespace {
 
 using ::testing::StartsWith;
 
-constexpr const char* kQuery = "select * from mapped";
+constexpr const char* kMappedQuery = "select * from mapped";
 
 // Server type codes of these tests, registered once for the whole process.
 constexpr Word dbTestInt = 901;
@@ -46,11 +46,11 @@ class FieldServicesTest : public ::testing::Test {
     connection.SetServer(server.Name());
     connection.Connect("");
     recordSet.SetConnection(&connection);
-    recordSet.SetSQL(kQuery);
+    recordSet.SetSQL(kMappedQuery);
   }
 
   void Open(std::vector<TTestColumn> columns, std::vector<std::vector<Variant>> rows) {
-    server.SetResult(kQuery, TTestRows{std::move(columns), std::move(rows)});
+    server.SetResult(kMappedQuery, TTestRows{std::move(columns), std::move(rows)});
     recordSet.Open();
     recordSet.GetNextRecord(nullptr);
   }
@@ -214,7 +214,7 @@ TEST_F(FieldServicesTest, EncryptionRefusesFieldsThatCannotHoldCipherText) {
       {"FIXED", dtBytes, 4, 0, dbTestBytes, 4},
       {"NUM", dtInt32, 0, 0, dbTestInt},
   };
-  server.SetResult(kQuery, TTestRows{columns, {}});
+  server.SetResult(kMappedQuery, TTestRows{columns, {}});
   const struct {
     const char* fields;
     const char* message;

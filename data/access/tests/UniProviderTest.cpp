@@ -138,8 +138,8 @@ class TRecordingDataSetService : public TDADataSetService {
   }
   TTestCallLog Log;
 };
-class TRecordingLoader : public TCRLoader {
-  TERVANE_CLASS(TRecordingLoader, TCRLoader)
+class TPropRecordingLoader : public TCRLoader {
+  TERVANE_CLASS(TPropRecordingLoader, TCRLoader)
  public:
   bool SetProp(TPropId id, const Variant&) override {
     Log.Record("SetProp", {id});
@@ -186,7 +186,7 @@ class TDispatchProvider : public TTestUniProvider {
           Variant(true)));
     });
   }
-  TOptionsList& GetLoaderOptions() override { return One(okLoader, "L", 901, &TRecordingLoader::StaticClass()); }
+  TOptionsList& GetLoaderOptions() override { return One(okLoader, "L", 901, &TPropRecordingLoader::StaticClass()); }
   TOptionsList& GetAlerterOptions() override { return One(okAlerter, "A", 902, &TRecordingAlerter::StaticClass()); }
 
  private:
@@ -234,7 +234,7 @@ TEST(UniProviderBase, SetObjectPropsAppliesTheListOfTheObjectsKind) {
   provider.SetObjectProps(dataSetService, lines, true);
   EXPECT_EQ(dataSetService.Log.Texts(), std::vector<AnsiString>{"SetProp(5)"});
 
-  TRecordingLoader loader;
+  TPropRecordingLoader loader;
   provider.SetObjectProps(loader, lines, true);
   EXPECT_EQ(loader.Log.Texts(), std::vector<AnsiString>{"SetProp(901)"});
 

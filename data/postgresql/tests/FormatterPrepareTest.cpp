@@ -1,45 +1,21 @@
 // The formatter's expansions of valid universal SQL are statements the server accepts: each one
 // is prepared (not run) on the test database, with the PostgreSQL lexer as the formatter's lexer.
 
-#include <libpq-fe.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "data/postgresql/sql/PgParser.h"
 #include "data/postgresql/sql/PgSqlFormatter.h"
+#include "data/postgresql/tests/LibpqSession.h"
 #include "data/postgresql/tests/PgExpansionCases.h"
 
 namespace tervane {
 namespace {
 
-struct ConnectionDeleter {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
-
-struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
-
-Connection Connect() {
-  std::string info = "host=" + Env("TERVANE_PG_HOST", "127.0.0.1") + " port=" + Env("TERVANE_PG_PORT", "5506") +
-                     " dbname=Tervane_Main user=rqvt password=wfxo3962 client_encoding=UTF8 connect_timeout=10";
-  return Connection(PQconnectdb(info.c_str()));
-}
-
 // The server's answer to preparing `sql`: empty when it was accepted.
 std::string PrepareError(PGconn* connection, const std::string& sql) {
-  Result result(PQprepare(connection, "", sql.c_str(), 0, nullptr));
+  testing::LibpqResult result(PQprepare(connection, "", sql.c_str(), 0, nullptr));
   if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) return {};
   return PQresultErrorMessage(result.get());
 }
@@ -47,7 +23,7 @@ std::string PrepareError(PGconn* connection, const std::string& sql) {
 class FormatterPrepare : public ::testing::Test {
  protected:
   void SetUp() override {
-    connection_ = Connect();
+    connection_ = testing::ConnectToTestDatabase();
     ASSERT_EQ(PQstatus(connection_.get()), CONNECTION_OK)
         << PQerrorMessage(connection_.get()) << "(is the cluster of tools/services running?)";
     formatter_.SetParserClass(TSQLParserClass::Of<TPgParser>());
@@ -63,7 +39,7 @@ class FormatterPrepare : public ::testing::Test {
     }
   }
 
-  Connection connection_;
+  testing::LibpqConnection connection_;
   testing::PgLikeFormatter formatter_;
 };
 
@@ -90,7 +66,7 @@ TEST_F(FormatterPrepare, TheProvidersFormatterExpandsEveryCaseTheServerAccepts) 
   AnsiString user = "SELECT {fn USER}, {fn LOCATE('q', 'abq')}, {date '2010-01-31'}";
   provider.Expand(user);
   EXPECT_EQ(user, "SELECT USER, STRPOS( 'abq', 'q'), DATE '2010-01-31'");
-  Result result(PQexec(connection_.get(), user.c_str()));
+  testing::LibpqResult result(PQexec(connection_.get(), user.c_str()));
   ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "rqvt");
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "3");
@@ -100,7 +76,7 @@ TEST_F(FormatterPrepare, TheProvidersFormatterExpandsEveryCaseTheServerAccepts) 
 // What the lexer's escape strings follow: e'...' is an escape string like E'...'; an e that ends
 // a name before a quote is not.
 TEST_F(FormatterPrepare, TheServerReadsLowerCaseEscapeStrings) {
-  Result result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
+  testing::LibpqResult result(PQexec(connection_.get(), "SELECT e'it\\'s', E'a\\\\', name'\\'"));
   ASSERT_EQ(PQresultStatus(result.get()), PGRES_TUPLES_OK) << PQerrorMessage(connection_.get());
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "it's");
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 1), "a\\");

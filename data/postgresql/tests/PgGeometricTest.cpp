@@ -12,7 +12,7 @@ namespace tervane {
 namespace {
 
 template <class T>
-AnsiString RoundTrip(std::string_view text) {
+AnsiString TextRoundTrip(std::string_view text) {
   auto value = MakeSharedObject<T>();
   value->SetAsString(text);
   return value->GetAsString();
@@ -34,20 +34,20 @@ TEST(PgGeometric, RoundTrips) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {RoundTrip<TPgPoint>, "(1.5,-2)", "(1.5,-2)"},
-      {RoundTrip<TPgPoint>, " ( 1e-7 , 123456789012345678 ) ", "(1E-7,1.23456789012346E17)"},
-      {RoundTrip<TPgPoint>, "3,4", "(3,4)"},
-      {RoundTrip<TPgPoint>, "(Infinity,-inf)", "(INF,-INF)"},
-      {RoundTrip<TPgPath>, "[(0,0),(1,1),(2,0)]", "[(0,0),(1,1),(2,0)]"},
-      {RoundTrip<TPgPath>, "((0,0),(1,1),(2,0))", "((0,0),(1,1),(2,0))"},
-      {RoundTrip<TPgPolygon>, "((0,0),(1,1),(2,0))", "((0,0),(1,1),(2,0))"},
-      {RoundTrip<TPgPolygon>, "[(0,0),(1,1)]", "((0,0),(1,1))"},  // a polygon is always closed
-      {RoundTrip<TPgBox>, "(3,4),(1,2)", "((3,4),(1,2))"},
-      {RoundTrip<TPgLSeg>, "[(1,2),(3,4)]", "((1,2),(3,4))"},
-      {RoundTrip<TPgCircle>, "<(1,2),3>", "<(1,2),3>"},
-      {RoundTrip<TPgCircle>, "((1,2),3.25)", "<(1,2),3.25>"},
-      {RoundTrip<TPgPath>, "[]", "[]"},
-      {RoundTrip<TPgPath>, "((1,2),(3", "((1,2))"},  // a number that nothing ends is not taken
+      {TextRoundTrip<TPgPoint>, "(1.5,-2)", "(1.5,-2)"},
+      {TextRoundTrip<TPgPoint>, " ( 1e-7 , 123456789012345678 ) ", "(1E-7,1.23456789012346E17)"},
+      {TextRoundTrip<TPgPoint>, "3,4", "(3,4)"},
+      {TextRoundTrip<TPgPoint>, "(Infinity,-inf)", "(INF,-INF)"},
+      {TextRoundTrip<TPgPath>, "[(0,0),(1,1),(2,0)]", "[(0,0),(1,1),(2,0)]"},
+      {TextRoundTrip<TPgPath>, "((0,0),(1,1),(2,0))", "((0,0),(1,1),(2,0))"},
+      {TextRoundTrip<TPgPolygon>, "((0,0),(1,1),(2,0))", "((0,0),(1,1),(2,0))"},
+      {TextRoundTrip<TPgPolygon>, "[(0,0),(1,1)]", "((0,0),(1,1))"},  // a polygon is always closed
+      {TextRoundTrip<TPgBox>, "(3,4),(1,2)", "((3,4),(1,2))"},
+      {TextRoundTrip<TPgLSeg>, "[(1,2),(3,4)]", "((1,2),(3,4))"},
+      {TextRoundTrip<TPgCircle>, "<(1,2),3>", "<(1,2),3>"},
+      {TextRoundTrip<TPgCircle>, "((1,2),3.25)", "<(1,2),3.25>"},
+      {TextRoundTrip<TPgPath>, "[]", "[]"},
+      {TextRoundTrip<TPgPath>, "((1,2),(3", "((1,2))"},  // a number that nothing ends is not taken
   };
   for (const Case& c : cases) EXPECT_EQ(c.roundTrip(c.text), c.expected) << c.text;
 

@@ -2,8 +2,6 @@
 // writes, for dates across the calendar, time stamps around the daylight-time changes of three
 // zones (ours injected, the server's from its zone database), intervals and geometric values.
 
-#include <libpq-fe.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "data/postgresql/values/PgTimeZone.h"
+#include "data/postgresql/tests/LibpqSession.h"
 #include "data/postgresql/tests/PgTestZones.h"
 
 namespace tervane {
@@ -22,21 +21,10 @@ namespace {
 
 using TS = TCustomPgTimeStamp;
 using namespace tervane::testing;
-constexpr Int64 Minute = 60'000'000;
+constexpr Int64 kServerMinute = 60'000'000;
 constexpr const char* Iso = "YYYY-MM-DD HH:NN:SS.ZZZZZZ";
 
-struct ConnectionDeleter {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
+using Result = LibpqResult;
 
 template <class T>
 TSharedRef<TPgGeometric> New() {
@@ -46,9 +34,7 @@ TSharedRef<TPgGeometric> New() {
 class PgServerValues : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string info = "host=" + Env("TERVANE_PG_HOST", "127.0.0.1") + " port=" + Env("TERVANE_PG_PORT", "5506") +
-                       " dbname=Tervane_Main user=rqvt password=wfxo3962 client_encoding=UTF8 connect_timeout=10";
-    connection_.reset(PQconnectdb(info.c_str()));
+    connection_ = ConnectToTestDatabase();
     ASSERT_EQ(PQstatus(connection_.get()), CONNECTION_OK)
         << PQerrorMessage(connection_.get()) << "(is the cluster of tools/services running?)";
     Command("SET DateStyle = 'ISO, YMD'");
@@ -75,7 +61,7 @@ class PgServerValues : public ::testing::Test {
     return PQgetvalue(result.get(), 0, 0);
   }
 
-  std::unique_ptr<PGconn, ConnectionDeleter> connection_;
+  LibpqConnection connection_;
 };
 
 TEST_F(PgServerValues, CalendarAgreesWithTheServerAcrossItsRange) {
@@ -156,7 +142,7 @@ TEST_F(PgServerValues, ZoneShiftsMatchTheServersZoneDatabase) {
         std::string text = PQgetvalue(result.get(), row, 1);
         Integer utcDays = TS::DateToDays(2026, month, day);
         Int64 utcTicks = 0;
-        TS::NormalizeTicks(utcDays, utcTicks, n * 15 * Minute);
+        TS::NormalizeTicks(utcDays, utcTicks, n * 15 * kServerMinute);
         Integer localDays = utcDays;
         Int64 localTicks = utcTicks;
         TS::UtcToLocal(localDays, localTicks);

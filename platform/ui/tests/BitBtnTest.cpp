@@ -13,10 +13,6 @@
 namespace tervane::test {
 namespace {
 
-constexpr COLORREF Green = RGB(0, 200, 0);
-constexpr COLORREF Blue = RGB(0, 0, 220);
-constexpr COLORREF Magenta = RGB(255, 0, 255);
-
 // Two 16 x 16 images side by side on magenta (the bottom-left pixel, so transparent): a green
 // square for the up state and a blue one for the disabled state.
 void MakeGlyph(TBitmap& glyph) {

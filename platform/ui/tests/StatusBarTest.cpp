@@ -14,8 +14,6 @@
 namespace tervane::test {
 namespace {
 
-constexpr COLORREF Magenta = RGB(255, 0, 255);
-
 class TPanelPainter : public TObject {
  public:
   void Draw(TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {

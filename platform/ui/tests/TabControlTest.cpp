@@ -16,10 +16,6 @@
 namespace tervane::test {
 namespace {
 
-constexpr COLORREF Red = RGB(220, 0, 0);
-constexpr COLORREF Green = RGB(0, 200, 0);
-constexpr COLORREF Blue = RGB(0, 0, 220);
-
 TPoint CenterOf(const TRect& rect) { return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2}; }
 
 class TRefuser : public TObject {

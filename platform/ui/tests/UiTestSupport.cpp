@@ -76,6 +76,18 @@ int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF backgro
   return count;
 }
 
+int CountColour(const TPixels& pixels, COLORREF colour, const TRect& area) {
+  int count = 0;
+  for (Integer y = std::max(area.Top, 0); y < std::min(area.Bottom, pixels.Height); ++y)
+    for (Integer x = std::max(area.Left, 0); x < std::min(area.Right, pixels.Width); ++x)
+      count += pixels.At(x, y) == colour ? 1 : 0;
+  return count;
+}
+
+int CountColour(const TPixels& pixels, COLORREF colour) {
+  return CountColour(pixels, colour, TRect{0, 0, pixels.Width, pixels.Height});
+}
+
 std::string SaveScreenshot(const std::string& name) {
   ::CreateDirectoryA("artifacts", nullptr);
   const Integer width = ::GetSystemMetrics(SM_CXSCREEN);

@@ -17,6 +17,12 @@
 
 namespace tervane::test {
 
+// Plain colours the tests paint and then look for on the screen.
+inline constexpr COLORREF Red = RGB(220, 0, 0);
+inline constexpr COLORREF Green = RGB(0, 200, 0);
+inline constexpr COLORREF Blue = RGB(0, 0, 220);
+inline constexpr COLORREF Magenta = RGB(255, 0, 255);
+
 // Counts the notifications of an event it is set to (TNotifyEvent(&counter, &TEventCounter::Count)).
 class TEventCounter : public TObject {
  public:
@@ -45,6 +51,9 @@ TPixels CaptureWindow(HWND window);
 // Counts the pixels of `rect` (window coordinates) that differ from `background` by more than a
 // few steps in any channel.
 int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background);
+// Counts the pixels of exactly `colour`, in the whole window or in `area` (window coordinates).
+int CountColour(const TPixels& pixels, COLORREF colour);
+int CountColour(const TPixels& pixels, COLORREF colour, const TRect& area);
 
 // Whether two colours differ by at most 8 steps in every channel.
 bool Near(COLORREF a, COLORREF b);

@@ -66,13 +66,6 @@ TRect BoxOf(const TPixels& pixels, const TRect& area, COLORREF colour) {
   return box;
 }
 
-int CountColour(const TPixels& pixels, const TRect& area, COLORREF colour) {
-  int n = 0;
-  for (Integer y = area.Top; y < area.Bottom; ++y)
-    for (Integer x = area.Left; x < area.Right; ++x) n += pixels.At(x, y) == colour ? 1 : 0;
-  return n;
-}
-
 void LeftButton(bool down) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -184,7 +177,7 @@ TEST_F(ToolBarControlHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirG
   EXPECT_EQ(glyph.Width(), 16);
   EXPECT_EQ(glyph.Height(), 16);
   EXPECT_EQ(glyph.Left, first.Left + (first.Width() - 16) / 2 + 1);
-  EXPECT_EQ(CountColour(idle, ItemInWindow(1), kImageColours[1]), 256);
+  EXPECT_EQ(CountColour(idle, kImageColours[1], ItemInWindow(1)), 256);
 
   MoveTo(bar_->ClientToScreen({(first.Left + first.Right) / 2 - handler_->ClientOffsetRect().Left,
                                (first.Top + first.Bottom) / 2 - handler_->ClientOffsetRect().Top}));
@@ -341,7 +334,7 @@ TEST_F(StatusBarHandlerTest, PanelsAreDividedOrFramedFromTheSkin) {
     EXPECT_EQ(plain.At(panel.Right - 4, middle), i < 2 ? Colour(kDivider) : Colour(kStatusBar)) << i;
   }
   // The text is written in the section's font colour.
-  EXPECT_GT(CountColour(plain, Panel(divided, 0), Colour(kStatusBar, true)), 10);
+  EXPECT_GT(CountColour(plain, Colour(kStatusBar, true), Panel(divided, 0)), 10);
 
   const TPixels boxed = Shot(framed, "status-framed");
   for (Integer i = 0; i < 3; ++i) {
@@ -360,7 +353,7 @@ TEST_F(StatusBarHandlerTest, PanelsAreDividedOrFramedFromTheSkin) {
   EXPECT_EQ(simple.At(framed->Width() / 2, 0), Colour(kDivider));
   EXPECT_EQ(simple.At(framed->Width() - 1, framed->Height() / 2), Colour(kDivider));
   EXPECT_EQ(simple.At(framed->Width() - 60, framed->Height() / 2), Colour(kStatusFramed));
-  EXPECT_GT(CountColour(simple, {2, 2, 120, framed->Height() - 2}, Colour(kStatusFramed, true)), 10);
+  EXPECT_GT(CountColour(simple, Colour(kStatusFramed, true), {2, 2, 120, framed->Height() - 2}), 10);
 }
 
 TEST_F(StatusBarHandlerTest, OwnerDrawnPanelsAreLeftToTheirEventAndTextsToExistingPanels) {
@@ -372,13 +365,13 @@ TEST_F(StatusBarHandlerTest, OwnerDrawnPanelsAreLeftToTheirEventAndTextsToExisti
   const TRect panel = Panel(bar, 1);
 
   TPixels pixels = Shot(bar, "status-owner-empty");
-  EXPECT_EQ(CountColour(pixels, panel, Colour(kStatusBar, true)), 0);  // no text
-  EXPECT_EQ(CountColour(pixels, panel, kOwnerDrawn), 0);
+  EXPECT_EQ(CountColour(pixels, Colour(kStatusBar, true), panel), 0);  // no text
+  EXPECT_EQ(CountColour(pixels, kOwnerDrawn, panel), 0);
 
   TPanelPainter painter;
   bar->OnDrawPanel = TDrawPanelEvent(&painter, &TPanelPainter::Draw);
   pixels = Shot(bar, "status-owner-drawn");
-  EXPECT_GT(CountColour(pixels, panel, kOwnerDrawn), panel.Width() * panel.Height() / 2);
+  EXPECT_GT(CountColour(pixels, kOwnerDrawn, panel), panel.Width() * panel.Height() / 2);
   bar->OnDrawPanel = nullptr;
 
   EXPECT_EQ(handler->PanelText(0), "Ready");

@@ -39,7 +39,7 @@ void LeftButton(bool down) {
 
 // The box around the pixels of the button's middle that differ from its face colour (the caption
 // and focus frame), in window coordinates.
-TRect InkBox(const TPixels& pixels, COLORREF face) {
+TRect CaptionInkBox(const TPixels& pixels, COLORREF face) {
   TRect box{pixels.Width, pixels.Height, -1, -1};
   for (Integer y = 4; y < pixels.Height - 4; ++y)
     for (Integer x = 4; x < pixels.Width - 4; ++x) {
@@ -48,13 +48,6 @@ TRect InkBox(const TPixels& pixels, COLORREF face) {
       box.Right = std::max(box.Right, x + 1), box.Bottom = std::max(box.Bottom, y + 1);
     }
   return box;
-}
-
-int CountColour(const TPixels& pixels, COLORREF colour) {
-  int n = 0;
-  for (Integer y = 0; y < pixels.Height; ++y)
-    for (Integer x = 0; x < pixels.Width; ++x) n += pixels.At(x, y) == colour ? 1 : 0;
-  return n;
 }
 
 class ButtonHandlerTest : public SkinnedFormFixture {
@@ -125,7 +118,7 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
   LeftButton(false);
   ASSERT_EQ(::GetFocus(), button_->Handle());
   const TPixels released = Shot("released");
-  const TRect down = InkBox(pressed, hot), up = InkBox(released, hot);
+  const TRect down = CaptionInkBox(pressed, hot), up = CaptionInkBox(released, hot);
   ASSERT_GT(up.Right, up.Left);
   EXPECT_EQ(down.Left, up.Left + 1);
   EXPECT_EQ(down.Top, up.Top + 1);

@@ -29,13 +29,6 @@ COLORREF Colour(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 COLORREF Behind() { return Colour(flat_skin::SectionColour(kGlobalSection, false)); }
 COLORREF Icon(int index) { return Colour(flat_skin::IconColour(index, 0)); }
 
-int CountColour(const TPixels& pixels, COLORREF colour) {
-  int n = 0;
-  for (Integer y = 0; y < pixels.Height; ++y)
-    for (Integer x = 0; x < pixels.Width; ++x) n += pixels.At(x, y) == colour ? 1 : 0;
-  return n;
-}
-
 TPoint CentreOf(HWND window) {
   RECT rect{};
   ::GetWindowRect(window, &rect);

@@ -36,6 +36,7 @@
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -47,8 +48,6 @@ using flat_skin::SectionColour;
 
 // "암호체크" (the launcher's download result box) in code page 949.
 constexpr const char kKoreanCaption[] = "\xbe\xcf\xc8\xa3\xc3\xbc\xc5\xa9";
-
-COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 
 TRect ScreenRect(HWND window) {
   RECT r{};

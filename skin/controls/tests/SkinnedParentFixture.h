@@ -40,17 +40,6 @@ inline COLORREF FlatIcon(int index, int state) {
 // State `state` of TRACKBAR's image `position` (SLIDERCHANNEL, SLIDERMASK, TICKHORZ, TICKVERT).
 inline COLORREF FlatTrackImage(int position, int state) { return FlatIcon(kFlatTrackImages + position, state); }
 
-inline int CountColour(const TPixels& pixels, COLORREF colour, const TRect& area) {
-  int n = 0;
-  for (Integer y = std::max<Integer>(0, area.Top); y < std::min(pixels.Height, area.Bottom); ++y)
-    for (Integer x = std::max<Integer>(0, area.Left); x < std::min(pixels.Width, area.Right); ++x)
-      n += pixels.At(x, y) == colour ? 1 : 0;
-  return n;
-}
-inline int CountColour(const TPixels& pixels, COLORREF colour) {
-  return CountColour(pixels, colour, TRect{0, 0, pixels.Width, pixels.Height});
-}
-
 // The box around the pixels that are not `background`, in window coordinates; empty when none.
 inline TRect InkBox(const TPixels& pixels, COLORREF background) {
   TRect box{pixels.Width, pixels.Height, 0, 0};

@@ -21,7 +21,7 @@ using testing::PixelText;
 // Pixels as 0xAARRGGBB.
 constexpr TPixel32 Target = 0x281E140Au;  // B 10, G 20, R 30, A 40
 constexpr TPixel32 Source = 0x800078FAu;  // B 250, G 120, R 0, A 128
-constexpr TPixel32 Black = 0xFF000000u;
+constexpr TPixel32 kOpaqueBlack = 0xFF000000u;
 
 TsBackgroundInfo ReadyOver(TDib& bitmap, Integer x, Integer y) {
   TsBackgroundInfo info;
@@ -116,7 +116,7 @@ TEST(AlphaImagesTest, DrawAlphaImageFadesAndTints) {
     TPixel32 Expected;
   };
   const TCase cases[] = {
-      {100, clNone, 0xFFFFFFFFu, Black},        // fade 100 draws nothing
+      {100, clNone, 0xFFFFFFFFu, kOpaqueBlack},        // fade 100 draws nothing
       {0, clNone, 0xFFFFFFFFu, 0xFFFEFEFEu},    // full alpha arrives as 254
       {50, clNone, 0xC8FFFFFFu, 0xFF636363u},   // weight 50 × 200 div 100: floor(255 × 100 / 256)
       {0, clRed, 0xFF5A3C1Eu, 0xFF3B0000u},     // grey 60 tinted red: 60, drawn as floor(60 × 255 / 256)
@@ -124,22 +124,22 @@ TEST(AlphaImagesTest, DrawAlphaImageFadesAndTints) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(PixelText(c.Source));
-    TDib target = FilledBitmap(2, 2, Black);
+    TDib target = FilledBitmap(2, 2, kOpaqueBlack);
     TDib source = FilledBitmap(2, 2, c.Source);
     DrawAlphaImage(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), target, false, c.Fade, c.Tint, false, TsBackgroundInfo{},
                    source);
     EXPECT_EQ(PixelsOf(target), std::vector<TPixel32>(4, c.Expected)) << PixelText(PixelOf(target, 0, 0));
   }
   // A source that is not 32-bit is made so first (its alpha is then 0: nothing shows).
-  TDib target = FilledBitmap(2, 2, Black);
+  TDib target = FilledBitmap(2, 2, kOpaqueBlack);
   TDib rgb(2, 2, pf24bit);
   DrawAlphaImage(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), target, false, 0, clNone, false, TsBackgroundInfo{}, rgb);
   EXPECT_EQ(rgb.PixelFormat(), pf32bit);
-  EXPECT_EQ(PixelOf(target, 1, 1), Black);
+  EXPECT_EQ(PixelOf(target, 1, 1), kOpaqueBlack);
 }
 
 TEST(AlphaImagesTest, DrawAlphaImageClipsBothRectanglesByTheirNegativeEdges) {
-  TDib target = FilledBitmap(3, 3, Black);
+  TDib target = FilledBitmap(3, 3, kOpaqueBlack);
   TDib source = testing::PatternBitmap(3, 3);
   for (Integer y = 0; y < 3; ++y)
     for (Integer x = 0; x < 3; ++x) testing::SetPixelOf(source, x, y, PixelOf(source, x, y) | 0xFF000000u);
@@ -148,12 +148,12 @@ TEST(AlphaImagesTest, DrawAlphaImageClipsBothRectanglesByTheirNegativeEdges) {
   const TPixel32 s = PixelOf(source, 1, 1);
   const TPixel32 t = PixelOf(target, 0, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ((t >> (8 * i)) & 0xFF, ((s >> (8 * i)) & 0xFF) * 255 / 256);
-  EXPECT_EQ(PixelOf(target, 2, 0), Black);
-  EXPECT_EQ(PixelOf(target, 0, 2), Black);
-  TDib moved = FilledBitmap(3, 3, Black);
+  EXPECT_EQ(PixelOf(target, 2, 0), kOpaqueBlack);
+  EXPECT_EQ(PixelOf(target, 0, 2), kOpaqueBlack);
+  TDib moved = FilledBitmap(3, 3, kOpaqueBlack);
   DrawAlphaImage(Rect(0, 0, 3, 3), Rect(-2, -2, 1, 1), moved, false, 0, clNone, false, TsBackgroundInfo{}, source);
-  EXPECT_EQ(PixelOf(moved, 1, 1), Black);
-  EXPECT_NE(PixelOf(moved, 2, 2), Black) << "source (0, 0) lands at the target's (2, 2)";
+  EXPECT_EQ(PixelOf(moved, 1, 1), kOpaqueBlack);
+  EXPECT_NE(PixelOf(moved, 2, 2), kOpaqueBlack) << "source (0, 0) lands at the target's (2, 2)";
 }
 
 TEST(AlphaImagesTest, AReflectionMirrorsTheRowsAboveTheLastAndFadesOut) {

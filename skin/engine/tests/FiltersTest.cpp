@@ -27,7 +27,7 @@ using testing::SetPixelOf;
 // centre falls, so a flat area stays flat when stretched.
 constexpr Integer SmoothFilters[] = {rfTriangle, rfHermite, rfBell, rfBSpline, rfMitchell};
 
-TPixel32 Grey(Byte level) { return 0xFF000000u | level * 0x010101u; }
+TPixel32 GreyPixel(Byte level) { return 0xFF000000u | level * 0x010101u; }
 
 TEST(ResampleFilterTest, WeightsAtChosenDistances) {
   struct Case {
@@ -151,7 +151,7 @@ TEST(ResampleBitmapTest, TheSameSizeCopiesWithoutFiltering) {
 
 TEST(ResampleBitmapTest, ASourceUnderTwoByTwoRaisesAndLeavesTheTargetAlone) {
   for (const auto& [w, h] : {std::pair{1, 5}, std::pair{5, 1}, std::pair{0, 0}}) {
-    TDib source(w, h), target = FilledBitmap(3, 3, Grey(9));
+    TDib source(w, h), target = FilledBitmap(3, 3, GreyPixel(9));
     try {
       ResampleBitmap(source, target, 4, rfTriangle, 4);
       ADD_FAILURE() << w << " x " << h << " did not raise";
@@ -159,9 +159,9 @@ TEST(ResampleBitmapTest, ASourceUnderTwoByTwoRaisesAndLeavesTheTargetAlone) {
       EXPECT_EQ(error.Message(), "Source bitmap is too small");
     }
     EXPECT_EQ(target.Width(), 3);
-    EXPECT_EQ(PixelOf(target, 2, 2), Grey(9));
+    EXPECT_EQ(PixelOf(target, 2, 2), GreyPixel(9));
   }
-  TDib source(1, 1), target = FilledBitmap(3, 3, Grey(9));
+  TDib source(1, 1), target = FilledBitmap(3, 3, GreyPixel(9));
   ResampleBitmap(source, target, 4, rfTriangle, 0);  // height 0: nothing, not even the size check
   EXPECT_EQ(target.Width(), 3);
 }
@@ -185,11 +185,11 @@ TEST(ResampleBitmapTest, HalvingARampWithTheTriangleGivesTheWeightedMeans) {
   // Columns 0, 40, 80, 120: target 0 = ½·0 + ¼·40 (mirrored twice) = 20; target 1 = ¼·40 + ½·80 + ¼·120.
   TDib source(4, 2);
   for (Integer y = 0; y < 2; ++y)
-    for (Integer x = 0; x < 4; ++x) SetPixelOf(source, x, y, Grey(static_cast<Byte>(40 * x)) | 0xFF000000u);
+    for (Integer x = 0; x < 4; ++x) SetPixelOf(source, x, y, GreyPixel(static_cast<Byte>(40 * x)) | 0xFF000000u);
   TDib target;
   ResampleBitmap(source, target, 2, rfTriangle, 2);
   // Rows are flat, so the vertical pass keeps them (weights ½ + ¼ + ¼ of the same value).
-  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{Grey(20), Grey(80), Grey(20), Grey(80)}));
+  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{GreyPixel(20), GreyPixel(80), GreyPixel(20), GreyPixel(80)}));
 }
 
 TEST(ResampleBitmapTest, FlatAreasStayFlatUpAndDownAndSmallSourcesReadCleanly) {

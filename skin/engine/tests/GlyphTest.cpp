@@ -18,7 +18,7 @@ using testing::PixelOf;
 using testing::PixelsOf;
 using testing::PixelText;
 
-constexpr TPixel32 Grey = 0x40404040u;
+constexpr TPixel32 kQuarterGrey = 0x40404040u;
 
 TEST(GlyphLayoutTest, PlacesGlyphAndCaptionByLayoutAlignmentSpacingAndMargin) {
   struct TCase {
@@ -105,23 +105,23 @@ TEST(GlyphDrawingTest, AStripOfFourDrawsTheChosenImageWithoutItsTransparentColou
     Byte Blue;
   };
   for (const TCase& c : {TCase{1, 0x40}, TCase{2, 0x20}}) {
-    TDib target = FilledBitmap(4, 4, Grey);
+    TDib target = FilledBitmap(4, 4, kQuarterGrey);
     DrawBlendedGlyph(GlyphStrip(4), target, Rect(1, 1, 3, 3), c.Index, 0, gkIndexed, 0, true, 4);
     // Copied whole from the 24-bit image (alpha 0), the transparent pixel left out.
     EXPECT_EQ(PixelOf(target, 1, 1), TPixel32(c.Blue)) << PixelText(PixelOf(target, 1, 1));
     EXPECT_EQ(PixelOf(target, 2, 2), TPixel32(c.Blue));
-    EXPECT_EQ(PixelOf(target, 1, 2), Grey);
-    EXPECT_EQ(PixelOf(target, 3, 1), Grey) << "nothing of the next image";
+    EXPECT_EQ(PixelOf(target, 1, 2), kQuarterGrey);
+    EXPECT_EQ(PixelOf(target, 3, 1), kQuarterGrey) << "nothing of the next image";
   }
   // Disabled and normal with a blend: image 0 mixed half and half, magenta left out.
-  TDib target = FilledBitmap(4, 4, Grey);
+  TDib target = FilledBitmap(4, 4, kQuarterGrey);
   DrawBlendedGlyph(GlyphStrip(4), target, Rect(0, 0, 2, 2), 0, 50, gkNormal, 0, false, 4);
   EXPECT_EQ(PixelOf(target, 0, 0), 0x40202028u) << PixelText(PixelOf(target, 0, 0));
-  EXPECT_EQ(PixelOf(target, 0, 1), Grey);
+  EXPECT_EQ(PixelOf(target, 0, 1), kQuarterGrey);
   // Another kind draws nothing.
-  TDib untouched = FilledBitmap(4, 4, Grey);
+  TDib untouched = FilledBitmap(4, 4, kQuarterGrey);
   DrawBlendedGlyph(GlyphStrip(4), untouched, Rect(0, 0, 2, 2), 0, 0, 9, 0, true, 4);
-  EXPECT_EQ(PixelsOf(untouched), std::vector<TPixel32>(16, Grey));
+  EXPECT_EQ(PixelsOf(untouched), std::vector<TPixel32>(16, kQuarterGrey));
 }
 
 TEST(GlyphDrawingTest, ASingleImageIsCopiedBlendedOrDrawnDisabled) {
@@ -142,11 +142,11 @@ TEST(GlyphDrawingTest, ASingleImageIsCopiedBlendedOrDrawnDisabled) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TDib target = FilledBitmap(3, 3, Grey);
+    TDib target = FilledBitmap(3, 3, kQuarterGrey);
     DrawBlendedGlyph(GlyphStrip(1), target, Rect(1, 1, 3, 3), 0, c.Blend, c.Kind, c.DisabledFlags, c.Enabled, 1);
     EXPECT_EQ(PixelOf(target, 1, 1), c.Drawn) << PixelText(PixelOf(target, 1, 1));
-    EXPECT_EQ(PixelOf(target, 1, 2), Grey) << "the transparent colour is left out";
-    EXPECT_EQ(PixelOf(target, 0, 0), Grey);
+    EXPECT_EQ(PixelOf(target, 1, 2), kQuarterGrey) << "the transparent colour is left out";
+    EXPECT_EQ(PixelOf(target, 0, 0), kQuarterGrey);
   }
 }
 
@@ -155,30 +155,30 @@ TEST(KeyCopiesTest, CopyNonKeyPixelsSkipsTheColourInEitherSourceFormat) {
   TDib rgb(3, 1, pf24bit);
   const Byte row[9] = {0x00, 0x80, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x80, 0x80};
   std::copy(row, row + 9, rgb.ScanLine(0));
-  TDib target = FilledBitmap(3, 2, Grey);
+  TDib target = FilledBitmap(3, 2, kQuarterGrey);
   CopyNonKeyPixels(target, rgb, 0, clOlive, 1);
-  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{Grey, Grey, Grey, Grey, 0xFFFF0000u, Grey}));
+  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{kQuarterGrey, kQuarterGrey, kQuarterGrey, kQuarterGrey, 0xFFFF0000u, kQuarterGrey}));
 
   // 32 bits compare the whole pixel; a 4-bit source is read through 24 bits; both clipped.
   TDib argb = BitmapOf(2, 2, {0x00808000u, 0xFF808000u, 0x11223344u, 0x00808000u});
-  TDib clipped = FilledBitmap(2, 2, Grey);
+  TDib clipped = FilledBitmap(2, 2, kQuarterGrey);
   CopyNonKeyPixels(clipped, argb, -1, clOlive, 0);
-  EXPECT_EQ(PixelsOf(clipped), (std::vector<TPixel32>{0xFF808000u, Grey, Grey, Grey}));
+  EXPECT_EQ(PixelsOf(clipped), (std::vector<TPixel32>{0xFF808000u, kQuarterGrey, kQuarterGrey, kQuarterGrey}));
   TDib sixteen(2, 1, pf4bit);
   sixteen.ScanLine(0)[0] = 0x0F;  // black, white
-  TDib fromSixteen = FilledBitmap(2, 1, Grey);
+  TDib fromSixteen = FilledBitmap(2, 1, kQuarterGrey);
   CopyNonKeyPixels(fromSixteen, sixteen, 0, clBlack, 0);
-  EXPECT_EQ(PixelsOf(fromSixteen), (std::vector<TPixel32>{Grey, 0xFFFFFFFFu}));
+  EXPECT_EQ(PixelsOf(fromSixteen), (std::vector<TPixel32>{kQuarterGrey, 0xFFFFFFFFu}));
   EXPECT_EQ(sixteen.PixelFormat(), pf4bit) << "the caller's picture is not converted";
 }
 
 TEST(KeyCopiesTest, CopyNonKeyRectTakesTheRectangleWithItsLastRowAndColumn) {
   const TDib source = BitmapOf(3, 2, {1, 2, 3, 0x00FF00FFu, 0xFFFF00FFu, 6});
-  TDib target = FilledBitmap(3, 3, Grey);
+  TDib target = FilledBitmap(3, 3, kQuarterGrey);
   CopyNonKeyRect(target, source, 1, TsBackgroundInfo{}, clFuchsia, Rect(0, 0, 1, 1), 1);
   // Magenta with alpha 0 is the key; with alpha 255 it is copied.
-  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{Grey, Grey, Grey, Grey, 1, 2, Grey, Grey, 0xFFFF00FFu}));
-  TDib edge = FilledBitmap(2, 2, Grey);
+  EXPECT_EQ(PixelsOf(target), (std::vector<TPixel32>{kQuarterGrey, kQuarterGrey, kQuarterGrey, kQuarterGrey, 1, 2, kQuarterGrey, kQuarterGrey, 0xFFFF00FFu}));
+  TDib edge = FilledBitmap(2, 2, kQuarterGrey);
   CopyNonKeyRect(edge, source, 0, TsBackgroundInfo{}, clFuchsia, Rect(1, -1, 9, 9), -1);
   EXPECT_EQ(PixelsOf(edge), (std::vector<TPixel32>{2, 3, 0xFFFF00FFu, 6}));
 }

@@ -32,7 +32,7 @@ GradientStop Stop(TColor from, TColor to, Integer percent, Integer mode = Gradie
   return stop;
 }
 
-TPixel32 Red(Integer level) { return 0xFF000000u | (static_cast<TPixel32>(level) << 16); }
+TPixel32 RedOfLevel(Integer level) { return 0xFF000000u | (static_cast<TPixel32>(level) << 16); }
 
 // The red channel of each row in column x.
 std::vector<Integer> RedColumn(const TDib& bitmap, Integer x) {
@@ -76,7 +76,7 @@ TEST(GradientsTest, AVerticalRunEndsExactlyOnItsColourAndRoundsTiesToEven) {
   TDib bitmap = FilledBitmap(3, 6, Background);
   PaintGradient(bitmap, Rect(0, 0, 3, 6), {Stop(0x000000, 0x0000FA, 100)});
   EXPECT_EQ(RedColumn(bitmap, 2), (std::vector<Integer>{0, 50, 100, 150, 200, 250}));
-  EXPECT_EQ(PixelOf(bitmap, 0, 5), Red(250)) << "opaque";
+  EXPECT_EQ(PixelOf(bitmap, 0, 5), RedOfLevel(250)) << "opaque";
 
   TDib three = FilledBitmap(1, 3, Background);
   PaintGradient(three, Rect(0, 0, 1, 3), {Stop(0x000000, 0x000005, 100)});
@@ -138,7 +138,7 @@ TEST(GradientsTest, HorizontalStopsFillEveryRowAndRoundTheirShare) {
   PaintGradient(bitmap, Rect(0, 0, 5, 3),
                 {Stop(0x000000, 0x0000C8, 50, GradientHorizontal), Stop(0x00FF00, 0xFF0000, 100)});
   // The second stop starts on the first one's last column: green, then half way (127.5 -> 128) to blue.
-  const std::vector<TPixel32> row{Red(0), Red(100), 0xFF00FF00u, 0xFF008080u, 0xFF0000FFu};
+  const std::vector<TPixel32> row{RedOfLevel(0), RedOfLevel(100), 0xFF00FF00u, 0xFF008080u, 0xFF0000FFu};
   for (Integer y = 0; y < 3; ++y)
     for (Integer x = 0; x < 5; ++x)
       EXPECT_EQ(PixelText(PixelOf(bitmap, x, y)), PixelText(row[static_cast<std::size_t>(x)])) << x << "," << y;

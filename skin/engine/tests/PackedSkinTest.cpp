@@ -26,13 +26,13 @@ std::string Int32(Integer value) {
 }
 
 // One entry as the container lays it out: name length, name, unpacked size, zlib stream.
-std::string Entry(const std::string& name, const std::string& data) {
+std::string PackedEntry(const std::string& name, const std::string& data) {
   return Int32(static_cast<Integer>(name.size())) + name + Int32(static_cast<Integer>(data.size())) + Deflate(data);
 }
 
 std::string Container(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out = "ASzf" + Int32(static_cast<Integer>(entries.size()));
-  for (const auto& [name, data] : entries) out += Entry(name, data);
+  for (const auto& [name, data] : entries) out += PackedEntry(name, data);
   return out;
 }
 
@@ -200,7 +200,7 @@ TEST(PackedSkin, AMissingFileChangesNothing) {
 
 TEST(PackedSkin, DamagedContainersRaise) {
   const std::string head = "ASzf" + Int32(1);
-  const std::string good = Entry("M.bmp", "image data");
+  const std::string good = PackedEntry("M.bmp", "image data");
   const std::string packed = Deflate("image data");
   const std::string damaged = "Exception: Damaged packed skin: ";
   const struct {
@@ -239,7 +239,7 @@ TEST(PackedSkin, DamagedContainersRaise) {
 }
 
 TEST(PackedSkin, AFailureKeepsTheEntriesReadSoFar) {
-  TStringStream data("ASzf" + Int32(3) + Entry("Options.dat", "[FORM]") + Entry("M.bmp", "image") + "ga");
+  TStringStream data("ASzf" + Int32(3) + PackedEntry("Options.dat", "[FORM]") + PackedEntry("M.bmp", "image") + "ga");
   auto convertor = std::make_unique<TacSkinConvertor>();
   convertor->SetSource(&data);
   EXPECT_THROW(ParsePackedSkin(convertor), EReadError);

@@ -33,14 +33,13 @@
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/LayeredProbes.h"
 #include "skin/windows/tests/TestSkinManager.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane::test {
 namespace form_mouse_test {
-
-COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 
 void SendButton(DWORD flag) {
   INPUT input{};

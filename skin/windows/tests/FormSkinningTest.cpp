@@ -26,18 +26,13 @@
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace {
 
-COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 COLORREF FormColour(bool active) { return ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, active)); }
-
-COLORREF CachePixel(const TDib& cache, Integer x, Integer y) {
-  const Byte* p = cache.ScanLine(y) + 4 * x;
-  return RGB(p[2], p[1], p[0]);
-}
 
 // Counts the messages that reach it, by number, and passes them on.
 class TMessageSpy : public TObject {

@@ -37,7 +37,7 @@ constexpr int kSpeedButtonSmallSection = 38;
 constexpr int kBoxCheckedIcon = 0;
 constexpr Rgb kBorderColour{0x40, 0x40, 0x40};
 
-Rgb PixelAt(TBitmap& bitmap, Integer x, Integer y) {
+Rgb RgbAt(TBitmap& bitmap, Integer x, Integer y) {
   const Byte* p = bitmap.Dib().ScanLine(y) + 4 * x;
   return {p[2], p[1], p[0]};
 }
@@ -312,8 +312,8 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
   TBitmap& background = *entry->Image;
   EXPECT_EQ(background.Width(), painted.level.cx);
   EXPECT_EQ(background.Height(), painted.level.cy);
-  EXPECT_EQ(PixelAt(background, background.Width() - 10, background.Height() / 2), mainMenu);
-  EXPECT_EQ(PixelAt(background, 3 + 2, background.Height() / 2), icoLine);
+  EXPECT_EQ(RgbAt(background, background.Width() - 10, background.Height() / 2), mainMenu);
+  EXPECT_EQ(RgbAt(background, 3 + 2, background.Height() / 2), icoLine);
   EXPECT_EQ(skinner_->SkinBorderWidth(), 3);
   const Integer w = background.Width(), h = background.Height();
   const std::vector<TRect> corners{{0, 0, 2, 1},     {w - 2, 0, w, 1},     {0, 1, 1, 2},     {w - 1, 1, w, 2},
@@ -325,15 +325,15 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
         << corner.Left << "," << corner.Top;
 
   // Normal and selected: MENUITEM's two states, away from the text.
-  EXPECT_EQ(PixelAt(pixels, 10, middle(open)), item) << Describe(PixelAt(pixels, 10, middle(open)));
+  EXPECT_EQ(RgbAt(pixels, 10, middle(open)), item) << Describe(RgbAt(pixels, 10, middle(open)));
   draw(open, TOwnerDrawState{odSelected});
-  EXPECT_EQ(PixelAt(pixels, 10, middle(open)), selected);
+  EXPECT_EQ(RgbAt(pixels, 10, middle(open)), selected);
   // The shortcut is written before the right edge, in the selected text colour somewhere.
   const TRect& openRect = painted.rects[0];
   bool shortCutSeen = false;
   for (Integer x = openRect.Right - 60; x < openRect.Right - 8; ++x)
     for (Integer y = openRect.Top; y < openRect.Bottom; ++y)
-      shortCutSeen = shortCutSeen || PixelAt(pixels, x, y) == SectionColour(kMenuItemSection, false);
+      shortCutSeen = shortCutSeen || RgbAt(pixels, x, y) == SectionColour(kMenuItemSection, false);
   EXPECT_TRUE(shortCutSeen) << "HOTFONTCOLOR is the normal colour in the flat skin";
 
   // Checked: the box image at the margin, vertically centred, its one-pixel key border showing
@@ -341,27 +341,27 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
   draw(checked, {});
   const TRect& checkRect = painted.rects[2];
   const Integer checkTop = checkRect.Top + (checkRect.Height() - 8) / 2;
-  EXPECT_EQ(PixelAt(pixels, 2 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
-  EXPECT_EQ(PixelAt(pixels, 2, checkTop), item);
+  EXPECT_EQ(RgbAt(pixels, 2 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
+  EXPECT_EQ(RgbAt(pixels, 2, checkTop), item);
 
   // Disabled: 40 % of the item over 60 % of the background behind it (here the icon column),
   // rounded.
   draw(disabled, {});
   auto mix = [](Byte s, Byte t) { return static_cast<Byte>(std::lround(s - (s - t) * 0.4)); };
   const Rgb blended{mix(icoLine.R, item.R), mix(icoLine.G, item.G), mix(icoLine.B, item.B)};
-  EXPECT_EQ(PixelAt(pixels, 10, middle(disabled)), blended) << Describe(PixelAt(pixels, 10, middle(disabled)));
+  EXPECT_EQ(RgbAt(pixels, 10, middle(disabled)), blended) << Describe(RgbAt(pixels, 10, middle(disabled)));
 
   // Divider: the skin's border colour on the item's top row from past the icon column.
   draw(divider, {});
   const TRect& line = painted.rects[1];
-  EXPECT_EQ(PixelAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top), kBorderColour);
-  EXPECT_EQ(PixelAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top + 1), mainMenu);
+  EXPECT_EQ(RgbAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top), kBorderColour);
+  EXPECT_EQ(RgbAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top + 1), mainMenu);
 
   // Caption: MENUCAPTION inside a one-pixel frame of the background (the icon column there).
   draw(caption, {});
   const TRect& title = painted.rects[4];
-  EXPECT_EQ(PixelAt(pixels, 0, title.Top + 1), icoLine);
-  EXPECT_EQ(PixelAt(pixels, 3, title.Top + 2), SectionColour(kMenuCaptionSection, false));
+  EXPECT_EQ(RgbAt(pixels, 0, title.Top + 1), icoLine);
+  EXPECT_EQ(RgbAt(pixels, 3, title.Top + 2), SectionColour(kMenuCaptionSection, false));
 
   SaveBitmapArtifact(pixels, "menu_items_painted");
 }
@@ -373,14 +373,14 @@ TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNo
   PaintedLevel painted = LayOut(*skinner_, *popup_);
   open->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[0], {}, false);
   EXPECT_EQ(program_.draws, 1);
-  EXPECT_NE(PixelAt(*painted.canvas, 10, 5), (Rgb{0, 0, 0}));
+  EXPECT_NE(RgbAt(*painted.canvas, 10, 5), (Rgb{0, 0, 0}));
 
   PaintedLevel untouched = LayOut(*skinner_, *popup_);
   manager_->LoadedSkin().Active = false;
   open->AdvancedDrawItem(*untouched.canvas->Canvas(), untouched.rects[0], TOwnerDrawState{odSelected}, false);
   for (Integer y = 0; y < untouched.canvas->Height(); y += 3)
     for (Integer x = 0; x < untouched.canvas->Width(); x += 3)
-      ASSERT_EQ(PixelAt(*untouched.canvas, x, y), (Rgb{0, 0, 0})) << x << "," << y;
+      ASSERT_EQ(RgbAt(*untouched.canvas, x, y), (Rgb{0, 0, 0})) << x << "," << y;
   EXPECT_EQ(program_.draws, 1) << "nothing at all while the skin is off";
 }
 
@@ -404,11 +404,11 @@ TEST_F(MenuSkinnerTest, TheExtraLineStandsBesideTheFirstColumnWithTheProgramsCap
   // from 12 pixels above the bottom upwards; the items start after it.
   TBitmap& canvas = *painted.canvas;
   const Rgb line = SectionColour(kExtraLineSection, false);
-  EXPECT_EQ(PixelAt(canvas, 2, 2), line);
+  EXPECT_EQ(RgbAt(canvas, 2, 2), line);
   Integer textTop = canvas.Height(), textBottom = -1, textLeft = 32, textRight = -1;
   for (Integer y = 0; y < canvas.Height(); ++y)
     for (Integer x = 0; x < 32; ++x)
-      if (PixelAt(canvas, x, y) != line) {
+      if (RgbAt(canvas, x, y) != line) {
         textTop = std::min(textTop, y);
         textBottom = std::max(textBottom, y);
         textLeft = std::min(textLeft, x);
@@ -420,14 +420,14 @@ TEST_F(MenuSkinnerTest, TheExtraLineStandsBesideTheFirstColumnWithTheProgramsCap
   EXPECT_GT(textBottom, canvas.Height() - 12 - 6);
   EXPECT_GT(textBottom - textTop, 2 * (textRight - textLeft)) << "written along the line";
   EXPECT_LE(std::abs((textLeft + textRight) - 31), 3) << "centred across the line";
-  EXPECT_EQ(PixelAt(canvas, 32 + 10, painted.rects[0].Top + 5), SectionColour(kMenuItemSection, false));
+  EXPECT_EQ(RgbAt(canvas, 32 + 10, painted.rects[0].Top + 5), SectionColour(kMenuItemSection, false));
 }
 
 // Counts the pixels of the item's part of the canvas, between two columns, that differ from `plain`.
 Integer CountUnlike(TBitmap& canvas, const TRect& item, Integer left, Integer right, const Rgb& plain) {
   Integer count = 0;
   for (Integer y = item.Top + 2; y < item.Bottom - 2; ++y)
-    for (Integer x = left; x < right; ++x) count += PixelAt(canvas, x, y) == plain ? 0 : 1;
+    for (Integer x = left; x < right; ++x) count += RgbAt(canvas, x, y) == plain ? 0 : 1;
   return count;
 }
 
@@ -456,9 +456,9 @@ TEST_F(MenuSkinnerTest, AnItemsOwnPictureRightAlignedCaptionAndSystemCommandGlyp
   // Checked with a picture: the pressed button behind the picture (a pixel wider), no check mark.
   const TRect& first = painted.rects[0];
   const Integer top = first.Top + (first.Height() - 8) / 2, left = (first.Height() - 8) / 2;
-  EXPECT_EQ(PixelAt(canvas, left + 4, top + 4), (Rgb{0, 0, 255}));
-  EXPECT_EQ(PixelAt(canvas, left - 1, top + 4), SectionColour(kSpeedButtonSmallSection, true));
-  EXPECT_EQ(PixelAt(canvas, 2, first.Top + 3), item) << "no check mark";
+  EXPECT_EQ(RgbAt(canvas, left + 4, top + 4), (Rgb{0, 0, 255}));
+  EXPECT_EQ(RgbAt(canvas, left - 1, top + 4), SectionColour(kSpeedButtonSmallSection, true));
+  EXPECT_EQ(RgbAt(canvas, 2, first.Top + 3), item) << "no check mark";
 
   // A caption led by a backspace is written at the right, six blanks before the edge.
   const TRect& second = painted.rects[1];
@@ -496,9 +496,9 @@ TEST_F(MenuSkinnerTest, MenuBarItemsPaintedOverTheBarsSection) {
   for (const bool selected : {false, true}) {
     SCOPED_TRACE(selected ? "selected" : "normal");
     top->AdvancedDrawItem(*bar.Canvas(), rect, selected ? TOwnerDrawState{odSelected} : TOwnerDrawState{}, true);
-    EXPECT_EQ(PixelAt(bar, 20 + 4, 9), SectionColour(kMenuItemSection, selected));
-    EXPECT_EQ(PixelAt(bar, 20, 0), line) << "the item's cut corner shows the bar";
-    EXPECT_EQ(PixelAt(bar, 10, 9), (Rgb{0, 0, 0})) << "nothing outside the item";
+    EXPECT_EQ(RgbAt(bar, 20 + 4, 9), SectionColour(kMenuItemSection, selected));
+    EXPECT_EQ(RgbAt(bar, 20, 0), line) << "the item's cut corner shows the bar";
+    EXPECT_EQ(RgbAt(bar, 10, 9), (Rgb{0, 0, 0})) << "nothing outside the item";
   }
 }
 

@@ -19,17 +19,11 @@
 #include "skin/windows/painting/NonClientPainter.h"
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/titlebar/TitleButtonLayout.h"
 
 namespace tervane::test {
 namespace {
-
-COLORREF CachePixel(const TDib& cache, Integer x, Integer y) {
-  const Byte* p = cache.ScanLine(y) + 4 * x;
-  return RGB(p[2], p[1], p[0]);
-}
-
-COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 
 // A sizeable form whose frame is the flat skin's, painted from a cache the test keeps: its window
 // procedure answers WM_NCPAINT and WM_NCACTIVATE by copying the frame strips.

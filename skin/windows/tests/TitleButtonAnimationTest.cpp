@@ -28,6 +28,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/LayeredProbes.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
@@ -36,8 +37,6 @@ namespace title_button_animation_test {
 
 using flat_skin::IconColour;
 using flat_skin::kCloseIcon;
-
-COLORREF ColourOf(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 
 void SendButton(DWORD flag) {
   INPUT input{};
