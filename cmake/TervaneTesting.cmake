@@ -59,8 +59,8 @@ endif()
 
 # A test program compiles as one unity batch: its sources share most of what they include
 # (GoogleTest, the fixtures, the module under test), and every further batch parses it and
-# instantiates its templates again (two batches of 8 test sources cost a third more than the same
-# sixteen in one). So a test source's helpers at namespace scope are named once per program: a
+# instantiates its templates again (the host's test programs: 498 cpu-s in batches of 8, 329 in
+# one batch each). So a test source's helpers at namespace scope are named once per program: a
 # helper two sources need goes into the folder's shared header. On Windows such an object can hold
 # more than the 32,767 sections of a plain COFF object, so it takes the big object format.
 set(TERVANE_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity batch of a test program (0: all in one)")
