@@ -25,7 +25,7 @@ TacBorderPushObserver& PushObserver() {
 // its own copy of what is pushed, and a buffer that lives on spares each new window's first push
 // a fresh allocation whose pages are all touched for the first time.
 TDib& PushBuffer() {
-  static TDib buffer;
+  thread_local TDib buffer;
   return buffer;
 }
 
