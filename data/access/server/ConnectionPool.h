@@ -187,6 +187,13 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
     std::unique_ptr<TCRConnection> connection;
     Cardinal version = 0;
   };
+  struct TSlotReleasedCall {
+    TSlotReleasedHook hook = nullptr;
+    void* context = nullptr;
+    void operator()() const {
+      if (hook) hook(context);
+    }
+  };
   static constexpr Cardinal NoStop = ~Cardinal{0};
 
   // Under the ring lock: counts one more taken connection unless MaxPoolSize are taken, and moves
@@ -206,14 +213,6 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // back; false as above.
   bool PutKept(TPooled& pooled);
   bool StoreTailLocked(TPooled& pooled);
-  struct TSlotReleasedCall {
-    TSlotReleasedHook hook = nullptr;
-    void* context = nullptr;
-    void operator()() const {
-      if (hook) hook(context);
-    }
-  };
-
   // Gives a taken slot back and wakes a waiting taker.
   void ReleaseSlot();
   // Under the ring lock: one slot fewer taken; the waiting taker, if any, is woken.

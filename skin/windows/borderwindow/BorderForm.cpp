@@ -152,21 +152,18 @@ bool TacBorderForm::TakeSpare() {
   return true;
 }
 
-void TacBorderForm::FreeBorderWindow() {
-  if (!window_) return;
+TacOwnedForm TacBorderForm::UnhookBorderWindow() {
+  if (!window_) return nullptr;
   window_->SetWindowProc(previousProc_);
-  window_.reset();
   regionPunched_ = false;
+  return std::move(window_);
 }
 
+void TacBorderForm::FreeBorderWindow() { UnhookBorderWindow().reset(); }
+
 void TacBorderForm::ReleaseBorderWindow() {
-  if (!window_ || !owner_.OwnerSharesBorderWindow()) {
-    FreeBorderWindow();
-    return;
-  }
-  window_->SetWindowProc(previousProc_);
-  regionPunched_ = false;
-  KeepSpareBorderWindow(std::move(window_));
+  TacOwnedForm window = UnhookBorderWindow();
+  if (window && owner_.OwnerSharesBorderWindow()) KeepSpareBorderWindow(std::move(window));
 }
 
 void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {

@@ -175,6 +175,8 @@ class TacBorderForm {
   void KeepNextToStayOnTopOwner();
   // The spare border window made this owner's, as a new one is made: owned by it, at its place.
   bool TakeSpare();
+  // The border window, if any, with its own procedure back and no longer this owner's.
+  TacOwnedForm UnhookBorderWindow();
   void SetRegion(HRGN region);
 
   TacBorderOwner& owner_;
