@@ -69,6 +69,8 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
     PassOn(message);
     return;
   }
+  if (message.Msg == WM_SETTINGCHANGE || message.Msg == WM_DISPLAYCHANGE || message.Msg == WM_DPICHANGED)
+    systemMetrics_.reset();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
@@ -911,6 +913,7 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
   const TWindowDC dc(window);
   PaintNonClient(dc.Handle());
   FirstPaintDone = true;
+  framePaintedWhileShowing_ = true;
   message.Result = 0;
 }
 
@@ -999,6 +1002,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // The region is given at the first WM_NCPAINT, not here while the window is still hidden: given
   // early, the first client paint of a form with extended borders never reached the screen under
   // Wine (the download form's labels and bar stayed blank during a transfer).
+  framePaintedWhileShowing_ = false;
   PassOn(message);
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
@@ -1010,7 +1014,10 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
     ShowAnimationRunning = false;
     regionBusy_ = false;
-  } else {
+  } else if (!framePaintedWhileShowing_) {
+    // A frame the show did not paint (the form was not ready for it) is painted now. One it
+    // painted is not asked for again: that would cost a second non-client paint of the form and
+    // an erase and a non-client paint of every child, and the client is still to be painted.
     RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   }
 }
