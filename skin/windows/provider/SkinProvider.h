@@ -476,6 +476,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool parentChildWasMaximized_ = false;  // noted by NoteParentBeforeCreation for WM_CREATE
   bool menuWasOwnerDraw_ = false;
   bool regionBusy_ = false;
+  bool showing_ = false;                   // the form's window is being shown (CM_SHOWINGCHANGED)
   bool framePaintedWhileShowing_ = false;  // the frame was painted during the show in progress
   bool allowExtBorders_ = true;
   bool drawNonClientArea_ = true;

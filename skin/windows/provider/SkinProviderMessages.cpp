@@ -908,7 +908,10 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
     // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
     // Wine what that paint draws in the client never reaches the screen, which stays black with
     // nothing left invalid. The client is asked for again: one more paint where a region changes.
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    // The children too, unless the form is being shown: then they have not painted yet, and what
+    // the region's change made them erase and frame at once is not asked for a second time.
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | (showing_ ? RDW_NOCHILDREN : RDW_ALLCHILDREN));
   }
   const TWindowDC dc(window);
   PaintNonClient(dc.Handle());
@@ -1003,7 +1006,10 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // early, the first client paint of a form with extended borders never reached the screen under
   // Wine (the download form's labels and bar stayed blank during a transfer).
   framePaintedWhileShowing_ = false;
-  PassOn(message);
+  {
+    const TFlagGuard showing(showing_);
+    PassOn(message);
+  }
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
