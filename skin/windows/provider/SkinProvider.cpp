@@ -474,14 +474,22 @@ bool TsSkinProvider::GripVisible() const {
          (GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME);
 }
 
+const TacSystemFrameMetrics& TsSkinProvider::SystemFrameMetrics() {
+  if (!systemMetrics_) {
+    TacSystemFrameMetrics& read = systemMetrics_.emplace();
+    read.FrameWidth = GetSystemMetrics(SM_CXFRAME);
+    read.DialogFrameWidth = GetSystemMetrics(SM_CXDLGFRAME);
+    read.CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
+    read.SmallCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+    read.MenuHeight = GetSystemMetrics(SM_CYMENU);
+    read.HScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  }
+  return *systemMetrics_;
+}
+
 TacFormFrameFacts TsSkinProvider::FrameFacts() {
   TacFormFrameFacts facts;
-  facts.System.FrameWidth = GetSystemMetrics(SM_CXFRAME);
-  facts.System.DialogFrameWidth = GetSystemMetrics(SM_CXDLGFRAME);
-  facts.System.CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
-  facts.System.SmallCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION);
-  facts.System.MenuHeight = GetSystemMetrics(SM_CYMENU);
-  facts.System.HScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  facts.System = SystemFrameMetrics();
   facts.Manager = Manager();
   facts.SystemCaptionTaller = SystemCaptionTaller;
   if (extBorderForm_) facts.BorderForm = TacBorderFormSkin{facts.Manager};
@@ -523,7 +531,7 @@ Integer TsSkinProvider::MenuLineCount() {
   TacMenuLineQuery query;
   query.HasMainMenu = menu != nullptr;
   query.Minimized = form_->WindowState() == wsMinimized;
-  query.MenuHeight = GetSystemMetrics(SM_CYMENU);
+  query.MenuHeight = SystemFrameMetrics().MenuHeight;
   const HWND window = FormHandle();
   RECT item{};
   if (menu && window && GetMenuItemRect(window, menu->Handle(), 0, &item)) query.FirstItemBottom = item.bottom;

@@ -21,6 +21,7 @@
 // of it.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/classes/Component.h"
@@ -233,8 +234,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void IgnoreMessage() {}
 
   // ---- frame metrics ----
-  // What the frame formulas need, read from the window now.
+  // What the frame formulas need, read from the window now (the system's metrics as last read).
   TacFormFrameFacts FrameFacts();
+  // The system's frame metrics, read once and again after the system tells of a change: asking
+  // costs the display server a round each (the frame facts are asked for tens of times a show).
+  const TacSystemFrameMetrics& SystemFrameMetrics();
   TacFrameMetrics FrameMetrics() { return TacFrameMetrics(FrameFacts()); }
   Integer CaptionHeight(bool extended) { return FrameMetrics().CaptionHeight(extended); }
   Integer LeftFrameWidth() { return FrameMetrics().LeftFrameWidth(); }
@@ -472,6 +476,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool parentChildWasMaximized_ = false;  // noted by NoteParentBeforeCreation for WM_CREATE
   bool menuWasOwnerDraw_ = false;
   bool regionBusy_ = false;
+  bool showing_ = false;                   // the form's window is being shown (CM_SHOWINGCHANGED)
+  bool framePaintedWhileShowing_ = false;  // the frame was painted during the show in progress
   bool allowExtBorders_ = true;
   bool drawNonClientArea_ = true;
   bool showAppIcon_ = true;
@@ -483,6 +489,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   Integer titleSectionIdx_ = -1;
   Integer captionSectionIdx_ = -1;
   std::vector<TRect> regionRects_;
+  std::optional<TacSystemFrameMetrics> systemMetrics_;
   TSize regionSize_;  // the window size the region was made for, empty without a region of ours
   std::unique_ptr<TsCommonData> skinData_;
   std::unique_ptr<TacAddedTitle> addedTitle_;

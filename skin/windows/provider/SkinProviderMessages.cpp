@@ -69,6 +69,8 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
     PassOn(message);
     return;
   }
+  if (message.Msg == WM_SETTINGCHANGE || message.Msg == WM_DISPLAYCHANGE || message.Msg == WM_DPICHANGED)
+    systemMetrics_.reset();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
@@ -906,11 +908,15 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
     // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
     // Wine what that paint draws in the client never reaches the screen, which stays black with
     // nothing left invalid. The client is asked for again: one more paint where a region changes.
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    // The children too, unless the form is being shown: then they have not painted yet, and what
+    // the region's change made them erase and frame at once is not asked for a second time.
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | (showing_ ? RDW_NOCHILDREN : RDW_ALLCHILDREN));
   }
   const TWindowDC dc(window);
   PaintNonClient(dc.Handle());
   FirstPaintDone = true;
+  framePaintedWhileShowing_ = true;
   message.Result = 0;
 }
 
@@ -999,7 +1005,11 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // The region is given at the first WM_NCPAINT, not here while the window is still hidden: given
   // early, the first client paint of a form with extended borders never reached the screen under
   // Wine (the download form's labels and bar stayed blank during a transfer).
-  PassOn(message);
+  framePaintedWhileShowing_ = false;
+  {
+    const TFlagGuard showing(showing_);
+    PassOn(message);
+  }
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
@@ -1010,7 +1020,10 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
     ShowAnimationRunning = false;
     regionBusy_ = false;
-  } else {
+  } else if (!framePaintedWhileShowing_) {
+    // A frame the show did not paint (the form was not ready for it) is painted now. One it
+    // painted is not asked for again: that would cost a second non-client paint of the form and
+    // an erase and a non-client paint of every child, and the client is still to be painted.
     RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   }
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -172,6 +174,84 @@ TEST_F(FormSkinning, PrintSentDirectlyPaintsTheCache) {
   const TPoint client = ClientOrigin();
   EXPECT_EQ(CachePixel(printed, client.X + form_->ClientWidth() / 2, client.Y + form_->ClientHeight() / 2),
             FormColour(true));
+}
+
+// The pixels of a child window on the screen that show its drawing lost: black, or the form's
+// background where the child paints its own. Within `ring` pixels of its edge (the frame, away from
+// an edit's caret), or everywhere when `ring` is 0.
+int PixelsLostOnScreen(HWND window, COLORREF formColour, Integer ring) {
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  const TRect place{bounds.left, bounds.top, bounds.right, bounds.bottom};
+  TBitmap screen(place.Width(), place.Height(), pf32bit);
+  {
+    TCanvasLock lock(*screen.Canvas());
+    const TScreenDC desktop;
+    ::BitBlt(screen.Canvas()->Handle(), 0, 0, place.Width(), place.Height(), desktop.Handle(), place.Left, place.Top,
+             SRCCOPY);
+  }
+  screen.FreeContext();
+  ::GdiFlush();
+  int lost = 0;
+  for (Integer y = 0; y < place.Height(); ++y) {
+    for (Integer x = 0; x < place.Width(); ++x) {
+      const bool inRing = x < ring || y < ring || x >= place.Width() - ring || y >= place.Height() - ring;
+      if (ring != 0 && !inRing) continue;
+      const COLORREF shown = CachePixel(screen.Dib(), x, y);
+      lost += shown == 0 || shown == formColour;
+    }
+  }
+  return lost;
+}
+
+// A show paints the frame once and every child once, with the form's own frame or extended
+// borders: a frame the show painted is not asked for again (that was a second non-client paint of
+// the form and an erase and non-client paint of every child). The screen shows the skin's client
+// and each child as it draws itself, frame included, though the form's region changed while the
+// show painted.
+TEST_F(FormSkinning, AShowPaintsTheFrameAndTheChildrenOnce) {
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended borders" : "the form's own frame");
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 140, 320, 220);
+    auto* panel = new TPanel(form);
+    panel->SetBounds(4, 4, 60, 30);
+    panel->SetParent(form);
+    auto* edit = new TEdit(form);
+    edit->SetBounds(80, 60, 120, 24);
+    edit->SetParent(form);
+    TsSkinProvider* provider = NewSkinProvider(form);
+    manager_ = MakeSkinManager(TTestSkin{kFlatTestSkin.Folder, kFlatTestSkin.Name}, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetExtendedBorders(extended);
+    });
+    TMessageSpy formArriving;
+    TMessageSpy panelArriving;
+    formArriving.Install(form);
+    panelArriving.Install(panel);
+
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ::UpdateWindow(form->Handle());
+    PumpFor(100);
+
+    EXPECT_EQ(formArriving.Count(WM_NCPAINT), 1);
+    EXPECT_EQ(formArriving.Count(WM_PAINT), 1);
+    EXPECT_EQ(panelArriving.Count(WM_PAINT), 1);
+    const TPixels shown = CaptureWindow(form->Handle());
+    const TPoint client{provider->LeftFrameWidth(), provider->TopFrameHeight()};
+    EXPECT_EQ(shown.At(client.X + form->ClientWidth() - 20, client.Y + form->ClientHeight() - 20), FormColour(true));
+    if (!extended) {
+      EXPECT_EQ(shown.At(1, form->Height() / 2), FormColour(true));
+    }
+    EXPECT_EQ(PixelsLostOnScreen(panel->Handle(), FormColour(true), 0), 0);
+    EXPECT_EQ(PixelsLostOnScreen(edit->Handle(), FormColour(true), 2), 0);
+    SaveScreenshot(extended ? "skin_windows_formskinning_shown_extended" : "skin_windows_formskinning_shown");
+    formArriving.Release();
+    panelArriving.Release();
+    FreeComponent(form);
+    manager_.reset();
+  }
 }
 
 TEST_F(FormSkinning, NcActivateSwitchesTheFrameBetweenTheActiveAndInactiveColours) {
