@@ -1,8 +1,6 @@
 #include "data/access/server/ConnectionPool.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <optional>
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
@@ -122,61 +120,90 @@ void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool wit
 TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager,
                                                const TCRConnectionParameters& parameters)
     : TCRConnectionPool(manager, parameters),
+      maxPoolSize_(parameters.MaxPoolSize),
       validateOnLend_(parameters.Validate),
-      ring_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))),
-      counts_(parameters.MaxPoolSize) {}
+      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
-  // A release that freed the last slot may still be waking a taker that has gone since.
-  counts_.WaitForWaking();
-  TPooled pooled;
-  while (TakeHead(pooled)) pooled.connection.reset();
+  for (TPooled& pooled : pooled_) pooled.connection.reset();
 }
 
-bool TCRLocalConnectionPool::TakeHead(TPooled& head, std::size_t stopAt) {
-  if (!counts_.TakePooled()) return false;
-  if (stopAt == NoStop) {
-    head = ring_.Pop();
-    return true;
+bool TCRLocalConnectionPool::TakeSlotLocked(TPooled& head) {
+  if (taken_ >= maxPoolSize_) return false;
+  ++taken_;
+  if (pooledCount_ > 0) {
+    head = std::move(pooled_[head_]);
+    if (++head_ == pooled_.size()) head_ = 0;
+    --pooledCount_;
   }
-  if (std::optional<TPooled> popped = ring_.PopUnlessHeadAt(stopAt)) {
-    head = std::move(*popped);
-    return true;
-  }
-  ReleaseSlot(true);
-  return false;
+  return true;
 }
 
-void TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection> connection, bool releaseSlot) {
-  // The count of pushes is the count of returns a validation pass compares stamps with.
-  ring_.Push([&](std::uint64_t position) {
-    return TPooled{std::move(connection), static_cast<Cardinal>(position + 1)};
-  });
-  if (releaseSlot)
-    ReleaseSlot(true);
-  else
-    counts_.AddPooled();
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
+  const std::lock_guard guard(ringLock_);
+  if (pooledCount_ == 0 || head_ == stopAt || taken_ >= maxPoolSize_) return false;
+  ++taken_;
+  head = std::move(pooled_[head_]);
+  if (++head_ == pooled_.size()) head_ = 0;
+  --pooledCount_;
+  return true;
 }
 
-void TCRLocalConnectionPool::PutKept(TPooled pooled) {
-  ring_.Push(std::move(pooled));
-  ReleaseSlot(true);
+bool TCRLocalConnectionPool::StoreTailLocked(TPooled& pooled) {
+  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
+  pooled_[tail_] = std::move(pooled);
+  if (++tail_ == pooled_.size()) tail_ = 0;
+  ++pooledCount_;
+  return true;
 }
 
-// The not-busy event only matters to a waiting taker: it is reset by the taker before it looks at
-// the counts, and the look that finds every slot taken marks it waiting; the release that then
-// frees a slot sees the mark and signals the event. So lending and returning touch no event while
-// nobody waits.
-void TCRLocalConnectionPool::ReleaseSlot(bool pooled) {
+bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot) {
   const TSlotReleasedCall slotReleased = slotReleased_;
-  if (counts_.Release(pooled)) {
-    notBusyEvent_.SetEvent();
-    counts_.WakeDone();
+  {
+    const std::lock_guard guard(ringLock_);
+    TPooled pooled{std::move(connection), version_ + 1};
+    if (!StoreTailLocked(pooled)) {
+      connection = std::move(pooled.connection);
+      return false;
+    }
+    ++version_;
+    if (!releaseSlot) return true;
+    ReleaseSlotLocked();
+  }
+  slotReleased();
+  return true;
+}
+
+bool TCRLocalConnectionPool::PutKept(TPooled& pooled) {
+  const TSlotReleasedCall slotReleased = slotReleased_;
+  {
+    const std::lock_guard guard(ringLock_);
+    if (!StoreTailLocked(pooled)) return false;
+    ReleaseSlotLocked();
+  }
+  slotReleased();
+  return true;
+}
+
+// The not-busy event only matters to a waiting taker: it is reset by the taker that is about to
+// wait (under the ring lock, having seen every slot taken) and signalled under the ring lock by
+// every release while a taker waits. So a release after the reset always signals it again, and
+// lending and returning touch no event while nobody waits.
+void TCRLocalConnectionPool::ReleaseSlotLocked() {
+  --taken_;
+  if (waitingTakers_.load() > 0) notBusyEvent_.SetEvent();
+}
+
+void TCRLocalConnectionPool::ReleaseSlot() {
+  const TSlotReleasedCall slotReleased = slotReleased_;
+  {
+    const std::lock_guard guard(ringLock_);
+    ReleaseSlotLocked();
   }
   slotReleased();
 }
 
-TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
+void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
   // A taker that must wait queues on the get lock, and so does every newcomer while one waits, so
   // that a returned connection goes to the waiter.
   const LongWord start = Clock().GetTickCount();
@@ -184,16 +211,16 @@ TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
   const TScopeExit leave([this] { --waitingTakers_; });
   TCriticalSectionGuard queue(getLock_);
   for (;;) {
-    notBusyEvent_.ResetEvent();
-    const TPoolCounts::TTake take = counts_.Take(true);
-    if (take != TPoolCounts::TTake::None) return take;
+    {
+      const std::lock_guard guard(ringLock_);
+      if (TakeSlotLocked(head)) return;
+      notBusyEvent_.ResetEvent();
+    }
     // A newcomer that looked before this taker queued may still take the slot it was woken for:
     // it then waits again for the rest of its time.
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled) {
-      counts_.StopWaiting();
+    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
       throw Exception(AnsiString(da_text::SMaxConnectionsReached));
-    }
   }
 }
 
@@ -223,12 +250,15 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once, with the head of the ring, unless takers are waiting.
-  TPoolCounts::TTake take = TPoolCounts::TTake::None;
-  if (waitingTakers_.load() == 0) take = counts_.Take();
-  if (take == TPoolCounts::TTake::None) take = WaitForSlot();
+  TPooled head;
+  bool taken = false;
+  if (waitingTakers_.load() == 0) {
+    const std::lock_guard guard(ringLock_);
+    taken = TakeSlotLocked(head);
+  }
+  if (!taken) WaitForSlot(head);
 
-  std::unique_ptr<TCRConnection> connection;
-  if (take == TPoolCounts::TTake::SlotAndPooled) connection = ring_.Pop().connection;
+  std::unique_ptr<TCRConnection> connection = std::move(head.connection);
   try {
     if (connection) {
       const bool cleared = connection->PoolVersion() < clearVersion_.load();
@@ -258,15 +288,14 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
   if (keep) {
     connection->SetPool(nullptr);
     if (!Traced()) {
-      PutReturned(std::move(connection), true);
+      if (PutReturned(connection, true)) return;
+    } else if (PutReturned(connection, false)) {
+      // Reported before the slot is given back: once no connection is counted, the validation
+      // thread may free the pool.
+      PoolEvent("Connection returned to pool", false, true);
+      ReleaseSlot();
       return;
     }
-    PutReturned(std::move(connection), false);
-    // Reported before the slot is given back: once no connection is counted, the validation
-    // thread may free the pool.
-    PoolEvent("Connection returned to pool", false, true);
-    ReleaseSlot();
-    return;
   }
   connection.reset();
   PoolEvent("Connection destroyed in pool", false, true);
@@ -274,16 +303,20 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
 }
 
 void TCRLocalConnectionPool::Validate() {
-  const std::lock_guard pass(passLock_);
-  // The count of returns and the place of the tail, from one reading of the ring's push count.
-  const std::uint64_t pushes = ring_.PushCount();
-  const Cardinal oldest = history_.back();
-  const Cardinal previous = history_.front();
-  std::shift_right(history_.begin(), history_.end(), 1);
-  history_.front() = static_cast<Cardinal>(pushes);
-  const Integer shrink = (doomedCount_ + 6) / 8;
-  doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
-  const std::size_t notedTail = ring_.PlaceOf(pushes);
+  Cardinal oldest;
+  Cardinal previous;
+  Integer shrink;
+  Cardinal notedTail;
+  {
+    const std::lock_guard guard(ringLock_);
+    oldest = history_.back();
+    previous = history_.front();
+    std::shift_right(history_.begin(), history_.end(), 1);
+    history_.front() = version_;
+    shrink = (doomedCount_ + 6) / 8;
+    doomedCount_ = pooledCount_ - ConnectionParameters().MinPoolSize - shrink;
+    notedTail = tail_;
+  }
 
   Integer destroyed = 0;
   TPooled pooled;
@@ -294,10 +327,7 @@ void TCRLocalConnectionPool::Validate() {
                       ((NewerPoolStamp(pooled.version, previous) &&
                         connection.PoolVersion() >= invalidateVersion_.load()) ||
                        CheckConnection(connection));
-    if (keep) {
-      PutKept(std::move(pooled));
-      continue;
-    }
+    if (keep && PutKept(pooled)) continue;
     DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
     ++destroyed;
@@ -324,11 +354,20 @@ void TCRLocalConnectionPool::AsyncClear() {
 
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
-Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return counts_.Total(); }
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
+  const std::lock_guard guard(ringLock_);
+  return taken_ + pooledCount_;
+}
 
-Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return counts_.Taken(); }
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const {
+  const std::lock_guard guard(ringLock_);
+  return taken_;
+}
 
-Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return counts_.Pooled(); }
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
+  const std::lock_guard guard(ringLock_);
+  return pooledCount_;
+}
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 

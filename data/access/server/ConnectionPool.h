@@ -19,12 +19,10 @@
 #include "data/access/common/PropIds.h"
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
-#include "data/access/server/PoolCounts.h"
 #include "data/access/server/ServerConnection.h"
 #include "platform/classes/Persistent.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
-#include "platform/system/BoundedQueue.h"
 #include "platform/system/Threads.h"
 #include "platform/values/Variant.h"
 
@@ -144,13 +142,11 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
 // The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
 //
-// Lending and taking back are the frequent road, run by every thread of the process at once, and
-// take no lock: a lend takes a slot (and the pooled connection at the head, if any) in one atomic
-// step on the pool's counts and then pops that connection from the ring; a return pushes its
-// connection at the tail of the ring and then gives its slot back in one step. Only a taker that
-// finds MaxPoolSize connections lent queues on the get lock and waits for the not-busy event; the
-// release that frees a slot wakes it. Creating, checking and destroying connections, and reports to
-// the SQL monitor, happen outside every lock.
+// Lending and taking back are the frequent road, run by every thread of the process at once: each
+// takes the ring lock once, which guards the ring, the taken count, the return stamps and the
+// validation history together. Only a taker that finds MaxPoolSize connections lent queues on the
+// get lock and waits for the not-busy event; a return wakes it. Creating, checking and destroying
+// connections, and reports to the SQL monitor, happen outside the ring lock.
 class TCRLocalConnectionPool : public TCRConnectionPool {
   TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
 
@@ -178,9 +174,9 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Creates, configures and connects a server connection from the parameters; the failures of its
   // connect go to `onError`.
   virtual std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) = 0;
-  // A seam for tests: `hook` is called with `context` after a slot is given back. From then on
-  // another thread (the validation pass) may have freed the pool, so the return reads the hook
-  // before it gives the slot back and touches the pool no more.
+  // A seam for tests: `hook` is called with `context` after a slot is given back, with no lock
+  // held. From then on another thread (the validation pass) may have freed the pool, so the return
+  // reads the hook before it gives the slot back and touches the pool no more.
   using TSlotReleasedHook = void (*)(void* context);
   void SetSlotReleasedHook(TSlotReleasedHook hook, void* context) {
     slotReleased_ = {hook, context};
@@ -189,7 +185,6 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
  private:
   struct TPooled {
     std::unique_ptr<TCRConnection> connection;
-    // The count of returns when it came back (the ring's push count).
     Cardinal version = 0;
   };
   struct TSlotReleasedCall {
@@ -199,50 +194,62 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
       if (hook) hook(context);
     }
   };
-  static constexpr std::size_t NoStop = ~std::size_t{0};
+  static constexpr Cardinal NoStop = ~Cardinal{0};
 
-  // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in
-  // pool" when it does not within the busy wait.
-  TPoolCounts::TTake WaitForSlot();
+  // Under the ring lock: counts one more taken connection unless MaxPoolSize are taken, and moves
+  // the head of the ring (if any) into `head`.
+  bool TakeSlotLocked(TPooled& head);
+  // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
+  // when it does not within the busy wait.
+  void WaitForSlot(TPooled& head);
   // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
-  // at place `stopAt` or MaxPoolSize connections are taken.
-  bool TakeHead(TPooled& head, std::size_t stopAt = NoStop);
-  // Stores a returned connection at the tail, stamped with the count of returns, and gives its
-  // slot back when `releaseSlot`.
-  void PutReturned(std::unique_ptr<TCRConnection> connection, bool releaseSlot);
+  // at `stopAt` or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
+  // Stores a returned connection at the tail, stamped with the next return, and gives its slot
+  // back when `releaseSlot`; false (nothing changed, the connection left to the caller) when the
+  // ring is full.
+  bool PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
-  // back.
-  void PutKept(TPooled pooled);
-  // Gives a taken slot back (with a connection just stored in the ring when `pooled`) and wakes a
-  // waiting taker.
-  void ReleaseSlot(bool pooled = false);
+  // back; false as above.
+  bool PutKept(TPooled& pooled);
+  bool StoreTailLocked(TPooled& pooled);
+  // Gives a taken slot back and wakes a waiting taker.
+  void ReleaseSlot();
+  // Under the ring lock: one slot fewer taken; the waiting taker, if any, is woken.
+  void ReleaseSlotLocked();
   // Asks the server; stamps the connection with the invalidate version whatever the answer.
   bool CheckConnection(TCRConnection& connection);
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
-  // Read by every lend and return and written rarely or never: kept off the lines that move
-  // between processors.
+  // Read by every lend and return and written rarely or never: kept off the line the ring lock
+  // moves between processors on.
+  const Integer maxPoolSize_;
   const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
+  std::vector<TPooled> pooled_;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
+  // The return count at the last 8 validation passes, newest first, and the excess of waiting
+  // connections the last pass saw (both under the ring lock).
+  std::array<Cardinal, 8> history_{};
+  Integer doomedCount_ = 0;
 
-  // The waiting connections (the ring's ends and the counts have lines of their own).
-  TBoundedQueue<TPooled> ring_;
-  TPoolCounts counts_;
+  // The ring lock and what a lend or a return changes under it share one line.
+  alignas(64) mutable std::mutex ringLock_;
+  // Lent connections, and those a validation pass holds.
+  Integer taken_ = 0;
+  Integer pooledCount_ = 0;
+  Cardinal head_ = 0;
+  Cardinal tail_ = 0;
+  // The count of returns.
+  Cardinal version_ = 0;
 
   // Only for a taker that waits.
   alignas(64) TEvent notBusyEvent_{true, true};
   TCriticalSection getLock_;
-
-  // Held by a validation pass for its bookkeeping: the return count at the last 8 passes, newest
-  // first, and the excess of waiting connections the last pass saw.
-  std::mutex passLock_;
-  std::array<Cardinal, 8> history_{};
-  Integer doomedCount_ = 0;
 };
 
 class TCRConnectionPoolManager;
