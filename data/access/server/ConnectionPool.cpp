@@ -120,90 +120,94 @@ void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool wit
 TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager,
                                                const TCRConnectionParameters& parameters)
     : TCRConnectionPool(manager, parameters),
-      maxPoolSize_(parameters.MaxPoolSize),
       validateOnLend_(parameters.Validate),
-      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))) {}
+      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))),
+      counts_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
+  // A release that freed the last slot may still be waking a taker that has gone since.
+  counts_.WaitForWaking();
+  const std::lock_guard guard(ringLock_);
+  DrainReturnedLocked();
   for (TPooled& pooled : pooled_) pooled.connection.reset();
 }
 
-bool TCRLocalConnectionPool::TakeSlotLocked(TPooled& head) {
-  if (taken_ >= maxPoolSize_) return false;
-  ++taken_;
-  if (pooledCount_ > 0) {
-    head = std::move(pooled_[head_]);
-    if (++head_ == pooled_.size()) head_ = 0;
-    --pooledCount_;
+void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
+  TCRConnection* pushed = connection.release();
+  TCRConnection* newest = returned_.load(std::memory_order_relaxed);
+  do {
+    pushed->SetNextReturned(newest);
+  } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TCRLocalConnectionPool::DrainReturnedLocked() {
+  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
+  if (!newest) return;
+  // Newest first: the oldest goes to the place the count of them says.
+  Cardinal count = 0;
+  for (TCRConnection* at = newest; at; at = at->NextReturned()) ++count;
+  const std::size_t size = pooled_.size();
+  // (The counts keep lent plus pooled within MaxPoolSize, so the ring has room for them all.)
+  Cardinal place = static_cast<Cardinal>((tail_ + count - 1) % size);
+  Cardinal stamp = version_ + count;
+  for (TCRConnection* at = newest; at;) {
+    TCRConnection* older = at->NextReturned();
+    at->SetNextReturned(nullptr);
+    pooled_[place] = TPooled{std::unique_ptr<TCRConnection>(at), stamp--};
+    place = place == 0 ? static_cast<Cardinal>(size - 1) : place - 1;
+    at = older;
   }
+  tail_ = static_cast<Cardinal>((tail_ + count) % size);
+  ringCount_ += count;
+  version_ += count;
+}
+
+bool TCRLocalConnectionPool::TakeHeadLocked(TPooled& head, Cardinal stopAt) {
+  if (ringCount_ == 0) DrainReturnedLocked();
+  if (ringCount_ == 0 || head_ == stopAt) return false;
+  head = std::move(pooled_[head_]);
+  if (++head_ == pooled_.size()) head_ = 0;
+  --ringCount_;
   return true;
 }
 
 bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
-  const std::lock_guard guard(ringLock_);
-  if (pooledCount_ == 0 || head_ == stopAt || taken_ >= maxPoolSize_) return false;
-  ++taken_;
-  head = std::move(pooled_[head_]);
-  if (++head_ == pooled_.size()) head_ = 0;
-  --pooledCount_;
-  return true;
-}
-
-bool TCRLocalConnectionPool::StoreTailLocked(TPooled& pooled) {
-  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
-  pooled_[tail_] = std::move(pooled);
-  if (++tail_ == pooled_.size()) tail_ = 0;
-  ++pooledCount_;
-  return true;
-}
-
-bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot) {
-  const TSlotReleasedCall slotReleased = slotReleased_;
+  if (!counts_.TakePooled()) return false;
   {
     const std::lock_guard guard(ringLock_);
-    TPooled pooled{std::move(connection), version_ + 1};
-    if (!StoreTailLocked(pooled)) {
-      connection = std::move(pooled.connection);
-      return false;
-    }
-    ++version_;
-    if (!releaseSlot) return true;
-    ReleaseSlotLocked();
+    if (TakeHeadLocked(head, stopAt)) return true;
   }
-  slotReleased();
-  return true;
+  // Stopped at the noted tail: the connection counted above stays where it is.
+  ReleaseSlot(true);
+  return false;
 }
 
-bool TCRLocalConnectionPool::PutKept(TPooled& pooled) {
-  const TSlotReleasedCall slotReleased = slotReleased_;
+void TCRLocalConnectionPool::PutKept(TPooled pooled) {
   {
     const std::lock_guard guard(ringLock_);
-    if (!StoreTailLocked(pooled)) return false;
-    ReleaseSlotLocked();
+    // After the returns that came meanwhile, as they are older than this putting back.
+    DrainReturnedLocked();
+    pooled_[tail_] = std::move(pooled);
+    if (++tail_ == pooled_.size()) tail_ = 0;
+    ++ringCount_;
   }
-  slotReleased();
-  return true;
+  ReleaseSlot(true);
 }
 
-// The not-busy event only matters to a waiting taker: it is reset by the taker that is about to
-// wait (under the ring lock, having seen every slot taken) and signalled under the ring lock by
-// every release while a taker waits. So a release after the reset always signals it again, and
-// lending and returning touch no event while nobody waits.
-void TCRLocalConnectionPool::ReleaseSlotLocked() {
-  --taken_;
-  if (waitingTakers_.load() > 0) notBusyEvent_.SetEvent();
-}
-
-void TCRLocalConnectionPool::ReleaseSlot() {
+// The not-busy event only matters to a waiting taker: it is reset by the taker before it looks at
+// the counts, and the look that finds every slot taken marks it waiting; the release that then
+// frees a slot sees the mark and signals the event. So lending and returning touch no event while
+// nobody waits.
+void TCRLocalConnectionPool::ReleaseSlot(bool pooled) {
   const TSlotReleasedCall slotReleased = slotReleased_;
-  {
-    const std::lock_guard guard(ringLock_);
-    ReleaseSlotLocked();
+  if (counts_.Release(pooled)) {
+    notBusyEvent_.SetEvent();
+    counts_.WakeDone();
   }
   slotReleased();
 }
 
-void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
+TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
   // A taker that must wait queues on the get lock, and so does every newcomer while one waits, so
   // that a returned connection goes to the waiter.
   const LongWord start = Clock().GetTickCount();
@@ -211,16 +215,16 @@ void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
   const TScopeExit leave([this] { --waitingTakers_; });
   TCriticalSectionGuard queue(getLock_);
   for (;;) {
-    {
-      const std::lock_guard guard(ringLock_);
-      if (TakeSlotLocked(head)) return;
-      notBusyEvent_.ResetEvent();
-    }
+    notBusyEvent_.ResetEvent();
+    const TPoolCounts::TTake take = counts_.Take(true);
+    if (take != TPoolCounts::TTake::None) return take;
     // A newcomer that looked before this taker queued may still take the slot it was woken for:
     // it then waits again for the rest of its time.
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
+    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled) {
+      counts_.StopWaiting();
       throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+    }
   }
 }
 
@@ -250,15 +254,20 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once, with the head of the ring, unless takers are waiting.
-  TPooled head;
-  bool taken = false;
-  if (waitingTakers_.load() == 0) {
-    const std::lock_guard guard(ringLock_);
-    taken = TakeSlotLocked(head);
-  }
-  if (!taken) WaitForSlot(head);
+  TPoolCounts::TTake take = TPoolCounts::TTake::None;
+  if (waitingTakers_.load() == 0) take = counts_.Take();
+  if (take == TPoolCounts::TTake::None) take = WaitForSlot();
 
-  std::unique_ptr<TCRConnection> connection = std::move(head.connection);
+  std::unique_ptr<TCRConnection> connection;
+  if (take == TPoolCounts::TTake::SlotAndPooled) {
+    // Counted as pooled, so it is in the ring or among the recent returns.
+    TPooled head;
+    {
+      const std::lock_guard guard(ringLock_);
+      TakeHeadLocked(head, NoStop);
+    }
+    connection = std::move(head.connection);
+  }
   try {
     if (connection) {
       const bool cleared = connection->PoolVersion() < clearVersion_.load();
@@ -287,15 +296,17 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
     connection->SetPool(nullptr);
+    PushReturned(std::move(connection));
     if (!Traced()) {
-      if (PutReturned(connection, true)) return;
-    } else if (PutReturned(connection, false)) {
-      // Reported before the slot is given back: once no connection is counted, the validation
-      // thread may free the pool.
-      PoolEvent("Connection returned to pool", false, true);
-      ReleaseSlot();
+      ReleaseSlot(true);
       return;
     }
+    counts_.AddPooled();
+    // Reported before the slot is given back: once no connection is counted, the validation
+    // thread may free the pool.
+    PoolEvent("Connection returned to pool", false, true);
+    ReleaseSlot();
+    return;
   }
   connection.reset();
   PoolEvent("Connection destroyed in pool", false, true);
@@ -309,12 +320,14 @@ void TCRLocalConnectionPool::Validate() {
   Cardinal notedTail;
   {
     const std::lock_guard guard(ringLock_);
+    // The returns so far count for this pass.
+    DrainReturnedLocked();
     oldest = history_.back();
     previous = history_.front();
     std::shift_right(history_.begin(), history_.end(), 1);
     history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
-    doomedCount_ = pooledCount_ - ConnectionParameters().MinPoolSize - shrink;
+    doomedCount_ = static_cast<Integer>(ringCount_) - ConnectionParameters().MinPoolSize - shrink;
     notedTail = tail_;
   }
 
@@ -327,7 +340,10 @@ void TCRLocalConnectionPool::Validate() {
                       ((NewerPoolStamp(pooled.version, previous) &&
                         connection.PoolVersion() >= invalidateVersion_.load()) ||
                        CheckConnection(connection));
-    if (keep && PutKept(pooled)) continue;
+    if (keep) {
+      PutKept(std::move(pooled));
+      continue;
+    }
     DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
     ++destroyed;
@@ -354,20 +370,11 @@ void TCRLocalConnectionPool::AsyncClear() {
 
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
-Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
-  const std::lock_guard guard(ringLock_);
-  return taken_ + pooledCount_;
-}
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return counts_.Total(); }
 
-Integer TCRLocalConnectionPool::TakenConnectionsCount() const {
-  const std::lock_guard guard(ringLock_);
-  return taken_;
-}
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return counts_.Taken(); }
 
-Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
-  const std::lock_guard guard(ringLock_);
-  return pooledCount_;
-}
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return counts_.Pooled(); }
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 
