@@ -1,6 +1,7 @@
 #include "data/access/server/ConnectionPool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
@@ -121,15 +122,19 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager
                                                const TCRConnectionParameters& parameters)
     : TCRConnectionPool(manager, parameters),
       validateOnLend_(parameters.Validate),
-      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))),
+      ringSize_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 1))),
+      ring_(std::make_unique<TPlace[]>(ringSize_)),
       counts_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   // A release that freed the last slot may still be waking a taker that has gone since.
   counts_.WaitForWaking();
-  const std::lock_guard guard(ringLock_);
-  DrainReturnedLocked();
-  for (TPooled& pooled : pooled_) pooled.connection.reset();
+  {
+    const std::lock_guard guard(drainLock_);
+    DrainReturnedLocked();
+  }
+  TPooled pooled;
+  while (PopHead(pooled, NoStop) == TPop::Taken) pooled.connection.reset();
 }
 
 void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
@@ -140,43 +145,71 @@ void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connect
   } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void TCRLocalConnectionPool::DrainReturnedLocked() {
-  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
-  if (!newest) return;
-  // Newest first: the oldest goes to the place the count of them says.
-  Cardinal count = 0;
-  for (TCRConnection* at = newest; at; at = at->NextReturned()) ++count;
-  const std::size_t size = pooled_.size();
-  // (The counts keep lent plus pooled within MaxPoolSize, so the ring has room for them all.)
-  Cardinal place = static_cast<Cardinal>((tail_ + count - 1) % size);
-  Cardinal stamp = version_ + count;
-  for (TCRConnection* at = newest; at;) {
-    TCRConnection* older = at->NextReturned();
-    at->SetNextReturned(nullptr);
-    pooled_[place] = TPooled{std::unique_ptr<TCRConnection>(at), stamp--};
-    place = place == 0 ? static_cast<Cardinal>(size - 1) : place - 1;
-    at = older;
-  }
-  tail_ = static_cast<Cardinal>((tail_ + count) % size);
-  ringCount_ += count;
-  version_ += count;
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+  // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
+  // place's previous use already; reading the head says so to the memory model too.
+  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  while (tail - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
+  TPlace& place = ring_[tail % ringSize_];
+  place.connection.store(connection, std::memory_order_relaxed);
+  place.version.store(version, std::memory_order_relaxed);
+  tail_.store(tail + 1, std::memory_order_release);
 }
 
-bool TCRLocalConnectionPool::TakeHeadLocked(TPooled& head, Cardinal stopAt) {
-  if (ringCount_ == 0) DrainReturnedLocked();
-  if (ringCount_ == 0 || head_ == stopAt) return false;
-  head = std::move(pooled_[head_]);
-  if (++head_ == pooled_.size()) head_ = 0;
-  --ringCount_;
-  return true;
+void TCRLocalConnectionPool::DrainReturnedLocked() {
+  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
+  // Newest first: turned round, oldest first.
+  TCRConnection* oldest = nullptr;
+  while (newest) {
+    TCRConnection* older = newest->NextReturned();
+    newest->SetNextReturned(oldest);
+    oldest = newest;
+    newest = older;
+  }
+  while (oldest) {
+    TCRConnection* next = oldest->NextReturned();
+    oldest->SetNextReturned(nullptr);
+    AppendLocked(oldest, ++version_);
+    oldest = next;
+  }
+}
+
+TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
+  std::uint64_t position = head_.load(std::memory_order_relaxed);
+  for (;;) {
+    if (position == tail_.load(std::memory_order_acquire)) return TPop::Empty;
+    if (stopAt != NoStop && position % ringSize_ == stopAt) return TPop::Stopped;
+    // Read before the head moves past it: a place is written again only after that.
+    const TPlace& place = ring_[position % ringSize_];
+    TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
+    const Cardinal version = place.version.load(std::memory_order_relaxed);
+    if (head_.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+      head = TPooled{std::unique_ptr<TCRConnection>(connection), version};
+      return TPop::Taken;
+    }
+  }
+}
+
+bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
+  for (;;) {
+    switch (PopHead(head, stopAt)) {
+      case TPop::Taken:
+        return true;
+      case TPop::Stopped:
+        return false;
+      case TPop::Empty: {
+        // The connection counted is among the recent returns, or another taker is moving it.
+        const std::lock_guard guard(drainLock_);
+        DrainReturnedLocked();
+        break;
+      }
+    }
+  }
 }
 
 bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
   if (!counts_.TakePooled()) return false;
-  {
-    const std::lock_guard guard(ringLock_);
-    if (TakeHeadLocked(head, stopAt)) return true;
-  }
+  if (TakeCountedHead(head, stopAt)) return true;
   // Stopped at the noted tail: the connection counted above stays where it is.
   ReleaseSlot(true);
   return false;
@@ -184,12 +217,10 @@ bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
 
 void TCRLocalConnectionPool::PutKept(TPooled pooled) {
   {
-    const std::lock_guard guard(ringLock_);
+    const std::lock_guard guard(drainLock_);
     // After the returns that came meanwhile, as they are older than this putting back.
     DrainReturnedLocked();
-    pooled_[tail_] = std::move(pooled);
-    if (++tail_ == pooled_.size()) tail_ = 0;
-    ++ringCount_;
+    AppendLocked(pooled.connection.release(), pooled.version);
   }
   ReleaseSlot(true);
 }
@@ -260,12 +291,8 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConn
 
   std::unique_ptr<TCRConnection> connection;
   if (take == TPoolCounts::TTake::SlotAndPooled) {
-    // Counted as pooled, so it is in the ring or among the recent returns.
     TPooled head;
-    {
-      const std::lock_guard guard(ringLock_);
-      TakeHeadLocked(head, NoStop);
-    }
+    TakeCountedHead(head, NoStop);
     connection = std::move(head.connection);
   }
   try {
@@ -319,7 +346,7 @@ void TCRLocalConnectionPool::Validate() {
   Integer shrink;
   Cardinal notedTail;
   {
-    const std::lock_guard guard(ringLock_);
+    const std::lock_guard guard(drainLock_);
     // The returns so far count for this pass.
     DrainReturnedLocked();
     oldest = history_.back();
@@ -327,8 +354,8 @@ void TCRLocalConnectionPool::Validate() {
     std::shift_right(history_.begin(), history_.end(), 1);
     history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
-    doomedCount_ = static_cast<Integer>(ringCount_) - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = tail_;
+    doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
+    notedTail = static_cast<Cardinal>(tail_.load(std::memory_order_relaxed) % ringSize_);
   }
 
   Integer destroyed = 0;

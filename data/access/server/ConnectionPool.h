@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -143,17 +144,19 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
 // The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
 //
-// Lending and taking back are the frequent road, run by every thread of the process at once. The
-// counts (taken, pooled, a waiting taker) are one atomic word that a lend or a return changes in
-// one step. A return takes no lock: it puts its connection on the list of recent returns with one
+// Lending and taking back are the frequent road, run by every thread of the process at once, and
+// take no lock. The counts (taken, pooled, a waiting taker) are one atomic word that a lend or a
+// return changes in one step. A return puts its connection on the list of recent returns with one
 // atomic step and then gives its slot back. A lend takes its slot, with a pooled connection when
-// there is one, and then the ring lock once, to take the head of the ring; when the ring is empty,
-// the recent returns, oldest first, become the ring first (every one of them is newer than what the
-// ring held). So the head is always the connection that waited longest, and the lock is taken once
-// per lend instead of once per lend and per return. Only a taker that finds MaxPoolSize connections
-// lent queues on the get lock and waits for the not-busy event; the release that frees a slot wakes
-// it. Creating, checking and destroying connections, and reports to the SQL monitor, happen outside
-// every lock.
+// there is one, and then the head of the ring by moving the head on with one atomic step. Only
+// one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
+// moves the recent returns to its tail, oldest first (every one of them is newer than what the
+// ring held), and publishes the new tail after they are in place, so a lend never finds a place
+// of the ring half filled. The head is always the connection that waited longest.
+//
+// Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
+// not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
+// connections, and reports to the SQL monitor, happen outside every lock.
 class TCRLocalConnectionPool : public TCRConnectionPool {
   TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
 
@@ -203,18 +206,31 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   };
   static constexpr Cardinal NoStop = ~Cardinal{0};
 
+  // A place of the ring. Lends read it before they move the head past it, and only the drain
+  // lock's holder writes it, once every lend has moved past its previous use.
+  struct TPlace {
+    std::atomic<TCRConnection*> connection{nullptr};
+    std::atomic<Cardinal> version{0};
+  };
+  enum class TPop { Taken, Empty, Stopped };
+
   // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
   // when it does not within the busy wait.
   TPoolCounts::TTake WaitForSlot();
   // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
   // at `stopAt` or MaxPoolSize connections are taken.
   bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
-  // Under the ring lock: moves the head into `head` unless the ring (with the recent returns) is
-  // empty or its head is at `stopAt`.
-  bool TakeHeadLocked(TPooled& head, Cardinal stopAt);
-  // Under the ring lock: moves the recent returns to the tail of the ring, oldest first, each
+  // For a taker whose slot came with a pooled connection: that connection is in the ring or among
+  // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
+  // the head is at place `stopAt`.
+  bool TakeCountedHead(TPooled& head, Cardinal stopAt);
+  // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
+  TPop PopHead(TPooled& head, Cardinal stopAt);
+  // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
   // stamped with the next count of returns.
   void DrainReturnedLocked();
+  // Under the drain lock: stores at the tail of the ring and publishes it.
+  void AppendLocked(TCRConnection* connection, Cardinal version);
   // Puts a returned connection on the list of recent returns.
   void PushReturned(std::unique_ptr<TCRConnection> connection);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
@@ -232,7 +248,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // between processors.
   const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
-  std::vector<TPooled> pooled_;
+  const std::size_t ringSize_;
+  const std::unique_ptr<TPlace[]> ring_;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
@@ -240,19 +257,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
 
   // Lends and returns change the counts (a line of their own) ...
   TPoolCounts counts_;
-  // ... and returns the list of recent returns, newest first, linked through NextReturned (owned).
+  // ... returns the list of recent returns, newest first, linked through NextReturned (owned) ...
   alignas(64) std::atomic<TCRConnection*> returned_{nullptr};
+  // ... lends the head, the count of places taken from the ring so far ...
+  alignas(64) std::atomic<std::uint64_t> head_{0};
+  // ... and the drain lock's holder the tail, the count of places filled and published.
+  alignas(64) std::atomic<std::uint64_t> tail_{0};
 
-  // The ring lock and what a lend changes under it share one line.
-  alignas(64) mutable std::mutex ringLock_;
-  // Connections in the ring (the recent returns not counted).
-  Cardinal ringCount_ = 0;
-  Cardinal head_ = 0;
-  Cardinal tail_ = 0;
+  alignas(64) std::mutex drainLock_;
   // The count of returns that reached the ring.
   Cardinal version_ = 0;
   // The return count at the last 8 validation passes, newest first, and the excess of waiting
-  // connections the last pass saw (both under the ring lock).
+  // connections the last pass saw (both under the drain lock).
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
 

@@ -447,6 +447,45 @@ TEST_F(ConnectionPoolTest, ManyThreadsNeverExceedTheMaximum) {
   EXPECT_LE(pool->GetTotalConnectionsCount(), kMax);
 }
 
+// Validation passes and clears running while threads lend and return: every connection stays
+// either lent once, waiting once or closed, and the counts end as the server sees them.
+TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
+  constexpr Integer kMax = 6;
+  constexpr int kThreads = 4;
+  parameters.MaxPoolSize = kMax;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        try {
+          auto connection = pool->GetConnection();
+          if (connection->Pool() != pool.get()) ++failures;
+          TCRConnection::ReturnToPool(std::move(connection));
+        } catch (const Exception& e) {
+          if (++failures == 1) ADD_FAILURE() << e.Message();
+        }
+      }
+    });
+  }
+  for (int round = 0; round < 300; ++round) {
+    pool->Validate();
+    if (round % 7 == 0) pool->Clear();
+    std::this_thread::yield();
+  }
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_LE(pool->PooledConnectionsCount(), kMax);
+  EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
+  pool.reset();
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
 // A monitor that keeps the pool lines it is shown and starts none of its outputs.
 class TPoolLineMonitor : public TCustomDASQLMonitor {
   TERVANE_CLASS(TPoolLineMonitor, TCustomDASQLMonitor)
