@@ -452,15 +452,16 @@ TEST_F(ConnectionPoolTest, ManyThreadsNeverExceedTheMaximum) {
 TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
   constexpr Integer kMax = 6;
   constexpr int kThreads = 4;
+  constexpr int kCycles = 2000;
   parameters.MaxPoolSize = kMax;
   clock.SetRealWaits(true);
   auto pool = MakePool();
-  std::atomic<bool> stop{false};
+  std::atomic<int> finished{0};
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
-      while (!stop.load()) {
+      for (int i = 0; i < kCycles; ++i) {
         try {
           auto connection = pool->GetConnection();
           if (connection->Pool() != pool.get()) ++failures;
@@ -469,14 +470,14 @@ TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
           if (++failures == 1) ADD_FAILURE() << e.Message();
         }
       }
+      ++finished;
     });
   }
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; finished.load() < kThreads; ++round) {
     pool->Validate();
     if (round % 7 == 0) pool->Clear();
     std::this_thread::yield();
   }
-  stop = true;
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(pool->TakenConnectionsCount(), 0);
