@@ -1,6 +1,7 @@
 #include "data/access/server/ConnectionPool.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
@@ -120,90 +121,124 @@ void TCRConnectionPool::PoolEvent(const char* message, bool withParams, bool wit
 TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager,
                                                const TCRConnectionParameters& parameters)
     : TCRConnectionPool(manager, parameters),
-      maxPoolSize_(parameters.MaxPoolSize),
       validateOnLend_(parameters.Validate),
-      pooled_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 0))) {}
+      ringSize_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 1))),
+      ring_(std::make_unique<TPlace[]>(ringSize_)),
+      counts_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
-  for (TPooled& pooled : pooled_) pooled.connection.reset();
+  // A release that freed the last slot may still be waking a taker that has gone since.
+  counts_.WaitForWaking();
+  {
+    const std::lock_guard guard(drainLock_);
+    DrainReturnedLocked();
+  }
+  TPooled pooled;
+  while (PopHead(pooled, NoStop) == TPop::Taken) pooled.connection.reset();
 }
 
-bool TCRLocalConnectionPool::TakeSlotLocked(TPooled& head) {
-  if (taken_ >= maxPoolSize_) return false;
-  ++taken_;
-  if (pooledCount_ > 0) {
-    head = std::move(pooled_[head_]);
-    if (++head_ == pooled_.size()) head_ = 0;
-    --pooledCount_;
+void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
+  TCRConnection* pushed = connection.release();
+  TCRConnection* newest = returned_.load(std::memory_order_relaxed);
+  do {
+    pushed->SetNextReturned(newest);
+  } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+  // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
+  // place's previous use already; reading the head says so to the memory model too.
+  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  while (tail - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
+  TPlace& place = ring_[tail % ringSize_];
+  place.connection.store(connection, std::memory_order_relaxed);
+  place.version.store(version, std::memory_order_relaxed);
+  tail_.store(tail + 1, std::memory_order_release);
+}
+
+void TCRLocalConnectionPool::DrainReturnedLocked() {
+  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
+  // Newest first: turned round, oldest first.
+  TCRConnection* oldest = nullptr;
+  while (newest) {
+    TCRConnection* older = newest->NextReturned();
+    newest->SetNextReturned(oldest);
+    oldest = newest;
+    newest = older;
   }
-  return true;
+  while (oldest) {
+    TCRConnection* next = oldest->NextReturned();
+    oldest->SetNextReturned(nullptr);
+    AppendLocked(oldest, ++version_);
+    oldest = next;
+  }
+}
+
+TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
+  std::uint64_t position = head_.load(std::memory_order_relaxed);
+  for (;;) {
+    if (position == tail_.load(std::memory_order_acquire)) return TPop::Empty;
+    if (stopAt != NoStop && position % ringSize_ == stopAt) return TPop::Stopped;
+    // Read before the head moves past it: a place is written again only after that.
+    const TPlace& place = ring_[position % ringSize_];
+    TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
+    const Cardinal version = place.version.load(std::memory_order_relaxed);
+    if (head_.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+      head = TPooled{std::unique_ptr<TCRConnection>(connection), version};
+      return TPop::Taken;
+    }
+  }
+}
+
+bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
+  for (;;) {
+    switch (PopHead(head, stopAt)) {
+      case TPop::Taken:
+        return true;
+      case TPop::Stopped:
+        return false;
+      case TPop::Empty: {
+        // The connection counted is among the recent returns, or another taker is moving it.
+        const std::lock_guard guard(drainLock_);
+        DrainReturnedLocked();
+        break;
+      }
+    }
+  }
 }
 
 bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
-  const std::lock_guard guard(ringLock_);
-  if (pooledCount_ == 0 || head_ == stopAt || taken_ >= maxPoolSize_) return false;
-  ++taken_;
-  head = std::move(pooled_[head_]);
-  if (++head_ == pooled_.size()) head_ = 0;
-  --pooledCount_;
-  return true;
+  if (!counts_.TakePooled()) return false;
+  if (TakeCountedHead(head, stopAt)) return true;
+  // Stopped at the noted tail: the connection counted above stays where it is.
+  ReleaseSlot(true);
+  return false;
 }
 
-bool TCRLocalConnectionPool::StoreTailLocked(TPooled& pooled) {
-  if (static_cast<std::size_t>(pooledCount_) >= pooled_.size()) return false;
-  pooled_[tail_] = std::move(pooled);
-  if (++tail_ == pooled_.size()) tail_ = 0;
-  ++pooledCount_;
-  return true;
-}
-
-bool TCRLocalConnectionPool::PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot) {
-  const TSlotReleasedCall slotReleased = slotReleased_;
+void TCRLocalConnectionPool::PutKept(TPooled pooled) {
   {
-    const std::lock_guard guard(ringLock_);
-    TPooled pooled{std::move(connection), version_ + 1};
-    if (!StoreTailLocked(pooled)) {
-      connection = std::move(pooled.connection);
-      return false;
-    }
-    ++version_;
-    if (!releaseSlot) return true;
-    ReleaseSlotLocked();
+    const std::lock_guard guard(drainLock_);
+    // After the returns that came meanwhile, as they are older than this putting back.
+    DrainReturnedLocked();
+    AppendLocked(pooled.connection.release(), pooled.version);
   }
-  slotReleased();
-  return true;
+  ReleaseSlot(true);
 }
 
-bool TCRLocalConnectionPool::PutKept(TPooled& pooled) {
+// The not-busy event only matters to a waiting taker: it is reset by the taker before it looks at
+// the counts, and the look that finds every slot taken marks it waiting; the release that then
+// frees a slot sees the mark and signals the event. So lending and returning touch no event while
+// nobody waits.
+void TCRLocalConnectionPool::ReleaseSlot(bool pooled) {
   const TSlotReleasedCall slotReleased = slotReleased_;
-  {
-    const std::lock_guard guard(ringLock_);
-    if (!StoreTailLocked(pooled)) return false;
-    ReleaseSlotLocked();
-  }
-  slotReleased();
-  return true;
-}
-
-// The not-busy event only matters to a waiting taker: it is reset by the taker that is about to
-// wait (under the ring lock, having seen every slot taken) and signalled under the ring lock by
-// every release while a taker waits. So a release after the reset always signals it again, and
-// lending and returning touch no event while nobody waits.
-void TCRLocalConnectionPool::ReleaseSlotLocked() {
-  --taken_;
-  if (waitingTakers_.load() > 0) notBusyEvent_.SetEvent();
-}
-
-void TCRLocalConnectionPool::ReleaseSlot() {
-  const TSlotReleasedCall slotReleased = slotReleased_;
-  {
-    const std::lock_guard guard(ringLock_);
-    ReleaseSlotLocked();
+  if (counts_.Release(pooled)) {
+    notBusyEvent_.SetEvent();
+    counts_.WakeDone();
   }
   slotReleased();
 }
 
-void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
+TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
   // A taker that must wait queues on the get lock, and so does every newcomer while one waits, so
   // that a returned connection goes to the waiter.
   const LongWord start = Clock().GetTickCount();
@@ -211,16 +246,16 @@ void TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
   const TScopeExit leave([this] { --waitingTakers_; });
   TCriticalSectionGuard queue(getLock_);
   for (;;) {
-    {
-      const std::lock_guard guard(ringLock_);
-      if (TakeSlotLocked(head)) return;
-      notBusyEvent_.ResetEvent();
-    }
+    notBusyEvent_.ResetEvent();
+    const TPoolCounts::TTake take = counts_.Take(true);
+    if (take != TPoolCounts::TTake::None) return take;
     // A newcomer that looked before this taker queued may still take the slot it was woken for:
     // it then waits again for the rest of its time.
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
-    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled)
+    if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled) {
+      counts_.StopWaiting();
       throw Exception(AnsiString(da_text::SMaxConnectionsReached));
+    }
   }
 }
 
@@ -250,15 +285,16 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once, with the head of the ring, unless takers are waiting.
-  TPooled head;
-  bool taken = false;
-  if (waitingTakers_.load() == 0) {
-    const std::lock_guard guard(ringLock_);
-    taken = TakeSlotLocked(head);
-  }
-  if (!taken) WaitForSlot(head);
+  TPoolCounts::TTake take = TPoolCounts::TTake::None;
+  if (waitingTakers_.load() == 0) take = counts_.Take();
+  if (take == TPoolCounts::TTake::None) take = WaitForSlot();
 
-  std::unique_ptr<TCRConnection> connection = std::move(head.connection);
+  std::unique_ptr<TCRConnection> connection;
+  if (take == TPoolCounts::TTake::SlotAndPooled) {
+    TPooled head;
+    TakeCountedHead(head, NoStop);
+    connection = std::move(head.connection);
+  }
   try {
     if (connection) {
       const bool cleared = connection->PoolVersion() < clearVersion_.load();
@@ -287,15 +323,17 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
     connection->SetPool(nullptr);
+    PushReturned(std::move(connection));
     if (!Traced()) {
-      if (PutReturned(connection, true)) return;
-    } else if (PutReturned(connection, false)) {
-      // Reported before the slot is given back: once no connection is counted, the validation
-      // thread may free the pool.
-      PoolEvent("Connection returned to pool", false, true);
-      ReleaseSlot();
+      ReleaseSlot(true);
       return;
     }
+    counts_.AddPooled();
+    // Reported before the slot is given back: once no connection is counted, the validation
+    // thread may free the pool.
+    PoolEvent("Connection returned to pool", false, true);
+    ReleaseSlot();
+    return;
   }
   connection.reset();
   PoolEvent("Connection destroyed in pool", false, true);
@@ -308,14 +346,16 @@ void TCRLocalConnectionPool::Validate() {
   Integer shrink;
   Cardinal notedTail;
   {
-    const std::lock_guard guard(ringLock_);
+    const std::lock_guard guard(drainLock_);
+    // The returns so far count for this pass.
+    DrainReturnedLocked();
     oldest = history_.back();
     previous = history_.front();
     std::shift_right(history_.begin(), history_.end(), 1);
     history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
-    doomedCount_ = pooledCount_ - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = tail_;
+    doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
+    notedTail = static_cast<Cardinal>(tail_.load(std::memory_order_relaxed) % ringSize_);
   }
 
   Integer destroyed = 0;
@@ -327,7 +367,10 @@ void TCRLocalConnectionPool::Validate() {
                       ((NewerPoolStamp(pooled.version, previous) &&
                         connection.PoolVersion() >= invalidateVersion_.load()) ||
                        CheckConnection(connection));
-    if (keep && PutKept(pooled)) continue;
+    if (keep) {
+      PutKept(std::move(pooled));
+      continue;
+    }
     DestroyConnection(std::move(pooled.connection));
     ReleaseSlot();
     ++destroyed;
@@ -354,20 +397,11 @@ void TCRLocalConnectionPool::AsyncClear() {
 
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
-Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
-  const std::lock_guard guard(ringLock_);
-  return taken_ + pooledCount_;
-}
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return counts_.Total(); }
 
-Integer TCRLocalConnectionPool::TakenConnectionsCount() const {
-  const std::lock_guard guard(ringLock_);
-  return taken_;
-}
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return counts_.Taken(); }
 
-Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
-  const std::lock_guard guard(ringLock_);
-  return pooledCount_;
-}
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return counts_.Pooled(); }
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 

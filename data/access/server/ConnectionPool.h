@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "data/access/common/PropIds.h"
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
+#include "data/access/server/PoolCounts.h"
 #include "data/access/server/ServerConnection.h"
 #include "platform/classes/Persistent.h"
 #include "platform/core/ClassInfo.h"
@@ -142,11 +144,19 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
 // The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
 //
-// Lending and taking back are the frequent road, run by every thread of the process at once: each
-// takes the ring lock once, which guards the ring, the taken count, the return stamps and the
-// validation history together. Only a taker that finds MaxPoolSize connections lent queues on the
-// get lock and waits for the not-busy event; a return wakes it. Creating, checking and destroying
-// connections, and reports to the SQL monitor, happen outside the ring lock.
+// Lending and taking back are the frequent road, run by every thread of the process at once, and
+// take no lock. The counts (taken, pooled, a waiting taker) are one atomic word that a lend or a
+// return changes in one step. A return puts its connection on the list of recent returns with one
+// atomic step and then gives its slot back. A lend takes its slot, with a pooled connection when
+// there is one, and then the head of the ring by moving the head on with one atomic step. Only
+// one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
+// moves the recent returns to its tail, oldest first (every one of them is newer than what the
+// ring held), and publishes the new tail after they are in place, so a lend never finds a place
+// of the ring half filled. The head is always the connection that waited longest.
+//
+// Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
+// not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
+// connections, and reports to the SQL monitor, happen outside every lock.
 class TCRLocalConnectionPool : public TCRConnectionPool {
   TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
 
@@ -196,56 +206,71 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   };
   static constexpr Cardinal NoStop = ~Cardinal{0};
 
-  // Under the ring lock: counts one more taken connection unless MaxPoolSize are taken, and moves
-  // the head of the ring (if any) into `head`.
-  bool TakeSlotLocked(TPooled& head);
+  // A place of the ring. Lends read it before they move the head past it, and only the drain
+  // lock's holder writes it, once every lend has moved past its previous use.
+  struct TPlace {
+    std::atomic<TCRConnection*> connection{nullptr};
+    std::atomic<Cardinal> version{0};
+  };
+  enum class TPop { Taken, Empty, Stopped };
+
   // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
   // when it does not within the busy wait.
-  void WaitForSlot(TPooled& head);
+  TPoolCounts::TTake WaitForSlot();
   // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
   // at `stopAt` or MaxPoolSize connections are taken.
   bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
-  // Stores a returned connection at the tail, stamped with the next return, and gives its slot
-  // back when `releaseSlot`; false (nothing changed, the connection left to the caller) when the
-  // ring is full.
-  bool PutReturned(std::unique_ptr<TCRConnection>& connection, bool releaseSlot);
+  // For a taker whose slot came with a pooled connection: that connection is in the ring or among
+  // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
+  // the head is at place `stopAt`.
+  bool TakeCountedHead(TPooled& head, Cardinal stopAt);
+  // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
+  TPop PopHead(TPooled& head, Cardinal stopAt);
+  // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
+  // stamped with the next count of returns.
+  void DrainReturnedLocked();
+  // Under the drain lock: stores at the tail of the ring and publishes it.
+  void AppendLocked(TCRConnection* connection, Cardinal version);
+  // Puts a returned connection on the list of recent returns.
+  void PushReturned(std::unique_ptr<TCRConnection> connection);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
-  // back; false as above.
-  bool PutKept(TPooled& pooled);
-  bool StoreTailLocked(TPooled& pooled);
-  // Gives a taken slot back and wakes a waiting taker.
-  void ReleaseSlot();
-  // Under the ring lock: one slot fewer taken; the waiting taker, if any, is woken.
-  void ReleaseSlotLocked();
+  // back.
+  void PutKept(TPooled pooled);
+  // Gives a taken slot back (with its connection, pooled just before, when `pooled`) and wakes a
+  // waiting taker.
+  void ReleaseSlot(bool pooled = false);
   // Asks the server; stamps the connection with the invalidate version whatever the answer.
   bool CheckConnection(TCRConnection& connection);
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
-  // Read by every lend and return and written rarely or never: kept off the line the ring lock
-  // moves between processors on.
-  const Integer maxPoolSize_;
+  // Read by every lend and return and written rarely or never: kept off the lines that move
+  // between processors.
   const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
-  std::vector<TPooled> pooled_;
+  const std::size_t ringSize_;
+  const std::unique_ptr<TPlace[]> ring_;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
+
+  // Lends and returns change the counts (a line of their own) ...
+  TPoolCounts counts_;
+  // ... returns the list of recent returns, newest first, linked through NextReturned (owned) ...
+  alignas(64) std::atomic<TCRConnection*> returned_{nullptr};
+  // ... lends the head, the count of places taken from the ring so far ...
+  alignas(64) std::atomic<std::uint64_t> head_{0};
+  // ... and the drain lock's holder the tail, the count of places filled and published.
+  alignas(64) std::atomic<std::uint64_t> tail_{0};
+
+  alignas(64) std::mutex drainLock_;
+  // The count of returns that reached the ring.
+  Cardinal version_ = 0;
   // The return count at the last 8 validation passes, newest first, and the excess of waiting
-  // connections the last pass saw (both under the ring lock).
+  // connections the last pass saw (both under the drain lock).
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
-
-  // The ring lock and what a lend or a return changes under it share one line.
-  alignas(64) mutable std::mutex ringLock_;
-  // Lent connections, and those a validation pass holds.
-  Integer taken_ = 0;
-  Integer pooledCount_ = 0;
-  Cardinal head_ = 0;
-  Cardinal tail_ = 0;
-  // The count of returns.
-  Cardinal version_ = 0;
 
   // Only for a taker that waits.
   alignas(64) TEvent notBusyEvent_{true, true};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,49 @@ TEST_F(ConnectionPoolTest, AReturnedConnectionIsLentAgain) {
   TCRConnection::ReturnToPool(std::move(again));
 }
 
+// Lending takes the connection that waited longest, whether the returns reached the ring before the
+// last lend or after it.
+TEST_F(ConnectionPoolTest, ConnectionsAreLentInTheOrderTheyCameBack) {
+  auto pool = MakePool();
+  std::vector<std::unique_ptr<TCRConnection>> lent;
+  for (int i = 0; i < 4; ++i) lent.push_back(pool->GetConnection());
+  std::vector<TCRConnection*> raw;
+  for (auto& connection : lent) raw.push_back(connection.get());
+
+  for (int i : {2, 0, 3}) TCRConnection::ReturnToPool(std::move(lent[i]));
+  auto first = pool->GetConnection();
+  EXPECT_EQ(first.get(), raw[2]);
+  // Returned while the two older ones still wait: lent after them.
+  TCRConnection::ReturnToPool(std::move(lent[1]));
+  TCRConnection::ReturnToPool(std::move(first));
+  std::vector<TCRConnection*> order;
+  for (int i = 0; i < 4; ++i) {
+    lent[i] = pool->GetConnection();
+    order.push_back(lent[i].get());
+  }
+  EXPECT_EQ(order, (std::vector<TCRConnection*>{raw[0], raw[3], raw[1], raw[2]}));
+  EXPECT_EQ(pool->CreatedCount(), 4);
+  for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+}
+
+// A pool freed with connections waiting closes them, the latest returns as well.
+TEST_F(ConnectionPoolTest, AFreedPoolClosesItsWaitingConnections) {
+  auto pool = MakePool();
+  auto a = pool->GetConnection();
+  auto b = pool->GetConnection();
+  auto c = pool->GetConnection();
+  TCRConnection::ReturnToPool(std::move(a));
+  TCRConnection::ReturnToPool(std::move(b));
+  // This lend takes the first of them; the second stays in the ring, and the two returns after it
+  // are the latest.
+  TCRConnection::ReturnToPool(pool->GetConnection());
+  TCRConnection::ReturnToPool(std::move(c));
+  EXPECT_EQ(pool->PooledConnectionsCount(), 3);
+  EXPECT_EQ(server.OpenSessionCount(), 3);
+  pool.reset();
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
 // A connection lent and returned for as long as a program runs keeps a bounded log of its calls:
 // the latest ones, the oldest dropped.
 TEST_F(ConnectionPoolTest, ALongLentConnectionKeepsABoundedCallLog) {
@@ -123,6 +167,53 @@ TEST(TestCallLog, KeepsTheLatestCallsInOrderOnceItWraps) {
   log.Record("Connect", {AnsiString("again")});
   EXPECT_EQ(log.Texts(), std::vector<AnsiString>{"Connect(again)"});
   EXPECT_EQ(log.Dropped(), 0u);
+}
+
+// The pool's counts through a run of steps, with a maximum of 2: a slot comes with a pooled
+// connection when one waits, never beyond the maximum, and the release after a taker marked itself
+// waiting is the one told to wake it.
+TEST(PoolCounts, TakeAndReleaseKeepTheCountsAndTellWhoWakesAWaiter) {
+  using TTake = TPoolCounts::TTake;
+  TPoolCounts counts(2);
+  struct Step {
+    const char* what;
+    std::function<bool()> run;
+    Integer taken, pooled;
+  };
+  const std::vector<Step> steps = {
+      {"a new slot", [&] { return counts.Take() == TTake::Slot; }, 1, 0},
+      {"another", [&] { return counts.Take() == TTake::Slot; }, 2, 0},
+      {"none beyond the maximum", [&] { return counts.Take() == TTake::None; }, 2, 0},
+      {"a return, nobody waits", [&] { return !counts.Release(true); }, 1, 1},
+      {"the slot with the pooled one", [&] { return counts.Take() == TTake::SlotAndPooled; }, 2, 0},
+      {"a taker marks itself waiting", [&] { return counts.Take(true) == TTake::None; }, 2, 0},
+      {"the next release wakes it", [&] { return counts.Release(false); }, 1, 0},
+      {"a release while it wakes", [&] { return !counts.Release(true); }, 0, 1},
+      {"nothing pooled to take", [&] { return counts.TakePooled() && !counts.TakePooled(); }, 1, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_TRUE(step.run());
+    EXPECT_EQ(counts.Taken(), step.taken);
+    EXPECT_EQ(counts.Pooled(), step.pooled);
+    EXPECT_EQ(counts.Total(), step.taken + step.pooled);
+  }
+  counts.WakeDone();
+  counts.WaitForWaking();  // returns at once
+  // A taker that gave up is not woken.
+  EXPECT_EQ(counts.Take(true), TTake::Slot);
+  EXPECT_EQ(counts.Take(true), TTake::None);
+  counts.StopWaiting();
+  EXPECT_FALSE(counts.Release(false));
+}
+
+TEST(PoolCounts, NoSlotWithAMaximumOfZeroOrLess) {
+  for (Integer max : {0, -1}) {
+    TPoolCounts counts(max);
+    EXPECT_EQ(counts.Take(), TPoolCounts::TTake::None);
+    EXPECT_FALSE(counts.TakePooled());
+    EXPECT_EQ(counts.Total(), 0);
+  }
 }
 
 TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerTimesOut) {
@@ -354,6 +445,46 @@ TEST_F(ConnectionPoolTest, ManyThreadsNeverExceedTheMaximum) {
   EXPECT_LE(pool->CreatedCount(), kMax);
   EXPECT_EQ(pool->TakenConnectionsCount(), 0);
   EXPECT_LE(pool->GetTotalConnectionsCount(), kMax);
+}
+
+// Validation passes and clears running while threads lend and return: every connection stays
+// either lent once, waiting once or closed, and the counts end as the server sees them.
+TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
+  constexpr Integer kMax = 6;
+  constexpr int kThreads = 4;
+  constexpr int kCycles = 2000;
+  parameters.MaxPoolSize = kMax;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  std::atomic<int> finished{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCycles; ++i) {
+        try {
+          auto connection = pool->GetConnection();
+          if (connection->Pool() != pool.get()) ++failures;
+          TCRConnection::ReturnToPool(std::move(connection));
+        } catch (const Exception& e) {
+          if (++failures == 1) ADD_FAILURE() << e.Message();
+        }
+      }
+      ++finished;
+    });
+  }
+  for (int round = 0; finished.load() < kThreads; ++round) {
+    pool->Validate();
+    if (round % 7 == 0) pool->Clear();
+    std::this_thread::yield();
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_LE(pool->PooledConnectionsCount(), kMax);
+  EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
+  pool.reset();
+  EXPECT_EQ(server.OpenSessionCount(), 0);
 }
 
 // A monitor that keeps the pool lines it is shown and starts none of its outputs.
