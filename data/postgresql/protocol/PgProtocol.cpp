@@ -540,6 +540,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       return true;
     case 'C':
       ReadMessageLength();
+      if (current_ && !current_->Simple) current_->portalEnded_ = true;
       ReadCommandComplete();
       rowsDescribed_ = false;
       resultCompleted_ = true;
@@ -701,7 +702,7 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
     if (state_ != PgProtocolState::psFetching || current_ != &statement) {
       if (aheadFor_ == &statement && ReadAheadPending()) {
         ReceiveReadAhead(statement);
-      } else if (statement.FetchAll) {
+      } else if (statement.FetchAll || (!statement.Simple && statement.portalEnded_)) {
         statement.Eof = true;
         return 0;
       } else if (statement.Simple) {
