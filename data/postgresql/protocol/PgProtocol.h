@@ -376,6 +376,9 @@ class TPgSQLProtocol : public TObject {
   void NoteFailure(const EPgError& error);
   void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
   void StoreParameterStatus(const AnsiString& name, const AnsiString& value);
+  // Read-ahead: the end of the portal's rows has already been received, behind the row whose
+  // type was read last, so no block follows to ask for.
+  bool RowsEndReceived(const TPgSQLStatement& statement) const;
   // Read-ahead: tops the statement's requests in flight up to its depth, with one send.
   void SendReadAhead(TPgSQLStatement& statement);
   // The requests the statement may keep in flight now: its depth within the window.
