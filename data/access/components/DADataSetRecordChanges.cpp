@@ -331,7 +331,7 @@ void TCustomDADataSet::AssignFieldDescToParam(TDAParam& param, TFieldDesc* field
     recordSet->GetOldRecord(SpareBuffer());
     buffer = SpareBuffer();
   }
-  const Variant value = buffer ? recordSet->GetFieldAsVariant(fieldDesc->FieldNo(), buffer) : Null();
+  const Variant value = buffer ? recordSet->GetFieldValueOrObject(fieldDesc->FieldNo(), buffer) : Null();
   if (VarIsNull(value))
     param.Clear();
   else

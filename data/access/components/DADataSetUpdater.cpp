@@ -354,7 +354,7 @@ void TDADataSetUpdater::SetUpdateQueryParams(TDAParamsInfo* paramsInfo, TStateme
     const bool objectType = desc && (desc->DataType() == dtObject || desc->DataType() == dtArray ||
                                      desc->DataType() == dtTable);
     if (objectType) {
-      param.SetValue(recordSet->GetFieldAsVariant(desc->FieldNo(), NewRecBuf()));
+      param.SetValue(recordSet->GetFieldValueOrObject(desc->FieldNo(), NewRecBuf()));
       continue;
     }
     if (UpdaterIsRefreshKind(kinds)) {

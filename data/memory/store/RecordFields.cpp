@@ -649,6 +649,15 @@ Variant TData::GetFieldAsVariant(Integer fieldNo, void* recBuf) {
   return value;
 }
 
+Variant TData::GetFieldValueOrObject(Integer fieldNo, void* recBuf) {
+  TFieldDesc* field = FieldByNumber(fieldNo);
+  const Word type = field->DataType();
+  const bool structured = type == dtObject || type == dtArray || type == dtTable;
+  if (!structured || field->HasParent() || !IsComplexFieldType(type)) return GetFieldAsVariant(fieldNo, recBuf);
+  if (GetNull(fieldNo, recBuf)) return Null();
+  return VarFromObject(GetObject(fieldNo, recBuf));
+}
+
 void TData::PutFieldAsVariant(Integer fieldNo, void* recBuf, const Variant& value, bool raw) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (VarIsNull(value) || VarIsEmpty(value)) {

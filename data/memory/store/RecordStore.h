@@ -266,6 +266,10 @@ class TData : public TObject {
   void PostRecord(void* recBuf);
 
   Variant GetFieldAsVariant(Integer fieldNo, void* recBuf);
+  // As GetFieldAsVariant, except that an object, array or nested table the record keeps as a value
+  // object (which has no variant form) is that object, held by reference: what a statement
+  // parameter given the field's value carries to the provider.
+  Variant GetFieldValueOrObject(Integer fieldNo, void* recBuf);
   // The shared object a reference field holds (null when none).
   TSharedObject* GetObject(Integer fieldNo, void* recBuf);
   // Exception "Field is not BLOB" for another type; EAssertionFailed when the record holds none.

@@ -145,6 +145,22 @@ void TPgSQLNet::Unread(const std::vector<Byte>& bytes) {
   readBuffer_.swap(merged);
 }
 
+char TPgSQLNet::FindReceivedMessage(std::string_view types) const {
+  Int64 position = readPosition_;
+  for (;;) {
+    if (position + 4 > readCount_) return 0;
+    Int64 length = 0;
+    for (Int64 i = 0; i < 4; ++i) length = (length << 8) | readBuffer_[static_cast<std::size_t>(position + i)];
+    // A broken length is for the reader to refuse.
+    if (length < 4) return 0;
+    position += length;
+    if (position >= readCount_) return 0;
+    const char type = static_cast<char>(readBuffer_[static_cast<std::size_t>(position)]);
+    if (types.find(type) != std::string_view::npos) return type;
+    ++position;
+  }
+}
+
 void TPgSQLNet::FillReadBuffer() {
   readPosition_ = 0;
   readCount_ = 0;

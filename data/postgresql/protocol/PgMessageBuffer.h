@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "data/access/transport/ByteTransport.h"
@@ -90,6 +91,10 @@ class TPgSQLNet : public TObject {
   void SkipBytes(Integer count);
   // Puts bytes read before back in front of what is still unread (between messages only).
   void Unread(const std::vector<Byte>& bytes);
+  // Looks, without reading, through the messages already received: from the length of the message
+  // whose type byte was read last, for the next message of one of `types`. Answers its type, or 0
+  // when what has been received ends first.
+  char FindReceivedMessage(std::string_view types) const;
   // A zero-terminated string; the terminator is consumed and not kept.
   AnsiString ReadString();
   // A counted string: consumes exactly maxLen bytes (none for 0 or less) and keeps those before the

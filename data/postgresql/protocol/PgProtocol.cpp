@@ -540,6 +540,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       return true;
     case 'C':
       ReadMessageLength();
+      if (current_ && !current_->Simple) current_->portalEnded_ = true;
       ReadCommandComplete();
       rowsDescribed_ = false;
       resultCompleted_ = true;
@@ -701,7 +702,7 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
     if (state_ != PgProtocolState::psFetching || current_ != &statement) {
       if (aheadFor_ == &statement && ReadAheadPending()) {
         ReceiveReadAhead(statement);
-      } else if (statement.FetchAll) {
+      } else if (statement.FetchAll || (!statement.Simple && statement.portalEnded_)) {
         statement.Eof = true;
         return 0;
       } else if (statement.Simple) {
@@ -711,7 +712,8 @@ Integer TPgSQLProtocol::FetchRows(TPgSQLStatement& statement, Integer rowCount, 
       }
     }
     // The server makes the next blocks while this one is decoded.
-    if (readsAhead && state_ == PgProtocolState::psFetching && current_ == &statement) SendReadAhead(statement);
+    if (readsAhead && state_ == PgProtocolState::psFetching && current_ == &statement && !RowsEndReceived(statement))
+      SendReadAhead(statement);
     while (rows < rowCount && state_ == PgProtocolState::psFetching) {
       Assert(current_ == &statement, kModule, __LINE__);
       ReadRow(statement, rows, callback, target, extra);
@@ -769,6 +771,15 @@ void TPgSQLProtocol::ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFi
 }
 
 // Read-ahead
+
+bool TPgSQLProtocol::RowsEndReceived(const TPgSQLStatement& statement) const {
+  // A FETCH's answer ends with a CommandComplete whether more rows follow or not.
+  if (statement.Simple) return false;
+  // A portal stopped by its row limit answers PortalSuspended; one that ran out of rows (or
+  // failed) answers CommandComplete (or an error).
+  const char end = net_->FindReceivedMessage("sCE");
+  return end == 'C' || end == 'E';
+}
 
 void TPgSQLProtocol::SendReadAhead(TPgSQLStatement& statement) {
   // Only while the slot is free or holds this statement's requests in flight: otherwise it is

@@ -110,6 +110,9 @@ class TPgSQLStatement : public TObject {
   // with every whole block read, and the largest block's answer in bytes (0: none measured yet).
   Integer aheadDepth_ = 1;
   Int64 aheadBlockBytes_ = 0;
+  // The portal's CommandComplete has come: another Execute would find no row (and, once the
+  // transaction that held the portal is over, no portal). A Bind starts a new portal.
+  bool portalEnded_ = false;
 };
 
 class TPgSQLNet;
@@ -333,6 +336,8 @@ class TPgSQLProtocol : public TObject {
   // Reads the messages of the next answer, up to and including its ReadyForQuery, unparsed.
   virtual void SetAsideAnswer(std::vector<Byte>& bytes);
   static AnsiString FetchText(const TPgSQLStatement& statement);
+  // A Bind gives the statement a new portal, whose rows are still to come.
+  static void StartPortal(TPgSQLStatement& statement) { statement.portalEnded_ = false; }
 
   // The type byte of the next message, after checking that the last one was read exactly.
   char ReadMessageType();
@@ -371,6 +376,9 @@ class TPgSQLProtocol : public TObject {
   void NoteFailure(const EPgError& error);
   void ReadRow(TPgSQLStatement& statement, Integer rowIndex, TPgFieldReader callback, void* target, void* extra);
   void StoreParameterStatus(const AnsiString& name, const AnsiString& value);
+  // Read-ahead: the end of the portal's rows has already been received, behind the row whose
+  // type was read last, so no block follows to ask for.
+  bool RowsEndReceived(const TPgSQLStatement& statement) const;
   // Read-ahead: tops the statement's requests in flight up to its depth, with one send.
   void SendReadAhead(TPgSQLStatement& statement);
   // The requests the statement may keep in flight now: its depth within the window.

@@ -299,6 +299,7 @@ void TPgSQLProtocol30::WriteBind(TPgSQLStatement& statement, TPgParamWriter call
   }
   WriteFormatCodes(net, statement.FieldDescs);
   FinishMessage();
+  StartPortal(statement);
 }
 
 void TPgSQLProtocol30::WriteExecute(const TPgSQLStatement& statement) {
@@ -417,6 +418,7 @@ void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString&
     }
     net.WriteInt16(0);  // every result column in text form
     FinishMessage();
+    StartPortal(statement);
   } catch (...) {
     // Nothing of the request goes out.
     net.ClearWriteBuffer();

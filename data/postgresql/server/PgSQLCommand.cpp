@@ -149,6 +149,17 @@ AnsiString ServerText(std::string_view text, bool useUnicode) {
 
 // The data type whose text a value of an untyped parameter takes: numbers and booleans by their
 // own kind (plain ASCII, no code page conversion), everything else as a string.
+// A composite row held by reference: the value of a composite column given to a parameter.
+bool HoldsRow(const Variant& value) {
+  if (VarType(value) != varByRef) return false;
+  const TObject* object = VarToObject(value);
+  return object && object->IsClassByName("TPgRow");
+}
+
+// The type whose text form a value takes: a held row its composite text, whatever type the
+// parameter or the server's inference (a bare "record") gives; other values that type.
+Word TextTypeOfValue(const Variant& value, Word dataType) { return HoldsRow(value) ? dtObject : dataType; }
+
 Word TextTypeOfVariant(const Variant& value) {
   switch (VarType(value) & varTypeMask) {
     case varSmallint:
@@ -915,8 +926,8 @@ AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
     if (param->GetNull() || VarIsNull(value) || VarIsEmpty(value) || param->GetDataType() == dtCursor)
       out += "null";
     else
-      out += TPgTextConverter::ValueToText(value, param->GetDataType(), eString, false, true, useUnicode,
-                                           param->GetSubDataType());
+      out += TPgTextConverter::ValueToText(value, TextTypeOfValue(value, param->GetDataType()), eString, false, true,
+                                           useUnicode, param->GetSubDataType());
     copied = placeHolder.EndPosition;
   }
   appendStretch(copied, static_cast<Integer>(sql.size()) + 1);
@@ -940,8 +951,8 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
   if (desc.TypeOid == 0) {
     // The server infers the type: the text of the parameter's own type.
     const Word dataType = param->GetDataType() == dtUnknown ? TextTypeOfVariant(value) : param->GetDataType();
-    const AnsiString text =
-        TPgTextConverter::ValueToText(value, dataType, false, false, false, useUnicode, param->GetSubDataType());
+    const AnsiString text = TPgTextConverter::ValueToText(value, TextTypeOfValue(value, dataType), false, false, false,
+                                                          useUnicode, param->GetSubDataType());
     buffer.WriteInt32(static_cast<Integer>(text.size()));
     buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
     return;
@@ -960,8 +971,8 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
                                    mapping.DataType);
     return;
   }
-  const AnsiString text =
-      TPgTextConverter::ValueToText(value, mapping.DataType, false, false, false, useUnicode, mapping.SubDataType);
+  const AnsiString text = TPgTextConverter::ValueToText(value, TextTypeOfValue(value, mapping.DataType), false, false,
+                                                        false, useUnicode, mapping.SubDataType);
   buffer.WriteInt32(static_cast<Integer>(text.size()));
   buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
 }

@@ -352,6 +352,39 @@ TEST(PgDataSetServiceFakeServer, BeforeVersion82TheSequenceValueIsFetchedBeforeT
 
 // The connect dialog's server list: machines whose services match "postgresql" (none on this
 // machine, and none at all off Windows).
+
+// A composite column reaches its parameter as the record's row: the generated update of an edited
+// attribute and a written update that names the column carry the row, prepared and unprepared.
+TEST_F(PgDataSetServiceTest, ACompositeColumnIsCarriedToItsParameterAsItsRow) {
+  const AnsiString type = "svc_pair_" + AnsiString(suffix);
+  const AnsiString pairs = "svc_pairs_" + AnsiString(suffix);
+  Exec("CREATE TYPE " + type + " AS (a integer, b varchar(20))");
+  Exec("CREATE TABLE " + pairs + " (id integer PRIMARY KEY, c " + type + ", note text)");
+  dropped.push_back(pairs);
+  Exec("INSERT INTO " + pairs + " VALUES (1, ROW(5, 'five'), 'x')");
+  Server().SetProp(prUseCompositeTypes, true);
+  int value = 10;
+  for (const bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared ? "unprepared" : "prepared");
+    for (const bool written : {false, true}) {
+      SCOPED_TRACE(written ? "written update" : "generated update");
+      dataSet->Close();
+      dataSet->SQLUpdate().SetText(written ? "UPDATE " + pairs + " SET c = :c WHERE id = :old_id" : AnsiString());
+      OpenItems("SELECT id, c, note FROM " + pairs);
+      dataSet->IRecordSet()->SetProp(prUnpreparedExecute, unprepared);
+      ++value;
+      dataSet->Edit();
+      dataSet->FieldByName("c.a")->SetAsInteger(value);
+      dataSet->FieldByName("c.b")->SetAsString("it's here");
+      dataSet->Post();
+      EXPECT_EQ(Scalar("SELECT c::text FROM " + pairs), "(" + std::to_string(value) + ",\"it's here\")");
+    }
+  }
+  Server().SetProp(prUseCompositeTypes, false);
+  Exec("DROP TABLE " + pairs);
+  Exec("DROP TYPE " + type);
+}
+
 TEST(PgServerEnumerator, ListsNoServerWhereNoneRuns) {
   InitializeDataAccess();
   TPgServerEnumerator enumerator;

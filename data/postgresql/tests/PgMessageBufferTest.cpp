@@ -6,11 +6,15 @@
 
 #include "data/access/tests/ScriptedTransport.h"
 #include "data/postgresql/protocol/PgErrors.h"
+#include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {
 namespace pg_message_buffer_test {
 namespace {
 
+using testing::Int32;
+using testing::Msg;
+using testing::Str;
 using testing::TScriptedTransport;
 
 // A scripted transport that reports a socket error text when it runs dry or refuses a send.
@@ -123,6 +127,43 @@ TEST_F(BufferFixture, ValuesSplitAcrossOneByteReceivesAreReadWhole) {
   EXPECT_EQ(net.ReadDouble(), 1.0);
   EXPECT_EQ(net.ReadString(3), "xyz");
   EXPECT_EQ(net.ReadWideString(-1), u"\uAC00");
+}
+
+// Looking ahead through what one receive brought reads nothing, skips the messages of other
+// types and never goes past the received bytes, whatever they end in.
+TEST(PgMessageBuffer, FindingAReceivedMessageLooksOnlyAtWhatHasArrived) {
+  const std::string row = Msg('D', std::string("\0\1", 2) + Int32(1) + "7");
+  const std::string notice = Msg('N', "SNOTICE\0\0");
+  const std::string suspended = Msg('s', "");
+  const std::string complete = Msg('C', Str("SELECT 3"));
+  struct Case {
+    const char* name;
+    std::string received;  // from the first row's type byte on
+    char found;
+  };
+  const Case cases[] = {
+      {"suspended after rows", row + row + suspended + Msg('Z', "T"), 's'},
+      {"complete behind a notice", row + notice + complete + Msg('Z', "T"), 'C'},
+      {"an error", row + Msg('E', "SERROR\0\0"), 'E'},
+      {"the end of the row", row, 0},
+      {"only the type of the end", row + complete.substr(0, 1), 'C'},
+      {"within a notice's length", row + notice.substr(0, 3), 0},
+      {"within the row's length", row.substr(0, 3), 0},
+      {"a length shorter than itself", row + 'N' + Int32(2) + complete, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPgSQLNet net;
+    auto transport = std::make_unique<TTextTransport>();
+    transport->Incoming.push_back(c.received);
+    net.SetVio(std::move(transport));
+    ASSERT_EQ(net.ReadChar(), 'D');
+    EXPECT_EQ(net.FindReceivedMessage("sCE"), c.found);
+    // Nothing was consumed: the row's length comes next.
+    if (c.received.size() >= 5) {
+      EXPECT_EQ(net.ReadInt32(), static_cast<Integer>(row.size()) - 1);
+    }
+  }
 }
 
 TEST_F(BufferFixture, CountedStringsConsumeExactlyTheirCount) {

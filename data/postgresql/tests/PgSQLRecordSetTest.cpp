@@ -332,6 +332,53 @@ TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsEveryRowInOrder) {
   }
 }
 
+// A portal the server reported complete is not run again: a result with no rows, or fewer than a
+// block, costs the one Execute that opened it; a result that ends on a block's edge needs one more
+// to learn that nothing follows (forward-only: the two blocks asked for together after the second
+// block, the first of which finds the end). Every row is read and the transaction goes on.
+TEST_F(PgSQLRecordSetServer, ARowsEndTheServerReportedRunsThePortalNoMore) {
+  constexpr Integer fetchRows = 5;
+  struct Case {
+    Integer rows;
+    Integer forwardOnlyExecutes;
+    Integer scrollableExecutes;  // FetchAll off, the rows kept
+  };
+  const Case cases[] = {
+      {0, 1, 1},
+      {3, 1, 1},
+      {fetchRows, 2, 2},
+      {2 * fetchRows, 4, 3},
+  };
+  for (const bool forwardOnly : {true, false}) {
+    SCOPED_TRACE(forwardOnly ? "forward-only" : "FetchAll off");
+    for (const Case& c : cases) {
+      SCOPED_TRACE("rows " + std::to_string(c.rows));
+      Begin();
+      recordSet_.SetProp(prUniDirectional, forwardOnly);
+      recordSet_.SetProp(prFetchAll, false);
+      recordSet_.SetProp(prFetchRows, fetchRows);
+      recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, " + IntToStr(c.rows) + ") g");
+      recordSet_.Prepare();
+      const Integer executesBefore = connection_.Log.Executes;
+      recordSet_.Open();
+      std::vector<Integer> seen;
+      Byte* recBuf = recordSet_.AllocRecBuf();
+      for (recordSet_.GetNextRecord(recBuf); !recordSet_.GetEOF(); recordSet_.GetNextRecord(recBuf))
+        seen.push_back(recordSet_.GetFieldAsVariant(1, recBuf).AsInteger());
+      recordSet_.FreeRecBuf(recBuf);
+      EXPECT_EQ(connection_.Log.Executes - executesBefore, forwardOnly ? c.forwardOnlyExecutes : c.scrollableExecutes);
+      std::vector<Integer> expected;
+      for (Integer n = 1; n <= c.rows; ++n) expected.push_back(n);
+      EXPECT_EQ(seen, expected);
+      EXPECT_TRUE(recordSet_.EndReached());
+      recordSet_.Close();
+      recordSet_.Unprepare();
+      EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
+      transaction_.Commit();
+    }
+  }
+}
+
 // A window is also bounded in bytes: with wide rows fewer requests are in flight than the rows
 // alone would allow, and never fewer than one.
 TEST_F(PgSQLRecordSetServer, ForwardOnlyReadAheadKeepsItsBytesWithinTheWindow) {

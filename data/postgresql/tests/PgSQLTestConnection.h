@@ -19,6 +19,7 @@ struct TPgProtocolLog {
   std::vector<AnsiString> Prepared;  // statements parsed on the server
   Integer Unprepared = 0;
   Integer CopyBlocks = 0;  // COPY data blocks sent
+  Integer Executes = 0;  // Execute messages written: each runs a portal on the server once more
 };
 
 class TRecordingProtocol30 : public TPgSQLProtocol30 {
@@ -41,6 +42,12 @@ class TRecordingProtocol30 : public TPgSQLProtocol30 {
   void SendCopyData() override {
     ++log_.CopyBlocks;
     TPgSQLProtocol30::SendCopyData();
+  }
+
+ protected:
+  void StartMessage(char type) override {
+    if (type == 'E') ++log_.Executes;
+    TPgSQLProtocol30::StartMessage(type);
   }
 
  private:
