@@ -147,8 +147,6 @@ AnsiString ServerText(std::string_view text, bool useUnicode) {
   return AnsiString(text);
 }
 
-// The data type whose text a value of an untyped parameter takes: numbers and booleans by their
-// own kind (plain ASCII, no code page conversion), everything else as a string.
 // A composite row held by reference: the value of a composite column given to a parameter.
 bool HoldsRow(const Variant& value) {
   if (VarType(value) != varByRef) return false;
@@ -160,6 +158,8 @@ bool HoldsRow(const Variant& value) {
 // parameter or the server's inference (a bare "record") gives; other values that type.
 Word TextTypeOfValue(const Variant& value, Word dataType) { return HoldsRow(value) ? dtObject : dataType; }
 
+// The data type whose text a value of an untyped parameter takes: numbers and booleans by their
+// own kind (plain ASCII, no code page conversion), everything else as a string.
 Word TextTypeOfVariant(const Variant& value) {
   switch (VarType(value) & varTypeMask) {
     case varSmallint:
