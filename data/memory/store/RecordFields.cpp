@@ -500,6 +500,28 @@ void TData::PutFieldData(TFieldDesc* field, void* fieldAddr, bool raw, bool, con
   return !object || object->GetAttributeIsNull(path);
 }
 
+// An object attribute hands out the address of its slot, which holds the object.
+[[gnu::noinline]] TSharedObject* TData::SubFieldSlotObject(const TFieldDesc* field, void* recBuf) {
+  AnsiString path;
+  TDBObject* object = SubFieldObject(field, recBuf, path);
+  if (!object) return nullptr;
+  AttributeValue attribute;
+  object->GetAttributeValue(path, attribute.value, attribute.borrowed, attribute.isNull);
+  return attribute.value ? ReadUnaligned<TSharedObject*>(attribute.value) : nullptr;
+}
+
+// Storing an object attribute's own slot back copies nothing and clears its null; an empty slot
+// lets an object without a value buffer make one, with a fresh blob in it.
+[[gnu::noinline]] void TData::SetSubFieldBlobPresent(const TFieldDesc* field, void* recBuf) {
+  AnsiString path;
+  TDBObject* object = SubFieldObject(field, recBuf, path);
+  if (!object) return;
+  AttributeValue attribute;
+  object->GetAttributeValue(path, attribute.value, attribute.borrowed, attribute.isNull);
+  const TSharedObject* none = nullptr;
+  object->SetAttributeValue(path, attribute.value ? attribute.value : &none);
+}
+
 bool TData::GetNull(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (field->HasParent()) return SubFieldIsNull(field, recBuf);
@@ -520,8 +542,11 @@ bool TData::GetNull(Integer fieldNo, void* recBuf) {
 void TData::SetNull(Integer fieldNo, void* recBuf, bool isNull) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (field->HasParent()) {
-    // Only a null is stored: "not null" has no value to give the object.
-    if (isNull) PutSubFieldValue(field, recBuf, nullptr);
+    // Only a null is stored: "not null" has no value to give the object, but a blob's own.
+    if (isNull)
+      PutSubFieldValue(field, recBuf, nullptr);
+    else if (IsBlobFieldType(field->DataType()))
+      SetSubFieldBlobPresent(field, recBuf);
     return;
   }
   static_cast<Byte*>(recBuf)[IndicatorOffset(fieldNo)] = isNull ? kNullIndicator : 0;
@@ -857,7 +882,8 @@ void TData::PutDateToBuf(void* fieldAddr, TFieldDesc*, TDateForm form, const voi
 
 TSharedObject* TData::GetObject(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
-  if (field->HasParent()) return nullptr;
+  // Of the sub-fields only a blob has its own object: the others are values of their object.
+  if (field->HasParent()) return BlobType(field->DataType()) ? SlotBlob(recBuf, field) : nullptr;
   if (BlobType(field->DataType()) && field->FieldDescKind() != fdkCalcInternal) return SlotBlob(recBuf, field);
   return static_cast<TSharedObject*>(ReadRef(recBuf, field));
 }
@@ -875,7 +901,16 @@ TBlob* TData::GetBlob(Integer fieldNo, void* recBuf) {
 // The slot keeps the held text: a record buffer of a dataset may hold its references without
 // counting them, so a slot's object is never exchanged here.
 TBlob* TData::SlotBlob(void* recBuf, const TFieldDesc* field) {
+  if (field->HasParent()) return BlobOf(SubFieldSlotObject(field, recBuf));
   return BlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)));
+}
+
+TBlob* TData::WritableBlob(Integer fieldNo, void* recBuf) {
+  TFieldDesc* field = FieldByNumber(fieldNo);
+  if (field->HasParent() && IsBlobFieldType(field->DataType())) SetSubFieldBlobPresent(field, recBuf);
+  TBlob* blob = GetBlob(fieldNo, recBuf);
+  blob->EnableRollback();
+  return blob;
 }
 
 void TData::SetObject(Integer fieldNo, void* recBuf, TSharedObject* object) {
@@ -924,8 +959,7 @@ Cardinal TData::ReadBlob(Integer fieldNo, void* recBuf, bool asUnicode, bool fro
 
 void TData::WriteBlob(Integer fieldNo, void* recBuf, bool asUnicode, const void* data, Cardinal count,
                       Cardinal position) {
-  TBlob* blob = GetBlob(fieldNo, recBuf);
-  blob->EnableRollback();
+  TBlob* blob = WritableBlob(fieldNo, recBuf);
   if (asUnicode == blob->IsUnicode()) {
     blob->Write(position, count, data);
   } else if (blob->IsUnicode()) {
@@ -941,8 +975,7 @@ void TData::WriteBlob(Integer fieldNo, void* recBuf, bool asUnicode, const void*
 }
 
 void TData::TruncateBlob(Integer fieldNo, void* recBuf, bool asUnicode, Cardinal length) {
-  TBlob* blob = GetBlob(fieldNo, recBuf);
-  blob->EnableRollback();
+  TBlob* blob = WritableBlob(fieldNo, recBuf);
   blob->Truncate(ToBlobForm(*blob, asUnicode, length));
   if (length == 0) SetNull(fieldNo, recBuf, true);
 }
@@ -1001,6 +1034,7 @@ Cardinal TData::ReadHeldText(const TFetchedText& text, bool asUnicode, Cardinal 
 TSharedObject* TData::BlobSlotObject(Integer fieldNo, void* recBuf) {
   TFieldDesc* field = FieldByNumber(fieldNo);
   if (!IsBlobFieldType(field->DataType())) throw Exception("Field is not BLOB");
+  if (field->HasParent()) return SubFieldSlotObject(field, recBuf);
   return static_cast<TSharedObject*>(ReadRef(recBuf, field));
 }
 

@@ -314,10 +314,12 @@ void TData::LayOutFields() {
   typeFlags_.fill(0);
   hasComplexFields_ = false;
   hasBlobFields_ = false;
+  hasBlobSubFields_ = false;
   for (Integer i = 0; i < FieldCount(); ++i) {
     const TFieldDesc* field = fields_.Items(i);
     hasComplexFields_ = hasComplexFields_ || ComplexType(field->DataType());
     hasBlobFields_ = hasBlobFields_ || (InRecord(field) && BlobType(field->DataType()));
+    hasBlobSubFields_ = hasBlobSubFields_ || (field->HasParent() && BlobType(field->DataType()));
   }
 }
 
@@ -568,24 +570,26 @@ void TData::AddRefComplexFields(void* recBuf) {
   }
 }
 
-void TData::RevertBlobs(void* recBuf) {
-  if (HasBlobFields()) {
-    for (Integer i = 0; i < FieldCount(); ++i) {
-      TFieldDesc* field = fields_.Items(i);
-      if (!InRecord(field) || !IsBlobFieldType(field->DataType())) continue;
-      // A held text without a blob has never been changed.
-      if (TBlob* blob = MadeBlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)))) blob->Cancel();
-    }
+// The blobs of the buffer's fields and sub-fields (a held text without a blob has never been changed).
+template <typename Visit>
+void TData::ForEachMadeBlob(void* recBuf, Visit visit) {
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    if (field->FieldDescKind() == fdkCalcInternal || !BlobType(field->DataType())) continue;
+    // A sub-field's blob is its object's: the edit changed it in place, as it changes the others.
+    TSharedObject* object = field->HasParent() ? SubFieldSlotObject(field, recBuf)
+                                               : static_cast<TSharedObject*>(ReadRef(recBuf, field));
+    if (TBlob* blob = MadeBlobOf(object)) visit(*blob);
   }
+}
+
+void TData::RevertBlobs(void* recBuf) {
+  if (HasBlobFields() || hasBlobSubFields_) ForEachMadeBlob(recBuf, [](TBlob& blob) { blob.Cancel(); });
   FreeComplexFields(recBuf, false);
 }
 
 void TData::CommitBlobFields(void* recBuf) {
-  for (Integer i = 0; i < FieldCount(); ++i) {
-    TFieldDesc* field = fields_.Items(i);
-    if (!InRecord(field) || !BlobType(field->DataType())) continue;
-    if (TBlob* blob = MadeBlobOf(static_cast<TSharedObject*>(ReadRef(recBuf, field)))) blob->Commit();
-  }
+  ForEachMadeBlob(recBuf, [](TBlob& blob) { blob.Commit(); });
 }
 
 void TData::EditRecord(void* recBuf) {

@@ -343,13 +343,13 @@ class TData : public TObject {
   static void* ReadRef(const void* recBuf, const TFieldDesc* field);
   static void WriteRef(void* recBuf, const TFieldDesc* field, const void* reference);
   // The blob a blob field's slot holds (null for none); a held text there (FetchedText.h) gives its
-  // blob, made when needed.
+  // blob, made when needed. A sub-field's slot is in its object, not in the record.
   TBlob* SlotBlob(void* recBuf, const TFieldDesc* field);
   // The arena of the running fetch (TArenaFill), or null.
   TValueArena* FillArena() const { return fillArena_; }
   // Commits every blob of the buffer.
   void CommitBlobs(void* recBuf) {
-    if (hasBlobFields_) CommitBlobFields(recBuf);
+    if (hasBlobFields_ || hasBlobSubFields_) CommitBlobFields(recBuf);
   }
   // The answers of IsBlobFieldType and IsComplexFieldType for a type code. They depend on the code
   // alone, so the record paths, which test them per field and record, ask once per code and layout.
@@ -388,6 +388,8 @@ class TData : public TObject {
   }
   Byte AskTypeFlags(Word dataType);
   void CommitBlobFields(void* recBuf);
+  template <typename Visit>
+  void ForEachMadeBlob(void* recBuf, Visit visit);
   [[noreturn]] static void RaiseFieldNumberError();
   // Makes the top-level names unique: the first of equal names keeps it, the others get "_1",
   // "_2"..., an unnamed field "_" + its place.
@@ -396,6 +398,12 @@ class TData : public TObject {
   TDBObject* SubFieldObject(const TFieldDesc* field, void* recBuf, AnsiString& path);
   void PutSubFieldValue(const TFieldDesc* field, void* recBuf, const void* value);
   bool SubFieldIsNull(const TFieldDesc* field, void* recBuf);
+  // The object an object-kind sub-field (a blob attribute) holds in its object; null for none.
+  TSharedObject* SubFieldSlotObject(const TFieldDesc* field, void* recBuf);
+  // Marks a blob sub-field as holding its blob's value; an object without one makes it first.
+  void SetSubFieldBlobPresent(const TFieldDesc* field, void* recBuf);
+  // The blob a write changes, keeping its rollback copy: a blob sub-field is made present first.
+  TBlob* WritableBlob(Integer fieldNo, void* recBuf);
   // A sub-field's value (in exchange form) from its object, as a Variant.
   Variant SubFieldAsVariant(const TFieldDesc* field, void* recBuf);
   bool TrimFor(const TFieldDesc* field) const { return field->Fixed() ? trimFixedChar_ : trimVarChar_; }
@@ -431,6 +439,8 @@ class TData : public TObject {
   bool hasComplexFields_ = false;
   // Some data field holds a blob (set with the layout).
   bool hasBlobFields_ = false;
+  // Some sub-field is a blob its object holds (set with the layout).
+  bool hasBlobSubFields_ = false;
   bool sparseArrays_ = false;
   static constexpr Word kTypeFlagCodes = 128;
   std::array<Byte, kTypeFlagCodes> typeFlags_{};

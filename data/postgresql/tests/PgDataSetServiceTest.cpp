@@ -385,6 +385,69 @@ TEST_F(PgDataSetServiceTest, ACompositeColumnIsCarriedToItsParameterAsItsRow) {
   Exec("DROP TYPE " + type);
 }
 
+// A text attribute is a memo field of its own: its value lives with the composite's other
+// attributes, not in a blob slot of the record.
+TEST_F(PgDataSetServiceTest, ATextAttributeOfACompositeColumnIsReadSetAndPosted) {
+  const AnsiString type = "svc_note_" + AnsiString(suffix);
+  const AnsiString notes = "svc_notes_" + AnsiString(suffix);
+  Exec("CREATE TYPE " + type + " AS (a integer, b text, c varchar(10))");
+  Exec("CREATE TABLE " + notes + " (id integer PRIMARY KEY, c " + type + ")");
+  dropped.push_back(notes);
+  Exec("INSERT INTO " + notes + " VALUES (1, ROW(5, 'five', 'v'))");
+  Server().SetProp(prUseCompositeTypes, true);
+  const AnsiString longText(5000, 'L');
+  struct Case {
+    AnsiString written;
+    const char* stored;
+  } cases[] = {
+      {"it's here", "(7,\"it's here\",w)"},
+      {longText, nullptr},
+      {"", "(7,,w)"},  // an empty text is a NULL, as in a text column
+  };
+  AnsiString before = "five";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written.substr(0, 12));
+    OpenItems("SELECT id, c FROM " + notes);
+    EXPECT_EQ(dataSet->FieldByName("c.b")->AsString(), before);
+    dataSet->Edit();
+    dataSet->FieldByName("c.a")->SetAsInteger(7);
+    dataSet->FieldByName("c.b")->SetAsString(c.written);
+    dataSet->FieldByName("c.c")->SetAsString("w");
+    EXPECT_EQ(dataSet->FieldByName("c.b")->AsString(), c.written);
+    dataSet->Post();
+    EXPECT_EQ(dataSet->FieldByName("c.b")->AsString(), c.written);
+    EXPECT_EQ(Scalar("SELECT coalesce((c).b, '-') FROM " + notes), c.written.empty() ? "-" : c.written);
+    if (c.stored) {
+      EXPECT_EQ(Scalar("SELECT c::text FROM " + notes), c.stored);
+    }
+    dataSet->Close();
+    before = c.written;
+  }
+  OpenItems("SELECT id, c FROM " + notes);
+  EXPECT_TRUE(dataSet->FieldByName("c.b")->IsNull());
+  EXPECT_EQ(dataSet->FieldByName("c.c")->AsString(), "w");
+  // A cancelled edit gives the attribute its value back.
+  dataSet->Edit();
+  dataSet->FieldByName("c.b")->SetAsString("set");
+  dataSet->Cancel();
+  dataSet->Edit();
+  dataSet->FieldByName("c.b")->SetAsString("kept");
+  dataSet->Cancel();
+  EXPECT_TRUE(dataSet->FieldByName("c.b")->IsNull());
+  dataSet->Edit();
+  dataSet->FieldByName("c.b")->SetAsString("posted");
+  dataSet->Post();
+  dataSet->Edit();
+  dataSet->FieldByName("c.b")->SetAsString("dropped");
+  dataSet->Cancel();
+  EXPECT_EQ(dataSet->FieldByName("c.b")->AsString(), "posted");
+  EXPECT_EQ(Scalar("SELECT (c).b FROM " + notes), "posted");
+  dataSet->Close();
+  Server().SetProp(prUseCompositeTypes, false);
+  Exec("DROP TABLE " + notes);
+  Exec("DROP TYPE " + type);
+}
+
 TEST(PgServerEnumerator, ListsNoServerWhereNoneRuns) {
   InitializeDataAccess();
   TPgServerEnumerator enumerator;

@@ -693,5 +693,65 @@ TEST(RecordFieldsObjects, SubFieldsGoThroughTheirObject) {
   object->Release();
 }
 
+// An object keeping one text attribute as a blob in a slot of its own, handed out by the slot's
+// address, as a composite row keeps its text attributes.
+class TTextHoldingObject : public TDBObject {
+ public:
+  TBlob* text = new TBlob(false);
+  bool isNull = true;
+
+  void GetAttributeValue(const AnsiString&, void*& value, bool& borrowed, bool& null) override {
+    value = &text;
+    borrowed = true;
+    null = isNull;
+  }
+  // Only the attribute's own blob comes back: a null is a null, the slot a value.
+  void SetAttributeValue(const AnsiString&, const void* value) override { isNull = value == nullptr; }
+  bool GetAttributeIsNull(const AnsiString&) override { return isNull; }
+
+ protected:
+  ~TTextHoldingObject() override { text->Release(); }
+};
+
+TEST(RecordFieldsObjects, ATextSubFieldIsTheBlobItsObjectHolds) {
+  TObjectType* note = NewObjectType("NOTE_T", dtObject);
+  AddAttribute(*note, "N", dtInt32);
+  AddAttribute(*note, "TEXT", dtMemo);
+  TTestData data({{"A", dtInt32}, {"NOTE", dtObject}});
+  data.afterPlans = [&](TTestData& store) { store.InitObjectFields(note, store.Fields()[1]); };
+  data.InitFields();
+  note->Release();
+  const Integer text = data.FieldByName("NOTE.TEXT")->FieldNo();
+
+  TestRecord record(data);
+  // The record's bytes around the sub-field are no blob reference.
+  std::memset(record.get(), 0x5A, static_cast<std::size_t>(data.Fields()[1]->Offset()));
+  auto* object = new TTextHoldingObject;
+  Marshal::WriteIntPtrAt(record.get(), static_cast<NativeInt>(data.Fields()[1]->Offset()), object);
+
+  EXPECT_TRUE(data.GetNull(text, record));
+  EXPECT_EQ(data.GetBlobSize(text, record, false, false), 0u);
+  data.WriteBlob(text, record, false, "a text", 6, 0);
+  EXPECT_FALSE(object->isNull);
+  EXPECT_EQ(object->text->GetAsString(), "a text");
+  EXPECT_EQ(data.GetObject(text, record), object->text);
+  EXPECT_EQ(data.GetBlobSize(text, record, false, false), 6u);
+  char read[8] = {};
+  EXPECT_EQ(data.ReadBlob(text, record, false, false, 2, 8, read), 4u);
+  EXPECT_STREQ(read, "text");
+
+  // An update statement sees the change as the blob's modification.
+  EXPECT_TRUE(object->text->GetModified());
+
+  data.TruncateBlob(text, record, false, 0);
+  EXPECT_TRUE(object->isNull);
+  EXPECT_TRUE(data.GetNull(text, record));
+  data.SetBlobSize(text, record, false, false, 3);
+  EXPECT_FALSE(object->isNull);
+  EXPECT_EQ(object->text->GetSize(), 3u);
+  Marshal::WriteIntPtrAt(record.get(), static_cast<NativeInt>(data.Fields()[1]->Offset()), nullptr);
+  object->Release();
+}
+
 }  // namespace
 }  // namespace tervane
