@@ -350,9 +350,6 @@ TEST(PgDataSetServiceFakeServer, BeforeVersion82TheSequenceValueIsFetchedBeforeT
   EXPECT_EQ(changes[1], "INSERT INTO items\r\n  (id, name)\r\nVALUES\r\n  (41, 'b')");
 }
 
-// The connect dialog's server list: machines whose services match "postgresql" (none on this
-// machine, and none at all off Windows).
-
 // A composite column reaches its parameter as the record's row: the generated update of an edited
 // attribute and a written update that names the column carry the row, prepared and unprepared.
 TEST_F(PgDataSetServiceTest, ACompositeColumnIsCarriedToItsParameterAsItsRow) {
@@ -448,6 +445,8 @@ TEST_F(PgDataSetServiceTest, ATextAttributeOfACompositeColumnIsReadSetAndPosted)
   Exec("DROP TYPE " + type);
 }
 
+// The connect dialog's server list: machines whose services match "postgresql" (none on this
+// machine, and none at all off Windows).
 TEST(PgServerEnumerator, ListsNoServerWhereNoneRuns) {
   InitializeDataAccess();
   TPgServerEnumerator enumerator;
