@@ -36,6 +36,18 @@ foreach(lang C CXX)
   endforeach()
 endforeach()
 
+# Debug builds optimise for debugging (-Og) rather than not at all. GCC compiles faster so: the few
+# cheap passes -Og runs shrink what the back end and the assembler then work through, which -O0
+# hands them whole (a Windows test program's batch: a quarter less time; the assembler's COMDAT
+# bookkeeping grows with the square of an object's sections). Variables and lines stay where a
+# debugger expects them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O[^ ]*" "" flags "${CMAKE_${lang}_FLAGS_DEBUG}")
+    string(STRIP "-Og ${flags}" CMAKE_${lang}_FLAGS_DEBUG)
+  endforeach()
+endif()
+
 # lld links in a fraction of the binutils linker's time (a sanitized test program with its debug
 # lines in about a second); the Windows toolchain files ask for it the same way.
 if(NOT WIN32)
