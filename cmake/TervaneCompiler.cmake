@@ -36,6 +36,18 @@ foreach(lang C CXX)
   endforeach()
 endforeach()
 
+# Debug builds optimise for debugging (-Og) rather than not at all. GCC compiles faster so: the few
+# cheap passes -Og runs shrink what the back end and the assembler then work through, which -O0
+# hands them whole (a Windows test program's batch: a quarter less time; the assembler's COMDAT
+# bookkeeping grows with the square of an object's sections). Variables and lines stay where a
+# debugger expects them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O[^ ]*" "" flags "${CMAKE_${lang}_FLAGS_DEBUG}")
+    string(STRIP "-Og ${flags}" CMAKE_${lang}_FLAGS_DEBUG)
+  endforeach()
+endif()
+
 # lld links in a fraction of the binutils linker's time (a sanitized test program with its debug
 # lines in about a second); the Windows toolchain files ask for it the same way.
 if(NOT WIN32)
@@ -52,9 +64,22 @@ if(NOT WIN32)
 endif()
 
 # Thin archives: a static library lists its objects instead of holding a second copy of them.
+# LLVM's archiver writes the symbol index in a fraction of the binutils one's time: binutils reads
+# every object's sections to index it (about ten seconds for the five objects of the Windows UI
+# library, and ranlib then does the same again). It handles the Windows objects as well; with
+# it the index comes with the archive, and ranlib has nothing left to do.
+find_program(TERVANE_LLVM_AR NAMES llvm-ar llvm-ar-14)
+if(TERVANE_LLVM_AR)
+  set(tervane_archiver ${TERVANE_LLVM_AR})
+else()
+  set(tervane_archiver <CMAKE_AR>)
+endif()
 foreach(lang C CXX)
-  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_CREATE "${tervane_archiver} qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "${tervane_archiver} qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  if(TERVANE_LLVM_AR)
+    set(CMAKE_${lang}_ARCHIVE_FINISH "")
+  endif()
 endforeach()
 
 if(TERVANE_SANITIZE)

@@ -54,9 +54,7 @@ Currency DoubleToCurr(double value) {
   Currency result;
   if (TryDoubleToCurr(value, result)) return result;
   if (std::isnan(value)) throw EInvalidOp("NaN cannot be converted to a currency");
-  std::string text = std::isinf(value) ? (value < 0 ? "-INF" : "INF")
-                                       : TDecimalDigits::ShortestFromDouble(value).ToPlainText('.');
-  RaiseCurrencyOverflow(text);
+  RaiseCurrencyOverflow(DoubleForMessage(value));
 }
 
 double CurrToDouble(Currency value) {

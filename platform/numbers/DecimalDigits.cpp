@@ -276,4 +276,10 @@ int TDecimalDigits::Compare(const TDecimalDigits& other) const {
   return sign * magnitude;
 }
 
+std::string DoubleForMessage(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  return TDecimalDigits::ShortestFromDouble(value).ToPlainText('.');
+}
+
 }  // namespace tervane

@@ -69,4 +69,7 @@ struct TDecimalDigits {
   void Normalize();
 };
 
+// A double in an error message: its shortest plain digits, or "NAN", "INF", "-INF".
+std::string DoubleForMessage(double value);
+
 }  // namespace tervane

@@ -53,14 +53,8 @@ void DayNumberToDate(Integer dayNumber, Word& year, Word& month, Word& day) {
   day = static_cast<Word>(n - DaysBeforeMonth(y, m) + 1);
 }
 
-std::string ShortDouble(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  return TDecimalDigits::ShortestFromDouble(value).ToPlainText('.');
-}
-
 [[noreturn]] void RaiseInvalidDateTime(double value) {
-  throw EConvertError("'" + ShortDouble(value) + "' is not a valid date and time");
+  throw EConvertError("'" + DoubleForMessage(value) + "' is not a valid date and time");
 }
 
 std::string SQLTimeStampText(const TSQLTimeStamp& s) {
@@ -155,10 +149,10 @@ double TimeStampToMSecs(const TTimeStamp& stamp) {
 
 TTimeStamp MSecsToTimeStamp(double msecs) {
   if (!std::isfinite(msecs) || msecs < 0)
-    throw EConvertError("'" + ShortDouble(msecs) + "' is not a valid timestamp");
+    throw EConvertError("'" + DoubleForMessage(msecs) + "' is not a valid timestamp");
   double days = std::floor(msecs / MSecsPerDay);
   TTimeStamp stamp;
-  if (days > MaxDateDay) throw EConvertError("'" + ShortDouble(msecs) + "' is not a valid timestamp");
+  if (days > MaxDateDay) throw EConvertError("'" + DoubleForMessage(msecs) + "' is not a valid timestamp");
   stamp.Date = static_cast<Integer>(days);
   stamp.Time = static_cast<Integer>(msecs - days * MSecsPerDay);
   ValidateTimeStamp(stamp);

@@ -60,12 +60,6 @@ const TSQLTimeStamp& StoredStamp(const Variant& v) { return std::get<TSQLTimeSta
 const ArrayData& StoredArray(const Variant& v) { return *std::get<std::shared_ptr<ArrayData>>(VariantAccess::Value(v)); }
 ArrayData& StoredArray(Variant& v) { return *std::get<std::shared_ptr<ArrayData>>(VariantAccess::Value(v)); }
 
-std::string ShortDouble(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  return TDecimalDigits::ShortestFromDouble(value).ToPlainText('.');
-}
-
 // The value for an error message; never raises.
 std::string ValueForMessage(const Variant& v) {
   TVarType t = v.VType();
@@ -73,7 +67,7 @@ std::string ValueForMessage(const Variant& v) {
   if (t == varOleStr) return "'" + WideToAnsi(StoredWide(v)) + "'";
   if (t == varUInt64) return std::to_string(StoredUInt(v));
   if (IsSignedStored(t)) return std::to_string(StoredInt(v));
-  if (IsFloatKind(t) || t == varDate) return ShortDouble(StoredDouble(v));
+  if (IsFloatKind(t) || t == varDate) return DoubleForMessage(StoredDouble(v));
   if (t == varCurrency) return TDecimalDigits::FromScaled(StoredCurrency(v).Raw(), 4).ToPlainText('.');
   if (t == varFMTBcd) {
     try {

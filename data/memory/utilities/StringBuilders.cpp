@@ -22,7 +22,7 @@ void GrowTo(Buffer& buffer, Int64 newSize) {
 
 Int64 HalfOf(std::size_t size) { return static_cast<Int64>(size / 2); }
 
-Integer CheckedLength(std::size_t length) {
+Integer CheckedBuilderLength(std::size_t length) {
   if (length > static_cast<std::size_t>(std::numeric_limits<Integer>::max()))
     throw std::length_error("string builder too long");
   return static_cast<Integer>(length);
@@ -40,7 +40,7 @@ void AnsiStringBuilder::Reserve(Integer adding) {
 
 void AnsiStringBuilder::Append(std::string_view text) {
   if (text.empty()) return;
-  Integer count = CheckedLength(text.size());
+  Integer count = CheckedBuilderLength(text.size());
   Reserve(count);
   std::memcpy(buffer_.data() + length_, text.data(), text.size());
   length_ += count;
@@ -64,7 +64,7 @@ void AnsiStringBuilder::AppendBuilder(const AnsiStringBuilder* other) {
 void AnsiStringBuilder::Insert(Integer index, std::string_view text) {
   detail::CheckRange(static_cast<std::size_t>(length_), index, 0, kModule, __LINE__);
   if (text.empty()) return;
-  Integer count = CheckedLength(text.size());
+  Integer count = CheckedBuilderLength(text.size());
   Reserve(count);
   char* at = buffer_.data() + index;
   std::memmove(at + count, at, static_cast<std::size_t>(length_ - index));
@@ -94,7 +94,7 @@ void WideStringBuilder::Reserve(Integer adding) {
 
 void WideStringBuilder::Append(std::u16string_view text) {
   if (text.empty()) return;
-  Integer count = CheckedLength(text.size());
+  Integer count = CheckedBuilderLength(text.size());
   Reserve(count);
   std::copy(text.begin(), text.end(), buffer_.begin() + length_);
   length_ += count;
@@ -104,8 +104,8 @@ void WideStringBuilder::Replace(std::u16string_view oldText, std::u16string_view
   if (oldText.empty()) return;
   // Copies: either text may lie inside this builder's buffer, which moves as it grows.
   const WideString oldCopy(oldText), newCopy(newText);
-  const Integer oldLength = CheckedLength(oldCopy.size());
-  const Integer newLength = CheckedLength(newCopy.size());
+  const Integer oldLength = CheckedBuilderLength(oldCopy.size());
+  const Integer newLength = CheckedBuilderLength(newCopy.size());
   std::size_t found = View().find(oldCopy);
   while (found != std::u16string_view::npos) {
     Integer at = static_cast<Integer>(found);
