@@ -174,6 +174,13 @@ void TCRLocalConnectionPool::DrainReturnedLocked() {
   }
 }
 
+void TCRLocalConnectionPool::DrainIntoEmptyRing() {
+  while (returned_.load(std::memory_order_relaxed) && drainLock_.try_lock()) {
+    DrainReturnedLocked();
+    drainLock_.unlock();
+  }
+}
+
 TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
   std::uint64_t position = head_.load(std::memory_order_relaxed);
   for (;;) {
@@ -324,6 +331,7 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
   if (keep) {
     connection->SetPool(nullptr);
     PushReturned(std::move(connection));
+    DrainIntoEmptyRing();
     if (!Traced()) {
       ReleaseSlot(true);
       return;

@@ -233,6 +233,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   void AppendLocked(TCRConnection* connection, Cardinal version);
   // Puts a returned connection on the list of recent returns.
   void PushReturned(std::unique_ptr<TCRConnection> connection);
+  // Moves the recent returns to the ring when the ring is empty and the drain lock is free.
+  void DrainIntoEmptyRing();
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
   // back.
   void PutKept(TPooled pooled);
