@@ -36,14 +36,6 @@ constexpr LongWord InfiniteTimeout = 0xFFFFFFFFu;
 
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCompletion };
 
-// Tells the processor that the calling thread spins on a value another thread is about to change
-// (a pause on x86, which spares the sibling thread and the memory order machine); nothing elsewhere.
-inline void CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // The operating system's id of the calling thread (GetCurrentThreadId under Windows, gettid on
 // Linux), and of the thread that initialised the program.
 TThreadID CurrentThreadID();

@@ -19,6 +19,14 @@ constexpr const char* kModule = "CRConnectionPool";
 
 // Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
 bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
+
+// Tells the processor that this thread spins on a value another one is about to change (a pause
+// on x86 spares the processor's sibling thread and the memory-order machinery).
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
 }  // namespace
 
 // TPoolClock
