@@ -155,17 +155,15 @@ void TCRLocalConnectionPool::AwaitTurn(const TPlace& place, std::uint64_t turn) 
   }
 }
 
-Cardinal TCRLocalConnectionPool::Append(TCRConnection* connection, const Cardinal* version) {
+void TCRLocalConnectionPool::Append(TCRConnection* connection, const Cardinal* version) {
   // The counts keep lent plus pooled within MaxPoolSize, so the place's previous connection has
   // been taken already: at most its taker is still reading it.
   const std::uint64_t position = tail_.fetch_add(1, std::memory_order_relaxed);
   TPlace& place = ring_[position % ringSize_];
   AwaitTurn(place, position);
-  const Cardinal stamp = version ? *version : static_cast<Cardinal>(position + 1);
   place.connection = connection;
-  place.version = stamp;
+  place.version = version ? *version : static_cast<Cardinal>(position + 1);
   place.turn.store(position + 1, std::memory_order_release);
-  return stamp;
 }
 
 TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {

@@ -230,8 +230,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
   TPop PopHead(TPooled& head, Cardinal stopAt);
   // Stores a connection at the tail, stamped with `version` or, without one, with its place in the
-  // order of appends; answers the stamp.
-  Cardinal Append(TCRConnection* connection, const Cardinal* version = nullptr);
+  // order of appends (the count of appends so far, which the validation passes note).
+  void Append(TCRConnection* connection, const Cardinal* version = nullptr);
   // Waits until the place's turn has reached `turn`: the thread that had the place before is done.
   static void AwaitTurn(const TPlace& place, std::uint64_t turn);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
