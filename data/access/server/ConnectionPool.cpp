@@ -19,14 +19,6 @@ constexpr const char* kModule = "CRConnectionPool";
 
 // Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
 bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
-
-// Tells the processor that this thread spins on a value another one is about to change (a pause
-// on x86 spares the processor's sibling thread and the memory-order machinery).
-inline void CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
-  __builtin_ia32_pause();
-#endif
-}
 }  // namespace
 
 // TPoolClock
@@ -132,64 +124,69 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager
       validateOnLend_(parameters.Validate),
       ringSize_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 1))),
       ring_(std::make_unique<TPlace[]>(ringSize_)),
-      counts_(parameters.MaxPoolSize) {
-  for (std::size_t i = 0; i < ringSize_; ++i) ring_[i].turn.store(i, std::memory_order_relaxed);
-}
+      counts_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   // A release that freed the last slot may still be waking a taker that has gone since.
   counts_.WaitForWaking();
+  {
+    const std::lock_guard guard(drainLock_);
+    DrainReturnedLocked();
+  }
   TPooled pooled;
   while (PopHead(pooled, NoStop) == TPop::Taken) pooled.connection.reset();
 }
 
-void TCRLocalConnectionPool::AwaitTurn(const TPlace& place, std::uint64_t turn) {
-  // The other side is between its step on the counter and its store of the turn: a few
-  // instructions, unless its thread lost its processor, which a yield lets it have back.
-  // Turns only grow: a lend that read a head since taken may find the place a ring further on.
-  for (int spin = 0; place.turn.load(std::memory_order_acquire) < turn; ++spin) {
-    if (spin < 64)
-      CpuRelax();
-    else
-      std::this_thread::yield();
-  }
+void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
+  TCRConnection* pushed = connection.release();
+  TCRConnection* newest = returned_.load(std::memory_order_relaxed);
+  do {
+    pushed->SetNextReturned(newest);
+  } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void TCRLocalConnectionPool::Append(TCRConnection* connection, const Cardinal* version) {
-  // The counts keep lent plus pooled within MaxPoolSize, so the place's previous connection has
-  // been taken already: at most its taker is still reading it.
-  const std::uint64_t position = tail_.fetch_add(1, std::memory_order_relaxed);
-  TPlace& place = ring_[position % ringSize_];
-  AwaitTurn(place, position);
-  place.connection = connection;
-  place.version = version ? *version : static_cast<Cardinal>(position + 1);
-  place.turn.store(position + 1, std::memory_order_release);
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+  // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
+  // place's previous use already; reading the head says so to the memory model too.
+  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  while (tail - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
+  TPlace& place = ring_[tail % ringSize_];
+  place.connection.store(connection, std::memory_order_relaxed);
+  place.version.store(version, std::memory_order_relaxed);
+  tail_.store(tail + 1, std::memory_order_release);
+}
+
+void TCRLocalConnectionPool::DrainReturnedLocked() {
+  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
+  // Newest first: turned round, oldest first.
+  TCRConnection* oldest = nullptr;
+  while (newest) {
+    TCRConnection* older = newest->NextReturned();
+    newest->SetNextReturned(oldest);
+    oldest = newest;
+    newest = older;
+  }
+  while (oldest) {
+    TCRConnection* next = oldest->NextReturned();
+    oldest->SetNextReturned(nullptr);
+    AppendLocked(oldest, ++version_);
+    oldest = next;
+  }
 }
 
 TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
   std::uint64_t position = head_.load(std::memory_order_relaxed);
   for (;;) {
+    if (position == tail_.load(std::memory_order_acquire)) return TPop::Empty;
     if (stopAt != NoStop && position % ringSize_ == stopAt) return TPop::Stopped;
-    TPlace& place = ring_[position % ringSize_];
-    const std::uint64_t turn = place.turn.load(std::memory_order_acquire);
-    if (turn == position + 1) {
-      if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-        head = TPooled{std::unique_ptr<TCRConnection>(place.connection), place.version};
-        // The place is free for the return that comes a ring later.
-        place.turn.store(position + ringSize_, std::memory_order_release);
-        return TPop::Taken;
-      }
-      continue;
+    // Read before the head moves past it: a place is written again only after that.
+    const TPlace& place = ring_[position % ringSize_];
+    TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
+    const Cardinal version = place.version.load(std::memory_order_relaxed);
+    if (head_.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+      head = TPooled{std::unique_ptr<TCRConnection>(connection), version};
+      return TPop::Taken;
     }
-    if (turn > position + 1) {
-      // Another lend took it: look at the new head.
-      position = head_.load(std::memory_order_relaxed);
-      continue;
-    }
-    // Not filled yet: nothing was appended there, or an append is filling it.
-    if (tail_.load(std::memory_order_acquire) <= position) return TPop::Empty;
-    AwaitTurn(place, position + 1);
-    position = head_.load(std::memory_order_relaxed);
   }
 }
 
@@ -200,10 +197,12 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
         return true;
       case TPop::Stopped:
         return false;
-      case TPop::Empty:
-        // Not reached: the connection counted was in the ring before it was counted.
-        CpuRelax();
+      case TPop::Empty: {
+        // The connection counted is among the recent returns, or another taker is moving it.
+        const std::lock_guard guard(drainLock_);
+        DrainReturnedLocked();
         break;
+      }
     }
   }
 }
@@ -217,7 +216,12 @@ bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
 }
 
 void TCRLocalConnectionPool::PutKept(TPooled pooled) {
-  Append(pooled.connection.release(), &pooled.version);
+  {
+    const std::lock_guard guard(drainLock_);
+    // After the returns that came meanwhile, as they are older than this putting back.
+    DrainReturnedLocked();
+    AppendLocked(pooled.connection.release(), pooled.version);
+  }
   ReleaseSlot(true);
 }
 
@@ -319,7 +323,7 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
     connection->SetPool(nullptr);
-    Append(connection.release());
+    PushReturned(std::move(connection));
     if (!Traced()) {
       ReleaseSlot(true);
       return;
@@ -342,12 +346,13 @@ void TCRLocalConnectionPool::Validate() {
   Integer shrink;
   Cardinal notedTail;
   {
-    const std::lock_guard guard(passLock_);
+    const std::lock_guard guard(drainLock_);
     // The returns so far count for this pass.
+    DrainReturnedLocked();
     oldest = history_.back();
     previous = history_.front();
     std::shift_right(history_.begin(), history_.end(), 1);
-    history_.front() = static_cast<Cardinal>(tail_.load(std::memory_order_acquire));
+    history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
     doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
     notedTail = static_cast<Cardinal>(tail_.load(std::memory_order_relaxed) % ringSize_);

@@ -146,14 +146,13 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 //
 // Lending and taking back are the frequent road, run by every thread of the process at once, and
 // take no lock. The counts (taken, pooled, a waiting taker) are one atomic word that a lend or a
-// return changes in one step. A return takes the next place at the tail with one atomic step, fills
-// it and publishes it by the place's turn, and then gives its slot back with its connection counted
-// as pooled. A lend takes its slot, with a pooled connection when there is one, and then the head of
-// the ring by moving the head on with one atomic step once the head's place is published; it
-// publishes the place free again after reading it. A return or a lend waits only for the other side
-// to finish with the same place, a few instructions apart, so no thread ever waits for a lock that
-// a thread off its processor holds. The head is always the connection that waited longest, and a
-// return's stamp is its place in the order of appends.
+// return changes in one step. A return puts its connection on the list of recent returns with one
+// atomic step and then gives its slot back. A lend takes its slot, with a pooled connection when
+// there is one, and then the head of the ring by moving the head on with one atomic step. Only
+// one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
+// moves the recent returns to its tail, oldest first (every one of them is newer than what the
+// ring held), and publishes the new tail after they are in place, so a lend never finds a place
+// of the ring half filled. The head is always the connection that waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
@@ -207,14 +206,11 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   };
   static constexpr Cardinal NoStop = ~Cardinal{0};
 
-  // A place of the ring. Its turn says whose it is: the place at position p (modulo the size) is
-  // the append's of p while the turn is p, and the lend's of p once the append has made the turn
-  // p + 1; the lend makes it p + size, the append's a ring later. So the connection and its stamp
-  // are written and read by one thread at a time.
+  // A place of the ring. Lends read it before they move the head past it, and only the drain
+  // lock's holder writes it, once every lend has moved past its previous use.
   struct TPlace {
-    std::atomic<std::uint64_t> turn{0};
-    TCRConnection* connection = nullptr;
-    Cardinal version = 0;
+    std::atomic<TCRConnection*> connection{nullptr};
+    std::atomic<Cardinal> version{0};
   };
   enum class TPop { Taken, Empty, Stopped };
 
@@ -224,16 +220,19 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
   // at `stopAt` or MaxPoolSize connections are taken.
   bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
-  // For a taker whose slot came with a pooled connection, which is in the ring: moves the head into
-  // `head` unless the head is at place `stopAt`.
+  // For a taker whose slot came with a pooled connection: that connection is in the ring or among
+  // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
+  // the head is at place `stopAt`.
   bool TakeCountedHead(TPooled& head, Cardinal stopAt);
   // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
   TPop PopHead(TPooled& head, Cardinal stopAt);
-  // Stores a connection at the tail, stamped with `version` or, without one, with its place in the
-  // order of appends (the count of appends so far, which the validation passes note).
-  void Append(TCRConnection* connection, const Cardinal* version = nullptr);
-  // Waits until the place's turn has reached `turn`: the thread that had the place before is done.
-  static void AwaitTurn(const TPlace& place, std::uint64_t turn);
+  // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
+  // stamped with the next count of returns.
+  void DrainReturnedLocked();
+  // Under the drain lock: stores at the tail of the ring and publishes it.
+  void AppendLocked(TCRConnection* connection, Cardinal version);
+  // Puts a returned connection on the list of recent returns.
+  void PushReturned(std::unique_ptr<TCRConnection> connection);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
   // back.
   void PutKept(TPooled pooled);
@@ -258,14 +257,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
 
   // Lends and returns change the counts (a line of their own) ...
   TPoolCounts counts_;
+  // ... returns the list of recent returns, newest first, linked through NextReturned (owned) ...
+  alignas(64) std::atomic<TCRConnection*> returned_{nullptr};
   // ... lends the head, the count of places taken from the ring so far ...
   alignas(64) std::atomic<std::uint64_t> head_{0};
-  // ... and returns the tail, the count of places appended to so far.
+  // ... and the drain lock's holder the tail, the count of places filled and published.
   alignas(64) std::atomic<std::uint64_t> tail_{0};
 
-  alignas(64) std::mutex passLock_;
-  // The count of appends at the last 8 validation passes, newest first, and the excess of waiting
-  // connections the last pass saw (both under the pass lock).
+  alignas(64) std::mutex drainLock_;
+  // The count of returns that reached the ring.
+  Cardinal version_ = 0;
+  // The return count at the last 8 validation passes, newest first, and the excess of waiting
+  // connections the last pass saw (both under the drain lock).
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
 

@@ -132,6 +132,10 @@ class TCRConnection : public TObject {
   // The pool's invalidation version when the connection was lent or last validated.
   Integer PoolVersion() const { return poolVersion_; }
   void SetPoolVersion(Integer value) { poolVersion_ = value; }
+  // The pool's link from a connection given back to the one given back before it, while the pool
+  // keeps them in its list of recent returns; not owned.
+  TCRConnection* NextReturned() const { return nextReturned_; }
+  void SetNextReturned(TCRConnection* next) { nextReturned_ = next; }
 
   // The component that uses the connection; not owned.
   TCustomDAConnection* Component() const { return component_; }
@@ -182,6 +186,7 @@ class TCRConnection : public TObject {
   bool isValid_ = true;
   TCRLocalConnectionPool* pool_ = nullptr;
   Integer poolVersion_ = 0;
+  TCRConnection* nextReturned_ = nullptr;
   TCustomDAConnection* component_ = nullptr;
   bool disconnectedMode_ = false;
   bool enableBCD_ = false;
