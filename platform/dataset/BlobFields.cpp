@@ -22,6 +22,7 @@ constexpr std::size_t kMaxBlobFieldRead = std::numeric_limits<Integer>::max();
 // The field's whole value as stored bytes.
 AnsiString ReadBlobFieldValue(const TBlobField& field) {
   if (!field.DataSet()) DatabaseErrorFmt(SDataSetMissing, {field.DisplayName()});
+  if (AnsiString value; field.DataSet()->ReadBlobValue(const_cast<TBlobField*>(&field), value)) return value;
   std::unique_ptr<TStream> stream = field.DataSet()->CreateBlobStream(const_cast<TBlobField*>(&field), bmRead);
   if (!stream) return {};
   // One read of the whole value: each read of a blob held in the other character width converts the

@@ -1167,6 +1167,8 @@ void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool t
 
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; }
 
+bool TDataSet::ReadBlobValue(TField*, AnsiString&) { return false; }
+
 // Filters and searches
 
 void TDataSet::SetFilterText(const AnsiString& text) { filterText_ = text; }

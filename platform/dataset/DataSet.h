@@ -273,6 +273,10 @@ class TDataSet : public TComponent {
   virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
   // A stream over a blob field of the active record; the base has none and answers null.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+  // The whole value of a blob field of the active record, as its stream would read it, without
+  // making the stream (a blob field's AsString comes here for every record read); false where the
+  // value can only be read through CreateBlobStream, as in the base.
+  virtual bool ReadBlobValue(TField* field, AnsiString& value);
   // Releases what the dataset holds for a written blob once its record is posted or cancelled.
   virtual void CloseBlob(TField*) {}
 

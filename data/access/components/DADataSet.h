@@ -277,6 +277,10 @@ class TCustomDADataSet : public TMemDataSet,
   TFieldDesc* CheckedBlobDesc(TField* field);
   // With the connection's ConvertEOL, a memo read through the stream shows CR LF line ends.
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // Without a stream unless the line ends are converted (which the stream does).
+  bool ReadBlobValue(TField* field, AnsiString& value) override;
+  // A read of the field through a stream of `mode` shows CR LF line ends (the connection's ConvertEOL).
+  bool AddsCRToBlob(TField* field, TBlobStreamMode mode);
   // A default expression that is a constant: optional brackets around one number, string, TRUE
   // or FALSE (or nothing); `text` receives it (a number with `decimalSeparator`).
   static bool DefaultValueConstant(const AnsiString& expression, bool numericField, AnsiChar decimalSeparator,

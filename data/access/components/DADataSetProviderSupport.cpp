@@ -452,11 +452,22 @@ TFieldDesc* TCustomDADataSet::CheckedBlobDesc(TField* field) {
   return desc;
 }
 
+bool TCustomDADataSet::AddsCRToBlob(TField* field, TBlobStreamMode mode) {
+  TCustomDAConnection* connection = UsedConnection();
+  return mode != bmWrite && connection && connection->ConvertEOL() &&
+         (field->DataType() == ftMemo || field->DataType() == ftOraClob);
+}
+
+bool TCustomDADataSet::ReadBlobValue(TField* field, AnsiString& value) {
+  TField* own = field->DataSet() == this ? field : FieldByName(field->FieldName());
+  if (AddsCRToBlob(own, bmRead)) return false;
+  CheckedBlobDesc(own);
+  return TMemDataSet::ReadBlobValue(own, value);
+}
+
 std::unique_ptr<TStream> TCustomDADataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   TField* own = field->DataSet() == this ? field : FieldByName(field->FieldName());
-  TCustomDAConnection* connection = UsedConnection();
-  const bool addCR = mode != bmWrite && connection && connection->ConvertEOL() &&
-                     (own->DataType() == ftMemo || own->DataType() == ftOraClob);
+  const bool addCR = AddsCRToBlob(own, mode);
   // The blob object itself only for the line ends: a read goes through the record set, which reads
   // a fetched text without making one.
   TBlob* blob = addCR ? GetFieldBlob(own) : nullptr;

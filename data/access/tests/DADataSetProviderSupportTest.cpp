@@ -339,8 +339,11 @@ TEST_F(DADataSetProviderTest, AMemoReadThroughAStreamShowsCRLFWithConvertEOL) {
     return text;
   };
   EXPECT_EQ(read(bmRead), "a\nb\nc");
+  // The field's own reading, which takes the value without a stream unless the ends change.
+  EXPECT_EQ(note->AsString(), "a\nb\nc");
   connection->SetConvertEOL(true);
   EXPECT_EQ(read(bmRead), "a\r\nb\r\nc");
+  EXPECT_EQ(note->AsString(), "a\r\nb\r\nc");
   // A change of form only: the record's blob has no rollback copy, the record is unchanged.
   EXPECT_FALSE(dataSet->GetFieldBlob(note)->GetModified());
   EXPECT_EQ(RaisedMessage([&] { dataSet->GetFieldBlob(dataSet->FieldByName("ID")); }), "Orders: Field is not BLOB");

@@ -24,6 +24,31 @@ std::unique_ptr<TStream> TMemDataSet::CreateBlobStream(TField* field, TBlobStrea
   return std::make_unique<TBlobStream>(static_cast<TBlobField*>(field), mode);
 }
 
+bool TMemDataSet::ReadBlobValue(TField* field, AnsiString& value) {
+  Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
+         "Field is not a TBlobField");
+  value.clear();
+  TRecordBuffer buffer = GetActiveRecBuf();
+  if (!buffer) return true;
+  TFieldDesc* desc = GetFieldDesc(field);
+  Assert(desc != nullptr, kModule, __LINE__, "No field descriptor for the blob field");
+  const Word fieldNo = desc->FieldNo();
+  const bool fromRollback = State() == dsOldValue;
+  // A null value reads as nothing, whatever its blob holds; the read is cut at the value's end.
+  const Cardinal size = recordSet_->GetBlobSize(fieldNo, buffer, false, fromRollback);
+  if (size == 0 || recordSet_->GetNull(fieldNo, buffer)) return true;
+  value.resize(size);
+  Cardinal filled = 0;
+  while (filled < size) {
+    const Cardinal read =
+        recordSet_->ReadBlob(fieldNo, buffer, false, fromRollback, filled, size - filled, value.data() + filled);
+    if (read == 0) break;
+    filled += read;
+  }
+  value.resize(filled);
+  return true;
+}
+
 TBlobStream::TBlobStream(TBlobField* field, TBlobStreamMode mode)
     : field_(field),
       dataSet_(field->DataSet() && field->DataSet()->InheritsFrom(TMemDataSet::StaticClass())

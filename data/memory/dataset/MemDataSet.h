@@ -181,6 +181,8 @@ class TMemDataSet : public TDataSet {
   TBlob* GetBlob(TField* field);
   TBlob* GetBlobByName(const AnsiString& name);
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // What a TBlobStream opened for reading reads, straight from the record set.
+  bool ReadBlobValue(TField* field, AnsiString& value) override;
   void CloseBlob(TField*) override {}
 
   bool GetFieldData(TField* field, void* buffer) override;

@@ -269,6 +269,8 @@ Byte TData::AskTypeFlags(Word dataType) {
 }
 
 void TData::ClearFields() {
+  complexSlots_.clear();
+  complexSlotsFieldCount_ = -1;
   fields_.Clear();
   if (OnFieldsChanged) OnFieldsChanged();
 }
@@ -321,6 +323,18 @@ void TData::LayOutFields() {
     hasBlobFields_ = hasBlobFields_ || (InRecord(field) && BlobType(field->DataType()));
     hasBlobSubFields_ = hasBlobSubFields_ || (field->HasParent() && BlobType(field->DataType()));
   }
+  PlanComplexSlots();
+}
+
+void TData::PlanComplexSlots() {
+  complexSlots_.clear();
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TFieldDesc* field = fields_.Items(i);
+    const Word type = field->DataType();
+    if (!ComplexType(type)) continue;
+    complexSlots_.push_back({field, i, InRecord(field), IsHeapType(type), BlobType(type)});
+  }
+  complexSlotsFieldCount_ = FieldCount();
 }
 
 void TData::MakeUniqueNames() {
@@ -464,7 +478,14 @@ void TData::WriteRef(void* recBuf, const TFieldDesc* field, const void* referenc
 void TData::InitRecord(void* recBuf) {
   // Always zeroed: no field of a new record shows the bytes of an earlier one.
   std::memset(recBuf, 0, static_cast<std::size_t>(recordSize_));
-  for (Integer fieldNo = 1; fieldNo <= FieldCount(); ++fieldNo) SetNull(fieldNo, recBuf, true);
+  // A zeroed record holds no blob to clear: a field of its own needs only its indicator set.
+  auto* indicators = static_cast<Byte*>(recBuf) + IndicatorOffset(1);
+  for (Integer fieldNo = 1; fieldNo <= FieldCount(); ++fieldNo) {
+    if (fields_.Items(fieldNo - 1)->HasParent())
+      SetNull(fieldNo, recBuf, true);
+    else
+      indicators[fieldNo - 1] = kNullIndicator;
+  }
 }
 
 void TData::CreateComplexField(void* recBuf, Integer fieldIndex, bool withBlobs) {
@@ -490,16 +511,15 @@ TData::TArenaFill::TArenaFill(TData& data) : data_(data), previous_(data.fillAre
 }
 
 void TData::CreateComplexFields(void* recBuf, bool withBlobs) {
-  for (Integer i = 0; i < FieldCount(); ++i) CreateComplexField(recBuf, i, withBlobs);
+  // Only a field of a complex type gets an object (CreateComplexField makes none for the others).
+  for (const TComplexSlot& slot : ComplexSlots()) CreateComplexField(recBuf, slot.index, withBlobs);
 }
 
 void TData::FreeComplexFields(void* recBuf, bool withBlobs) {
-  for (Integer i = 0; i < FieldCount(); ++i) {
-    TFieldDesc* field = fields_.Items(i);
-    if (!InRecord(field)) continue;
-    Word type = field->DataType();
-    if (!IsComplexFieldType(type)) continue;
-    if (IsHeapType(type)) {
+  for (const TComplexSlot& slot : ComplexSlots()) {
+    if (!slot.inRecord) continue;
+    TFieldDesc* field = slot.field;
+    if (slot.heap) {
       // After Clear the heap has taken its blocks back: their chunks are gone already.
       if (stringHeap_->Empty()) continue;
       void* chunk = ReadRef(recBuf, field);
@@ -509,7 +529,7 @@ void TData::FreeComplexFields(void* recBuf, bool withBlobs) {
       if (last) WriteRef(recBuf, field, nullptr);
       continue;
     }
-    if (IsBlobFieldType(type) && !withBlobs) continue;
+    if (slot.blob && !withBlobs) continue;
     auto* object = static_cast<TSharedObject*>(ReadRef(recBuf, field));
     if (!object) continue;
     bool last = object->RefCount() == 1;
@@ -557,15 +577,15 @@ void TData::CopyComplexFields(void* source, void* dest, bool withBlobs) {
 }
 
 void TData::AddRefComplexFields(void* recBuf) {
-  for (Integer i = 0; i < FieldCount(); ++i) {
-    TFieldDesc* field = fields_.Items(i);
-    if (!InRecord(field) || !IsComplexFieldType(field->DataType())) continue;
-    void* reference = ReadRef(recBuf, field);
-    if (IsHeapType(field->DataType())) {
+  for (const TComplexSlot& slot : ComplexSlots()) {
+    if (!slot.inRecord) continue;
+    void* reference = ReadRef(recBuf, slot.field);
+    if (slot.heap) {
       stringHeap_->AddRefStr(reference);
       continue;
     }
-    Assert(reference != nullptr, kModule, __LINE__, ("Shared object for " + field->Name() + "=nil").c_str());
+    // The message only when it is raised: this runs for every field of every record read.
+    if (!reference) Assert(false, kModule, __LINE__, ("Shared object for " + slot.field->Name() + "=nil").c_str());
     static_cast<TSharedObject*>(reference)->AddRef();
   }
 }

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
@@ -444,6 +445,23 @@ class TData : public TObject {
   bool sparseArrays_ = false;
   static constexpr Word kTypeFlagCodes = 128;
   std::array<Byte, kTypeFlagCodes> typeFlags_{};
+  // The fields of a complex type, found with the layout: creating, sharing and freeing a record's
+  // references walks these instead of asking every field's type for every record.
+  struct TComplexSlot {
+    TFieldDesc* field;
+    Integer index;
+    bool inRecord;  // not a sub-field, not in the calculation area
+    bool heap;      // a string heap chunk, not a shared object
+    bool blob;
+  };
+  const std::vector<TComplexSlot>& ComplexSlots() {
+    // Fields added after the layout (none of this store's own paths do) make it again.
+    if (complexSlotsFieldCount_ != FieldCount()) PlanComplexSlots();
+    return complexSlots_;
+  }
+  void PlanComplexSlots();
+  std::vector<TComplexSlot> complexSlots_;
+  Integer complexSlotsFieldCount_ = -1;
   TFieldDescs fields_;
   std::unique_ptr<TStringHeap> stringHeap_;
   // Made by the first TArenaFill; set while one lives.
