@@ -39,7 +39,7 @@ endforeach()
 # Debug builds optimise for debugging (-Og) rather than not at all. GCC compiles faster so: the few
 # cheap passes -Og runs shrink what the back end and the assembler then work through, which -O0
 # hands them whole (a Windows test program's batch: a quarter less time; the assembler's COMDAT
-# bookkeeping grows with the square of an object's sections). Variables and lines stay where a
+# bookkeeping grows with an object's sections times its symbols). Variables and lines stay where a
 # debugger expects them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(lang C CXX)
