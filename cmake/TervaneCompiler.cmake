@@ -1,15 +1,61 @@
 # Compiler settings shared by every module of the project.
 
+# Every compile goes through a launcher that sets its environment (ccache's, the huge pages'
+# below) and then runs ccache or the compiler.
+find_program(TERVANE_ENV env)
+if(TERVANE_ENV)
+  set(tervane_launcher ${TERVANE_ENV})
+else()
+  set(tervane_launcher ${CMAKE_COMMAND} -E env)
+endif()
+set(tervane_launcher_used OFF)
+
+# The compilers' memory on transparent huge pages. GCC's collector maps its heap in large pieces;
+# where the kernel gives huge pages only to memory that asks for them (its "madvise" setting, the
+# usual default), a compile faults its heap in 4 KB at a time and misses the TLB all along: in a
+# virtual machine, whose page walks go through two tables, a cold win64 build took a fifth more
+# processor time so (1,100 against 890 cpu-s, side by side on two cores each). A small library
+# preloaded into the compilers asks for huge pages (CompilerHugePages.c); it changes no output. It
+# is built here with the host's C compiler, and left out where the kernel's setting is "always"
+# (nothing to ask) or "never", or with -DTERVANE_COMPILER_HUGE_PAGES=OFF.
+option(TERVANE_COMPILER_HUGE_PAGES "Preload into the compilers a library that asks for huge pages" ON)
+set(tervane_thp_setting /sys/kernel/mm/transparent_hugepage/enabled)
+if(TERVANE_COMPILER_HUGE_PAGES AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND EXISTS ${tervane_thp_setting})
+  file(READ ${tervane_thp_setting} tervane_thp_mode)
+  find_program(TERVANE_HOST_CC NAMES cc gcc clang)
+  if(tervane_thp_mode MATCHES "\\[madvise\\]" AND TERVANE_HOST_CC)
+    set(tervane_huge_pages_source ${CMAKE_CURRENT_LIST_DIR}/CompilerHugePages.c)
+    set(tervane_huge_pages ${CMAKE_BINARY_DIR}/CMakeFiles/libtervane-compiler-huge-pages.so)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tervane_huge_pages_source})
+    if(NOT EXISTS ${tervane_huge_pages} OR ${tervane_huge_pages_source} IS_NEWER_THAN ${tervane_huge_pages})
+      execute_process(COMMAND ${TERVANE_HOST_CC} -O2 -shared -fPIC -o ${tervane_huge_pages}
+                              ${tervane_huge_pages_source} -ldl
+                      RESULT_VARIABLE tervane_huge_pages_status ERROR_VARIABLE tervane_huge_pages_error)
+      if(NOT tervane_huge_pages_status EQUAL 0)
+        message(STATUS "Compilers without huge pages: ${tervane_huge_pages_error}")
+        file(REMOVE ${tervane_huge_pages})
+      endif()
+    endif()
+    if(EXISTS ${tervane_huge_pages})
+      list(APPEND tervane_launcher LD_PRELOAD=${tervane_huge_pages})
+      set(tervane_launcher_used ON)
+    endif()
+  endif()
+endif()
+
 # A build configured with CCACHE_DISABLE set (CI: a fresh clone has a cold cache) compiles without
 # ccache: a cache miss preprocesses each source once more and stores a compressed copy of its object.
 find_program(TERVANE_CCACHE ccache)
 if(TERVANE_CCACHE AND NOT "$ENV{CCACHE_DISABLE}")
   # The test programs compile with a precompiled header (TervaneTesting.cmake): ccache caches such
   # compiles only when told that the header's macros and its fresh time stamp may be ignored.
-  set(TERVANE_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TERVANE_CCACHE})
-  set(CMAKE_C_COMPILER_LAUNCHER ${TERVANE_CCACHE_LAUNCHER})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${TERVANE_CCACHE_LAUNCHER})
+  list(APPEND tervane_launcher
+       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TERVANE_CCACHE})
+  set(tervane_launcher_used ON)
+endif()
+if(tervane_launcher_used)
+  set(CMAKE_C_COMPILER_LAUNCHER ${tervane_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${tervane_launcher})
 endif()
 
 # Debug information costs compile, archive and link time in every build that carries it, and only
