@@ -3,8 +3,11 @@
 // same run; neither side uses TLS. Each side loads into a temporary table of its own, emptied
 // before every run. What a client costs is its own CPU time (the server's work is the same for
 // both, and its wall time moves with the machine's load): each side's figure is the client's CPU
-// time (user + system) of the best of five runs, with that run's wall time beside it. The ratios
-// are ours over libpq's, by CPU time; the last line is the larger of the text and binary ratios.
+// time (user + system) of the best of five runs, with that run's wall time beside it. The sides
+// are measured interleaved: each run loads once with each side and form in turn (ours and libpq's
+// text, then ours and libpq's binary), so a slow minute of the machine falls on every side alike.
+// The ratios are ours over libpq's, by CPU time; the last line is the larger of the text and
+// binary ratios.
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 

@@ -5,10 +5,12 @@
 //     loops alone;
 //   - structs holding the keys, read once from the records, with a direct typed comparison of the
 //     same keys (nulls first, the text by the same locale comparison): what a user would write.
-// Every figure is the CPU time of the best of three runs; each peer's result is checked against
-// the store's order. The last line is the ratio of the integer-key sort times against the second
-// peer (the typed comparison a user would write); the lines above it give the text key against it
-// and both keys against the first.
+// The sides are measured interleaved: each of three runs sorts by each key with the store, then
+// with each peer, so a slow minute of the machine falls on every side alike rather than on one.
+// Every figure is a side's best CPU time over the runs; each peer's result is checked against the
+// store's order. The last line is the ratio of the integer-key sort times against the second peer
+// (the typed comparison a user would write); the lines above it give the text key against it and
+// both keys against the first.
 
 #include <algorithm>
 #include <cstdio>
@@ -106,51 +108,51 @@ int main() {
     return rows;
   };
 
-  auto measure = [&](const char* index, bool (*less)(const TypedRow&, const TypedRow&)) {
-    Figures figures;
-    data.SetIndexFieldNames(startOrder);
-    const std::vector<void*> input = records();
-    const std::vector<TypedRow> typedInput = typedRows(input);
+  // One key's inputs: the records in the starting order, and the typed peer's structs of them.
+  struct Key {
+    const char* index;
+    bool (*less)(const TypedRow&, const TypedRow&);
+    std::vector<void*> input;
+    std::vector<TypedRow> typedInput;
+    Figures figures{1e300, 1e300, 1e300};
+  };
+  Key keys[] = {{"ID", IdLess, {}, {}}, {"NAME", NameLess, {}, {}}};
+  data.SetIndexFieldNames(startOrder);
+  for (Key& key : keys) {
+    key.input = records();
+    key.typedInput = typedRows(key.input);
+  }
 
-    // The record comparison works with the store's sort columns: set them (the store sorts here
-    // too, untimed). Each run sorts a fresh copy of the input; the copy is not timed.
-    data.SetIndexFieldNames(index);
-    std::vector<void*> byRecord;
-    figures.recordComparison = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-      byRecord = input;
-      figures.recordComparison = std::min(figures.recordComparison, bench::BestCpuSeconds(1, [&] {
+  for (int run = 0; run < kRuns; ++run) {
+    for (Key& key : keys) {
+      data.SetIndexFieldNames(startOrder);
+      key.figures.store = std::min(key.figures.store, bench::BestCpuSeconds(1, [&] { data.SetIndexFieldNames(key.index); }));
+
+      // The record comparison works with the store's sort columns, which the store's own sort has
+      // just set. Each peer sorts a fresh copy of the input; the copy is not timed.
+      std::vector<void*> byRecord = key.input;
+      key.figures.recordComparison = std::min(key.figures.recordComparison, bench::BestCpuSeconds(1, [&] {
         std::stable_sort(byRecord.begin(), byRecord.end(), [&](void* a, void* b) { return data.CompareRecords(a, b) < 0; });
       }));
-    }
-    std::vector<TypedRow> byType;
-    figures.typedComparison = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-      byType = typedInput;
-      figures.typedComparison =
-          std::min(figures.typedComparison, bench::BestCpuSeconds(1, [&] { std::stable_sort(byType.begin(), byType.end(), less); }));
-    }
-    figures.store = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-      data.SetIndexFieldNames(startOrder);
-      figures.store = std::min(figures.store, bench::BestCpuSeconds(1, [&] { data.SetIndexFieldNames(index); }));
-    }
+      std::vector<TypedRow> byType = key.typedInput;
+      key.figures.typedComparison = std::min(key.figures.typedComparison,
+                                             bench::BestCpuSeconds(1, [&] { std::stable_sort(byType.begin(), byType.end(), key.less); }));
 
-    // Every side must have produced the same order of keys.
-    const std::vector<TypedRow> sorted = typedRows(records());
-    const std::vector<TypedRow> peerSorted = typedRows(byRecord);
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-      if (less(sorted[k], byType[k]) || less(byType[k], sorted[k]) || less(sorted[k], peerSorted[k]) ||
-          less(peerSorted[k], sorted[k])) {
-        std::printf("sort by %s: the orders differ at record %zu\n", index, k);
-        std::exit(1);
+      // Every side must have produced the same order of keys.
+      if (run > 0) continue;
+      const std::vector<TypedRow> sorted = typedRows(records());
+      const std::vector<TypedRow> peerSorted = typedRows(byRecord);
+      for (std::size_t k = 0; k < sorted.size(); ++k) {
+        if (key.less(sorted[k], byType[k]) || key.less(byType[k], sorted[k]) || key.less(sorted[k], peerSorted[k]) ||
+            key.less(peerSorted[k], sorted[k])) {
+          std::printf("sort by %s: the orders differ at record %zu\n", key.index, k);
+          std::exit(1);
+        }
       }
     }
-    return figures;
-  };
-
-  const Figures integer = measure("ID", IdLess);
-  const Figures text = measure("NAME", NameLess);
+  }
+  const Figures& integer = keys[0].figures;
+  const Figures& text = keys[1].figures;
 
   const AnsiString firstSyllable = "\xB0\xA1";
   const double filterSeconds = bench::BestCpuSeconds(1, [&] {

@@ -90,6 +90,27 @@ TEST(Locale, CompareIsATotalOrder) {
   }
 }
 
+// A sort converts each 8-bit key once and compares the UTF-16 forms: every pair, under every
+// flag, must compare as the 8-bit comparison does, bytes that are no character included.
+TEST(Locale, TextsConvertedOnceCompareAsThe8BitComparison) {
+  const std::vector<AnsiString> texts = {
+      "", "a", "A", "ab", "aB", "a-b", "a'b", " ", "1", "z", kGa, kNa, kGa + "a", kGreekUpper, kGreekLower,
+      kTrailLowerA, kTrailUpperA,
+      "\xB0",   // a lead byte without its trail
+      "\xB0 ",  // a lead byte before a blank
+      "a\xFF", "\x80", "\xC9\xA1"};
+  const unsigned codePage = AnsiCompareCodePage();
+  for (unsigned flags : {0u, compare_flags::IgnoreCase, compare_flags::StringSort,
+                         compare_flags::StringSort | compare_flags::IgnoreCase}) {
+    SCOPED_TRACE(flags);
+    for (const auto& a : texts)
+      for (const auto& b : texts)
+        EXPECT_EQ(CompareStringWide(flags, AnsiToWide(a, codePage), AnsiToWide(b, codePage)),
+                  CompareStringAnsi(flags, a, b))
+            << a << " / " << b;
+  }
+}
+
 TEST(Locale, AnsiCaseMappingWorksByCharacter) {
   EXPECT_EQ(AnsiUpperCase("abc" + kGa + "xyz"), "ABC" + kGa + "XYZ");
   EXPECT_EQ(AnsiLowerCase("ABC" + kGa + "XYZ"), "abc" + kGa + "xyz");

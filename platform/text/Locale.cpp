@@ -44,6 +44,17 @@ int CompareStringAnsi(unsigned flags, std::string_view a, std::string_view b) {
   return result;
 }
 
+unsigned AnsiCompareCodePage() {
+  // CompareStringA reads its texts in the ANSI code page of the locale it is given; a locale
+  // without one (a Unicode-only locale) leaves the system's.
+  DWORD codePage = 0;
+  if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR)) == 0 ||
+      codePage == 0)
+    return code_page::Acp;
+  return codePage;
+}
+
 int CompareStringWide(unsigned flags, std::u16string_view a, std::u16string_view b) {
   const wchar_t* pa = a.empty() ? L"" : reinterpret_cast<const wchar_t*>(a.data());
   const wchar_t* pb = b.empty() ? L"" : reinterpret_cast<const wchar_t*>(b.data());
@@ -236,11 +247,13 @@ int CompareStringWide(unsigned flags, std::u16string_view a, std::u16string_view
   return CompareWideHost(flags, a, b);
 }
 
+unsigned AnsiCompareCodePage() { return code_page::Acp; }
+
 int CompareStringAnsi(unsigned flags, std::string_view a, std::string_view b) {
   ++ansiLocaleCalls;
   CheckedLength(a.size());
   CheckedLength(b.size());
-  return CompareWideHost(flags, AnsiToWide(a), AnsiToWide(b));
+  return CompareWideHost(flags, AnsiToWide(a, AnsiCompareCodePage()), AnsiToWide(b, AnsiCompareCodePage()));
 }
 
 AnsiString AnsiUpperCase(std::string_view text) {

@@ -35,6 +35,10 @@ constexpr int GreaterThan = 3;
 // 8-bit text is in the ANSI code page. Answers 1, 2 or 3 (compare_result).
 int CompareStringAnsi(unsigned flags, std::string_view a, std::string_view b);
 int CompareStringWide(unsigned flags, std::u16string_view a, std::u16string_view b);
+// The code page CompareStringAnsi reads its texts in. CompareStringWide on two texts converted
+// from it (AnsiToWide) answers what CompareStringAnsi answers on the texts, so a caller comparing
+// each text many times (a sort) converts each one once instead of at every comparison.
+unsigned AnsiCompareCodePage();
 
 // Locale comparisons answering < 0, 0 or > 0.
 int AnsiCompareStr(std::string_view a, std::string_view b);

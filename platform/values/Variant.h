@@ -138,6 +138,11 @@ class Variant {
   TVarType VType() const { return vtype_; }
   // The stored text of a varString, without a copy; null for any other kind.
   const AnsiString* AnsiText() const { return vtype_ == varString ? std::get_if<AnsiString>(&value_) : nullptr; }
+  // The stored number of a kind held as a 64-bit integer (the signed kinds, varByte, varWord,
+  // varLongWord, varBoolean) or as a double (varSingle, varDouble, varDate), without the
+  // conversion's checks; null for any other kind. For loops that have checked the kind already.
+  const Int64* HeldInteger() const { return std::get_if<Int64>(&value_); }
+  const double* HeldDouble() const { return std::get_if<double>(&value_); }
 
   // Conversions by the rules above; the target's name appears in the messages.
   Integer AsInteger() const;

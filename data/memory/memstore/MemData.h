@@ -156,12 +156,14 @@ using TSortColumns = std::vector<std::unique_ptr<TSortColumn>>;
 // How a sort reads and compares a column's values (SortKeys.h): a key of one of these kinds read
 // once per record, or no key and the record comparison for every comparison.
 enum class TSortKeyKind : Byte {
-  ByRecord,  // CompareBySortColumn on the two records
-  Integer,   // the integer types and booleans, as a 64-bit integer
-  Float,     // the types held as a double: floats, money, dates and times
-  Text,      // 8-bit text compared where the record holds it (CompareStrBuf)
-  TextPair,  // 8-bit text as each side of CompareFields reads it (trimmed; CompareStrValues)
-  WideText,  // UTF-16 text as each side of CompareFields reads it (CompareWideStrValues)
+  ByRecord,    // CompareBySortColumn on the two records
+  Integer,     // the integer types and booleans, as a 64-bit integer
+  Float,       // the types held as a double: floats, money, dates and times
+  Text,        // 8-bit text compared where the record holds it (CompareStrBuf)
+  LocaleText,  // 8-bit text in the locale's order (CompareStr without cfBinary), each key in the
+               // UTF-16 form that comparison compares, converted once
+  TextPair,    // 8-bit text as each side of CompareFields reads it (trimmed; CompareStrValues)
+  WideText,    // UTF-16 text as each side of CompareFields reads it (CompareWideStrValues)
 };
 struct TSortKeyPlan {
   TSortKeyKind Kind = TSortKeyKind::ByRecord;
@@ -233,8 +235,8 @@ class TMemData : public TData {
   virtual int CompareBySortColumn(void* recA, void* recB, TSortColumn& column);
   virtual int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field);
   // How a sort reads and compares the column: it must order as CompareBySortColumn does, so a
-  // descendant that compares some field kinds its own way (CompareFields, CompareFieldValue)
-  // answers for them here.
+  // descendant that compares some field kinds its own way (CompareFields, CompareFieldValue, the
+  // text comparisons) answers for them here.
   virtual TSortKeyPlan SortKeyPlan(const TSortColumn& column);
   virtual void SetIndexFieldNames(const AnsiString& text);
   virtual void Resort();

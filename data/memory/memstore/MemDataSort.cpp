@@ -473,11 +473,12 @@ TSortKeyPlan TMemData::SortKeyPlan(const TSortColumn& column) {
       plan.Kind = TSortKeyKind::Float;
       break;
     case dtString:
-      // A trimmed text is compared in the forms CompareFields trims.
-      plan.Kind = (field->Fixed() ? TrimFixedChar() : TrimVarChar()) ? TSortKeyKind::TextPair : TSortKeyKind::Text;
-      break;
     case dtHeapString:
-      plan.Kind = TSortKeyKind::Text;
+      // A trimmed text is compared in the forms CompareFields trims.
+      if (field->DataType() == dtString && (field->Fixed() ? TrimFixedChar() : TrimVarChar()))
+        plan.Kind = TSortKeyKind::TextPair;
+      else
+        plan.Kind = (plan.Flags & cfBinary) ? TSortKeyKind::Text : TSortKeyKind::LocaleText;
       break;
     case dtWideString: case dtHeapWideString:
       plan.Kind = TSortKeyKind::WideText;

@@ -8,6 +8,8 @@
 #include "data/memory/memstore/StableMerge.h"
 #include "data/memory/utilities/Marshal.h"
 #include "platform/core/Unaligned.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {
@@ -35,6 +37,13 @@ Int64 ReadIntegerKey(Word type, const Byte* value) {
     case dtBoolean: return ReadAt<Word>(value) != 0 ? 1 : 0;
     default: return ReadAt<Int64>(value);
   }
+}
+
+// A text column's value where the record holds it ("" for a heap text never set).
+const char* TextAt(Word type, const Byte* value) {
+  if (type != dtHeapString) return reinterpret_cast<const char*>(value);
+  const auto* text = static_cast<const char*>(Marshal::ReadIntPtr(value));
+  return text ? text : "";
 }
 
 template <class Text>
@@ -68,6 +77,11 @@ struct TSortKeys::TColumn {
   Integer FieldNo = 0;
   Word Type = 0;
   Integer Offset = 0;
+  // A locale text column: the code page and flags of the comparison it stands in for, and the
+  // UTF-16 forms too long for a key.
+  unsigned CodePage = 0;
+  unsigned LocaleFlags = 0;
+  std::vector<WideString> LongForms;
   // The keys of a column after the leading one (the leading one's are the entries).
   std::vector<TEntry> Keys;
   TTextForms<AnsiString> Ansi;
@@ -94,6 +108,11 @@ TSortKeys::TSortKeys(TMemData& data) : data_(data) {
     column->Type = field->DataType();
     column->Offset = field->Offset();
     column->Trim = field->Fixed() ? data.TrimFixedChar() : data.TrimVarChar();
+    if (column->Kind == TSortKeyKind::LocaleText) {
+      // The flags LocaleCompareStrA and CompareTextA compare with.
+      column->CodePage = AnsiCompareCodePage();
+      column->LocaleFlags = compare_flags::StringSort | ((plan.Flags & cfCaseInsensitive) ? compare_flags::IgnoreCase : 0);
+    }
     if (column->Kind == TSortKeyKind::ByRecord) byRecord_ = true;
     columns_.push_back(std::move(column));
   }
@@ -134,11 +153,7 @@ TSortKeys::TEntry TSortKeys::ReadKey(TColumn& column, Byte* record, Cardinal ind
       key.Value.Float = ReadAt<double>(value);
       break;
     case TSortKeyKind::Text: {
-      const char* text = reinterpret_cast<const char*>(value);
-      if (column.Type == dtHeapString) {
-        text = static_cast<const char*>(Marshal::ReadIntPtr(value));
-        if (!text) text = "";
-      }
+      const char* text = TextAt(column.Type, value);
       // A short text is kept in the key itself: comparing it then reads no record.
       std::size_t length = 0;
       while (length < sizeof key.Value.Chars && text[length] != '\0') ++length;
@@ -147,6 +162,19 @@ TSortKeys::TEntry TSortKeys::ReadKey(TColumn& column, Byte* record, Cardinal ind
         key.Inline = true;
       } else {
         key.Value.Text = text;
+      }
+      break;
+    }
+    case TSortKeyKind::LocaleText: {
+      WideString form = AnsiToWide(TextAt(column.Type, value), column.CodePage);
+      // A short form is kept in the key itself: comparing it then reads nothing else.
+      if (form.size() <= std::size(key.Value.Units)) {
+        std::copy(form.begin(), form.end(), key.Value.Units);
+        key.UnitCount = static_cast<Byte>(form.size());
+        key.Inline = true;
+      } else {
+        key.Value.LongForm = column.LongForms.size();
+        column.LongForms.push_back(std::move(form));
       }
       break;
     }
@@ -180,6 +208,11 @@ TSortKeys::TEntry TSortKeys::ReadKey(TColumn& column, Byte* record, Cardinal ind
   return key;
 }
 
+std::u16string_view TSortKeys::LocaleForm(const TColumn& column, const TEntry& key) {
+  if (key.Inline) return {key.Value.Units, key.UnitCount};
+  return column.LongForms[key.Value.LongForm];
+}
+
 template <TSortKeyKind Kind>
 int TSortKeys::CompareKeys(const TColumn& column, const TEntry& a, const TEntry& b) const {
   int order;
@@ -195,6 +228,8 @@ int TSortKeys::CompareKeys(const TColumn& column, const TEntry& a, const TEntry&
       order = SignOf(a.Value.Float, b.Value.Float);
     } else if constexpr (Kind == TSortKeyKind::Text) {
       order = data_.CompareStrBuf(a.Text(), b.Text(), column.Flags);
+    } else if constexpr (Kind == TSortKeyKind::LocaleText) {
+      order = CompareStringWide(column.LocaleFlags, LocaleForm(column, a), LocaleForm(column, b)) - compare_result::Equal;
     } else if constexpr (Kind == TSortKeyKind::TextPair) {
       order = data_.CompareStrValues(column.Ansi.AsKey[a.Index], column.Ansi.FieldForm(b.Index), column.Flags);
     } else {
@@ -215,6 +250,7 @@ int TSortKeys::CompareRest(Cardinal a, Cardinal b) const {
       case TSortKeyKind::Integer: order = CompareKeys<TSortKeyKind::Integer>(column, keyA, keyB); break;
       case TSortKeyKind::Float: order = CompareKeys<TSortKeyKind::Float>(column, keyA, keyB); break;
       case TSortKeyKind::Text: order = CompareKeys<TSortKeyKind::Text>(column, keyA, keyB); break;
+      case TSortKeyKind::LocaleText: order = CompareKeys<TSortKeyKind::LocaleText>(column, keyA, keyB); break;
       case TSortKeyKind::TextPair: order = CompareKeys<TSortKeyKind::TextPair>(column, keyA, keyB); break;
       case TSortKeyKind::WideText: order = CompareKeys<TSortKeyKind::WideText>(column, keyA, keyB); break;
     }
@@ -236,6 +272,9 @@ void TSortKeys::SortBy() {
     (void)entry;
     if constexpr (Kind == TSortKeyKind::Text) {
       if (!entry.Inline) PrefetchForRead(entry.Value.Text);
+    }
+    else if constexpr (Kind == TSortKeyKind::LocaleText) {
+      if (!entry.Null && !entry.Inline) PrefetchForRead(leading.LongForms.data() + entry.Value.LongForm);
     }
     else if constexpr (Kind == TSortKeyKind::ByRecord) PrefetchForRead(records_[entry.Index] + leading.Column->FieldDesc->Offset());
   };
@@ -320,6 +359,7 @@ void TSortKeys::Sort(std::vector<TItemHeader*>& items) {
       case TSortKeyKind::Integer: SortBy<TSortKeyKind::Integer>(); break;
       case TSortKeyKind::Float: SortBy<TSortKeyKind::Float>(); break;
       case TSortKeyKind::Text: SortBy<TSortKeyKind::Text>(); break;
+      case TSortKeyKind::LocaleText: SortBy<TSortKeyKind::LocaleText>(); break;
       case TSortKeyKind::TextPair: SortBy<TSortKeyKind::TextPair>(); break;
       case TSortKeyKind::WideText: SortBy<TSortKeyKind::WideText>(); break;
     }

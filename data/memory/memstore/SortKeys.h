@@ -6,12 +6,16 @@
 // instead of in records scattered over the blocks.
 //
 // The order is the record comparison's, exactly: each kind reads what that comparison reads on each
-// side and compares it with the same call (the text calls stay the store's virtual ones). A column
-// whose kind has no key (TSortKeyKind::ByRecord) is compared through CompareBySortColumn, as before.
+// side and compares it with the same call (the text calls stay the store's virtual ones), except
+// that an 8-bit text in the locale's order is converted to UTF-16 once, as its key, instead of on
+// both sides of every comparison, and the keys are compared as the locale compares those forms
+// (the conversion took most of such a sort). A column whose kind has no key
+// (TSortKeyKind::ByRecord) is compared through CompareBySortColumn, as before.
 // The store says the kind of each column (TMemData::SortKeyPlan); a sort column in the calculation
 // area has no keys here (its value needs the calculated-fields hook for every comparison).
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,19 +43,23 @@ class TSortKeys {
   static bool Applies(const TMemData& data);
 
  private:
-  // One key: a number, the address of a text where the record holds it, or a short text itself.
+  // One key: a number, the address of a text where the record holds it, a short text itself, or
+  // a locale text's UTF-16 form (held here when short, else by its column).
   union TValue {
     Int64 Integer;
     double Float;
     const char* Text;
     char Chars[8];
+    char16_t Units[4];
+    std::size_t LongForm;  // its place in the column's LongForms
   };
   // What the sort moves: the leading column's key and the record's index.
   struct TEntry {
     TValue Value;
     Cardinal Index;
     bool Null;
-    bool Inline;  // a text key held in Value.Chars
+    bool Inline;  // a text key held in Value.Chars or Value.Units
+    Byte UnitCount;  // of Value.Units
     const char* Text() const { return Inline ? Value.Chars : Value.Text; }
   };
   struct TColumn;
@@ -66,6 +74,7 @@ class TSortKeys {
   // The columns after the leading one, for two records whose leading keys are equal.
   int CompareRest(Cardinal a, Cardinal b) const;
   TEntry ReadKey(TColumn& column, Byte* record, Cardinal index);
+  static std::u16string_view LocaleForm(const TColumn& column, const TEntry& key);
 
   TMemData& data_;
   // Some column compares the records themselves: they are kept (else records_ stays empty).

@@ -66,6 +66,18 @@ void MemoryStream::Write(const TBytes& buffer, Integer offset, Integer count) {
   Write(static_cast<const void*>(buffer.Data()), offset, count);
 }
 
+Byte* MemoryStream::WriteRoomAnywhere(Integer count) {
+  if (position_ < 0 || count < 0) throw EAssertionFailed("No room at a negative position or count", kModule, __LINE__);
+  const Int64 end = Int64{position_} + count;
+  if (end > length_) {
+    Reserve(end);
+    length_ = static_cast<Integer>(end);
+  }
+  Byte* at = storage_.Data() + position_;
+  position_ = static_cast<Integer>(end);
+  return at;
+}
+
 void MemoryStream::WriteAnywhere(const void* buffer, Integer offset, Integer count) {
   if (position_ < 0 || count < 1) return;
   Int64 end = Int64{position_} + count;

@@ -54,12 +54,25 @@ class MemoryStream {
     WriteAnywhere(&value, 0, 1);
   }
 
+  // Room for `count` bytes at the position, for the caller to fill in place of a Write of them:
+  // several values written with one check for room. Appending within the storage stays inline.
+  Byte* WriteRoom(Integer count) {
+    if (position_ == length_ && count >= 0 && count <= Capacity() - length_) {
+      Byte* at = storage_.Data() + length_;
+      length_ += count;
+      position_ = length_;
+      return at;
+    }
+    return WriteRoomAnywhere(count);
+  }
+
   // The storage itself (shared, not copied).
   TBytes& GetBuffer() { return storage_; }
 
  private:
   Integer ReadableCount(Integer count) const;
   void WriteAnywhere(const void* buffer, Integer offset, Integer count);
+  Byte* WriteRoomAnywhere(Integer count);
   void Reserve(Int64 end);
 
   TBytes storage_;

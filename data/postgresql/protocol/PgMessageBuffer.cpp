@@ -98,6 +98,18 @@ void TPgSQLNet::WriteInt32At(Integer value, Integer position) {
   writeBuffer_.SetPosition(saved);
 }
 
+std::string_view TPgSQLNet::WrittenSince(Integer position) {
+  Assert(position >= 0 && position <= writeBuffer_.Position(), kModule, __LINE__);
+  const auto* bytes = reinterpret_cast<const char*>(writeBuffer_.GetBuffer().Data());
+  return {bytes + position, static_cast<std::size_t>(writeBuffer_.Position() - position)};
+}
+
+void TPgSQLNet::CutWriteAt(Integer position) {
+  Assert(position >= 0 && position <= writeBuffer_.Position(), kModule, __LINE__);
+  writeBuffer_.SetLength(position);
+  writeBuffer_.SetPosition(position);
+}
+
 void TPgSQLNet::BeginMessage() {
   messageStarts_.push_back(writeBuffer_.Position());
   WriteInt32(0);

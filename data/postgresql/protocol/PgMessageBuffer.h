@@ -63,12 +63,20 @@ class TPgSQLNet : public TObject {
   void WriteBytes(const void* buffer, Integer offset, Integer count) {
     if (count > 0) writeBuffer_.Write(buffer, offset, count);
   }
+  // Room for `count` bytes at the write position, which the caller fills (a value's length and
+  // bytes written with one check for room).
+  Byte* WriteRoom(Integer count) { return writeBuffer_.WriteRoom(count); }
   // The bytes, then a zero byte.
   void WriteString(std::string_view value);
   // Exactly `width` bytes: the value cut to width - 1, a zero byte, zero bytes up to width.
   void WriteFixedString(std::string_view value, Integer width);
   // Overwrites 4 bytes at an earlier position; the write position is kept, also on failure.
   void WriteInt32At(Integer value, Integer position);
+  // What was written from `position` (at or before the write position) on, and cutting it off: a
+  // bulk load writes a row's values as they come and takes them back when the row must be
+  // written another way.
+  std::string_view WrittenSince(Integer position);
+  void CutWriteAt(Integer position);
 
   // Length framing: BeginMessage writes a placeholder int32 and remembers where; EndMessage patches
   // it with the bytes written since, counting the 4 length bytes when includeSelf is true (a

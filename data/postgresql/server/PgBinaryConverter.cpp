@@ -836,80 +836,107 @@ bool IsSmallIntegerKind(TVarType type) {
   return type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord;
 }
 
-// Values encoded ahead of the message they go into (a bulk load's row being filled), appended to
-// bytes with the write calls of the message buffer.
+// Values encoded ahead of the message they go into (a bulk load's value kept apart from its row),
+// appended to bytes as the message buffer gives room for them.
 class TEncodedValue {
  public:
   explicit TEncodedValue(std::string& bytes) : bytes_(bytes) {}
-  void WriteInt32(Integer value) { WriteBigEndian(static_cast<LongWord>(value), 4); }
-  void WriteInt64(Int64 value) { WriteBigEndian(static_cast<UInt64>(value), 8); }
-  void WriteBytes(const void* buffer, Integer offset, Integer count) {
-    if (count > 0) bytes_.append(static_cast<const char*>(buffer) + offset, static_cast<std::size_t>(count));
+  Byte* WriteRoom(Integer count) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<std::size_t>(count));
+    return reinterpret_cast<Byte*>(bytes_.data() + at);
   }
 
  private:
-  void WriteBigEndian(UInt64 value, Integer size) {
-    char bytes[8];
-    for (Integer i = size - 1; i >= 0; --i) {
-      bytes[i] = static_cast<char>(value);
-      value >>= 8;
-    }
-    bytes_.append(bytes, static_cast<std::size_t>(size));
-  }
-
   std::string& bytes_;
 };
 
-// The values a bulk load sends most (integers, 8-bit text, time stamps from date-times), written
-// with their known lengths instead of a frame and without the general switch; false, writing
-// nothing, for any other value. The value is converted before anything is written.
+void StoreBigEndian(Byte* at, UInt64 value, Integer size) {
+  for (Integer i = size - 1; i >= 0; --i) {
+    at[i] = static_cast<Byte>(value);
+    value >>= 8;
+  }
+}
+
+// Writes a value of a kind the encoding takes as it is, with its known length instead of a frame
+// and without the general switch; false, writing nothing, for any other. The value is converted
+// before anything is written.
 template <class Out>
-bool WriteCommonValue(const Variant& value, Out& out, const TPgConnectionSettings& settings, Word subType,
-                      Word dataType) {
+bool WriteCommon(TPgBinaryConverter::TCommonEncoding encoding, const Variant& value, Out& out) {
+  using Encoding = TPgBinaryConverter::TCommonEncoding;
   const TVarType type = value.VType();
-  switch (dataType) {
-    case dtInt32:
-      if (subType == dtOID || !IsSmallIntegerKind(type)) return false;
-      out.WriteInt32(4);
-      out.WriteInt32(value.AsInteger());
-      return true;
-    case dtInt64:
-      if (!IsSmallIntegerKind(type) && type != varInt64 && type != varLongWord) return false;
-      out.WriteInt32(8);
-      out.WriteInt64(value.AsInt64());
-      return true;
-    case dtString:
-    case dtHeapString:
-    case dtMemo:
-      if (const AnsiString* text = value.AnsiText(); text && !settings.UseUnicode) {
-        out.WriteInt32(static_cast<Integer>(text->size()));
-        out.WriteBytes(text->data(), 0, static_cast<Integer>(text->size()));
-        return true;
-      }
-      return false;
-    case dtDateTime:
-    case dtPgTimeStamp: {
-      if (subType == dtPgTimeStampTZ || !settings.IntegerDateTimes ||
-          (type != varDate && type != varDouble && type != varSingle))
-        return false;
-      Integer days = 0;
-      Int64 ticks = 0;
-      TCustomPgTimeStamp::DateTimeToPgTimeStamp(value.AsDouble(), days, ticks);
-      const Int64 microseconds = TimeStampMicroseconds(days, ticks);
-      out.WriteInt32(8);
-      out.WriteInt64(microseconds);
+  switch (encoding) {
+    // The kinds taken are held as a 64-bit integer or a double, which the conversions (AsInteger,
+    // AsInt64, AsDouble) would answer as they are. Each value's length and bytes go into one room.
+    case Encoding::Int32: {
+      const Int64* held = IsSmallIntegerKind(type) ? value.HeldInteger() : nullptr;
+      if (!held) return false;
+      Byte* at = out.WriteRoom(8);
+      StoreBigEndian(at, 4, 4);
+      StoreBigEndian(at + 4, static_cast<LongWord>(*held), 4);
       return true;
     }
-    default:
-      return false;
+    case Encoding::Int64: {
+      const Int64* held =
+          IsSmallIntegerKind(type) || type == varInt64 || type == varLongWord ? value.HeldInteger() : nullptr;
+      if (!held) return false;
+      Byte* at = out.WriteRoom(12);
+      StoreBigEndian(at, 8, 4);
+      StoreBigEndian(at + 4, static_cast<UInt64>(*held), 8);
+      return true;
+    }
+    case Encoding::Text: {
+      const AnsiString* text = value.AnsiText();
+      if (!text || text->size() > static_cast<std::size_t>(std::numeric_limits<Integer>::max() - 4)) return false;
+      const auto size = static_cast<Integer>(text->size());
+      Byte* at = out.WriteRoom(4 + size);
+      StoreBigEndian(at, static_cast<LongWord>(size), 4);
+      if (size > 0) std::memcpy(at + 4, text->data(), text->size());
+      return true;
+    }
+    case Encoding::TimeStamp: {
+      const double* held = type == varDate || type == varDouble || type == varSingle ? value.HeldDouble() : nullptr;
+      if (!held) return false;
+      Integer days = 0;
+      Int64 ticks = 0;
+      TCustomPgTimeStamp::DateTimeToPgTimeStamp(*held, days, ticks);
+      const Int64 microseconds = TimeStampMicroseconds(days, ticks);
+      Byte* at = out.WriteRoom(12);
+      StoreBigEndian(at, 8, 4);
+      StoreBigEndian(at + 4, static_cast<UInt64>(microseconds), 8);
+      return true;
+    }
+    case Encoding::None:
+      break;
   }
+  return false;
 }
 
 }  // namespace
 
+TPgBinaryConverter::TCommonEncoding TPgBinaryConverter::CommonEncoding(const TPgConnectionSettings& settings,
+                                                                       Word subType, Word dataType) {
+  switch (dataType) {
+    case dtInt32:
+      return subType == dtOID ? TCommonEncoding::None : TCommonEncoding::Int32;
+    case dtInt64:
+      return TCommonEncoding::Int64;
+    case dtString:
+    case dtHeapString:
+    case dtMemo:
+      return settings.UseUnicode ? TCommonEncoding::None : TCommonEncoding::Text;
+    case dtDateTime:
+    case dtPgTimeStamp:
+      return subType == dtPgTimeStampTZ || !settings.IntegerDateTimes ? TCommonEncoding::None
+                                                                       : TCommonEncoding::TimeStamp;
+    default:
+      return TCommonEncoding::None;
+  }
+}
+
 void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
                                     TPgRowType* rowType, Word subType, Word dataType) {
-  if (WriteCommonValue(value, net, settings, subType, dataType)) return;
+  if (WriteCommon(CommonEncoding(settings, subType, dataType), value, net)) return;
   if (dataType == dtPgNumeric) {
     dataType = dtFloat;
     subType = dtPgNumeric;
@@ -947,13 +974,20 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
   WriteBinaryBody(value, net, settings, subType, dataType);
 }
 
-bool TPgBinaryConverter::EncodeCommonValue(const Variant& value, std::string& bytes,
-                                           const TPgConnectionSettings& settings, Word subType, Word dataType) {
-  TEncodedValue out(bytes);
+bool TPgBinaryConverter::WriteCommonValue(TCommonEncoding encoding, const Variant& value, TPgSQLNet& net) {
   try {
-    return WriteCommonValue(value, out, settings, subType, dataType);
+    return WriteCommon(encoding, value, net);
   } catch (const EConvertError&) {
     // A date-time beyond the server's range: WriteValue raises it when the row is written.
+    return false;
+  }
+}
+
+bool TPgBinaryConverter::EncodeCommonValue(TCommonEncoding encoding, const Variant& value, std::string& bytes) {
+  TEncodedValue out(bytes);
+  try {
+    return WriteCommon(encoding, value, out);
+  } catch (const EConvertError&) {
     return false;
   }
 }

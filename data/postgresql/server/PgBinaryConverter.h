@@ -63,12 +63,16 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // sub type.
   static void WriteValue(const Variant& value, TPgSQLNet& net, const TPgConnectionSettings& settings,
                          TPgRowType* rowType, Word subType, Word dataType);
-  // Appends the framed bytes WriteValue would write to `bytes`, for the values a bulk load sends
-  // most: integers into integer columns, 8-bit text without UseUnicode, date-times into time
-  // stamps. False, appending nothing, for any other value, and for one that does not convert
-  // (WriteValue raises its error when it writes it).
-  static bool EncodeCommonValue(const Variant& value, std::string& bytes, const TPgConnectionSettings& settings,
-                                Word subType, Word dataType);
+  // The values a bulk load sends most: integers into integer columns, 8-bit text without
+  // UseUnicode, date-times into time stamps. CommonEncoding says which of them a column of these
+  // types takes under these settings (None: none), once per column of a load. WriteCommonValue
+  // writes the framed bytes WriteValue would write for such a value to `net`, EncodeCommonValue
+  // appends them to `bytes`. False, writing nothing, for a value of another kind, and for one
+  // that does not convert (WriteValue raises its error when it writes it).
+  enum class TCommonEncoding : Byte { None, Int32, Int64, Text, TimeStamp };
+  static TCommonEncoding CommonEncoding(const TPgConnectionSettings& settings, Word subType, Word dataType);
+  static bool WriteCommonValue(TCommonEncoding encoding, const Variant& value, TPgSQLNet& net);
+  static bool EncodeCommonValue(TCommonEncoding encoding, const Variant& value, std::string& bytes);
   // A composite value of `length` bytes into the row's buffer.
   static void ReadRow(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim, TPgRow& row);
 

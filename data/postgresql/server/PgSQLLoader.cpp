@@ -95,11 +95,14 @@ void TPgSQLLoader::Prepare() {
   TCRLoader::Prepare();
   textMode_ = textModeOption_ || connection.GetProtocolVersion() == pv20;
   rowValues_.assign(static_cast<std::size_t>(Columns().Count()), TRowValue());
-  gatheredRow_ = -1;
+  EndGathering();
   loadColumns_.clear();
+  commonEncodings_.clear();
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
+    commonEncodings_.push_back(
+        TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
     // The binary form of a composite value is written attribute by attribute: it needs the type.
     if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
       column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
@@ -141,7 +144,7 @@ void TPgSQLLoader::Reset() {
   // A COPY still open would leave the connection unable to run anything else.
   if (prepared_) AbortCopy("load reset");
   rowValues_.clear();
-  gatheredRow_ = -1;
+  EndGathering();
   prepared_ = false;
   blockOpened_ = false;
   buffer_ = nullptr;
@@ -153,6 +156,15 @@ void TPgSQLLoader::DoLoad() {
 }
 
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
+  // A binary load's next column of the row being gathered, as values mostly come: the base's
+  // checks hold for it, and it goes straight into the block (its slot is filled only if the row
+  // is parted).
+  if (column == gatheredColumns_ && Int64{row} - 1 == gatheredRow_ &&
+      static_cast<std::size_t>(column) < commonEncodings_.size() &&
+      TPgBinaryConverter::WriteCommonValue(commonEncodings_[static_cast<std::size_t>(column)], value, *buffer_)) {
+    ++gatheredColumns_;
+    return;
+  }
   // The next row begins: the one being filled is complete. A row number the checks refuse writes
   // nothing.
   if (prepared_ && LastRow() >= LoadedRows() && Int64{row} == Int64{LastRow()} + 2 && column >= 0 &&
@@ -167,42 +179,42 @@ void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) 
   TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];
   slot.row = row;
   if (prepared_ && !textMode_) {
+    TPgSQLNet& net = OpenBlock();
     if (row != gatheredRow_) {
       gatheredRow_ = row;
       gatheredColumns_ = 0;
-      const auto count = static_cast<Word>(rowValues_.size());
-      rowBytes_.resize(2);
-      rowBytes_[0] = static_cast<char>(count >> 8);
-      rowBytes_[1] = static_cast<char>(count);
+      rowStart_ = net.GetWritePosition();
+      net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
     }
-    const TPgConnectionSettings& settings = connection_->Settings();
-    const TPgSQLLoaderColumn& target = *loadColumns_[static_cast<std::size_t>(column)];
-    if (column == gatheredColumns_ &&
-        TPgBinaryConverter::EncodeCommonValue(value, rowBytes_, settings, target.SubDataType(), target.DataType())) {
-      slot.encoded = true;
+    const TPgBinaryConverter::TCommonEncoding encoding = commonEncodings_[static_cast<std::size_t>(column)];
+    if (column == gatheredColumns_ && TPgBinaryConverter::WriteCommonValue(encoding, value, net)) {
       ++gatheredColumns_;
       return;
     }
-    PartGathered();
+    PartGathered(net);
     slot.bytes.clear();
-    slot.encoded =
-        TPgBinaryConverter::EncodeCommonValue(value, slot.bytes, settings, target.SubDataType(), target.DataType());
+    slot.encoded = TPgBinaryConverter::EncodeCommonValue(encoding, value, slot.bytes);
     if (slot.encoded) return;
   }
   slot.encoded = false;
   slot.value = value;
 }
 
-void TPgSQLLoader::PartGathered() {
+void TPgSQLLoader::PartGathered(TPgSQLNet& net) {
   if (gatheredColumns_ < 0) return;
+  const std::string_view row = net.WrittenSince(rowStart_);
   std::size_t at = 2;  // after the column count
   for (Integer i = 0; i < gatheredColumns_; ++i) {
-    const auto* length = reinterpret_cast<const Byte*>(rowBytes_.data() + at);
+    const auto* length = reinterpret_cast<const Byte*>(row.data() + at);
     const std::size_t size = 4 + (std::size_t{length[0]} << 24 | std::size_t{length[1]} << 16 |
                                   std::size_t{length[2]} << 8 | std::size_t{length[3]});
-    rowValues_[static_cast<std::size_t>(i)].bytes.assign(rowBytes_, at, size);
+    TRowValue& slot = rowValues_[static_cast<std::size_t>(i)];
+    slot.row = gatheredRow_;
+    slot.encoded = true;
+    slot.bytes.assign(row, at, size);
     at += size;
   }
+  net.CutWriteAt(rowStart_);
   gatheredColumns_ = -1;
 }
 
@@ -232,10 +244,11 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
   // A column not given in this row is NULL, not the value of the row before.
   const Integer row = LastRow();
   if (!textMode_) {
-    if (row == gatheredRow_ && gatheredColumns_ >= 0) {
-      // Only the gathered columns were put: the others are NULL.
-      net.WriteBytes(rowBytes_.data(), 0, static_cast<Integer>(rowBytes_.size()));
-      for (std::size_t i = static_cast<std::size_t>(gatheredColumns_); i < count; ++i) net.WriteInt32(-1);
+    const Integer gathered = row == gatheredRow_ ? gatheredColumns_ : -1;
+    EndGathering();
+    if (gathered >= 0) {
+      // The gathered columns are in the block already; only they were put, the others are NULL.
+      for (std::size_t i = static_cast<std::size_t>(gathered); i < count; ++i) net.WriteInt32(-1);
       return;
     }
     net.WriteInt16(static_cast<SmallInt>(count));
@@ -286,6 +299,7 @@ void TPgSQLLoader::AbortCopy(const char* reason) {
   prepared_ = false;
   blockOpened_ = false;
   buffer_ = nullptr;
+  EndGathering();
   TPgSQLProtocol* protocol = Connection().GetProtocol();
   if (!protocol) return;
   try {
@@ -302,6 +316,9 @@ void TPgSQLLoader::Finish() {
     return;
   }
   TPgSQLNet& net = OpenBlock();
+  // A row put but never written is not loaded: the values gathered for it leave the block.
+  if (gatheredRow_ >= 0 && gatheredColumns_ >= 0) net.CutWriteAt(rowStart_);
+  EndGathering();
   if (textMode_)
     net.WriteBytes("\\.\n", 0, 3);
   else

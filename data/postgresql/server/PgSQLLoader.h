@@ -1,9 +1,10 @@
 #pragma once
 // TPgSQLLoader: bulk loading by COPY ... FROM STDIN. Each completed row is encoded straight into
-// the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0)
-// and a block goes to the server once the buffer holds BufferSize bytes, so many small rows
-// travel in few messages. A row that fails to encode abandons the whole COPY (CopyFail), so no
-// part of a load is ever committed.
+// the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0;
+// there the values a column takes as they are go in as they are put, each with one check for
+// room, when a row's columns come in order) and a block goes to the server once the buffer holds
+// BufferSize bytes, so many small rows travel in few messages. A row that fails to encode
+// abandons the whole COPY (CopyFail), so no part of a load is ever committed.
 
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "data/access/server/ServerLoader.h"
 #include "data/memory/utilities/SharedObject.h"
+#include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "platform/values/Variant.h"
 
@@ -89,8 +91,8 @@ class TPgSQLLoader : public TCRLoader {
   bool textMode_ = false;
   // One column's value in the row being filled. In binary mode a value of a kind the column takes
   // as it is (an integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its
-  // variant; any other is kept as given. What a slot holds stays, so the next row's values reuse
-  // its storage.
+  // variant (into the block while the row is gathered there, below); any other is kept as given.
+  // What a slot holds stays, so the next row's values reuse its storage.
   struct TRowValue {
     Integer row = -1;  // the row (from 0) it was put for: a slot of another row is NULL
     bool encoded = false;
@@ -98,18 +100,26 @@ class TPgSQLLoader : public TCRLoader {
     Variant value;
   };
   void KeepValue(Integer column, Integer row, const Variant& value);
-  // Moves the gathered values into their slots.
-  void PartGathered();
+  // Moves the gathered values out of the block into their slots.
+  void PartGathered(TPgSQLNet& net);
+  void EndGathering() {
+    gatheredRow_ = -1;
+    gatheredColumns_ = -1;
+  }
   std::vector<TRowValue> rowValues_;
   // Binary mode: while the columns of a row come in order, as they mostly do, its int16 column
-  // count and the framed values of its first `gatheredColumns_` columns, which go to the buffer in
-  // one write. A column put out of order or again, or a value not encoded, parts them into the
-  // slots (-1 for the rest of the row).
-  std::string rowBytes_;
+  // count and the framed values of its first `gatheredColumns_` columns are written straight into
+  // the open block, from `rowStart_` on, with no copy. A column put out of order or again, or a
+  // value not encoded, parts them into the slots (-1 for the rest of the row) and cuts them from
+  // the block; so does a row never written (Finish without DoLoad). Both -1 when no row is
+  // gathered.
   Integer gatheredRow_ = -1;
-  Integer gatheredColumns_ = 0;
-  // The columns of the load, looked up once when it starts.
+  Integer gatheredColumns_ = -1;
+  Integer rowStart_ = 0;
+  // The columns of the load, and the values each takes in binary form without the general road,
+  // looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
+  std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   bool prepared_ = false;
   bool blockOpened_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,63 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
     std::vector<std::string> loaded;
     for (Integer r = 0; r < rows.RecordsCount(); ++r) loaded.push_back(std::string(rows.GetValue(0, r)));
     EXPECT_EQ(loaded, expected);
+  }
+}
+
+// A binary load writes a row's values into the block as they come: over many short blocks, rows
+// taken apart after some values were written (a column put first out of order, or again), rows
+// with a column left out, and a last row put but never written (Finish without DoLoad, which
+// does not load it) must all reach the table as put, in both forms.
+TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
+  TRecordingPgConnection plain;
+  SetUpTestConnection(plain, "rqvt", "wfxo3962");
+  plain.SetProp(prUseUnicode, false);
+  plain.Connect("");
+  plain.ExecSQL("SET TIME ZONE 'UTC'");
+  plain.ExecSQL("CREATE TEMP TABLE many (k serial, a integer, c text, d timestamp)");
+  const TDateTime day = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    plain.ExecSQL("TRUNCATE many");
+    TPgSQLLoader loader;
+    loader.SetConnection(&plain);
+    loader.SetTableName("many");
+    loader.SetProp(prTextMode, textMode);
+    loader.SetProp(prBufferSize, 100);
+    AddColumn(loader, "a", dtInt32);
+    AddColumn(loader, "c", dtString);
+    AddColumn(loader, "d", dtDateTime);
+    loader.Prepare();
+    const Integer blocksBefore = plain.Log.CopyBlocks;
+    std::vector<std::string> expected;
+    for (Integer row = 1; row <= 500; ++row) {
+      const AnsiString text = "t" + std::to_string(row);
+      const Variant stamp = VarFromDateTime(day + row / 1440.0);
+      char stampText[32];
+      std::snprintf(stampText, sizeof stampText, "2026-03-01 %02d:%02d:00", row / 60, row % 60);
+      if (row % 7 == 0) {  // out of order from the first value
+        loader.PutColumnData(1, row, text);
+        loader.PutColumnData(0, row, row);
+        loader.PutColumnData(2, row, stamp);
+      } else {
+        loader.PutColumnData(0, row, row);
+        loader.PutColumnData(1, row, row % 11 == 0 ? Variant(AnsiString("first")) : Variant(text));
+        if (row % 13 != 0) loader.PutColumnData(2, row, stamp);
+        if (row % 11 == 0) loader.PutColumnData(1, row, text);  // again, after the row's values
+      }
+      expected.push_back(std::to_string(row) + "|" + text + "|" + (row % 13 == 0 && row % 7 != 0 ? "-" : stampText));
+    }
+    loader.DoLoad();
+    loader.PutColumnData(0, 501, 501);
+    loader.PutColumnData(1, 501, AnsiString("never written"));
+    loader.Finish();
+    EXPECT_GT(plain.Log.CopyBlocks, blocksBefore + 100);
+    TPgSQLResultSet rows(*plain.GetProtocol());
+    rows.Open("SELECT concat_ws('|', coalesce(a::text, '-'), coalesce(c, '-'), coalesce(d::text, '-')) FROM many "
+              "ORDER BY k");
+    ASSERT_EQ(rows.RecordsCount(), static_cast<Integer>(expected.size()));
+    for (Integer r = 0; r < rows.RecordsCount(); ++r)
+      ASSERT_EQ(std::string(rows.GetValue(0, r)), expected[static_cast<std::size_t>(r)]) << "row " << r + 1;
   }
 }
 

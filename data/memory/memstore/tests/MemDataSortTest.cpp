@@ -216,6 +216,41 @@ TEST(MemDataSort, SortByKeysOrdersAsTheRecordComparison) {
   }
 }
 
+// An 8-bit text sorted in the locale's order is compared in its UTF-16 form, converted once per
+// record: kept in the key when short, apart when longer. Texts on both sides of that length, case
+// and width differences, bytes that are no character and nulls must order as the record
+// comparison orders them, as the leading column and after another.
+TEST(MemDataSort, LocaleTextKeysOfEveryLengthOrderAsTheRecordComparison) {
+  TTestMemData data({{"N", dtInt32}, {"S", dtString, 24}, {"HS", dtHeapString, 24}, {"B", dtBoolean}});
+  data.Start();
+  const std::vector<std::string> texts = {
+      "", "a", "A", "abc", "abcd", "abcde", "ABCDE", "abcdefghij", "abcdefghiJ", "a-b", "ab-", "z z z z z", "Z Z Z Z Z",
+      "\xB0\xA1",                             // one syllable
+      "\xB0\xA1\xB3\xAA\xB4\xD9",             // three
+      "\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3",     // four
+      "\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3" "a", // four and a letter
+      "\xB0", "x\xB0", "\x80\xFF"};           // bytes that are no character
+  std::mt19937 random(2026u);
+  for (int n = 1; n <= 300; ++n) {
+    auto text = [&]() -> Variant { return random() % 9 == 0 ? Null() : Variant(texts[random() % texts.size()]); };
+    data.Add({n, text(), text(), random() % 2 == 0});
+  }
+  auto items = [&] {
+    std::vector<TItemHeader*> list;
+    for (TItemHeader* item = data.FirstItem(); item; item = item->Next) list.push_back(item);
+    return list;
+  };
+  for (const char* index : {"S", "S CIS", "S DESC", "HS", "HS CIS DESC", "B; S", "B DESC; HS CIS", "S CIS; HS DESC"}) {
+    SCOPED_TRACE(index);
+    std::vector<TItemHeader*> expected = items();
+    data.SetIndexFieldNames(index);
+    std::stable_sort(expected.begin(), expected.end(), [&](TItemHeader* a, TItemHeader* b) {
+      return data.CompareRecords(TBlockManager::GetRecordPtr(a), TBlockManager::GetRecordPtr(b)) < 0;
+    });
+    ASSERT_EQ(items(), expected);
+  }
+}
+
 TEST(MemDataSort, EditedAndInsertedRecordsMoveIntoPlace) {
   TTestMemData data(SortFields());
   data.Start();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -54,6 +57,31 @@ TEST(MemoryStream, WritesExtendAndReadsAreBoundedByTheStorage) {
   EXPECT_THROW(stream.ReadByte(), EAssertionFailed);
   stream.SetPosition(0);
   EXPECT_THROW(stream.Read(out, 8, 4), EAssertionFailed);  // the target holds only 2 more
+}
+
+// Room given for the caller to fill is what a Write of those bytes would have written to: at the
+// end within the storage, past it by growing, or over what is there at an earlier position.
+TEST(MemoryStream, WriteRoomIsWhereAWriteWouldGo) {
+  MemoryStream stream(6);
+  std::memcpy(stream.WriteRoom(4), "abcd", 4);
+  std::memcpy(stream.WriteRoom(5), "efghi", 5);  // past the storage
+  EXPECT_EQ(stream.Length(), 9);
+  EXPECT_EQ(stream.Position(), 9);
+  EXPECT_EQ(stream.WriteRoom(0), stream.GetBuffer().Data() + 9);
+  stream.SetPosition(2);
+  std::memcpy(stream.WriteRoom(3), "XYZ", 3);  // over what is there
+  EXPECT_EQ(stream.Length(), 9);
+  EXPECT_EQ(stream.Position(), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer().Data()), 9), "abXYZfghi");
+  stream.SetPosition(8);
+  std::memcpy(stream.WriteRoom(3), "123", 3);  // over the end and past it
+  EXPECT_EQ(stream.Length(), 11);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer().Data()), 11), "abXYZfgh123");
+
+  stream.SetPosition(-1);
+  EXPECT_THROW(stream.WriteRoom(1), EAssertionFailed);
+  stream.SetPosition(0);
+  EXPECT_THROW(stream.WriteRoom(-1), EAssertionFailed);
 }
 
 TEST(MemoryStream, GetBufferIsTheStorage) {
