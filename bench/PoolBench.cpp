@@ -14,7 +14,7 @@
 
 #include "bench/BenchTimer.h"
 #include "data/access/tests/provider/TestConnection.h"
-#include "data/access/tests/provider/TestProvider.h"
+#include "data/access/tests/provider/TestConnectionPool.h"
 #include "data/access/tests/provider/TestServer.h"
 
 using namespace tervane;

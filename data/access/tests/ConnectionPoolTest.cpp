@@ -17,7 +17,7 @@
 #include "data/access/server/ConnectionPool.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
-#include "data/access/tests/provider/TestProvider.h"
+#include "data/access/tests/provider/TestConnectionPool.h"
 #include "data/access/tests/provider/TestServer.h"
 #include "platform/values/Clock.h"
 

@@ -18,6 +18,7 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/UniTestFixture.h"
 #include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestDataSetService.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/access/tests/provider/TestTransaction.h"

@@ -10,6 +10,7 @@
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestCommand.h"
 #include "data/access/tests/provider/TestConnection.h"
+#include "data/access/tests/provider/TestConnectionPool.h"
 #include "data/access/tests/provider/TestProvider.h"
 #include "data/access/tests/provider/TestRecordSet.h"
 #include "data/memory/store/Blob.h"

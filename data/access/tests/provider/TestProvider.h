@@ -1,59 +1,12 @@
 #pragma once
-// The test provider's provider object and pool classes. RegisterTestProvider adds the test-only
-// description "Test" to the registry and registers TTestUniProvider under it; the pool lends
-// TTestConnection objects connected to the test server its parameters name.
-
-#include <atomic>
+// The test provider's provider object, with its cursor and script processor. RegisterTestProvider
+// adds the test-only description "Test" to the registry and registers TTestUniProvider under it.
+// Its connection parameters and pool classes are in TestConnectionPool.h.
 
 #include "data/access/provider/UniProvider.h"
 #include "data/access/server/ServerCursor.h"
-#include "data/access/tests/provider/TestCallLog.h"
 
 namespace tervane::testing {
-
-// Connection parameters that record the options applied to them.
-class TTestConnectionParameters : public TCRConnectionParameters {
-  TERVANE_CLASS(TTestConnectionParameters, TCRConnectionParameters)
-
- public:
-  std::unique_ptr<TCRConnectionParameters> CreateCopy() const override;
-  // Records every id; accepts them all.
-  bool SetProp(TPropId id, const Variant& value) override;
-
-  TTestCallLog Log;
-};
-
-// Creates and connects a TTestConnection for each taker that finds no waiting connection. A
-// refused connect (TTestServer::RefuseConnects) fails the creation.
-class TTestConnectionPool : public TCRLocalConnectionPool {
-  TERVANE_CLASS(TTestConnectionPool, TCRLocalConnectionPool)
-
- public:
-  using TCRLocalConnectionPool::TCRLocalConnectionPool;
-  Integer CreatedCount() const { return created_.load(); }
-
- protected:
-  std::unique_ptr<TCRConnection> CreateNewConnection(const TConnectionErrorProc& onError) override;
-
- private:
-  std::atomic<Integer> created_{0};
-};
-
-class TTestConnectionPoolManager : public TCRConnectionPoolManager {
-  TERVANE_CLASS(TTestConnectionPoolManager, TCRConnectionPoolManager)
-
- public:
-  using TCRConnectionPoolManager::TCRConnectionPoolManager;
-
-  // The process's manager of the test provider, made on first request.
-  static std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,
-                                                      const TDASQLMonitorClass& monitorClass);
-  // Frees the process's manager (RegisterTestProvider's counterpart does).
-  static void FreeInstance();
-
- protected:
-  std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) override;
-};
 
 // The test provider's cursor parameter value.
 class TTestCursor : public TCRCursor {

@@ -24,11 +24,6 @@ bool TTestRecordSet::SetProp(TPropId id, const Variant& value) {
   return TCRRecordSet::SetProp(id, value);
 }
 
-bool TTestDataSetService::SetProp(Integer id, const Variant& value) {
-  log_.Record("SetProp", {id, value});
-  return true;
-}
-
 void TTestRecordSet::InternalPrepare() {
   TCRRecordSet::InternalPrepare();
   SetCommandType(Command().Result() ? ctRows : ctNoRows);

@@ -4,7 +4,6 @@
 // a test chooses the block size and sees every fetch, the end of the data and unidirectional mode
 // at work. It can fetch back (SetCanFetchBack) over the rows before the command's start row.
 
-#include "data/access/components/DADataSetService.h"
 #include "data/access/server/ServerRecordSet.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestCommand.h"
@@ -52,21 +51,6 @@ class TTestRecordSet : public TCRRecordSet {
 
   TTestCallLog log_;
   bool canFetchBack_ = false;
-};
-
-// The test provider's dataset service: it records the option values it is given and takes
-// every id.
-class TTestDataSetService : public TDADataSetService {
-  TERVANE_CLASS(TTestDataSetService, TDADataSetService)
-
- public:
-  using TDADataSetService::TDADataSetService;
-
-  const TTestCallLog& Log() const { return log_; }
-  bool SetProp(Integer id, const Variant& value) override;
-
- private:
-  TTestCallLog log_;
 };
 
 }  // namespace tervane::testing
