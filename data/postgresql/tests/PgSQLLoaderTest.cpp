@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/memory/store/DataTypes.h"
@@ -42,6 +44,23 @@ class PgSQLLoader : public ::testing::Test {
     column->SetName(name);
     column->SetDataType(dataType);
     loader.Columns().Add(std::move(column));
+  }
+
+  // A connection without UseUnicode (8-bit text then goes as it is), in UTC.
+  static void ConnectWithoutUnicode(TRecordingPgConnection& plain) {
+    SetUpTestConnection(plain, "rqvt", "wfxo3962");
+    plain.SetProp(prUseUnicode, false);
+    plain.Connect("");
+    plain.ExecSQL("SET TIME ZONE 'UTC'");
+  }
+
+  // A loader of the named columns of a table on the given connection.
+  static void SetUpLoaderOf(TPgSQLLoader& loader, TRecordingPgConnection& plain, const char* table, bool textMode,
+                            std::initializer_list<std::pair<const char*, Word>> columns) {
+    loader.SetConnection(&plain);
+    loader.SetTableName(table);
+    loader.SetProp(prTextMode, textMode);
+    for (const auto& [name, dataType] : columns) AddColumn(loader, name, dataType);
   }
 
   // Every row "a|b" in order of a, NULL as "(null)", texts as the server's UTF-8.
@@ -203,10 +222,7 @@ TEST_F(PgSQLLoader, AFailingRowLeavesTheTableUnchanged) {
 TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
   // 8-bit text goes as it is only on a connection without UseUnicode.
   TRecordingPgConnection plain;
-  SetUpTestConnection(plain, "rqvt", "wfxo3962");
-  plain.SetProp(prUseUnicode, false);
-  plain.Connect("");
-  plain.ExecSQL("SET TIME ZONE 'UTC'");
+  ConnectWithoutUnicode(plain);
   plain.ExecSQL("CREATE TEMP TABLE mix (k serial, a integer, b bigint, c text, d timestamp)");
   const TDateTime day = EncodeDateTime(2026, 1, 2, 3, 4, 5, 0);
   struct Put {
@@ -231,13 +247,7 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
     SCOPED_TRACE(textMode ? "text" : "binary");
     plain.ExecSQL("TRUNCATE mix");
     TPgSQLLoader loader;
-    loader.SetConnection(&plain);
-    loader.SetTableName("mix");
-    loader.SetProp(prTextMode, textMode);
-    AddColumn(loader, "a", dtInt32);
-    AddColumn(loader, "b", dtInt64);
-    AddColumn(loader, "c", dtString);
-    AddColumn(loader, "d", dtDateTime);
+    SetUpLoaderOf(loader, plain, "mix", textMode, {{"a", dtInt32}, {"b", dtInt64}, {"c", dtString}, {"d", dtDateTime}});
     loader.Prepare();
     for (const Put& put : puts) loader.PutColumnData(put.column, put.row, put.value);
     loader.DoLoad();
@@ -257,23 +267,15 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
 // does not load it) must all reach the table as put, in both forms.
 TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
   TRecordingPgConnection plain;
-  SetUpTestConnection(plain, "rqvt", "wfxo3962");
-  plain.SetProp(prUseUnicode, false);
-  plain.Connect("");
-  plain.ExecSQL("SET TIME ZONE 'UTC'");
+  ConnectWithoutUnicode(plain);
   plain.ExecSQL("CREATE TEMP TABLE many (k serial, a integer, c text, d timestamp)");
   const TDateTime day = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);
   for (bool textMode : {true, false}) {
     SCOPED_TRACE(textMode ? "text" : "binary");
     plain.ExecSQL("TRUNCATE many");
     TPgSQLLoader loader;
-    loader.SetConnection(&plain);
-    loader.SetTableName("many");
-    loader.SetProp(prTextMode, textMode);
+    SetUpLoaderOf(loader, plain, "many", textMode, {{"a", dtInt32}, {"c", dtString}, {"d", dtDateTime}});
     loader.SetProp(prBufferSize, 100);
-    AddColumn(loader, "a", dtInt32);
-    AddColumn(loader, "c", dtString);
-    AddColumn(loader, "d", dtDateTime);
     loader.Prepare();
     const Integer blocksBefore = plain.Log.CopyBlocks;
     std::vector<std::string> expected;
