@@ -1,20 +1,14 @@
 # Compiler settings shared by every module of the project.
 
-# Every compile goes through a launcher that sets its environment (ccache's, the huge pages'
-# below) and then runs ccache or the compiler.
-find_program(TERVANE_ENV env)
-if(TERVANE_ENV)
-  set(tervane_launcher ${TERVANE_ENV})
-else()
-  set(tervane_launcher ${CMAKE_COMMAND} -E env)
-endif()
-set(tervane_launcher_used OFF)
+# Compiles go through a launcher when something below asks for one: `env` with the variables the
+# settings below add (the huge pages', ccache's), then ccache or the compiler.
+set(tervane_launcher_args "")
 
 # The compilers' memory on transparent huge pages. GCC's collector maps its heap in large pieces;
 # where the kernel gives huge pages only to memory that asks for them (its "madvise" setting, the
 # usual default), a compile faults its heap in 4 KB at a time and misses the TLB all along: in a
 # virtual machine, whose page walks go through two tables, a cold win64 build took a fifth more
-# processor time so (1,100 against 890 cpu-s, side by side on two cores each). A small library
+# processor time so (1,110 against 917 cpu-s, side by side on two cores each). A small library
 # preloaded into the compilers asks for huge pages (CompilerHugePages.c); it changes no output. It
 # is built here with the host's C compiler, and left out where the kernel's setting is "always"
 # (nothing to ask) or "never", or with -DTERVANE_COMPILER_HUGE_PAGES=OFF.
@@ -37,8 +31,7 @@ if(TERVANE_COMPILER_HUGE_PAGES AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND E
       endif()
     endif()
     if(EXISTS ${tervane_huge_pages})
-      list(APPEND tervane_launcher LD_PRELOAD=${tervane_huge_pages})
-      set(tervane_launcher_used ON)
+      list(APPEND tervane_launcher_args LD_PRELOAD=${tervane_huge_pages})
     endif()
   endif()
 endif()
@@ -49,11 +42,16 @@ find_program(TERVANE_CCACHE ccache)
 if(TERVANE_CCACHE AND NOT "$ENV{CCACHE_DISABLE}")
   # The test programs compile with a precompiled header (TervaneTesting.cmake): ccache caches such
   # compiles only when told that the header's macros and its fresh time stamp may be ignored.
-  list(APPEND tervane_launcher
+  list(APPEND tervane_launcher_args
        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TERVANE_CCACHE})
-  set(tervane_launcher_used ON)
 endif()
-if(tervane_launcher_used)
+if(tervane_launcher_args)
+  find_program(TERVANE_ENV env)
+  if(TERVANE_ENV)
+    set(tervane_launcher ${TERVANE_ENV} ${tervane_launcher_args})
+  else()
+    set(tervane_launcher ${CMAKE_COMMAND} -E env ${tervane_launcher_args})
+  endif()
   set(CMAKE_C_COMPILER_LAUNCHER ${tervane_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${tervane_launcher})
 endif()
