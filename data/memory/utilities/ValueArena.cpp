@@ -1,6 +1,8 @@
 #include "data/memory/utilities/ValueArena.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/core/Exceptions.h"
 
@@ -16,12 +18,14 @@
 namespace tervane {
 
 struct TValueArena::Chunk {
+  Chunk* self;         // first, so that the chunk's first page starts with its address too
   TValueArena* arena;  // null once the arena is gone
   Chunk* prev;         // in the arena's list
   Chunk* next;
-  std::size_t used;       // bytes carved from the data area
-  std::size_t lastBlock;  // where the last block carved starts (its chunk address)
-  std::size_t live;       // blocks carved and not given back
+  std::size_t used;        // bytes carved, from the chunk's start (its header included)
+  std::size_t lastBlock;   // where the last block carved starts (its header, when it has one)
+  std::size_t live;        // blocks carved and not given back
+  std::size_t markedPage;  // the last page whose start holds the chunk's address
 };
 
 namespace {
@@ -30,18 +34,23 @@ constexpr const char* kArenaModule = "MemData";
 
 using ArenaByte = unsigned char;
 
-constexpr std::size_t ArenaRoundUp(std::size_t size) {
-  return (size + TValueArena::kAlignment - 1) / TValueArena::kAlignment * TValueArena::kAlignment;
+constexpr std::size_t ArenaRoundUp(std::size_t size, std::size_t unit = TValueArena::kAlignment) {
+  return (size + unit - 1) / unit * unit;
 }
 
-// Each block: its chunk's address, then the caller's bytes. The data area follows the chunk's
-// header.
+// A block with a header: its chunk's address, then the caller's bytes. The chunk's header comes
+// first in the chunk; a page of small blocks starts with the chunk's address.
 constexpr std::size_t kArenaBlockHeader = ArenaRoundUp(sizeof(void*));
+constexpr std::size_t kArenaPageMark = ArenaRoundUp(sizeof(void*));
 constexpr std::size_t kArenaDataOffset = ArenaRoundUp(sizeof(TValueArena::Chunk));
-constexpr std::size_t kArenaDataSize = TValueArena::kChunkSize - kArenaDataOffset;
-static_assert(kArenaBlockHeader + TValueArena::kMaxBlock <= kArenaDataSize / 8, "a chunk holds many of the largest blocks");
+constexpr std::align_val_t kArenaChunkAlignment{TValueArena::kPageSize};
+static_assert(kArenaBlockHeader + TValueArena::kMaxBlock <= (TValueArena::kChunkSize - kArenaDataOffset) / 8,
+              "a chunk holds many of the largest blocks");
+static_assert(kArenaPageMark + TValueArena::kMaxCompactBlock <= TValueArena::kPageSize / 8,
+              "a page holds many of the largest small blocks");
+static_assert(TValueArena::kChunkSize % TValueArena::kPageSize == 0, "a chunk is whole pages");
 
-ArenaByte* ArenaDataOf(void* chunk) { return static_cast<ArenaByte*>(chunk) + kArenaDataOffset; }
+ArenaByte* ArenaBytesOf(void* chunk) { return static_cast<ArenaByte*>(chunk); }
 
 }  // namespace
 
@@ -56,18 +65,49 @@ TValueArena::~TValueArena() {
   chunks_ = current_ = nullptr;
 }
 
+std::size_t TValueArena::Carve(std::size_t need) {
+  if (!current_ || current_->used + need > kChunkSize) StartChunk();
+  Chunk* chunk = current_;
+  const std::size_t at = chunk->used;
+  TERVANE_UNPOISON(ArenaBytesOf(chunk) + at, need);
+  chunk->lastBlock = at;
+  chunk->used += need;
+  ++chunk->live;
+  return at;
+}
+
 void* TValueArena::Allocate(std::size_t size) {
   if (size > kMaxBlock) return nullptr;
   const std::size_t need = kArenaBlockHeader + ArenaRoundUp(size);
-  if (!current_ || current_->used + need > kArenaDataSize) StartChunk();
-  Chunk* chunk = current_;
-  ArenaByte* at = ArenaDataOf(chunk) + chunk->used;
-  TERVANE_UNPOISON(at, need);
-  std::memcpy(at, &chunk, sizeof chunk);
-  chunk->lastBlock = chunk->used;
-  chunk->used += need;
-  ++chunk->live;
-  return at + kArenaBlockHeader;
+  const std::size_t at = Carve(need);
+  ArenaByte* block = ArenaBytesOf(current_) + at;
+  std::memcpy(block, &current_, sizeof current_);
+  return block + kArenaBlockHeader;
+}
+
+void* TValueArena::AllocateCompact(std::size_t size) {
+  Assert(size <= kMaxCompactBlock, kArenaModule, __LINE__, "Value arena block too large to carve without a header");
+  const std::size_t need = ArenaRoundUp(size == 0 ? 1 : size);
+  // A small block goes where its page starts with the chunk's address, never across the page's end:
+  // else the next page gets the address and the block starts after it.
+  auto fits = [need](const Chunk* chunk) {
+    const std::size_t page = chunk->used / kPageSize * kPageSize;
+    return chunk->markedPage == page && chunk->used + need <= page + kPageSize;
+  };
+  if (current_ && !fits(current_)) {
+    const std::size_t page = ArenaRoundUp(current_->used, kPageSize);
+    if (page + kArenaPageMark + need <= kChunkSize) {
+      ArenaByte* mark = ArenaBytesOf(current_) + page;
+      TERVANE_UNPOISON(mark, kArenaPageMark);
+      std::memcpy(mark, &current_, sizeof current_);
+      current_->markedPage = page;
+      current_->used = page + kArenaPageMark;
+    } else {
+      StartChunk();
+    }
+  }
+  if (!current_) StartChunk();
+  return ArenaBytesOf(current_) + Carve(need);
 }
 
 TValueArena::Chunk* TValueArena::ChunkOf(const void* block) {
@@ -76,17 +116,33 @@ TValueArena::Chunk* TValueArena::ChunkOf(const void* block) {
   return chunk;
 }
 
+TValueArena::Chunk* TValueArena::ChunkOfCompact(const void* block) {
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  Chunk* chunk;
+  std::memcpy(&chunk, reinterpret_cast<const void*>(address / kPageSize * kPageSize), sizeof chunk);
+  return chunk;
+}
+
 TValueArena* TValueArena::Of(const void* block) { return ChunkOf(block)->arena; }
 
-void TValueArena::Free(void* block) {
-  Chunk* chunk = ChunkOf(block);
+TValueArena* TValueArena::Of(const TSharedObject& object) {
+  const void* block = dynamic_cast<const void*>(&object);
+  return (object.compactInArena_ ? ChunkOfCompact(block) : ChunkOf(block))->arena;
+}
+
+void TValueArena::Free(void* block) { FreeIn(ChunkOf(block)); }
+
+void TValueArena::FreeCompact(void* block) { FreeIn(ChunkOfCompact(block)); }
+
+void TValueArena::FreeIn(Chunk* chunk) {
   Assert(chunk->live > 0, kArenaModule, __LINE__, "Value arena block freed twice");
   if (--chunk->live > 0) return;
   TValueArena* arena = chunk->arena;
   if (arena && arena->current_ == chunk) {
     // The current chunk is carved again from its start.
-    TERVANE_POISON(ArenaDataOf(chunk), chunk->used);
-    chunk->used = 0;
+    TERVANE_POISON(ArenaBytesOf(chunk) + kArenaDataOffset, chunk->used - kArenaDataOffset);
+    chunk->used = kArenaDataOffset;
+    chunk->markedPage = 0;
     return;
   }
   if (arena) arena->Unlink(chunk);
@@ -95,11 +151,24 @@ void TValueArena::Free(void* block) {
 
 void TValueArena::Shrink(void* block, std::size_t newSize) {
   Chunk* chunk = ChunkOf(block);
-  const std::size_t start = static_cast<std::size_t>(static_cast<ArenaByte*>(block) - kArenaBlockHeader - ArenaDataOf(chunk));
-  if (start != chunk->lastBlock) return;
-  const std::size_t end = start + kArenaBlockHeader + ArenaRoundUp(newSize);
-  if (end >= chunk->used) return;
-  TERVANE_POISON(ArenaDataOf(chunk) + end, chunk->used - end);
+  const std::size_t start = static_cast<std::size_t>(static_cast<ArenaByte*>(block) - kArenaBlockHeader - ArenaBytesOf(chunk));
+  ShrinkIn(chunk, start, start + kArenaBlockHeader + ArenaRoundUp(newSize));
+}
+
+void TValueArena::Shrink(TSharedObject& object, std::size_t newSize) {
+  void* block = dynamic_cast<void*>(&object);
+  if (!object.compactInArena_) {
+    Shrink(block, newSize);
+    return;
+  }
+  Chunk* chunk = ChunkOfCompact(block);
+  const std::size_t start = static_cast<std::size_t>(static_cast<ArenaByte*>(block) - ArenaBytesOf(chunk));
+  ShrinkIn(chunk, start, start + ArenaRoundUp(newSize == 0 ? 1 : newSize));
+}
+
+void TValueArena::ShrinkIn(Chunk* chunk, std::size_t start, std::size_t end) {
+  if (start != chunk->lastBlock || end >= chunk->used) return;
+  TERVANE_POISON(ArenaBytesOf(chunk) + end, chunk->used - end);
   chunk->used = end;
 }
 
@@ -111,7 +180,7 @@ std::size_t TValueArena::ChunkCount() const {
 
 void TValueArena::FreeChunk(Chunk* chunk) {
   TERVANE_UNPOISON(chunk, kChunkSize);
-  ::operator delete(chunk);
+  ::operator delete(chunk, kArenaChunkAlignment);
 }
 
 void TValueArena::Unlink(Chunk* chunk) {
@@ -124,11 +193,11 @@ void TValueArena::Unlink(Chunk* chunk) {
 }
 
 void TValueArena::StartChunk() {
-  auto* chunk = static_cast<Chunk*>(::operator new(kChunkSize));
-  *chunk = Chunk{this, nullptr, chunks_, 0, 0, 0};
+  auto* chunk = static_cast<Chunk*>(::operator new(kChunkSize, kArenaChunkAlignment));
+  *chunk = Chunk{chunk, this, nullptr, chunks_, kArenaDataOffset, 0, 0, 0};
   if (chunks_) chunks_->prev = chunk;
   chunks_ = chunk;
-  TERVANE_POISON(ArenaDataOf(chunk), kArenaDataSize);
+  TERVANE_POISON(ArenaBytesOf(chunk) + kArenaDataOffset, kChunkSize - kArenaDataOffset);
   Chunk* old = current_;
   current_ = chunk;
   if (old && old->live == 0) {
