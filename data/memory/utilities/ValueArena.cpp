@@ -18,14 +18,13 @@
 namespace tervane {
 
 struct TValueArena::Chunk {
-  Chunk* self;         // first, so that the chunk's first page starts with its address too
   TValueArena* arena;  // null once the arena is gone
   Chunk* prev;         // in the arena's list
   Chunk* next;
   std::size_t used;        // bytes carved, from the chunk's start (its header included)
   std::size_t lastBlock;   // where the last block carved starts (its header, when it has one)
   std::size_t live;        // blocks carved and not given back
-  std::size_t markedPage;  // the last page whose start holds the chunk's address
+  std::size_t markedPage;  // where the last page that starts with the chunk's address starts, or 0
 };
 
 namespace {
@@ -39,16 +38,17 @@ constexpr std::size_t ArenaRoundUp(std::size_t size, std::size_t unit = TValueAr
 }
 
 // A block with a header: its chunk's address, then the caller's bytes. The chunk's header comes
-// first in the chunk; a page of small blocks starts with the chunk's address.
+// first in the chunk; a page of small blocks starts with the chunk's address. Pages are counted
+// from address 0, so the part of a chunk before its first page boundary holds only blocks with a
+// header (a chunk comes from the ordinary heap: asking for page alignment cost the allocator more
+// than the part it spares).
 constexpr std::size_t kArenaBlockHeader = ArenaRoundUp(sizeof(void*));
 constexpr std::size_t kArenaPageMark = ArenaRoundUp(sizeof(void*));
 constexpr std::size_t kArenaDataOffset = ArenaRoundUp(sizeof(TValueArena::Chunk));
-constexpr std::align_val_t kArenaChunkAlignment{TValueArena::kPageSize};
 static_assert(kArenaBlockHeader + TValueArena::kMaxBlock <= (TValueArena::kChunkSize - kArenaDataOffset) / 8,
               "a chunk holds many of the largest blocks");
 static_assert(kArenaPageMark + TValueArena::kMaxCompactBlock <= TValueArena::kPageSize / 8,
               "a page holds many of the largest small blocks");
-static_assert(TValueArena::kChunkSize % TValueArena::kPageSize == 0, "a chunk is whole pages");
 
 ArenaByte* ArenaBytesOf(void* chunk) { return static_cast<ArenaByte*>(chunk); }
 
@@ -90,24 +90,28 @@ void* TValueArena::AllocateCompact(std::size_t size) {
   const std::size_t need = ArenaRoundUp(size == 0 ? 1 : size);
   // A small block goes where its page starts with the chunk's address, never across the page's end:
   // else the next page gets the address and the block starts after it.
-  auto fits = [need](const Chunk* chunk) {
-    const std::size_t page = chunk->used / kPageSize * kPageSize;
-    return chunk->markedPage == page && chunk->used + need <= page + kPageSize;
-  };
-  if (current_ && !fits(current_)) {
-    const std::size_t page = ArenaRoundUp(current_->used, kPageSize);
-    if (page + kArenaPageMark + need <= kChunkSize) {
-      ArenaByte* mark = ArenaBytesOf(current_) + page;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!current_) StartChunk();
+    Chunk* chunk = current_;
+    const auto base = reinterpret_cast<std::uintptr_t>(chunk);
+    const std::uintptr_t at = base + chunk->used;
+    const std::uintptr_t page = at / kPageSize * kPageSize;
+    if (chunk->markedPage != 0 && page == base + chunk->markedPage && at + need <= page + kPageSize &&
+        chunk->used + need <= kChunkSize)
+      return ArenaBytesOf(chunk) + Carve(need);
+    const std::size_t next = static_cast<std::size_t>(ArenaRoundUp(at, kPageSize) - base);
+    if (next + kArenaPageMark + need <= kChunkSize) {
+      ArenaByte* mark = ArenaBytesOf(chunk) + next;
       TERVANE_UNPOISON(mark, kArenaPageMark);
-      std::memcpy(mark, &current_, sizeof current_);
-      current_->markedPage = page;
-      current_->used = page + kArenaPageMark;
-    } else {
-      StartChunk();
+      std::memcpy(mark, &chunk, sizeof chunk);
+      chunk->markedPage = next;
+      chunk->used = next + kArenaPageMark;
+      return ArenaBytesOf(chunk) + Carve(need);
     }
+    StartChunk();
   }
-  if (!current_) StartChunk();
-  return ArenaBytesOf(current_) + Carve(need);
+  Assert(false, kArenaModule, __LINE__, "A new value arena chunk has no page for a small block");
+  return nullptr;
 }
 
 TValueArena::Chunk* TValueArena::ChunkOf(const void* block) {
@@ -180,7 +184,7 @@ std::size_t TValueArena::ChunkCount() const {
 
 void TValueArena::FreeChunk(Chunk* chunk) {
   TERVANE_UNPOISON(chunk, kChunkSize);
-  ::operator delete(chunk, kArenaChunkAlignment);
+  ::operator delete(chunk);
 }
 
 void TValueArena::Unlink(Chunk* chunk) {
@@ -193,8 +197,8 @@ void TValueArena::Unlink(Chunk* chunk) {
 }
 
 void TValueArena::StartChunk() {
-  auto* chunk = static_cast<Chunk*>(::operator new(kChunkSize, kArenaChunkAlignment));
-  *chunk = Chunk{chunk, this, nullptr, chunks_, kArenaDataOffset, 0, 0, 0};
+  auto* chunk = static_cast<Chunk*>(::operator new(kChunkSize));
+  *chunk = Chunk{this, nullptr, chunks_, kArenaDataOffset, 0, 0, 0};
   if (chunks_) chunks_->prev = chunk;
   chunks_ = chunk;
   TERVANE_POISON(ArenaBytesOf(chunk) + kArenaDataOffset, kChunkSize - kArenaDataOffset);
