@@ -38,10 +38,10 @@ constexpr std::size_t ArenaRoundUp(std::size_t size, std::size_t unit = TValueAr
 }
 
 // A block with a header: its chunk's address, then the caller's bytes. The chunk's header comes
-// first in the chunk; a page of small blocks starts with the chunk's address. Pages are counted
-// from address 0, so the part of a chunk before its first page boundary holds only blocks with a
-// header (a chunk comes from the ordinary heap: asking for page alignment cost the allocator more
-// than the part it spares).
+// first in the chunk; a page of small blocks starts with the chunk's address. Pages lie at multiples
+// of their size, so the part of a chunk before its first page boundary holds only blocks with a
+// header (a chunk comes from the ordinary heap: asking it for page-aligned chunks made it trim and
+// grow again at every open, which cost more than that part).
 constexpr std::size_t kArenaBlockHeader = ArenaRoundUp(sizeof(void*));
 constexpr std::size_t kArenaPageMark = ArenaRoundUp(sizeof(void*));
 constexpr std::size_t kArenaDataOffset = ArenaRoundUp(sizeof(TValueArena::Chunk));

@@ -10,10 +10,10 @@
 // forward-only walk that frees the rows behind it frees their chunks too.
 //
 // A value is given back without knowing its arena, so its chunk must be found from its address.
-// A block of any size is preceded by its chunk's address. A small block (a held text, one per text
-// value of a fetched row) has no header of its own: chunks start at a page boundary, a page that
-// holds small blocks starts with its chunk's address, and a small block never crosses into the next
-// page. Per row that is a pointer less of fresh memory for every short text.
+// A block of any size may be preceded by its chunk's address. A small block (a held text, one per
+// text value of a fetched row) has no header of its own: it lies in a page (kPageSize bytes at a
+// multiple of kPageSize) that starts with its chunk's address, and never crosses into the next page.
+// Per row that is a pointer less of fresh memory for every short text.
 //
 // Values are single-threaded, like the reference counts of shared objects.
 
@@ -30,7 +30,7 @@ class TValueArena {
   static constexpr std::size_t kChunkSize = 64 * 1024;
   // The largest block carved from a chunk; a larger value is its caller's to make on the heap.
   static constexpr std::size_t kMaxBlock = 4096;
-  // Chunks are aligned to this; a small block lies within one such page.
+  // A small block lies within one such page, whose start holds its chunk's address.
   static constexpr std::size_t kPageSize = 4096;
   // The largest block carved without a header: the room a page's end may leave unused grows with
   // it, so larger ones keep their header.
