@@ -13,7 +13,11 @@
 // opens the query twice: the first open (with everything a process does once) and the second are
 // separate figures, as is the peak memory after each (the process's peak resident size above what
 // it held before the first open). The parent starts the cases in rounds, each case once per round,
-// and prints the medians over the rounds of the client's CPU time (user + system) and wall time.
+// in the opposite order every other round (so that no case always follows the same one: a process
+// that frees much memory leaves the machine in another state for the next), and prints the medians
+// over the rounds of the client's CPU time (user + system) and wall time. A first open costs mostly
+// the fresh memory it touches, whose price in a virtual machine moves from minute to minute; five
+// rounds keep one slow minute from setting a median.
 // The last line is the CPU ratio of the rows-kept case's first open, ours over PQexec's; the lines
 // above it give the second open, the memory and the forward-only ratios.
 //
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,7 +52,7 @@ using namespace tervane;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const char* const kDatabase = "tervane_bench";
 const char* const kQuery = "SELECT id, name, stamp FROM fetch_rows";
 
@@ -326,8 +331,10 @@ int main(int argc, char** argv) {
   if (length <= 0) return 1;
   const std::string program(path, static_cast<std::size_t>(length));
   std::map<std::string, std::vector<Figures>> firsts, seconds;
+  constexpr std::size_t kCaseCount = std::size(kCases);
   for (int round = 0; round < kRounds; ++round) {
-    for (const Case& which : kCases) {
+    for (std::size_t turn = 0; turn < kCaseCount; ++turn) {
+      const Case& which = kCases[round % 2 == 0 ? turn : kCaseCount - 1 - turn];
       Figures first, second;
       if (!RunChild(program.c_str(), which, first, second)) {
         std::printf("case %s failed\n", which.name);

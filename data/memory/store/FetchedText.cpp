@@ -23,15 +23,22 @@ bool AllAscii(const WideChar* units, std::size_t count) {
 }  // namespace
 
 TFetchedText* TFetchedText::Carve(TValueArena& arena, TForm form, Cardinal room) {
-  return arena.NewWithRoom<TFetchedText>(room, form);
+  return arena.NewWithRoom<TFetchedText>(std::max(room, kMinRoom), form);
 }
 
 void TFetchedText::SetUsed(Cardinal used) {
   used_ = used;
-  TValueArena::Shrink(this, sizeof(TFetchedText) + used);
+  TValueArena::Shrink(*this, sizeof(TFetchedText) + std::max(used, kMinRoom));
 }
 
-TFetchedText::~TFetchedText() { TSharedObject::Release(blob_); }
+TFetchedText::~TFetchedText() { TSharedObject::Release(MadeBlob()); }
+
+TBlob* TFetchedText::MadeBlob() const {
+  if (!blobMade_) return nullptr;
+  TBlob* blob;
+  std::memcpy(&blob, Bytes(), sizeof blob);
+  return blob;
+}
 
 Cardinal TFetchedText::GetSizeAnsi() const {
   Assert(IsUnicode(), kModule, __LINE__, "GetSizeAnsi of an 8-bit text");
@@ -113,9 +120,9 @@ WideString TFetchedText::GetAsWideString() const {
 }
 
 TBlob* TFetchedText::Blob() {
-  if (blob_) return blob_;
+  if (TBlob* made = MadeBlob()) return made;
   // Carved beside the text while its arena lives, as the fetch would have carved it.
-  TValueArena* arena = TValueArena::Of(this);
+  TValueArena* arena = TValueArena::Of(*this);
   TCompressedBlob* blob = arena ? arena->New<TCompressedBlob>(IsUnicode(), *arena) : new TCompressedBlob(IsUnicode());
   try {
     const Cardinal size = GetSize();
@@ -130,7 +137,9 @@ TBlob* TFetchedText::Blob() {
     throw;
   }
   blob->EnableRollback();
-  blob_ = blob;
+  TBlob* made = blob;
+  std::memcpy(Bytes(), &made, sizeof made);
+  blobMade_ = 1;
   return blob;
 }
 

@@ -10,6 +10,9 @@
 // every record that holds this text reads and writes through it. The slots keep the held text (a
 // dataset's record buffers may hold their references without counting them).
 //
+// Once the blob is made, the held bytes are never read again: the blob's address takes their place
+// (a held text keeps room for it), so a text that never becomes a blob carries no pointer for one.
+//
 // A text is held in one of three forms: the UTF-16 units of a wide memo; the same text one byte per
 // unit when every unit is ASCII (widening gives the units back, and ASCII is the same bytes in every
 // ANSI code page); or the 8-bit bytes of a memo. Bytes that a compressed blob would take for its
@@ -52,7 +55,7 @@ class TFetchedText final : public TSharedObject {
   WideString GetAsWideString() const;
 
   // The blob once made, or null.
-  TBlob* MadeBlob() const { return blob_; }
+  TBlob* MadeBlob() const;
   // The blob that is this value: made on the first call, the same one after.
   TBlob* Blob();
 
@@ -64,12 +67,14 @@ class TFetchedText final : public TSharedObject {
 
  private:
   friend class TValueArena;
-  explicit TFetchedText(TForm form) : used_(0), form_(form) {}
+  explicit TFetchedText(TForm form) : used_(0), form_(form), blobMade_(0) {}
+  // The room a text keeps at least: the made blob's address goes there.
+  static constexpr Cardinal kMinRoom = sizeof(TBlob*);
 
-  // In the base's tail padding: a held text's header is the shared object's and the blob pointer.
-  Cardinal used_ : 30;
+  // In the base's tail padding: a held text's header is the shared object's alone.
+  Cardinal used_ : 29;
   Cardinal form_ : 2;
-  TBlob* blob_ = nullptr;
+  Cardinal blobMade_ : 1;
 };
 
 // What a blob slot's object (a blob or a held text; null for none) reads as.

@@ -387,7 +387,7 @@ PieceHeader* TCRBlobData::AllocPiece(Integer capacity) {
 PieceHeader* TCRBlobData::NewPiece(Integer capacity) {
   Assert(capacity > 0, kModule, __LINE__, "Piece capacity must be above 0");
   if (InArena()) {
-    if (TValueArena* arena = TValueArena::Of(dynamic_cast<void*>(this))) {
+    if (TValueArena* arena = TValueArena::Of(static_cast<const TSharedObject&>(*this))) {
       if (void* block = arena->Allocate(static_cast<std::size_t>(P::kHeaderSize) + static_cast<std::size_t>(capacity))) {
         auto* piece = static_cast<PieceHeader*>(block);
         std::memset(piece, 0, static_cast<std::size_t>(P::kHeaderSize));

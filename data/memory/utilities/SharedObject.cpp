@@ -14,8 +14,12 @@ void TSharedObject::Release() {
   if (refCount_ == 1) {
     if (inArena_) {
       void* block = dynamic_cast<void*>(this);
+      const bool compact = compactInArena_;
       this->~TSharedObject();
-      TValueArena::Free(block);
+      if (compact)
+        TValueArena::FreeCompact(block);
+      else
+        TValueArena::Free(block);
     } else {
       delete this;
     }

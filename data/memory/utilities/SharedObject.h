@@ -43,15 +43,18 @@ class TSharedObject : public TObject {
  protected:
   ~TSharedObject() override { refCount_ = 0; }
 
-  // With the arena mark in one 32-bit unit, so that no shared object grows for the mark: a blob's
+  // With the arena marks in one 32-bit unit, so that no shared object grows for them: a blob's
   // data object keeps its count in the rest of that word.
-  Integer refCount_ : 31 = 1;
+  Integer refCount_ : 30 = 1;
 
  private:
   friend class TValueArena;
   // Carved from a value arena (TValueArena::New) rather than made by `new`: the last Release gives
   // the block back to the arena.
   Cardinal inArena_ : 1 = 0;
+  // Carved without a block header (TValueArena::NewWithRoom of a small value): the arena finds its
+  // chunk by the page the object lies in.
+  Cardinal compactInArena_ : 1 = 0;
 };
 
 // Holds one reference to a shared object for a scope or an owner: taken over on construction

@@ -77,6 +77,7 @@ TEST(FetchedText, ReadsAnswerAsItsBlobDoes) {
       {"empty ASCII", TFetchedText::tfAscii, ""},
       {"ASCII", TFetchedText::tfAscii, "The quick brown fox"},
       {"ASCII with a zero", TFetchedText::tfAscii, std::string("ab\0c", 4)},
+      {"long ASCII", TFetchedText::tfAscii, std::string(300, 'x') + "end"},
       {"empty bytes", TFetchedText::tfBytes, ""},
       {"code page 949 bytes", TFetchedText::tfBytes, "\xC7\xD1\xB1\xDB abc \xB0\xA1"},
       {"a lone lead byte", TFetchedText::tfBytes, "ab\xC7"},

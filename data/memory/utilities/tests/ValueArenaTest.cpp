@@ -101,6 +101,59 @@ TEST(ValueArena, BlocksAreAlignedAndOnlyTheLastOneShrinksInPlace) {
   TValueArena::Free(after);
 }
 
+// Small values carry no header: each follows the one before, never across a page's end, and is
+// found again by its page, also among larger blocks that do cross pages.
+TEST(ValueArena, SmallValuesAreCarvedWithoutHeadersWithinPages) {
+  TValueArena arena;
+  int destroyed = 0;
+  const std::size_t small = 40 - sizeof(TArenaValue);  // room for a 40-byte whole
+  std::vector<TArenaValue*> values;
+  std::vector<void*> large;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 150 == 0) large.push_back(arena.Allocate(1000));
+    values.push_back(arena.NewWithRoom<TArenaValue>(small, destroyed, i));
+  }
+  auto address = [](const void* block) { return reinterpret_cast<std::uintptr_t>(block); };
+  int followed = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uintptr_t start = address(values[i]);
+    EXPECT_EQ(start % TValueArena::kAlignment, 0u);
+    EXPECT_EQ(start / TValueArena::kPageSize, (start + 39) / TValueArena::kPageSize) << i;
+    EXPECT_EQ(TValueArena::Of(*values[i]), &arena) << i;
+    EXPECT_EQ(values[i]->Value(), static_cast<int>(i));
+    if (i > 0 && start == address(values[i - 1]) + 40) ++followed;
+  }
+  // Only a page's end, a large block or a new chunk comes between two small values.
+  EXPECT_GT(followed, 1900);
+  const std::size_t chunks = arena.ChunkCount();
+  EXPECT_GE(chunks, 2u);
+  // A large value keeps its header, also beside small ones.
+  TArenaValue* big = arena.NewWithRoom<TArenaValue>(TValueArena::kMaxCompactBlock, destroyed, -1);
+  EXPECT_EQ(TValueArena::Of(*big), &arena);
+  big->Release();
+  for (TArenaValue* value : values) value->Release();
+  EXPECT_EQ(destroyed, static_cast<int>(values.size()) + 1);
+  EXPECT_EQ(arena.ChunkCount(), chunks);  // the large blocks still hold theirs
+  for (void* block : large) TValueArena::Free(block);
+  EXPECT_EQ(arena.ChunkCount(), 1u);
+}
+
+// The last small value gives back its tail as a block with a header does.
+TEST(ValueArena, TheLastSmallValueShrinksInPlace) {
+  TValueArena arena;
+  int destroyed = 0;
+  TArenaValue* first = arena.NewWithRoom<TArenaValue>(200, destroyed, 1);
+  TValueArena::Shrink(*first, sizeof(TArenaValue) + 8);
+  TArenaValue* second = arena.NewWithRoom<TArenaValue>(0, destroyed, 2);
+  EXPECT_EQ(reinterpret_cast<char*>(second) - reinterpret_cast<char*>(first),
+            static_cast<std::ptrdiff_t>(sizeof(TArenaValue) + 8));
+  TValueArena::Shrink(*first, sizeof(TArenaValue));  // no longer the last: keeps its room
+  EXPECT_EQ(second->Value(), 2);
+  first->Release();
+  second->Release();
+  EXPECT_EQ(destroyed, 2);
+}
+
 TEST(ValueArena, AFailingConstructorGivesItsBlockBack) {
   TValueArena arena;
   void* before = arena.Allocate(8);
