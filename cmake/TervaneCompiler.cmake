@@ -132,6 +132,16 @@ if(TERVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Programs the sanitized build compiles so that they keep building, not to run them there: the
+# benchmarks (tools/bench builds its own optimised preset) and the fuzz targets' replay programs.
+# Their own sources, drivers of the libraries, go without the checks (a third of their compile);
+# the libraries they link keep them.
+function(tervane_compile_only_program target)
+  if(TERVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 if(TERVANE_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

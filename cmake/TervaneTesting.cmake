@@ -37,13 +37,16 @@ target_precompile_headers(tervane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.
 # UBSan's null and alignment checks guard nearly every member access and reference: in the test
 # sources, dense with GoogleTest's macros, they are a fifth of the compile and half of the object,
 # and they check test code. The project's own sources keep every check, and AddressSanitizer still
-# reports any use of a null pointer. AddressSanitizer's use-after-scope checks poison and unpoison
-# every temporary a GoogleTest macro makes (about a tenth of a test batch): the test sources go
-# without them too; their stack buffers keep their red zones, so a library writing past a buffer
-# a test hands it is still caught.
+# reports any use of a null pointer. Its dynamic-type check (vptr) looks up the type of every
+# object a member call or a cast of test code reaches: another fifth of a test batch's compile
+# (four test programs: 139 and 143 cpu-s with it, 115 and 107 without); a call or cast made by the
+# project's own sources is still checked. AddressSanitizer's use-after-scope checks poison and
+# unpoison every temporary a GoogleTest macro makes (about a tenth of a test batch): the test
+# sources go without them too; their stack buffers keep their red zones, so a library writing past
+# a buffer a test hands it is still caught.
 set(TERVANE_TEST_SANITIZE_OPTIONS)
 if(TERVANE_SANITIZE)
-  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment -fno-sanitize-address-use-after-scope)
+  set(TERVANE_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,vptr -fno-sanitize-address-use-after-scope)
 endif()
 target_compile_options(tervane_test_pch PRIVATE ${TERVANE_TEST_SANITIZE_OPTIONS})
 
