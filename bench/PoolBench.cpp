@@ -3,7 +3,9 @@
 // returned connection logs its return, as the pool's return makes it do; the test connection's log
 // is bounded, so neither side's figure is the growth of a log). Prints lends per second of each
 // (wall time) and the process CPU time of each, best of five; the last line is the ratio of the CPU
-// times (pool over free list).
+// times (pool over free list). The sides run in turn, a run of each per round, so that a slow
+// minute of the machine falls on both alike: eight threads on fewer cores make either side's
+// figure move with the scheduler (a mutex's waiters asleep cost no CPU while they wait).
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,25 @@ void RunThreads(Cycle&& cycle) {
     });
   for (auto& thread : threads) thread.join();
 }
+
+// Wall and process CPU time of a side's best run (by CPU).
+struct Best {
+  double wall = 0;
+  double cpu = 1e300;
+
+  template <class Cycle>
+  void Run(Cycle&& cycle) {
+    const double before = bench::ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    RunThreads(cycle);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double used = bench::ProcessCpuSeconds() - before;
+    if (used < cpu) {
+      cpu = used;
+      wall = took.count();
+    }
+  }
+};
 
 // The peer: waiting connections on a vector under one mutex, made on demand; a returned
 // connection is prepared as the pool's return prepares it.
@@ -79,23 +100,13 @@ int main() {
   TFreeList freeList;
 
   const double lends = static_cast<double>(Threads) * Cycles;
-  // Wall and process CPU time of the best (by CPU) of five runs.
-  auto measure = [](auto&& cycle) {
-    double bestCpu = 1e300, wall = 0;
-    for (int run = 0; run < 5; ++run) {
-      const double cpu = bench::ProcessCpuSeconds();
-      const auto start = std::chrono::steady_clock::now();
-      RunThreads(cycle);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (bench::ProcessCpuSeconds() - cpu < bestCpu) {
-        bestCpu = bench::ProcessCpuSeconds() - cpu;
-        wall = took.count();
-      }
-    }
-    return std::pair{wall, bestCpu};
-  };
-  const auto [poolWall, poolCpu] = measure([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
-  const auto [listWall, listCpu] = measure([&] { freeList.Return(freeList.Lend()); });
+  Best poolBest, listBest;
+  for (int round = 0; round < 5; ++round) {
+    poolBest.Run([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
+    listBest.Run([&] { freeList.Return(freeList.Lend()); });
+  }
+  const double poolWall = poolBest.wall, poolCpu = poolBest.cpu;
+  const double listWall = listBest.wall, listCpu = listBest.cpu;
 
   std::printf("%d threads x %d lend/return cycles, best of 5\n", Threads, Cycles);
   std::printf("connection pool:         %12.0f lends/s  CPU %.3f s\n", lends / poolWall, poolCpu);
