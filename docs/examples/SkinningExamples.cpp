@@ -5,16 +5,49 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/Component.h"
-#include "platform/classes/Streams.h"
+#include "platform/system/ResourceStream.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/SkinCommands.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/controls/registration/ControlHandlerRegistration.h"
+#include "skin/windows/dialogs/DialogHook.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane::examples {
 namespace {
+
+// What a skinned program holds from before its first form until after its message loop.
+// [program]
+class TProgramSkinning {
+ public:
+  TProgramSkinning() = default;
+  TProgramSkinning(const TProgramSkinning&) = delete;
+  TProgramSkinning& operator=(const TProgramSkinning&) = delete;
+
+ private:
+  TacWindowSkinning windowSkinning_;  // the form skinner's frame, borders, menus and animations
+  TacDialogSkinning dialogSkinning_;  // skins forms, message boxes and popups as they are made
+  TacControlHandlers handlers_;       // every control handler; last, so freed first
+};
+// [program]
+
+// The examples' program: made once, before their forms.
+class SkinningExamples : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { skinning_ = new TProgramSkinning; }
+  static void TearDownTestSuite() {
+    delete skinning_;
+    skinning_ = nullptr;
+  }
+
+ private:
+  static TProgramSkinning* skinning_;
+};
+TProgramSkinning* SkinningExamples::skinning_ = nullptr;
 
 // A form of the program's own: a skin manager, the form skinner and one button, built as a form
 // is loaded. `skinFolder` and `skinName` choose the skin; `linkedSkin` also gives the manager the
@@ -27,13 +60,9 @@ class TExampleForm : public TForm {
     // [form]
     TComponentLoader loader;
     manager = loader.Add(new TsSkinManager(this));  // owned by the form, like every component
-    manager->SetSkinDirectory(skinFolder);
-    manager->SetSkinName(skinName);                   // a folder, or a packed file ("name.asz")
-    // The class lists: windows of these classes get a control handler. Here only buttons.
-    for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
-      manager->ThirdParty().SetItem(kind, kind == tpButton ? "TButton" : " ");
     // [form]
     if (linkedSkin) {
+      // Stored skins come before the skin's name: setting the name loads the skin at once.
       // [stored]
       TsStoredSkin& stored = *manager->InternalSkins().Add();
       stored.SetName("Tervane (internal)");
@@ -42,6 +71,11 @@ class TExampleForm : public TForm {
       // [stored]
     }
     // [form-end]
+    manager->SetSkinDirectory(skinFolder);
+    manager->SetSkinName(skinName);  // a folder, or a packed file ("name.asz")
+    // The class lists: windows of these classes get a control handler. Here only buttons.
+    for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
+      manager->ThirdParty().SetItem(kind, kind == tpButton ? "TButton" : " ");
 
     skinner = loader.Add(new TsSkinProvider(this));
     skinner->SkinData()->SetSkinSection("FORM");
@@ -50,7 +84,7 @@ class TExampleForm : public TForm {
     button->SetParent(this);
     button->SetBounds(110, 60, 90, 28);
     button->SetCaption("OK");
-    loader.Finish();  // Loaded: the manager reads the skin and applies it
+    loader.Finish();  // Loaded: the manager applies the skin to the form and its controls
     // [form-end]
   }
 
@@ -67,7 +101,7 @@ void ExpectSkinned(TExampleForm& form) {
   EXPECT_EQ(SendSkinCommand(form.button->Handle(), scQueryHandled), 1);
 }
 
-TEST(SkinningExamples, FromASkinFolder) {
+TEST_F(SkinningExamples, FromASkinFolder) {
   auto* form = NewForm<TExampleForm>(nullptr, AnsiString("Z:" TERVANE_SKINS_FOLDER), AnsiString("test-flat"));
   EXPECT_TRUE(form->manager->Active());
   EXPECT_EQ(form->manager->SkinName(), "test-flat");
@@ -75,7 +109,7 @@ TEST(SkinningExamples, FromASkinFolder) {
   FreeComponent(form);
 }
 
-TEST(SkinningExamples, FromAPackedSkinFile) {
+TEST_F(SkinningExamples, FromAPackedSkinFile) {
   auto* form = NewForm<TExampleForm>(nullptr, AnsiString("Z:" TERVANE_PACKED_SKINS_FOLDER), AnsiString("tervane.asz"));
   EXPECT_TRUE(form->manager->Active());
   EXPECT_EQ(form->manager->SkinName(), "tervane");
@@ -83,7 +117,7 @@ TEST(SkinningExamples, FromAPackedSkinFile) {
   FreeComponent(form);
 }
 
-TEST(SkinningExamples, FromASkinLinkedIntoTheProgram) {
+TEST_F(SkinningExamples, FromASkinLinkedIntoTheProgram) {
   auto* form = NewForm<TExampleForm>(nullptr, AnsiString("Z:/nowhere/"), AnsiString("Tervane (internal)"), true);
   EXPECT_TRUE(form->manager->Active());
   EXPECT_EQ(form->manager->SkinName(), "Tervane (internal)");
