@@ -40,7 +40,9 @@ namespace tervane {
 
 class TacProvider;
 
-// `DialogFlags`: set while blend on moving runs.
+// `DialogFlags`: set while the border window is updated on a resize with no scroll bar shown; set
+// while blend on moving runs.
+inline constexpr Cardinal kDialogBorderUpdating = 0x01;
 inline constexpr Cardinal kDialogBlendMoving = 0x80;
 
 class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private TacDialogMenuHost {
@@ -177,6 +179,11 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   void NCLButtonUp(TMessage& message);
   void NCLButtonDblClk(TMessage& message);
   void HandleSize(TMessage& message);
+  // The size a cache painted now would take.
+  TSize CurrentCacheSize();
+  // The top-right and bottom-right images of the section, at the bottom right of the last client
+  // rectangle, invalidated.
+  void InvalidateOldCornerImages();
   void HandleNCPaint(TMessage& message);
   void HandleEraseBackground(TMessage& message);
   void HandleShowWindow(TMessage& message);

@@ -3,6 +3,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/dialogwindow/DialogAnimations.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
@@ -16,6 +18,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogProvider.h"
 #include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/painting/NonClientPainter.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane {
@@ -346,25 +349,79 @@ void TacDialogWnd::HandleSize(TMessage& message) {
     CallSavedProc(message);
     return;
   }
+  RECT client{};
+  ::GetClientRect(window, &client);
+  // Corner images hang from the bottom right of the client area: where the old one was is stale
+  // unless the window grew both ways.
+  const bool grewBothWays = client.right > PrevClientRect.Right && client.bottom > PrevClientRect.Bottom;
+  if (!grewBothWays || PrevClientRect.IsEmpty()) InvalidateOldCornerImages();
+
   data.Updating = true;
   CallSavedProc(message);
   data.Updating = false;
-  RECT client{};
   ::GetClientRect(window, &client);
-  const bool resized = client.right != PrevClientRect.Right || client.bottom != PrevClientRect.Bottom;
   if (IsVisible() && !AnimationInProgress()) {
-    if (resized) {
-      // The frame around the new size: the cache, the region and the border window made anew.
+    TBitmap* cache = data.CacheBitmap.get();
+    const bool iconicUnderComposition = ::IsIconic(window) && DwmCompositionEnabled();
+    const TSize wanted = CurrentCacheSize();
+    const bool cacheMatches = iconicUnderComposition ||
+                              (cache && !cache->Empty() && cache->Width() == wanted.cx && cache->Height() == wanted.cy);
+    if (!cacheMatches) {
+      const bool smaller = cache && !cache->Empty() && (wanted.cx < cache->Width() || wanted.cy < cache->Height());
       RegionDirty = true;
       data.BackgroundChanged = true;
+      const bool barShown = (HorzBar && HorzBar->InFrame) || (VertBar && VertBar->InFrame);
+      if (!barShown) DialogFlags |= kDialogBorderUpdating;
       ExtBorder->UpdateBorderWindow(true, 255);
+      DialogFlags &= ~kDialogBorderUpdating;
       ::SendMessageA(window, WM_NCPAINT, 0, 0);
-      ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOFRAME | RDW_ERASE);
+      const bool heightChanged = client.bottom != PrevClientRect.Bottom;
+      const bool widthChanged = client.right != PrevClientRect.Right;
+      if (((data.BackgroundKind & bkDependsOnHeight) && heightChanged) ||
+          ((data.BackgroundKind & bkDependsOnWidth) && widthChanged)) {
+        TMessage moved{};
+        moved.Msg = SM_ALPHACMD;
+        moved.WParam = SkinCommandWParam(scBackgroundMoved, 1);
+        BroadcastToChildWindows(window, moved);
+      }
+      if (barShown) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOFRAME | RDW_NOERASE);
+      } else {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOFRAME | RDW_ERASE);
+        if (HWND border = ExtBorder->Window())
+          ::SetWindowPos(border, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      }
+      if (smaller && !DwmCompositionEnabled()) ::InvalidateRect(window, nullptr, FALSE);
     }
   } else {
     data.BackgroundChanged = true;
   }
   PrevClientRect = {client.left, client.top, client.right, client.bottom};
+}
+
+TSize TacDialogWnd::CurrentCacheSize() {
+  TacSkinTables* manager = Manager();
+  if (!manager) return {};
+  ReadGeometry();
+  return TacNonClientPainter(TacFrameMetrics(FrameFacts()), *manager, ButtonLayout(), NonClientLook()).CacheSize();
+}
+
+void TacDialogWnd::InvalidateOldCornerImages() {
+  TacSkinTables* manager = Manager();
+  const Integer section = SkinData()->SectionIndex;
+  if (!manager || !SectionIndexValid(manager, section)) return;
+  const TsGeneralData& record = manager->SectionTable()[static_cast<std::size_t>(section)];
+  const TsMaskArray& images = manager->ImageTable();
+  for (const Integer index : {record.TopRightImageIndex, record.BottomRightImageIndex}) {
+    if (index < 0 || static_cast<std::size_t>(index) >= images.size()) continue;
+    const TsMaskData& image = images[static_cast<std::size_t>(index)];
+    // One picture of the image: its frames side by side, its bands one under the other.
+    const Integer width = image.SourceRect.Width() / std::max<Integer>(image.FrameCount, 1);
+    const Integer height = image.SourceRect.Height() / (std::max<Integer>(image.MaskLayout, 0) + 1);
+    const RECT rect{PrevClientRect.Right - width, PrevClientRect.Bottom - height, PrevClientRect.Right,
+                    PrevClientRect.Bottom};
+    ::InvalidateRect(Handle(), &rect, FALSE);
+  }
 }
 
 void TacDialogWnd::HandleNCPaint(TMessage& message) {

@@ -14,6 +14,7 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/tests/SkinnedFormFixture.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/labels/SkinnedLabels.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/adapter/ControlAdapter.h"
@@ -86,16 +87,23 @@ TEST_F(AdapterTest, AListNamingOnlyTButtonHooksExactlyTheButtons) {
   EXPECT_EQ(GetWindowHandler(formButton_->Handle()), first);
 }
 
-TEST_F(AdapterTest, ALabelTheSkinnedLabelsClaimKeepsItsLook) {
-  static const TControl* claimed = nullptr;
-  claimed = label_;
-  SetSkinnedLabelTest([](const TControl* label) { return label == claimed; });
-  const TColor colour = label_->Font()->Color();
+TEST_F(AdapterTest, SkinnedLabelsKeepTheirLook) {
+  // A skinned label and a skinned effects label, as a form's loading makes them.
+  auto* skinned = Add<TsCustomLabel>(panel_, 120, 40);
+  auto* effects = Add<TsLabelFX>(panel_, 120, 70);
+  for (TCustomLabel* label : {static_cast<TCustomLabel*>(skinned), static_cast<TCustomLabel*>(effects)}) {
+    label->Font()->SetColor(clFuchsia);
+    label->SetControlStyle(TControlStyle(label->ControlStyle()).Include(csOpaque));
+  }
   TacCtrlAdapter adapter(*provider_);
   adapter.AdaptChildren();
-  SetSkinnedLabelTest(nullptr);
-  EXPECT_EQ(label_->Font()->Color(), colour);
+  for (TCustomLabel* label : {static_cast<TCustomLabel*>(skinned), static_cast<TCustomLabel*>(effects)}) {
+    EXPECT_EQ(label->Font()->Color(), clFuchsia) << label->ClassName();
+    EXPECT_TRUE(label->ControlStyle().Contains(csOpaque)) << label->ClassName();
+  }
   EXPECT_EQ(adapter.ItemCount(), 2);
+  // The plain label beside them is recoloured.
+  EXPECT_EQ(label_->Font()->Color(), GlobalTextColor(manager_.get()));
 }
 
 TEST_F(AdapterTest, KindsWithoutAHandlerAreSkippedAndTheLowerKindWins) {

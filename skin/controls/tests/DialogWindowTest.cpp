@@ -767,6 +767,48 @@ TEST_F(DialogWindowExtended, ADragOfTheCaptionOnTheBorderWindowBlendsTheDialogsP
 
 // The skin's extended borders switched off while the dialog shows: the border window goes and
 // the dialog draws its skinned frame in its own window again.
+// Counts the background-moved commands a child window receives.
+int backgroundMovedSeen = 0;
+WNDPROC spiedProc = nullptr;
+LRESULT CALLBACK BackgroundMovedSpy(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == SM_ALPHACMD && HIWORD(wParam) == scBackgroundMoved) ++backgroundMovedSeen;
+  return ::CallWindowProcA(spiedProc, window, msg, wParam, lParam);
+}
+
+TEST_F(DialogWindowExtended, AResizeTellsTheChildrenWhenTheBackgroundDependsOnTheSize) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  HWND child = ::CreateWindowExA(0, "STATIC", "spy", WS_CHILD | WS_VISIBLE, 4, 4, 20, 12, dialog, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  spiedProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BackgroundMovedSpy)));
+  // The flat skin's backgrounds depend on nothing: each case says what this dialog's would.
+  const struct {
+    Word kind;
+    Integer grow, taller;
+    bool told;
+  } cases[] = {{bkDependsOnHeight, 0, 30, true}, {bkDependsOnHeight, 30, 0, false}, {bkDependsOnWidth, 30, 0, true},
+               {bkDependsOnWidth | bkDependsOnHeight, -20, -20, true}, {0, 30, 30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " by " + std::to_string(c.grow) + ", " + std::to_string(c.taller));
+    handler->SkinData()->BackgroundKind = c.kind;
+    backgroundMovedSeen = 0;
+    const TRect bounds = ScreenRect(dialog);
+    ::SetWindowPos(dialog, nullptr, 0, 0, bounds.Width() + c.grow, bounds.Height() + c.taller,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpFor(50);
+    EXPECT_EQ(backgroundMovedSeen > 0, c.told);
+    // The border window follows the new size.
+    EXPECT_EQ(ScreenRect(handler->BorderWindow()).Width(), handler->SkinData()->CacheBitmap->Width());
+  }
+  SaveScreenshot("dialog-window-extended-resized");
+  ::SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(spiedProc));
+  ::DestroyWindow(dialog);
+}
+
 TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindow) {
   HWND dialog = ShowTemplateDialog();
   ASSERT_NE(dialog, nullptr);

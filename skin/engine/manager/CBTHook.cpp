@@ -1,6 +1,8 @@
 #include "skin/engine/manager/CBTHook.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace tervane {
@@ -16,8 +18,28 @@ TOwnedHook installedHook;
 TacCBTHandler cbtHandler;
 TacCBTHookRemovedHandler removedHandler;
 
+int handlerFailures = 0;
+
+void HandlerFailed(const char* what) {
+  if (handlerFailures++ > 0) return;
+  std::string text = "Skinning: a window is left unskinned: ";
+  text += what;
+  text += "\n";
+  ::OutputDebugStringA(text.c_str());
+}
+
 LRESULT CALLBACK CBTHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  if (code >= 0 && cbtHandler) cbtHandler(code, wParam, lParam);
+  // The system called us: nothing may unwind into it. A handler that fails (a window that cannot
+  // be subclassed, say) leaves that window as it is, and the window is still made.
+  if (code >= 0 && cbtHandler) {
+    try {
+      cbtHandler(code, wParam, lParam);
+    } catch (const std::exception& error) {
+      HandlerFailed(error.what());
+    } catch (...) {
+      HandlerFailed("an unknown exception");
+    }
+  }
   return ::CallNextHookEx(installedHook.get(), code, wParam, lParam);
 }
 
@@ -39,5 +61,7 @@ void RemoveThreadCBTHook() {
 }
 
 HHOOK ThreadCBTHook() { return installedHook.get(); }
+
+int CBTHookHandlerFailures() { return handlerFailures; }
 
 }  // namespace tervane

@@ -27,5 +27,9 @@ void InstallThreadCBTHook();
 void RemoveThreadCBTHook();
 // `CBTHookHandle`: the installed hook, null when none.
 HHOOK ThreadCBTHook();
+// How many times the handler raised since the program started. Each is swallowed by the hook (an
+// exception must not cross into the system), its window left unskinned; the first is written to
+// the debugger's output.
+int CBTHookHandlerFailures();
 
 }  // namespace tervane

@@ -1,3 +1,4 @@
+#include "skin/engine/labels/SkinnedLabels.h"
 #include "skin/windows/adapter/ControlAdapter.h"
 
 #include <exception>
@@ -21,10 +22,10 @@ constexpr NativeInt kUntouchedTag = -98;
 
 bool walkBusy = false;
 bool freeBusy = false;
-TacSkinnedLabelTest skinnedLabelTest = nullptr;
 TacFrameAdapterFactory frameAdapterFactory = nullptr;
 
-bool IsSkinnedLabel(const TControl* control) { return skinnedLabelTest && skinnedLabelTest(control); }
+// Skinned labels take their colours from the skin as they paint: recolouring them would fight that.
+bool IsSkinnedLabel(const TControl* control) { return dynamic_cast<const TsCustomLabel*>(control) != nullptr; }
 
 // Sets a flag for the life of the object.
 class TBusy {
@@ -67,7 +68,6 @@ class TacGraphItem : public TacAdapterItem {
 
 }  // namespace
 
-void SetSkinnedLabelTest(TacSkinnedLabelTest test) { skinnedLabelTest = test; }
 void SetFrameAdapterFactory(TacFrameAdapterFactory factory) { frameAdapterFactory = factory; }
 
 bool AdapterWalkBusy() { return walkBusy; }

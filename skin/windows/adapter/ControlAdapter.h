@@ -29,10 +29,8 @@ namespace tervane {
 class TacCtrlAdapter;
 class TsSkinProvider;
 
-// What later code fills in, through slots (null until then): whether a label is a skinned label
-// (those are neither recoloured nor adapted), and the adapter a frame gets instead of an item.
-using TacSkinnedLabelTest = bool (*)(const TControl* label);
-void SetSkinnedLabelTest(TacSkinnedLabelTest test);
+// What later code fills in, through a slot (null until then): the adapter a frame gets instead of
+// an item.
 using TacFrameAdapterFactory = void (*)(TControl* frame);
 void SetFrameAdapterFactory(TacFrameAdapterFactory factory);
 

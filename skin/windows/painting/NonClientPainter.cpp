@@ -187,6 +187,8 @@ void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& sta
 }
 
 void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const {
+  // A disabled button answers no hover or press: it keeps its normal picture, dimmed.
+  if (!button.Enabled) state = kButtonNormal;
   Integer image = button.Image;
   if (button.Picture == TacButtonPicture::Restore) {
     const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
@@ -199,7 +201,7 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
     DrawUserGlyph(cache, button, state);
     return;
   }
-  const bool dimmed = state == kButtonNormal && (!look_.DrawnActive || !button.Enabled);
+  const bool dimmed = !button.Enabled || (state == kButtonNormal && !look_.DrawnActive);
   TsBackgroundInfo background;
   background.Bmp = &cache;
   background.X = button.Rect.Left;

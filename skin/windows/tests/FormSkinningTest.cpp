@@ -374,6 +374,22 @@ TEST_F(FormSkinning, TheDefaultManagerOwnsExactlyOneCBTHook) {
   SetCBTHookHandler(nullptr);
 }
 
+TEST_F(FormSkinning, AHandlerThatRaisesOnTheHookLeavesTheWindowMadeAndUnskinned) {
+  manager_ = MakeManager();
+  ASSERT_NE(ThreadCBTHook(), nullptr);
+  SetCBTHookHandler([](int code, WPARAM, LPARAM) {
+    if (code == HCBT_CREATEWND) throw EInvalidOperation("the window cannot be subclassed");
+  });
+  const int before = CBTHookHandlerFailures();
+  for (int i = 0; i < 2; ++i) {
+    const HWND window = ::CreateWindowExA(0, "STATIC", "cbt-raise", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(window, nullptr);
+    ::DestroyWindow(window);
+  }
+  SetCBTHookHandler(nullptr);
+  EXPECT_EQ(CBTHookHandlerFailures(), before + 2);
+}
+
 TEST_F(FormSkinning, ActiveFalseRemovesTheHookAndGivesTheFormItsOwnLookBack) {
   ApplyAndShow();
   const HWND window = form_->Handle();

@@ -35,6 +35,7 @@ struct PaintFixture {
   TacFormFrameFacts form;
   TacTitleButtonFacts buttons;
   TacNonClientLook look;
+  bool closeDisabled = false;  // as a window class without a close command has it
 
   explicit PaintFixture(bool borderForm = false) {
     TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
@@ -64,7 +65,9 @@ struct PaintFixture {
   TDib Paint(bool active, const TacButtonStateMap& states = {}) {
     look.DrawnActive = active;
     const TacFrameMetrics metrics(form);
-    const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, buttons);
+    TacTitleButtonLayout layout = LayoutTitleButtons(metrics, buttons);
+    for (TacPlacedButton& button : layout.Buttons)
+      if (button.Code == kCloseCode) button.Enabled = !closeDisabled;
     TacNonClientPainter painter(metrics, *skin, layout, look);
     TDib cache;
     painter.Paint(cache, states);
@@ -118,6 +121,19 @@ TEST(NonClientPainting, TitleButtonsInEachState) {
   EXPECT_NE(PixelAt(inactive, 289, 10), PixelAt(activeTitle, 150, 10));
   // A hot button on an inactive form is not dimmed.
   EXPECT_EQ(PixelAt(f.Paint(false, {{kCloseCode, kButtonHot}}), 289, 10), flat_skin::IconColour(flat_skin::kCloseIcon, 1));
+}
+
+TEST(NonClientPainting, ADisabledCloseButtonShowsNoHoverOrPressAndStaysDimmed) {
+  PaintFixture f;
+  f.closeDisabled = true;
+  const TDib normal = f.Paint(true);
+  EXPECT_NE(PixelAt(normal, 289, 10), flat_skin::IconColour(flat_skin::kCloseIcon, 0));  // dimmed
+  for (const Integer state : {kButtonHot, kButtonPressed}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    const TDib cache = f.Paint(true, {{kCloseCode, state}});
+    EXPECT_EQ(PixelAt(cache, 289, 10), PixelAt(normal, 289, 10));
+    EXPECT_EQ(PixelAt(cache, 294, 15), PixelAt(normal, 294, 15));
+  }
 }
 
 bool SameBytes(const TDib& a, const TDib& b) {
