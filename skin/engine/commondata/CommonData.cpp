@@ -261,8 +261,11 @@ TColor TsCommonData::ParentColour(HWND window) const {
   if (OwnerControl != nullptr) {
     TWinControl* parent = OwnerControl->Parent();
     if (parent == nullptr) return KeyColour;
-    if (SendSkinCommandToControl0(parent, scQueryHandled) == 1)
-      return ColorToRGB(static_cast<TColor>(SendSkinCommandToControl(parent, scQueryBackgroundColour, KeyColour)));
+    if (SendSkinCommandToControl0(parent, scQueryHandled) == 1) {
+      const auto answer = static_cast<TColor>(SendSkinCommandToControl(parent, scQueryBackgroundColour, KeyColour));
+      // A parent that answers without a colour of its own is taken by its Color.
+      if (answer != KeyColour) return ColorToRGB(answer);
+    }
     return ColorToRGB(parent->Color());
   }
   return WindowBackgroundColour(::GetParent(window));

@@ -239,10 +239,10 @@ TEST_F(CommonDataTest, AnswersHandledAndTheSimpleQueries) {
   EXPECT_EQ(data.SkinSection, "PANEL");
 
   HDC target = reinterpret_cast<HDC>(0x1234);
-  EXPECT_EQ(Send(box, scSetPrintTarget, reinterpret_cast<NativeInt>(target)), 0);
+  EXPECT_EQ(Send(box, scSetPrintTarget, reinterpret_cast<NativeInt>(target)), 1);
   EXPECT_EQ(data.PrintTarget, target);
   EXPECT_NE(data.SkinState & ssPrinting, 0);
-  Send(box, scSetPrintTarget, 0);
+  EXPECT_EQ(Send(box, scSetPrintTarget, 0), 1);
   EXPECT_EQ(data.SkinState & ssPrinting, 0);
 }
 
@@ -309,6 +309,42 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
   Send(box, scQueryBackground, reinterpret_cast<NativeInt>(&query));
   EXPECT_EQ(query.Kind, bqBitmap);
   EXPECT_EQ(query.Bmp, &box->data.CacheBitmap->Dib());
+}
+
+// A manager freed while the element still names it (it missed the removal broadcast): the
+// element falls back to the default manager instead of reading freed tables.
+TEST_F(CommonDataTest, AFreedManagerLeavesTheDefaultManager) {
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
+  auto gone = std::make_unique<TacSkinTableStore>();
+  Load(*gone, "tervane");
+  box->data.SetSkinManager(gone.get());
+  ASSERT_EQ(box->data.GetSkinManager(), gone.get());
+  gone.reset();
+  EXPECT_EQ(box->data.GetSkinManager(), &flat_);
+  EXPECT_EQ(box->data.SkinManager, nullptr);
+  box->data.UpdateIndexes();
+  EXPECT_EQ(box->data.SectionIndex, SectionIndexOf(&flat_, "EDIT"));
+}
+
+// Over a parent that is not skinned (it answers no skin command), the colour answer and the
+// skin data's own colour take the parent's Color alike.
+TEST_F(CommonDataTest, BackgroundColourOverAnUnskinnedParentTakesItsColor) {
+  constexpr TColor Plain = 0x3060C0;
+  auto* panel = new TPanel(form_);
+  panel->SetBoundsRect(Rect(0, 0, 250, 150));
+  panel->SetParent(form_);
+  panel->SetColor(Plain);
+  auto* box = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
+  TsGeneralData& edit = SectionOf(flat_, "EDIT");
+  const TColor boxColour = ColorToRGB(edit.Color);
+  for (const Integer transparency : {30, 100}) {
+    SCOPED_TRACE(transparency);
+    edit.Transparency = transparency;
+    const TColor want = transparency == 100 ? Plain : ColourOverParent(boxColour, Plain, transparency);
+    EXPECT_EQ(static_cast<TColor>(Send(box, scQueryBackgroundColour, KeyColour)), want);
+    EXPECT_EQ(box->data.GetBackgroundColour(0, nullptr), want);
+  }
+  edit.Transparency = 0;
 }
 
 // A panel whose look is its cache: colour A with a patch of colour B where the box's area lies.

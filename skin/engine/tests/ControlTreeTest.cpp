@@ -180,6 +180,18 @@ TEST_F(ControlTreeTest, GraphicChildrenArePaintedOverTheBackgroundAtTheOffset) {
   EXPECT_FALSE(PaintingGraphicChildren());
 }
 
+// The second square's background does not cover what the first painted where they overlap: every
+// child's background is laid before any child paints.
+TEST_F(ControlTreeTest, OverlappingChildrenKeepEachOthersPaint) {
+  constexpr TColor Red = 0x0000C0;
+  AddSquare(Blue, true, Rect(20, 30, 60, 70));
+  AddSquare(Red, false, Rect(40, 30, 80, 70));  // paints from 44 on: 40..43 shows what lies below
+  std::unique_ptr<TBitmap> picture = PaintChildren();
+  EXPECT_EQ(PixelAt(*picture, 5 + 42, 5 + 50), Blue);
+  EXPECT_EQ(PixelAt(*picture, 5 + 50, 5 + 50), Red);
+  EXPECT_EQ(PixelAt(*picture, 5 + 78, 5 + 50), Green);
+}
+
 TEST_F(ControlTreeTest, NothingIsPaintedWithoutGraphicChildren) {
   auto* windowed = new TPanel(form_);
   windowed->SetBounds(5, 5, 50, 50);
