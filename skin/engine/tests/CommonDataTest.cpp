@@ -25,9 +25,11 @@
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/library/ControlKinds.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::test {
 namespace {
@@ -309,6 +311,48 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
   Send(box, scQueryBackground, reinterpret_cast<NativeInt>(&query));
   EXPECT_EQ(query.Kind, bqBitmap);
   EXPECT_EQ(query.Bmp, &box->data.CacheBitmap->Dib());
+}
+
+// A halo for the edit while the mouse is above it: around its whole window (frame included), and
+// none while the button is held down on it.
+TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPressed) {
+  constexpr Integer Border = 6;
+  TsGeneralData& edit = SectionOf(flat_, "EDIT");
+  edit.Glow = 1;
+  edit.GlowMargin = 0;
+  TsMaskData mask;
+  mask.Image = std::make_unique<TDib>(18, 36);
+  for (Integer y = 0; y < 36; ++y)
+    for (Integer x = 0; x < 18; ++x) StorePixel(mask.Image->ScanLine(y) + 4 * x, y < 18 ? 0xFFFF8000u : 0u);
+  mask.SectionName = "EDIT";
+  mask.KeyName = "GLOW0";
+  mask.SourceRect = Rect(0, 0, 18, 36);
+  mask.FrameCount = 1;
+  mask.MaskLayout = 1;
+  mask.BorderLeft = mask.BorderTop = mask.BorderRight = mask.BorderBottom = Border;
+  mask.OwnerManager = &flat_;
+  flat_.ImageTable().push_back(std::move(mask));
+
+  auto* field = Add<TSkinnedEdit>(form_, "EDIT", Rect(20, 20, 140, 44));
+  RECT window{};
+  ::GetWindowRect(field->Handle(), &window);
+  ASSERT_NE(field->ClientOrigin().X, window.left) << "the edit needs a frame for this test";
+  field->data.MouseAbove = true;
+  field->data.UpdateGlow(false, nullptr);
+  ASSERT_GE(field->data.GlowId, 0);
+  RECT halo{};
+  ::GetWindowRect(GlowEffect(field->data.GlowId)->Window(), &halo);
+  EXPECT_EQ(halo.left, window.left - Border);
+  EXPECT_EQ(halo.top, window.top - Border);
+  EXPECT_EQ(halo.right, window.right + Border);
+
+  field->SetControlState(TControlState(field->ControlState()).Include(csLButtonDown));
+  field->data.UpdateGlow(false, nullptr);
+  EXPECT_EQ(field->data.GlowId, -1);
+  field->SetControlState(TControlState(field->ControlState()).Exclude(csLButtonDown));
+  field->data.UpdateGlow(false, nullptr);
+  EXPECT_GE(field->data.GlowId, 0);
+  field->data.ReleaseGlow();
 }
 
 // A manager freed while the element still names it (it missed the removal broadcast): the

@@ -281,6 +281,27 @@ void TsAlphaImageList::Loaded() {
   listGenerated_ = true;
 }
 
+namespace {
+
+// The platform list's colour as a colour value: CLR_NONE is clNone, CLR_DEFAULT clDefault.
+TColor FromImageListColor(COLORREF colour) {
+  if (colour == CLR_NONE) return clNone;
+  if (colour == CLR_DEFAULT) return clDefault;
+  return static_cast<TColor>(colour);
+}
+
+}  // namespace
+
+TColor TsAlphaImageList::BkColor() {
+  if (storedBkColor_ != clNone) return storedBkColor_;
+  return HandleAllocated() ? FromImageListColor(::ImageList_GetBkColor(Handle())) : TImageList::BkColor();
+}
+
+void TsAlphaImageList::SetBkColor(TColor color) {
+  storedBkColor_ = color;
+  TImageList::SetBkColor(color);
+}
+
 void TsAlphaImageList::Assign(const TPersistent* source) {
   auto* list = dynamic_cast<const TsAlphaImageList*>(source);
   if (!list || list == this) {
@@ -290,6 +311,8 @@ void TsAlphaImageList::Assign(const TPersistent* source) {
   regenerating_ = true;
   try {
     TImageList::Assign(source);
+    // The source's platform colour, whatever drawing left there.
+    SetBkColor(HandleAllocated() ? FromImageListColor(::ImageList_GetBkColor(Handle())) : TImageList::BkColor());
     if (keepItems_) {
       items_.Assign(&list->items_);
       regenerating_ = false;
