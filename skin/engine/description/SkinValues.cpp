@@ -25,16 +25,21 @@ class TacInheritedReader::TMemo {
  public:
   template <class T>
   struct TAnswer {
+    bool Known = false;    // answered, or on the chain of the walk under way
     bool Walking = false;  // on the chain of the walk under way
     std::optional<T> Value;
   };
+  // By section number (Number), one key's answers.
   template <class T>
-  using TAnswers = std::unordered_map<AnsiString, TAnswer<T>>;
+  using TAnswers = std::vector<TAnswer<T>>;
+
+  std::size_t Number(const AnsiString& section) {
+    return numbers_.try_emplace(section, numbers_.size()).first->second;
+  }
 
   template <class T, class Own>
-  static std::optional<T> Walk(TMemIniFile& options, TAnswers<T>& answers, std::vector<TAnswer<T>*>& passed,
-                               const AnsiString& section, Own own) {
-    passed.clear();
+  std::optional<T> Walk(TMemIniFile& options, TAnswers<T>& answers, const AnsiString& section, Own own) {
+    passed_.clear();
     std::optional<T> result;
     AnsiString node = section;
     while (true) {
@@ -43,27 +48,30 @@ class TacInheritedReader::TMemo {
       AnsiString parent = options.ReadString(node, kParentKey, "?");
       if (parent.empty() || parent == "?" || parent == node) break;
       // Only sections that pass the read on to a parent keep an answer.
-      const auto [at, added] = answers.try_emplace(node);
-      if (!added) {
-        if (!at->second.Walking) result = at->second.Value;
+      const std::size_t number = Number(node);
+      if (number >= answers.size()) answers.resize(numbers_.size());
+      TAnswer<T>& answer = answers[number];
+      if (answer.Known) {
+        if (!answer.Walking) result = answer.Value;
         break;
       }
-      at->second.Walking = true;
-      passed.push_back(&at->second);
+      answer.Known = answer.Walking = true;
+      passed_.push_back(number);
       node = std::move(parent);
     }
-    for (TAnswer<T>* answer : passed) {
-      answer->Walking = false;
-      answer->Value = result;
+    for (const std::size_t number : passed_) {
+      answers[number].Walking = false;
+      answers[number].Value = result;
     }
     return result;
   }
 
   std::unordered_map<AnsiString, TAnswers<Integer>> integers;
   std::unordered_map<AnsiString, TAnswers<AnsiString>> strings;
-  // The answers a walk passes (map nodes keep their address), kept between walks.
-  std::vector<TAnswer<Integer>*> passedIntegers;
-  std::vector<TAnswer<AnsiString>*> passedStrings;
+
+ private:
+  std::unordered_map<AnsiString, std::size_t> numbers_;
+  std::vector<std::size_t> passed_;  // the sections the walk under way passed
 };
 
 TacInheritedReader::TacInheritedReader(TMemIniFile& options) : options_(options), memo_(std::make_unique<TMemo>()) {}
@@ -76,7 +84,7 @@ Integer TacInheritedReader::ReadInteger(const AnsiString& section, const AnsiStr
     return value == -1 ? std::nullopt : std::optional<Integer>(value);
   };
   if (const auto value = own(section)) return *value;
-  const auto inherited = TMemo::Walk(options_, memo_->integers[key], memo_->passedIntegers, section, own);
+  const auto inherited = memo_->Walk(options_, memo_->integers[key], section, own);
   return inherited ? ColorToRGB(*inherited) : defaultValue;
 }
 
@@ -86,7 +94,7 @@ AnsiString TacInheritedReader::ReadString(const AnsiString& section, const AnsiS
     AnsiString value = options_.ReadString(name, key, "?");
     return value == "?" ? std::nullopt : std::optional<AnsiString>(std::move(value));
   };
-  const auto value = TMemo::Walk(options_, memo_->strings[key], memo_->passedStrings, section, own);
+  const auto value = memo_->Walk(options_, memo_->strings[key], section, own);
   return value ? *value : defaultValue;
 }
 
