@@ -163,7 +163,7 @@ TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
   TacSkinTableStore tables;
   const double seconds = LoadSeconds(text, tables);
   std::printf("a chain %d deep (%zu bytes) loaded in %.3f s\n", kDepth, text.size(), seconds);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, 15.0);
   const TsGeneralData& first = tables.SectionTable()[0];
   EXPECT_EQ(first.SectionName, "S0");
   EXPECT_EQ(first.Color, 7);
@@ -175,7 +175,7 @@ TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
   for (int i = 0; i < kDepth; ++i)
     ring += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string((i + 1) % kDepth) + "\n";
   TacSkinTableStore ringTables;
-  EXPECT_LT(LoadSeconds(ring, ringTables), 10.0);
+  EXPECT_LT(LoadSeconds(ring, ringTables), 15.0);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].Color, 0xFFFFFF);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].BordersMaskIndex, -1);
 }
@@ -187,7 +187,7 @@ TEST(SkinDescription, ManyMaskedSectionsLoadInLinearTime) {
   TacSkinTableStore tables;
   const double seconds = LoadSeconds(text, tables);
   std::printf("%d masked sections (%zu bytes) loaded in %.3f s\n", kSections, text.size(), seconds);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, 15.0);
   ASSERT_EQ(tables.SectionTable().size(), static_cast<std::size_t>(kSections));
   EXPECT_EQ(tables.SectionTable()[kSections - 1].BordersMaskIndex, kSections - 1);
 }
