@@ -334,6 +334,8 @@ TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPre
   flat_.ImageTable().push_back(std::move(mask));
 
   auto* field = Add<TSkinnedEdit>(form_, "EDIT", Rect(20, 20, 140, 44));
+  form_->Show();  // the halo covers what shows of the edit
+  PumpFor(50);
   RECT window{};
   ::GetWindowRect(field->Handle(), &window);
   ASSERT_NE(field->ClientOrigin().X, window.left) << "the edit needs a frame for this test";

@@ -143,7 +143,7 @@ TEST_F(SkinMessagingTest, TheSkipTestKeepsBroadcastsOutOfTheUnskinnedWindowsItRe
       asked.push_back(control);
       return control == rejected;
     }
-  } skipper{p};
+  } skipper{p, {}};
   SetBroadcastSkipTest(TacBroadcastSkipTest(&skipper, &TSkipper::Skip));
   TMessage message{SM_ALPHACMD, SkinCommandWParam(scReloadLook), 0, 0};
   BroadcastToControls(form_, message);

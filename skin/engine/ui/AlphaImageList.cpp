@@ -292,10 +292,12 @@ TColor FromImageListColor(COLORREF colour) {
 
 }  // namespace
 
-TColor TsAlphaImageList::BkColor() {
-  if (storedBkColor_ != clNone) return storedBkColor_;
-  return HandleAllocated() ? FromImageListColor(::ImageList_GetBkColor(Handle())) : TImageList::BkColor();
+TColor TsAlphaImageList::PlatformBkColor() const {
+  HIMAGELIST list = AllocatedHandle();
+  return list != nullptr ? FromImageListColor(::ImageList_GetBkColor(list)) : TImageList::BkColor();
 }
+
+TColor TsAlphaImageList::BkColor() { return storedBkColor_ != clNone ? storedBkColor_ : PlatformBkColor(); }
 
 void TsAlphaImageList::SetBkColor(TColor color) {
   storedBkColor_ = color;
@@ -312,7 +314,7 @@ void TsAlphaImageList::Assign(const TPersistent* source) {
   try {
     TImageList::Assign(source);
     // The source's platform colour, whatever drawing left there.
-    SetBkColor(HandleAllocated() ? FromImageListColor(::ImageList_GetBkColor(Handle())) : TImageList::BkColor());
+    SetBkColor(list->PlatformBkColor());
     if (keepItems_) {
       items_.Assign(&list->items_);
       regenerating_ = false;

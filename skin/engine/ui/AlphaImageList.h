@@ -92,6 +92,8 @@ class TsAlphaImageList : public TImageList {
   TColor BkColor();
   void SetBkColor(TColor color);
   TColor StoredBkColor() const { return storedBkColor_; }
+  // The platform list's own background colour (the colour value when no list is made yet).
+  TColor PlatformBkColor() const;
 
   // The items are the only stored form: the platform list's own data is neither written nor read.
   void ReadData(TStream&) override {}
