@@ -88,6 +88,8 @@ class TCustomImageList : public TComponent {
   TNotifyEvent OnChange;
 
  protected:
+  // The system list when it is made, else null (never makes it).
+  HIMAGELIST AllocatedHandle() const { return handle_; }
   // Draws one image; `style` is the ILD_* flags of the drawing style and image type.
   virtual void DoDraw(Integer index, TCanvas* canvas, Integer x, Integer y, UINT style, bool enabled);
   // The images or the settings changed.

@@ -820,6 +820,35 @@ void TWinControl::NotifyControls(Cardinal msg) {
   Broadcast(message);
 }
 
+Integer TWinControl::ChildOrder(const TControl* child) const {
+  const auto place = [](const auto& list, const TControl* item) -> Integer {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i] == item) return static_cast<Integer>(i);
+    return -1;
+  };
+  const Integer windowed = place(winControls_, child);
+  return windowed >= 0 ? windowed : place(graphicControls_, child);
+}
+
+void TWinControl::SetChildOrder(TControl* child, Integer order) {
+  const auto move = [order](auto& list, auto* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
+    const auto at = static_cast<std::size_t>(std::clamp<Integer>(order, 0, static_cast<Integer>(list.size())));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+    return true;
+  };
+  if (auto* win = dynamic_cast<TWinControl*>(child)) {
+    if (!move(winControls_, win)) return;
+    // Below the next window of the list that exists: above every earlier one.
+    if (win->handle_)
+      ::SetWindowPos(win->handle_, PrecedingWindow(win), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else if (child != nullptr && move(graphicControls_, child)) {
+    child->Invalidate();
+  }
+}
+
 void TWinControl::SetZOrderOf(TControl* control, bool top) {
   auto move = [top](auto& list, auto* item) {
     auto it = std::find(list.begin(), list.end(), item);

@@ -356,6 +356,11 @@ class TWinControl : public TControl {
   // Children: graphic controls first, then windowed ones, each in z-order from the bottom.
   Integer ControlCount() const;
   TControl* Controls(Integer index) const;
+  // A child's place among the children of its kind (windowed, or graphic), -1 for another's.
+  // Later places lie above earlier ones; SetChildOrder moves a child to `order` (limited to the
+  // list), its window following in z-order.
+  Integer ChildOrder(const TControl* child) const;
+  void SetChildOrder(TControl* child, Integer order);
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   bool ContainsControl(TControl* control) const;

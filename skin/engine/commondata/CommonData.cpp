@@ -6,6 +6,7 @@
 #include "platform/text/Locale.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/ScrollingWinControl.h"
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/description/DefaultManager.h"
@@ -261,8 +262,11 @@ TColor TsCommonData::ParentColour(HWND window) const {
   if (OwnerControl != nullptr) {
     TWinControl* parent = OwnerControl->Parent();
     if (parent == nullptr) return KeyColour;
-    if (SendSkinCommandToControl0(parent, scQueryHandled) == 1)
-      return ColorToRGB(static_cast<TColor>(SendSkinCommandToControl(parent, scQueryBackgroundColour, KeyColour)));
+    if (SendSkinCommandToControl0(parent, scQueryHandled) == 1) {
+      const auto answer = static_cast<TColor>(SendSkinCommandToControl(parent, scQueryBackgroundColour, KeyColour));
+      // A parent that answers without a colour of its own is taken by its Color.
+      if (answer != KeyColour) return ColorToRGB(answer);
+    }
     return ColorToRGB(parent->Color());
   }
   return WindowBackgroundColour(::GetParent(window));
@@ -509,21 +513,30 @@ void TsCommonData::UpdateGlow(bool onlyIfNone, HWND window) {
   TRect visible;
   HWND host = nullptr;
   if (OwnerControl != nullptr) {
-    if (!MouseAbove || (::GetKeyState(VK_LBUTTON) & 0x8000) != 0 || (onlyIfNone && GlowId != -1)) {
+    // Pressed on this control (not anywhere on the screen): the halo goes while it is held.
+    const bool pressed = OwnerControl->ControlState().Contains(csLButtonDown);
+    if (!MouseAbove || pressed || (onlyIfNone && GlowId != -1)) {
       ReleaseGlow();
       return;
     }
     TCustomForm* form = GetParentForm(OwnerControl);
     if (form == nullptr || !form->HandleAllocated()) return;
     host = form->Parent() != nullptr && form->Parent()->HandleAllocated() ? form->Parent()->Handle() : form->Handle();
-    const TPoint origin = OwnerControl->ClientToScreen(TPoint{0, 0});
-    element = Rect(origin.X, origin.Y, origin.X + OwnerControl->Width(), origin.Y + OwnerControl->Height());
+    // An MDI child's halo lies over the MDI parent form, the window the child is shown in.
+    if (form->FormStyle() == fsMDIChild) {
+      TCustomForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+      if (main != nullptr && main->FormStyle() == fsMDIForm && main->HandleAllocated()) host = main->Handle();
+    }
     if (TWinControl* windowed = Windowed(OwnerControl)) {
       if (!windowed->HandleAllocated()) return;
+      // The whole window, its frame included: the halo surrounds what shows of the control.
+      element = WindowRectOf(windowed->Handle());
       visible = ClipBoxOfWindow(windowed->Handle());
     } else {
       TWinControl* parent = OwnerControl->Parent();
       if (parent == nullptr || !parent->HandleAllocated()) return;
+      const TPoint origin = parent->ClientToScreen(TPoint{OwnerControl->Left(), OwnerControl->Top()});
+      element = Bounds(origin.X, origin.Y, OwnerControl->Width(), OwnerControl->Height());
       // The parent's visible part, in the element's own coordinates and within its size.
       TRect clip = ClipBoxOfWindow(parent->Handle());
       const TRect client = ClientRectInWindow(parent->Handle());

@@ -153,7 +153,7 @@ class TsCommonData : public TPersistent, public TacHoverState {
   // Published.
   bool CustomColor = false;
   bool CustomFont = false;
-  TacSkinTables* SkinManager = nullptr;  // null: the default manager
+  TacTablesRef SkinManager;  // null, or destroyed since: the default manager
   AnsiString SkinSection;                // upper case
 
   Integer UpdateCount = 0;

@@ -93,7 +93,9 @@ void BackgroundMoved(const TMessage& message, TsCommonData& data) {
   }
 }
 
-// Command 21: the flat colour of the element, blended over its parent's by the transparency.
+// Command 21: the flat colour of the element, blended over its parent's by the transparency. The
+// same rule as GetBackgroundColour, so that a painted background and a queried one meet without a
+// seam; without a parent the element's own colour stands for it.
 bool AnswerBackgroundColour(TMessage& message, TsCommonData& data) {
   TControl* owner = data.OwnerControl;
   if (owner == nullptr) return false;
@@ -102,20 +104,12 @@ bool AnswerBackgroundColour(TMessage& message, TsCommonData& data) {
     return true;
   }
   const TsGeneralData& section = *data.Section();
-  TWinControl* parent = owner->Parent();
-  const auto parentColour = [&] {
-    return parent != nullptr ? static_cast<TColor>(SendSkinCommandToControl(parent, scQueryBackgroundColour, 0))
-                             : ColorToRGB(owner->Color());
-  };
   const Integer transparency = section.Transparency;
-  if (transparency <= 0) {
-    message.Result = ColorToRGB(section.Color);
-  } else if (transparency >= 100) {
-    TColor answer = parentColour();
-    if (parent != nullptr && answer == KeyColour) answer = ColorToRGB(parent->Color());
-    message.Result = answer;
+  if (owner->Parent() == nullptr && transparency > 0) {
+    const TColor own = ColorToRGB(owner->Color());
+    message.Result = transparency >= 100 ? own : ColourOverParent(ColorToRGB(section.Color), own, transparency);
   } else {
-    message.Result = ColourOverParent(ColorToRGB(section.Color), ColorToRGB(parentColour()), transparency);
+    message.Result = data.GetBackgroundColour(0, nullptr);
   }
   return true;
 }
@@ -182,6 +176,7 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
       else
         data->SkinState &= static_cast<Word>(~ssPrinting);
       data->PrintTarget = reinterpret_cast<HDC>(message.LParam);
+      message.Result = 1;
       return true;
     case scQueryAppObject: message.Result = reinterpret_cast<NativeInt>(Application); return false;
     default: return false;

@@ -79,4 +79,13 @@ std::u16string ReadWindowCaption(HWND window) {
 
 AnsiString ReadWindowCaptionAnsi(HWND window) { return WideToAnsi(ReadWindowCaption(window)); }
 
+void MoveAfterInParent(TWinControl* control, TWinControl* form) {
+  if (control == nullptr || form == nullptr || control == form) return;
+  TWinControl* parent = control->Parent();
+  if (parent == nullptr || form->Parent() != parent) return;
+  const Integer formPlace = parent->ChildOrder(form);
+  // The control leaves its place first: from below the form, the form's place is then one lower.
+  parent->SetChildOrder(control, parent->ChildOrder(control) < formPlace ? formPlace : formPlace + 1);
+}
+
 }  // namespace tervane

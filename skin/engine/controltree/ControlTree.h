@@ -37,6 +37,11 @@ HWND TopLevelWindow(HWND window);
 // The mouse position in screen coordinates.
 TPoint ReadCursorPos();
 
+// Gives the control the child-order place right after the form among their common parent's
+// children (directly above it): a cover window over an embedded form. Nothing when they do not
+// share a parent.
+void MoveAfterInParent(TWinControl* control, TWinControl* form);
+
 // `ReadWindowCaption`: the window's caption as wide text (GetWindowTextW, which also reads the
 // caption of a window of another process); empty for no window.
 std::u16string ReadWindowCaption(HWND window);

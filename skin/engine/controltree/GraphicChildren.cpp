@@ -92,22 +92,19 @@ void PaintGraphicChildren(HDC dc, TWinControl* container, TPoint offset, bool on
   auto* form = dynamic_cast<TCustomForm*>(container);
   const bool mdiParent = form != nullptr && form->FormStyle() == fsMDIForm;
   std::vector<TControl*> painted;
-  TOwnedBitmap bitmap;
-  std::unique_ptr<TBitmapDC> buffer;
-  for (Integer i = 0; i < container->ControlCount(); ++i) {
-    TControl* child = container->Controls(i);
-    if (!Qualifies(dc, child)) continue;
+  for (Integer i = 0; i < container->ControlCount(); ++i)
+    if (TControl* child = container->Controls(i); Qualifies(dc, child)) painted.push_back(child);
+  if (painted.empty()) return;
+  TOwnedBitmap bitmap(CheckedGdiHandle(::CreateCompatibleBitmap(dc, container->Width(), container->Height()),
+                                       "the graphic children's buffer"));
+  auto buffer = std::make_unique<TBitmapDC>(bitmap.Get());
+  // Every child's background first: a child's paint that reaches over a child painted before it
+  // (overlapping children) must not be covered by the later child's background.
+  for (TControl* child : painted) PrefillChild(buffer->Handle(), child, background, container);
+  for (TControl* child : painted) {
     if (mdiParent && child->Align() != alNone) PerformSkinCommand(child, scRepaintNow);
-    if (!buffer) {
-      bitmap.Reset(CheckedGdiHandle(::CreateCompatibleBitmap(dc, container->Width(), container->Height()),
-                                    "the graphic children's buffer"));
-      buffer = std::make_unique<TBitmapDC>(bitmap.Get());
-    }
-    PrefillChild(buffer->Handle(), child, background, container);
     PaintChild(dc, buffer->Handle(), child, container);
-    painted.push_back(child);
   }
-  if (!buffer) return;
   for (TControl* child : painted) {
     const TRect bounds = child->BoundsRect();
     if (::GetPixel(buffer->Handle(), bounds.Left, bounds.Top) == static_cast<COLORREF>(KeyColour)) continue;

@@ -7,6 +7,8 @@
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/JpegFormat.h"
 #include "platform/system/ResourceStream.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 #include "skin/engine/description/SkinImageValues.h"
 #include "skin/engine/description/SkinValues.h"
@@ -19,6 +21,11 @@ namespace tervane {
 namespace {
 
 constexpr TColor kKeyPixel = 0x00FF00FF;
+
+void CheckImageCount(std::size_t count) {
+  if (count >= static_cast<std::size_t>(kMaxSkinImages))
+    throw Exception(Format("The skin has more than %d images", {kMaxSkinImages}));
+}
 
 // Converted to 32 bits when it is not, every pixel but the key colour then opaque.
 void Make32Bit(TDib& bitmap) {
@@ -152,6 +159,7 @@ class TImageReader {
   }
 
   void Append(TsMaskData mask, const AnsiString& section, const AnsiString& key, bool scanCorners) {
+    CheckImageCount(tables_.ImageTable().size());
     mask.SectionName = section;
     mask.KeyName = key;
     mask.OwnerManager = &tables_;
@@ -218,12 +226,16 @@ void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const 
         const TJpegHeader header = ReadJpegHeader(bytes->data(), bytes->size());
         if (header.Width <= 0) continue;
         if (static_cast<Int64>(header.Width) * header.Height >= kJpegPatternPixels) {
+          CheckImageCount(patterns.size());
           patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
           continue;
         }
         auto image = std::make_unique<TDib>(DecodeJpeg(bytes->data(), bytes->size()));
         Make32Bit(*image);
+        CheckImageCount(tables.ImageTable().size());
         TsMaskData mask;
+        // The whole picture: the texture painters draw nothing from an empty rectangle.
+        mask.SourceRect = {0, 0, image->Width(), image->Height()};
         mask.Image = std::move(image);
         mask.SectionName = AnsiUpperCase(section);
         mask.KeyName = AnsiUpperCase(key);
@@ -242,8 +254,9 @@ void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const 
         const auto bytes = source->ReadFolderFile(value);
         if (!bytes) continue;
         const TJpegHeader header = ReadJpegHeader(bytes->data(), bytes->size());
-        if (header.Width > 0)
-          patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
+        if (header.Width <= 0) continue;
+        CheckImageCount(patterns.size());
+        patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
       }
     }
   }

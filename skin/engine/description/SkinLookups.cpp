@@ -1,7 +1,9 @@
 #include "skin/engine/description/SkinLookups.h"
 
-#include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tervane {
@@ -13,7 +15,7 @@ namespace {
 template <class Matches>
 Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiString sectionName, std::size_t count,
                         Matches matches, const AnsiString& keyName) {
-  std::vector<AnsiString> chain;
+  std::unordered_set<AnsiString> chain;
   while (true) {
     if (sectionIndex < 0 || sectionName.empty()) return -1;
     for (std::size_t i = 0; i < count; ++i)
@@ -21,12 +23,108 @@ Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiS
     if (!SectionIndexValid(&tables, sectionIndex)) return -1;
     const AnsiString parent = tables.SectionTable()[static_cast<std::size_t>(sectionIndex)].ParentClass;
     if (parent.empty() || parent == sectionName) return -1;
-    chain.push_back(sectionName);
-    if (std::find(chain.begin(), chain.end(), parent) != chain.end()) return -1;
+    chain.insert(sectionName);
+    if (chain.count(parent) != 0) return -1;
     sectionIndex = SectionIndexOf(&tables, parent);
     sectionName = parent;
   }
 }
+
+// The lookups of the caches filled after a load, answered from one index built for the load rather
+// than by a scan of the tables per lookup: a description of n sections would otherwise cost n
+// scans of n rows, and a chain n deep n walks of its length. Answers are those of the scans (the
+// first match of each name).
+class TSkinIndex {
+ public:
+  explicit TSkinIndex(const TacSkinTables& tables) : tables_(tables) {
+    const TsGeneralDataArray& sections = tables.SectionTable();
+    for (std::size_t i = 0; i < sections.size(); ++i)
+      uniqueNames_ = sections_.emplace(sections[i].SectionName, static_cast<Integer>(i)).second && uniqueNames_;
+    const TsMaskArray& images = tables.ImageTable();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      const AnsiString name = NameKey(images[i].SectionName, images[i].KeyName);
+      images_.emplace(name, static_cast<Integer>(i));
+      if (images[i].ImageKind == ikTexture) textures_.emplace(name, static_cast<Integer>(i));
+    }
+  }
+
+  Integer Section(const AnsiString& name) const {
+    const auto found = sections_.find(name);
+    return found == sections_.end() ? -1 : found->second;
+  }
+  Integer Image(const AnsiString& sectionName, const AnsiString& keyName) const {
+    return sectionName.empty() ? -1 : Find(images_, sectionName, keyName);
+  }
+  Integer InheritedImage(Integer index, const AnsiString& name, const AnsiString& key) {
+    return Inherited(images_, imageAnswers_[key], index, name, key);
+  }
+  Integer InheritedTexture(Integer index, const AnsiString& name, const AnsiString& key) {
+    if (tables_.ImageTable().empty()) return -1;
+    return Inherited(textures_, textureAnswers_[key], index, name, key);
+  }
+
+ private:
+  using TNames = std::unordered_map<AnsiString, Integer>;
+  static constexpr Integer kUnknown = -2;
+
+  // Length first, so that no two pairs of names give one key.
+  static AnsiString NameKey(const AnsiString& section, const AnsiString& key) {
+    return std::to_string(section.size()) + ':' + section + key;
+  }
+  static Integer Find(const TNames& names, const AnsiString& section, const AnsiString& key) {
+    const auto found = names.find(NameKey(section, key));
+    return found == names.end() ? -1 : found->second;
+  }
+
+  // The walk of InheritedSearch. Each row's answer is kept: a row passed without a match answers
+  // what the walk finds, which is what a walk started there finds (its chain is the rest of this
+  // one; a loop back to it had no match either). Kept answers need a row per name and a start
+  // row named as given; otherwise the walk runs as the scans do.
+  Integer Inherited(const TNames& names, std::vector<Integer>& answers, Integer index, const AnsiString& name,
+                    const AnsiString& key) {
+    if (index < 0 || name.empty()) return -1;
+    const TsGeneralDataArray& rows = tables_.SectionTable();
+    const bool keep = uniqueNames_ && index < static_cast<Integer>(rows.size()) &&
+                      rows[static_cast<std::size_t>(index)].SectionName == name;
+    if (keep && answers.empty()) answers.assign(rows.size(), kUnknown);
+    std::vector<Integer> passed;
+    std::unordered_set<AnsiString> chain;
+    Integer result = -1;
+    Integer row = index;
+    AnsiString section = name;
+    while (true) {
+      if (keep && answers[static_cast<std::size_t>(row)] != kUnknown) {
+        result = answers[static_cast<std::size_t>(row)];
+        break;
+      }
+      result = Find(names, section, key);
+      if (result >= 0) {
+        if (keep) answers[static_cast<std::size_t>(row)] = result;
+        break;
+      }
+      if (row >= static_cast<Integer>(rows.size())) break;
+      passed.push_back(row);
+      const AnsiString& parent = rows[static_cast<std::size_t>(row)].ParentClass;
+      if (parent.empty() || parent == section) break;
+      chain.insert(section);
+      if (chain.count(parent) != 0) break;
+      row = Section(parent);
+      if (row < 0) break;
+      section = parent;
+    }
+    if (keep)
+      for (const Integer p : passed) answers[static_cast<std::size_t>(p)] = result;
+    return result;
+  }
+
+  const TacSkinTables& tables_;
+  bool uniqueNames_ = true;
+  TNames sections_;
+  TNames images_;
+  TNames textures_;
+  std::unordered_map<AnsiString, std::vector<Integer>> imageAnswers_;
+  std::unordered_map<AnsiString, std::vector<Integer>> textureAnswers_;
+};
 
 const TsGeneralData* SectionNamed(const TacSkinTables* tables, const char* name) {
   const Integer index = SectionIndexOf(tables, name);
@@ -174,27 +272,36 @@ TColor SelectionTextColor(const TacSkinTables* tables, bool hot) {
 
 // ---- Caches ------------------------------------------------------------------------------------------
 
-void CacheSectionIndexes(TacSkinTables& tables) {
+namespace {
+
+void CacheSectionIndexes(TacSkinTables& tables, TSkinIndex& index) {
   TsGeneralDataArray& table = tables.SectionTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     TsGeneralData& row = table[i];
     if (row.SectionName == kGlobalInfoSection) continue;
-    const auto index = static_cast<Integer>(i);
-    row.BordersMaskIndex = InheritedImageIndexOf(&tables, index, row.SectionName, "BORDERSMASK");
-    row.TopLeftImageIndex = InheritedImageIndexOf(&tables, index, row.SectionName, "IMGTOPLEFT");
-    row.TopRightImageIndex = InheritedImageIndexOf(&tables, index, row.SectionName, "IMGTOPRIGHT");
-    row.BottomLeftImageIndex = InheritedImageIndexOf(&tables, index, row.SectionName, "IMGBTMLEFT");
-    row.BottomRightImageIndex = InheritedImageIndexOf(&tables, index, row.SectionName, "IMGBTMRIGHT");
-    row.PatternIndex = InheritedTextureIndexOf(&tables, index, row.SectionName, "PATTERN");
+    const auto at = static_cast<Integer>(i);
+    row.BordersMaskIndex = index.InheritedImage(at, row.SectionName, "BORDERSMASK");
+    row.TopLeftImageIndex = index.InheritedImage(at, row.SectionName, "IMGTOPLEFT");
+    row.TopRightImageIndex = index.InheritedImage(at, row.SectionName, "IMGTOPRIGHT");
+    row.BottomLeftImageIndex = index.InheritedImage(at, row.SectionName, "IMGBTMLEFT");
+    row.BottomRightImageIndex = index.InheritedImage(at, row.SectionName, "IMGBTMRIGHT");
+    row.PatternIndex = index.InheritedTexture(at, row.SectionName, "PATTERN");
   }
+}
+
+}  // namespace
+
+void CacheSectionIndexes(TacSkinTables& tables) {
+  TSkinIndex index(tables);
+  CacheSectionIndexes(tables, index);
 }
 
 void CacheCommonIndexes(TacSkinTables& tables) {
   TacCommonIndexes& c = tables.CommonIndexes();
-  const TacSkinTables* t = &tables;
-  const auto section = [&](const AnsiString& name) { return SectionIndexOf(t, name); };
+  TSkinIndex lookups(tables);
+  const auto section = [&](const AnsiString& name) { return lookups.Section(name); };
   const auto image = [&](Integer index, const AnsiString& name, const char* key) {
-    return InheritedImageIndexOf(t, index, name, key);
+    return lookups.InheritedImage(index, name, key);
   };
   const auto small = [](Integer value) { return static_cast<SmallInt>(value); };
 
@@ -215,10 +322,10 @@ void CacheCommonIndexes(TacSkinTables& tables) {
   }
 
   c.ComboBtnSection = section("COMBOBTN");
-  c.ComboBtnMask = ImageIndexOf(t, "COMBOBTN", "BORDERSMASK");
-  c.ComboBtnPattern = InheritedTextureIndexOf(t, c.ComboBtnSection, "COMBOBTN", "PATTERN");
-  c.ComboBtnHotPattern = InheritedTextureIndexOf(t, c.ComboBtnSection, "COMBOBTN", "HOTPATTERN");
-  c.ComboGlyphImage = ImageIndexOf(t, "COMBOBOX", "GLYPHMASK");
+  c.ComboBtnMask = lookups.Image("COMBOBTN", "BORDERSMASK");
+  c.ComboBtnPattern = lookups.InheritedTexture(c.ComboBtnSection, "COMBOBTN", "PATTERN");
+  c.ComboBtnHotPattern = lookups.InheritedTexture(c.ComboBtnSection, "COMBOBTN", "HOTPATTERN");
+  c.ComboGlyphImage = lookups.Image("COMBOBOX", "GLYPHMASK");
 
   static constexpr std::array<const char*, 4> kTabs{"TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT"};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -257,7 +364,7 @@ void CacheCommonIndexes(TacSkinTables& tables) {
   }
   c.WebButtonSection = section("WEBBUTTON");
 
-  CacheSectionIndexes(tables);
+  CacheSectionIndexes(tables, lookups);
 }
 
 }  // namespace tervane

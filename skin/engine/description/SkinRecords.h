@@ -235,6 +235,11 @@ struct TacShadowTemplates {
 };
 
 // Everything one load fills.
+// Limits of one skin's tables, far above any real skin (a few hundred of each): a description is
+// input, and each row costs memory and load time. A skin beyond them fails to load.
+constexpr Integer kMaxSkinSections = 16384;
+constexpr Integer kMaxSkinImages = 16384;  // image table rows, and large textures apart
+
 struct TacSkinTableSet {
   TsGeneralDataArray SectionTable;
   TsMaskArray ImageTable;

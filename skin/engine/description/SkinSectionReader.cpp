@@ -3,6 +3,8 @@
 #include "platform/classes/Strings.h"
 #include "platform/graphics/Colors.h"
 #include "platform/system/SystemMetrics.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 #include "skin/engine/description/SkinValues.h"
 
@@ -62,11 +64,11 @@ void FinishStates(TsGeneralData& row) {
   }
 }
 
-TsGeneralData ReadSection(TMemIniFile& options, const AnsiString& name) {
+TsGeneralData ReadSection(TMemIniFile& options, TacInheritedReader& inherited, const AnsiString& name) {
   const auto integer = [&](const char* key, Integer defaultValue) {
-    return ReadInheritedInteger(options, name, key, defaultValue);
+    return inherited.ReadInteger(name, key, defaultValue);
   };
-  const auto flag = [&](const char* key) { return ReadInheritedFlag(options, name, key); };
+  const auto flag = [&](const char* key) { return inherited.ReadFlag(name, key); };
 
   TsGeneralData row;
   row.SectionName = name;
@@ -84,7 +86,7 @@ TsGeneralData ReadSection(TMemIniFile& options, const AnsiString& name) {
   row.Transparency = integer("TRANSPARENCY", 0);
   row.GradientPercent = integer("GRADIENTPERCENT", 0);
   row.ImagePercent = integer("IMAGEPERCENT", 0);
-  row.GradientData = ReadInheritedString(options, name, "GRADIENTDATA", " ");
+  row.GradientData = inherited.ReadString(name, "GRADIENTDATA", " ");
   ParseGradientIfLong(row.GradientData, *row.GradientArray, row.GradientPercent);
   row.ShowFocus = flag("SHOWFOCUS");
   row.FadingEnabled = flag("FADINGENABLED");
@@ -104,7 +106,7 @@ TsGeneralData ReadSection(TMemIniFile& options, const AnsiString& name) {
     row.HotColor = integer("HOTCOLOR", 0xFFFFFF);
     row.HotTransparency = integer("HOTTRANSPARENCY", 0);
     row.HotGradientPercent = integer("HOTGRADIENTPERCENT", 0);
-    row.HotGradientData = ReadInheritedString(options, name, "HOTGRADIENTDATA", "");
+    row.HotGradientData = inherited.ReadString(name, "HOTGRADIENTDATA", "");
     ParseGradientIfLong(row.HotGradientData, *row.HotGradientArray, row.HotGradientPercent);
     row.HotImagePercent = integer("HOTIMAGEPERCENT", 0);
   }
@@ -245,7 +247,10 @@ void LoadSections(TacSkinTables& tables, TMemIniFile& options) {
   table.clear();
   TStringList names;
   options.ReadSections(names);
-  for (Integer i = 0; i < names.Count(); ++i) table.push_back(ReadSection(options, names.Strings(i)));
+  if (names.Count() > kMaxSkinSections)
+    throw Exception(Format("The skin has more than %d sections", {kMaxSkinSections}));
+  TacInheritedReader inherited(options);
+  for (Integer i = 0; i < names.Count(); ++i) table.push_back(ReadSection(options, inherited, names.Strings(i)));
 }
 
 void AddCommonSections(TacSkinTables& tables, const AnsiString& commonSections) {
@@ -254,7 +259,10 @@ void AddCommonSections(TacSkinTables& tables, const AnsiString& commonSections) 
   for (const TacIniTextSection& section : SplitIniSections(SplitTextLines(commonSections))) {
     bool present = false;
     for (const TsGeneralData& row : table) present = present || row.SectionName == section.Name;
-    if (!present) table.push_back(ReadCommonSection(section, table));
+    if (present) continue;
+    if (table.size() >= static_cast<std::size_t>(kMaxSkinSections))
+      throw Exception(Format("The skin has more than %d sections", {kMaxSkinSections}));
+    table.push_back(ReadCommonSection(section, table));
   }
 }
 

@@ -16,6 +16,9 @@
 // Loading into the tables is TacSkinLoader's (SkinLoader.h). Tables only change during a load, on
 // the main thread; indexes stay valid until the next load.
 
+#include <cstddef>
+#include <memory>
+
 #include "skin/engine/description/SkinRecords.h"
 
 namespace tervane {
@@ -45,6 +48,33 @@ class TacSkinTables {
   const TacCommonIndexes& CommonIndexes() const { return Tables().CommonIndexes; }
   TacShadowTemplates& Shadows() { return Tables().Shadows; }
   const TacShadowTemplates& Shadows() const { return Tables().Shadows; }
+
+  // Expires when these tables are destroyed, so that a holder of their address can tell.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+
+ private:
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
+};
+
+// A pointer to tables that reads as null once they are destroyed: per-control skin data keep their
+// manager by it, and a manager freed while an element missed the removal broadcast must not leave
+// that element reading freed tables.
+class TacTablesRef {
+ public:
+  TacTablesRef() = default;
+  // Implicit both ways, so that it is assigned, compared and passed on as a pointer is.
+  TacTablesRef(std::nullptr_t) {}
+  TacTablesRef(TacSkinTables* tables)
+      : tables_(tables), lifetime_(tables != nullptr ? tables->Lifetime() : std::weak_ptr<const void>()) {}
+
+  TacSkinTables* get() const { return tables_ != nullptr && !lifetime_.expired() ? tables_ : nullptr; }
+  operator TacSkinTables*() const { return get(); }
+  TacSkinTables* operator->() const { return get(); }
+  TacSkinTables& operator*() const { return *get(); }
+
+ private:
+  TacSkinTables* tables_ = nullptr;
+  std::weak_ptr<const void> lifetime_;
 };
 
 // The plain implementation: tables and nothing else. Tests, tools and the launcher's own skin

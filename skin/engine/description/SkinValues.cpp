@@ -1,6 +1,7 @@
 #include "skin/engine/description/SkinValues.h"
 
-#include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/graphics/Colors.h"
 #include "platform/text/FormatSettings.h"
@@ -13,17 +14,94 @@ namespace {
 
 constexpr const char* kParentKey = "PARENTCLASS";
 
-// The parent named by `section`, or empty when it names none, itself, or a section already on the
-// chain.
-AnsiString ParentOf(TMemIniFile& options, const AnsiString& section, std::vector<AnsiString>& chain) {
-  const AnsiString parent = options.ReadString(section, kParentKey, "?");
-  if (parent.empty() || parent == "?" || parent == section) return {};
-  if (std::find(chain.begin(), chain.end(), parent) != chain.end()) return {};
-  chain.push_back(parent);
-  return parent;
+}  // namespace
+
+// Answers per key and section: the first value found walking from the section up its chain (the
+// section's own included), or none. A walk stops at a value, at the end of the chain, at a section
+// it already passed (a loop) or at a section answered before; every section it passed without a
+// value takes the walk's answer. That answer is the one a walk started there would find: its own
+// chain is the rest of this one, and a loop that returns to it had no value either.
+class TacInheritedReader::TMemo {
+ public:
+  template <class T>
+  struct TAnswer {
+    bool Known = false;    // answered, or on the chain of the walk under way
+    bool Walking = false;  // on the chain of the walk under way
+    std::optional<T> Value;
+  };
+  // By section number (Number), one key's answers.
+  template <class T>
+  using TAnswers = std::vector<TAnswer<T>>;
+
+  std::size_t Number(const AnsiString& section) {
+    return numbers_.try_emplace(section, numbers_.size()).first->second;
+  }
+
+  template <class T, class Own>
+  std::optional<T> Walk(TMemIniFile& options, TAnswers<T>& answers, const AnsiString& section, Own own) {
+    passed_.clear();
+    std::optional<T> result;
+    AnsiString node = section;
+    while (true) {
+      result = own(node);
+      if (result) break;
+      AnsiString parent = options.ReadString(node, kParentKey, "?");
+      if (parent.empty() || parent == "?" || parent == node) break;
+      // Only sections that pass the read on to a parent keep an answer.
+      const std::size_t number = Number(node);
+      if (number >= answers.size()) answers.resize(numbers_.size());
+      TAnswer<T>& answer = answers[number];
+      if (answer.Known) {
+        if (!answer.Walking) result = answer.Value;
+        break;
+      }
+      answer.Known = answer.Walking = true;
+      passed_.push_back(number);
+      node = std::move(parent);
+    }
+    for (const std::size_t number : passed_) {
+      answers[number].Walking = false;
+      answers[number].Value = result;
+    }
+    return result;
+  }
+
+  std::unordered_map<AnsiString, TAnswers<Integer>> integers;
+  std::unordered_map<AnsiString, TAnswers<AnsiString>> strings;
+
+ private:
+  std::unordered_map<AnsiString, std::size_t> numbers_;
+  std::vector<std::size_t> passed_;  // the sections the walk under way passed
+};
+
+TacInheritedReader::TacInheritedReader(TMemIniFile& options) : options_(options), memo_(std::make_unique<TMemo>()) {}
+
+TacInheritedReader::~TacInheritedReader() = default;
+
+Integer TacInheritedReader::ReadInteger(const AnsiString& section, const AnsiString& key, Integer defaultValue) {
+  const auto own = [&](const AnsiString& name) -> std::optional<Integer> {
+    const Integer value = options_.ReadInteger(name, key, -1);
+    return value == -1 ? std::nullopt : std::optional<Integer>(value);
+  };
+  if (const auto value = own(section)) return *value;
+  const auto inherited = memo_->Walk(options_, memo_->integers[key], section, own);
+  return inherited ? ColorToRGB(*inherited) : defaultValue;
 }
 
-}  // namespace
+AnsiString TacInheritedReader::ReadString(const AnsiString& section, const AnsiString& key,
+                                          const AnsiString& defaultValue) {
+  const auto own = [&](const AnsiString& name) -> std::optional<AnsiString> {
+    AnsiString value = options_.ReadString(name, key, "?");
+    return value == "?" ? std::nullopt : std::optional<AnsiString>(std::move(value));
+  };
+  const auto value = memo_->Walk(options_, memo_->strings[key], section, own);
+  return value ? *value : defaultValue;
+}
+
+bool TacInheritedReader::ReadFlag(const AnsiString& section, const AnsiString& key) {
+  const AnsiString text = AnsiUpperCase(ReadString(section, key, "0"));
+  return text == "1" || text == "TRUE";
+}
 
 Integer ReadSkinInteger(TMemIniFile& options, const AnsiString& section, const AnsiString& key, Integer defaultValue) {
   return options.ReadInteger(section, key, defaultValue);
@@ -31,33 +109,16 @@ Integer ReadSkinInteger(TMemIniFile& options, const AnsiString& section, const A
 
 Integer ReadInheritedInteger(TMemIniFile& options, const AnsiString& section, const AnsiString& key,
                              Integer defaultValue) {
-  const Integer own = options.ReadInteger(section, key, -1);
-  if (own != -1) return own;
-  std::vector<AnsiString> chain{section};
-  for (AnsiString parent = ParentOf(options, section, chain); !parent.empty();
-       parent = ParentOf(options, parent, chain)) {
-    const Integer value = options.ReadInteger(parent, key, -1);
-    if (value != -1) return ColorToRGB(value);
-  }
-  return defaultValue;
+  return TacInheritedReader(options).ReadInteger(section, key, defaultValue);
 }
 
 AnsiString ReadInheritedString(TMemIniFile& options, const AnsiString& section, const AnsiString& key,
                                const AnsiString& defaultValue) {
-  AnsiString value = options.ReadString(section, key, "?");
-  if (value != "?") return value;
-  std::vector<AnsiString> chain{section};
-  for (AnsiString parent = ParentOf(options, section, chain); !parent.empty();
-       parent = ParentOf(options, parent, chain)) {
-    value = options.ReadString(parent, key, "?");
-    if (value != "?") return value;
-  }
-  return defaultValue;
+  return TacInheritedReader(options).ReadString(section, key, defaultValue);
 }
 
 bool ReadInheritedFlag(TMemIniFile& options, const AnsiString& section, const AnsiString& key) {
-  const AnsiString text = AnsiUpperCase(ReadInheritedString(options, section, key, "0"));
-  return text == "1" || text == "TRUE";
+  return TacInheritedReader(options).ReadFlag(section, key);
 }
 
 Integer ReadStrictInteger(TMemIniFile& options, const AnsiString& section, const AnsiString& key,

@@ -7,6 +7,7 @@
 // A "PARENTCLASS" chain that comes back to a section already on it ends there: the key then
 // counts as missing.
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -18,14 +19,36 @@ namespace tervane {
 // gives the default.
 Integer ReadSkinInteger(TMemIniFile& options, const AnsiString& section, const AnsiString& key, Integer defaultValue);
 
-// The key's value where it is not -1, else the first value up the parent chain other than -1
-// passed through ColorToRGB, else the default.
+// The inherited reads of one load. Every section reads some 35 keys and a chain may be as long as
+// the description has sections, so each (key, section) answer is kept: a load reads every chain
+// link once per key, whatever the depth, rather than once per section below it. The description
+// must not change while the reader lives.
+class TacInheritedReader {
+ public:
+  explicit TacInheritedReader(TMemIniFile& options);
+  TacInheritedReader(const TacInheritedReader&) = delete;
+  TacInheritedReader& operator=(const TacInheritedReader&) = delete;
+  ~TacInheritedReader();
+
+  // The key's value where it is not -1, else the first value up the parent chain other than -1
+  // passed through ColorToRGB, else the default.
+  Integer ReadInteger(const AnsiString& section, const AnsiString& key, Integer defaultValue);
+  // The key's text where it is not "?", else the first one up the parent chain, else the default.
+  AnsiString ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue);
+  // An inherited text with default "0": true when its upper case is "1" or "TRUE".
+  bool ReadFlag(const AnsiString& section, const AnsiString& key);
+
+ private:
+  class TMemo;
+  TMemIniFile& options_;
+  std::unique_ptr<TMemo> memo_;
+};
+
+// One-off reads (each builds its own reader).
 Integer ReadInheritedInteger(TMemIniFile& options, const AnsiString& section, const AnsiString& key,
                              Integer defaultValue);
-// The key's text where it is not "?", else the first one up the parent chain, else the default.
 AnsiString ReadInheritedString(TMemIniFile& options, const AnsiString& section, const AnsiString& key,
                                const AnsiString& defaultValue);
-// An inherited text with default "0": true when its upper case is "1" or "TRUE".
 bool ReadInheritedFlag(TMemIniFile& options, const AnsiString& section, const AnsiString& key);
 
 // The text (or the default text) converted strictly: EConvertError when it is not a number.

@@ -25,6 +25,13 @@ struct TacShadowReach {
 // min(0, distance − blur) and max(0, distance + blur).
 TacShadowReach ShadowReach(Integer distance, Integer blur);
 
+// Limits of a shadow taken from a skin ("SHADOW1BLUR", "SHADOW1OFFSET" reach 32767): the label
+// grows by twice its reach and every paint blurs a picture of that size once per pass, so an
+// unbounded value costs gigabytes and minutes. Past some 20 passes the four-neighbour blur has
+// faded the text's mask out; 32 keeps every shadow a real skin draws.
+constexpr Integer kMaxShadowBlur = 32;
+constexpr Integer kMaxShadowDistance = 32;
+
 // The blurred mask of a picture's text: one byte per pixel, 255 where the text is opaque.
 class TacShadowMask {
  public:

@@ -192,7 +192,8 @@ TsLabelFX::TShadowLook TsLabelFX::CurrentShadow() {
     case smSkin1:
       if (TacSkinTables* tables = ActiveTables(); tables != nullptr && tables->LoadedSkin().Shadow1Blur != -1) {
         const TsSkinData& skin = tables->LoadedSkin();
-        look = {skin.Shadow1Color, skin.Shadow1Blur, skin.Shadow1Offset};
+        look = {skin.Shadow1Color, std::min<Integer>(skin.Shadow1Blur, kMaxShadowBlur),
+                std::clamp<Integer>(skin.Shadow1Offset, -kMaxShadowDistance, kMaxShadowDistance)};
         break;
       }
       [[fallthrough]];

@@ -138,7 +138,7 @@ void TacSkinManagerCore::SetActive(bool value) {
     return;
   }
   if (!Reading()) RemoveSkin();
-  CacheCommonIndexes(*this);
+  CacheCommonIndexes();
 }
 
 void TacSkinManagerCore::SetSkinDirectory(const AnsiString& value) {
@@ -173,7 +173,7 @@ void TacSkinManagerCore::SetSaturation(Integer value) {
 void TacSkinManagerCore::ReloadAndRefresh() {
   if (!active_ || Reading()) return;
   Reload();
-  if (!suspendApply_) RefreshAll(true);
+  if (active_ && !suspendApply_) RefreshAll(true);
 }
 
 void TacSkinManagerCore::SetExtendedBorders(bool value) {
@@ -338,6 +338,12 @@ void TacSkinManagerCore::Reload() {
     packedSource_ = oldPacked;
     ShowLoadError(error.Message());
   }
+  // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
+  // the road of a new name.
+  if (!active_) {
+    RemoveSkin();
+    CacheCommonIndexes();
+  }
 }
 
 void TacSkinManagerCore::VersionNotice(TacSkinTables& loaded) { NotifySkinVersion(loaded.LoadedSkin()); }
@@ -370,6 +376,11 @@ void TacSkinManagerCore::RemoveSkin() {
   tables_.PatternTable.clear();
   tables_.SectionTable.clear();
   removing_ = false;
+}
+
+void TacSkinManagerCore::CacheCommonIndexes() {
+  tervane::CacheCommonIndexes(*this);
+  PrepareShadowTemplates(*this, active_, ExtendedBorders(), BuiltInShadows());
 }
 
 void TacSkinManagerCore::RefreshAll(bool animate) {
@@ -431,8 +442,9 @@ AnsiString TacSkinManagerCore::GetSkinNames(TStrings& list, Integer kind) const 
     for (const TacFolderEntry& entry : ListFolder(directory)) {
       if (entry.Name.starts_with(".")) continue;
       if (entry.IsDirectory) {
-        if (kind != snPackedFiles && FileExists(folder + entry.Name + PathDelim + kSkinOptionsFileName))
-          collect(entry.Name);
+        // The description's name in any letter case, as the load finds it.
+        const AnsiString options = folder + entry.Name + PathDelim + kSkinOptionsFileName;
+        if (kind != snPackedFiles && !FindFileIgnoringCase(options).empty()) collect(entry.Name);
       } else if (kind != snFolders && ExtractFileExt(entry.Name) == kPackedSkinExtension) {
         collect(entry.Name.substr(0, entry.Name.find('.')));
       }

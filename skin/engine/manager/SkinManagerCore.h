@@ -169,6 +169,9 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   // Withdraws the skin (slot), then frees the images, the master bitmap and the patterns and
   // empties the section table; the loaded skin is not active afterwards.
   void RemoveSkin();
+  // The common indexes and the per-section cache over the tables as they are, then the shadow
+  // templates for the manager's Active and ExtendedBorders (cleared margins when either is off).
+  void CacheCommonIndexes();
   void RefreshAll(bool animate);
   void ApplyIfActive(bool animate);
   void SuspendApplying() { suspendApply_ = true; }

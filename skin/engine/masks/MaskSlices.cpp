@@ -177,7 +177,7 @@ void StretchMaskPiece(Integer x, Integer y, Integer width, bool isCentre, Intege
 
   if (isCentre && sourceWidth == 1 && sourceHeight == 1) {
     const TPixel32 p = Get(source, sourceX, sourceY);
-    const TPixel32 m = Get(source, sourceX, sourceY + maskOffset) & 0xFFu;
+    const TPixel32 m = (Get(source, sourceX, sourceY + maskOffset) >> 16) & 0xFFu;  // the mask's red
     if (m == 255) return;
     for (Integer row = 0; row < rows; ++row)
       for (Integer column = 0; column < columns; ++column) {

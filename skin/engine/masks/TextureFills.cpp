@@ -165,7 +165,9 @@ void FillMaskedTexture(TDib& bitmap, TRect& rect, const TsBackgroundInfo& backgr
   if (tw <= 0 || th <= 0) return;
   const TRect tile = Bounds(mask.SourceRect.Left, mask.SourceRect.Top, tw, th);
   const TRect r = rect;
-  // Whole tiles: a column or row is laid where the whole tile fits.
+  // Whole tiles: a column or row is laid wherever the whole tile fits (x + tw <= Right). Stopping
+  // at x < Right - tw would leave the last whole row unpainted, and in mode 10 give the last whole
+  // column the background, whenever the rectangle is a multiple of the tile.
   Integer x = r.Left;
   for (; x + tw <= r.Right; x += tw)
     for (Integer y = r.Top; y + th <= r.Bottom; y += th)

@@ -113,6 +113,12 @@ bool SkinCommandIsTrusted(const TMessage& message) {
   return std::find(pointersInFlight.begin(), pointersInFlight.end(), message.LParam) != pointersInFlight.end();
 }
 
+namespace {
+TacBroadcastSkipTest broadcastSkipTest;
+}  // namespace
+
+void SetBroadcastSkipTest(const TacBroadcastSkipTest& test) { broadcastSkipTest = test; }
+
 void BroadcastToControls(TWinControl* parent, TMessage& message) {
   if (parent == nullptr) return;
   const TTrustedSend trusted(IsSkinCommand(message) ? SkinCommandOf(message) : 0, message.LParam);
@@ -124,7 +130,7 @@ void BroadcastToControls(TWinControl* parent, TMessage& message) {
       child->Perform(message.Msg, message.WParam, message.LParam);
     } else if ((SendSkinCommand(windowed->Handle(), scQueryHandled) & 0xFF) != 0) {
       ::SendMessageA(windowed->Handle(), message.Msg, message.WParam, message.LParam);
-    } else {
+    } else if (!broadcastSkipTest || !broadcastSkipTest(windowed)) {
       BroadcastToControls(windowed, message);
     }
   }

@@ -9,6 +9,7 @@
 // sent from another thread or process, or posted, would otherwise make the receiver read and
 // write through an address of the sender's choosing.
 
+#include "platform/core/Delegate.h"
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Controls.h"
 #include "skin/engine/commands/SkinCommands.h"
@@ -47,8 +48,13 @@ bool SkinCommandIsTrusted(const TMessage& message);
 // Hands the message to the parent's child controls by index, the count read again before every
 // step: the walk stops at a child being destroyed; a control without a window gets it through
 // Perform; a skinned window (it answers scQueryHandled) through its window, and is not descended
-// into; an unskinned windowed child is descended into (not sent to). The answers are dropped.
+// into; an unskinned windowed child is descended into (not sent to) unless the skip test below
+// rejects it. The answers are dropped.
 void BroadcastToControls(TWinControl* parent, TMessage& message);
+// The process-wide skip test of BroadcastToControls: an unskinned windowed child it answers true
+// for is not descended into. Empty (the default): every one is.
+using TacBroadcastSkipTest = TDelegate<bool(TControl*)>;
+void SetBroadcastSkipTest(const TacBroadcastSkipTest& test);
 // Sends the message to every direct child window of the window.
 void BroadcastToChildWindows(HWND window, const TMessage& message);
 

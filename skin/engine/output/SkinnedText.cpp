@@ -273,6 +273,14 @@ void DrawTextOnDC(HDC dc, const AnsiString& text, TRect& rect, UINT format) {
   rect = Rect(r.left, r.top, r.right, r.bottom);
 }
 
+Integer CanvasTextWidth(TCanvas& canvas, const AnsiString& text) { return canvas.TextWidth(text); }
+
+TSize CanvasTextExtent(TCanvas& canvas, const AnsiString& text) { return canvas.TextExtent(text); }
+
+void CanvasTextRect(TCanvas& canvas, const TRect& rect, Integer x, const AnsiString& text, Integer y) {
+  canvas.TextRect(rect, x, y, text);
+}
+
 TSize DCTextExtent(HDC dc, const AnsiString& text) {
   SIZE size{};
   ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);

@@ -78,5 +78,10 @@ AnsiString CutTextWithEllipsis(TCanvas& canvas, const AnsiString& text, Integer 
 void DrawTextOnDC(HDC dc, const AnsiString& text, TRect& rect, UINT format);
 // GetTextExtentPoint32A of the text on the DC.
 TSize DCTextExtent(HDC dc, const AnsiString& text);
+// The canvas's own text measures and clipped output, in its font.
+Integer CanvasTextWidth(TCanvas& canvas, const AnsiString& text);
+TSize CanvasTextExtent(TCanvas& canvas, const AnsiString& text);
+// The text at (x, y) clipped to rect; the brush fills rect unless its style is bsClear.
+void CanvasTextRect(TCanvas& canvas, const TRect& rect, Integer x, const AnsiString& text, Integer y);
 
 }  // namespace tervane

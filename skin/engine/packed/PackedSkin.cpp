@@ -35,7 +35,7 @@ Integer ReadInt32(TStream& source) {
 [[noreturn]] void RaiseDamaged(const AnsiString& what) { throw Exception("Damaged packed skin: " + what); }
 
 // Reads one entry, leaving the source on the next entry's first byte.
-void ReadEntry(TacSkinConvertor& convertor, TStream& source, Integer index) {
+void ReadEntry(TacSkinConvertor& convertor, TStream& source, Integer index, Int64& total) {
   const Integer nameLength = ReadInt32(source);
   const Int64 left = source.Size() - source.Position();
   if (nameLength < 1 || nameLength > kMaxPackedSkinNameLength || nameLength > left)
@@ -46,6 +46,9 @@ void ReadEntry(TacSkinConvertor& convertor, TStream& source, Integer index) {
   const Integer size = ReadInt32(source);
   if (size < 1 || size > kMaxPackedSkinEntrySize)
     RaiseDamaged(Format("entry \"%s\" has an unpacked size of %d", {name, size}));
+  total += size;
+  if (total > kMaxPackedSkinTotalSize)
+    RaiseDamaged(Format("entry \"%s\" takes the unpacked size past %d MB", {name, Integer(kMaxPackedSkinTotalSize >> 20)}));
 
   auto data = std::make_unique<TMemoryStream>();
   // On the heap: the inflater carries its 64 KiB input buffer.
@@ -118,9 +121,10 @@ void ParsePackedSkin(std::unique_ptr<TacSkinConvertor>& convertor) {
     throw Exception("The loaded data is not a packed skin file of the Tervane skin library");
   }
   const Integer count = ReadInt32(source);
-  if (count < 0) RaiseDamaged(Format("the entry count is %d", {count}));
+  if (count < 0 || count > kMaxPackedSkinEntries) RaiseDamaged(Format("the entry count is %d", {count}));
   convertor->SetImageCount(count - 1);
-  for (Integer index = 0; index < count; ++index) ReadEntry(*convertor, source, index);
+  Int64 total = 0;
+  for (Integer index = 0; index < count; ++index) ReadEntry(*convertor, source, index, total);
 }
 
 }  // namespace tervane

@@ -14,9 +14,13 @@
 namespace tervane {
 
 // Limits on what a container may claim, so a crafted one cannot make the reader allocate without
-// bound: an entry's name and its unpacked size.
+// bound: an entry's name and its unpacked size, the count of entries and the unpacked size of all
+// entries together (a small file of many entries inflates to the sum of their sizes). A real skin
+// holds some hundreds of entries and a few megabytes.
 constexpr Integer kMaxPackedSkinNameLength = 1024;
 constexpr Integer kMaxPackedSkinEntrySize = 64 * 1024 * 1024;
+constexpr Integer kMaxPackedSkinEntries = 4096;
+constexpr Int64 kMaxPackedSkinTotalSize = 128 * 1024 * 1024;
 
 // One image entry: its name as stored, whether that name ends in ".BMP" (any case), its bytes.
 struct TacImageItem {
@@ -72,9 +76,10 @@ void ReadPackedSkinFile(const AnsiString& fileName, std::unique_ptr<TacSkinConve
 
 // Parses the convertor's source from its start. Data that does not begin with "ASzf" releases the
 // convertor (the reference becomes empty) and raises Exception. A damaged container raises
-// Exception for an entry count below 0, a name length outside 1..kMaxPackedSkinNameLength or past
-// the data, an unpacked size outside 1..kMaxPackedSkinEntrySize or a zlib stream that goes on after
-// it; EZDecompressionError for damaged zlib data; EReadError for data that ends early. The
+// Exception for an entry count outside 0..kMaxPackedSkinEntries, a name length outside
+// 1..kMaxPackedSkinNameLength or past the data, an unpacked size outside 1..kMaxPackedSkinEntrySize
+// or one that takes the entries' sum past kMaxPackedSkinTotalSize, or a zlib stream that goes on
+// after it; EZDecompressionError for damaged zlib data; EReadError for data that ends early. The
 // convertor then keeps the entries read completely.
 void ParsePackedSkin(std::unique_ptr<TacSkinConvertor>& convertor);
 

@@ -132,6 +132,25 @@ TEST_F(AlphaImageListTest, KeepsPngAndIconImagesWithTheirAlpha) {
   EXPECT_EQ(list.GetBitmap32(-1, kSide, kHigh), nullptr);
 }
 
+// The background colour set through the list is kept; without one the platform list's own colour
+// is answered, whatever changed it; a copy takes the source's.
+TEST_F(AlphaImageListTest, BackgroundColourKeepsWhatWasSetThroughTheList) {
+  EXPECT_EQ(list.StoredBkColor(), clNone);
+  EXPECT_EQ(list.BkColor(), clNone);
+  list.SetBkColor(0x0000FF);
+  EXPECT_EQ(::ImageList_GetBkColor(list.Handle()), static_cast<COLORREF>(0x0000FF));
+  ::ImageList_SetBkColor(list.Handle(), 0x00FF00);
+  EXPECT_EQ(list.BkColor(), 0x0000FF);
+  list.SetBkColor(clNone);
+  ::ImageList_SetBkColor(list.Handle(), 0x00FF00);
+  EXPECT_EQ(list.BkColor(), 0x00FF00);
+
+  TsAlphaImageList copy(nullptr, kSide, kHigh);
+  copy.Assign(&list);
+  EXPECT_EQ(copy.StoredBkColor(), 0x00FF00);
+  EXPECT_EQ(copy.BkColor(), 0x00FF00);
+}
+
 TEST_F(AlphaImageListTest, DrawsBlendedOverRedShowingRedExactlyWhereAlphaIsZero) {
   for (Integer index : {0, 1}) {
     SCOPED_TRACE(::testing::Message() << "image " << index);

@@ -25,9 +25,11 @@
 #include "skin/engine/description/DefaultManager.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/library/ControlKinds.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/pixels/PixelColours.h"
 
 namespace tervane::test {
 namespace {
@@ -239,10 +241,10 @@ TEST_F(CommonDataTest, AnswersHandledAndTheSimpleQueries) {
   EXPECT_EQ(data.SkinSection, "PANEL");
 
   HDC target = reinterpret_cast<HDC>(0x1234);
-  EXPECT_EQ(Send(box, scSetPrintTarget, reinterpret_cast<NativeInt>(target)), 0);
+  EXPECT_EQ(Send(box, scSetPrintTarget, reinterpret_cast<NativeInt>(target)), 1);
   EXPECT_EQ(data.PrintTarget, target);
   EXPECT_NE(data.SkinState & ssPrinting, 0);
-  Send(box, scSetPrintTarget, 0);
+  EXPECT_EQ(Send(box, scSetPrintTarget, 0), 1);
   EXPECT_EQ(data.SkinState & ssPrinting, 0);
 }
 
@@ -309,6 +311,86 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
   Send(box, scQueryBackground, reinterpret_cast<NativeInt>(&query));
   EXPECT_EQ(query.Kind, bqBitmap);
   EXPECT_EQ(query.Bmp, &box->data.CacheBitmap->Dib());
+}
+
+// A halo for the edit while the mouse is above it: around its whole window (frame included), and
+// none while the button is held down on it.
+TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPressed) {
+  constexpr Integer Border = 6;
+  TsGeneralData& edit = SectionOf(flat_, "EDIT");
+  edit.Glow = 1;
+  edit.GlowMargin = 0;
+  TsMaskData mask;
+  mask.Image = std::make_unique<TDib>(18, 36);
+  for (Integer y = 0; y < 36; ++y)
+    for (Integer x = 0; x < 18; ++x) StorePixel(mask.Image->ScanLine(y) + 4 * x, y < 18 ? 0xFFFF8000u : 0u);
+  mask.SectionName = "EDIT";
+  mask.KeyName = "GLOW0";
+  mask.SourceRect = Rect(0, 0, 18, 36);
+  mask.FrameCount = 1;
+  mask.MaskLayout = 1;
+  mask.BorderLeft = mask.BorderTop = mask.BorderRight = mask.BorderBottom = Border;
+  mask.OwnerManager = &flat_;
+  flat_.ImageTable().push_back(std::move(mask));
+
+  auto* field = Add<TSkinnedEdit>(form_, "EDIT", Rect(20, 20, 140, 44));
+  form_->Show();  // the halo covers what shows of the edit
+  PumpFor(50);
+  RECT window{};
+  ::GetWindowRect(field->Handle(), &window);
+  ASSERT_NE(field->ClientOrigin().X, window.left) << "the edit needs a frame for this test";
+  field->data.MouseAbove = true;
+  field->data.UpdateGlow(false, nullptr);
+  ASSERT_GE(field->data.GlowId, 0);
+  RECT halo{};
+  ::GetWindowRect(GlowEffect(field->data.GlowId)->Window(), &halo);
+  EXPECT_EQ(halo.left, window.left - Border);
+  EXPECT_EQ(halo.top, window.top - Border);
+  EXPECT_EQ(halo.right, window.right + Border);
+
+  field->SetControlState(TControlState(field->ControlState()).Include(csLButtonDown));
+  field->data.UpdateGlow(false, nullptr);
+  EXPECT_EQ(field->data.GlowId, -1);
+  field->SetControlState(TControlState(field->ControlState()).Exclude(csLButtonDown));
+  field->data.UpdateGlow(false, nullptr);
+  EXPECT_GE(field->data.GlowId, 0);
+  field->data.ReleaseGlow();
+}
+
+// A manager freed while the element still names it (it missed the removal broadcast): the
+// element falls back to the default manager instead of reading freed tables.
+TEST_F(CommonDataTest, AFreedManagerLeavesTheDefaultManager) {
+  auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
+  auto gone = std::make_unique<TacSkinTableStore>();
+  Load(*gone, "tervane");
+  box->data.SetSkinManager(gone.get());
+  ASSERT_EQ(box->data.GetSkinManager(), gone.get());
+  gone.reset();
+  EXPECT_EQ(box->data.GetSkinManager(), &flat_);
+  EXPECT_EQ(box->data.SkinManager, nullptr);
+  box->data.UpdateIndexes();
+  EXPECT_EQ(box->data.SectionIndex, SectionIndexOf(&flat_, "EDIT"));
+}
+
+// Over a parent that is not skinned (it answers no skin command), the colour answer and the
+// skin data's own colour take the parent's Color alike.
+TEST_F(CommonDataTest, BackgroundColourOverAnUnskinnedParentTakesItsColor) {
+  constexpr TColor Plain = 0x3060C0;
+  auto* panel = new TPanel(form_);
+  panel->SetBoundsRect(Rect(0, 0, 250, 150));
+  panel->SetParent(form_);
+  panel->SetColor(Plain);
+  auto* box = Add<TCommonSkinnedBox>(panel, "EDIT", Rect(20, 30, 80, 60));
+  TsGeneralData& edit = SectionOf(flat_, "EDIT");
+  const TColor boxColour = ColorToRGB(edit.Color);
+  for (const Integer transparency : {30, 100}) {
+    SCOPED_TRACE(transparency);
+    edit.Transparency = transparency;
+    const TColor want = transparency == 100 ? Plain : ColourOverParent(boxColour, Plain, transparency);
+    EXPECT_EQ(static_cast<TColor>(Send(box, scQueryBackgroundColour, KeyColour)), want);
+    EXPECT_EQ(box->data.GetBackgroundColour(0, nullptr), want);
+  }
+  edit.Transparency = 0;
 }
 
 // A panel whose look is its cache: colour A with a patch of colour B where the box's area lies.

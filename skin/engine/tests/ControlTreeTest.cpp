@@ -167,6 +167,37 @@ TEST_F(ControlTreeTest, TextFlagsAlignedSizesAndWindows) {
   EXPECT_EQ(client.Width(), form_->ClientWidth());
 }
 
+TEST_F(ControlTreeTest, MoveAfterInParentPutsTheControlDirectlyAboveTheForm) {
+  auto addPanel = [&] {
+    auto* panel = new TPanel(form_);
+    panel->SetBounds(0, 0, 20, 20);
+    panel->SetParent(box_);
+    panel->HandleNeeded();
+    return panel;
+  };
+  TPanel* below = addPanel();
+  TPanel* embedded = addPanel();
+  TPanel* above = addPanel();
+  TPanel* cover = addPanel();
+  // The window directly above a child: the one before it in the system's z-order.
+  const auto windowAbove = [](TWinControl* child) { return ::GetWindow(child->Handle(), GW_HWNDPREV); };
+
+  MoveAfterInParent(cover, embedded);  // from above the form
+  EXPECT_EQ(box_->ChildOrder(cover), box_->ChildOrder(embedded) + 1);
+  EXPECT_EQ(windowAbove(embedded), cover->Handle());
+  EXPECT_EQ(windowAbove(cover), above->Handle());
+
+  box_->SetChildOrder(cover, 0);  // from below it
+  EXPECT_EQ(windowAbove(cover), below->Handle());
+  MoveAfterInParent(cover, embedded);
+  EXPECT_EQ(box_->ChildOrder(cover), box_->ChildOrder(embedded) + 1);
+  EXPECT_EQ(windowAbove(embedded), cover->Handle());
+  EXPECT_EQ(box_->ChildOrder(below), 0);
+
+  MoveAfterInParent(cover, form_);  // no common parent: nothing
+  EXPECT_EQ(box_->ChildOrder(cover), 2);
+}
+
 TEST_F(ControlTreeTest, GraphicChildrenArePaintedOverTheBackgroundAtTheOffset) {
   TSquare* painted = AddSquare(Blue, false, Rect(20, 30, 60, 70));
   TSquare* keyed = AddSquare(Key, true, Rect(100, 30, 140, 70));  // leaves the key colour in its corner
@@ -178,6 +209,18 @@ TEST_F(ControlTreeTest, GraphicChildrenArePaintedOverTheBackgroundAtTheOffset) {
   EXPECT_EQ(PixelAt(*picture, 24, 34), White);            // just outside it
   EXPECT_EQ(PixelAt(*picture, 105 + 20, 35 + 20), White); // the keyed child is not copied
   EXPECT_FALSE(PaintingGraphicChildren());
+}
+
+// The second square's background does not cover what the first painted where they overlap: every
+// child's background is laid before any child paints.
+TEST_F(ControlTreeTest, OverlappingChildrenKeepEachOthersPaint) {
+  constexpr TColor Red = 0x0000C0;
+  AddSquare(Blue, true, Rect(20, 30, 60, 70));
+  AddSquare(Red, false, Rect(40, 30, 80, 70));  // paints from 44 on: 40..43 shows what lies below
+  std::unique_ptr<TBitmap> picture = PaintChildren();
+  EXPECT_EQ(PixelAt(*picture, 5 + 42, 5 + 50), Blue);
+  EXPECT_EQ(PixelAt(*picture, 5 + 50, 5 + 50), Red);
+  EXPECT_EQ(PixelAt(*picture, 5 + 78, 5 + 50), Green);
 }
 
 TEST_F(ControlTreeTest, NothingIsPaintedWithoutGraphicChildren) {

@@ -110,6 +110,11 @@ TEST_F(GlowEffectTest, AHaloIsAClickThroughLayeredWindowAboveItsOwner) {
   EXPECT_EQ(pushed_->Height(), place.Height);
   const TPixel32 corner = LoadPixel(pushed_->ScanLine(1) + 4);
   EXPECT_EQ(corner & 0x00FFFFFFu, 0x00FF8000u);
+  // Alpha stays 0 where the glow paints: pushed as a premultiplied source, the halo adds its light
+  // to what lies below instead of covering it.
+  EXPECT_EQ(corner >> 24, 0u);
+  // Inside the border nothing is pushed: the element shows unchanged.
+  EXPECT_EQ(LoadPixel(pushed_->ScanLine(place.Height / 2) + 4 * (place.Width / 2)), 0u);
 
   // A real click inside the halo, over the owner's client area, reaches the owner.
   const int before = ownerClicks_;

@@ -216,7 +216,8 @@ TEST(MaskSlicesTest, AOnePixelCentreTakesItsOneMaskValue) {
   TDib source(1, 2);
   SetPixelOf(source, 0, 0, 0x00646464u);
   for (const auto& [m, want] : {std::pair{0u, 0xFF646464u}, std::pair{255u, 0xFFC8C8C8u}, std::pair{128u, 0xFF969696u}}) {
-    SetPixelOf(source, 0, 1, m);
+    // The value is the mask pixel's red byte; its blue byte says the opposite.
+    SetPixelOf(source, 0, 1, m << 16 | (255 - m));
     TDib target = FilledBitmap(3, 3, 0xFFC8C8C8u);
     StretchMaskPiece(0, 0, 3, true, 1, source, target, 1, 1, 0, 0, 3);
     EXPECT_EQ(PixelOf(target, 2, 2), want) << "mask " << m;

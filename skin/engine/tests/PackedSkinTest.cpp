@@ -209,6 +209,8 @@ TEST(PackedSkin, DamagedContainersRaise) {
     std::string failure;
   } cases[] = {
       {"entry count below 0", "ASzf" + Int32(-1), damaged + "the entry count is -1"},
+      {"entry count above the limit", "ASzf" + Int32(kMaxPackedSkinEntries + 1) + good,
+       damaged + "the entry count is 4097"},
       {"entry count cut", "ASzf" + std::string("\1\0", 2), "EReadError: Stream read error"},
       {"name length 0", head + Int32(0) + Int32(1) + Deflate("x"), damaged + "entry 0 has a name length of 0"},
       {"name length below 0", head + Int32(-1) + "M.bmp", damaged + "entry 0 has a name length of -1"},
@@ -236,6 +238,16 @@ TEST(PackedSkin, DamagedContainersRaise) {
       {"header cut", "ASzf" + Int32(2) + good + Int32(5) + "M.b", damaged + "entry 1 has a name length of 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseFailure(c.bytes), c.failure) << c.what;
+}
+
+// Each entry within its own limit, the entries together past theirs: the reader stops before it
+// inflates the entry that would take it there.
+TEST(PackedSkin, TheUnpackedSizeOfAllEntriesIsBounded) {
+  const std::string large = Deflate(std::string(static_cast<std::size_t>(kMaxPackedSkinEntrySize), '\0'));
+  const std::string entry = Int32(5) + "L.bmp" + Int32(kMaxPackedSkinEntrySize) + large;
+  static_assert(2 * Int64(kMaxPackedSkinEntrySize) == kMaxPackedSkinTotalSize);
+  EXPECT_EQ(ParseFailure("ASzf" + Int32(3) + entry + entry + PackedEntry("M.bmp", "x")),
+            "Exception: Damaged packed skin: entry \"M.bmp\" takes the unpacked size past 128 MB");
 }
 
 TEST(PackedSkin, AFailureKeepsTheEntriesReadSoFar) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <string>
+
 #include "platform/core/Exceptions.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -120,6 +124,91 @@ TEST(SkinDescription, CommonSectionsAddOnlyWhatTheSkinLacks) {
   EXPECT_EQ(own.Color, 0xFFFFFF);
   EXPECT_EQ(own.TCLeft, -1);
   EXPECT_EQ(own.FadingIterations, 5);
+}
+
+TEST(SkinDescription, ParentChainsThatLoopAnswerFromWhereTheReadStarts) {
+  // T -> A -> B -> C -> A: each section reads on along the loop until it comes back.
+  const auto skin = Load(
+      "[T]\nPARENTCLASS=A\n[A]\nPARENTCLASS=B\nFONTCOLOR=1\n[B]\nPARENTCLASS=C\n[C]\nPARENTCLASS=A\nFONTCOLOR=3\n"
+      "GLOW=9\n");
+  const struct {
+    const char* section;
+    TColor fontColor;
+    Integer glow;
+  } cases[] = {{"T", 1, 9}, {"A", 1, 9}, {"B", 3, 9}, {"C", 3, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    EXPECT_EQ(skin->Section(c.section).FontColor, c.fontColor);
+    EXPECT_EQ(skin->Section(c.section).Glow, c.glow);
+  }
+}
+
+// Hostile descriptions load in time that grows with their size: a PARENTCLASS chain as deep as
+// the description has sections, and many sections with a mask each. Both took minutes at these
+// sizes when each inherited read walked its chain anew and each cached lookup scanned the tables.
+double LoadSeconds(const AnsiString& text, TacSkinTableStore& tables) {
+  TacMemorySkinSource source(&text);
+  const auto start = std::chrono::steady_clock::now();
+  LoadSkin(tables, &source, {});
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr const char* kMask = "^0000^0006^0008^0012^0002^0002^0002^0002^1^0^0^0";
+
+TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
+  constexpr int kDepth = 3000;
+  AnsiString text;
+  for (int i = 0; i < kDepth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
+  text += "[S" + std::to_string(kDepth) + "]\nCOLOR=7\nGLOW=2\nBORDERSMASK=" + kMask + "\n";
+  TacSkinTableStore tables;
+  const double seconds = LoadSeconds(text, tables);
+  std::printf("a chain %d deep (%zu bytes) loaded in %.3f s\n", kDepth, text.size(), seconds);
+  EXPECT_LT(seconds, 15.0);
+  const TsGeneralData& first = tables.SectionTable()[0];
+  EXPECT_EQ(first.SectionName, "S0");
+  EXPECT_EQ(first.Color, 7);
+  EXPECT_EQ(first.Glow, 2);
+  EXPECT_EQ(first.BordersMaskIndex, 0);
+
+  // The same chain closed into a loop: nothing is found, every section takes the defaults.
+  AnsiString ring;
+  for (int i = 0; i < kDepth; ++i)
+    ring += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string((i + 1) % kDepth) + "\n";
+  TacSkinTableStore ringTables;
+  EXPECT_LT(LoadSeconds(ring, ringTables), 15.0);
+  EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].Color, 0xFFFFFF);
+  EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].BordersMaskIndex, -1);
+}
+
+TEST(SkinDescription, ManyMaskedSectionsLoadInLinearTime) {
+  constexpr int kSections = 10000;
+  AnsiString text;
+  for (int i = 0; i < kSections; ++i) text += "[S" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
+  TacSkinTableStore tables;
+  const double seconds = LoadSeconds(text, tables);
+  std::printf("%d masked sections (%zu bytes) loaded in %.3f s\n", kSections, text.size(), seconds);
+  EXPECT_LT(seconds, 15.0);
+  ASSERT_EQ(tables.SectionTable().size(), static_cast<std::size_t>(kSections));
+  EXPECT_EQ(tables.SectionTable()[kSections - 1].BordersMaskIndex, kSections - 1);
+}
+
+TEST(SkinDescription, SectionAndImageCountsAreBounded) {
+  AnsiString sections;
+  for (int i = 0; i <= kMaxSkinSections; ++i) sections += "[S" + std::to_string(i) + "]\n";
+  try {
+    Load(sections);
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The skin has more than 16384 sections");
+  }
+  AnsiString images = "[S]\n";
+  for (int i = 0; i <= kMaxSkinImages; ++i) images += "K" + std::to_string(i) + "=" + kMask + "\n";
+  try {
+    Load(images);
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The skin has more than 16384 images");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 #include "skin/engine/library/ControlKinds.h"
@@ -34,15 +35,48 @@ TEST(SkinStrings, FiftyNineStringsResolveByIdOnceLoaded) {
   for (const TCase& c : cases) EXPECT_EQ(strings.Text(c.id), c.text) << c.id;
   EXPECT_EQ(strings.Text(12345), "");
 
-  // Every id of the table is distinct and answers its own text; the resource strings are among them.
-  std::set<Integer> ids;
-  for (const TacStringEntry& entry : GlobalStringTable()) {
-    ids.insert(entry.Id);
-    EXPECT_EQ(strings.Text(entry.Id), entry.Text);
+  // The whole list, in its loading order, as the library defines it (ids and texts written out
+  // here, not read from the table under test).
+  const TCase expected[] = {
+      {58992, "OK"}, {58991, "Cancel"}, {58990, "&Help"}, {58981, "Restore"}, {58980, "Move"}, {58979, "Size"},
+      {58978, "Minimize"}, {58977, "Maximize"}, {58976, "Close"}, {58975, "Calculator"}, {58970, "File open"},
+      {58964, "Available skins"}, {58963, "(internal)"}, {58962, "Error setting %s.Count"},
+      {58961, "Listbox (%s) style must be virtual in order to set Count"}, {65043, "Invalid date"},
+      {58960, "Add to custom colors set"}, {58959, "Define colors"}, {58958, "Main palette :"},
+      {58957, "Additional colors :"}, {58956, "Color"}, {58955, "Red :"}, {58954, "Green :"}, {58953, "Blue :"},
+      {58952, "Decimal - "}, {58951, "Hex - "},
+      {58950, "TsFrameAdapter adapter must be placed on the handled frame"}, {58949, "Hint Designer Form"},
+      {58948, "Preserved settings :"}, {58947, "Style :"}, {58946, "Bevel width"}, {58945, "Blur"},
+      {58944, "Arrow length"}, {58943, "Horiz. margin"}, {58942, "Vert. margin"}, {58941, "Corners radius"},
+      {58940, "Max width"}, {58939, "Pause hide (ms)"}, {58938, "Percent"}, {58937, "Offset"},
+      {58936, "Transparency"}, {58935, "No picture available"}, {58934, "Font"}, {58933, "Texture"},
+      {58932, "Load from file"}, {58931, "Save to file as..."}, {58930, "Color"}, {58929, "Top border"},
+      {58928, "Bottom border"}, {58927, "Shadow"}, {58926, "Background"}, {58925, "Gradient"},
+      {58924, "Preview of the future hint window"}, {65071, "Root :"}, {58911, "Select directory"},
+      {58910, "Create"}, {65040, "Directory with skins :"}, {65041, "Select skin"}, {65042, "Skin preview"},
+  };
+  ASSERT_EQ(GlobalStringTable().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(GlobalStringTable()[i].Id, expected[i].id);
+    EXPECT_STREQ(GlobalStringTable()[i].Text, expected[i].text);
   }
-  EXPECT_EQ(GlobalStringTable().size(), 59u);
+  // Each id answers its text once loaded (58956 and 58930 both say "Color").
+  std::set<Integer> ids;
+  for (const TCase& c : expected) {
+    ids.insert(c.id);
+    EXPECT_EQ(strings.Text(c.id), c.text) << c.id;
+  }
   EXPECT_EQ(ids.size(), 59u);
-  for (const TacStringEntry& entry : ResourceStringTable()) EXPECT_EQ(strings.Text(entry.Id), entry.Text);
+  const TCase resources[] = {
+      {65071, "Root :"}, {65040, "Directory with skins :"}, {65041, "Select skin"}, {65042, "Skin preview"},
+      {65043, "Invalid date"},
+  };
+  ASSERT_EQ(ResourceStringTable().size(), std::size(resources));
+  for (std::size_t i = 0; i < std::size(resources); ++i) {
+    EXPECT_EQ(ResourceStringTable()[i].Id, resources[i].id);
+    EXPECT_STREQ(ResourceStringTable()[i].Text, resources[i].text);
+  }
 
   // Loading order: "OK" first, "Skin preview" last, "Invalid date" right after the list-box message.
   EXPECT_EQ(GlobalStringTable().front().Id, sidOK);

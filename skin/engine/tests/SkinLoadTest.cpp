@@ -7,8 +7,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/MathErrors.h"
+#include "platform/graphics/BmpFormat.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/masks/TextureFills.h"
 #include "skin/engine/packed/PackedSkin.h"
 #include "skin/engine/tests/SkinTableDump.h"
 
@@ -90,8 +92,42 @@ TEST(SkinLoad, JpegAtTheThresholdStaysAPatternOneColumnLessBecomesATexture) {
   EXPECT_NEAR(pixel[1], GreenOf(panel.Color), 3);
   EXPECT_NEAR(pixel[0], BlueOf(panel.Color), 3);
   EXPECT_EQ(pixel[3], 255);
+  // It paints: its source rectangle is the whole picture.
+  EXPECT_EQ(mask.SourceRect, Rect(0, 0, 999, 900));
+  TDib painted(4, 3, pf32bit);
+  TRect area = Rect(0, 0, 4, 3);
+  FillPattern(painted, area, nullptr, 0, mask);
+  EXPECT_EQ(area, NothingLeft);
+  const Byte* filled = painted.ScanLine(2) + 3 * 4;
+  EXPECT_NEAR(filled[2], RedOf(panel.Color), 3);
+  EXPECT_NEAR(filled[0], BlueOf(panel.Color), 3);
+  EXPECT_EQ(filled[3], 255);
   // The section cache takes the texture, the checkbox inherits it.
   EXPECT_EQ(tables.SectionTable()[static_cast<std::size_t>(SectionIndexOf(&tables, "CHECKBOX"))].PatternIndex, texture);
+}
+
+// Image names inside a packed skin are matched without regard to case, as inside a skin folder:
+// a skin loads alike from its folder and from its packed file.
+TEST(SkinLoad, PackedImagesAreFoundWhateverTheCaseOfTheReference) {
+  TBmpImage bmp;
+  bmp.Width = 6;
+  bmp.Height = 6;
+  bmp.Pixels.assign(static_cast<std::size_t>(bmp.RowBytes() * bmp.Height), 0x40);
+  const std::vector<Byte> bytes = EncodeBmp(bmp);
+  const auto stream = [](const void* data, std::size_t size) {
+    auto memory = std::make_unique<TMemoryStream>();
+    memory->WriteBuffer(data, static_cast<Int64>(size));
+    return memory;
+  };
+  TacSkinConvertor convertor;
+  const std::string options = "[S]\nWRITTEN=!Own.BMP!1!0!0\nUPPER=!OWN.BMP!1!0!0\nOTHER=!Other.BMP!1!0!0\n";
+  convertor.SetOptionsStream(stream(options.data(), options.size()));
+  convertor.AddImageItem(TacImageItem{"own.bmp", true, stream(bytes.data(), bytes.size())});
+  TacSkinTableStore tables;
+  LoadSkin(tables, MakePackedSkinSource(convertor, {}).get(), {});
+  EXPECT_GE(ImageIndexOf(&tables, "S", "WRITTEN"), 0);
+  EXPECT_GE(ImageIndexOf(&tables, "S", "UPPER"), 0);
+  EXPECT_EQ(ImageIndexOf(&tables, "S", "OTHER"), -1);
 }
 
 TEST(SkinLoad, DamagedDescriptionsRaiseTheLoadErrorKeepingWhatWasRead) {

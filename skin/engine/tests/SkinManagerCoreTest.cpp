@@ -315,17 +315,20 @@ TEST_F(SkinLoadRoad, SkinNamesByKindWithStoredSkinsFirst) {
   CopyFile(kTestFlatPacked, Join(dir_.Path(), "Packed.asz"));
   CopyFile(kTestFlatPacked, Join(dir_.Path(), "Upper.ASZ"));  // the extension must match exactly
   ASSERT_TRUE(ForceDirectories(Join(dir_.Path(), "NoOptions")));
+  // The description's name in another letter case, as loading takes it.
+  ASSERT_TRUE(ForceDirectories(Join(dir_.Path(), "Shout")));
+  CopyFile(Join(Join(dir_.Path(), "Flat"), "Options.dat"), Join(Join(dir_.Path(), "Shout"), "OPTIONS.DAT"));
   CopyFolder(kTestFlatFolder, Join(dir_.Path(), ".Hidden"));
   TStringList names;
   EXPECT_EQ(manager_.GetSkinNames(names, snFolders), "Flat");
-  EXPECT_EQ(names.Text(), "Flat\r\n");
+  EXPECT_EQ(names.Text(), "Flat\r\nShout\r\n");
   EXPECT_EQ(manager_.GetSkinNames(names, snPackedFiles), "Packed");
   EXPECT_EQ(names.Text(), "Packed\r\n");
 
   manager_.InternalSkins().Add()->SetName("Zeta");
   manager_.InternalSkins().Add()->SetName("Alpha");
   EXPECT_EQ(manager_.GetSkinNames(names, snBoth), "Zeta") << "the first stored skin, not the first sorted";
-  EXPECT_EQ(names.Text(), "Alpha\r\nFlat\r\nPacked\r\nZeta\r\n");
+  EXPECT_EQ(names.Text(), "Alpha\r\nFlat\r\nPacked\r\nShout\r\nZeta\r\n");
 }
 
 TEST(SkinLoadRoadVersions, NewerSkinsAlwaysGiveANoticeOlderOnesOnlyWhenAsked) {
@@ -427,6 +430,30 @@ TEST_F(SkinLoadRoad, ExtendedBordersMakeTheShadowTemplatesOnlyWithLayeredWindows
   EXPECT_NE(manager_.Shadows().ActiveShadowTemplate, nullptr);
   manager_.SetExtendedBorders(false);
   EXPECT_EQ(manager_.Shadows().ActiveShadowTemplate, nullptr);
+}
+
+TEST_F(SkinLoadRoad, SwitchingOffClearsTheCommonIndexesAndTheShadowMargins) {
+  manager_.layered = true;
+  manager_.SetExtendedBorders(true);
+  manager_.SetSkinName("Flat");
+  ASSERT_GE(manager_.CommonIndexes().ExtBorderImage, 0);
+  ASSERT_EQ(manager_.Shadows().ShadowMargins.Top, 6);  // EXBORDER's top border less FORMOFFSET
+  manager_.SetActive(false);
+  EXPECT_EQ(manager_.CommonIndexes().GlobalInfo, -1);
+  EXPECT_EQ(manager_.CommonIndexes().ExtBorderImage, -1);
+  EXPECT_EQ(manager_.Shadows().ShadowMargins, TRect{});
+}
+
+TEST_F(SkinLoadRoad, AReloadThatFindsNoSkinRemovesIt) {
+  manager_.SetSkinName("Flat");
+  recorder_.Take();
+  RemoveDirectoryTree(Join(dir_.Path(), "Flat"));
+  manager_.SetHueOffset(30);
+  EXPECT_FALSE(manager_.Active());
+  EXPECT_EQ(recorder_.Take(), "remove");
+  EXPECT_TRUE(manager_.SectionTable().empty());
+  EXPECT_EQ(manager_.CommonIndexes().GlobalInfo, -1);
+  EXPECT_EQ(manager_.SkinInfo(), "N/A");
 }
 
 TEST(SkinManagerCore, WhileItsFormIsReadTheSkinLoadsAndLoadedAppliesIt) {

@@ -128,6 +128,34 @@ TEST_F(SkinMessagingTest, BroadcastsDescendIntoUnskinnedWindowsInOrderAndStopAtA
   EXPECT_EQ(log_, (TLog{"g1:3", "g2:3", "w1:3", "w3:3", "w2:3"}));
 }
 
+TEST_F(SkinMessagingTest, TheSkipTestKeepsBroadcastsOutOfTheUnskinnedWindowsItRejects) {
+  // form: unskinned p (w1), unskinned q (w2), skinned w3.
+  auto* p = Add<TWindowRecorder>(form_, "p", false, Rect(0, 0, 60, 60));
+  Add<TWindowRecorder>(p, "w1", true);
+  auto* q = Add<TWindowRecorder>(form_, "q", false, Rect(60, 0, 120, 60));
+  Add<TWindowRecorder>(q, "w2", true);
+  Add<TWindowRecorder>(form_, "w3", true);
+  CreateHandles(form_);
+  struct TSkipper {
+    TControl* rejected = nullptr;
+    std::vector<TControl*> asked;
+    bool Skip(TControl* control) {
+      asked.push_back(control);
+      return control == rejected;
+    }
+  } skipper{p, {}};
+  SetBroadcastSkipTest(TacBroadcastSkipTest(&skipper, &TSkipper::Skip));
+  TMessage message{SM_ALPHACMD, SkinCommandWParam(scReloadLook), 0, 0};
+  BroadcastToControls(form_, message);
+  SetBroadcastSkipTest({});
+  EXPECT_EQ(log_, (TLog{"w2:3", "w3:3"}));
+  EXPECT_EQ(skipper.asked, (std::vector<TControl*>{p, q})) << "asked of unskinned windows only";
+
+  log_.clear();
+  BroadcastToControls(form_, message);
+  EXPECT_EQ(log_, (TLog{"w1:3", "w2:3", "w3:3"}));
+}
+
 TEST_F(SkinMessagingTest, SendingToAControlWithoutAWindowSendsNothingButGraphicControlsAlwaysGetIt) {
   auto* windowed = new TWindowRecorder(form_, "windowed", &log_, true);
   EXPECT_EQ(SendSkinCommandToControl(windowed, scQueryHandled), 0);

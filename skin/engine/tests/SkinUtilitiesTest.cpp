@@ -173,6 +173,7 @@ TEST(SkinSystem, SystemQueries) {
   EXPECT_EQ(GetWindowsMinAnimation(), before);
 }
 
+
 TEST(SkinSystem, ModuleStartsAndEndsAreCounted) {
   StartSkinUtilities(false);
   StartSkinUtilities(true);

@@ -198,6 +198,16 @@ TEST_F(SkinnedLabelTest, MeasuresLargerByTheShadowsReach) {
   EXPECT_EQ(skinShadow->Width(), plain->Width() + 4);
   EXPECT_EQ(skinShadow->ShadowOffsetTopLeft(), -1);
   EXPECT_EQ(skinShadow->ShadowOffsetRightBottom(), 3);
+  // A skin's shadow is bounded: blur and offset at 32767 reach no further than 32 + 32.
+  flat_.LoadedSkin().Shadow1Blur = 32767;
+  flat_.LoadedSkin().Shadow1Offset = 32767;
+  auto* hostile = Add<TsLabelFX>("Hello 12");
+  EXPECT_EQ(hostile->ShadowOffsetTopLeft(), 0);
+  EXPECT_EQ(hostile->ShadowOffsetRightBottom(), kMaxShadowBlur + kMaxShadowDistance);
+  EXPECT_EQ(hostile->Width(), plain->Width() + kMaxShadowBlur + kMaxShadowDistance);
+  flat_.LoadedSkin().Shadow1Offset = -32768;
+  EXPECT_EQ(Add<TsLabelFX>("Hello 12")->ShadowOffsetTopLeft(), -kMaxShadowBlur - kMaxShadowDistance);
+  flat_.LoadedSkin().Shadow1Offset = 1;
 }
 
 TEST_F(SkinnedLabelTest, ShadowDarkensTheBackgroundBelowAndRightOfTheText) {

@@ -205,6 +205,23 @@ TEST(SkinnedText, MaskedTextLeavesEverythingOutsideItsStrokes) {
   EXPECT_EQ(LoadPixel(picture->Dib().ScanLine(1) + 4) & 0x00FFFFFFu, 0x00FFFFFFu);  // outside the rectangle
 }
 
+TEST(SkinnedText, CanvasTextMeasuresAndClippedOutput) {
+  auto picture = WhitePicture();
+  TCanvas& canvas = *picture->Canvas();
+  const TSize extent = CanvasTextExtent(canvas, "Hello");
+  EXPECT_EQ(extent, DCTextExtent(canvas.Handle(), "Hello"));
+  EXPECT_GT(extent.cx, CanvasTextWidth(canvas, "Hell"));
+  EXPECT_EQ(CanvasTextWidth(canvas, "Hello"), extent.cx);
+
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Font()->SetColor(0);
+  CanvasTextRect(canvas, Rect(10, 0, 40, 40), 10, "WWWWWWWW", 5);
+  const TBox ink = BoxOf(*picture, 0, 100);
+  EXPECT_GE(ink.Left, 10);
+  EXPECT_LT(ink.Right, 40) << "cut at the rectangle's right edge";
+  EXPECT_GT(ink.Right, 30);
+}
+
 TEST(SkinnedText, EllipsisOnACanvas) {
   auto picture = WhitePicture();
   TCanvas& canvas = *picture->Canvas();

@@ -281,6 +281,29 @@ void TsAlphaImageList::Loaded() {
   listGenerated_ = true;
 }
 
+namespace {
+
+// The platform list's colour as a colour value: CLR_NONE is clNone, CLR_DEFAULT clDefault.
+TColor FromImageListColor(COLORREF colour) {
+  if (colour == CLR_NONE) return clNone;
+  if (colour == CLR_DEFAULT) return clDefault;
+  return static_cast<TColor>(colour);
+}
+
+}  // namespace
+
+TColor TsAlphaImageList::PlatformBkColor() const {
+  HIMAGELIST list = AllocatedHandle();
+  return list != nullptr ? FromImageListColor(::ImageList_GetBkColor(list)) : TImageList::BkColor();
+}
+
+TColor TsAlphaImageList::BkColor() { return storedBkColor_ != clNone ? storedBkColor_ : PlatformBkColor(); }
+
+void TsAlphaImageList::SetBkColor(TColor color) {
+  storedBkColor_ = color;
+  TImageList::SetBkColor(color);
+}
+
 void TsAlphaImageList::Assign(const TPersistent* source) {
   auto* list = dynamic_cast<const TsAlphaImageList*>(source);
   if (!list || list == this) {
@@ -290,6 +313,8 @@ void TsAlphaImageList::Assign(const TPersistent* source) {
   regenerating_ = true;
   try {
     TImageList::Assign(source);
+    // The source's platform colour, whatever drawing left there.
+    SetBkColor(list->PlatformBkColor());
     if (keepItems_) {
       items_.Assign(&list->items_);
       regenerating_ = false;

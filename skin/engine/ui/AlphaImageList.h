@@ -86,6 +86,15 @@ class TsAlphaImageList : public TImageList {
   std::unique_ptr<TDib> GetBitmap32(Integer index, Integer width, Integer height);
 
   void Assign(const TPersistent* source) override;
+  // The colour set through this list (StoredBkColor) when it is not clNone, else the platform
+  // list's own background colour (which drawing may have changed); setting stores the value and
+  // gives it to the platform list too.
+  TColor BkColor();
+  void SetBkColor(TColor color);
+  TColor StoredBkColor() const { return storedBkColor_; }
+  // The platform list's own background colour (the colour value when no list is made yet).
+  TColor PlatformBkColor() const;
+
   // The items are the only stored form: the platform list's own data is neither written nor read.
   void ReadData(TStream&) override {}
   void WriteData(TStream&) override {}
@@ -106,6 +115,7 @@ class TsAlphaImageList : public TImageList {
   bool listGenerated_ = false;
   bool regenerating_ = false;
   bool keepItems_ = true;
+  TColor storedBkColor_ = clNone;
 };
 
 // Draws frame frameIndex (clamped to the last) of a horizontal strip of frameCount frames (each

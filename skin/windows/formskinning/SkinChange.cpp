@@ -188,7 +188,7 @@ void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
   if (!manager.Designing() && animate) FreezeSkinnedForms(manager);
   if (auto* skinManager = dynamic_cast<TsSkinManager*>(&manager); skinManager && skinManager->SkinableMenus())
     skinManager->SkinableMenus()->ResetSkinBorderWidth();
-  CacheCommonIndexes(manager);
+  manager.CacheCommonIndexes();
   // Active before the forms hear of it: their skin data take section indexes only from an active
   // skin. A form not skinned yet still takes the unskinned road (its indexes are not valid yet).
   manager.LoadedSkin().Active = true;
