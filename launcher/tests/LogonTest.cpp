@@ -158,8 +158,9 @@ class LogonTest : public ::testing::Test {
 
   // Writes the settings file (or removes it for an empty text), creates and shows the form, and
   // waits for its start-up (the queries, the versions, the download decision). `beforeShow` runs
-  // between the creation and the show.
-  void Start(const std::string& settings, const std::function<void()>& beforeShow = {}) {
+  // between the creation and the show. The shop list then has the focus, unless a download form
+  // took it (`downloads`).
+  void Start(const std::string& settings, const std::function<void()>& beforeShow = {}, bool downloads = false) {
     if (settings.empty())
       Remove(product::kSettingsFile);
     else
@@ -168,6 +169,10 @@ class LogonTest : public ::testing::Test {
     if (beforeShow) beforeShow();
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }, 60000)) << "the start-up did not end";
+    if (downloads) {
+      ASSERT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 60000));
+      return;
+    }
     ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the shop list did not get the focus";
   }
 
@@ -506,8 +511,9 @@ TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogs
         if (!form || !::IsWindowVisible(form)) return;
         formShown = true;
         HDC screen = ::GetDC(nullptr);
-        // Points of the form's own panel, clear of its controls.
-        for (POINT point : {POINT{12, 100}, POINT{12, 140}, POINT{320, 100}, POINT{320, 140}, POINT{60, 176}}) {
+        // Points of the form's own panel, clear of its controls (and of a message box centred on
+        // the screen).
+        for (POINT point : {POINT{8, 100}, POINT{8, 170}, POINT{330, 100}, POINT{330, 170}, POINT{170, 8}}) {
           ::ClientToScreen(form, &point);
           if (Near(::GetPixel(screen, point.x, point.y), panel)) ++paintedPoints;
         }
@@ -561,7 +567,8 @@ TEST_F(LogonTest, AFailedDomainQueryKeepsTheSettingsAddress) {
 // start-up leaves a settings file with a server address for the next start.
 TEST_F(LogonTest, NoSettingsFileLeavesEveryKeyEmptyAndWritesAnAddress) {
   TAnswerer answerer;
-  Start("");
+  // The version list cannot be fetched from an empty host: the installed program is fetched again.
+  Start("", {}, true);
   EXPECT_EQ(form_->DomainName, "");
   EXPECT_EQ(form_->UMain->Server(), "");
   EXPECT_EQ(form_->LocationMode, "");
@@ -575,7 +582,7 @@ TEST_F(LogonTest, NoSettingsFileLeavesEveryKeyEmptyAndWritesAnAddress) {
 TEST_F(LogonTest, DomainNameErrorUsesTheDefaultHost) {
   TAnswerer answerer;
   const std::string settings = Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=ERROR", "LocalPass=1234"});
-  Start(settings, [&] { form_->UMain->SetPort(kStoppedServerPort); });
+  Start(settings, [&] { form_->UMain->SetPort(kStoppedServerPort); }, true);
   EXPECT_EQ(form_->DomainName, deployment::kDefaultServerHost);
   EXPECT_EQ(form_->UMain->Server(), deployment::kDefaultServerHost);
   EXPECT_EQ(FileBytes(product::kSettingsFile), settings);
@@ -613,9 +620,22 @@ TEST_F(LogonTest, TheFormsStartUpFetchesANewerMainApplication) {
 
 // The shop list drops down no further than the work area lets it: with the work area cut to a
 // band around the list's box, only the rows that fit on its larger side are shown.
+// The work area as it was, put back when this goes.
+class TWorkAreaKept {
+ public:
+  TWorkAreaKept() { ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved_, 0); }
+  ~TWorkAreaKept() { ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved_, 0); }
+  TWorkAreaKept(const TWorkAreaKept&) = delete;
+  TWorkAreaKept& operator=(const TWorkAreaKept&) = delete;
+  const RECT& Saved() const { return saved_; }
+
+ private:
+  RECT saved_{};
+};
+
 TEST_F(LogonTest, TheShopListDropsDownWithinTheWorkArea) {
-  RECT saved{};
-  ASSERT_TRUE(::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0));
+  const TWorkAreaKept kept;
+  const RECT saved = kept.Saved();
   // Where the box is (the form shows centred on the screen, the same place each time).
   RECT box{};
   Integer rowHeight = 0;
@@ -646,7 +666,6 @@ TEST_F(LogonTest, TheShopListDropsDownWithinTheWorkArea) {
   EXPECT_LE(list.bottom, band.bottom) << "the list reaches past the work area";
   PressKey(VK_ESCAPE);
   PumpUntil([&] { return !form_->CmbName->DroppedDown(); });
-  ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved, 0);
 }
 
 // Whether line `y` of `rect` (window coordinates) shows only `background`.
