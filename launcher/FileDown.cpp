@@ -128,6 +128,10 @@ void TfrmFileDown::FormActivate(TObject*) {
   const char* path = mainExe ? product::kMainExePath : product::kBillingLibraryPath;
   const char* target = mainExe ? product::kMainExe : product::kBillingLibrary;
 
+  // Drawn empty before the transfer holds the thread: one that fails at once (no server) would
+  // otherwise leave the bar unpainted, a black block, under its message.
+  P->Repaint();
+
   bool updated = false;
   transferring_ = true;
   try {

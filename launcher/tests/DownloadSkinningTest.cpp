@@ -139,6 +139,9 @@ struct TSeen {
   RECT DownloadWindow{};
   RECT DownloadFrame{};
   bool HasFrame = false;
+  // Pixels of the progress bar that it shows black (in its own window), and of all it shows.
+  int DarkBarPixels = -1;
+  int BarPixels = 0;
 };
 TSeen* seen = nullptr;
 
@@ -152,6 +155,11 @@ void CALLBACK LookAtTheMessage(HWND, UINT, UINT_PTR, DWORD) {
     auto* form = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(down));
     if (form) seen->DownloadForm = LookAtClient(down, {form->Label1, form->LFileName, form->LResult});
     ::GetWindowRect(down, &seen->DownloadWindow);
+    if (form) {
+      const TPixels bar = CaptureWindow(form->P->Handle());
+      seen->BarPixels = bar.Width * bar.Height;
+      seen->DarkBarPixels = CountColour(bar, RGB(0, 0, 0));
+    }
     TsSkinProvider* skinner = FormSkinnerOf(down);
     if (skinner && skinner->ExtBorderForm() && skinner->ExtBorderForm()->Window()) {
       RECT frame{};
@@ -211,6 +219,9 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_GE(current.DownloadWindow.top, work.top);
   EXPECT_GE(current.DownloadWindow.left, work.left);
+  // The transfer failed before any byte: the bar is drawn empty, not left a black block.
+  EXPECT_GT(current.BarPixels, 0);
+  EXPECT_LT(current.DarkBarPixels, current.BarPixels / 20) << "the progress bar was not painted";
   if (current.HasFrame) {
     EXPECT_GE(current.DownloadFrame.top, work.top) << "the title reaches above the screen";
     EXPECT_GE(current.DownloadFrame.left, work.left);
