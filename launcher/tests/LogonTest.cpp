@@ -290,6 +290,10 @@ TEST_F(LogonTest, ServerModeLoginFollowsTheAccessFlagAndPassword) {
     SCOPED_TRACE(c.name);
     SetUp();
     TAnswerer answerer;
+    answerer.OnMessage([&](const std::string&) {
+      PumpFor(300);
+      SaveScreenshot(std::string("logon-message-") + c.loginId + "-" + c.password);
+    });
     const std::string settings = Settings({std::string("LoginIP=") + c.loginId, "DBLocate=S", "Domain_Name=" + SiteHost()});
     Start(settings);
     TypePassword(c.password);
