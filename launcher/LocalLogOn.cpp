@@ -300,6 +300,9 @@ void TfrmLocalLogOn::StartUp() {
   const AnsiString choice = Versions.ChooseDownload();
   if (choice.empty()) return;
   NewForm<TfrmFileDown>(Application, choice, DomainName)->Show();
+  // The download ran as its form became active and that form has closed: the keyboard comes back
+  // to this form, which was on the screen before it.
+  ::SetForegroundWindow(Handle());
 }
 
 void TfrmLocalLogOn::Dispatch(TMessage& message) {

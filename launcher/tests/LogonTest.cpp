@@ -620,6 +620,13 @@ TEST_F(LogonTest, TheFormsStartUpFetchesANewerMainApplication) {
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kMainExeUpdated);
   EXPECT_TRUE(FileBytes(product::kMainExe) == FileBytes(SiteFile("Zulp.exe")));
+  // The keyboard is the logon form's again: Tab, the password and Enter log in.
+  EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle(); }));
+  PressKey(VK_TAB);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  TypeText("1234");
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
 }
 
 // The shop list drops down no further than the work area lets it: with the work area cut to a
