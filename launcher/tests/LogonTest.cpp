@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/access/provider/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/Deployment.h"
 #include "launcher/LauncherSkinning.h"
@@ -565,6 +566,57 @@ TEST_F(LogonTest, AFailedDomainQueryKeepsTheSettingsAddress) {
   EXPECT_EQ(FileBytes(product::kSettingsFile), settings);
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0].rfind("exception: ", 0), 0u) << answerer.Answered().Messages[0];
+}
+
+// The launcher's copy of the central database (tools/db/fixture.sql), whose version row these
+// tests change; the form is pointed at it between its creation and its start-up.
+constexpr char kVariantDatabase[] = "Tervane_Launcher";
+
+// Names `host` as the server's address in the copy's version row.
+void NameTheServersAddress(const std::string& host) {
+  TUniConnection connection(nullptr);
+  connection.SetProviderName("PostgreSQL");
+  connection.SetLoginPrompt(false);
+  connection.SetServer("127.0.0.1");
+  connection.SetPort(product::kDatabasePort);
+  connection.SetDatabase(kVariantDatabase);
+  connection.SetUsername(product::kDatabaseUser);
+  connection.SetPassword(product::kDatabasePassword);
+  connection.Open();
+  connection.ExecSQL("update tb_version set domain_name = '" + host + "'", {});
+  connection.Close();
+}
+
+// The address the server names is kept for the next start only when it is a bare host: one that
+// would change where the program is fetched from (a port, a path, user information, a fragment)
+// is refused, and an empty one leaves the file as it is.
+TEST_F(LogonTest, TheServersAddressIsTakenOnlyWhenItIsABareHost) {
+  struct Case {
+    const char* named;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"db.tervane.example", "db.tervane.example"},
+      {"", "127.0.0.1"},
+      {"evil.example:8080", "127.0.0.1"},
+      {"evil.example/tervane", "127.0.0.1"},
+      {"user@evil.example", "127.0.0.1"},
+      {"evil.example#x", "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    SetUp();
+    NameTheServersAddress(c.named);
+    TAnswerer answerer;
+    Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1"}),
+          [&] { form_->UMain->SetDatabase(kVariantDatabase); });
+    EXPECT_EQ(FileBytes(product::kSettingsFile),
+              Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + c.kept}));
+    EXPECT_EQ(form_->CmbName->Text(), shop::kGanada) << "the start-up read the copy";
+    EXPECT_TRUE(answerer.Answered().Messages.empty());
+    TearDown();
+  }
+  NameTheServersAddress("127.0.0.1");
 }
 
 // No settings file at all: every key empty, so the server name is empty and the mode neither; the
