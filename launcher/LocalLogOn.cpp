@@ -6,11 +6,11 @@
 #include <exception>
 
 #include "launcher/Deployment.h"
-#include "launcher/ScreenFit.h"
 #include "launcher/FileDown.h"
 #include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/ProductFiles.h"
+#include "launcher/ScreenFit.h"
 #include "launcher/WebAddress.h"
 #include "platform/classes/Files.h"
 #include "platform/system/IniFile.h"
