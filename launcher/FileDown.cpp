@@ -7,6 +7,7 @@
 #include "launcher/LauncherTexts.h"
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
+#include "launcher/ScreenFit.h"
 #include "launcher/VersionCheck.h"
 #include "launcher/WebAddress.h"
 #include "platform/classes/Streams.h"
@@ -84,14 +85,52 @@ TfrmFileDown::TfrmFileDown(TComponent* owner, AnsiString downloadName, AnsiStrin
   loader.Finish();
 }
 
+namespace {
+
+struct TOwnedWindows {
+  HWND Owner;
+  RECT Bounds;
+};
+
+// Adds the visible windows `owner` owns (a skin's border window drawn around the form) to the
+// bounds.
+BOOL CALLBACK AddOwnedWindow(HWND window, LPARAM data) {
+  auto* owned = reinterpret_cast<TOwnedWindows*>(data);
+  if (::GetWindow(window, GW_OWNER) == owned->Owner && ::IsWindowVisible(window)) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    ::UnionRect(&owned->Bounds, &owned->Bounds, &rect);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void TfrmFileDown::KeepOnWorkArea() {
+  TOwnedWindows owned{Handle(), {}};
+  ::GetWindowRect(Handle(), &owned.Bounds);
+  ::EnumThreadWindows(::GetCurrentThreadId(), &AddOwnedWindow, reinterpret_cast<LPARAM>(&owned));
+  const RECT& whole = owned.Bounds;
+  const TPoint shift = MoveOntoArea(Rect(whole.left, whole.top, whole.right, whole.bottom), Screen->WorkAreaRect());
+  if (shift.X != 0 || shift.Y != 0) SetBounds(Left() + shift.X, Top() + shift.Y, Width(), Height());
+}
+
 void TfrmFileDown::FormActivate(TObject*) {
   if (downloadStarted_) return;
   downloadStarted_ = true;
+  // The form stands near the screen's top-left corner; the skin's frame, put on as it became
+  // active, can be taller than the system's it replaced and push the title above the screen (a
+  // border window drawn around the form: every window the form owns counts).
+  KeepOnWorkArea();
 
   const bool mainExe = downloadName_ == kDownloadMainExe;
   LFileName->SetCaption(mainExe ? "Zulp.exe" : "HiWorksBillAPI.dll");
   const char* path = mainExe ? product::kMainExePath : product::kBillingLibraryPath;
   const char* target = mainExe ? product::kMainExe : product::kBillingLibrary;
+
+  // Drawn empty before the transfer holds the thread: one that fails at once (no server) would
+  // otherwise leave the bar unpainted, a black block, under its message.
+  P->Repaint();
 
   bool updated = false;
   transferring_ = true;
@@ -128,12 +167,17 @@ void TfrmFileDown::FormClose(TObject*, TCloseAction& action) {
 }
 
 void TfrmFileDown::IdHttpWorkBegin(TObject*, TWorkMode, Int64 workCountMax) {
-  P->SetMax(ProgressValue(workCountMax));
+  // A server that sends no length gives 0: with nothing to measure against, the bar stays empty
+  // (a range of 0 would draw it full from the first byte).
+  lengthKnown_ = workCountMax > 0;
+  // By now the skin's border window is up around the form.
+  KeepOnWorkArea();
+  if (lengthKnown_) P->SetMax(ProgressValue(workCountMax));
 }
 
 void TfrmFileDown::IdHttpWork(TObject*, TWorkMode, Int64 workCount) {
   // The client reports the bytes read so far, so the bar shows that count.
-  P->SetPosition(ProgressValue(workCount));
+  if (lengthKnown_) P->SetPosition(ProgressValue(workCount));
   Application->ProcessMessages();
 }
 

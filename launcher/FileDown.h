@@ -39,11 +39,15 @@ class TfrmFileDown : public TForm {
   void IdHttpWork(TObject* sender, TWorkMode mode, Int64 workCount);
 
  private:
+  // Moves the whole window onto the screen's work area.
+  void KeepOnWorkArea();
+
   AnsiString downloadName_;
   AnsiString domainName_;
   bool downloadStarted_ = false;
   bool transferring_ = false;
   bool cancelled_ = false;
+  bool lengthKnown_ = false;
 };
 
 }  // namespace tervane

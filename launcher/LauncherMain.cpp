@@ -1,5 +1,7 @@
 // The program entry: one instance at a time, then the logon form and the message loop.
 
+#include <memory>
+
 #include "data/access/provider/UniProvider.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/LauncherSkinning.h"
@@ -8,6 +10,7 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/controls/Dialogs.h"
+#include "skin/engine/manager/SkinManager.h"
 
 using namespace tervane;
 
@@ -22,6 +25,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const TLauncherSkinning skinning;
   // The running instance's application window carries this title.
   if (::FindWindowA(nullptr, launcher_text::kApplicationTitle)) {
+    // Looks like every other box of the launcher: its title and its stored skin (no logon form
+    // brings a skin manager here).
+    Application->SetTitle(launcher_text::kApplicationTitle);
+    TComponentLoader loader;
+    std::unique_ptr<TsSkinManager> skin(loader.Add(new TsSkinManager(nullptr)));
+    ApplyStoredSkin(*skin);
+    loader.Finish();
     ShowMessage(launcher_text::kAlreadyRunning);
     Application->Terminate();
   } else {

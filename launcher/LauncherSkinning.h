@@ -6,13 +6,22 @@
 // menu windows get theirs through the dialog hook), and the dialog hook, which skins the download
 // form, the message forms, the system's message boxes and the popup menu windows when they are
 // created or activated. Made before any form (the logon form's manager applies its skin through
-// it), freed after the message loop; main thread only, one at a time.
+// it), freed after the message loop; main thread only, one at a time. While it lives the message
+// boxes' button speaks the launcher's language ("확인", as the system's own boxes say it here).
 
 #include "skin/controls/registration/ControlHandlerRegistration.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "platform/core/Types.h"
 
 namespace tervane {
+
+class TsSkinManager;
+
+// Gives `manager` the launcher's stored skin ("Tervane (internal)", from the TERVANE_SKIN
+// resource) with its extended borders, as the logon form stores it; `manager` is being loaded
+// (its Loaded applies the skin).
+void ApplyStoredSkin(TsSkinManager& manager);
 
 class TLauncherSkinning {
  public:
@@ -22,6 +31,7 @@ class TLauncherSkinning {
   TLauncherSkinning& operator=(const TLauncherSkinning&) = delete;
 
  private:
+  AnsiString previousOkCaption_;
   TacWindowSkinning windowSkinning_;
   TacDialogSkinning dialogSkinning_;
   // Last, so freed first: the hook then gives back what it skinned with no handler made meanwhile.

@@ -31,6 +31,17 @@ inline constexpr char kChooseShopAgain[] =
 inline constexpr char kAccessRefused[] = "\xC1\xA2\xB1\xD9\xB0\xC5\xBA\xCE\xB5\xC7\xBE\xFA\xBD\xC0\xB4\xCF\xB4\xD9.";  // 접근거부되었습니다.
 // Follows "<maker>(<telephone>" in the access-refused text.
 inline constexpr char kContactSuffix[] = ")\xB7\xCE \xB9\xAE\xC0\xC7\xC7\xCF\xBC\xBC\xBF\xE4.";  // ")로 문의하세요."
+// Local mode when the central server cannot be reached at start: the stored password decides.
+inline constexpr char kServerUnreachable[] =
+    "\xC1\xDF\xBE\xD3 \xBC\xAD\xB9\xF6\xBF\xA1 \xC1\xA2\xBC\xD3\xC7\xD2 \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9.";  // 중앙 서버에 접속할 수 없습니다.
+inline constexpr char kStoredPasswordDecides[] =
+    "\xC0\xFA\xC0\xE5\xB5\xC8 \xBE\xCF\xC8\xA3\xB7\xCE \xB7\xCE\xB1\xD7\xC0\xCE\xC7\xD5\xB4\xCF\xB4\xD9.";  // 저장된 암호로 로그인합니다.
+// A shop whose access flag is neither "Y" nor "N": followed by the same contact sentence as the
+// access-refused text.
+inline constexpr char kAccessNotSet[] =
+    "\xC1\xA2\xB1\xD9\xB1\xC7\xC7\xD1\xC0\xCC \xC1\xF6\xC1\xA4\xB5\xC7\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9.";  // 접근권한이 지정되지 않았습니다.
+// The message boxes' button, in the launcher's language.
+inline constexpr char kOkButton[] = "\xC8\xAE\xC0\xCE";  // 확인
 inline constexpr char kWrongPassword[] = "\xBE\xCF\xC8\xA3\xB0\xA1 \xC6\xB2\xB8\xB3\xB4\xCF\xB4\xD9.";  // 암호가 틀립니다.
 inline constexpr char kCheckAndRetry[] =
     "\xC8\xAE\xC0\xCE\xC7\xCF\xB0\xED \xB4\xD9\xBD\xC3 \xC1\xA2\xBC\xD3\xC7\xCF\xBC\xBC\xBF\xE4";  // 확인하고 다시 접속하세요

@@ -7,8 +7,11 @@
 
 #include "launcher/Deployment.h"
 #include "launcher/FileDown.h"
+#include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/ProductFiles.h"
+#include "launcher/ScreenFit.h"
+#include "launcher/WebAddress.h"
 #include "platform/classes/Files.h"
 #include "platform/system/IniFile.h"
 #include "platform/system/ResourceStream.h"
@@ -27,6 +30,9 @@ namespace {
 constexpr TColor kCaptionPanelColor = 13225610;
 constexpr TColor kButtonPanelColor = 16436655;
 constexpr TColor kFocusedEditColor = 13565951;  // light yellow
+
+// Posted by the first show: the start-up runs once the form is on the screen.
+constexpr Cardinal kStartUpMessage = WM_APP + 0x111;
 
 bool SettingsFileExists() { return FileExists(product::kSettingsFile); }
 
@@ -156,19 +162,7 @@ TfrmLocalLogOn::TfrmLocalLogOn(TComponent* owner) : TForm(owner) {
   // applies it once the whole form is read.
   sSkinManager1 = loader.Add(new TsSkinManager(this));
   sSkinManager1->SetName("sSkinManager1");
-  sSkinManager1->SetExtendedBorders(true);
-  TsStoredSkin& storedSkin = *sSkinManager1->InternalSkins().Add();
-  storedSkin.SetName(launcher_text::kStoredSkinName);
-  {
-    TResourceStream skinData(::GetModuleHandleA(nullptr), "TERVANE_SKIN");
-    storedSkin.PackedSkinStream().LoadFromStream(skinData);
-  }
-  sSkinManager1->MenuSupport().IcoLineSkin = "ICOLINE";
-  sSkinManager1->SetSkinDirectory(product::kProductFolder);
-  sSkinManager1->SetSkinName(launcher_text::kStoredSkinName);
-  sSkinManager1->SetSkinInfo("7");
-  for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
-    sSkinManager1->ThirdParty().SetItem(kind, kind == tpButton ? "TButton" : " ");
+  ApplyStoredSkin(*sSkinManager1);
 
   sSkinProvider1 = loader.Add(new TsSkinProvider(this));
   sSkinProvider1->SetName("sSkinProvider1");
@@ -236,16 +230,17 @@ void TfrmLocalLogOn::FormCreate(TObject*) {
   UMain->SetPassword(product::kDatabasePassword);
   UMain->SetPort(product::kDatabasePort);
   UMain->SetUsername(product::kDatabaseUser);
+}
 
-  // The server names its own address for the next start; any failure here is silent.
-  try {
-    RunQuery(QryDomain, {"select * from tb_version"}, {});
-    const AnsiString domain = QryDomain->Fields().Fields(1)->AsString();
-    if (!domain.empty()) WriteSetting(settings, "Domain_Name", domain);
-  } catch (const std::exception&) {
-    WriteSetting(settings, "Domain_Name", deployment::kDefaultServerHost);
-  }
+void TfrmLocalLogOn::KeepServersDomain(TIniFile& settings) {
+  RunQuery(QryDomain, {"select * from tb_version"}, {});
+  const AnsiString domain = QryDomain->Fields().Fields(1)->AsString();
+  // The host goes into the connection and into the URL of the program that is fetched and run:
+  // a value carrying a port, a path or user information would change where that comes from.
+  if (IsHostName(domain)) WriteSetting(settings, "Domain_Name", domain);
+}
 
+void TfrmLocalLogOn::ReadShops() {
   RunQuery(QryShop, {"select johap_cid from tb_usercfg", "where shop_code=:shop_code and johap='Yes'"},
            {{"shop_code", LoginId.substr(0, 7)}});
   if (QryShop->RecordCount() > 0) {
@@ -258,16 +253,64 @@ void TfrmLocalLogOn::FormCreate(TObject*) {
       CmbName->Items()->Add(QryShop->Fields().Fields(0)->AsString());
       QryShop->Next();
     }
-    CmbName->SetDropDownCount(QryShop->RecordCount());
+    // All shops while they fit on the work area; a long list scrolls instead of covering the
+    // screen.
+    const TPoint boxTop = CmbName->ClientToScreen(Point(0, 0));
+    const TRect area = Screen->WorkAreaRect();
+    CmbName->SetDropDownCount(DropDownRowsThatFit(QryShop->RecordCount(), boxTop.Y, boxTop.Y + CmbName->Height(),
+                                                  area.Top, area.Bottom, CmbName->ItemHeight()));
   }
   RunQuery(QryShop, {"select shop_name from tb_user", "where shop_code=:shop_code and shop_branch='001'"},
            {{"shop_code", ShopCode}});
   CmbName->SetText(QryShop->Fields().Fields(0)->AsString());
+}
 
-  AnsiString version;
-  GetFileVersion(version);
-  versioncheck(IdHTTP1);
-  GetHiworksDllVersion(version);
+void TfrmLocalLogOn::StartUp() {
+  // The form and its controls are painted before anything waits for the server.
+  ::RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  TIniFile settings(product::kSettingsFile);
+  try {
+    // The server names its own address for the next start; any failure here is silent. What the
+    // settings file holds stays: a server down for one start must not cost the shop its address.
+    try {
+      KeepServersDomain(settings);
+    } catch (const std::exception&) {
+      if (ReadSetting(settings, "Domain_Name", "").empty())
+        WriteSetting(settings, "Domain_Name", deployment::kDefaultServerHost);
+      serverAway_ = LocationMode == "L" && !UMain->Connected();
+    }
+    if (serverAway_) {
+      // Local mode is for this: the shop of the settings file logs in with the stored password.
+      CmbName->SetText(ShopCode);
+      AnsiString message = launcher_text::kServerUnreachable;
+      message.append("\r").append(launcher_text::kStoredPasswordDecides);
+      ShowMessage(message);
+    } else {
+      ReadShops();
+    }
+    AnsiString version;
+    GetFileVersion(version);
+    versioncheck(IdHTTP1);
+    GetHiworksDllVersion(version);
+  } catch (const std::exception&) {
+    // As a create handler's failure: shown by the application, the rest of the start-up skipped.
+    Application->HandleException(this);
+  }
+  startedUp_ = true;
+  const AnsiString choice = Versions.ChooseDownload();
+  if (choice.empty()) return;
+  NewForm<TfrmFileDown>(Application, choice, DomainName)->Show();
+  // The download ran as its form became active and that form has closed: the keyboard comes back
+  // to this form, which was on the screen before it.
+  ::SetForegroundWindow(Handle());
+}
+
+void TfrmLocalLogOn::Dispatch(TMessage& message) {
+  if (message.Msg == kStartUpMessage) {
+    StartUp();
+    return;
+  }
+  TForm::Dispatch(message);
 }
 
 void TfrmLocalLogOn::GetFileVersion(AnsiString& text) { Versions.GetFileVersion(text); }
@@ -278,12 +321,17 @@ void TfrmLocalLogOn::GetHiworksDllVersion(AnsiString& text) { Versions.GetHiwork
 
 void TfrmLocalLogOn::FormShow(TObject*) {
   Edit1->SetText(LocationMode == "L" ? launcher_text::kLocalMode : launcher_text::kServerMode);
-  const AnsiString choice = Versions.ChooseDownload();
-  if (choice.empty()) return;
-  NewForm<TfrmFileDown>(Application, choice, DomainName)->Show();
+  if (startUpPosted_) return;
+  startUpPosted_ = true;
+  ::PostMessageA(Handle(), kStartUpMessage, 0, 0);
 }
 
 void TfrmLocalLogOn::CmbNameExit(TObject*) {
+  // Nothing to check the shop against: the login id of the settings file stays.
+  if (serverAway_) {
+    SelectNext(CmbName, true, true);
+    return;
+  }
   RunQuery(QryShop,
            {"select a.shop_code                ", "from tb_user a                    ",
             "    ,tb_usercfg b                 ", "where a.shop_code=b.shop_code and ",
@@ -326,6 +374,13 @@ void TfrmLocalLogOn::ShowAccessRefused() {
   ShowMessage(message);
 }
 
+void TfrmLocalLogOn::ShowAccessNotSet() {
+  AnsiString message = launcher_text::kAccessNotSet;
+  message.append("\r").append(deployment::kMakerName).append("(").append(deployment::kCustomerCentreTelephone);
+  message.append(launcher_text::kContactSuffix);
+  ShowMessage(message);
+}
+
 void TfrmLocalLogOn::ShowWrongPassword() {
   AnsiString message = launcher_text::kWrongPassword;
   message.append("\r").append(launcher_text::kCheckAndRetry);
@@ -359,10 +414,24 @@ void TfrmLocalLogOn::BBOkClick(TObject*) {
       ShowAccessRefused();
       return;
     }
-    if (access != "Y") return;
+    // Neither allowed nor refused: the shop is told, rather than left with a button that does
+    // nothing.
+    if (access != "Y") {
+      ShowAccessNotSet();
+      return;
+    }
     CompareAndStart(ReadPassword(LoginId));
   } else if (LocationMode == "L") {
     AnsiString password;
+    // The password stored at the last check decides when the server cannot be reached.
+    auto compareWithStored = [&] {
+      if (SettingsFileExists()) LocalPassword = ReadSetting(settings, "LocalPass", "");
+      CompareAndStart(LocalPassword);
+    };
+    if (serverAway_) {
+      compareWithStored();
+      return;
+    }
     try {
       if (ReadAccess(chosenShop) == "N") {
         ShowAccessRefused();
@@ -371,9 +440,7 @@ void TfrmLocalLogOn::BBOkClick(TObject*) {
       password = ReadPassword(LoginId);
       if (SettingsFileExists()) WriteSetting(settings, "LocalPass", password);
     } catch (const std::exception&) {
-      // The server cannot be reached: the password stored at the last check decides.
-      if (SettingsFileExists()) LocalPassword = ReadSetting(settings, "LocalPass", "");
-      CompareAndStart(LocalPassword);
+      compareWithStored();
       return;
     }
     CompareAndStart(password);

@@ -5,9 +5,13 @@
 // reached, against the password stored at the last check (local mode), then starts the main
 // application and closes.
 //
-// All database work runs on the main thread inside the form's handlers. Only the domain query of
-// FormCreate and the local-mode login are guarded; any other database failure leaves its handler
-// and the application shows it.
+// All database work runs on the main thread inside the form's handlers. The start-up queries run
+// once the form is first shown and painted (a server that does not answer must not keep the form
+// from the screen), followed by the version reading and the download decision. Only the domain
+// query and the local-mode login are guarded; any other database failure leaves its handler and
+// the application shows it. In local mode, a central server that cannot be reached at start is
+// said once, and until the next start the shop list and the login no longer wait for it: the
+// stored password decides.
 
 #include <initializer_list>
 #include <utility>
@@ -75,6 +79,8 @@ class TfrmLocalLogOn : public TForm {
   AnsiString LocalPassword;
   // The installed and listed versions and the file chosen for download.
   TVersionCheck Versions;
+  // Whether the start-up queries and the download decision have run.
+  bool StartedUp() const { return startedUp_; }
 
   // Event handlers.
   void FormCreate(TObject* sender);
@@ -103,7 +109,16 @@ class TfrmLocalLogOn : public TForm {
   void CmbEmpSelect(TObject* sender);
   void DBAfterConnect(TObject* sender);
 
+ protected:
+  void Dispatch(TMessage& message) override;
+
  private:
+  // The start-up after the first show: the domain and shop queries, the version reading and the
+  // download decision.
+  void StartUp();
+  void ReadShops();
+  // Keeps the host the server names for the next start, when it is a bare host.
+  void KeepServersDomain(TIniFile& settings);
   // Closes `query`, replaces its SQL with `lines` and opens it with the named parameters.
   void RunQuery(TUniQuery* query, std::initializer_list<const char*> lines,
                 std::initializer_list<std::pair<const char*, AnsiString>> params);
@@ -114,8 +129,14 @@ class TfrmLocalLogOn : public TForm {
   // Starts the main application when `password` is the one typed, else says it is wrong.
   void CompareAndStart(const AnsiString& password);
   void ShowAccessRefused();
+  void ShowAccessNotSet();
   void ShowWrongPassword();
   void LoadGlyph(TSpeedButton* button, const char* resourceName);
+
+  bool startUpPosted_ = false;
+  bool startedUp_ = false;
+  // Local mode, and the central server could not be reached at start.
+  bool serverAway_ = false;
 };
 
 }  // namespace tervane

@@ -11,6 +11,8 @@ cluster is not on the launcher's fixed database port) a relay from that port to 
                         closes the connection;
                         when DIR/<name>.stall exists: announces the whole length, sends the first
                         piece and then nothing, until the client goes (at most 10 minutes);
+                        when DIR/<name>.nolength exists: sends no length (the pieces as
+                        above, then closes the connection);
                         a missing file: 404.
   anything else         404
 
@@ -53,7 +55,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body)))
+        if os.path.exists(path + ".nolength"):
+            # The body ends where the connection does.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if os.path.exists(path + ".cut"):
             self.wfile.write(body[:len(body) // 2])

@@ -134,6 +134,14 @@ struct TSeen {
   TClientLook DownloadForm;
   TClientLook MessageForm;
   TPoint Click{};
+  // The download form's window and the visible part of its extended-borders window (without the
+  // shadow), on the screen.
+  RECT DownloadWindow{};
+  RECT DownloadFrame{};
+  bool HasFrame = false;
+  // Pixels of the progress bar that it shows black (in its own window), and of all it shows.
+  int DarkBarPixels = -1;
+  int BarPixels = 0;
 };
 TSeen* seen = nullptr;
 
@@ -146,6 +154,21 @@ void CALLBACK LookAtTheMessage(HWND, UINT, UINT_PTR, DWORD) {
   if (HWND down = FindProcessWindow("TfrmFileDown")) {
     auto* form = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(down));
     if (form) seen->DownloadForm = LookAtClient(down, {form->Label1, form->LFileName, form->LResult});
+    ::GetWindowRect(down, &seen->DownloadWindow);
+    if (form) {
+      const TPixels bar = CaptureWindow(form->P->Handle());
+      seen->BarPixels = bar.Width * bar.Height;
+      seen->DarkBarPixels = CountColour(bar, RGB(0, 0, 0));
+    }
+    TsSkinProvider* skinner = FormSkinnerOf(down);
+    if (skinner && skinner->ExtBorderForm() && skinner->ExtBorderForm()->Window()) {
+      RECT frame{};
+      ::GetWindowRect(skinner->ExtBorderForm()->Window(), &frame);
+      const TRect shadow = skinner->ShadowMargins();
+      seen->DownloadFrame = {frame.left + shadow.Left, frame.top + shadow.Top, frame.right - shadow.Right,
+                             frame.bottom - shadow.Bottom};
+      seen->HasFrame = true;
+    }
   }
   if (auto* message = dynamic_cast<TMessageForm*>(TWinControl::FindControl(box)))
     seen->MessageForm = LookAtClient(box, {message->MessageLabel()});
@@ -190,6 +213,19 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   EXPECT_GT(down.Drawn[0], 20) << "Label1";
   EXPECT_GT(down.Drawn[1], 20) << "LFileName";
   EXPECT_GT(down.Drawn[2], 20) << "LResult";
+  // Placed at the screen's top-left corner, the skinned form stays whole on the work area: its
+  // title (taller than the system's) is not pushed above the screen.
+  RECT work{};
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_GE(current.DownloadWindow.top, work.top);
+  EXPECT_GE(current.DownloadWindow.left, work.left);
+  // The transfer failed before any byte: the bar is drawn empty, not left a black block.
+  EXPECT_GT(current.BarPixels, 0);
+  EXPECT_LT(current.DarkBarPixels, current.BarPixels / 20) << "the progress bar was not painted";
+  if (current.HasFrame) {
+    EXPECT_GE(current.DownloadFrame.top, work.top) << "the title reaches above the screen";
+    EXPECT_GE(current.DownloadFrame.left, work.left);
+  }
   // The message form (a plain message: no icon): the same, with its two lines of text.
   const TClientLook& message = current.MessageForm;
   EXPECT_TRUE(message.Skinned);

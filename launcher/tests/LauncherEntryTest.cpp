@@ -50,7 +50,18 @@ TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(launcher.Id(), "TMessageForm")) != nullptr; }, 20000))
       << "no message";
   EXPECT_EQ(VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn"), nullptr);
-  if (box) ::PostMessageA(box, WM_CLOSE, 0, 0);
+  if (box) {
+    // One look and one language with the launcher's other boxes: its title, its skin (which draws
+    // the title buttons itself) and its Korean button.
+    PumpFor(500);
+    EXPECT_EQ(WindowText(box), launcher_text::kApplicationTitle);
+    EXPECT_EQ(::GetWindowLongPtrA(box, GWL_STYLE) & WS_SYSMENU, 0) << "the box is not skinned";
+    HWND button = ::FindWindowExA(box, nullptr, "TButton", nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(WindowText(button), launcher_text::kOkButton);
+    SaveScreenshot("launcher-already-running");
+    ::PostMessageA(box, WM_CLOSE, 0, 0);
+  }
   EXPECT_TRUE(launcher.WaitForEnd(10000));
   EXPECT_EQ(launcher.ExitCode(), 0u);
   Application->SetTitle(previousTitle);

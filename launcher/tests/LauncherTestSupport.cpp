@@ -167,6 +167,7 @@ void TAnswerer::OnTick() {
     auto* dialog = dynamic_cast<TMessageForm*>(TWinControl::FindControl(box));
     if (dialog && dialog->MessageLabel() && ::IsWindowVisible(box)) {
       answered_.Messages.push_back(dialog->MessageLabel()->Caption());
+      if (onMessage_) onMessage_(answered_.Messages.back());
       // Not read twice while the answer is on its way.
       closing_ = box;
       Answer(box);

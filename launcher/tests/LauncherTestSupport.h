@@ -75,6 +75,9 @@ class TAnswerer {
   // Runs `action` once, with the download form's window, as soon as its transfer has begun (on
   // the main thread, inside the loop that runs during the transfer).
   void DuringTransfer(std::function<void(HWND form)> action) { duringTransfer_ = std::move(action); }
+  // Runs `action` on the main thread with each message form's text, once read and before it is
+  // answered (the box is shown and can be looked at).
+  void OnMessage(std::function<void(const std::string& text)> action) { onMessage_ = std::move(action); }
   ~TAnswerer();
   TAnswerer(const TAnswerer&) = delete;
   TAnswerer& operator=(const TAnswerer&) = delete;
@@ -96,6 +99,7 @@ class TAnswerer {
   HHOOK progressHook_ = nullptr;
   bool reactivate_;
   std::function<void(HWND)> duringTransfer_;
+  std::function<void(const std::string&)> onMessage_;
   bool inTick_ = false;
   HWND closing_ = nullptr;
   HWND closingSystemBox_ = nullptr;

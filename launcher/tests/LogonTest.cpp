@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/access/provider/UniProvider.h"
+#include "data/access/universal/UniConnection.h"
 #include "data/postgresql/universal/PgUniProvider.h"
 #include "launcher/Deployment.h"
 #include "launcher/LauncherSkinning.h"
@@ -30,6 +33,9 @@
 #include "skin/controls/base/MainWnd.h"
 #include "skin/controls/menus/PopupMenuWnd.h"
 #include "skin/windows/dialogs/DialogHook.h"
+
+// After the project's own <windows.h>.
+#include <winsock2.h>
 
 namespace tervane::test {
 namespace {
@@ -63,6 +69,51 @@ std::string AccessRefusedText() {
   return text.append("\r").append(deployment::kMakerName).append("(").append(deployment::kCustomerCentreTelephone)
       .append(launcher_text::kContactSuffix);
 }
+
+std::string AccessNotSetText() {
+  std::string text = launcher_text::kAccessNotSet;
+  return text.append("\r").append(deployment::kMakerName).append("(").append(deployment::kCustomerCentreTelephone)
+      .append(launcher_text::kContactSuffix);
+}
+
+std::string ServerUnreachableText() {
+  std::string text = launcher_text::kServerUnreachable;
+  return text.append("\r").append(launcher_text::kStoredPasswordDecides);
+}
+
+// A database server that takes connections and never answers (hung after accepting): a listening
+// socket nobody accepts from; the system completes the connections.
+class TSilentServer {
+ public:
+  explicit TSilentServer(u_short port) {
+    WSADATA data{};
+    started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = ::htons(port);
+    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    listening_ = socket_ != INVALID_SOCKET &&
+                 ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(socket_, 16) == 0;
+  }
+  ~TSilentServer() {
+    if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+    if (started_) ::WSACleanup();
+  }
+  TSilentServer(const TSilentServer&) = delete;
+  TSilentServer& operator=(const TSilentServer&) = delete;
+  bool Listening() const { return listening_; }
+
+ private:
+  bool started_ = false;
+  SOCKET socket_ = INVALID_SOCKET;
+  bool listening_ = false;
+};
+
+// The database ports of the server away: nothing listens on the first; the second is a silent server's.
+constexpr u_short kStoppedServerPort = 5597;
+constexpr u_short kSilentServerPort = 5596;
 
 std::string WrongPasswordText() {
   std::string text = launcher_text::kWrongPassword;
@@ -106,14 +157,23 @@ class LogonTest : public ::testing::Test {
     PumpFor(50);
   }
 
-  // Writes the settings file (or removes it for an empty text), creates and shows the form.
-  void Start(const std::string& settings) {
+  // Writes the settings file (or removes it for an empty text), creates and shows the form, and
+  // waits for its start-up (the queries, the versions, the download decision). `beforeShow` runs
+  // between the creation and the show. The shop list then has the focus, unless a download form
+  // took it (`downloads`).
+  void Start(const std::string& settings, const std::function<void()>& beforeShow = {}, bool downloads = false) {
     if (settings.empty())
       Remove(product::kSettingsFile);
     else
       PutFile(product::kSettingsFile, settings);
     form_ = NewForm<TfrmLocalLogOn>(nullptr);
+    if (beforeShow) beforeShow();
     form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }, 60000)) << "the start-up did not end";
+    if (downloads) {
+      ASSERT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 60000));
+      return;
+    }
     ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the shop list did not get the focus";
   }
 
@@ -224,13 +284,17 @@ TEST_F(LogonTest, ServerModeLoginFollowsTheAccessFlagAndPassword) {
   const Case cases[] = {
       {"allowed, right password", "A000001001", "1234", "", true},
       {"refused", "A000003001", "0000", AccessRefusedText(), false},
-      {"no access flag", "A000004001", "4444", "", false},
+      {"no access flag", "A000004001", "4444", AccessNotSetText(), false},
       {"wrong password", "A000001001", "9999", WrongPasswordText(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     TAnswerer answerer;
+    answerer.OnMessage([&](const std::string&) {
+      PumpFor(300);
+      SaveScreenshot(std::string("logon-message-") + c.loginId + "-" + c.password);
+    });
     const std::string settings = Settings({std::string("LoginIP=") + c.loginId, "DBLocate=S", "Domain_Name=" + SiteHost()});
     Start(settings);
     TypePassword(c.password);
@@ -412,38 +476,259 @@ TEST_F(LogonTest, LocalModeWithTheServerUpStoresTheServersPassword) {
   EXPECT_TRUE(FormClosed());
 }
 
-TEST_F(LogonTest, LocalModeWithTheServerDownComparesWithTheStoredPassword) {
+// Local mode is for a central server that cannot be reached, stopped or hung after accepting: the
+// form is on the screen, painted, while the start-up waits; one Korean message says why; the shop
+// of the settings file is in the list, leaving it checks nothing, and the stored password logs in
+// at once. The settings file keeps its server address for the next start.
+TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogsIn) {
+  struct Away {
+    const char* name;
+    u_short port;
+    bool silent;
+  };
+  const Away cases[] = {{"stopped", kStoppedServerPort, false}, {"accepting and never answering", kSilentServerPort, true}};
+  for (const Away& away : cases) {
+    SCOPED_TRACE(away.name);
+    SetUp();
+    std::unique_ptr<TSilentServer> silent;
+    if (away.silent) {
+      silent = std::make_unique<TSilentServer>(away.port);
+      ASSERT_TRUE(silent->Listening());
+    }
+    TAnswerer answerer;
+    std::string messageShot;
+    answerer.OnMessage([&](const std::string& text) {
+      if (text != ServerUnreachableText() || !messageShot.empty()) return;
+      PumpFor(300);
+      messageShot = SaveScreenshot(std::string("local-mode-server-away-") + (away.silent ? "silent" : "stopped"));
+    });
+    const std::string settings =
+        Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=abcd"});
+    // Two seconds into the start-up, from another thread (the form's thread may be waiting for
+    // the server): the form is on the screen, its panel painted.
+    std::atomic<bool> formShown{false};
+    std::atomic<int> paintedPoints{0};
+    const COLORREF panel = 13434053;
+    {
+      TWatcher watcher([&] {
+        ::Sleep(2000);
+        HWND form = FindProcessWindow("TfrmLocalLogOn");
+        if (!form || !::IsWindowVisible(form)) return;
+        formShown = true;
+        HDC screen = ::GetDC(nullptr);
+        // Points of the form's own panel, clear of its controls (and of a message box centred on
+        // the screen).
+        for (POINT point : {POINT{8, 100}, POINT{8, 170}, POINT{330, 100}, POINT{330, 170}, POINT{170, 8}}) {
+          ::ClientToScreen(form, &point);
+          if (Near(::GetPixel(screen, point.x, point.y), panel)) ++paintedPoints;
+        }
+        ::ReleaseDC(nullptr, screen);
+      });
+      Start(settings, [&] { form_->UMain->SetPort(away.port); });
+    }
+    EXPECT_TRUE(formShown) << "the form was not on the screen while the start-up waited";
+    EXPECT_EQ(paintedPoints, 5) << "the form was not painted while the start-up waited";
+    const std::vector<std::string> atStart = answerer.Answered().Messages;
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_EQ(atStart[0], ServerUnreachableText());
+    EXPECT_FALSE(messageShot.empty());
+    EXPECT_EQ(form_->CmbName->Text(), "A000002") << "the shop of the settings file";
+    EXPECT_EQ(FileBytes(product::kSettingsFile), settings) << "the server's address is kept";
+
+    // Leaving the list for the password checks nothing (and says nothing); a wrong password is
+    // wrong, the stored one logs in, each at once.
+    TypePassword("wrong");
+    auto started = std::chrono::steady_clock::now();
+    PressEnterInPassword();
+    PumpUntil([&] { return answerer.Answered().Messages.size() > 1; }, 3000);
+    ASSERT_EQ(answerer.Answered().Messages.size(), 2u);
+    EXPECT_EQ(answerer.Answered().Messages[1], WrongPasswordText());
+    ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+    TypeText("abcd");
+    started = std::chrono::steady_clock::now();
+    PressEnterInPassword();
+    EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0)
+        << "the login waited for the server";
+    EXPECT_TRUE(FormClosed());
+    EXPECT_EQ(answerer.Answered().Messages.size(), 2u);
+    EXPECT_EQ(FileBytes(product::kSettingsFile), settings);
+    TearDown();
+  }
+}
+
+// Server mode with the server stopped keeps the application's report of the failure, and the
+// settings file keeps its address too.
+TEST_F(LogonTest, AFailedDomainQueryKeepsTheSettingsAddress) {
   TAnswerer answerer;
-  Start(Settings({"LoginIP=A000002001", "DBLocate=L", std::string("Domain_Name=") + kDownHost, "LocalPass=abcd"}));
-  // The shop list could not be read: the application showed why, and the rest of the create
-  // handler (the version reading included) did not run, so nothing is fetched.
-  const std::vector<std::string> atStart = answerer.Answered().Messages;
-  ASSERT_EQ(atStart.size(), 1u);
-  EXPECT_EQ(atStart[0].rfind("exception: ", 0), 0u) << atStart[0];
-  EXPECT_EQ(form_->CmbName->Items()->Count(), 0);
-  // The default host goes in for the next start.
-  const std::string afterStart =
-      Settings({"LoginIP=A000002001", "DBLocate=L", std::string("Domain_Name=") + deployment::kDefaultServerHost,
-                "LocalPass=abcd"});
-  EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
+  const std::string settings = Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()});
+  Start(settings, [&] { form_->UMain->SetPort(kStoppedServerPort); });
+  EXPECT_EQ(FileBytes(product::kSettingsFile), settings);
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0].rfind("exception: ", 0), 0u) << answerer.Answered().Messages[0];
+}
 
-  // Leaving the list cannot check the typed shop either: the application shows why, and the
-  // focus goes on to the password.
-  TypeShopName("Ramaba");
-  TypePassword("wrong");
-  const std::size_t before = answerer.Answered().Messages.size();
-  EXPECT_EQ(before, 2u);
+// The launcher's copy of the central database (tools/db/fixture.sql), whose version row these
+// tests change; the form is pointed at it between its creation and its start-up.
+constexpr char kVariantDatabase[] = "Tervane_Launcher";
+
+// Names `host` as the server's address in the copy's version row.
+void NameTheServersAddress(const std::string& host) {
+  TUniConnection connection(nullptr);
+  connection.SetProviderName("PostgreSQL");
+  connection.SetLoginPrompt(false);
+  connection.SetServer("127.0.0.1");
+  connection.SetPort(product::kDatabasePort);
+  connection.SetDatabase(kVariantDatabase);
+  connection.SetUsername(product::kDatabaseUser);
+  connection.SetPassword(product::kDatabasePassword);
+  connection.Open();
+  connection.ExecSQL("update tb_version set domain_name = '" + host + "'", {});
+  connection.Close();
+}
+
+// The address the server names is kept for the next start only when it is a bare host: one that
+// would change where the program is fetched from (a port, a path, user information, a fragment)
+// is refused, and an empty one leaves the file as it is.
+TEST_F(LogonTest, TheServersAddressIsTakenOnlyWhenItIsABareHost) {
+  struct Case {
+    const char* named;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"db.tervane.example", "db.tervane.example"},
+      {"", "127.0.0.1"},
+      {"evil.example:8080", "127.0.0.1"},
+      {"evil.example/tervane", "127.0.0.1"},
+      {"user@evil.example", "127.0.0.1"},
+      {"evil.example#x", "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    SetUp();
+    NameTheServersAddress(c.named);
+    TAnswerer answerer;
+    Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1"}),
+          [&] { form_->UMain->SetDatabase(kVariantDatabase); });
+    EXPECT_EQ(FileBytes(product::kSettingsFile),
+              Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + c.kept}));
+    EXPECT_EQ(form_->CmbName->Text(), shop::kGanada) << "the start-up read the copy";
+    EXPECT_TRUE(answerer.Answered().Messages.empty());
+    TearDown();
+  }
+  NameTheServersAddress("127.0.0.1");
+}
+
+// No settings file at all: every key empty, so the server name is empty and the mode neither; the
+// start-up leaves a settings file with a server address for the next start.
+TEST_F(LogonTest, NoSettingsFileLeavesEveryKeyEmptyAndWritesAnAddress) {
+  TAnswerer answerer;
+  // The version list cannot be fetched from an empty host: the installed program is fetched again.
+  Start("", {}, true);
+  EXPECT_EQ(form_->DomainName, "");
+  EXPECT_EQ(form_->UMain->Server(), "");
+  EXPECT_EQ(form_->LocationMode, "");
+  EXPECT_EQ(LoginId, "");
+  EXPECT_EQ(form_->Edit1->Text(), launcher_text::kServerMode);
+  const std::string written = FileBytes(product::kSettingsFile);
+  EXPECT_NE(written.find("Domain_Name="), std::string::npos) << written;
+}
+
+// "ERROR" names the default host, for the connection and the web server alike; the file keeps it.
+TEST_F(LogonTest, DomainNameErrorUsesTheDefaultHost) {
+  TAnswerer answerer;
+  const std::string settings = Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=ERROR", "LocalPass=1234"});
+  Start(settings, [&] { form_->UMain->SetPort(kStoppedServerPort); }, true);
+  EXPECT_EQ(form_->DomainName, deployment::kDefaultServerHost);
+  EXPECT_EQ(form_->UMain->Server(), deployment::kDefaultServerHost);
+  EXPECT_EQ(FileBytes(product::kSettingsFile), settings);
+}
+
+TEST_F(LogonTest, LocalModeRefusesAShopWhoseAccessIsN) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000003001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=0000"}));
+  TypePassword("0000");
   PressEnterInPassword();
-  PumpUntil([&] { return answerer.Answered().Messages.size() > before; });
-  ASSERT_GT(answerer.Answered().Messages.size(), before);
-  EXPECT_EQ(answerer.Answered().Messages.back(), WrongPasswordText());
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], AccessRefusedText());
+  EXPECT_EQ(StartsRecorded(false), "<missing>");
+  EXPECT_FALSE(FormClosed());
+}
 
+// The logon form's own update calls: its start-up reads the installed versions and the served list
+// and fetches the newer main application in the download form.
+TEST_F(LogonTest, TheFormsStartUpFetchesANewerMainApplication) {
+  CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
+  TAnswerer answerer;
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  form_ = NewForm<TfrmLocalLogOn>(nullptr);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }, 30000));
+  EXPECT_EQ(form_->Versions.LocalExeVersion, "1.0.6.0");
+  EXPECT_EQ(form_->Versions.ServerExeVersion, "1.0.6.1");
+  EXPECT_EQ(form_->Versions.DownloadName, kDownloadMainExe);
+  EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 30000));
+  PumpFor(200);
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kMainExeUpdated);
+  EXPECT_TRUE(FileBytes(product::kMainExe) == FileBytes(SiteFile("Zulp.exe")));
+  // The keyboard is the logon form's again: Tab, the password and Enter log in.
+  EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle(); }));
+  PressKey(VK_TAB);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
-  TypeText("abcd");
+  TypeText("1234");
   PressEnterInPassword();
   EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
-  EXPECT_TRUE(FormClosed());
-  EXPECT_EQ(FileBytes(product::kSettingsFile), afterStart);
+}
+
+// The shop list drops down no further than the work area lets it: with the work area cut to a
+// band around the list's box, only the rows that fit on its larger side are shown.
+// The work area as it was, put back when this goes.
+class TWorkAreaKept {
+ public:
+  TWorkAreaKept() { ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved_, 0); }
+  ~TWorkAreaKept() { ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved_, 0); }
+  TWorkAreaKept(const TWorkAreaKept&) = delete;
+  TWorkAreaKept& operator=(const TWorkAreaKept&) = delete;
+  const RECT& Saved() const { return saved_; }
+
+ private:
+  RECT saved_{};
+};
+
+TEST_F(LogonTest, TheShopListDropsDownWithinTheWorkArea) {
+  const TWorkAreaKept kept;
+  const RECT saved = kept.Saved();
+  // Where the box is (the form shows centred on the screen, the same place each time).
+  RECT box{};
+  Integer rowHeight = 0;
+  {
+    TAnswerer answerer;
+    Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+    ::GetWindowRect(form_->CmbName->Handle(), &box);
+    rowHeight = form_->CmbName->ItemHeight();
+    TearDown();
+  }
+  ASSERT_GT(rowHeight, 0);
+  // Room for two rows below the box and one above.
+  RECT band{saved.left, box.top - 2 - rowHeight - 3, saved.right, box.bottom + 2 + 2 * rowHeight + 5};
+  ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWORKAREA, 0, &band, 0));
+  SetUp();
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  RECT now{};
+  ::GetWindowRect(form_->CmbName->Handle(), &now);
+  EXPECT_EQ(now.top, box.top) << "the form moved";
+  EXPECT_EQ(form_->CmbName->Items()->Count(), 4);
+  EXPECT_EQ(form_->CmbName->DropDownCount(), 2);
+  ClickAt(ScreenPointOf(form_->CmbName, {form_->CmbName->Width() - 8, form_->CmbName->Height() / 2}));
+  EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->DroppedDown(); }));
+  PumpFor(200);
+  RECT list{};
+  ::GetWindowRect(form_->CmbName->ListHandle(), &list);
+  EXPECT_LE(list.bottom, band.bottom) << "the list reaches past the work area";
+  PressKey(VK_ESCAPE);
+  PumpUntil([&] { return !form_->CmbName->DroppedDown(); });
 }
 
 // Whether line `y` of `rect` (window coordinates) shows only `background`.

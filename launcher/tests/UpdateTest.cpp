@@ -87,7 +87,7 @@ class UpdateTest : public ::testing::Test {
       Remove(name);
       Remove(ReplacingSaveTempName(name));
     }
-    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut", "Zulp.exe.stall"})
+    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut", "Zulp.exe.stall", "Zulp.exe.nolength"})
       Remove(SiteFile(name));
     // The server offers the newer main application and library.
     CopyTo(StubFile("Zulp-1.0.6.1.exe"), SiteFile("Zulp.exe"));
@@ -169,6 +169,53 @@ TEST_F(UpdateTest, DifferingMainVersionFetchesOnlyTheMainApplication) {
   // One file per start: the library waits for the next one.
   EXPECT_TRUE(FileBytes(product::kBillingLibrary) == oldLibrary);
   EXPECT_EQ(FileBytes(product::kVersionList), FileBytes(AssetFile("VersionList.txt")));
+}
+
+// What the bar showed while a transfer without a length ran: sampled on a timer of the main thread
+// (inside the transfer's message processing), once the download form has been up for a moment.
+struct TBarSeen {
+  int Ticks = 0;
+  int DarkPixels = -1;
+  int BarPixels = 0;
+  std::string Screenshot;
+};
+TBarSeen* barSeen = nullptr;
+
+void CALLBACK LookAtTheBar(HWND, UINT, UINT_PTR, DWORD) {
+  HWND form = FindProcessWindow("TfrmFileDown");
+  HWND bar = form ? ::FindWindowExA(form, nullptr, "TProgressBar", nullptr) : nullptr;
+  if (!barSeen || !bar || !::IsWindowVisible(bar) || ++barSeen->Ticks != 2) return;
+  const TPixels pixels = CaptureWindow(bar);
+  barSeen->BarPixels = pixels.Width * pixels.Height;
+  barSeen->DarkPixels = 0;
+  for (Integer y = 2; y < pixels.Height - 2; ++y)
+    for (Integer x = 2; x < pixels.Width - 2; ++x)
+      if (Near(pixels.At(x, y), RGB(0, 0, 0))) ++barSeen->DarkPixels;
+  barSeen->Screenshot = SaveScreenshot("download-without-length");
+}
+
+// A server that sends no length: the bar has nothing to measure against and stays empty (it was
+// drawn full, a solid black bar, from the first byte); the file still arrives whole.
+TEST_F(UpdateTest, WithoutALengthTheBarStaysEmptyAndTheFileArrives) {
+  CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
+  CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
+  PutFile(SiteFile("Zulp.exe.nolength"), "");
+  TBarSeen seenBar;
+  barSeen = &seenBar;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &LookAtTheBar);
+  const TUpdateRun run = Run(kSiteHost);
+  ::KillTimer(nullptr, timer);
+  barSeen = nullptr;
+
+  EXPECT_EQ(run.Choice, kDownloadMainExe);
+  ASSERT_EQ(run.Answered.Messages.size(), 1u);
+  EXPECT_EQ(run.Answered.Messages[0], launcher_text::kMainExeUpdated);
+  EXPECT_TRUE(FileBytes(product::kMainExe) == FileBytes(SiteFile("Zulp.exe")));
+  EXPECT_NE(run.Answered.Maximum, 0) << "an empty range draws the bar full";
+  for (int position : run.Answered.Positions) EXPECT_EQ(position, 0);
+  ASSERT_GE(seenBar.Ticks, 2) << "the bar was not sampled during the transfer";
+  EXPECT_GT(seenBar.BarPixels, 0);
+  EXPECT_LT(seenBar.DarkPixels, seenBar.BarPixels / 20) << "the bar is drawn dark: " << seenBar.Screenshot;
 }
 
 TEST_F(UpdateTest, EqualMainVersionAndDifferingLibraryFetchesTheLibrary) {

@@ -73,3 +73,19 @@ CREATE TABLE tb_password (shop_no text, branch_pass text);
 INSERT INTO tb_password VALUES
   ('A000001001', '1234'), ('A000002001', '5678'), ('A000003001', '0000'),
   ('A000004001', '4444'), ('B000001001', '9999');
+
+-- A copy of the central database whose version row the launcher's tests change (what the server
+-- names as its address), leaving the one above as every other test expects it.
+RESET ROLE;
+CREATE DATABASE "Tervane_Launcher" OWNER rqvt ENCODING 'UTF8' TEMPLATE template0;
+\connect "Tervane_Launcher"
+SET client_encoding = 'UTF8';
+SET ROLE rqvt;
+CREATE TABLE tb_version (version_no text, domain_name text);
+INSERT INTO tb_version VALUES ('1.0.6.1', '127.0.0.1');
+CREATE TABLE tb_user (shop_code text, shop_name text, shop_branch text, access_yn text, work_gubun text);
+INSERT INTO tb_user VALUES ('A000001', '가나다 판매점', '001', 'Y', '1');
+CREATE TABLE tb_usercfg (shop_code text, johap_cid text, johap text);
+INSERT INTO tb_usercfg VALUES ('A000001', 'J01', 'Yes');
+CREATE TABLE tb_password (shop_no text, branch_pass text);
+INSERT INTO tb_password VALUES ('A000001001', '1234');

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/Dialogs.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/ui/controls/Button.h"
@@ -39,6 +40,15 @@ constexpr TButtonInfo ButtonInfos[] = {
     {"Help", "&Help", mrNone},
     {"Close", "&Close", mrClose},
 };
+
+std::array<AnsiString, mbClose + 1>& ButtonCaptions() {
+  static std::array<AnsiString, mbClose + 1> captions = [] {
+    std::array<AnsiString, mbClose + 1> defaults;
+    for (int kind = mbYes; kind <= mbClose; ++kind) defaults[kind] = ButtonInfos[kind].Caption;
+    return defaults;
+  }();
+  return captions;
+}
 
 const char* TitleOf(TMsgDlgType type) {
   switch (type) {
@@ -116,7 +126,7 @@ std::unique_ptr<TForm> CreateMessageDialog(const AnsiString& message, TMsgDlgTyp
   for (int kind = mbYes; kind <= mbClose; ++kind) {
     if (!buttons.Contains(static_cast<TMsgDlgBtn>(kind))) continue;
     buttonWidth =
-        std::max(buttonWidth, MeasureText(*dialog.Font(), ButtonInfos[kind].Caption, 1000, DT_SINGLELINE).cx + 16);
+        std::max(buttonWidth, MeasureText(*dialog.Font(), ButtonCaptions()[kind], 1000, DT_SINGLELINE).cx + 16);
   }
   if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
   TButton* defaultButton = nullptr;
@@ -126,7 +136,7 @@ std::unique_ptr<TForm> CreateMessageDialog(const AnsiString& message, TMsgDlgTyp
     if (!buttons.Contains(which)) continue;
     auto* button = loader.Add(new TButton(&dialog));
     button->SetName(ButtonInfos[kind].Name);
-    button->SetCaption(ButtonInfos[kind].Caption);
+    button->SetCaption(ButtonCaptions()[kind]);
     button->SetModalResult(ButtonInfos[kind].Result);
     button->SetParent(&dialog);
     if (!defaultButton && (which == mbOK || which == mbYes)) defaultButton = button;
@@ -194,5 +204,9 @@ Integer MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons b
 }
 
 void ShowMessage(const AnsiString& message) { MessageDlg(message, mtCustom, {mbOK}); }
+
+AnsiString MsgDlgButtonCaption(TMsgDlgBtn button) { return ButtonCaptions()[button]; }
+
+void SetMsgDlgButtonCaption(TMsgDlgBtn button, const AnsiString& caption) { ButtonCaptions()[button] = caption; }
 
 }  // namespace tervane

@@ -58,4 +58,9 @@ Integer MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons b
 // A message with an OK button, titled with the application's title.
 void ShowMessage(const AnsiString& message);
 
+// The captions of the dialogs' buttons: English until a program in another language sets its own
+// (main thread, before the dialogs it shows).
+AnsiString MsgDlgButtonCaption(TMsgDlgBtn button);
+void SetMsgDlgButtonCaption(TMsgDlgBtn button, const AnsiString& caption);
+
 }  // namespace tervane

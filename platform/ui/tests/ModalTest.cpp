@@ -90,6 +90,21 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
   EXPECT_EQ(buttonText, "OK");
 }
 
+// A program in another language names the buttons in it; the width follows the caption.
+TEST_F(ModalTest, AMessageDialogsButtonsTakeTheCaptionsTheProgramSets) {
+  const AnsiString previous = MsgDlgButtonCaption(mbOK);
+  SetMsgDlgButtonCaption(mbOK, "\xC8\xAE\xC0\xCE");  // 확인
+  std::unique_ptr<TForm> dialog = CreateMessageDialog("text", mtCustom, {mbOK});
+  SetMsgDlgButtonCaption(mbOK, previous);
+  auto* ok = dynamic_cast<TButton*>(dialog->FindComponent("OK"));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->Caption(), "\xC8\xAE\xC0\xCE");
+  EXPECT_EQ(ok->ModalResult(), mrOk);
+  EXPECT_EQ(MsgDlgButtonCaption(mbOK), "OK");
+  std::unique_ptr<TForm> english = CreateMessageDialog("text", mtCustom, {mbOK});
+  EXPECT_EQ(dynamic_cast<TButton*>(english->FindComponent("OK"))->Caption(), "OK");
+}
+
 TEST_F(ModalTest, AMessageDialogHoldsTheTextAndItsButtons) {
   std::unique_ptr<TForm> dialog = CreateMessageDialog("Continue?", mtConfirmation, mbYesNoCancel);
   EXPECT_STREQ(dialog->ClassName(), "TMessageForm");
