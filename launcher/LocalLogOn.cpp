@@ -307,7 +307,11 @@ void TfrmLocalLogOn::StartUp() {
 
 void TfrmLocalLogOn::Dispatch(TMessage& message) {
   if (message.Msg == kStartUpMessage) {
-    StartUp();
+    // Once, from the first show: another program can post the same number.
+    if (!startUpRan_) {
+      startUpRan_ = true;
+      StartUp();
+    }
     return;
   }
   TForm::Dispatch(message);

@@ -134,6 +134,7 @@ class TfrmLocalLogOn : public TForm {
   void LoadGlyph(TSpeedButton* button, const char* resourceName);
 
   bool startUpPosted_ = false;
+  bool startUpRan_ = false;
   bool startedUp_ = false;
   // Local mode, and the central server could not be reached at start.
   bool serverAway_ = false;
