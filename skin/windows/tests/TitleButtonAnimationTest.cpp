@@ -3,8 +3,9 @@
 // lies; the blend a compositor would show computed from the overlay's pixel over the window's),
 // a press drawn afresh and shown at once; a user title button painted with its glyph and firing its
 // events when clicked; the title icon from a glyph or the form's icon, its click opening the
-// system menu; the added title painted after the caption or alone; and the minimise and restore
-// animation of a form with extended borders played on its border window.
+// system menu; the added title painted after the caption or alone; a minimise by a click on its
+// button, and the minimise and restore animation of a form with extended borders played on its
+// border window.
 
 #include <gtest/gtest.h>
 
@@ -467,6 +468,47 @@ TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {
   const auto alone = ColumnsOf(*provider_->CurrentCache(), band, nullptr, red);
   ASSERT_GE(alone.first, 0);
   EXPECT_LT(alone.first, caption.second) << "in the caption's place";
+}
+
+// A click on the minimise button by real input: the form's picture shrinks towards the taskbar
+// frame by frame (the timer ticked by hand) while the form is minimised underneath, and at the end
+// the button the mouse pressed is drawn normal again, ready for the restore.
+TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal) {
+  MakeForm();
+  MakeManager(false);
+  manager_->Effects().SetAllowGlowing(false);
+  ShowSkinned();
+  manager_->AnimEffects().Minimizing.Active = true;
+  manager_->AnimEffects().Minimizing.Time = 200;
+  TacTitleButtonState& minimise = provider_->ButtonMin;
+  ASSERT_FALSE(minimise.Rect.IsEmpty());
+  const TRect place = ScreenRect(Window());
+  pushes_.clear();
+
+  ClickAt(ButtonCentre(minimise));
+  auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
+  ASSERT_NE(timer, nullptr) << "the click started the minimise animation";
+  EXPECT_TRUE(::IsIconic(Window()));
+  EXPECT_EQ(LayeredAlpha(Window()), 0);
+  int ticks = 0;
+  while (timer->Enabled() && ticks < 30 && Tick([&] { return timer->Enabled(); })) {
+    if (++ticks == 6) SaveScreenshot("skin_windows_titlebuttons_minimise_click_mid");
+  }
+  EXPECT_EQ(ticks, 13);
+  ASSERT_EQ(pushes_.size(), 12u);
+  for (std::size_t i = 0; i < pushes_.size(); ++i) {
+    EXPECT_EQ(pushes_[i].size.cx, place.Width());
+    if (i > 0) {
+      EXPECT_LT(pushes_[i].alpha, pushes_[i - 1].alpha);
+    }
+  }
+  EXPECT_TRUE(::IsIconic(Window()));
+  EXPECT_EQ(provider_->FormFlags & ffMinimizing, 0u);
+  EXPECT_FALSE(Layered(Window()));
+  EXPECT_EQ(provider_->ActiveButtonCode, 0);
+  EXPECT_EQ(minimise.State, tbsNormal) << "still drawn hot or pressed";
+  PumpFor(100);
+  SaveScreenshot("skin_windows_titlebuttons_minimised_by_click");
 }
 
 // The minimise and restore of a form with extended borders: the frames go to the border window.
