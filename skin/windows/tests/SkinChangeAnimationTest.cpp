@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <memory>
@@ -63,6 +64,23 @@ struct TFrameSeen {
   COLORREF probe;        // the cover's pixel at the title probe
 };
 
+// A form whose memory is never given back: once freed, its pages are made inaccessible, so that any
+// use of it after the free faults at once (what AddressSanitizer reports on host; there is none
+// under Wine). A few pages a test stay reserved.
+class TFencedForm : public TForm {
+ public:
+  using TForm::TForm;
+  static void* operator new(std::size_t size) {
+    void* pages = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) throw std::bad_alloc();
+    return pages;
+  }
+  static void operator delete(void* object, std::size_t size) {
+    DWORD before = 0;
+    ::VirtualProtect(object, size, PAGE_NOACCESS, &before);
+  }
+};
+
 class SkinChangeAnimation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +103,7 @@ class SkinChangeAnimation : public ::testing::Test {
   }
   // A second skinned form beside the first, shown.
   TForm* ShowSecondForm() {
-    TForm* second = NewForm<TForm>(nullptr);
+    TForm* second = NewForm<TFencedForm>(nullptr);
     second->SetBounds(520, 160, 240, 160);
     second->SetCaption("second");
     NewSkinProvider(second);

@@ -470,11 +470,16 @@ TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {
   EXPECT_LT(alone.first, caption.second) << "in the caption's place";
 }
 
-// A click on the minimise button by real input: the form's picture shrinks towards the taskbar
-// frame by frame (the timer ticked by hand) while the form is minimised underneath, and at the end
-// the button the mouse pressed is drawn normal again, ready for the restore.
+// A click on the main form's minimise button by real input: through the manager's main-window hook
+// the form's picture shrinks towards the taskbar frame by frame (the timer ticked by hand) while
+// the application minimises underneath, and at the end the buttons are drawn normal again, the one
+// the mouse pressed and one it made hot meanwhile, ready for the restore.
 TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal) {
-  MakeForm();
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  form_ = Application->CreateForm<TForm>();
+  form_->SetBounds(180, 150, 360, 230);
+  form_->SetCaption("title");
+  provider_ = NewSkinProvider(form_);
   MakeManager(false);
   manager_->Effects().SetAllowGlowing(false);
   ShowSkinned();
@@ -486,10 +491,17 @@ TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal
   pushes_.clear();
 
   ClickAt(ButtonCentre(minimise));
+  // The minimise command the release sends may still be on its way.
+  PumpUntil([&] { return provider_->AnimationTimer != nullptr; }, 2000);
   auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
-  ASSERT_NE(timer, nullptr) << "the click started the minimise animation";
-  EXPECT_TRUE(::IsIconic(Window()));
+  ASSERT_NE(timer, nullptr) << "the click started no minimise animation";
+  EXPECT_TRUE(::IsIconic(Window())) << "the application minimised its main form";
+  EXPECT_EQ(GetWindowsMinAnimation(), minAnimationBefore_);
   EXPECT_EQ(LayeredAlpha(Window()), 0);
+  // The pointer passed over the close button while the picture shrank: it was made hot.
+  TacTitleButtonState& close = provider_->ButtonClose;
+  provider_->SetHotButton(close.Code, false);
+  ASSERT_EQ(close.State, tbsHot);
   int ticks = 0;
   while (timer->Enabled() && ticks < 30 && Tick([&] { return timer->Enabled(); })) {
     if (++ticks == 6) SaveScreenshot("skin_windows_titlebuttons_minimise_click_mid");
@@ -507,8 +519,14 @@ TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal
   EXPECT_FALSE(Layered(Window()));
   EXPECT_EQ(provider_->ActiveButtonCode, 0);
   EXPECT_EQ(minimise.State, tbsNormal) << "still drawn hot or pressed";
+  EXPECT_EQ(close.State, tbsNormal) << "the hot button is still drawn hot for the restore";
   PumpFor(100);
   SaveScreenshot("skin_windows_titlebuttons_minimised_by_click");
+  {
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+  }
+  PumpFor(100);
 }
 
 // The minimise and restore of a form with extended borders: the frames go to the border window.
