@@ -5,7 +5,8 @@
 // of a dialog template of our own get the handlers that exist (push buttons of every push type,
 // nothing for the kinds not registered); removing the skin, or the manager going, unhooks all of
 // them and frees what the hook made; a closed dialog's provider goes at the next window's
-// destruction. Dialogs are closed by real clicks. Saves screenshots to artifacts/.
+// destruction; a refresh of the skin draws the skinned dialogs anew. Dialogs are closed by real
+// clicks. Saves screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,34 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
   }
 
   // Its own push button still works: the click closes it.
+  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+}
+
+// Sees the frame paints a window gets (every message sent to a window of this thread goes by it).
+HWND paintWatched = nullptr;
+int framePaints = 0;
+LRESULT CALLBACK CountFramePaints(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->hwnd == paintWatched && sent->message == WM_NCPAINT) ++framePaints;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A refresh of the same skin with new parameters (hue, saturation, borders): the dialogs the hook
+// skinned are drawn anew, frame included, since their handlers draw the new look only then.
+TEST_F(DialogSkinning, ARefreshDrawsTheSkinnedDialogsAnew) {
+  MakeManager();
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(FindDialogProvider(dialog), nullptr);
+  paintWatched = dialog;
+  framePaints = 0;
+  HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &CountFramePaints, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  manager_->RefreshAll(false);
+  ::UnhookWindowsHookEx(hook);
+  paintWatched = nullptr;
+  EXPECT_GT(framePaints, 0) << "the dialog kept the old look";
   ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
 }

@@ -10,11 +10,6 @@
 namespace tervane {
 namespace {
 
-bool& InProgress() {
-  static bool value = false;
-  return value;
-}
-
 TacFrameWait& FrameWait() {
   static TacFrameWait wait;
   return wait;
@@ -43,9 +38,6 @@ void HandleMessagesFor(Integer ms) {
 
 }  // namespace
 
-bool AnimationInProgress() { return InProgress(); }
-void SetAnimationInProgress(bool value) { InProgress() = value; }
-
 void SetAnimationFrameWait(TacFrameWait wait) { FrameWait() = std::move(wait); }
 
 void WaitAnimationFrame(Integer ms) {
@@ -62,7 +54,7 @@ bool WaitForAnimationEnd(Integer limitMs) {
   const auto elapsed = [start] {
     return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   };
-  return WaitBounded([] { return !InProgress(); }, [](Integer ms) { WaitAnimationFrame(ms); }, elapsed, limitMs);
+  return WaitBounded([] { return !AnimationInProgress(); }, [](Integer ms) { WaitAnimationFrame(ms); }, elapsed, limitMs);
 }
 
 void SetFramePushObserver(TacFramePushObserver observer) { PushObserver() = std::move(observer); }

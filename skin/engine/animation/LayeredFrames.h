@@ -11,13 +11,9 @@
 #include "platform/core/Win32.h"
 #include "platform/ui/graphics/Bitmaps.h"
 #include "skin/engine/animation/AnimationFrames.h"
+#include "skin/engine/ui/AnimationState.h"
 
 namespace tervane {
-
-// `AnimationInProgress`: set while a show, hide or skin-change animation runs; painting that would
-// show through the overlay is left out meanwhile.
-bool AnimationInProgress();
-void SetAnimationInProgress(bool value);
 
 // Sets the flag for its lifetime: cleared however the animation ends.
 class TacAnimationInProgress {

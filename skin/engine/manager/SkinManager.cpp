@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/system/Process.h"
+#include "platform/text/Locale.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinMessageBox.h"
@@ -12,6 +14,18 @@ namespace tervane {
 
 namespace {
 TacMenuSkinnerFactory menuSkinnerFactory = nullptr;
+
+// The start-up notice of the skinning library, once a process (when the first manager is made):
+// with "/acver" (in any letter case) on the command line, a box names the library and its version.
+void NotifyLibraryVersionOnce() {
+  static bool told = false;
+  if (std::exchange(told, true)) return;
+  bool asked = false;
+  for (Integer i = 1; i <= ParamCount(); ++i) asked = asked || AnsiLowerCase(ParamStr(i)) == "/acver";
+  if (asked)
+    SkinMessageBoxEx(nullptr, "Tervane skinning library v" + AnsiString(kSkinLibraryVersion), mtCustom, -1, -1, 0,
+                     TMsgDlgButtons{mbOK});
+}
 }  // namespace
 
 void SetMenuSkinnerFactory(TacMenuSkinnerFactory factory) { menuSkinnerFactory = factory; }
@@ -21,6 +35,7 @@ TsSkinManager* DefaultManager() { return dynamic_cast<TsSkinManager*>(DefaultMan
 TsSkinManager* ManagerOf(NativeInt param) { return dynamic_cast<TsSkinManager*>(LiveManagerOf(param)); }
 
 TsSkinManager::TsSkinManager(TComponent* owner) : TacSkinManagerCore(owner) {
+  NotifyLibraryVersionOnce();
   if (DefaultManagerCore() == this && !Designing() && Application != nullptr) {
     Application->HookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
     mainWindowHooked_ = true;

@@ -7,6 +7,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/pixels/ControlBackground.h"
 #include "skin/engine/pixels/PixelColours.h"
+#include "skin/engine/ui/AnimationState.h"
 
 namespace tervane {
 namespace {
@@ -144,7 +145,9 @@ void BroadcastToChildWindows(HWND window, const TMessage& message) {
 }
 
 void RepaintChildControls(TWinControl* control) {
-  if (control == nullptr) return;
+  // While an animation prints the form, a child drawing itself to the screen would show through
+  // the overlay (and could come back into this road from its own repaint).
+  if (control == nullptr || AnimationInProgress()) return;
   for (Integer i = 0; i < control->ControlCount(); ++i) {
     TControl* child = control->Controls(i);
     if (IsDestroying(child) || dynamic_cast<TGraphicControl*>(child) != nullptr) continue;

@@ -60,7 +60,7 @@ void BroadcastToChildWindows(HWND window, const TMessage& message);
 
 // scUpdateFinished to the children: a windowed child when it has a handle and is showing, a
 // child that is neither windowed nor a graphic control through Perform; graphic controls and
-// children being destroyed get nothing.
+// children being destroyed get nothing. Nothing at all while a form animation runs.
 void RepaintChildControls(TWinControl* control);
 // scUpdateFinished to the direct child windows (WS_CHILD) in z-order.
 void RepaintChildWindows(HWND window);

@@ -241,6 +241,24 @@ TEST_F(SkinManagerTest, OldSkinShowsItsNoticeOnlyWithActestOnTheCommandLine) {
   EXPECT_DOUBLE_EQ(manager.LoadedSkin().Version, 6.5);
 }
 
+// Run twice by the suite: as it is, and with "/AcVer" on the command line (the first manager of
+// the process shows the library's name and version, once).
+TEST_F(SkinManagerTest, TheLibraryVersionShowsOnlyWithAcverOnTheCommandLine) {
+  bool acver = false;
+  for (Integer i = 1; i <= ParamCount(); ++i) acver = acver || AnsiLowerCase(ParamStr(i)) == "/acver";
+  TBoxContents box;
+  {
+    TBoxWatcher watcher("skin-manager-version-notice", IDOK, acver ? 8000 : 1500);
+    TsSkinManager first(nullptr);
+    TsSkinManager second(nullptr);
+    box = watcher.Contents();
+  }
+  EXPECT_EQ(box.Shown, acver);
+  if (acver) {
+    EXPECT_TRUE(Mentions(box, "7.54"));
+  }
+}
+
 // --- two managers ---
 
 TEST_F(SkinManagerTest, TheFirstManagerIsTheDefaultFreeingItLeavesNoneAndIsDefaultMakesAnother) {

@@ -1,7 +1,7 @@
 // The skin command message under Wine: answers of plain and skinned windows, the order of the
 // broadcasts down a control tree, sending to controls with and without windows, the trust test of
 // pointer commands (same thread, another thread, posted, another process), and the message number
-// two processes share.
+// two processes share; children told to repaint, except while an animation prints the form.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/AnimationState.h"
 
 namespace tervane::test {
 namespace {
@@ -154,6 +155,22 @@ TEST_F(SkinMessagingTest, TheSkipTestKeepsBroadcastsOutOfTheUnskinnedWindowsItRe
   log_.clear();
   BroadcastToControls(form_, message);
   EXPECT_EQ(log_, (TLog{"w1:3", "w2:3", "w3:3"}));
+}
+
+TEST_F(SkinMessagingTest, ChildrenAreToldToRepaintButNotWhileAnAnimationPrintsTheForm) {
+  Add<TWindowRecorder>(form_, "w", true);
+  Add<TGraphicRecorder>(form_, "g", true);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  const TLog told{"w:" + std::to_string(scUpdateFinished)};
+
+  SetAnimationInProgress(true);
+  RepaintChildControls(form_);
+  SetAnimationInProgress(false);
+  EXPECT_EQ(log_, TLog{});
+
+  RepaintChildControls(form_);
+  EXPECT_EQ(log_, told);
 }
 
 TEST_F(SkinMessagingTest, SendingToAControlWithoutAWindowSendsNothingButGraphicControlsAlwaysGetIt) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "platform/system/DesktopSettings.h"
 
@@ -13,13 +14,30 @@ std::mutex utilitiesModuleMutex;
 Integer utilitiesModuleStarts = 0;
 std::atomic<bool> wow64WithoutComposition{false};
 
+TacMinAnimationStore& MinAnimationStore() {
+  static TacMinAnimationStore store;
+  return store;
+}
+
 }  // namespace
 
 Integer CaptionFontHeight() { return GetCaptionFontHeight(); }
 
-bool GetWindowsMinAnimation() { return GetMinimizeAnimation(); }
+bool GetWindowsMinAnimation() {
+  const TacMinAnimationStore& store = MinAnimationStore();
+  return store.Get ? store.Get() : GetMinimizeAnimation();
+}
 
-void SetWindowsMinAnimation(bool on) { SetMinimizeAnimation(on); }
+void SetWindowsMinAnimation(bool on) {
+  const TacMinAnimationStore& store = MinAnimationStore();
+  if (store.Set) {
+    store.Set(on);
+  } else {
+    SetMinimizeAnimation(on);
+  }
+}
+
+void SetWindowsMinAnimationStore(TacMinAnimationStore store) { MinAnimationStore() = std::move(store); }
 
 bool DebuggerAttached() { return QueryDebuggerPresent().value_or(true); }
 

@@ -4,6 +4,8 @@
 // program runs on a 64-bit Windows without desktop composition (the caption painters and the glow
 // permission read that).
 
+#include <functional>
+
 #include "platform/core/Types.h"
 
 namespace tervane {
@@ -14,6 +16,13 @@ Integer CaptionFontHeight();
 // `GetWindowsMinAnimation`, `SetWindowsMinAnimation`: the system's minimize and restore animation.
 bool GetWindowsMinAnimation();
 void SetWindowsMinAnimation(bool on);
+// Where that setting is read and written: the system's by default. Tests give a store of their
+// own (Wine keeps no setting and always answers off); an empty store gives the system back.
+struct TacMinAnimationStore {
+  std::function<bool()> Get;
+  std::function<void(bool on)> Set;
+};
+void SetWindowsMinAnimationStore(TacMinAnimationStore store);
 
 // `DebuggerAttached`: the system's answer; true when it has no way to tell.
 bool DebuggerAttached();

@@ -14,6 +14,7 @@
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/composition/CoverForms.h"
@@ -36,7 +37,7 @@ TRect WindowRectOf(HWND window) {
 // and fades `image` in on it, frame by frame, to the constant alpha `alpha` (at once for no steps);
 // the overlay keeps the image at `alpha` afterwards.
 void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBitmap& image, Integer steps, Byte alpha,
-                   TacAnimType kind, const TacEachFrame& eachFrame = {}) {
+                   TacAnimType kind, const TacComponentWatch& formWatch, const TacEachFrame& eachFrame = {}) {
   const TPoint origin = place.TopLeft();
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
@@ -54,21 +55,59 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBit
       PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
       if (eachFrame) eachFrame(frame.Alpha);
       WaitAnimationFrame(kAnimationStepDelay);
+      // The frame waits handle messages: the form may have been freed meanwhile.
+      if (!formWatch.Alive()) return;
     }
   }
   PushLayeredFrame(overlayWindow, image, alpha, &origin);
 }
 
 // The skin change drawn without layered windows: what the screen showed under the form before the
-// change, and the window laid over the form meanwhile (owned by the form). Both live from the
-// cover to the end of the change.
-std::unique_ptr<TBitmap> skinChangeSnapshot;
-TOutputWindow* skinChangeCover = nullptr;
+// change (`SkinChangeSnapshot`), and the window laid over the form meanwhile (`SkinChangeCover`).
+// The cover belongs to the form (it takes the form's topmost state) and is watched, so that a form
+// freed during the change leaves nothing pointing at it.
+class TacSkinChangeCover {
+ public:
+  TOutputWindow* Window() const { return watch_ != nullptr && watch_->Alive() ? window_ : nullptr; }
+  TBitmap* Snapshot() const { return snapshot_.get(); }
 
-void FreeSkinChangeCover() {
-  FreeComponent(std::exchange(skinChangeCover, nullptr));
-  skinChangeSnapshot.reset();
+  TBitmap& SnapshotOfSize(Integer width, Integer height) {
+    if (snapshot_ == nullptr) snapshot_ = std::make_unique<TBitmap>(width, height, pf32bit);
+    return *snapshot_;
+  }
+  TOutputWindow& WindowOwnedBy(TCustomForm& form) {
+    if (Window() == nullptr) {
+      window_ = new TOutputWindow(&form);
+      watch_ = std::make_unique<TacComponentWatch>(window_);
+    }
+    return *window_;
+  }
+  void Free() {
+    if (TOutputWindow* window = Window()) FreeComponent(window);
+    window_ = nullptr;
+    watch_.reset();
+    snapshot_.reset();
+  }
+
+ private:
+  std::unique_ptr<TBitmap> snapshot_;
+  TOutputWindow* window_ = nullptr;
+  std::unique_ptr<TacComponentWatch> watch_;
+};
+
+TacSkinChangeCover& SkinChangeCover() {
+  static TacSkinChangeCover cover;
+  return cover;
 }
+
+// Frees the skin change's cover and snapshot however the change ends (an exception included).
+class TacSkinChangeCoverEnd {
+ public:
+  TacSkinChangeCoverEnd() = default;
+  ~TacSkinChangeCoverEnd() { SkinChangeCover().Free(); }
+  TacSkinChangeCoverEnd(const TacSkinChangeCoverEnd&) = delete;
+  TacSkinChangeCoverEnd& operator=(const TacSkinChangeCoverEnd&) = delete;
+};
 
 TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
@@ -82,22 +121,25 @@ bool LayeredFor(TsSkinProvider* provider) {
 }
 
 // The new look faded in on a blank layered overlay over the form, freed at the end.
-void FadeInNewLook(TsSkinProvider& provider, Integer steps, Byte alpha, TacAnimType kind) {
+void FadeInNewLook(TsSkinProvider& provider, Integer steps, Byte alpha, TacAnimType kind,
+                   const TacComponentWatch& formWatch) {
   provider.PaintNonClientCache();
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   const TacOwnedForm overlay = NewOverlayForm();
   const HWND formWindow = provider.Form()->Handle();
-  FadeInOverlay(formWindow, overlay->Handle(), WindowRectOf(formWindow), *image, steps, alpha, kind);
+  FadeInOverlay(formWindow, overlay->Handle(), WindowRectOf(formWindow), *image, steps, alpha, kind, formWatch);
 }
 
 // The old look (the snapshot) mixed into the new one on the cover window, frame by frame; the
 // cover shows the whole new look at the end.
-void MixInNewLook(TCustomForm& form, TsSkinProvider* provider, Integer steps) {
-  if (skinChangeCover == nullptr) CoverFormForSkinChange(&form);
+void MixInNewLook(TCustomForm& form, TsSkinProvider* provider, Integer steps, const TacComponentWatch& formWatch) {
+  if (SkinChangeCover().Window() == nullptr) CoverFormForSkinChange(&form);
+  TOutputWindow* coverWindow = SkinChangeCover().Window();
+  if (coverWindow == nullptr) return;
   TBitmap image(form.Width(), form.Height(), pf32bit);
   PaintFormToBitmap(image, &form, 0, 0, nullptr);
-  const HWND cover = skinChangeCover->Handle();
+  const HWND cover = coverWindow->Handle();
   if (provider != nullptr && provider->ExtBorderForm() == nullptr) {
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
     if (::GetWindowRgn(form.Handle(), region) != ERROR) {
@@ -112,12 +154,14 @@ void MixInNewLook(TCustomForm& form, TsSkinProvider* provider, Integer steps) {
     ::BitBlt(dc, 0, 0, picture.Width(), picture.Height(), picture.Canvas()->Handle(), 0, 0, SRCCOPY);
     ::ReleaseDC(cover, dc);
   };
-  if (steps > 0 && skinChangeSnapshot != nullptr) {
+  if (steps > 0 && SkinChangeCover().Snapshot() != nullptr) {
     TBitmap frame(image.Width(), image.Height(), pf32bit);
     for (Integer i = 0; i <= steps; ++i) {
-      MixSkinChangeFrame(skinChangeSnapshot->Dib(), image.Dib(), SkinChangeMixWeight(steps, i), frame.Dib());
+      MixSkinChangeFrame(SkinChangeCover().Snapshot()->Dib(), image.Dib(), SkinChangeMixWeight(steps, i), frame.Dib());
       drawOnCover(frame);
       WaitAnimationFrame(kAnimationStepDelay);
+      // The frame waits handle messages: the form, and the cover it owns, may be gone.
+      if (!formWatch.Alive() || SkinChangeCover().Window() == nullptr) return;
     }
   }
   drawOnCover(image);
@@ -162,6 +206,7 @@ void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   const HWND formWindow = form->Handle();
   std::unique_ptr<TBitmap> image;
   HWND overlay = nullptr;
+  const TacComponentWatch formWatch(form);
   {
     TacAnimationInProgress animating;
     if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
@@ -173,7 +218,9 @@ void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     border.CreateBorderWindow();
     overlay = border.Window();
     ::SetWindowRgn(overlay, nullptr, FALSE);
-    FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind);
+    FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind,
+                  formWatch);
+    if (!formWatch.Alive()) return;
 
     provider.ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
@@ -200,9 +247,11 @@ Byte OldLookAlpha(Byte target, Byte current) {
 // the old look (the form drawn over its old frame) and fades out three times as fast as a new
 // border window fades the new look in; then the new one takes its region and shows the new frame.
 void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border, Integer steps, Byte alpha,
-                            TacAnimType kind) {
+                            TacAnimType kind, const TacComponentWatch& formWatch) {
   const HWND formWindow = provider.Form()->Handle();
-  std::unique_ptr<TBitmap> oldLook = provider.MakeFormBitmap(false);
+  // The picture taken before the new skin was loaded, else the form as its cache shows it now.
+  std::unique_ptr<TBitmap> oldLook = std::move(provider.SkinChangePicture);
+  if (oldLook == nullptr) oldLook = provider.MakeFormBitmap(false);
   TacOwnedForm oldWindow = border.DetachWindow();
   if (oldLook != nullptr && oldWindow != nullptr) PushLayeredFrame(oldWindow->Handle(), *oldLook, alpha);
 
@@ -217,8 +266,9 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
     if (oldLook != nullptr && oldWindow != nullptr)
       PushLayeredFrame(oldWindow->Handle(), *oldLook, OldLookAlpha(alpha, current));
   };
-  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, fadeOld);
+  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld);
   oldWindow.reset();
+  if (!formWatch.Alive()) return;  // the border object went with the form
   border.SetUpdateLocked(false);
   border.ApplyRegion();
 }
@@ -241,14 +291,23 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   }
   std::unique_ptr<TBitmap> image;
   TacOwnedForm overlay;
+  const TacComponentWatch formWatch(form);
   {
     TacAnimationInProgress animating;
+    // The picture is taken from a frame painted now, not from whatever the cache held.
+    provider->PaintNonClientCache();
     overlay = NewOverlayForm();
     image = provider->MakeFormBitmap(false);  // the picture, opaque without extended borders
-    if (image == nullptr) return;
+    if (image == nullptr) {
+      overlay.reset();
+      ShowAtOnce(*provider, alpha);
+      return;
+    }
     const HWND formWindow = form->Handle();
     const HWND overlayWindow = overlay->Handle();
-    FadeInOverlay(formWindow, overlayWindow, WindowRectOf(formWindow), *image, AnimationStepCount(time), alpha, kind);
+    FadeInOverlay(formWindow, overlayWindow, WindowRectOf(formWindow), *image, AnimationStepCount(time), alpha, kind,
+                  formWatch);
+    if (!formWatch.Alive()) return;
 
     provider->ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
@@ -276,13 +335,22 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
   if (cache == nullptr || cache->Empty()) return;
 
   const TacAnimationInProgress animating;
+  // The frame as it is now, unless the main form's hide already took its picture.
+  if ((provider->FormFlags & ffHideSnapshot) == 0) {
+    provider->PaintNonClientCache();
+    cache = provider->SkinData()->CacheBitmap.get();
+    if (cache == nullptr || cache->Empty()) return;
+  }
   const TacFormAnimation& hide = AnimEffectsOf(*provider).FormHide;
   if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
-    // The border window itself, handed over with the whole form's picture, fades out.
+    // The border window itself (made when it has none), handed over with the whole form's
+    // picture, fades out.
     std::unique_ptr<TBitmap> picture = form_animations::BorderedPicture(*provider, *cache);
     TacOwnedForm window = border->DetachWindow();
-    if (window == nullptr) return;
-    StartFadeOut(TacFadeForm(window.release()), std::move(picture), hide.Time, hide.Mode, 255);
+    if (window != nullptr)
+      StartFadeOut(TacFadeForm(window.release()), std::move(picture), hide.Time, hide.Mode, 255);
+    // No more ticks come while the application ends: the border object goes now.
+    if (Application != nullptr && Application->Terminated()) provider->UpdateBorderForm(false);
     return;
   }
   // The cover laid over the form as it hid, or one made now.
@@ -305,23 +373,24 @@ void CoverFormForSkinChange(TCustomForm* form) {
   ::GetWindowRect(form->Handle(), &place);
   const Integer width = place.right - place.left;
   const Integer height = place.bottom - place.top;
-  if (skinChangeSnapshot == nullptr) skinChangeSnapshot = std::make_unique<TBitmap>(width, height, pf32bit);
+  TBitmap& snapshot = SkinChangeCover().SnapshotOfSize(width, height);
   {
     const HDC screen = ::GetDC(nullptr);
-    TCanvasLock lock(*skinChangeSnapshot->Canvas());
-    ::BitBlt(skinChangeSnapshot->Canvas()->Handle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    TCanvasLock lock(*snapshot.Canvas());
+    ::BitBlt(snapshot.Canvas()->Handle(), 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
     ::ReleaseDC(nullptr, screen);
   }
-  if (skinChangeCover == nullptr) skinChangeCover = new TOutputWindow(form);
+  TOutputWindow& cover = SkinChangeCover().WindowOwnedBy(*form);
   if (TWinControl* parent = form->Parent()) {
-    skinChangeCover->SetParent(parent);
-    skinChangeCover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
-    // Right after the form in its parent's child order: above it.
-    ::SetWindowPos(skinChangeCover->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ::ShowWindow(skinChangeCover->Handle(), SW_SHOWNA);
+    cover.SetParent(parent);
+    cover.SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
+    // Right after the form in its parent's child order: just above it, under its later siblings.
+    ::SetWindowPos(cover.Handle(), OverlayInsertAfter(form->Handle(), cover.Handle()), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::ShowWindow(cover.Handle(), SW_SHOWNA);
   } else {
-    skinChangeCover->SetBounds(place.left, place.top, width, height);
-    ::SetWindowPos(skinChangeCover->Handle(), nullptr, 0, 0, 0, 0,
+    cover.SetBounds(place.left, place.top, width, height);
+    ::SetWindowPos(cover.Handle(), nullptr, 0, 0, 0, 0,
                    SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   }
 }
@@ -330,25 +399,27 @@ void AnimateSkinChange(TCustomForm* form, Integer time, Byte alpha, TacAnimType 
   if (form == nullptr || !form->HandleAllocated()) return;
   TsSkinProvider* provider = SkinnerOf(form);
   const Integer steps = AnimationStepCount(time);
+  const TacComponentWatch formWatch(form);
+  const TacSkinChangeCoverEnd coverEnd;
   {
     const TacAnimationInProgress animating;
     if (LayeredFor(provider) && provider != nullptr) {
       if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
-        form_animations::CrossFadeBorderWindows(*provider, *border, steps, alpha, kind);
+        form_animations::CrossFadeBorderWindows(*provider, *border, steps, alpha, kind, formWatch);
       } else {
-        FadeInNewLook(*provider, steps, alpha, kind);
+        FadeInNewLook(*provider, steps, alpha, kind, formWatch);
       }
       return;
     }
-    MixInNewLook(*form, provider, steps);
+    MixInNewLook(*form, provider, steps, formWatch);
   }
+  if (!formWatch.Alive()) return;
   if (form->Visible()) {
     ::SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
     // Drawn before the cover goes, so the old look never shows again.
     ::RedrawWindow(form->Handle(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  FreeSkinChangeCover();
 }
 
 }  // namespace tervane

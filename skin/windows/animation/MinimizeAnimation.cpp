@@ -88,7 +88,33 @@ TacMinTimer::TacMinTimer(TsSkinProvider& provider) : TacThreadedTimer(&provider,
   snapshot_ = std::make_unique<TBitmap>(0, 0, pf32bit);
 }
 
-TacMinTimer::~TacMinTimer() = default;
+TacMinTimer::~TacMinTimer() { GiveFormBack(); }
+
+void TacMinTimer::GiveFormBack() {
+  SetEnabled(false);
+  const Cardinal running = ffMinimizing | ffRestoring;
+  const bool leftMinimised = frames_.RestoreDirection && frames_.Opacity == 0;
+  if ((provider_->FormFlags & running) == 0 && !leftMinimised) return;
+  provider_->FormFlags &= ~running;
+  provider_->ShowAnimating = false;
+  frames_.RestoreDirection = false;
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  if (border) border->SetUpdateLocked(false);
+  TCustomForm* form = provider_->Form();
+  if (form == nullptr || form->ComponentState().Contains(csDestroying) || !::IsWindow(formWnd_)) return;
+  if (form->AlphaBlend()) {
+    SetLayeredAlpha(formWnd_, form->AlphaBlendValue());
+  } else {
+    RemoveLayeredStyle(formWnd_);
+  }
+  if (border && ::IsWindowVisible(formWnd_) && !::IsIconic(formWnd_)) {
+    // The border window made topmost and without region for the frames is made again around the
+    // form.
+    if (border->Window() && (::GetWindowLongPtrA(border->Window(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+      border->FreeBorderWindow();
+    border->UpdateBorderWindow(true, 255);
+  }
+}
 
 void TacMinTimer::SetSnapshot(std::unique_ptr<TBitmap> picture) {
   snapshot_ = picture != nullptr ? std::move(picture) : std::make_unique<TBitmap>(0, 0, pf32bit);
@@ -143,7 +169,7 @@ void TacMinTimer::TimerStep() {
     frames_.RestoreDirection = false;
   }
   if (AnimWindowHandle() == nullptr) {
-    SetEnabled(false);
+    GiveFormBack();
     return;
   }
   if (TacBorderFormSlot* border = provider_->ExtBorderForm()) border->SetUpdateLocked(true);
@@ -175,6 +201,9 @@ void TacMinTimer::DrawFrame() {
 
 void TacMinTimer::EndMinimize() {
   SetEnabled(false);
+  // The button the mouse was over when the form went (its minimise button) is drawn normal for
+  // the restore.
+  provider_->SetHotButton(0, true);
   provider_->ActiveButtonCode = 0;
   provider_->FormFlags &= ~Cardinal{ffMinimizing};
   RemoveLayeredStyle(formWnd_);

@@ -38,6 +38,8 @@ class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
  public:
   // `CreateOwned`: disabled, owned by the provider, prepared, with an empty snapshot.
   explicit TacMinTimer(TsSkinProvider& provider);
+  // A minimise or restore still under way (or a form left minimised by one) gives the form back:
+  // flags and ShowAnimating clear, the form at its own opacity.
   ~TacMinTimer() override;
 
   // `Prepare`: the step numbers, the start and target when the form is fully shown, the frame
@@ -45,6 +47,8 @@ class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
   void Prepare();
   // `ComputeTarget`: the target by the taskbar, and the steps towards it.
   void ComputeTarget();
+  // The taskbar may have moved: the target is computed again.
+  void WorkAreaChanged() override { ComputeTarget(); }
 
   TacMinimizeFrames& Frames() { return frames_; }
   TsSkinProvider* Provider() const { return provider_; }
@@ -66,6 +70,8 @@ class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
 
  private:
   void DrawFrame();
+  // The animation cannot go on: see the destructor.
+  void GiveFormBack();
   void EndMinimize();
   void EndRestore();
 

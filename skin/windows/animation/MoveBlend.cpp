@@ -43,8 +43,9 @@ void DragOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Tac
   const HWND window = form->Handle();
   // A window given a constant alpha takes no picture of its own: its alpha alone hides it.
   if (form->AlphaBlend()) SetLayeredAlpha(window, 0);
-  // With the flag on, the border window shows the whole form, frame and client.
-  border.UpdateBorderWindow(false, FormAlpha(*form));
+  // With the flag on, the border window shows the whole form, frame and client (a form with
+  // AlphaBlend keeps its own alpha there).
+  border.UpdateBorderWindow(false, 255);
   const HWND borderWindow = border.Window();
   if (!borderWindow) return;
   border.SetUpdateLocked(true);
@@ -70,6 +71,9 @@ void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   TacBorderFormSlot* border = provider.ExtBorderForm();
   if (border && border->Window()) {
     if (TBitmap* picture = CachePicture(provider)) PushLayeredFrame(border->Window(), *picture, alpha);
+    // By the very offsets the border window is laid around the form with (not by a formula of its
+    // own, which for a form whose system caption is taller would move it by the frame width less 4
+    // on a mere click): a drag that did not move leaves the form where it was.
     const TPoint place = border->FormPlace();
     ::SetWindowPos(window, nullptr, place.X, place.Y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | kQuietPlace);
@@ -78,7 +82,7 @@ void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   if (form->AlphaBlend()) {
     if (border) {
       border->SetUpdateLocked(false);
-      border->UpdateBorderWindow(true, alpha);
+      border->UpdateBorderWindow(true, 255);
     }
     SetLayeredAlpha(window, alpha);
   } else {
@@ -94,7 +98,7 @@ void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   if (DwmCompositionEnabled() && form->Menu()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
   if ((border = provider.ExtBorderForm()) != nullptr) {
     border->SetUpdateLocked(false);
-    border->UpdateBorderWindow(true, alpha);
+    border->UpdateBorderWindow(true, 255);
   }
 }
 
@@ -166,7 +170,7 @@ void EndBlendOnMoving(TsSkinProvider& provider) {
       RemoveLayeredStyle(window);
       ::UpdateWindow(window);
       if (timer != nullptr) timer->SetEnabled(false);
-      ::RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+      ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
     }
     provider.FormFlags &= ~ffBlendOnMoving;
   }

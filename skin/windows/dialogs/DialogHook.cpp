@@ -126,6 +126,19 @@ void BroadcastToDialogs(const TMessage& message) {
   }
 }
 
+// After a refresh of the skin: a dialog's handlers draw the new look only when the window is
+// drawn anew.
+void RedrawDialogs() {
+  const std::vector<TacProvider*> providers = hookProviders;
+  for (TacProvider* provider : providers) {
+    if (!provider || !provider->DialogHandler()) continue;
+    const HWND window = provider->DialogWindow();
+    if (::IsWindowVisible(window))
+      ::RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+}
+
 void HookRemoved() {
   FreeSkinnedPopupMenus();
   FreeAllProviders();
@@ -259,12 +272,14 @@ TacDialogSkinning::TacDialogSkinning() {
   SetCBTHookHandler(&DialogHookEvent);
   SetCBTHookRemovedHandler(&HookRemoved);
   SetSkinnedDialogsBroadcast(&BroadcastToDialogs);
+  SetSkinnedDialogsRedraw(&RedrawDialogs);
   SetSkinWindowEntry(&SkinWindowIfNeeded);
 }
 
 TacDialogSkinning::~TacDialogSkinning() {
   SetSkinWindowEntry(nullptr);
   SetSkinnedDialogsBroadcast(nullptr);
+  SetSkinnedDialogsRedraw(nullptr);
   SetCBTHookRemovedHandler(nullptr);
   SetCBTHookHandler(nullptr);
   HookRemoved();

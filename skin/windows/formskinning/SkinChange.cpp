@@ -1,13 +1,19 @@
 #include "skin/windows/formskinning/SkinChange.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/ComponentWatch.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/borderwindow/SpareBorderWindow.h"
+#include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -27,6 +33,8 @@ bool AnimationActive(const TacFormAnimation& animation) { return animation.Activ
 bool ChangeAnimated(const TacSkinManagerCore& manager) {
   return manager.IsDefault() && AnimationActive(manager.AnimEffects().SkinChanging);
 }
+
+Byte FormAlpha(const TCustomForm& form) { return form.AlphaBlend() ? form.AlphaBlendValue() : 255; }
 
 TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
@@ -68,7 +76,13 @@ void RedrawMainForm(HWND window, UINT extra) {
 // application minimises underneath with the system's own animation off.
 bool MinimizeApplication(TacSkinManagerCore& manager) {
   TsSkinProvider* skinner = MainFormSkinner();
-  if (!skinner || !manager.AnimEffects().Minimizing.Active || !skinner->DrawNonClientArea()) return false;
+  if (!skinner) return false;
+  if (!manager.AnimEffects().Minimizing.Active) {
+    // The system minimises the form alone: its border window would stay on the screen.
+    if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) border->FreeBorderWindow();
+    return false;
+  }
+  if (!skinner->DrawNonClientArea()) return false;
   StartMinimizeAnimation(skinner);
   // With composition the system's own minimise runs (the application's handler).
   if (DwmCompositionEnabled()) return false;
@@ -104,8 +118,16 @@ bool RestoreApplication(TacSkinManagerCore& manager) {
   if (manager.AnimEffects().Minimizing.Active && mainForm->Visible()) {
     if (!skinner->DrawNonClientArea()) return false;
     if (!StartRestoreAnimation(*skinner)) {
-      // No picture to grow: the form itself comes back at once.
-      ::ShowWindow(window, SW_RESTORE);
+      // No picture to grow: the form itself comes back at once, under the cover laid over it when
+      // it hid, if there is one, until it is drawn.
+      const TacOwnedForm cover = skinner->TakeHideCover();
+      if (cover == nullptr) {
+        ::ShowWindow(window, SW_RESTORE);
+      } else if (cover->HandleAllocated()) {
+        ::SetWindowPos(window, cover->Handle(), 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
+                           SWP_NOSENDCHANGING);
+      }
       RedrawMainForm(window, RDW_UPDATENOW);
     }
     if (DwmCompositionEnabled()) return false;
@@ -134,6 +156,12 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
     if (!skinner) continue;
     skinner->ShowAnimationRunning = true;
     skinner->FormFlags |= ffRedrawFrozen;
+    if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) {
+      // The border window keeps the old look, the whole form, while the form draws nothing.
+      if (skinner->SkinChangePicture)
+        UpdateLayeredBitmap(border->Window(), skinner->SkinChangePicture.get(), FormAlpha(*form), nullptr);
+      border->ApplyRegion();
+    }
     ::SendMessageA(form->Handle(), WM_SETREDRAW, FALSE, 0);
   }
 }
@@ -141,38 +169,64 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
 void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   if (ApplicationIconic()) return;
   if (manager.IsDefault()) skinLoading = false;
+  // The animations handle messages while they run: a form (and its skinner) may be freed
+  // meanwhile, so every form is watched and asked again after each animation.
   const std::vector<TCustomForm*> forms = SkinnedForms();
-  for (TCustomForm* form : forms) {
-    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
-    if (skinner && (skinner->FormFlags & ffRedrawFrozen)) ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
+  std::vector<std::unique_ptr<TacComponentWatch>> watches;
+  watches.reserve(forms.size());
+  for (TCustomForm* form : forms) watches.push_back(std::make_unique<TacComponentWatch>(form));
+  const auto alive = [&](std::size_t i) { return watches[i]->Alive(); };
+
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (!alive(i)) continue;
+    TsSkinProvider* skinner = CountedSkinner(forms[i], manager, false);
+    if (skinner && (skinner->FormFlags & ffRedrawFrozen)) ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
   }
-  for (TCustomForm* form : forms) {
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (!alive(i)) continue;
+    TCustomForm* form = forms[i];
     TsSkinProvider* skinner = CountedSkinner(form, manager, false);
     if (!skinner || !(skinner->FormFlags & ffRedrawFrozen)) continue;
-    const HWND window = form->Handle();
     if (animate) {
       const TacFormAnimation& change = manager.AnimEffects().SkinChanging;
       if (change.Active) {
         if (skinner->DrawNonClientArea()) {
-          AnimateSkinChange(form, change.Time, form->AlphaBlend() ? form->AlphaBlendValue() : 255, change.Mode);
+          AnimateSkinChange(form, change.Time, FormAlpha(*form), change.Mode);
         } else {
           AnimateSkinChange(form, 0, 255, atFading);
         }
+        if (!alive(i) || (skinner = SkinnerOf(form)) == nullptr) continue;
       }
       skinner->FormFlags &= ~ffSkinChanging;
+      skinner->SkinChangePicture.reset();
+      const HWND window = form->Handle();
+      if (skinner->ExtBorderForm() && ::IsZoomed(window)) {
+        // Shown maximised again without being drawn in between, so that the system places it
+        // for its new frame; the active window stays active.
+        const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
+        ::SetWindowLongPtrA(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+        const HWND active = ::GetActiveWindow();
+        ::ShowWindow(window, SW_SHOWMAXIMIZED);
+        ::SetWindowLongPtrA(window, GWL_STYLE, ::GetWindowLongPtrA(window, GWL_STYLE) | WS_VISIBLE);
+        if (active != nullptr) ::SetActiveWindow(active);
+      }
       skinner->ShowAnimationRunning = false;
       if (skinner->DrawNonClientArea()) {
         skinner->BuildRegionList();
         skinner->ApplyRegion(true);
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        if (skinner->ExtBorderForm()) skinner->ExtBorderForm()->UpdateBorderWindow(true, 255);
+        if (TacBorderFormSlot* border = skinner->ExtBorderForm()) {
+          border->ApplyRegion();
+          border->UpdateBorderWindow(true, 255);
+        }
       } else {
         ::RedrawWindow(window, nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
     } else {
       skinner->FormFlags &= ~ffSkinChanging;
-      ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      skinner->SkinChangePicture.reset();
+      ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
     }
     skinner->FormFlags &= ~ffRedrawFrozen;
   }
@@ -181,6 +235,17 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
 void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
   if (ApplicationIconic() || manager.Designing() || manager.Reading() || SkinChangeInProgress()) return;
   if (ChangeAnimated(manager)) skinLoading = true;
+  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
+    if (!skinner) continue;
+    if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) {
+      // The old look, taken while it is still the old skin's: the border window shows it while
+      // the new skin is applied, and the skin change fades it out.
+      skinner->FormFlags |= ffSkinChanging;
+      skinner->SkinChangePicture = skinner->MakeFormBitmap(false);
+    }
+    skinner->ShowAnimationRunning = true;
+  }
 }
 
 void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
@@ -210,11 +275,12 @@ void TacFormSkinChange::RefreshAll(TacSkinManagerCore& manager, bool animate) {
   if (!manager.Designing()) Broadcast(manager, scPrepareRepaint);
   if (manager.Reading()) {
     Broadcast(manager, scReloadLook);
-    return;
+  } else {
+    if (animate) FreezeSkinnedForms(manager);
+    Broadcast(manager, scReloadLook);
+    FinishSkinChange(manager, true);
   }
-  if (animate) FreezeSkinnedForms(manager);
-  Broadcast(manager, scReloadLook);
-  FinishSkinChange(manager, true);
+  RedrawSkinnedDialogs();
 }
 
 bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage& message) {
@@ -233,8 +299,10 @@ bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage&
         return false;
       skinner->NoNextAnimation = true;
       skinner->FormFlags |= ffHideSnapshot;
+      if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) border->ApplyRegion();
       TsSkinProvider::SetLayeredHidden(mainForm->Handle(), true);
       mainForm->Update();
+      skinner->FormFlags &= ~ffBlendOnMoving;
       AnimateHideProviderForm(skinner);
       return false;
     }

@@ -11,10 +11,13 @@
 // 1 to every form (the application's, then the skinned ones, each once); the default manager's CBT
 // hook installed; with animation, a refresh. Remove: halos released, the CBT hook removed, the
 // skin not active, skin command 2 to every form. Refresh: skin command 16, then 3 (frozen around
-// it), then the forms thawed.
+// it), then the forms thawed, and the dialogs the dialog hook skinned drawn anew.
 //
-// The skin-change cross-fade and the cover pictures it needs are not made: a frozen form is thawed
-// and repainted at once.
+// A skin change of the default manager with its SkinChanging animation: before the new skin is
+// loaded, the forms with an extended-borders window have their whole picture taken (the old look);
+// while it is applied their border windows keep showing it and the forms draw nothing; afterwards
+// each form's new look fades in over the old one (FormAnimations.h) and the form is drawn again.
+// The animations handle messages: a form freed meanwhile is skipped, never touched.
 
 #include "platform/core/Messages.h"
 #include "skin/engine/manager/SkinManagerCore.h"
@@ -32,7 +35,8 @@ class TacFormSkinChange final : public TacSkinChangeSlots {
 
 // `FreezeSkinnedForms`: the visible skinned forms of `manager` stop drawing (WM_SETREDRAW off).
 void FreezeSkinnedForms(TacSkinManagerCore& manager);
-// `FinishSkinChange`: the frozen forms draw again and are repainted whole.
+// `FinishSkinChange`: the frozen forms draw again; with `animate`, each fades from its old look to
+// the new one (the manager's SkinChanging option) and is repainted whole.
 void FinishSkinChange(TacSkinManagerCore& manager, bool animate);
 // `SkinLoading`: a skin change of the default manager runs with its animation.
 bool SkinLoading();

@@ -89,6 +89,8 @@ class TacFormScrollSlot {
 class TacFormAnimationSlot {
  public:
   virtual ~TacFormAnimationSlot() = default;
+  // The desktop's work area changed (the taskbar may have moved).
+  virtual void WorkAreaChanged() {}
 };
 
 class TacFormSkinnerSlots {

@@ -344,6 +344,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The cover laid over the form when it hid with its hide animation (without an extended-borders
   // window), handed to the animation that fades it out; null when there is none.
   std::unique_ptr<TForm, TacFormDeleter> TakeHideCover() { return std::move(hideCover_); }
+  // The whole form as the old skin drew it, taken before a skin change of a form with an
+  // extended-borders window (FormFlags 0x1000): its border window shows it until the new look has
+  // faded in.
+  std::unique_ptr<TBitmap> SkinChangePicture;
 
  protected:
   void Loaded() override;

@@ -71,6 +71,8 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
   }
   if (message.Msg == WM_SETTINGCHANGE || message.Msg == WM_DISPLAYCHANGE || message.Msg == WM_DPICHANGED)
     systemMetrics_.reset();
+  if (message.Msg == WM_SETTINGCHANGE && message.WParam == SPI_SETWORKAREA && AnimationTimer)
+    AnimationTimer->WorkAreaChanged();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);

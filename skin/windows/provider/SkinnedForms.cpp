@@ -19,6 +19,11 @@ TacDialogsBroadcast& DialogsBroadcast() {
   return broadcast;
 }
 
+TacDialogsRedraw& DialogsRedraw() {
+  static TacDialogsRedraw redraw;
+  return redraw;
+}
+
 TacSkinWindowEntry& SkinWindowEntry() {
   static TacSkinWindowEntry entry;
   return entry;
@@ -51,6 +56,12 @@ void UnregisterSkinnedForm(const TCustomForm* form) {
 const std::vector<TCustomForm*>& SkinnedForms() { return Registry(); }
 
 void SetSkinnedDialogsBroadcast(TacDialogsBroadcast broadcast) { DialogsBroadcast() = std::move(broadcast); }
+
+void SetSkinnedDialogsRedraw(TacDialogsRedraw redraw) { DialogsRedraw() = std::move(redraw); }
+
+void RedrawSkinnedDialogs() {
+  if (DialogsRedraw()) DialogsRedraw()();
+}
 
 void SetSkinWindowEntry(TacSkinWindowEntry entry) { SkinWindowEntry() = std::move(entry); }
 

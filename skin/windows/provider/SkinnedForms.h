@@ -34,6 +34,11 @@ void BroadcastToSkinnedForms(TMessage& message);
 // message. Null (no dialog skinning): none.
 using TacDialogsBroadcast = std::function<void(const TMessage& message)>;
 void SetSkinnedDialogsBroadcast(TacDialogsBroadcast broadcast);
+// And its redraw of those dialogs after a refresh of the skin (`RefreshAll`): their windows are
+// skinned by handlers, not by a form skinner, and are drawn anew only when told. Null: none.
+using TacDialogsRedraw = std::function<void()>;
+void SetSkinnedDialogsRedraw(TacDialogsRedraw redraw);
+void RedrawSkinnedDialogs();
 
 // The dialog skinning's entry for one top-level window (`SkinWindowIfNeeded`): a window without a
 // skinner of its own gets one when the manager's rules allow; true when one was made. Without

@@ -2,8 +2,8 @@
 // the overlay lies over the form (topmost for a topmost form, else right above it) and shows the
 // form's picture at rising alpha; at the end the form is visible at its target alpha with its
 // window region as before, the overlay is gone and the animation flag is cleared; a time under
-// one step uncovers the form at once; without the cache nothing is animated. The hide hands a
-// cover with the cache's picture to the fade-out.
+// one step uncovers the form at once; without the cache nothing is animated, but the form is
+// uncovered at its alpha. The hide hands a cover with the cache's picture to the fade-out.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/LayeredProbes.h"
 
 namespace tervane::test {
 namespace {
@@ -163,15 +164,31 @@ TEST_F(FormAnimation, ATimeUnderOneStepUncoversTheFormAtOnce) {
   EXPECT_EQ(events, std::vector<TacAnimEvent>{aeShowing});
 }
 
-TEST_F(FormAnimation, WithoutTheCacheNothingIsAnimated) {
+TEST_F(FormAnimation, WithoutTheCacheNothingIsAnimatedButTheFormIsUncovered) {
+  // No cache, and none can be painted (no skin to paint it with).
+  provider->SkinData()->SkinManager = nullptr;
+  // The caller hid the form behind alpha 0 and stopped its drawing for the animation.
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(0);
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  AnimateShowProviderForm(provider, 120, 255, atAero);
+  ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+  provider->ShowAnimating = true;
+
+  AnimateShowProviderForm(provider, 120, 230, atAero);
+  EXPECT_TRUE(alphas.empty());
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(provider->ShowAnimating);
+  EXPECT_EQ(form->AlphaBlendValue(), 230);
+  EXPECT_EQ(LayeredAlpha(form->Handle()), 230);
+  EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "its drawing is on again";
+
   AnimateHideProviderForm(provider);
   EXPECT_TRUE(alphas.empty());
   EXPECT_FALSE(AnimationInProgress());
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(FadeTimer(), nullptr);
+  provider->SkinData()->SkinManager = &skin.tables;
 }
 
 TEST_F(FormAnimation, TheHideFadesACoverWithTheCachesPictureByTheManagersTimeAndMode) {

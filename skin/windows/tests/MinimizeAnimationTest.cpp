@@ -3,7 +3,8 @@
 // (every frame pushed through the layered-frame seam, its alpha and the cover's place read in
 // process), the minimise ends with the form iconic, no longer layered and the flags clear, the
 // restore ends with the form back at its place and opacity; the system's own animation setting is
-// the same afterwards. A fake taskbar of this process gives the target: its button for the
+// the same afterwards (read from a setting of the test's own: Wine keeps none). A timer freed or
+// left without its window mid-way gives the form back; a moved taskbar gives a new target. A fake taskbar of this process gives the target: its button for the
 // application window, else its inner edge. A form with AlphaBlend gets its value back, a request
 // for the other direction turns round from the current frame, and the option off animates nothing.
 
@@ -124,6 +125,7 @@ class MinimizeAnimation : public ::testing::Test {
     start = ScreenRect(form->Handle());
   }
   void TearDown() override {
+    SetWindowsMinAnimationStore({});
     SetFramePushObserver(nullptr);
     FreeComponent(form);
     FreeComponent(manager);
@@ -230,18 +232,78 @@ TEST_F(MinimizeAnimation, MinimiseAndRestoreEndInTheirStates) {
 }
 
 TEST_F(MinimizeAnimation, TheSystemAnimationIsSwitchedOffAndPutBackExactly) {
-  // Wine keeps no animation setting (it always answers off): what the system answered before is
-  // what it answers after.
+  // Wine keeps no animation setting (it always answers off): a setting of the test's own stands in
+  // for the system's, so that "off" inside and "as before" after are both seen to happen.
+  bool setting = false;
+  std::vector<bool> writes;
+  SetWindowsMinAnimationStore({[&] { return setting; }, [&](bool on) {
+                                 setting = on;
+                                 writes.push_back(on);
+                               }});
   for (const bool on : {true, false}) {
-    SetWindowsMinAnimation(on);
-    const bool was = GetWindowsMinAnimation();
+    SCOPED_TRACE(on ? "on before" : "off before");
+    setting = on;
+    writes.clear();
     {
       const TacSystemMinAnimationOff quiet;
       EXPECT_FALSE(GetWindowsMinAnimation());
     }
-    EXPECT_EQ(GetWindowsMinAnimation(), was);
+    EXPECT_EQ(setting, on);
+    // Written only when it was on: off, then on again.
+    EXPECT_EQ(writes, on ? (std::vector<bool>{false, true}) : std::vector<bool>{});
   }
-  SetWindowsMinAnimation(minAnimationBefore);
+  // The end of a restore shows the form with the system's animation off, and puts it back.
+  setting = true;
+  Minimize();
+  TickToEnd();
+  ASSERT_TRUE(Restore());
+  writes.clear();
+  EXPECT_EQ(TickToEnd(), 13);
+  EXPECT_EQ(writes, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(setting);
+  SetWindowsMinAnimationStore({});
+}
+
+TEST_F(MinimizeAnimation, ATimerThatCannotGoOnGivesTheFormBack) {
+  const HWND window = form->Handle();
+  // Freed in the middle of a minimise (blend on moving, or the skinner, frees it).
+  StartMinimizeAnimation(provider);
+  ASSERT_TRUE(Tick());
+  ASSERT_TRUE(Tick());
+  ASSERT_EQ(LayeredAlpha(window), 0);
+  const HWND cover = Timer()->AnimWindow()->Handle();
+  provider->AnimationTimer.reset();
+  EXPECT_EQ(provider->FormFlags & (ffMinimizing | ffRestoring), 0u);
+  EXPECT_FALSE(provider->ShowAnimating);
+  EXPECT_FALSE(Layered(window));
+  EXPECT_FALSE(::IsWindow(cover));
+
+  // A later minimise is not refused; its frames lose their window (the cover destroyed) and the
+  // next tick gives the form back the same way.
+  StartMinimizeAnimation(provider);
+  ASSERT_NE(Timer(), nullptr);
+  EXPECT_TRUE(Timer()->Enabled());
+  ASSERT_TRUE(Tick());
+  ::DestroyWindow(Timer()->AnimWindow()->Handle());
+  ASSERT_TRUE(Tick());
+  EXPECT_FALSE(Timer()->Enabled());
+  EXPECT_EQ(provider->FormFlags & (ffMinimizing | ffRestoring), 0u);
+  EXPECT_FALSE(provider->ShowAnimating);
+  EXPECT_FALSE(Layered(window));
+
+  // A form with AlphaBlend keeps its own alpha; a timer left with the form minimised lets go of
+  // ShowAnimating too.
+  provider->AnimationTimer.reset();
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(180);
+  Minimize();
+  TickToEnd();
+  ASSERT_TRUE(provider->ShowAnimating);
+  provider->AnimationTimer.reset();
+  EXPECT_FALSE(provider->ShowAnimating);
+  EXPECT_EQ(provider->FormFlags & (ffMinimizing | ffRestoring), 0u);
+  ::ShowWindow(window, SW_RESTORE);
+  EXPECT_EQ(LayeredAlpha(window), 180);
 }
 
 TRect BottomBar() {
@@ -279,6 +341,25 @@ TEST_F(MinimizeAnimation, AFakeTaskbarWithoutTheApplicationsButtonGivesItsEdge) 
   EXPECT_EQ(Timer()->Frames().TargetBounds, Rect(centreX, bar.Top, centreX, bar.Top));
   EXPECT_EQ(Timer()->TaskbarEdge(), teBottom);
   EXPECT_EQ(TickToEnd(), 13);
+}
+
+TEST_F(MinimizeAnimation, AMovedTaskbarGivesANewTarget) {
+  const Integer centreX = start.Left + start.Width() / 2;
+  std::unique_ptr<TFakeTaskbar> taskbar = std::make_unique<TFakeTaskbar>(BottomBar(), std::vector<TBBUTTON>{});
+  Minimize();
+  TickToEnd();
+  ASSERT_EQ(Timer()->TaskbarEdge(), teBottom);
+  // The taskbar goes to the top of the screen while the form is minimised: the restore grows out
+  // of its new place once the work area's change is told.
+  taskbar.reset();
+  const TRect top = Rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), 40);
+  taskbar = std::make_unique<TFakeTaskbar>(top, std::vector<TBBUTTON>{});
+  ::SendMessageA(form->Handle(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  EXPECT_EQ(Timer()->TaskbarEdge(), teTop);
+  EXPECT_EQ(Timer()->Frames().TargetBounds, Rect(centreX, top.Bottom, centreX, top.Bottom));
+  ASSERT_TRUE(Restore());
+  EXPECT_EQ(TickToEnd(), 13);
+  EXPECT_EQ(ScreenRect(form->Handle()), start);
 }
 
 TEST_F(MinimizeAnimation, ATranslucentFormGetsItsAlphaBack) {

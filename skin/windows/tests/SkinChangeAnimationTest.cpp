@@ -2,19 +2,29 @@
 // With layered windows the new look fades in on an overlay right above the form, from alpha 0 to
 // the form's alpha; without them the old look on the screen is mixed into the new one on a cover
 // window cut to the form's region. Either way the form shows its new look afterwards, and nothing
-// laid over it stays.
+// laid over it stays: also when a frame fails, or when a form is freed while the change's frames
+// handle messages (a second form closing itself during a change made by a real click). The cover
+// of a form inside another lies right above it.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Panel.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -54,6 +64,23 @@ struct TFrameSeen {
   COLORREF probe;        // the cover's pixel at the title probe
 };
 
+// A form whose memory is never given back: once freed, its pages are made inaccessible, so that any
+// use of it after the free faults at once (what AddressSanitizer reports on host; there is none
+// under Wine). A few pages a test stay reserved.
+class TFencedForm : public TForm {
+ public:
+  using TForm::TForm;
+  static void* operator new(std::size_t size) {
+    void* pages = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) throw std::bad_alloc();
+    return pages;
+  }
+  static void operator delete(void* object, std::size_t size) {
+    DWORD before = 0;
+    ::VirtualProtect(object, size, PAGE_NOACCESS, &before);
+  }
+};
+
 class SkinChangeAnimation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +89,10 @@ class SkinChangeAnimation : public ::testing::Test {
       pushedTo.push_back(window);
       alphas.push_back(alpha);
     });
+    WatchFrames();
+  }
+  // Each frame wait records what it sees (and handles no message).
+  void WatchFrames() {
     SetAnimationFrameWait([this](Integer ms) {
       EXPECT_EQ(ms, 12);
       const HWND overlay = pushedTo.empty() ? nullptr : pushedTo.back();
@@ -69,6 +100,17 @@ class SkinChangeAnimation : public ::testing::Test {
       frames.push_back({AnimationInProgress(), overlay, ::GetWindow(form->Handle(), GW_HWNDPREV) == overlay, cover,
                         cover != nullptr && SameRegion(cover, form->Handle()), CoverPixel(cover)});
     });
+  }
+  // A second skinned form beside the first, shown.
+  TForm* ShowSecondForm() {
+    TForm* second = NewForm<TFencedForm>(nullptr);
+    second->SetBounds(520, 160, 240, 160);
+    second->SetCaption("second");
+    NewSkinProvider(second);
+    second->Show();
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
+    PumpFor(100);
+    return second;
   }
   void TearDown() override {
     SetFramePushObserver(nullptr);
@@ -137,6 +179,12 @@ class SkinChangeAnimation : public ::testing::Test {
   std::vector<TFrameSeen> frames;
 };
 
+// Frees its form when its OnClose is asked (the form closes itself for good).
+class TClosesForGood : public TObject {
+ public:
+  void Close(TObject*, TCloseAction& action) { action = caFree; }
+};
+
 TEST_F(SkinChangeAnimation, TheNewLookFadesInOnAnOverlayRightAboveTheForm) {
   ShowSkinned(true);
   const COLORREF oldLook = ScreenPixel(TitleProbe());
@@ -195,6 +243,125 @@ TEST_F(SkinChangeAnimation, WithoutLayeredWindowsTheOldLookIsMixedIntoTheNewOneO
   EXPECT_LE(ChannelDistance(frames.back().probe, newLook), 3);
   for (size_t i = 1; i < frames.size(); ++i)
     EXPECT_LT(ChannelDistance(frames[i].probe, newLook), ChannelDistance(frames[i - 1].probe, newLook)) << i;
+}
+
+TEST_F(SkinChangeAnimation, AFormFreedWhileAnotherOneAnimatesIsNeverTouched) {
+  ShowSkinned(true);
+  TForm* second = ShowSecondForm();
+  const HWND secondWindow = second->Handle();
+  int waits = 0;
+  // The first frame of the first form's change frees the second form, as a form that closes itself
+  // while the frame waits handle messages would.
+  SetAnimationFrameWait([&](Integer) {
+    if (waits++ == 0) FreeComponent(second);
+  });
+
+  manager->SetSkinName("tervane");
+
+  EXPECT_FALSE(::IsWindow(secondWindow));
+  EXPECT_EQ(waits, 5) << "only the first form's frames";
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(SkinLoading());
+}
+
+TEST_F(SkinChangeAnimation, TheCoverGoesHoweverTheMixingEnds) {
+  ShowSkinned(false);
+  // A frame that fails: the cover laid over the form is freed all the same.
+  SetAnimationFrameWait([](Integer) { throw std::runtime_error("no frame"); });
+  EXPECT_THROW(AnimateSkinChange(form, 48, 255, atFading), std::runtime_error);
+  EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
+  EXPECT_FALSE(AnimationInProgress());
+
+  // A form freed during its own change takes its cover with it; the next change makes its own.
+  TForm* doomed = ShowSecondForm();
+  SetAnimationFrameWait([&](Integer) {
+    if (doomed != nullptr) FreeComponent(std::exchange(doomed, nullptr));
+  });
+  AnimateSkinChange(doomed, 48, 255, atFading);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
+  WatchFrames();
+  frames.clear();
+  AnimateSkinChange(form, 48, 255, atFading);
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_NE(frames.front().cover, nullptr);
+  EXPECT_TRUE(frames.front().coverHasFormRegion);
+  EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
+}
+
+TEST_F(SkinChangeAnimation, TheCoverOfAFormInsideAnotherLiesRightAboveIt) {
+  ShowSkinned(false);
+  TForm* inner = NewForm<TForm>(form);
+  inner->SetBorderStyle(bsNone);
+  inner->SetParent(form);
+  inner->SetBounds(10, 10, 120, 80);
+  inner->Show();
+  auto* later = new TPanel(form);
+  later->SetParent(form);
+  later->SetBounds(60, 40, 120, 80);
+  later->HandleNeeded();
+  ::SetWindowPos(later->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetWindowPos(inner->Handle(), later->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PumpFor(50);
+
+  CoverFormForSkinChange(inner);
+  const HWND cover = ::FindWindowExA(form->Handle(), nullptr, nullptr, "acOutputWindow");
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(::GetWindow(inner->Handle(), GW_HWNDPREV), cover) << "right above the form";
+  EXPECT_EQ(::GetWindow(cover, GW_HWNDPREV), later->Handle()) << "under the form's later sibling";
+  EXPECT_TRUE(::IsWindowVisible(cover));
+  AnimateSkinChange(inner, 0, 255, atFading);
+  EXPECT_FALSE(::IsWindow(cover));
+}
+
+// By real input, with the frame waits handling messages as in the program: a click on the form's
+// button changes the skin, and a second form closes itself for good (its OnClose frees it) while
+// the first form's new look fades in. The change goes on with the first form alone.
+TEST_F(SkinChangeAnimation, ASkinChangeByAClickWhileASecondFormClosesItself) {
+  SetAnimationFrameWait(nullptr);
+  ShowSkinned(true);
+  TForm* second = ShowSecondForm();
+  const HWND secondWindow = second->Handle();
+  TClosesForGood closing;
+  second->OnClose = TCloseEvent(&closing, &TClosesForGood::Close);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  button->SetBounds(20, 20, 120, 30);
+  button->SetCaption("change");
+  PumpFor(100);
+  const COLORREF oldLook = ScreenPixel(TitleProbe());
+  bool closed = false;
+  bool pictured = false;
+  SetFramePushObserver([&](HWND window, const TBitmap&, Byte alpha) {
+    pushedTo.push_back(window);
+    alphas.push_back(alpha);
+    if (!closed) {
+      closed = true;
+      second->Close();  // freed from the message loop: during this change's frame waits
+    } else if (!pictured && alpha >= 128) {
+      pictured = true;
+      SaveScreenshot("skin-change-by-click-mid");
+    }
+  });
+  // The change runs from the click's handler.
+  struct TChange : TObject {
+    TChangeManager* manager;
+    void Run(TObject*) { manager->SetSkinName("tervane"); }
+  } change;
+  change.manager = manager.get();
+  button->OnClick = TNotifyEvent(&change, &TChange::Run);
+
+  ClickAt(ScreenCenterOf(button));
+
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(::IsWindow(secondWindow)) << "the second form freed itself during the change";
+  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(SkinLoading());
+  ASSERT_FALSE(alphas.empty());
+  EXPECT_EQ(alphas.back(), 255);
+  PumpFor(150);
+  SaveScreenshot("skin-change-by-click-after");
+  EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
 }
 
 }  // namespace skin_change_test

@@ -3,8 +3,9 @@
 // lies; the blend a compositor would show computed from the overlay's pixel over the window's),
 // a press drawn afresh and shown at once; a user title button painted with its glyph and firing its
 // events when clicked; the title icon from a glyph or the form's icon, its click opening the
-// system menu; the added title painted after the caption or alone; and the minimise and restore
-// animation of a form with extended borders played on its border window.
+// system menu; the added title painted after the caption or alone; a minimise by a click on its
+// button, and the minimise and restore animation of a form with extended borders played on its
+// border window.
 
 #include <gtest/gtest.h>
 
@@ -467,6 +468,65 @@ TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {
   const auto alone = ColumnsOf(*provider_->CurrentCache(), band, nullptr, red);
   ASSERT_GE(alone.first, 0);
   EXPECT_LT(alone.first, caption.second) << "in the caption's place";
+}
+
+// A click on the main form's minimise button by real input: through the manager's main-window hook
+// the form's picture shrinks towards the taskbar frame by frame (the timer ticked by hand) while
+// the application minimises underneath, and at the end the buttons are drawn normal again, the one
+// the mouse pressed and one it made hot meanwhile, ready for the restore.
+TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal) {
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  form_ = Application->CreateForm<TForm>();
+  form_->SetBounds(180, 150, 360, 230);
+  form_->SetCaption("title");
+  provider_ = NewSkinProvider(form_);
+  MakeManager(false);
+  manager_->Effects().SetAllowGlowing(false);
+  ShowSkinned();
+  manager_->AnimEffects().Minimizing.Active = true;
+  manager_->AnimEffects().Minimizing.Time = 200;
+  TacTitleButtonState& minimise = provider_->ButtonMin;
+  ASSERT_FALSE(minimise.Rect.IsEmpty());
+  const TRect place = ScreenRect(Window());
+  pushes_.clear();
+
+  ClickAt(ButtonCentre(minimise));
+  // The minimise command the release sends may still be on its way.
+  PumpUntil([&] { return provider_->AnimationTimer != nullptr; }, 2000);
+  auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
+  ASSERT_NE(timer, nullptr) << "the click started no minimise animation";
+  EXPECT_TRUE(::IsIconic(Window())) << "the application minimised its main form";
+  EXPECT_EQ(GetWindowsMinAnimation(), minAnimationBefore_);
+  EXPECT_EQ(LayeredAlpha(Window()), 0);
+  // The pointer passed over the close button while the picture shrank: it was made hot.
+  TacTitleButtonState& close = provider_->ButtonClose;
+  provider_->SetHotButton(close.Code, false);
+  ASSERT_EQ(close.State, tbsHot);
+  int ticks = 0;
+  while (timer->Enabled() && ticks < 30 && Tick([&] { return timer->Enabled(); })) {
+    if (++ticks == 6) SaveScreenshot("skin_windows_titlebuttons_minimise_click_mid");
+  }
+  EXPECT_EQ(ticks, 13);
+  ASSERT_EQ(pushes_.size(), 12u);
+  for (std::size_t i = 0; i < pushes_.size(); ++i) {
+    EXPECT_EQ(pushes_[i].size.cx, place.Width());
+    if (i > 0) {
+      EXPECT_LT(pushes_[i].alpha, pushes_[i - 1].alpha);
+    }
+  }
+  EXPECT_TRUE(::IsIconic(Window()));
+  EXPECT_EQ(provider_->FormFlags & ffMinimizing, 0u);
+  EXPECT_FALSE(Layered(Window()));
+  EXPECT_EQ(provider_->ActiveButtonCode, 0);
+  EXPECT_EQ(minimise.State, tbsNormal) << "still drawn hot or pressed";
+  EXPECT_EQ(close.State, tbsNormal) << "the hot button is still drawn hot for the restore";
+  PumpFor(100);
+  SaveScreenshot("skin_windows_titlebuttons_minimised_by_click");
+  {
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+  }
+  PumpFor(100);
 }
 
 // The minimise and restore of a form with extended borders: the frames go to the border window.

@@ -1,0 +1,13 @@
+#include "skin/engine/ui/AnimationState.h"
+
+namespace tervane {
+namespace {
+
+bool inProgress = false;
+
+}  // namespace
+
+bool AnimationInProgress() { return inProgress; }
+void SetAnimationInProgress(bool value) { inProgress = value; }
+
+}  // namespace tervane

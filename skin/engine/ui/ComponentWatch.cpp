@@ -1,0 +1,20 @@
+#include "skin/engine/ui/ComponentWatch.h"
+
+namespace tervane {
+
+TacComponentWatch::TacComponentWatch(TComponent* watched) : TComponent(nullptr), watched_(watched) {
+  if (watched_ != nullptr) {
+    if (watched_->ComponentState().Contains(csDestroying)) {
+      watched_ = nullptr;
+    } else {
+      watched_->FreeNotification(this);
+    }
+  }
+}
+
+void TacComponentWatch::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == watched_) watched_ = nullptr;
+}
+
+}  // namespace tervane
