@@ -13,12 +13,15 @@
 #include <unistd.h>
 #endif
 
+// [includes]
+#include "data/access/provider/UniProvider.h"      // InitializeUniProviders, FinalizeUniProviders
+#include "data/access/universal/UniConnection.h"   // TUniConnection, TUniTransaction
+#include "data/access/universal/UniDataSet.h"      // TUniQuery
+#include "data/postgresql/universal/PgUniProvider.h"  // RegisterPostgreSQLProvider
+#include "platform/dataset/Fields.h"               // TField: AsString, AsInteger...
+// [includes]
 #include "data/access/components/DAConnectionOptions.h"
 #include "data/access/sql/DAParams.h"
-#include "data/access/universal/UniConnection.h"
-#include "data/access/universal/UniDataSet.h"
-#include "data/postgresql/universal/PgUniProvider.h"
-#include "platform/dataset/Fields.h"
 
 namespace tervane::examples {
 namespace {
