@@ -263,11 +263,13 @@ TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnectio
 }
 
 // A cursor on the fetch connection whose closing fails (the connection was lost) still gives the
-// fetch connection back: its use count and transaction do not outlive the record set's cursor.
+// fetch connection back: its use count and transaction do not outlive the record set's cursor,
+// and the user's connection goes on.
 TEST_F(PgSQLRecordSetServer, AFailedUnprepareGivesTheFetchConnectionBack) {
   recordSet_.SetProp(prFetchAll, false);
   recordSet_.SetProp(prFetchRows, 25);
   recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 60) g");
+  recordSet_.Prepare();
   recordSet_.Open();
   TPgSQLConnection* fetch = connection_.FetchConnection();
   ASSERT_NE(fetch, nullptr);
