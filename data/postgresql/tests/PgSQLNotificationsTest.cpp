@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -347,6 +349,53 @@ TEST_F(PgSQLNotifications, AForgedWindowMessageDeliversNothing) {
   PumpNotifications();
   EXPECT_EQ(received.Events, (std::vector<std::string>{"forged:real"}));
   for (TPgSQLNotification* notification : forged) EXPECT_EQ(notification->Message, "from outside");
+  alerter.Stop();
+}
+
+// The other process's half of the test below: this program run again, told the window's handle.
+TEST(PgSQLNotificationsForger, PostsToTheWindowItIsGiven) {
+  const char* target = std::getenv("TERVANE_FORGED_WINDOW");
+  if (!target || !*target) GTEST_SKIP() << "the other process of AForgedMessageFromAnotherProcess";
+  HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(target)));
+  // Addresses that mean nothing in the receiving process, for every handle a handler may have.
+  for (std::uintptr_t i = 1; i <= 64; ++i)
+    EXPECT_NE(::PostMessageA(window, WM_USER + 1, static_cast<WPARAM>(i), static_cast<LPARAM>(0x10000 + i * 64)), 0);
+}
+
+// The same from another process: its messages carry addresses of its own (or of nothing).
+TEST_F(PgSQLNotifications, AForgedMessageFromAnotherProcessDeliversNothing) {
+  TReceived received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "forged");
+  alerter.Start();
+  HWND window = ::FindWindowA("TPgSQLNotificationWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+
+  char program[MAX_PATH] = {};
+  ASSERT_NE(::GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+  std::string command = std::string("\"") + program + "\" --gtest_filter=PgSQLNotificationsForger.*";
+  ::SetEnvironmentVariableA("TERVANE_FORGED_WINDOW",
+                            std::to_string(reinterpret_cast<std::uintptr_t>(window)).c_str());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessA(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+  ::SetEnvironmentVariableA("TERVANE_FORGED_WINDOW", nullptr);
+  ASSERT_TRUE(started);
+  const DWORD waited = ::WaitForSingleObject(process.hProcess, 60000);
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(exitCode, 0u) << "the other process could not post";
+
+  PumpNotifications();
+  sender_.ExecSQL("NOTIFY forged, 'real'");
+  ASSERT_TRUE(PumpUntil([&] { return !received.Events.empty(); }));
+  PumpNotifications();
+  EXPECT_EQ(received.Events, (std::vector<std::string>{"forged:real"}));
   alerter.Stop();
 }
 #endif
