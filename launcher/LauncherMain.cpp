@@ -42,6 +42,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The forms go now, while the skinning and the registries their handlers leave still exist: the
   // application object itself is freed only after the program's static objects.
   Application->DestroyComponents();
+  UnRegisterPostgreSQLProvider();
   FinalizeUniProviders();
   return 0;
 }

@@ -76,7 +76,8 @@ void TCustomPgDataSetUpdater::ExecuteUpdateQuery(TStatementTypes kinds) {
 }
 
 void TCustomPgDataSetUpdater::RegisterPlaceHolders(TStatementTypes kinds) {
-  if (!paramsInfo_ || paramsInfo_->Count() == 0) return;
+  // The user's own statement (no parameter information) is parsed by the command itself.
+  if (!paramsInfo_) return;
   // A refresh with named parameters is parsed by the command itself.
   if (kinds.Contains(stRefreshQuick)) return;
   if (kinds.Contains(stRefresh) && (DataSet()->Params().Count() > 0 || DataSet()->Options().FullRefresh())) return;
@@ -87,6 +88,12 @@ void TCustomPgDataSetUpdater::RegisterPlaceHolders(TStatementTypes kinds) {
   else if (dynamic_cast<TCustomDASQL*>(component))
     command = TDBAccessUtils::GetSQLICommand(component);
   auto* pgCommand = dynamic_cast<TPgSQLCommand*>(command);
+  if (paramsInfo_->Count() == 0) {
+    // A generated statement without parameters (INSERT ... DEFAULT VALUES): the positions of the
+    // statement before it no longer fit its text.
+    if (pgCommand) pgCommand->SetPlaceHolders({});
+    return;
+  }
   Assert(pgCommand != nullptr, kServicesModule, __LINE__, "The update command is not a TPgSQLCommand");
   auto& generator = static_cast<TCustomPgSQLGenerator&>(pgService_->SQLGenerator());
   std::vector<TParamPlaceHolder> placeHolders;

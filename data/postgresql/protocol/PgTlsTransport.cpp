@@ -281,8 +281,14 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
     }
     const char* caFile = caFile_.empty() ? nullptr : caFile_.c_str();
     const char* caPath = caPath_.empty() ? nullptr : caPath_.c_str();
-    if ((!caFile && !caPath) || Call(a.SSL_CTX_load_verify_locations, context_, caFile, caPath) != 1)
+    if (!caFile && !caPath) {
       Assert(Call(a.SSL_CTX_set_default_verify_paths, context_) == 1, kModule, __LINE__);
+    } else if (Call(a.SSL_CTX_load_verify_locations, context_, caFile, caPath) != 1) {
+      // The system's authorities in place of the one named would accept servers the user did not.
+      AnsiString reason = TakeErrorQueue();
+      throw Exception("SSL: the CA certificate file \"" + (caFile ? caFile_ : caPath_) + "\" could not be loaded" +
+                      (reason.empty() ? AnsiString() : ": " + reason));
+    }
     TakeErrorQueue();
 
     tls_ = Call(a.SSL_new, context_);

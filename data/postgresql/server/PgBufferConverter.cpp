@@ -315,7 +315,12 @@ Integer TPgBufferConverter::VarToOID(const Variant& value) {
 }
 
 AnsiString TPgBufferConverter::VarToCursorName(const Variant& value) {
-  if (HoldsObject(value)) RaiseCannotConvert();
+  if (HoldsObject(value)) {
+    // A reference cursor stands for its name.
+    TObject* object = VarToObject(value);
+    if (!object || !object->IsClassByName("TPgRefCursor")) RaiseCannotConvert();
+    return static_cast<TPgRefCursor*>(object)->CursorName();
+  }
   return CRVarToStr(value);
 }
 

@@ -80,8 +80,8 @@ class TPgBufferConverter : public TObject {
   // A new object is of the class of the sub type (115 to 120); another sub type is an internal
   // assertion failure.
   static TSharedRef<TPgGeometric> VarToPgGeometric(const Variant& value, Word subType);
-  // Large objects and reference cursors held by a variant are the record set's (not built yet);
-  // until then a held object is refused.
+  // A held large object gives its identifier, a held reference cursor its name; a held object of
+  // another class is refused.
   static Integer VarToOID(const Variant& value);
   static AnsiString VarToCursorName(const Variant& value);
   // EConvertError "Cannot convert type" for a kind without a decimal value.

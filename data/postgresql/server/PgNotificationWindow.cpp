@@ -1,6 +1,8 @@
 // The notification poster under Windows: a hidden window of the provider's own, made on the main
-// thread with the first listener and kept until the process ends, receives one posted
-// message per notification and dispatches it in its window procedure, on the main thread.
+// thread with the first listener and kept until the process ends. Notifications wait in the
+// provider's queue; each one posts a wake-up message, and the window procedure delivers what is
+// queued, on the main thread. The message carries nothing: the window can be found and sent
+// messages by any process, so a message may start a delivery but never hand over data.
 
 #include <memory>
 #include <mutex>
@@ -25,11 +27,10 @@ class TPgNotificationWindow final : public TPgNotificationPoster {
   }
 
   void Post(Integer handle, std::unique_ptr<TPgSQLNotification> notification) override {
+    QueuePostedNotification(handle, std::move(notification));
     std::lock_guard<std::mutex> lock(lock_);
-    // The window procedure owns what a posted message carries; a refused post drops it here.
-    if (window_ && window_->Post(WM_PG_NOTIFICATION, static_cast<WPARAM>(handle),
-                                 reinterpret_cast<LPARAM>(notification.get())))
-      notification.release();
+    // A refused wake-up loses nothing: the next one, or DeliverPostedNotifications, delivers it.
+    if (window_) window_->Post(WM_PG_NOTIFICATION, 0, 0);
   }
 
  private:
@@ -38,9 +39,7 @@ class TPgNotificationWindow final : public TPgNotificationPoster {
       window_->Default(message);
       return;
     }
-    // Freed also when a callback raises; the window procedure hands that to the application.
-    std::unique_ptr<TPgSQLNotification> notification(reinterpret_cast<TPgSQLNotification*>(message.LParam));
-    TPgSQLNotificationsHandler::Deliver(static_cast<Integer>(message.WParam), *notification);
+    DeliverPostedNotifications();
   }
 
   std::mutex lock_;
@@ -55,6 +54,5 @@ TPgNotificationWindow& Window() {
 }  // namespace
 
 TPgNotificationPoster& NotificationPoster() { return Window(); }
-Integer DeliverPostedNotifications() { return 0; }
 
 }  // namespace tervane

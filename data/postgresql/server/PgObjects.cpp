@@ -100,6 +100,11 @@ void TPgSQLLargeObject::WriteBlob() {
   else
     CreateObject();
   try {
+    // lo_truncate came with PostgreSQL 8.3: an older server cannot shorten the object, and its old
+    // tail would read back as part of the value.
+    if (existed && !connection_->VersionIsEqualOrHigher(8, 3) &&
+        static_cast<Cardinal>(Seek(0, kSeekEnd)) > TBlob::GetSize())
+      throw Exception("A large object can be made shorter only on PostgreSQL 8.3 or later");
     Seek(0, kSeekSet);
     const Integer pieceSize = std::max(GetPieceSize(), 1);
     std::vector<Byte> buffer(static_cast<std::size_t>(pieceSize));
@@ -194,6 +199,8 @@ Cardinal TPgSQLLargeObject::Read(Cardinal position, Cardinal count, void* dest) 
   if (!opened_) OpenObject();
   MoveTo(position);
   const Integer n = Protocol().LoRead(descriptor_, dest, static_cast<Integer>(count));
+  // A NULL answer (-1) reads nothing: it must neither wrap the count nor move the position back.
+  if (n <= 0) return 0;
   position_ += n;
   return static_cast<Cardinal>(n);
 }
@@ -207,8 +214,15 @@ void TPgSQLLargeObject::Write(Cardinal position, Cardinal count, const void* sou
   if (!HasOID()) CreateObject();
   if (!opened_) OpenObject();
   MoveTo(position);
-  const Integer n = Protocol().LoWrite(descriptor_, source, static_cast<Integer>(count));
-  position_ += n;
+  // The server may take less than it was given: the rest follows, or the write fails aloud.
+  const Byte* bytes = static_cast<const Byte*>(source);
+  Cardinal sent = 0;
+  while (sent < count) {
+    const Integer n = Protocol().LoWrite(descriptor_, bytes + sent, static_cast<Integer>(count - sent));
+    if (n <= 0) throw Exception("Large object write failed");
+    sent += static_cast<Cardinal>(n);
+    position_ += n;
+  }
 }
 
 void TPgSQLLargeObject::Commit() {

@@ -102,6 +102,46 @@ Variant OutTextToVariant(const AnsiString& text, Word dataType, bool useUnicode)
   }
 }
 
+// How the quick road of output parameters maps the result's types.
+TPgMapSwitches OutTextSwitches(bool enableBCD, bool enableFMTBCD) {
+  TPgMapSwitches switches;
+  switches.UnknownAsString = true;
+  switches.CursorsAsText = true;
+  switches.OIDAsInt = true;
+  switches.LongStrings = true;
+  switches.EnableBCD = enableBCD;
+  switches.EnableFMTBCD = enableFMTBCD;
+  return switches;
+}
+
+// The quick road converts booleans, integers, floats and strings (and takes cursor names and
+// OIDs); date-times, money, BCD and the rest need the record set's conversions.
+bool ReadsAsPlainText(TPgSQLTypes& registry, const TPgSQLItemDesc& desc, const TPgMapSwitches& switches) {
+  if (desc.TypeOid == pg_oid::RefCursor || desc.TypeOid == pg_oid::Oid) return true;
+  Integer length = 0, scale = 0;
+  TPgSQLTypes::DecodeTypeModifier(desc.TypeOid, desc.TypeModifier, length, scale);
+  switch (registry.MapType(desc.TypeOid, length, scale, nullptr, switches).DataType) {
+    case dtBoolean:
+    case dtInt8:
+    case dtInt16:
+    case dtInt32:
+    case dtUInt8:
+    case dtUInt16:
+    case dtInt64:
+    case dtUInt32:
+    case dtFloat:
+    case dtString:
+    case dtWideString:
+    case dtHeapString:
+    case dtHeapWideString:
+    case dtMemo:
+    case dtWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The object a parameter holds; null when its value is no object.
 TSharedObject* HeldObject(const TParamDesc& param) {
   return param.GetValue().VType() == varByRef ? param.GetObject() : nullptr;
@@ -500,6 +540,12 @@ void TPgSQLCommand::Unprepare() {
   } catch (...) {
     cursor_->FreeStatement();
     SetCursorState(csInactive);
+    // The fetch connection's transaction would otherwise stay open with its locks.
+    try {
+      BackToOwnConnection();
+    } catch (...) {
+      // The first failure is the one to report.
+    }
     throw;
   }
   SetCursorState(csInactive);
@@ -717,7 +763,9 @@ void TPgSQLCommand::ReadOutParams() {
   const TPgSQLStatement& statement = *Statement();
   bool text = !OutParamsNeedRecordSet();
   for (const TPgSQLItemDesc& desc : statement.FieldDescs)
-    if (desc.FormatCode != 0) text = false;
+    if (desc.FormatCode != 0 ||
+        !ReadsAsPlainText(usedConnection_->GetTypes(), desc, OutTextSwitches(EnableBCD(), EnableFMTBCD())))
+      text = false;
   if (text)
     ReadOutParamsAsText();
   else
@@ -732,13 +780,7 @@ void TPgSQLCommand::ReadOutParamsAsText() {
   protocol.FetchRows(statement, 1, &ReadOutField, &row, nullptr);
   if (!row.Read) return;
   TPgSQLTypes& registry = usedConnection_->GetTypes();
-  TPgMapSwitches switches;
-  switches.UnknownAsString = true;
-  switches.CursorsAsText = true;
-  switches.OIDAsInt = true;
-  switches.LongStrings = true;
-  switches.EnableBCD = EnableBCD();
-  switches.EnableFMTBCD = EnableFMTBCD();
+  const TPgMapSwitches switches = OutTextSwitches(EnableBCD(), EnableFMTBCD());
   const bool useUnicode = usedConnection_->UseUnicode();
   std::size_t field = 0;
   for (Integer i = 0; i < GetParamCount(); ++i) {
@@ -913,6 +955,15 @@ AnsiString TPgSQLCommand::BuildUnpreparedSQL() const {
     const std::string_view piece(sql.data() + (from - 1), static_cast<std::size_t>(to - from));
     out += ServerText(piece, useUnicode);
   };
+  // Positions come from whoever wrote the text (the statement writer too): they must lie in it, in
+  // order, before any of it is copied.
+  Integer end = 1;
+  for (const TParamPlaceHolder& placeHolder : placeHolders_) {
+    if (placeHolder.StartPosition < end || placeHolder.EndPosition < placeHolder.StartPosition ||
+        placeHolder.EndPosition > static_cast<Integer>(sql.size()) + 1)
+      throw EAssertionFailed("Placeholder positions do not match the SQL text", kCommandModule, __LINE__);
+    end = placeHolder.EndPosition;
+  }
   for (std::size_t i = 0; i < placeHolders_.size(); ++i) {
     const TParamPlaceHolder& placeHolder = placeHolders_[i];
     appendStretch(copied, placeHolder.StartPosition);

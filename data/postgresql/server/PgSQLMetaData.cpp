@@ -412,7 +412,9 @@ TData& TPgSQLMetaData::GetProcedureParameters(const TStrings& restrictions) {
   TScopeExit freeRecBuf([&] { description.FreeRecBuf(recBuf); });
   description.SetToBegin();
   description.GetNextRecord(recBuf);
-  if (!description.GetEOF()) {
+  // As the command reads a function's description: no function, no parameters.
+  if (description.GetEOF()) throw Exception(Format("Stored procedure \"%s\".\"%s\" not found", {schema, name}));
+  {
     auto text = [&](Integer fieldNo) {
       return description.GetNull(fieldNo, recBuf) ? AnsiString()
                                                   : description.GetFieldAsVariant(fieldNo, recBuf).AsString();

@@ -42,13 +42,13 @@ AnsiString QuotedChannel(const AnsiString& name) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
-// Without windows: notifications wait here until the main thread asks for them.
-class TPgNotificationQueue final : public TPgNotificationPoster {
+// Notifications wait here until the main thread delivers them. Under Windows the window's wake-up
+// message carries nothing: any process may send that message, so it may only start a delivery.
+class TPgNotificationQueue final {
  public:
-  void Post(Integer handle, std::unique_ptr<TPgSQLNotification> notification) override {
+  void Push(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
     std::lock_guard<std::mutex> lock(lock_);
     queue_.emplace_back(handle, std::move(notification));
   }
@@ -84,8 +84,28 @@ TPgNotificationQueue& Queue() {
 
 }  // namespace
 
-TPgNotificationPoster& NotificationPoster() { return Queue(); }
+void QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
+  Queue().Push(handle, std::move(notification));
+}
 Integer DeliverPostedNotifications() { return Queue().DeliverAll(); }
+
+#ifndef _WIN32
+namespace {
+
+// Without windows the main thread drains the queue itself.
+class TPgNotificationQueuePoster final : public TPgNotificationPoster {
+ public:
+  void Post(Integer handle, std::unique_ptr<TPgSQLNotification> notification) override {
+    QueuePostedNotification(handle, std::move(notification));
+  }
+};
+
+}  // namespace
+
+TPgNotificationPoster& NotificationPoster() {
+  static TPgNotificationQueuePoster poster;
+  return poster;
+}
 #endif
 
 class TPgSQLNotificationsHandler::TNotificationsThread final : public TThread {
@@ -279,10 +299,29 @@ void TPgSQLNotificationsHandler::DispatchNotification(Integer pid, const AnsiStr
                                                       const AnsiString& message) {
   Integer index = FindEvent(name);
   if (index < 0) return;
-  // A callback may stop its alerter, which changes the entries.
-  std::vector<TEventHandler> handlers = events_[static_cast<std::size_t>(index)].Handlers;
-  for (const TEventHandler& handler : handlers)
-    if (handler.Callback) handler.Callback(name, pid, message);
+  // A callback may stop or free any alerter of the name, or free the connection and this handler
+  // with it: each next callback is looked up again among the live registrations before it runs.
+  std::vector<const void*> alerters;
+  for (const TEventHandler& handler : events_[static_cast<std::size_t>(index)].Handlers)
+    alerters.push_back(handler.Alerter);
+  const Integer handle = handle_;
+  for (const void* alerter : alerters) {
+    if (!IsLive(handle)) return;
+    index = FindEvent(name);
+    if (index < 0) return;
+    const auto& handlers = events_[static_cast<std::size_t>(index)].Handlers;
+    auto found = std::find_if(handlers.begin(), handlers.end(),
+                              [&](const TEventHandler& h) { return h.Alerter == alerter; });
+    if (found == handlers.end()) continue;
+    TPgSQLNotificationHandlerProc callback = found->Callback;  // the entry may go during the call
+    if (callback) callback(name, pid, message);
+  }
+}
+
+bool TPgSQLNotificationsHandler::IsLive(Integer handle) {
+  THandlerRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.Lock);
+  return registry.Handlers.count(handle) != 0;
 }
 
 void TPgSQLNotificationsHandler::Deliver(Integer handle, const TPgSQLNotification& notification) {

@@ -44,11 +44,13 @@ class TPgNotificationPoster {
   virtual void Post(Integer handle, std::unique_ptr<TPgSQLNotification> notification) = 0;
 };
 
-// The poster of the process: a window's message queue under Windows; elsewhere a queue the main
-// thread drains with DeliverPostedNotifications.
+// The poster of the process. Notifications wait in one queue; under Windows a posted wake-up
+// message, which carries no data, has the window drain it on the main thread; elsewhere the main
+// thread drains it with DeliverPostedNotifications.
 TPgNotificationPoster& NotificationPoster();
-// Delivers every notification posted so far, on the calling (main) thread; answers how many.
-// Under Windows the window's message loop delivers and this answers 0.
+// Adds to the queue, from any thread.
+void QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification);
+// Delivers every notification queued so far, on the calling (main) thread; answers how many.
 Integer DeliverPostedNotifications();
 
 // A channel name as LISTEN, UNLISTEN and NOTIFY write it: a quoted identifier.
@@ -107,6 +109,8 @@ class TPgSQLNotificationsHandler {
   void UnlockConnection();
   void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message);
   void ListenerLoop(TThread& thread);
+  // The handler of the handle has not been freed.
+  static bool IsLive(Integer handle);
 
   TPgSQLConnection& baseConnection_;
   std::unique_ptr<TPgSQLConnection> listener_;

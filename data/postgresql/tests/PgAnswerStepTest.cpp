@@ -409,6 +409,31 @@ TEST(PgAnswerStep, MessagesOutOfPlaceFailTheirOwnCall) {
   }
 }
 
+// The command tag gives the inserted row's OID (servers with OIDs) and the rows affected.
+TEST(PgAnswerStep, TheCommandTagGivesTheInsertOidAndTheCount) {
+  const struct {
+    const char* tag;
+    Int64 oid;
+    Integer rows;
+  } cases[] = {{"INSERT 16390 1", 16390, 1},
+               {"INSERT 0 3", 0, 3},
+               {"INSERT 4294967295 1", 4294967295LL, 1},
+               {"UPDATE 2", 0, 2},
+               {"DELETE 0", 0, 0},
+               {"SELECT 5", 0, 0}};
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(Complete(c.tag) + Ready());
+  TTestPeer peer = ServeAnswers(answers);
+  TPgSQLProtocol30 protocol;
+  Connect(protocol, peer.Port());
+  for (const auto& c : cases) {
+    TPgSQLStatement statement;
+    protocol.SimpleQuery(statement, "INSERT INTO t VALUES (1)", true);
+    EXPECT_EQ(protocol.GetInsertOID(statement), c.oid) << c.tag;
+    EXPECT_EQ(protocol.GetRowsAffected(statement), c.rows) << c.tag;
+  }
+}
+
 }  // namespace
 }  // namespace pg_answer_step_test
 }  // namespace tervane

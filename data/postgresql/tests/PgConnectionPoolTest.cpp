@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "data/access/provider/UniProvider.h"
 #include "data/postgresql/server/PgConnectionPool.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/universal/PgUniProvider.h"
 #include "platform/core/Exceptions.h"
 
 namespace tervane {
@@ -194,6 +198,32 @@ TEST(PgConnectionPoolManager, PooledConnectionsAreReused) {
   TCRConnection::ReturnToPool(std::move(again));
   TPgConnectionPoolManager::FreeInstance();
   EXPECT_EQ(TPgConnectionPoolManager::Instance(), nullptr);
+}
+
+// The provider's shutdown frees the process-wide manager: its pooled sessions end then, not at
+// static destruction.
+TEST(PgConnectionPoolManager, TheProvidersShutdownFreesTheManager) {
+  InitializeUniProviders();
+  RegisterPostgreSQLProvider();
+  TPgConnectionParameters parameters;
+  FillPgParameters(parameters, "rqvt", "wfxo3962");
+  auto pooled = TPgConnectionPoolManager::GetConnection(parameters, TDASQLMonitorClass());
+  const AnsiString pid = QueryText(static_cast<TPgSQLConnection&>(*pooled), "SELECT pg_backend_pid()");
+  TCRConnection::ReturnToPool(std::move(pooled));
+  ASSERT_NE(TPgConnectionPoolManager::Instance(), nullptr);
+
+  UnRegisterPostgreSQLProvider();
+  FinalizeUniProviders();
+  EXPECT_EQ(TPgConnectionPoolManager::Instance(), nullptr);
+  TPgSQLConnection observer;
+  SetUpTestConnection(observer, "rqvt", "wfxo3962");
+  observer.Connect("");
+  AnsiString left = "1";
+  for (int i = 0; i < 100 && left != "0"; ++i) {
+    left = QueryText(observer, "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid);
+    if (left != "0") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(left, "0");
 }
 
 }  // namespace

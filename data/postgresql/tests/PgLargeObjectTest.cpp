@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,25 +23,31 @@ namespace pg_large_object_test {
 namespace {
 
 // Counts the function calls (the large-object functions among them) a connection sends.
+// A call can be sent to another function of the server in place of the one asked for, to get
+// answers a large-object function seldom gives.
 class TCallCountingProtocol30 : public TPgSQLProtocol30 {
  public:
-  explicit TCallCountingProtocol30(Integer& calls) : calls_(calls) {}
+  TCallCountingProtocol30(Integer& calls, const std::map<Integer, Integer>& redirect)
+      : calls_(calls), redirect_(redirect) {}
   void CallFunction(Integer functionOid, const TPgSQLFuncParams& params, TPgSQLFuncParam& result) override {
     ++calls_;
-    TPgSQLProtocol30::CallFunction(functionOid, params, result);
+    auto found = redirect_.find(functionOid);
+    TPgSQLProtocol30::CallFunction(found == redirect_.end() ? functionOid : found->second, params, result);
   }
 
  private:
   Integer& calls_;
+  const std::map<Integer, Integer>& redirect_;
 };
 
 class TCallCountingConnection : public TPgSQLConnection {
  public:
   Integer Calls = 0;
+  std::map<Integer, Integer> Redirect;
 
  protected:
   std::unique_ptr<TPgSQLProtocol> CreateProtocol(TProtocolVersion version) override {
-    if (version == pv30) return std::make_unique<TCallCountingProtocol30>(Calls);
+    if (version == pv30) return std::make_unique<TCallCountingProtocol30>(Calls, Redirect);
     return TPgSQLConnection::CreateProtocol(version);
   }
 };
@@ -150,6 +157,36 @@ TEST_F(PgLargeObjectServer, DirectWritesSeekOnlyWhenThePositionMoves) {
   EXPECT_EQ(read, bytes);
   // A read at the current position sends no seek either.
   EXPECT_EQ(object->Read(30, 5, read.data()), 0u);
+}
+
+// lowrite may take fewer bytes than it was given (here a function of the test's that writes at
+// most three at a time): a direct write sends the rest. A NULL from loread reads nothing and leaves
+// the position where it was.
+TEST_F(PgLargeObjectServer, ShortWritesAndNullReadsOfDirectAccess) {
+  auto oidOf = [&](const char* signature) {
+    return static_cast<Integer>(StrToInt64(QueryText(connection_, AnsiString("SELECT '") + signature + "'::regprocedure::oid")));
+  };
+  connection_.ExecSQL(
+      "CREATE FUNCTION pg_temp.tervane_short_write(integer, bytea) RETURNS integer LANGUAGE sql AS "
+      "'SELECT pg_catalog.lowrite($1, substr($2, 1, 3))'");
+  connection_.ExecSQL(
+      "CREATE FUNCTION pg_temp.tervane_null_read(integer, integer) RETURNS bytea LANGUAGE sql AS 'SELECT NULL::bytea'");
+  auto object = NewLargeObject(&connection_, false);
+  object->CreateObject();
+  connection_.Redirect[oidOf("pg_catalog.lowrite(integer, bytea)")] = oidOf("pg_temp.tervane_short_write(integer, bytea)");
+  const std::vector<Byte> bytes = Pattern(10);
+  object->Write(0, 10, bytes.data());
+  EXPECT_EQ(object->Position(), 10);
+  connection_.Redirect.clear();
+  std::vector<Byte> read(10);
+  EXPECT_EQ(object->Read(0, 10, read.data()), 10u);
+  EXPECT_EQ(read, bytes);
+
+  connection_.Redirect[oidOf("pg_catalog.loread(integer, integer)")] = oidOf("pg_temp.tervane_null_read(integer, integer)");
+  object->Seek(4, 0);
+  EXPECT_EQ(object->Read(4, 6, read.data()), 0u);
+  EXPECT_EQ(object->Position(), 4);
+  connection_.Redirect.clear();
 }
 
 TEST_F(PgLargeObjectServer, SizeOfAnUncachedObjectIsTheServers) {

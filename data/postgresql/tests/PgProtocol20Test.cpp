@@ -5,10 +5,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
+#include "data/memory/store/DataTypes.h"
 #include "data/postgresql/protocol/PgPasswordHashing.h"
 #include "data/postgresql/protocol/PgProtocol20.h"
+#include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 
 namespace tervane {
@@ -408,6 +413,52 @@ TEST(PgProtocol20, CopyDataEndsWithTheCallersLine) {
   EXPECT_EQ(statement.CommandTag, "COPY");
   peer.Join();
   EXPECT_EQ(data, "1\tone\n2\ttwo\n\\.\n");
+}
+
+// Protocol 2.0 has no binary COPY: the loader writes text even when binary was asked for.
+TEST(PgProtocol20, TheLoaderWritesTextEvenWhenBinaryWasAsked) {
+  std::string copy, data;
+  TTestPeer peer([&](TSocketHandle& connection) {
+    Handshake20(connection);
+    copy = ReceiveQuery20(connection);
+    SendAll(connection, "G");
+    for (std::string line; line != "\\.\n";) {
+      line.clear();
+      for (std::string c; line.empty() || line.back() != '\n';) {
+        if (!ReceiveExactly(connection, c, 1)) return;
+        line += c;
+      }
+      data += line;
+    }
+    SendAll(connection, Complete20("COPY") + Ready20());
+    TTestPeer::Silent(connection);
+  });
+  TPgSQLConnection connection;
+  connection.SetServer("127.0.0.1");
+  connection.SetProp(prPort, peer.Port());
+  connection.SetProp(prProtocolVersion, static_cast<Integer>(pv20));
+  connection.Connect("");
+  TPgSQLLoader loader;
+  loader.SetConnection(&connection);
+  loader.SetTableName("ld");
+  loader.SetProp(prTextMode, false);
+  for (const auto& [name, dataType] : {std::pair<const char*, Word>{"a", dtInt32}, {"b", dtString}}) {
+    auto column = std::make_unique<TPgSQLLoaderColumn>();
+    column->SetName(name);
+    column->SetDataType(dataType);
+    loader.Columns().Add(std::move(column));
+  }
+  loader.Prepare();
+  loader.PutColumnData(0, 1, 1);
+  loader.PutColumnData(1, 1, "one");
+  loader.PutColumnData(0, 2, 2);
+  loader.PutColumnData(1, 2, Null());
+  loader.DoLoad();
+  loader.Finish();
+  connection.Disconnect();
+  peer.Join();
+  EXPECT_EQ(copy, "COPY ld(a, b) FROM STDIN");
+  EXPECT_EQ(data, "1\tone\n2\t\\N\n\\.\n");
 }
 
 // The test cluster has no protocol 2.0: it says so at once, as a fatal error.

@@ -10,6 +10,7 @@
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/DateTimeText.h"
 
 namespace tervane {
 namespace pgsql_command_test {
@@ -231,6 +232,30 @@ TEST_F(PgSQLCommandServer, UnpreparedValuesBecomeLiterals) {
   EXPECT_EQ(result->GetValue().AsWideString(), Utf8ToWide("it's7null가"));
 }
 
+// Positions handed in from outside are checked against the text before any of it is copied.
+TEST_F(PgSQLCommandServer, UnpreparedPlaceholdersOutsideTheTextAreRefused) {
+  const std::vector<TParamPlaceHolder> cases[] = {
+      {{100, 102, nullptr}},                      // beyond the end
+      {{8, 10, nullptr}, {3, 5, nullptr}},        // out of order
+      {{10, 8, nullptr}},                         // ends before it starts
+      {{0, 2, nullptr}},                          // before the start
+  };
+  for (const auto& placeHolders : cases) {
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prUnpreparedExecute, true);
+    command.SetSQL("SELECT 1 AS a_value_long_enough_for_the_heap");
+    command.SetPlaceHolders(placeHolders);
+    try {
+      command.Execute(1);
+      ADD_FAILURE() << "executed";
+    } catch (const EAssertionFailed& e) {
+      EXPECT_EQ(e.Message().rfind("Placeholder positions do not match the SQL text", 0), 0u) << e.Message();
+    }
+  }
+  EXPECT_EQ(QueryText(connection_, "SELECT 'usable'"), "usable");
+}
+
 TEST_F(PgSQLCommandServer, RowsAffectedAndFailedExecution) {
   connection_.ExecSQL("CREATE TEMP TABLE ra (n integer PRIMARY KEY)");
   TPgSQLCommand command;
@@ -347,6 +372,34 @@ TEST_F(PgSQLCommandServer, OutputParameterOfTheWrongType) {
   command.Execute(1);
   EXPECT_EQ(out->GetValue().AsInteger(), 1);
   EXPECT_EQ(QueryText(connection_, "SELECT 'usable'"), "usable");
+}
+
+// Output parameters of a command without a record set take converted values, whichever road
+// the command goes (prepared, one-off, unprepared): a date-time, money and a BCD number are no
+// texts.
+TEST_F(PgSQLCommandServer, OutputParametersAreConvertedValues) {
+  for (int road = 0; road < 3; ++road) {
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetProp(prEnableBCD, true);
+    command.SetProp(prUnpreparedExecute, road == 2);
+    command.SetSQL("SELECT '2024-03-05 06:07:08'::timestamp, 12.34::money, 1.5::numeric(10, 2), 7, 'x'::text");
+    std::vector<TParamDesc*> outs;
+    for (int i = 0; i < 5; ++i) {
+      outs.push_back(command.AddParam());
+      outs.back()->SetParamType(ptOutput);
+    }
+    if (road == 0) command.Prepare();
+    command.Execute(1);
+    EXPECT_EQ(outs[0]->GetValue().VType(), varDate) << road;
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", outs[0]->GetValue().AsDateTime()), "2024-03-05 06:07:08") << road;
+    EXPECT_EQ(outs[1]->GetValue().VType(), varDouble) << road;  // money is kept as a double
+    EXPECT_DOUBLE_EQ(outs[1]->GetValue().AsDouble(), 12.34) << road;
+    EXPECT_NE(outs[2]->GetValue().VType(), varString) << road;
+    EXPECT_DOUBLE_EQ(outs[2]->GetValue().AsDouble(), 1.5) << road;
+    EXPECT_EQ(outs[3]->GetValue().AsInteger(), 7) << road;
+    EXPECT_EQ(outs[4]->GetValue().AsString(), "x") << road;
+  }
 }
 
 AnsiString Directions(TPgSQLCommand& command) {

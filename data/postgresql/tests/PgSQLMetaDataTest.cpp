@@ -316,6 +316,19 @@ TEST_F(PgSQLMetaDataServer, ProceduresAndTheirParameters) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "PROCEDURE_NAME restriction must be set");
   }
+  // A function that is not there (or an overload beyond the last) has no parameters to describe.
+  auto refusal = [&](std::initializer_list<const char*> restrictions) -> std::string {
+    try {
+      Rows("procedureparameters", restrictions);
+      return "(described)";
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+  };
+  EXPECT_EQ(refusal({"PROCEDURE_SCHEMA=meta_fix", "PROCEDURE_NAME=nothing_here"}),
+            "Stored procedure \"meta_fix\".\"nothing_here\" not found");
+  EXPECT_EQ(refusal({"PROCEDURE_SCHEMA=meta_fix", "PROCEDURE_NAME=add_two", "PROCEDURE_OVERLOAD=2"}),
+            "Stored procedure \"meta_fix\".\"add_two\" not found");
 }
 
 TEST_F(PgSQLMetaDataServer, DataTypesSequencesSchemasDatabasesUsers) {

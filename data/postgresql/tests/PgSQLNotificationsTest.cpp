@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +256,149 @@ TEST_F(PgSQLNotifications, QuotesInPayloadsAndNamesArriveUnchanged) {
   EXPECT_EQ(received.Events[1], "Bob's \"\"Event\"\":");
   alerter.Stop();
 }
+
+// A callback that frees another alerter of the same name (or stops one): the freed alerter is
+// never called, the others still are, in order.
+TEST_F(PgSQLNotifications, ACallbackThatFreesAnotherAlerterOfTheName) {
+  TReceived a, c;
+  TReceived b;
+  auto first = std::make_unique<TPgSQLAlerter>();
+  auto second = std::make_unique<TPgSQLAlerter>();
+  TPgSQLAlerter third;
+  SetUpAlerter(*first, a, "shared_free");
+  SetUpAlerter(*second, b, "shared_free");
+  SetUpAlerter(third, c, "shared_free");
+  struct TFreer {
+    std::unique_ptr<TPgSQLAlerter>* Victim;
+    TReceived* Received;
+    void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message) {
+      Received->OnNotification(name, pid, message);
+      Victim->reset();
+    }
+  } freer{&second, &a};
+  first->OnNotification = TPgSQLNotificationHandlerProc(&freer, &TFreer::OnNotification);
+  first->Start();
+  second->Start();
+  third.Start();
+
+  sender_.ExecSQL("NOTIFY shared_free, 'one'");
+  ASSERT_TRUE(PumpUntil([&] { return !c.Events.empty(); }));
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(a.Events, (std::vector<std::string>{"shared_free:one"}));
+  EXPECT_TRUE(b.Events.empty());
+  EXPECT_EQ(c.Events, (std::vector<std::string>{"shared_free:one"}));
+  third.Stop();
+  first->Stop();
+}
+
+// A callback that frees the connection, and its notifications handler with it, ends the delivery
+// of that notification there.
+TEST_F(PgSQLNotifications, ACallbackThatFreesTheConnection) {
+  auto connection = std::make_unique<TPgSQLConnection>();
+  SetUpTestConnection(*connection, "rqvt", "wfxo3962");
+  connection->Connect("");
+  TReceived a, b;
+  auto first = std::make_unique<TPgSQLAlerter>();
+  auto second = std::make_unique<TPgSQLAlerter>();
+  for (auto* pair : {&first, &second}) (*pair)->SetConnection(connection.get());
+  first->EventNames().Add("gone");
+  second->EventNames().Add("gone");
+  struct TCloser {
+    std::unique_ptr<TPgSQLAlerter>* Alerters[2];
+    std::unique_ptr<TPgSQLConnection>* Connection;
+    TReceived* Received;
+    void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message) {
+      Received->OnNotification(name, pid, message);
+      for (auto* alerter : Alerters) alerter->reset();
+      Connection->reset();
+    }
+  } closer{{&first, &second}, &connection, &a};
+  first->OnNotification = TPgSQLNotificationHandlerProc(&closer, &TCloser::OnNotification);
+  second->OnNotification = TPgSQLNotificationHandlerProc(&b, &TReceived::OnNotification);
+  first->Start();
+  second->Start();
+  sender_.ExecSQL("NOTIFY gone, 'x'");
+  ASSERT_TRUE(PumpUntil([&] { return connection == nullptr; }));
+  EXPECT_EQ(a.Events.size(), 1u);
+  EXPECT_TRUE(b.Events.empty());
+}
+
+#ifdef _WIN32
+// The window that wakes the delivery can be found and sent messages by anyone. A message forged
+// by another thread, naming any handler and pointing at a notification of its own making, delivers
+// nothing and frees nothing; real notifications still arrive.
+TEST_F(PgSQLNotifications, AForgedWindowMessageDeliversNothing) {
+  TReceived received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "forged");
+  alerter.Start();
+  HWND window = ::FindWindowA("TPgSQLNotificationWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+
+  // Never freed by the test: the old window deleted what the message pointed at.
+  std::vector<TPgSQLNotification*> forged;
+  for (int i = 0; i < 64; ++i) forged.push_back(new TPgSQLNotification{4242, "forged", "from outside"});
+  std::thread poster([&] {
+    for (int i = 0; i < 64; ++i)
+      ::PostMessageA(window, WM_USER + 1, static_cast<WPARAM>(i + 1), reinterpret_cast<LPARAM>(forged[i]));
+  });
+  poster.join();
+  PumpNotifications();
+  sender_.ExecSQL("NOTIFY forged, 'real'");
+  ASSERT_TRUE(PumpUntil([&] { return !received.Events.empty(); }));
+  PumpNotifications();
+  EXPECT_EQ(received.Events, (std::vector<std::string>{"forged:real"}));
+  for (TPgSQLNotification* notification : forged) EXPECT_EQ(notification->Message, "from outside");
+  alerter.Stop();
+}
+
+// The other process's half of the test below: this program run again, told the window's handle.
+TEST(PgSQLNotificationsForger, PostsToTheWindowItIsGiven) {
+  const char* target = std::getenv("TERVANE_FORGED_WINDOW");
+  if (!target || !*target) GTEST_SKIP() << "the other process of AForgedMessageFromAnotherProcess";
+  HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(target)));
+  // Addresses that mean nothing in the receiving process, for every handle a handler may have.
+  for (std::uintptr_t i = 1; i <= 64; ++i)
+    EXPECT_NE(::PostMessageA(window, WM_USER + 1, static_cast<WPARAM>(i), static_cast<LPARAM>(0x10000 + i * 64)), 0);
+}
+
+// The same from another process: its messages carry addresses of its own (or of nothing).
+TEST_F(PgSQLNotifications, AForgedMessageFromAnotherProcessDeliversNothing) {
+  TReceived received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "forged");
+  alerter.Start();
+  HWND window = ::FindWindowA("TPgSQLNotificationWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+
+  char program[MAX_PATH] = {};
+  ASSERT_NE(::GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+  std::string command = std::string("\"") + program + "\" --gtest_filter=PgSQLNotificationsForger.*";
+  ::SetEnvironmentVariableA("TERVANE_FORGED_WINDOW",
+                            std::to_string(reinterpret_cast<std::uintptr_t>(window)).c_str());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessA(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+  ::SetEnvironmentVariableA("TERVANE_FORGED_WINDOW", nullptr);
+  ASSERT_TRUE(started);
+  const DWORD waited = ::WaitForSingleObject(process.hProcess, 60000);
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(exitCode, 0u) << "the other process could not post";
+
+  PumpNotifications();
+  sender_.ExecSQL("NOTIFY forged, 'real'");
+  ASSERT_TRUE(PumpUntil([&] { return !received.Events.empty(); }));
+  PumpNotifications();
+  EXPECT_EQ(received.Events, (std::vector<std::string>{"forged:real"}));
+  alerter.Stop();
+}
+#endif
 
 }  // namespace
 }  // namespace pgsql_notifications_test

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/access/transport/TcpTransport.h"
@@ -258,6 +260,31 @@ TEST_F(PgSQLRecordSetServer, FetchAllOffOutsideATransactionUsesTheFetchConnectio
   // The last block closed the cursor and gave the fetch connection back.
   EXPECT_FALSE(fetch->GetInTransaction());
   EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+}
+
+// A cursor on the fetch connection whose closing fails (the connection was lost) still gives the
+// fetch connection back: its use count and transaction do not outlive the record set's cursor,
+// and the user's connection goes on.
+TEST_F(PgSQLRecordSetServer, AFailedUnprepareGivesTheFetchConnectionBack) {
+  recordSet_.SetProp(prFetchAll, false);
+  recordSet_.SetProp(prFetchRows, 25);
+  recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 60) g");
+  recordSet_.Prepare();
+  recordSet_.Open();
+  TPgSQLConnection* fetch = connection_.FetchConnection();
+  ASSERT_NE(fetch, nullptr);
+  ASSERT_EQ(recordSet_.Command().UsedConnection(), fetch);
+  EXPECT_EQ(QueryText(connection_, "SELECT pg_terminate_backend(" + IntToStr(fetch->GetProtocol()->ProcessID()) +
+                                       ")::int"),
+            "1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  try {
+    recordSet_.Command().Unprepare();
+    ADD_FAILURE() << "the cursor closed on a lost connection";
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(recordSet_.Command().UsedConnection(), &connection_);
+  EXPECT_EQ(QueryText(connection_, "SELECT 'alive'"), "alive");
 }
 
 // Forward-only fetching asks for the next blocks before the current one is read, pipelined up to

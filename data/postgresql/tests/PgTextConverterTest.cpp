@@ -516,6 +516,12 @@ TEST(PgVariantConversions, HeldObjectsNewObjectsAndRefusals) {
             "18446744073709551615");
   EXPECT_EQ(BcdToStr(TPgBufferConverter::VarToBcdValue(Variant(Byte{7}))), "7");
   EXPECT_EQ(TPgBufferConverter::VarToCursorName(Variant(12)), "12");
+  // A held reference cursor stands for its name; another held object is refused.
+  auto cursor = TSharedRef<TPgRefCursor>::Adopt(new TPgRefCursor());
+  cursor->AssignCursor(nullptr, "held_cursor");
+  EXPECT_EQ(TPgBufferConverter::VarToCursorName(VarFromObject(cursor.Get())), "held_cursor");
+  EXPECT_EQ(RaisedMessage([&] { TPgBufferConverter::VarToCursorName(VarFromObject(stamp.Get())); }),
+            "Cannot convert type");
 }
 
 TEST(PgVariantConversions, OutputParameterCompatibility) {

@@ -116,6 +116,31 @@ TEST(PgTls, ACaFileChecksTheServersCertificate) {
   }
 }
 
+// A CA file that does not load fails the connection and names the file: the system's authorities
+// never stand in for the one the user named.
+TEST(PgTls, ACaFileThatDoesNotLoadFailsTheConnection) {
+  for (const char* name : {"no-such-ca.crt", "PG_VERSION"}) {
+    const AnsiString file = ClusterFile(name);
+    TPgSQLProtocol30 protocol;
+    try {
+      ConnectTls(protocol, TSSLMode::smRequire, "rqvt", "wfxo3962", file);
+      ADD_FAILURE() << "connected with " << name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind("SSL: the CA certificate file \"" + file + "\" could not be loaded", 0), 0u)
+          << e.Message();
+    }
+  }
+}
+
+// A cipher list of blanks is no cipher list: OpenSSL's own choice stands.
+TEST(PgTls, ACipherListOfBlanksKeepsTheDefaultCiphers) {
+  TPgSQLProtocol30 protocol;
+  protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, ClusterFile("ca.crt"), "", "", "  \t ");
+  protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", "rqvt", "wfxo3962", "");
+  EXPECT_EQ(FirstValue(protocol, kSslInUse), "t");
+  protocol.Terminate();
+}
+
 // The role tervane_cert has no password: the server admits it by a client certificate its
 // authority issued, with the role's name as the subject.
 TEST(PgTls, AClientCertificateAdmitsTheRoleItNames) {

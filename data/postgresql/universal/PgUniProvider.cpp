@@ -199,6 +199,9 @@ void RegisterPostgreSQLProvider() {
 
 void UnRegisterPostgreSQLProvider() {
   UniProviders().UnRegisterProvider(TUniProviderClass::Of<TPostgreSQLUniProvider>());
+  // The pool's validation thread and pooled sessions end with the provider, not at static
+  // destruction, when the runtime they need may be gone.
+  TPgConnectionPoolManager::FreeInstance();
 }
 
 }  // namespace tervane
