@@ -1169,6 +1169,8 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { 
 
 bool TDataSet::ReadBlobValue(TField*, AnsiString&) { return false; }
 
+bool TDataSet::ReadBlobWideValue(TField*, WideString&) { return false; }
+
 // Filters and searches
 
 void TDataSet::SetFilterText(const AnsiString& text) { filterText_ = text; }
