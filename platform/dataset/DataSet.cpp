@@ -989,6 +989,8 @@ void TDataSet::SetObjectView(bool value) {
 TFieldClass TDataSet::GetFieldClass(TFieldType type) { return DefaultFieldClass(type); }
 
 void TDataSet::CreateFields() {
+  // The new fields are announced to this dataset and its earlier components, not to each other.
+  TComponentJoinBatch batch(*this);
   auto hidden = [this](const TFieldDef* def) {
     return def->Attributes().Contains(faHiddenCol) && !fieldDefs_->HiddenFields();
   };
