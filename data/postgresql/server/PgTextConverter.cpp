@@ -117,9 +117,8 @@ AnsiString NumberText(const Variant& value, Word dataType, Word subType, bool& q
     return number > 0 ? "Infinity" : "-Infinity";
   }
   char digits[40];
-  char* end = subType == dtPgSingle
-                        ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(number)).ptr
-                        : std::to_chars(digits, digits + sizeof digits, number).ptr;
+  char* end = subType == dtPgSingle ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(number)).ptr
+                                    : std::to_chars(digits, digits + sizeof digits, number).ptr;
   quoted = std::signbit(number) && number == 0;
   return AnsiString(digits, static_cast<std::size_t>(end - digits));
 }
@@ -437,7 +436,11 @@ Integer TPgTextConverter::DecodeByteaEscape(Byte* data, Integer length) {
 
 Int64 TPgTextConverter::ParseCurrency(std::string_view text) {
   TDecimalDigits digits;
-  if (!TDecimalDigits::Parse(text, '.', true, digits)) throw EConvertError("NUMERIC NaN has no value of this type");
+  if (!TDecimalDigits::Parse(text, '.', true, digits)) {
+    if (text == "NaN") throw EConvertError("NUMERIC NaN has no value of this type");
+    if (text == "Infinity" || text == "-Infinity") throw EConvertError("NUMERIC value out of range");
+    throw EConvertError("Invalid NUMERIC string");
+  }
   // Half away from zero, as the binary form is read and as the server rounds a numeric.
   digits.Round(-1, 4, TRoundMode::HalfAwayFromZero);
   Int64 raw = 0;
