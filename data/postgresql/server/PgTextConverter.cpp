@@ -276,8 +276,8 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
   try {
     StoreReadText(text, settings, subType, dataType, slot, slotSize);
   } catch (Exception& error) {
-    // A value the client type cannot hold: the message names it.
-    if (error.Message().rfind("value \"", 0) != 0)
+    // A value the client type cannot hold: the message names it (where it does not already).
+    if (error.Message().rfind("value \"", 0) != 0 && error.Message().find("'" + text + "'") == std::string::npos)
       error.SetMessage(TPgBufferConverter::ValueInMessage(text) + error.Message());
     throw;
   }

@@ -109,17 +109,20 @@ TDateTime TCustomPgTimeStamp::LastDateTime() {
 }
 
 TDateTime TCustomPgTimeStamp::PgTimeStampToDateTime(Integer days, Int64 ticks) {
-  if (ticks == InfinityTicks) return LastDateTime();
+  if (ticks == InfinityTicks) return MaxDateTime;
   if (ticks == MinusInfinityTicks) return MinDateTime;
   if (ticks < 0 || ticks >= TicksPerDay) NormalizeTicks(days, ticks, 0);
-  Int64 milliseconds = RoundedMilliseconds(ticks);
   double whole = static_cast<double>(days) + DateTimeDelta;
+  const double lastDay = std::trunc(MaxDateTime);
+  if (whole > lastDay) return MaxDateTime;
+  if (whole < MinDateTime) return MinDateTime;
+  Int64 milliseconds = RoundedMilliseconds(ticks);
   if (milliseconds >= kMillisecondsPerDay) {
+    // Rounded up to the next midnight; on the range's last day, its last millisecond.
+    if (whole == lastDay) return LastDateTime();
     milliseconds -= kMillisecondsPerDay;
     whole += 1;
   }
-  if (whole > std::trunc(MaxDateTime)) return LastDateTime();
-  if (whole < MinDateTime) return MinDateTime;
   const double fraction = static_cast<double>(milliseconds) / static_cast<double>(kMillisecondsPerDay);
   // Before 1899-12-30 the time is still a forward fraction of the day.
   return whole >= 0 ? whole + fraction : whole - fraction;

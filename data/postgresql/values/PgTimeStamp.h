@@ -67,9 +67,9 @@ class TCustomPgTimeStamp : public TSharedObject {
   // Day of the week, 0 Sunday .. 6 Saturday.
   static Integer DayOfWeek(Integer days);
 
-  // Platform date-times, which hold milliseconds: microseconds are rounded to the nearest one.
-  // Values outside the platform's range, and a rounding past its end, are clamped to it (its last
-  // millisecond, 9999-12-31 23:59:59.999); infinity and -infinity give its ends.
+  // Platform date-times, which hold milliseconds: microseconds are rounded to the nearest one, and
+  // a rounding past the range's last day gives its last millisecond (9999-12-31 23:59:59.999).
+  // Days outside the platform's range are clamped to it; infinity and -infinity give its ends.
   static TDateTime PgTimeStampToDateTime(Integer days, Int64 ticks);
   // A time of day as a platform time (a fraction of a day), rounded to the millisecond; a rounding
   // never reaches the next day (23:59:59.9999 gives 23:59:59.999). 24:00:00 itself gives 1.
