@@ -692,8 +692,9 @@ TEST(Fields, AWideFieldListOpensAndClosesInTimeLinearInItsColumns) {
   const double narrow = seconds(1000), wide = seconds(10000);
   std::printf("processor time for three opens and closes: 1,000 columns %.3f s, 10,000 columns %.3f s\n", narrow,
               wide);
-  // Linear gives about 10 times; the square 100 times.
-  EXPECT_LT(wide, 30 * std::max(narrow, 0.02));
+  // Linear gives about 10 times, the square 100 times; the margin is for a busy machine (under
+  // Windows std::clock counts elapsed time, not processor time).
+  EXPECT_LT(wide, 50 * std::max(narrow, 0.05));
 }
 
 }  // namespace

@@ -245,6 +245,8 @@ TEST_F(PgUniValueRoadsTest, AMemoKeepsEveryCharacter) {
     EXPECT_EQ(text.size(), 3000u * 10u);
     EXPECT_EQ(WideToUtf8(text.substr(0, 10)), "Müller 😀 ");
     EXPECT_EQ(WideToUtf8(text.substr(text.size() - 10)), "Müller 😀 ");
+    // The 8-bit text is that text through the code page, converted once.
+    EXPECT_EQ(field.AsString(), WideToAnsi(text));
   }
 }
 
