@@ -1,6 +1,9 @@
 #include "platform/classes/Component.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/classes/List.h"
 #include "platform/text/Locale.h"
@@ -18,6 +21,13 @@ bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 void EraseFirst(std::vector<TComponent*>& list, TComponent* component) {
   auto found = std::find(list.begin(), list.end(), component);
   if (found != list.end()) list.erase(found);
+}
+
+// Components mostly leave in the reverse of their joining (an owner deletes the last-inserted
+// first): looking from the end finds them at once.
+void EraseLast(std::vector<TComponent*>& list, TComponent* component) {
+  auto found = std::find(list.rbegin(), list.rend(), component);
+  if (found != list.rend()) list.erase(std::next(found).base());
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ TComponent::~TComponent() {
 
 void TComponent::DetachFromOwner() {
   if (!owner_) return;
-  EraseFirst(owner_->components_, this);
+  EraseLast(owner_->components_, this);
   owner_ = nullptr;
 }
 
@@ -164,12 +174,15 @@ void TComponent::RemoveFreeNotifications() {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
+  // A newcomer of an open join batch is announced to the components from before the batch only.
+  const bool batched = operation == opInsert && joinBatchStart_ >= 0 && component && component->owner_ == this;
+  auto last = [&] { return (batched ? std::min(joinBatchStart_, ComponentCount()) : ComponentCount()) - 1; };
   // From the last down, tolerating components that leave the list during the calls.
-  Integer index = ComponentCount() - 1;
+  Integer index = last();
   while (index >= 0) {
     components_[static_cast<std::size_t>(index)]->Notification(component, operation);
     --index;
-    if (index >= ComponentCount()) index = ComponentCount() - 1;
+    index = std::min(index, last());
   }
 }
 
@@ -205,6 +218,34 @@ void FreeComponent(TComponent* component) {
   component->BeforeDestruction();
   delete component;
 }
+
+void FreeComponents(const std::vector<TComponent*>& group) {
+  std::vector<TComponent*> members;
+  members.reserve(group.size());
+  std::unordered_set<TComponent*> leaving;
+  for (TComponent* component : group)
+    if (component && leaving.insert(component).second) members.push_back(component);
+  for (TComponent* component : members) component->Destroying();
+  // Each owner's list loses the whole group in one pass.
+  std::unordered_set<TComponent*> owners;
+  for (TComponent* component : members)
+    if (component->owner_) owners.insert(component->owner_);
+  for (TComponent* owner : owners)
+    std::erase_if(owner->components_, [&](TComponent* c) { return leaving.count(c) != 0; });
+  for (TComponent* component : members) {
+    TComponent* owner = std::exchange(component->owner_, nullptr);
+    if (owner) owner->Notification(component, opRemove);
+  }
+  for (TComponent* component : members) FreeComponent(component);
+}
+
+// TComponentJoinBatch
+
+TComponentJoinBatch::TComponentJoinBatch(TComponent& owner) : owner_(owner), previous_(owner.joinBatchStart_) {
+  if (previous_ < 0) owner_.joinBatchStart_ = owner_.ComponentCount();
+}
+
+TComponentJoinBatch::~TComponentJoinBatch() { owner_.joinBatchStart_ = previous_; }
 
 // TComponentLoader
 

@@ -24,6 +24,10 @@
 // constructor. A descendant's destructor that must see csDestroying calls Destroying() first (an
 // owner does so for its owned components before deleting them).
 //
+// Groups: FreeComponents frees many components at once (a dataset's field list), and a
+// TComponentJoinBatch on an owner lets many join it at once; the members of a group do not hear of
+// each other, everyone else hears as above, so N components cost N notifications, not N².
+//
 // Loading: forms are built in code. TComponentLoader puts each component into the loading state
 // (csLoading, csReading) as it is created, and Finish() ends reading for all of them and then calls
 // Loaded() on each in creation order; each Loaded clears that component's csLoading.
@@ -138,6 +142,8 @@ class TComponent : public TPersistent {
 
  private:
   friend class TComponentLoader;
+  friend class TComponentJoinBatch;
+  friend void FreeComponents(const std::vector<TComponent*>& group);
 
   void RemoveFreeNotifications();
   void DetachFromOwner();
@@ -148,10 +154,33 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> freeNotifies_;
   TComponentState state_;
   NativeInt tag_ = 0;
+  // While a join batch is open: the number of owned components before it; newcomers are
+  // announced to those only. -1 when none is open.
+  Integer joinBatchStart_ = -1;
 };
 
 // Deletes `component` (which may be null) after its BeforeDestruction.
 void FreeComponent(TComponent* component);
+
+// Frees a group of components (nulls and repeats allowed): each is put in the destroying state and
+// leaves its owner in one pass over the owner's list; then the owner hears opRemove of each (and
+// through it the siblings outside the group), and each is deleted after its BeforeDestruction.
+// Members of the group do not hear of each other's removal: they all go.
+void FreeComponents(const std::vector<TComponent*>& group);
+
+// While it lives, components that join `owner` are announced (opInsert) to the owner and to the
+// components the owner had when the batch began, not to each other. Batches on one owner nest.
+class TComponentJoinBatch {
+ public:
+  explicit TComponentJoinBatch(TComponent& owner);
+  ~TComponentJoinBatch();
+  TComponentJoinBatch(const TComponentJoinBatch&) = delete;
+  TComponentJoinBatch& operator=(const TComponentJoinBatch&) = delete;
+
+ private:
+  TComponent& owner_;
+  Integer previous_;
+};
 
 // Runs the loading protocol for components built in code:
 //

@@ -138,6 +138,12 @@ Variant TMemoField::GetAsVariant() const {
 
 void TMemoField::SetVarValue(const Variant& value) { SetAsString(value.AsString()); }
 
+WideString TMemoField::AsWideString() const {
+  if (!DataSet()) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  if (WideString value; DataSet()->ReadBlobWideValue(const_cast<TMemoField*>(this), value)) return value;
+  return TBlobField::AsWideString();
+}
+
 // TWideMemoField
 
 TWideMemoField::TWideMemoField(TComponent* owner) : TMemoField(owner) {}

@@ -69,6 +69,8 @@ class TMemoField : public TBlobField {
   explicit TMemoField(TComponent* owner);
   // ftMemo, ftFmtMemo or ftOraClob.
   void SetFieldType(TFieldType type) override;
+  // The dataset's UTF-16 text where it holds one, otherwise the 8-bit text widened.
+  WideString AsWideString() const override;
 
  protected:
   Variant GetAsVariant() const override;

@@ -989,6 +989,8 @@ void TDataSet::SetObjectView(bool value) {
 TFieldClass TDataSet::GetFieldClass(TFieldType type) { return DefaultFieldClass(type); }
 
 void TDataSet::CreateFields() {
+  // The new fields are announced to this dataset and its earlier components, not to each other.
+  TComponentJoinBatch batch(*this);
   auto hidden = [this](const TFieldDef* def) {
     return def->Attributes().Contains(faHiddenCol) && !fieldDefs_->HiddenFields();
   };
@@ -1168,6 +1170,8 @@ void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool t
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; }
 
 bool TDataSet::ReadBlobValue(TField*, AnsiString&) { return false; }
+
+bool TDataSet::ReadBlobWideValue(TField*, WideString&) { return false; }
 
 // Filters and searches
 

@@ -277,6 +277,9 @@ class TDataSet : public TComponent {
   // making the stream (a blob field's AsString comes here for every record read); false where the
   // value can only be read through CreateBlobStream, as in the base.
   virtual bool ReadBlobValue(TField* field, AnsiString& value);
+  // The same as UTF-16 text, where the dataset holds the value as such (a memo's AsWideString then
+  // keeps what the code page cannot show); false where it holds 8-bit text or has no such read.
+  virtual bool ReadBlobWideValue(TField* field, WideString& value);
   // Releases what the dataset holds for a written blob once its record is posted or cancelled.
   virtual void CloseBlob(TField*) {}
 

@@ -434,13 +434,16 @@ void TFields::Clear() {
   if (fields_.empty()) return;
   keys_.clear();
   names_.Clear();
-  while (!fields_.empty()) {
-    TField* field = fields_.back();
-    fields_.pop_back();
+  // Torn down as a whole, the last first: the fields leave their owner together, without each
+  // one's removal being told to all the others.
+  std::vector<TComponent*> leaving(fields_.rbegin(), fields_.rend());
+  fields_.clear();
+  for (TComponent* component : leaving) {
+    auto* field = static_cast<TField*>(component);
     field->dataSet_ = nullptr;
     field->parentField_ = nullptr;
-    delete field;
   }
+  FreeComponents(leaving);
   if (dataSet_) dataSet_->FieldListChanged();
 }
 

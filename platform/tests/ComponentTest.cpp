@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,78 @@ TEST(Flags, SetOperations) {
   EXPECT_EQ((state & TComponentState{csDestroying, csFixups}), TComponentState(csDestroying));
   EXPECT_EQ((state | csDesignInstance).Raw(), (1u << csLoading) | (1u << csDestroying) | (1u << csDesignInstance));
   EXPECT_TRUE(TComponentState().Empty());
+}
+
+// Counts every notification it receives, in one counter shared by a whole tree.
+class TCountingComponent : public TComponent {
+  TERVANE_CLASS(TCountingComponent, TComponent)
+
+ public:
+  TCountingComponent(TComponent* owner, std::size_t& count) : TComponent(owner), count_(count) {}
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    ++count_;
+    TComponent::Notification(component, operation);
+  }
+
+ private:
+  std::size_t& count_;
+};
+
+// A group joins and leaves its owner in notifications linear in its size: the owner and the
+// components from before hear of each member, the members do not hear of each other.
+TEST_F(Component, AGroupJoinsAndLeavesItsOwnerInLinearNotifications) {
+  constexpr std::size_t kMembers = 3000;
+  std::size_t count = 0;
+  auto owner = std::make_unique<TCountingComponent>(nullptr, count);
+  TProbe* before = Add(owner.get(), "Before");
+  count = 0;
+  std::vector<TComponent*> group;
+  {
+    TComponentJoinBatch batch(*owner);
+    for (std::size_t i = 0; i < kMembers; ++i) group.push_back(new TCountingComponent(owner.get(), count));
+  }
+  // The owner hears each newcomer, and passes it on to the one component from before the batch.
+  EXPECT_EQ(count, kMembers);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line == "Before +?"; }),
+            static_cast<std::ptrdiff_t>(kMembers));
+  EXPECT_EQ(owner->ComponentCount(), static_cast<Integer>(kMembers + 1));
+
+  // After the batch a newcomer is announced to everyone again.
+  count = 0;
+  auto* late = new TCountingComponent(owner.get(), count);
+  EXPECT_EQ(count, kMembers + 1);
+
+  count = 0;
+  log.clear();
+  FreeComponents(group);
+  // The owner and the late sibling hear of each member once.
+  EXPECT_EQ(count, 2 * kMembers);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.rfind("Before -", 0) == 0; }),
+            static_cast<std::ptrdiff_t>(kMembers));
+  ASSERT_EQ(owner->ComponentCount(), 2);
+  EXPECT_EQ(owner->Components(0), before);
+  EXPECT_EQ(owner->Components(1), late);
+}
+
+// A member that someone outside the group watches tells its watcher; the group's members are in
+// the destroying state when the owner hears of them.
+TEST_F(Component, AFreedGroupStillEndsItsFreeNotificationLinks) {
+  auto form = Make("Form");
+  auto viewer = Make("Viewer");
+  TProbe* a = Add(form.get(), "A");
+  TProbe* b = Add(form.get(), "B");
+  Add(form.get(), "C");
+  viewer->Watch(b);
+  log.clear();
+  FreeComponents({a, b, nullptr, a});
+  EXPECT_EQ(viewer->watched, nullptr);
+  EXPECT_THAT(log, ElementsAre("Form -A destroying", "C -A destroying", "Form -B destroying", "C -B destroying",
+                               "~A destroying", "~B destroying", "Viewer -B destroying"));
+  ASSERT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(form->Components(0)->Name(), "C");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -671,6 +674,27 @@ TEST(Fields, NameLookupsFollowChangesOfTheLists) {
   delete id;
   dataSet->Close();  // the default fields go
   EXPECT_EQ(fields.FindField("\xB0\xA1\xB0\xA2"), nullptr);
+}
+
+// Opening a dataset makes a field per column and closing it frees them as a list: the processor
+// time grows with the columns, not with their square (each field's removal once told every other).
+TEST(Fields, AWideFieldListOpensAndClosesInTimeLinearInItsColumns) {
+  auto seconds = [](Integer columns) {
+    TArrayDataSet dataSet;
+    for (Integer i = 0; i < columns; ++i) dataSet.FieldDefs().Add("F" + std::to_string(i), ftInteger);
+    const std::clock_t start = std::clock();
+    for (int round = 0; round < 3; ++round) {
+      dataSet.Open();
+      dataSet.Close();
+    }
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  };
+  const double narrow = seconds(1000), wide = seconds(10000);
+  std::printf("processor time for three opens and closes: 1,000 columns %.3f s, 10,000 columns %.3f s\n", narrow,
+              wide);
+  // Linear gives about 10 times, the square 100 times; the margin is for a busy machine (under
+  // Windows std::clock counts elapsed time, not processor time).
+  EXPECT_LT(wide, 50 * std::max(narrow, 0.05));
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ class TCustomDADataSet : public TMemDataSet,
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   // Without a stream unless the line ends are converted (which the stream does).
   bool ReadBlobValue(TField* field, AnsiString& value) override;
+  bool ReadBlobWideValue(TField* field, WideString& value) override;
   // A read of the field through a stream of `mode` shows CR LF line ends (the connection's ConvertEOL).
   bool AddsCRToBlob(TField* field, TBlobStreamMode mode);
   // A default expression that is a constant: optional brackets around one number, string, TRUE

@@ -465,6 +465,13 @@ bool TCustomDADataSet::ReadBlobValue(TField* field, AnsiString& value) {
   return TMemDataSet::ReadBlobValue(own, value);
 }
 
+bool TCustomDADataSet::ReadBlobWideValue(TField* field, WideString& value) {
+  TField* own = field->DataSet() == this ? field : FieldByName(field->FieldName());
+  if (AddsCRToBlob(own, bmRead)) return false;
+  CheckedBlobDesc(own);
+  return TMemDataSet::ReadBlobWideValue(own, value);
+}
+
 std::unique_ptr<TStream> TCustomDADataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   TField* own = field->DataSet() == this ? field : FieldByName(field->FieldName());
   const bool addCR = AddsCRToBlob(own, mode);

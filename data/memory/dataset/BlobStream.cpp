@@ -5,6 +5,7 @@
 
 #include "data/memory/dataset/MemDataSet.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 
@@ -28,6 +29,12 @@ bool TMemDataSet::ReadBlobValue(TField* field, AnsiString& value) {
   Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
          "Field is not a TBlobField");
   value.clear();
+  // UTF-16 text is read as it is and converted once: measuring its 8-bit size first would
+  // convert the whole text once more.
+  if (WideString wide; ReadBlobWideValue(field, wide)) {
+    value = WideToAnsi(wide);
+    return true;
+  }
   TRecordBuffer buffer = GetActiveRecBuf();
   if (!buffer) return true;
   TFieldDesc* desc = GetFieldDesc(field);
@@ -46,6 +53,31 @@ bool TMemDataSet::ReadBlobValue(TField* field, AnsiString& value) {
     filled += read;
   }
   value.resize(filled);
+  return true;
+}
+
+bool TMemDataSet::ReadBlobWideValue(TField* field, WideString& value) {
+  Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
+         "Field is not a TBlobField");
+  TFieldDesc* desc = GetFieldDesc(field);
+  if (!desc || desc->DataType() != dtWideMemo) return false;
+  value.clear();
+  TRecordBuffer buffer = GetActiveRecBuf();
+  if (!buffer) return true;
+  const Word fieldNo = desc->FieldNo();
+  const bool fromRollback = State() == dsOldValue;
+  const Cardinal size = recordSet_->GetBlobSize(fieldNo, buffer, true, fromRollback);
+  if (size < 2 || recordSet_->GetNull(fieldNo, buffer)) return true;
+  value.resize(size / 2);
+  Cardinal filled = 0;
+  while (filled < value.size() * 2) {
+    const Cardinal read = recordSet_->ReadBlob(fieldNo, buffer, true, fromRollback, filled,
+                                               static_cast<Cardinal>(value.size() * 2) - filled,
+                                               reinterpret_cast<char*>(value.data()) + filled);
+    if (read == 0) break;
+    filled += read;
+  }
+  value.resize(filled / 2);
   return true;
 }
 

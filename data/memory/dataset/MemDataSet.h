@@ -183,6 +183,8 @@ class TMemDataSet : public TDataSet {
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   // What a TBlobStream opened for reading reads, straight from the record set.
   bool ReadBlobValue(TField* field, AnsiString& value) override;
+  // A blob the record set holds as UTF-16 (dtWideMemo), read as it is.
+  bool ReadBlobWideValue(TField* field, WideString& value) override;
   void CloseBlob(TField*) override {}
 
   bool GetFieldData(TField* field, void* buffer) override;

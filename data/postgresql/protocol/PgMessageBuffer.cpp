@@ -7,6 +7,7 @@
 #include "data/memory/utilities/Encoding.h"
 #include "data/postgresql/protocol/PgErrors.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 
@@ -182,6 +183,12 @@ void TPgSQLNet::FillReadBuffer() {
     readBuffer_.shrink_to_fit();
   }
   if (!vio_) RaiseTransportError(nullptr);
+  if (readDeadline_ != 0) {
+    const UInt64 now = GetTickCount64();
+    if (now >= readDeadline_) throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
+    // Whole seconds, rounded up: the transport's time-out has no finer unit.
+    vio_->SetTimeout(static_cast<Integer>((readDeadline_ - now + 999) / 1000));
+  }
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
   if (received <= 0) RaiseReceiveError(vio_.get());
   readCount_ = std::min(received, ReadBufferSize);

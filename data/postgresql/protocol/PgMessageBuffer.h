@@ -125,6 +125,12 @@ class TPgSQLNet : public TObject {
   // The bytes the limit still allows (only meaningful while one is set).
   Integer ReadLimitRemaining() const { return limit_; }
 
+  // A deadline for a whole exchange (a GetTickCount64 reading; 0 for none): while set, each
+  // receive waits no longer than what is left (the transport's time-out is set to it), and one
+  // that would start after it raises EPgError FATAL "Connection timed out", however the server
+  // spreads its bytes. Whoever clears it gives the transport its time-out back.
+  void SetReadDeadline(UInt64 deadline) { readDeadline_ = deadline; }
+
  private:
   static constexpr Integer NoLimit = -1;
 
@@ -149,6 +155,7 @@ class TPgSQLNet : public TObject {
   [[noreturn]] void RaiseLimitCrossed();
 
   std::unique_ptr<TCRVio> vio_;
+  UInt64 readDeadline_ = 0;
   std::vector<Byte> readBuffer_;
   Integer readCount_ = 0;
   Integer readPosition_ = 0;

@@ -6,6 +6,7 @@
 #include "data/access/transport/TcpTransport.h"
 #include "data/postgresql/protocol/PgTlsTransport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/Clock.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
 
@@ -163,6 +164,17 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
   SetCurrent(nullptr);
   // Function identifiers are looked up again on the new connection.
   largeObjectsAPI_.reset();
+  // The time-out bounds the start-up as a whole, not only each receive: a server that trickles
+  // its answer byte by byte must not hold the open without end.
+  struct TStartUpDeadline {
+    TPgSQLNet& net;
+    Integer timeout;
+    ~TStartUpDeadline() {
+      net.SetReadDeadline(0);
+      if (net.GetVio()) net.GetVio()->SetTimeout(timeout);
+    }
+  } startUpDeadline{*net_, connectionTimeout};
+  if (connectionTimeout > 0) net_->SetReadDeadline(GetTickCount64() + static_cast<UInt64>(connectionTimeout) * 1000);
   for (;;) {
     // A new connection starts in step, whatever became of the last one.
     broken_ = false;

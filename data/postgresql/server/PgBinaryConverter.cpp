@@ -167,10 +167,23 @@ TDecimalDigits WireNumericDigits(const TWireNumeric& numeric) {
   return digits;
 }
 
+// The server's text of a numeric, for a message.
+AnsiString WireNumericText(const TWireNumeric& numeric) {
+  if (numeric.IsNaN()) return "NaN";
+  if (numeric.IsInfinity()) return numeric.IsNegative() ? "-Infinity" : "Infinity";
+  const TDecimalDigits digits = WireNumericDigits(numeric);
+  return digits.IsZero() ? AnsiString("0") : AnsiString(digits.ToPlainText('.'));
+}
+
+// A numeric the client type cannot hold, named in the message.
+[[noreturn]] void RaiseNumeric(const TWireNumeric& numeric, const char* message) {
+  throw EConvertError(TPgBufferConverter::ValueInMessage(WireNumericText(numeric)) + message);
+}
+
 // NaN and the infinities have no value in an integer, a currency or a decimal.
 void CheckFiniteNumeric(const TWireNumeric& numeric) {
-  if (numeric.IsNaN()) throw EConvertError(kNumericNaN);
-  if (numeric.IsInfinity()) throw EConvertError(kNumericOutOfRange);
+  if (numeric.IsNaN()) RaiseNumeric(numeric, kNumericNaN);
+  if (numeric.IsInfinity()) RaiseNumeric(numeric, kNumericOutOfRange);
 }
 
 // Groups decimal digits into base-10000 digits aligned at the decimal point. decimalWeight is the
@@ -442,7 +455,7 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
         net.WriteDouble(value.AsDouble());
       return;
     case dtBoolean:
-      net.WriteByte(value.AsBoolean() ? 1 : 0);
+      net.WriteByte(TPgBufferConverter::VarToPgBoolean(value) ? 1 : 0);
       return;
     case dtMoney: {
       // Hundredths, rounded halves to even from the currency's four decimals.
@@ -745,7 +758,7 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       Int64 ticks = ReadTimeTicks(reader, settings.IntegerDateTimes);
       if (subType == dtPgTimeTZ) reader.ReadInt32();  // the zone: a plain time has none
       reader.End();
-      StoreBinaryFixed(slot, slotSize, static_cast<double>(ticks) / static_cast<double>(BinTS::TicksPerDay));
+      StoreBinaryFixed(slot, slotSize, BinTS::PgTimeToDateTime(ticks));
       return;
     }
     case dtDateTime: {
@@ -1179,7 +1192,7 @@ Int64 TPgBinaryConverter::NumericToInteger(TPgSQLNet& net, Integer length, Integ
   UInt64 magnitude = 0;
   for (Integer k = 0; k <= numeric.Weight; ++k) {
     UInt64 digit = k < count ? numeric.Digits[static_cast<std::size_t>(k)] : 0;
-    if (magnitude > (limit - digit) / 10000) throw EConvertError(kNumericOutOfRange);
+    if (magnitude > (limit - digit) / 10000) RaiseNumeric(numeric, kNumericOutOfRange);
     magnitude = magnitude * 10000 + digit;
   }
   return numeric.IsNegative() ? static_cast<Int64>(0 - magnitude) : static_cast<Int64>(magnitude);
@@ -1193,7 +1206,7 @@ double TPgBinaryConverter::NumericToDouble(TPgSQLNet& net, Integer length) {
   // From the exact decimal digits: the nearest double, as the text form reads it.
   TDecimalDigits digits = WireNumericDigits(numeric);
   double value = 0;
-  if (!digits.ToDouble(value)) throw EConvertError(kNumericOutOfRange);
+  if (!digits.ToDouble(value)) RaiseNumeric(numeric, kNumericOutOfRange);
   return value;
 }
 
@@ -1201,9 +1214,10 @@ Int64 TPgBinaryConverter::NumericToCurrency(TPgSQLNet& net, Integer length) {
   TWireNumeric numeric = ReadWireNumeric(net, length);
   CheckFiniteNumeric(numeric);
   TDecimalDigits digits = WireNumericDigits(numeric);
-  digits.Round(-1, 4, TRoundMode::Truncate);
+  // Rounded as the text form is read (and as the server rounds a numeric), half away from zero.
+  digits.Round(-1, 4, TRoundMode::HalfAwayFromZero);
   Int64 raw = 0;
-  if (!digits.ToScaledInt64(4, raw)) throw EConvertError(kNumericOutOfRange);
+  if (!digits.ToScaledInt64(4, raw)) RaiseNumeric(numeric, kNumericOutOfRange);
   return raw;
 }
 
@@ -1217,7 +1231,7 @@ TBcd TPgBinaryConverter::NumericToBcd(TPgSQLNet& net, Integer length) {
     return bcd;
   }
   int integerDigits = digits.IntegerDigits();
-  if (integerDigits > MaxBcdDigits) throw EConvertError(kNumericOutOfRange);
+  if (integerDigits > MaxBcdDigits) RaiseNumeric(numeric, kNumericOutOfRange);
   // Fraction digits beyond the 64 the record holds are dropped.
   digits.Round(-1, MaxBcdDigits - integerDigits, TRoundMode::Truncate);
   digits.Normalize();

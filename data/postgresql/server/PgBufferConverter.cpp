@@ -1,6 +1,7 @@
 #include "data/postgresql/server/PgBufferConverter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -224,7 +225,8 @@ TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgTime(const Variant& va
     } else {
       double whole = 0;
       double fraction = std::fabs(std::modf(value.AsDouble(), &whole));
-      time->SetTicks(std::llround(fraction * static_cast<double>(TCustomPgTimeStamp::TicksPerDay)));
+      // To the nearest millisecond, the platform time's unit.
+      time->SetTicks(std::llround(fraction * 86'400'000.0) * 1000);
     }
     if (wantZone) time->SetTimeZoneOffset(TCustomPgTimeStamp::GetLocalOffset(Now()));
   } else if (IsText(value)) {
@@ -264,6 +266,35 @@ void TPgBufferConverter::VarToPgTimeStampParts(const Variant& value, Integer& da
   } else {
     RaiseCannotConvert();
   }
+}
+
+AnsiString TPgBufferConverter::ValueInMessage(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  AnsiString shown(text.substr(0, kShown));
+  if (text.size() > kShown) {
+    // Not inside a UTF-8 sequence.
+    while (!shown.empty() && (static_cast<Byte>(text[shown.size()]) & 0xC0) == 0x80) shown.pop_back();
+    shown += "...";
+  }
+  return "value \"" + shown + "\": ";
+}
+
+bool TPgBufferConverter::VarToPgBoolean(const Variant& value) {
+  if (!IsText(value)) return value.AsBoolean();
+  const AnsiString text = VarToStr(value);
+  std::string_view word(text);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+  while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+  std::string lower(word);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A prefix of the word is enough where it is unambiguous, as the server's boolean input allows.
+  auto prefixOf = [&](std::string_view full, std::size_t least) {
+    return lower.size() >= least && lower.size() <= full.size() && full.compare(0, lower.size(), lower) == 0;
+  };
+  if (prefixOf("true", 1) || prefixOf("yes", 1) || prefixOf("on", 2) || lower == "1") return true;
+  if (prefixOf("false", 1) || prefixOf("no", 1) || prefixOf("off", 2) || lower == "0") return false;
+  throw EConvertError("invalid input syntax for type boolean: \"" + text + "\"");
 }
 
 TSharedRef<TPgInterval> TPgBufferConverter::VarToPgInterval(const Variant& value) {

@@ -86,6 +86,12 @@ class TPgBufferConverter : public TObject {
   static AnsiString VarToCursorName(const Variant& value);
   // EConvertError "Cannot convert type" for a kind without a decimal value.
   static TBcd VarToBcdValue(const Variant& value);
+  // "value \"<text>\": ", the start of a message about a value the client type cannot hold; a long
+  // text is cut (at a character boundary) and marked "...".
+  static AnsiString ValueInMessage(std::string_view text);
+  // A Boolean parameter's value; a text is read as the server reads boolean input ("t", "yes",
+  // "on", "1", any case, blanks around), anything else is EConvertError.
+  static bool VarToPgBoolean(const Variant& value);
 
   // Whether an output parameter of paramType takes the value of a returned field of fieldType.
   static bool IsOutputTypeCompatible(Word paramType, Word fieldType);

@@ -673,12 +673,19 @@ void TPgSQLRecordSet::ReadField(TPgSQLNet& buffer, Integer length, Integer colum
     WriteRef(record, field, target);
   }
   const bool trim = field->Fixed() && TrimFixedChar();
-  if (text)
-    TPgTextConverter::ReadValue(buffer, length, connection.Settings(), trim, field->SubDataType(), dataType, target,
-                                targetSize);
-  else
-    TPgBinaryConverter::ReadValue(buffer, length, connection.Settings(), trim, field->SubDataType(), dataType, target,
+  try {
+    if (text)
+      TPgTextConverter::ReadValue(buffer, length, connection.Settings(), trim, field->SubDataType(), dataType, target,
                                   targetSize);
+    else
+      TPgBinaryConverter::ReadValue(buffer, length, connection.Settings(), trim, field->SubDataType(), dataType,
+                                    target, targetSize);
+  } catch (Exception& error) {
+    // Which of the row's values the client could not take, and (where the converter named it) what it was.
+    const bool named = error.Message().rfind("value \"", 0) == 0;
+    error.SetMessage("Column \"" + field->Name() + (named ? "\", " : "\": ") + error.Message());
+    throw;
+  }
 }
 
 Integer TPgSQLRecordSet::FetchRowsBlock(bool backward) {

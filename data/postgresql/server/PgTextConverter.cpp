@@ -15,6 +15,7 @@
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/numbers/DecimalDigits.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
 #include "platform/values/Bcd.h"
@@ -100,6 +101,28 @@ int HexDigit(Byte c) {
 
 bool IsOctal(Byte c) { return c >= '0' && c <= '7'; }
 
+// A float or currency parameter's text. A double goes as the shortest text that reads back to
+// the same double (a float4 as the shortest of its single), its special values and -0 quoted (an
+// unquoted -0 is the integer 0); a currency as its exact decimal, whatever the parameter's type.
+AnsiString NumberText(const Variant& value, Word dataType, Word subType, bool& quoted) {
+  quoted = false;
+  if (value.VType() == varCurrency || dataType == dtCurrency) return CurrToStr(value.AsCurrency(), WireSettings());
+  const double number = value.AsDouble();
+  if (std::isnan(number)) {
+    quoted = true;
+    return "NaN";
+  }
+  if (std::isinf(number)) {
+    quoted = true;
+    return number > 0 ? "Infinity" : "-Infinity";
+  }
+  char digits[40];
+  char* end = subType == dtPgSingle ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(number)).ptr
+                                    : std::to_chars(digits, digits + sizeof digits, number).ptr;
+  quoted = std::signbit(number) && number == 0;
+  return AnsiString(digits, static_cast<std::size_t>(end - digits));
+}
+
 // "#################.##": two decimals at most, no trailing zeros, no zero before the point,
 // nothing at all for a value that rounds to zero.
 AnsiString MoneyText(double value) {
@@ -133,7 +156,10 @@ std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word su
       Integer days = 0;
       Int64 ticks = 0;
       TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
-      const bool withZone = subType == dtPgTimeStampTZ;
+      // A client date-time is local time: its offset goes with it, so a timestamptz stores the
+      // instant the binary road stores (a plain timestamp ignores the offset of its input).
+      const bool clientTime = (dataType == dtDateTime || dataType == dtSQLTimeStamp) && subType != dtPgTimeStamp;
+      const bool withZone = subType == dtPgTimeStampTZ || clientTime;
       Integer zone = 0;
       if (withZone && ticks != TS::InfinityTicks && ticks != TS::MinusInfinityTicks)
         zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
@@ -152,6 +178,7 @@ bool IsDateTimeType(Word dataType) {
     case dtDateTime:
     case dtPgTimeStamp:
     case dtPgTimeStampTZ:
+    case dtSQLTimeStamp:
       return true;
     default:
       return false;
@@ -246,6 +273,18 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
   }
 
   std::string text = ReadText(net, length);
+  try {
+    StoreReadText(text, settings, subType, dataType, slot, slotSize);
+  } catch (Exception& error) {
+    // A value the client type cannot hold: the message names it (where it does not already).
+    if (error.Message().rfind("value \"", 0) != 0 && error.Message().find("'" + text + "'") == std::string::npos)
+      error.SetMessage(TPgBufferConverter::ValueInMessage(text) + error.Message());
+    throw;
+  }
+}
+
+void TPgTextConverter::StoreReadText(const std::string& text, const TPgConnectionSettings& settings, Word subType,
+                                     Word dataType, void* slot, Integer slotSize) {
   switch (dataType) {
     case dtObject:
       // Attribute texts are set as 8-bit text of the code page.
@@ -287,7 +326,7 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
       return;
     }
     case dtCurrency:
-      StoreFixed(slot, slotSize, StrToCurr(text, WireSettings()).Raw());
+      StoreFixed(slot, slotSize, ParseCurrency(text));
       return;
     case dtBcd:
       StoreFixed(slot, slotSize, StrToBcd(text, WireSettings()));
@@ -306,8 +345,7 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
     }
     case dtTime: {
       Integer zone = 0;
-      double fraction = static_cast<double>(ParseStrictTime(text, zone)) / static_cast<double>(TS::TicksPerDay);
-      StoreFixed(slot, slotSize, fraction);
+      StoreFixed(slot, slotSize, TS::PgTimeToDateTime(ParseStrictTime(text, zone)));
       return;
     }
     case dtDateTime: {
@@ -396,6 +434,20 @@ Integer TPgTextConverter::DecodeByteaEscape(Byte* data, Integer length) {
   return out;
 }
 
+Int64 TPgTextConverter::ParseCurrency(std::string_view text) {
+  TDecimalDigits digits;
+  if (!TDecimalDigits::Parse(text, '.', true, digits)) {
+    if (text == "NaN") throw EConvertError("NUMERIC NaN has no value of this type");
+    if (text == "Infinity" || text == "-Infinity") throw EConvertError("NUMERIC value out of range");
+    throw EConvertError("Invalid NUMERIC string");
+  }
+  // Half away from zero, as the binary form is read and as the server rounds a numeric.
+  digits.Round(-1, 4, TRoundMode::HalfAwayFromZero);
+  Int64 raw = 0;
+  if (!digits.ToScaledInt64(4, raw)) throw EConvertError("NUMERIC value out of range");
+  return raw;
+}
+
 double TPgTextConverter::ParseMoney(std::string_view text) {
   bool negative = false;
   UInt64 cents = 0;
@@ -435,12 +487,8 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       quoted = false;
       break;
     case dtFloat:
-      text = FloatToStr(value.AsDouble(), WireSettings());
-      quoted = false;
-      break;
     case dtCurrency:
-      text = CurrToStr(value.AsCurrency(), WireSettings());
-      quoted = false;
+      text = NumberText(value, dataType, subType, quoted);
       break;
     case dtBcd:
       text = BcdToStr(VarToBcdValue(value), WireSettings());
@@ -451,11 +499,18 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       quoted = false;
       break;
     case dtMoney:
-      text = MoneyText(value.AsDouble());
+      // A currency parameter (SetAsCurrency) is its exact decimal, which a numeric and a money
+      // column both take; a double keeps the money form.
+      text = value.VType() == varCurrency ? CurrToStr(value.AsCurrency(), WireSettings()) : MoneyText(value.AsDouble());
       break;
     case dtBoolean:
-      text = AnsiString(1, value.AsBoolean() ? 't' : 'f');
+      text = AnsiString(1, TPgBufferConverter::VarToPgBoolean(value) ? 't' : 'f');
       break;
+    case dtBytes:
+    case dtVarBytes:
+      // A byte array goes as a bytea literal, as a blob does.
+      text = LargeValueText(value, dtBlob, useUnicode);
+      return EscapeText(text, quote, eString, copyMode, true);
     case dtDate:
     case dtPgDate:
     case dtTime:
@@ -463,7 +518,8 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
     case dtPgTimeTZ:
     case dtDateTime:
     case dtPgTimeStamp:
-    case dtPgTimeStampTZ: {
+    case dtPgTimeStampTZ:
+    case dtSQLTimeStamp: {
       char buffer[TS::WireTextCapacity];
       text.assign(buffer, DateTimeText(buffer, value, dataType, subType));
       break;

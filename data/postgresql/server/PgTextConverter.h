@@ -50,6 +50,14 @@ class TPgTextConverter : public TPgBufferConverter {
   static Integer DecodeByteaEscape(Byte* data, Integer length);
   // Money text ("-$1,234.56"): the digits in cents, whatever the currency sign and separators.
   static double ParseMoney(std::string_view text);
+  // A numeric text as a currency's raw value, rounded half away from zero at four decimals.
+  // EConvertError for NaN, an infinity or a value beyond the currency's range.
+  static Int64 ParseCurrency(std::string_view text);
+
+ private:
+  // ReadValue's part for the kinds read from their whole text.
+  static void StoreReadText(const std::string& text, const TPgConnectionSettings& settings, Word subType,
+                            Word dataType, void* slot, Integer slotSize);
 };
 
 }  // namespace tervane

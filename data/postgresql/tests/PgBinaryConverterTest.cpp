@@ -228,28 +228,32 @@ TEST(PgBinaryNumeric, ReadIntoEveryNumberSlot) {
       {NumericBytes(0, 0, 0, {}), dtInt16, "0"},
       {NumericBytes(1, 0, 0, {3, 2767}), dtInt16, "32767"},
       {NumericBytes(1, 0x4000, 0, {3, 2768}), dtInt16, "-32768"},
-      {NumericBytes(1, 0, 0, {4}), dtInt16, "NUMERIC value out of range"},
-      {NumericBytes(2, 0, 0, {21, 4748, 3648}), dtInt32, "NUMERIC value out of range"},
-      {NumericBytes(5, 0, 0, {1}), dtInt64, "NUMERIC value out of range"},  // 1e20: not its last digits
-      {twoPow63, dtInt64, "NUMERIC value out of range"},
+      {NumericBytes(1, 0, 0, {4}), dtInt16, "value \"40000\": NUMERIC value out of range"},
+      {NumericBytes(2, 0, 0, {21, 4748, 3648}), dtInt32, "value \"2147483648\": NUMERIC value out of range"},
+      // 1e20: not its last digits
+      {NumericBytes(5, 0, 0, {1}), dtInt64, "value \"100000000000000000000\": NUMERIC value out of range"},
+      {twoPow63, dtInt64, "value \"9223372036854775808\": NUMERIC value out of range"},
       {NumericBytes(4, 0x4000, 0, {922, 3372, 368, 5477, 5808}), dtInt64, "-9223372036854775808"},
-      {nan, dtInt32, "NUMERIC NaN has no value of this type"},
-      {plusInf, dtInt64, "NUMERIC value out of range"},
+      {nan, dtInt32, "value \"NaN\": NUMERIC NaN has no value of this type"},
+      {plusInf, dtInt64, "value \"Infinity\": NUMERIC value out of range"},
       {NumericBytes(1, 0x4000, 3, {1, 2345, 6780}), dtFloat, "-12345.678"},
       {NumericBytes(-2, 0, 8, {1}), dtFloat, "1E-8"},
       {nan, dtFloat, "NaN"},
       {plusInf, dtFloat, "Inf"},
       {minusInf, dtFloat, "-Inf"},
-      {NumericBytes(77, 0, 0, {18}), dtFloat, "NUMERIC value out of range"},  // beyond a double
-      {NumericBytes(-1, 0, 5, {1234, 5000}), dtCurrency, "1234"},  // 0.1234, truncated
+      {NumericBytes(77, 0, 0, {18}), dtFloat,  // beyond a double
+       "value \"1800000000000000000000000000000000000000000000000000000000000000...\": NUMERIC value out of range"},
+      {NumericBytes(-1, 0, 5, {1234, 5000}), dtCurrency, "1235"},  // 0.12345, half away from zero
       {NumericBytes(3, 0x4000, 4, {922, 3372, 368, 5477, 5808}), dtCurrency, "-9223372036854775808"},
-      {NumericBytes(3, 0, 4, {922, 3372, 368, 5477, 5808}), dtCurrency, "NUMERIC value out of range"},
-      {minusInf, dtCurrency, "NUMERIC value out of range"},
+      {NumericBytes(3, 0, 4, {922, 3372, 368, 5477, 5808}), dtCurrency,
+       "value \"922337203685477.5808\": NUMERIC value out of range"},
+      {minusInf, dtCurrency, "value \"-Infinity\": NUMERIC value out of range"},
       {NumericBytes(1, 0, 3, {1, 2345, 6780}), dtBcd, "12345.678"},
       {NumericBytes(-2, 0x4000, 8, {12}), dtBcd, "-0.00000012"},
       {NumericBytes(0, 0, 0, {}), dtBcd, "0"},
-      {NumericBytes(16, 0, 0, {1}), dtBcd, "NUMERIC value out of range"},  // 65 digits
-      {nan, dtBcd, "NUMERIC NaN has no value of this type"},
+      {NumericBytes(16, 0, 0, {1}), dtBcd,  // 65 digits
+       "value \"1000000000000000000000000000000000000000000000000000000000000000...\": NUMERIC value out of range"},
+      {nan, dtBcd, "value \"NaN\": NUMERIC NaN has no value of this type"},
   };
   for (const Case& c : cases) {
     Word subType = c.dataType == dtCurrency || c.dataType == dtBcd ? 0 : dtPgNumeric;

@@ -139,7 +139,8 @@ TEST_F(PgServerTextValues, EveryScalarTypeReadsBackAsGiven) {
       {"date", Variant(Integer{2145031948}), 0, 0, "'5874897-12-31'", "d"},
       {"date", Variant(Integer{2147483647}), 0, 0, "'infinity'", "d"},
       {"time", VarFromDateTime(0.75), dtTime},
-      {"time", Variant(86399999999.0 / 86400000000.0), 0, 0, "'23:59:59.999999'"},
+      // To the millisecond, the date-time's unit, and never on to the next day.
+      {"time", Variant(86399999.0 / 86400000.0), 0, 0, "'23:59:59.999999'"},
       {"time", Variant(Int64{86399999999}), 0, 0, "'23:59:59.999999'", "d"},
       {"timetz", VarFromDateTime(0.5), dtTime},  // the zone is not kept in a date-time
       {"timestamp", VarFromDateTime(noon), dtDateTime, dtPgTimeStamp},

@@ -251,10 +251,10 @@ TEST(PgTextRead, MalformedValuesAreConvertErrors) {
       {"ab\\", dtBlob, false, "Invalid BYTEA string"},    // a lone backslash at the end
       {"\\12", dtBlob, false, "Invalid BYTEA string"},    // short octal
       {"\\9ab", dtBlob, false, "Invalid BYTEA string"},   // not octal
-      {"$1,8446,744,073,709,551,616.00", dtMoney, false, "Invalid MONEY string"},
+      {"$1,8446,744,073,709,551,616.00", dtMoney, false, "value \"$1,8446,744,073,709,551,616.00\": Invalid MONEY string"},
       {"12x", dtInt32, false, "'12x' is not a valid integer value"},
       {"1,5", dtFloat, false, "'1,5' is not a valid floating point value"},
-      {"2024-02-30", dtDate, false, "Day is out of range"},
+      {"2024-02-30", dtDate, false, "value \"2024-02-30\": Day is out of range"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RaisedMessage([&] {

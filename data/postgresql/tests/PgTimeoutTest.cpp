@@ -146,6 +146,32 @@ TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinThe
   }
 }
 
+// A server that trickles its start-up answer, a byte every 300 ms, keeps every single read
+// within the connection time-out; the open as a whole is bounded all the same.
+TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnectionTimeout) {
+  std::atomic<bool> stop{false};
+  TTestPeer peer([&](TSocketHandle& connection) {
+    if (ReceiveStartup(connection).empty()) return;
+    // Authenticated, then settings without end; the trickle stops after 12 s at most.
+    std::string answer = AuthOk();
+    for (int i = 0; i < 100; ++i) answer += ParamStatus("setting_" + std::to_string(i), "on");
+    const auto end = TimeoutClock::now() + std::chrono::seconds(12);
+    for (char c : answer) {
+      if (stop || TimeoutClock::now() >= end) return;
+      if (Send(connection.Get(), &c, 1) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  auto connection = StallTestConnection(peer.Port());
+  const auto start = TimeoutClock::now();
+  const AnsiString raised = RaisedMessage([&] { connection->Open(); });
+  const auto spent = TimeoutClock::now() - start;
+  stop = true;
+  EXPECT_NE(raised, "(no exception)");
+  EXPECT_FALSE(connection->Connected());
+  EXPECT_LT(spent, std::chrono::milliseconds(2500)) << raised;
+}
+
 // A command's time-out is its own: a query answered late fails under a shorter one and passes
 // under a longer one than the connection's, and a query without a limit leaves none behind for
 // the connection's own exchanges (the Sync that checks the connection).

@@ -94,11 +94,44 @@ TDateTime TCustomPgTimeStamp::AddDateTimeParts(double delta, TDateTime base) {
   return whole >= 0 ? whole + fraction : whole - fraction;
 }
 
+namespace {
+
+constexpr Int64 kTicksPerMillisecond = 1000;
+constexpr Int64 kMillisecondsPerDay = 86'400'000;
+
+// A day's ticks as milliseconds, rounded half up.
+Int64 RoundedMilliseconds(Int64 ticks) { return (ticks + kTicksPerMillisecond / 2) / kTicksPerMillisecond; }
+
+}  // namespace
+
+TDateTime TCustomPgTimeStamp::LastDateTime() {
+  return 2958465.0 + static_cast<double>(kMillisecondsPerDay - 1) / static_cast<double>(kMillisecondsPerDay);
+}
+
 TDateTime TCustomPgTimeStamp::PgTimeStampToDateTime(Integer days, Int64 ticks) {
   if (ticks == InfinityTicks) return MaxDateTime;
   if (ticks == MinusInfinityTicks) return MinDateTime;
-  TDateTime value = AddDateTimeParts(days + static_cast<double>(ticks) / TicksPerDay, DateTimeDelta);
-  return std::clamp(value, MinDateTime, MaxDateTime);
+  if (ticks < 0 || ticks >= TicksPerDay) NormalizeTicks(days, ticks, 0);
+  double whole = static_cast<double>(days) + DateTimeDelta;
+  const double lastDay = std::trunc(MaxDateTime);
+  if (whole > lastDay) return MaxDateTime;
+  if (whole < MinDateTime) return MinDateTime;
+  Int64 milliseconds = RoundedMilliseconds(ticks);
+  if (milliseconds >= kMillisecondsPerDay) {
+    // Rounded up to the next midnight; on the range's last day, its last millisecond.
+    if (whole == lastDay) return LastDateTime();
+    milliseconds -= kMillisecondsPerDay;
+    whole += 1;
+  }
+  const double fraction = static_cast<double>(milliseconds) / static_cast<double>(kMillisecondsPerDay);
+  // Before 1899-12-30 the time is still a forward fraction of the day.
+  return whole >= 0 ? whole + fraction : whole - fraction;
+}
+
+TDateTime TCustomPgTimeStamp::PgTimeToDateTime(Int64 ticks) {
+  if (ticks >= TicksPerDay) return 1.0;
+  const Int64 milliseconds = std::min(RoundedMilliseconds(std::max<Int64>(ticks, 0)), kMillisecondsPerDay - 1);
+  return static_cast<double>(milliseconds) / static_cast<double>(kMillisecondsPerDay);
 }
 
 void TCustomPgTimeStamp::DateTimeToPgTimeStamp(TDateTime value, Integer& days, Int64& ticks) {
@@ -106,8 +139,11 @@ void TCustomPgTimeStamp::DateTimeToPgTimeStamp(TDateTime value, Integer& days, I
   double whole = std::trunc(value) - DateTimeDelta;
   if (whole < -JulianDayOf2000 || whole > LastDay) RaiseOutOfRange();
   Integer newDays = static_cast<Integer>(whole);
-  Int64 newTicks = std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(TicksPerDay));
-  // A fraction within half a microsecond of the next midnight is that midnight.
+  // The nearest millisecond: a date-time near the end of the range is no finer than ~60 µs.
+  Int64 newTicks =
+      std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(kMillisecondsPerDay)) *
+      kTicksPerMillisecond;
+  // A fraction within half a millisecond of the next midnight is that midnight.
   if (newTicks >= TicksPerDay) NormalizeTicks(newDays, newTicks, 0);
   days = newDays;
   ticks = newTicks;

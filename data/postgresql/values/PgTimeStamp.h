@@ -67,11 +67,18 @@ class TCustomPgTimeStamp : public TSharedObject {
   // Day of the week, 0 Sunday .. 6 Saturday.
   static Integer DayOfWeek(Integer days);
 
-  // Platform date-times. Values outside the platform's range are clamped to it; infinity and
-  // -infinity give its ends.
+  // Platform date-times, which hold milliseconds: microseconds are rounded to the nearest one, and
+  // a rounding past the range's last day gives its last millisecond (9999-12-31 23:59:59.999).
+  // Days outside the platform's range are clamped to it; infinity and -infinity give its ends.
   static TDateTime PgTimeStampToDateTime(Integer days, Int64 ticks);
-  // EConvertError "Value is either too large or too small for PgTimeStamp" for NaN, an infinity or
-  // a day outside the calendar.
+  // A time of day as a platform time (a fraction of a day), rounded to the millisecond; a rounding
+  // never reaches the next day (23:59:59.9999 gives 23:59:59.999). 24:00:00 itself gives 1.
+  static TDateTime PgTimeToDateTime(Int64 ticks);
+  // The platform's last millisecond, 9999-12-31 23:59:59.999.
+  static TDateTime LastDateTime();
+  // Rounded to the millisecond first, as the platform's value holds no finer time. EConvertError
+  // "Value is either too large or too small for PgTimeStamp" for NaN, an infinity or a day outside
+  // the calendar.
   static void DateTimeToPgTimeStamp(TDateTime value, Integer& days, Int64& ticks);
   static void SQLTimeStampToPgTimeStamp(const TSQLTimeStamp& stamp, Integer& days, Int64& ticks);
   // base + delta days, where a date-time before 1899-12-30 keeps its time as a forward fraction.
