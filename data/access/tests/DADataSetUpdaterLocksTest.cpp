@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "data/access/components/DAConnection.h"
@@ -208,6 +209,38 @@ TEST_F(DADataSetQuickRefreshTest, NewKeysAreAppendedAndTheCurrentRecordStays) {
   // Nothing was posted for the appended row.
   EXPECT_EQ(Updater().UpdateQueryOfKind(stInsert), nullptr);
   EXPECT_THAT(Records(), ElementsAre("1=11", "2=20", "3=30", "4=40"));
+}
+
+// A row the server holds and memory does not becomes a record of the dataset only: none of an
+// insert's events run, a required field is not checked as one the user left empty, nothing is
+// sent to the server and, in cached updates, no change waits to be applied.
+TEST_F(DADataSetQuickRefreshTest, ANewRowIsAddedWithoutTheEventsAndChecksOfAnInsert) {
+  std::vector<std::string> events;
+  struct TEventLog {
+    std::vector<std::string>* events;
+    void NewRecord(TDataSet*) { events->push_back("OnNewRecord"); }
+    void BeforePost(TDataSet*) { events->push_back("BeforePost"); }
+    void AfterPost(TDataSet*) { events->push_back("AfterPost"); }
+  } log{&events};
+  dataSet->OnNewRecord = TDataSetNotifyEvent(&log, &TEventLog::NewRecord);
+  dataSet->BeforePost = TDataSetNotifyEvent(&log, &TEventLog::BeforePost);
+  dataSet->AfterPost = TDataSetNotifyEvent(&log, &TEventLog::AfterPost);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached updates" : "direct");
+    dataSet->Close();
+    dataSet->SetCachedUpdates(cached);
+    dataSet->Open();
+    dataSet->FieldByName("PRICE")->SetRequired(true);
+    ServerNowHas(stRefreshQuick, Rows({{2, 22}, {4, 40}}));
+    dataSet->Locate("ID", Variant(2), {});
+    Updater().RefreshQuick(false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_EQ(dataSet->RecordCount(), 4);
+    EXPECT_FALSE(dataSet->RecordSet()->GetUpdatesPending());
+    EXPECT_EQ(Updater().UpdateQueryOfKind(stInsert), nullptr);
+    EXPECT_THAT(Records(), ElementsAre("1=10", "2=22", "3=30", "4=40"));
+  }
 }
 
 TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemoryOnly) {
