@@ -296,6 +296,10 @@ void TDADataSetUpdater::RemoveDeletedRecords() {
   auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
   if (!query || !query->Active()) return;
   const AnsiString keyNames = KeyFieldNames();
+  // Sorted by the key, each lookup is a binary search: n log n over the records, not n times m.
+  const AnsiString indexFieldNames = query->IndexFieldNames();
+  query->SetIndexFieldNames(keyNames);
+  TScopeExit restoreIndex([&] { query->SetIndexFieldNames(indexFieldNames); });
   dataSet_->First();
   while (!dataSet_->Eof()) {
     if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {

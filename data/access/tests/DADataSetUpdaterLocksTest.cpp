@@ -253,6 +253,30 @@ TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemory
   EXPECT_THAT(Records(), ElementsAre("1=10", "3=30"));
 }
 
+// The check for deleted records looks each record up in the server's keys sorted by the key (a
+// binary search), whatever order the records are in; the keys' own order is put back after.
+TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsFindsKeysInAnyRecordOrder) {
+  dataSet->Close();
+  std::vector<std::pair<Integer, Integer>> held;
+  for (Integer id = 300; id >= 1; --id) held.push_back({id, id * 10});
+  SetQuery(kQuickOrders, Rows(held));
+  dataSet->Open();
+  std::vector<std::pair<Integer, Integer>> kept;
+  for (Integer id = 1; id <= 300; ++id)
+    if (id % 3 != 0) kept.push_back({id, 0});
+  ServerNowHas(stRefreshCheckDeleted, Rows(kept));
+  ServerNowHas(stRefreshQuick, Rows({}));
+  Updater().RefreshQuick(true);
+  EXPECT_EQ(dataSet->RecordCount(), 200);
+  for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+    ASSERT_NE(dataSet->FieldByName("ID")->AsInteger() % 3, 0) << dataSet->FieldByName("ID")->AsInteger();
+  }
+  auto* query = dynamic_cast<TMemDataSet*>(Updater().UpdateQueryOfKind(stRefreshCheckDeleted));
+  if (query) {
+    EXPECT_EQ(query->IndexFieldNames(), "");
+  }
+}
+
 TEST_F(DADataSetQuickRefreshTest, KeyFieldsAreRequired) {
   dataSet->Close();
   TTestRows rows;
