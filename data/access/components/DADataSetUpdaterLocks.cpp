@@ -297,9 +297,14 @@ void TDADataSetUpdater::RemoveDeletedRecords() {
   if (!query || !query->Active()) return;
   const AnsiString keyNames = KeyFieldNames();
   // Sorted by the key, each lookup is a binary search: n log n over the records, not n times m.
+  // An index field list reads a blank as the start of a sort modifier: a key named with one is
+  // looked up unsorted.
+  const bool sortable = keyNames.find(' ') == AnsiString::npos;
   const AnsiString indexFieldNames = query->IndexFieldNames();
-  query->SetIndexFieldNames(keyNames);
-  TScopeExit restoreIndex([&] { query->SetIndexFieldNames(indexFieldNames); });
+  if (sortable) query->SetIndexFieldNames(keyNames);
+  TScopeExit restoreIndex([&] {
+    if (sortable) query->SetIndexFieldNames(indexFieldNames);
+  });
   dataSet_->First();
   while (!dataSet_->Eof()) {
     if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
