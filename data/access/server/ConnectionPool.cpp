@@ -311,7 +311,7 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConn
     throw;
   }
   connection->SetPool(this);
-  connection->HoldPool(weak_from_this().lock());
+  connection->HoldPool(SharedSelf());
   connection->SetPoolVersion(invalidateVersion_.load());
   PoolEvent("Connection taken from pool", false, true);
   return connection;
@@ -475,6 +475,7 @@ std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalGetConnection(
   }
   if (!found) {
     pools_.push_back(CreateConnectionPool(parameters));
+    pools_.back()->self_ = pools_.back();
     found = pools_.back().get();
   }
   return found->GetConnection(parameters.OnError);

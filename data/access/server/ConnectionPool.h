@@ -96,9 +96,7 @@ class TCRConnectionParameters : public TPersistent {
 // A manager holds its pools by shared references, and so does every connection a pool has lent
 // (taken on lending, dropped when it comes back): a manager destroyed while connections are out
 // leaves their pools alive, without it, until the last of them has come back.
-class TCRConnectionPool : public TObject,
-                          public IMonitoredPool,
-                          public std::enable_shared_from_this<TCRConnectionPool> {
+class TCRConnectionPool : public TObject, public IMonitoredPool {
   TERVANE_CLASS(TCRConnectionPool, TObject)
 
  public:
@@ -140,12 +138,15 @@ class TCRConnectionPool : public TObject,
   // Whether a monitor takes the pool's events.
   bool Traced() const { return monitorClass_.HasMonitor(); }
   TPoolClock& Clock() const { return *clock_; }
+  std::shared_ptr<TCRConnectionPool> SharedSelf() const { return self_.lock(); }
 
  private:
   friend class TCRConnectionPoolManager;
 
   std::unique_ptr<TCRConnectionParameters> parameters_;
   std::atomic<TCRConnectionPoolManager*> manager_;
+  // The manager's shared reference, which the connections lent take (none for a pool of its own).
+  std::weak_ptr<TCRConnectionPool> self_;
   TPoolClock* clock_;
   TDASQLMonitorClass monitorClass_;
 };
