@@ -64,6 +64,11 @@ class TOperationsStack {
   std::vector<TFailOverOperation> entries_;
 };
 
+// How many times one call repeats its operation after reconnects. A server that takes the
+// connection and drops it again would otherwise make the call loop for ever: the last repeat runs
+// with failover off, so the lost connection's own error reaches the caller.
+inline constexpr Integer MaxFailOverRepeats = 3;
+
 class EFailOver : public Exception {
   TERVANE_EXCEPTION(EFailOver, Exception)
 

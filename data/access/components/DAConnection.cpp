@@ -209,9 +209,14 @@ void TCustomDAConnection::Notification(TComponent* component, TOperation operati
   if (operation == opRemove) {
     if (component == connectDialog_) connectDialog_ = nullptr;
     if (component == ioHandler_) {
-      // The handler is going: forget it without calling it.
+      // The handler is going (its transports have already forgotten its handles): forget it
+      // without calling it. This runs inside the handler's destructor, so nothing may leave.
       ioHandler_ = nullptr;
-      SetConnected(false);
+      try {
+        SetConnected(false);
+      } catch (...) {
+        // The connection is closed as far as it can be; its server side went with the handler.
+      }
       if (serverConnection_) serverConnection_->SetIOHandler(nullptr);
     }
   }

@@ -134,6 +134,14 @@ TDADataSetService* TCustomDADataSet::DADataSetService() const {
   return dynamic_cast<TDADataSetService*>(DataSetService());
 }
 
+bool TCustomDADataSet::GetCanModify() {
+  // ReadOnly and UniDirectional are checked here too: a provider's service may widen CanModify
+  // (writable fields), and a forward-only dataset drops the buffers of passed rows.
+  if (!Active() || readOnly_ || uniDirectional_) return false;
+  TDADataSetService* service = DADataSetService();
+  return service && service->CanModify();
+}
+
 TDataSetServiceClass TCustomDADataSet::GetDataSetServiceClass() {
   return TDataSetServiceClass::Of<TDADataSetService>();
 }

@@ -49,6 +49,7 @@
 #include "data/access/sql/DAParams.h"
 #include "data/access/sql/StatementTypes.h"
 #include "data/memory/dataset/MemDataSet.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Flags.h"
@@ -305,6 +306,8 @@ class TCustomDADataSet : public TMemDataSet,
   void AssignFieldTypeToParam(TDAParam& param, TFieldDesc* fieldDesc);
   // Shares `blob` as the parameter's object (a fresh one for null); whether it differs from before.
   bool SetBlobParamValue(TDAParam& param, TSharedObject* blob);
+  // A blob over the rollback contents of a changed blob; none for an unchanged one.
+  static TSharedRef<TBlob> OldBlobOf(TBlob* blob);
   bool HasBeforeUpdateExecute() const { return static_cast<bool>(BeforeUpdateExecute); }
   bool HasAfterUpdateExecute() const { return static_cast<bool>(AfterUpdateExecute); }
   void DoBeforeUpdateExecute(TDataSet* sender, TStatementTypes kinds, TParams* params);
@@ -388,6 +391,9 @@ class TCustomDADataSet : public TMemDataSet,
   void DoAfterOpen() override;
   void DoAfterScroll() override;
   bool GetNextRecord() override;
+  // Active, neither ReadOnly nor UniDirectional, and the dataset service allows changes (a way to
+  // write them: TDADataSetService::CanModify and a provider's widening).
+  bool GetCanModify() override;
   Integer GetRecordCount() override;
   void OpenCursor(bool infoQuery) override;
   void InternalClose() override;

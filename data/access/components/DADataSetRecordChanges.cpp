@@ -1,6 +1,7 @@
 // TCustomDADataSet: refresh, record changes handed to the updater, cached updates applied in a
 // transaction, and the values the updater binds to statement parameters.
 
+#include <optional>
 #include <vector>
 
 #include "data/access/common/DataAccessText.h"
@@ -239,7 +240,7 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
   const bool explicitTransaction = connection->IsMultipleTransactionsSupported();
   connection->PushOperation(clApply, connection->IsFailOverAllowed() && (!autoCommit_ || explicitTransaction));
   TScopeExit pop([connection] { connection->PopOperation(); });
-  for (;;) {
+  for (Integer repeats = 1;; ++repeats) {
     try {
       const bool autoCommit = autoCommit_;
       bool own = false;
@@ -253,7 +254,9 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
       }
       if (!own) {
         TDADataSetUpdater* updater = DAUpdater();
-        own = updater && updater->LockTransactionState() != 0;
+        // States 1 and 2: the lock started the transaction. State 3 is a savepoint inside the
+        // user's own transaction, which the apply must leave running.
+        own = updater && (updater->LockTransactionState() == 1 || updater->LockTransactionState() == 2);
       }
       {
         TScopeExit restore([this, autoCommit] { SetAutoCommit(autoCommit); });
@@ -269,6 +272,10 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
     } catch (const EFailOver& e) {
       if (e.ConnLostCause() != clApply) throw;
       connection->RestartTransactions();
+      if (repeats == MaxFailOverRepeats) {
+        connection->PopOperation();
+        connection->PushOperation(clApply, false);
+      }
     }
   }
 }
@@ -303,11 +310,19 @@ void TCustomDADataSet::GetKeyFieldsAndValues(std::vector<TField*>& fields, Varia
     values.PutElement(static_cast<int>(i), recordSet->GetFieldAsVariant(descs[i]->FieldNo(), buffer));
 }
 
+// The old value of a blob: a blob of its own over the rollback contents (the current ones when the
+// blob is unchanged). Sharing the record's blob would hand `:OLD_` the new contents.
+TSharedRef<TBlob> TCustomDADataSet::OldBlobOf(TBlob* blob) {
+  if (!blob || !blob->GetModified()) return {};
+  return TSharedRef<TBlob>::Adopt(blob->Clone(true, true));
+}
+
 void TCustomDADataSet::AssignFieldToParam(TDAParam& param, TField* field, bool old) {
   if (param.IsObjectDataType(field->DataType())) {
     param.SetDataType(field->DataType());
-    // The old value shares the record's blob too: the statement reads it before the record changes.
-    param.SetParamObject(IsEmpty() ? nullptr : GetBlob(field));
+    TBlob* blob = IsEmpty() ? nullptr : GetBlob(field);
+    const TSharedRef<TBlob> copy = old ? OldBlobOf(blob) : TSharedRef<TBlob>();
+    param.SetParamObject(copy ? copy.Get() : blob);
   } else {
     param.AssignFieldValue(field, old ? field->OldValue() : field->NewValue());
   }
@@ -322,7 +337,8 @@ void TCustomDADataSet::AssignFieldDescToParam(TDAParam& param, TFieldDesc* field
     TRecordBuffer buffer = GetActiveRecBuf();
     TBlob* blob = nullptr;
     if (buffer) blob = recordSet->GetBlob(fieldDesc->FieldNo(), buffer);
-    SetBlobParamValue(param, blob);
+    const TSharedRef<TBlob> copy = old ? OldBlobOf(blob) : TSharedRef<TBlob>();
+    SetBlobParamValue(param, copy ? copy.Get() : blob);
     return;
   }
   TRecordBuffer buffer = old ? (Applying() ? GetOldValueRecBuf() : nullptr) : GetActiveRecBuf();
@@ -331,7 +347,14 @@ void TCustomDADataSet::AssignFieldDescToParam(TDAParam& param, TFieldDesc* field
     recordSet->GetOldRecord(SpareBuffer());
     buffer = SpareBuffer();
   }
+  // A blob's old contents are its rollback copy: the old record shares the blob object itself.
+  TBlob* blob = old && buffer && recordSet->IsBlobFieldType(fieldDesc->DataType())
+                    ? recordSet->GetBlob(fieldDesc->FieldNo(), buffer)
+                    : nullptr;
+  std::optional<TRollbackView> rollback;
+  if (blob && blob->GetModified()) rollback.emplace(*blob, true);
   const Variant value = buffer ? recordSet->GetFieldValueOrObject(fieldDesc->FieldNo(), buffer) : Null();
+  rollback.reset();
   if (VarIsNull(value))
     param.Clear();
   else

@@ -687,7 +687,20 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
   }
 }
 
-void TDADataSetUpdater::RefreshRecord() { PerformSQL(AnsiString(), TStatementTypes{stRefresh}); }
+void TDADataSetUpdater::PrepareRecordForRefresh() {
+  // The server's row replaces the record: a cached modification of it goes first, or the refreshed
+  // values would sit under a change that still waits to be applied (and would overwrite them).
+  if (dataSet_->CachedUpdates() && !dataSet_->Applying() && !refreshAfterPost_ &&
+      dataSet_->UpdateStatus() == usModified)
+    dataSet_->RevertRecord();
+  // The buffer's own references to the old blobs and objects are given up before new ones come.
+  dataSet_->FreeRefComplexFields(dataSet_->ActiveBuffer());
+}
+
+void TDADataSetUpdater::RefreshRecord() {
+  PrepareRecordForRefresh();
+  PerformSQL(AnsiString(), TStatementTypes{stRefresh});
+}
 
 void TDADataSetUpdater::RefreshRecordAfterPost() {
   refreshAfterPost_ = true;

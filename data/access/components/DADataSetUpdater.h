@@ -184,6 +184,10 @@ class TDADataSetUpdater : public TDataSetUpdater {
   void UndoRecordLock();
   // The results of the quick refresh and of the check for deleted records.
   void MergeQuickRefreshRows();
+  void AppendBlankRecordLocally();
+  // Before the record is read again from the server (RefreshRecord and a refresh joined to the
+  // lock statement).
+  void PrepareRecordForRefresh();
   void RemoveDeletedRecords();
   // The key fields' names joined by ";", and the key values of a dataset's current record.
   AnsiString KeyFieldNames();

@@ -185,9 +185,10 @@ void TDADataSetUpdater::BeforeEditRecord() {
   const bool pending = RecordChangePending();
   TStatementTypes kinds;
   if (dataSet_->RefreshOptions().Contains(roBeforeEdit) && !(pending && dataSet_->UpdateStatus() == usInserted)) {
-    if (CanRefreshWithLock())
+    if (CanRefreshWithLock()) {
+      PrepareRecordForRefresh();
       kinds.Include(stRefresh);
-    else
+    } else
       RefreshRecord();
   }
   if (dataSet_->LockMode() == lmPessimistic && (!pending || dataSet_->UpdateStatus() == usUnmodified))
@@ -295,6 +296,15 @@ void TDADataSetUpdater::RemoveDeletedRecords() {
   auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
   if (!query || !query->Active()) return;
   const AnsiString keyNames = KeyFieldNames();
+  // Sorted by the key, each lookup is a binary search: n log n over the records, not n times m.
+  // An index field list reads a blank as the start of a sort modifier: a key named with one is
+  // looked up unsorted.
+  const bool sortable = keyNames.find(' ') == AnsiString::npos;
+  const AnsiString indexFieldNames = query->IndexFieldNames();
+  if (sortable) query->SetIndexFieldNames(keyNames);
+  TScopeExit restoreIndex([&] {
+    if (sortable) query->SetIndexFieldNames(indexFieldNames);
+  });
   dataSet_->First();
   while (!dataSet_->Eof()) {
     if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
@@ -309,29 +319,37 @@ void TDADataSetUpdater::RemoveDeletedRecords() {
   dataSet_->Resync({});
 }
 
+// A row of a key not in memory: a blank record goes straight into the record set, which neither
+// tells the updater (no statement to the server) nor caches it as an insert. The dataset's own
+// Append/Post would run the user's events, the required-field check and a detail's link check,
+// none of which fit a row the server already holds.
+void TDADataSetUpdater::AppendBlankRecordLocally() {
+  TCRRecordSet* recordSet = dataSet_->IRecordSet();
+  Byte* buffer = recordSet->AllocRecBuf();
+  TScopeExit freeBuffer([recordSet, buffer] { recordSet->FreeRecBuf(buffer); });
+  recordSet->InitRecord(buffer);
+  // The record's complex values (blobs, objects) pass to the record set with the record.
+  if (recordSet->HasComplexFields()) recordSet->CreateComplexFields(buffer, true);
+  const TDataHook onAppend = recordSet->OnAppend;
+  const bool localUpdate = recordSet->LocalUpdate();
+  recordSet->OnAppend = nullptr;
+  recordSet->SetLocalUpdate(true);
+  TScopeExit restore([&] {
+    recordSet->OnAppend = onAppend;
+    recordSet->SetLocalUpdate(localUpdate);
+  });
+  recordSet->AppendBlankRecord(buffer);
+  dataSet_->Resync({});
+}
+
 void TDADataSetUpdater::MergeQuickRefreshRows() {
   auto* query = dynamic_cast<TCustomDADataSet*>(updateQuery_);
   if (!query || !query->Active()) return;
   dataSet_->rowsAffected_ = query->RecordCount();
   const AnsiString keyNames = KeyFieldNames();
-  const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
   for (query->First(); !query->Eof(); query->Next()) {
     const Variant values = KeyValuesOf(query);
-    if (!dataSet_->Locate(keyNames, values, {})) {
-      // A row of a key not in memory: appended locally, without a statement to the server.
-      const bool localUpdate = dataSet_->LocalUpdate();
-      dataSet_->SetLocalUpdate(true);
-      TScopeExit restoreLocal([&] { dataSet_->SetLocalUpdate(localUpdate); });
-      dataSet_->Append();
-      for (TCRFieldDesc* key : keys) {
-        TField* field = dataSet_->FieldByName(key->Name());
-        const bool readOnly = field->ReadOnly();
-        field->SetReadOnly(false);
-        field->SetValue(query->FieldByName(key->Name())->Value());
-        field->SetReadOnly(readOnly);
-      }
-      dataSet_->Post();
-    }
+    if (!dataSet_->Locate(keyNames, values, {})) AppendBlankRecordLocally();
     CopyRowToRecord(TStatementTypes{stRefreshQuick});
     TCRRecordSet* source = query->IRecordSet();
     for (Integer i = 0; i < source->Fields().Count(); ++i) {

@@ -297,7 +297,7 @@ void TDATransaction::StartTransaction() {
   TCustomDAConnection* single = connections.size() == 1 ? connections.front() : nullptr;
   if (single) single->PushOperation(clTransStart, single->IsFailOverAllowed());
   try {
-    for (;;) {
+    for (Integer repeats = 1;; ++repeats) {
       try {
         serverTransaction_->StartTransaction();
         break;
@@ -306,6 +306,10 @@ void TDATransaction::StartTransaction() {
         if (!single || failOver.ConnLostCause() != clTransStart) throw;
         single->RestartTransactions();
         PrepareConnections(false);
+        if (repeats == MaxFailOverRepeats) {
+          single->PopOperation();
+          single->PushOperation(clTransStart, false);
+        }
       }
     }
   } catch (...) {

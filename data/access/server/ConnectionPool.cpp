@@ -311,6 +311,7 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConn
     throw;
   }
   connection->SetPool(this);
+  connection->HoldPool(SharedSelf());
   connection->SetPoolVersion(invalidateVersion_.load());
   PoolEvent("Connection taken from pool", false, true);
   return connection;
@@ -448,6 +449,7 @@ TCRConnectionPoolManager::~TCRConnectionPoolManager() {
   // The thread only waits on its event between passes, so it can always be stopped and waited for.
   validateThread_.reset();
   TCriticalSectionGuard guard(listLock_);
+  for (const auto& pool : pools_) pool->manager_.store(nullptr);
   while (!pools_.empty()) pools_.pop_back();
 }
 
@@ -473,6 +475,7 @@ std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalGetConnection(
   }
   if (!found) {
     pools_.push_back(CreateConnectionPool(parameters));
+    pools_.back()->self_ = pools_.back();
     found = pools_.back().get();
   }
   return found->GetConnection(parameters.OnError);
@@ -510,7 +513,7 @@ bool TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* terminated
       pool = pools_[index].get();
     }
     pool->Validate();
-    std::unique_ptr<TCRConnectionPool> removed;
+    std::shared_ptr<TCRConnectionPool> removed;
     {
       TCriticalSectionGuard get(getLock_);
       if (pool->GetTotalConnectionsCount() == 0) {

@@ -93,6 +93,9 @@ class TCRConnectionParameters : public TPersistent {
   std::unique_ptr<THttpOptions> httpOptions_;
 };
 
+// A manager holds its pools by shared references, and so does every connection a pool has lent
+// (taken on lending, dropped when it comes back): a manager destroyed while connections are out
+// leaves their pools alive, without it, until the last of them has come back.
 class TCRConnectionPool : public TObject, public IMonitoredPool {
   TERVANE_CLASS(TCRConnectionPool, TObject)
 
@@ -103,7 +106,8 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
   TCRConnectionPool& operator=(const TCRConnectionPool&) = delete;
   ~TCRConnectionPool() override;
 
-  TCRConnectionPoolManager* Manager() const { return manager_; }
+  // Null once the manager has been destroyed.
+  TCRConnectionPoolManager* Manager() const { return manager_.load(); }
   const TCRConnectionParameters& ConnectionParameters() const { return *parameters_; }
 
   // A validation pass (the validation thread runs it); empty in the base.
@@ -134,10 +138,15 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
   // Whether a monitor takes the pool's events.
   bool Traced() const { return monitorClass_.HasMonitor(); }
   TPoolClock& Clock() const { return *clock_; }
+  std::shared_ptr<TCRConnectionPool> SharedSelf() const { return self_.lock(); }
 
  private:
+  friend class TCRConnectionPoolManager;
+
   std::unique_ptr<TCRConnectionParameters> parameters_;
-  TCRConnectionPoolManager* manager_;
+  std::atomic<TCRConnectionPoolManager*> manager_;
+  // The manager's shared reference, which the connections lent take (none for a pool of its own).
+  std::weak_ptr<TCRConnectionPool> self_;
   TPoolClock* clock_;
   TDASQLMonitorClass monitorClass_;
 };
@@ -315,7 +324,8 @@ class TCRConnectionPoolManager : public TObject, public IMonitoredPoolManager {
   explicit TCRConnectionPoolManager(TPoolClock* clock = nullptr);
   TCRConnectionPoolManager(const TCRConnectionPoolManager&) = delete;
   TCRConnectionPoolManager& operator=(const TCRConnectionPoolManager&) = delete;
-  // Stops the validation thread (cooperatively: it only waits on an event), then frees the pools.
+  // Stops the validation thread (cooperatively: it only waits on an event), then lets the pools
+  // go: a pool with connections still lent lives on until they are back.
   ~TCRConnectionPoolManager() override;
 
   // The process-wide entry of a provider's manager; the base fails "Must be overriden".
@@ -346,7 +356,7 @@ class TCRConnectionPoolManager : public TObject, public IMonitoredPoolManager {
   class TValidateThread;
 
   TPoolClock* clock_;
-  std::vector<std::unique_ptr<TCRConnectionPool>> pools_;
+  std::vector<std::shared_ptr<TCRConnectionPool>> pools_;
   mutable TCriticalSection getLock_;
   mutable TCriticalSection listLock_;
   TDASQLMonitorClass monitorClass_;

@@ -139,6 +139,9 @@ void TCRConnection::SetServer(const AnsiString& value) { server_ = value; }
 
 void TCRConnection::ReturnToPool(std::unique_ptr<TCRConnection> connection) {
   Assert(connection && connection->pool_, kModule, __LINE__);
+  // The pool lives at least until the connection is in it (or destroyed by it); it goes here when
+  // its manager has gone and this was its last connection out.
+  const std::shared_ptr<TCRConnectionPool> hold = std::move(connection->poolHold_);
   TCRLocalConnectionPool* pool = connection->pool_;
   connection->PrepareReturnToPool();
   if (TCRConnectionPoolManager* manager = pool->Manager())

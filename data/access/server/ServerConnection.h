@@ -22,6 +22,7 @@ namespace tervane {
 
 class EDAError;
 class TCRIOHandler;
+class TCRConnectionPool;
 class TCRLocalConnectionPool;
 class TCustomDAConnection;
 class TMTSTransaction;
@@ -129,6 +130,9 @@ class TCRConnection : public TObject {
   // The pool that lent this connection, or null; not owned.
   TCRLocalConnectionPool* Pool() const { return pool_; }
   void SetPool(TCRLocalConnectionPool* pool) { pool_ = pool; }
+  // Keeps the lending pool alive while the connection is out (none for a pool that is not held
+  // by a shared reference).
+  void HoldPool(std::shared_ptr<TCRConnectionPool> pool) { poolHold_ = std::move(pool); }
   // The pool's invalidation version when the connection was lent or last validated.
   Integer PoolVersion() const { return poolVersion_; }
   void SetPoolVersion(Integer value) { poolVersion_ = value; }
@@ -185,6 +189,7 @@ class TCRConnection : public TObject {
   bool convertEOL_ = false;
   bool isValid_ = true;
   TCRLocalConnectionPool* pool_ = nullptr;
+  std::shared_ptr<TCRConnectionPool> poolHold_;
   Integer poolVersion_ = 0;
   TCRConnection* nextReturned_ = nullptr;
   TCustomDAConnection* component_ = nullptr;

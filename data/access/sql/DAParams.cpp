@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kModule = "DBAccess";
 constexpr const char* kDataTypeNotSupported = "Data type is not supported";
+constexpr const char* kObjectMarker = "Object";
 
 // Kinds of a stored integer, as form descriptions write them.
 constexpr Byte kStoredInt8 = 2;
@@ -43,7 +44,20 @@ void TDAParam::SetParamObject(TSharedObject* object) {
   if (object) object->AddRef();
   FreeObject();
   object_ = object;
-  if (object_) TParam::SetValue(Variant("Object"));
+  // "Object" keeps a parameter with an object from reading as null through the platform; without
+  // one the marker goes, so the parameter reads as null rather than set.
+  if (object_) {
+    TParam::SetValue(Variant(kObjectMarker));
+  } else if (HoldsObjectMarker()) {
+    const bool bound = Bound();
+    TParam::SetValue(Null());
+    SetBound(bound);
+  }
+}
+
+bool TDAParam::HoldsObjectMarker() const {
+  const Variant value = TParam::Value();
+  return VarType(value) == varString && value.AsString() == kObjectMarker;
 }
 
 bool TDAParam::IsObjectDataType(TFieldType type) const { return type == ftBlob || type == ftMemo; }
@@ -175,14 +189,22 @@ void TDAParam::SetAsLargeInt(Int64 value) {
   SetValue(Variant(value));
 }
 
+// The type may already be ftBlob without an object (SetAsBlobRef(nullptr), a copy of such a
+// parameter): the value then gets a blob of its own.
+void TDAParam::EnsureBlobObject() {
+  if (!object_) CreateObject();
+}
+
 void TDAParam::SetAsBlob(const AnsiString& value) {
   SetDataType(ftBlob);
+  EnsureBlobObject();
   ValueBlob()->SetAsString(value);
   BlobChanged();
 }
 
 void TDAParam::SetAsMemo(const AnsiString& value) {
   SetDataType(ftMemo);
+  EnsureBlobObject();
   TBlob* blob = ValueBlob();
   Assert(blob != nullptr, kModule, __LINE__);
   blob->SetAsString(value);

@@ -128,6 +128,9 @@ class TDAParam : public TParam {
   virtual void CreateObject();
   // Releases the object and forgets it.
   virtual void FreeObject();
+  void EnsureBlobObject();
+  // Whether the platform value is the text SetParamObject puts there for an object.
+  bool HoldsObjectMarker() const;
   // Takes over the one reference of a new object of an object type (none may be held).
   void AdoptObject(TSharedObject* object);
   void AssignTo(TPersistent* dest) const override;

@@ -664,6 +664,31 @@ TEST(ConnectionPoolManager, DestroyingTheManagerStopsTheValidationThread) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// A manager destroyed while connections are lent leaves their pool alive without it: the
+// connections come back to it, and it closes them and goes with the last one.
+TEST(ConnectionPoolManager, ConnectionsLentWhenTheManagerGoesComeBackToTheirPool) {
+  TTestServer server;
+  TTestConnectionParameters parameters;
+  parameters.Server = TTestServer::DefaultName;
+  std::unique_ptr<TCRConnection> first;
+  std::unique_ptr<TCRConnection> second;
+  {
+    TTestConnectionPoolManager manager;
+    first = manager.InternalGetConnection(parameters);
+    second = manager.InternalGetConnection(parameters);
+    TCRConnection::ReturnToPool(manager.InternalGetConnection(parameters));
+    EXPECT_EQ(server.OpenSessionCount(), 3);
+  }
+  TCRLocalConnectionPool* pool = first->Pool();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->Manager(), nullptr);
+  TCRConnection::ReturnToPool(std::move(first));
+  EXPECT_EQ(pool->TakenConnectionsCount(), 1);
+  EXPECT_EQ(server.OpenSessionCount(), 3);
+  TCRConnection::ReturnToPool(std::move(second));
+  EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
 TEST(ConnectionPoolManager, TheBaseEntryMustBeOverridden) {
   TTestConnectionParameters parameters;
   const AnsiString message =

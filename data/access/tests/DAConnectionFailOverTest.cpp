@@ -370,5 +370,17 @@ TEST_F(DAConnectionFailOverTest, AStartLostOnTheWayIsStartedAgainAfterTheReconne
   connection->Commit();
 }
 
+// A server that takes every reconnect and drops the connection again at each start: the start is
+// repeated a bounded number of times, then the lost connection's error reaches the caller.
+TEST_F(DAConnectionFailOverTest, AStartLostAgainAfterEveryReconnectEndsInTheError) {
+  connection->Options().SetLocalFailover(true);
+  connection->Open();
+  for (Integer nth = 1; nth <= 20; ++nth) Server().LoseConnectionOn("StartTransaction", nth);
+  EXPECT_THAT(RaisedMessage([&] { connection->StartTransaction(); }), ::testing::HasSubstr(kLost));
+  EXPECT_EQ(Server().CallCount("StartTransaction"), MaxFailOverRepeats + 1);
+  EXPECT_FALSE(connection->InTransaction());
+  EXPECT_EQ(connection->DefaultTransaction()->UseCount(), 0);
+}
+
 }  // namespace
 }  // namespace tervane::testing

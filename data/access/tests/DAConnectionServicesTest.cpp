@@ -90,10 +90,10 @@ TEST_F(DAConnectionServicesTest, ExecSQLGivesValuesInOrderAndAnswersNullWithoutA
 
 TEST_F(DAConnectionServicesTest, ApplyUpdatesCommitsOnceAndSkipsDataSetsNotToApply) {
   connection->MultipleTransactions = false;
-  TCustomDADataSet first(nullptr);
-  TCustomDADataSet second(nullptr);
-  TCustomDADataSet notCached(nullptr);
-  TCustomDADataSet inactive(nullptr);
+  TServiceTestDataSet first(nullptr);
+  TServiceTestDataSet second(nullptr);
+  TServiceTestDataSet notCached(nullptr);
+  TServiceTestDataSet inactive(nullptr);
   Prepare(first, "First");
   Prepare(second, "Second");
   Prepare(notCached, "NotCached", false);
@@ -112,8 +112,8 @@ TEST_F(DAConnectionServicesTest, ApplyUpdatesCommitsOnceAndSkipsDataSetsNotToApp
 }
 
 TEST_F(DAConnectionServicesTest, ApplyUpdatesRollsBackWhenOneDataSetFails) {
-  TCustomDADataSet first(nullptr);
-  TCustomDADataSet second(nullptr);
+  TServiceTestDataSet first(nullptr);
+  TServiceTestDataSet second(nullptr);
   Prepare(first, "First");
   Prepare(second, "Second");
   ChangePrice(first, 11);
@@ -134,8 +134,8 @@ TEST_F(DAConnectionServicesTest, ApplyUpdatesRollsBackWhenOneDataSetFails) {
 
 TEST_F(DAConnectionServicesTest, ApplyUpdatesSendsEveryChangeAgainAfterAReconnect) {
   connection->Options().SetLocalFailover(true);
-  TCustomDADataSet first(nullptr);
-  TCustomDADataSet second(nullptr);
+  TServiceTestDataSet first(nullptr);
+  TServiceTestDataSet second(nullptr);
   Prepare(first, "First");
   Prepare(second, "Second");
   ChangePrice(first, 11);
@@ -152,7 +152,7 @@ TEST_F(DAConnectionServicesTest, ApplyUpdatesSendsEveryChangeAgainAfterAReconnec
 }
 
 TEST_F(DAConnectionServicesTest, ADataSetOfAnotherConnectionIsRefused) {
-  TCustomDADataSet other(nullptr);
+  TServiceTestDataSet other(nullptr);
   other.SetName("Other");
   connection->SetName("Main");
   EXPECT_EQ(RaisedMessage([&] { connection->ApplyUpdates({&other}); }), "Cannot update, Other is not owned by Main");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/access/common/FailOver.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DATransaction.h"
@@ -135,6 +136,51 @@ TEST_F(DADataSetRecordChangesTest, ApplyUpdatesRestoresAutoCommitAfterAnError) {
   EXPECT_TRUE(dataSet->AutoCommit());
   TDATransaction& transaction = *connection->DefaultTransaction();
   if (transaction.Active()) transaction.Rollback();
+}
+
+// The pessimistic lock of cached changes set a savepoint in the caller's running transaction: the
+// apply commits its work keeping that transaction open, never ending it as its own.
+TEST_F(DADataSetRecordChangesTest, ApplyUpdatesKeepsTheCallersTransactionThatHoldsTheLocks) {
+  connection->MultipleTransactions = true;
+  dataSet->SetKeyFields("ID");
+  dataSet->SetCachedUpdates(true);
+  dataSet->SetLockMode(lmPessimistic);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  OpenOrders({1, 2});
+  // The caller's transaction (the open may have started it already).
+  TDATransaction& transaction = *connection->DefaultTransaction();
+  if (!transaction.Active()) transaction.StartTransaction();
+  auto& server = static_cast<TTestTransaction&>(*transaction.ServerTransaction());
+  server.Log().Clear();
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(99));
+  dataSet->Post();
+  EXPECT_EQ(server.Log().Count("Savepoint"), 2) << "the cached-updates lock's and the record lock's";
+  dataSet->ApplyUpdates();
+  EXPECT_TRUE(transaction.Active());
+  EXPECT_EQ(server.Log().Count("Commit"), 0);
+  EXPECT_EQ(server.Log().Count("CommitRetaining"), 1);
+  transaction.Rollback();
+}
+
+// A server that takes every reconnect and drops the connection again at each statement: the apply
+// is repeated a bounded number of times, then the lost connection's error reaches the caller.
+TEST_F(DADataSetRecordChangesTest, AnApplyLostAgainAfterEveryReconnectEndsInTheError) {
+  connection->Options().SetLocalFailover(true);
+  dataSet->SetAutoCommit(false);
+  dataSet->SetKeyFields("ID");
+  dataSet->SetCachedUpdates(true);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  OpenOrders({1});
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(99));
+  dataSet->Post();
+  const Integer executed = Server().CallCount("Execute");
+  for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  EXPECT_THAT(RaisedMessage([&] { dataSet->ApplyUpdates(); }),
+              ::testing::HasSubstr("server closed the connection unexpectedly"));
+  EXPECT_LE(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);
+  EXPECT_GT(Server().CallCount("Execute") - executed, 1) << "the apply was repeated after a reconnect";
 }
 
 TEST_F(DADataSetRecordChangesTest, AMemoParameterOfTwoHundredFiftySixCharactersIsAString) {

@@ -257,22 +257,22 @@ TEST_F(DADataSetServiceTest, RowsetXmlNamesTheBaseTable) {
 
 TEST_F(DADataSetServiceTest, CanModifyAndBaseAnswers) {
   OpenQuery("SELECT A FROM T", {TableColumn("A", "T")}, {1});
-  EXPECT_FALSE(Service().CanModify());
+  EXPECT_FALSE(Service().TDADataSetService::CanModify());
   dataSet->SetLocalUpdate(true);
-  EXPECT_TRUE(Service().CanModify());
+  EXPECT_TRUE(Service().TDADataSetService::CanModify());
   serviceDataSet->SetReadOnly(true);
-  EXPECT_FALSE(Service().CanModify());
+  EXPECT_FALSE(Service().TDADataSetService::CanModify());
   serviceDataSet->SetReadOnly(false);
   dataSet->SetLocalUpdate(false);
   dataSet->Close();
   dataSet->SetCachedUpdates(true);
   dataSet->Open();
-  EXPECT_FALSE(Service().CanModify());
+  EXPECT_FALSE(Service().TDADataSetService::CanModify());
   struct Handler {
     void OnRecord(TDataSet*, TUpdateKind, TUpdateAction&) {}
   } handler;
   dataSet->OnUpdateRecord = TUpdateRecordEvent(&handler, &Handler::OnRecord);
-  EXPECT_TRUE(Service().CanModify());
+  EXPECT_TRUE(Service().TDADataSetService::CanModify());
   EXPECT_EQ(RaisedMessage([&] { Service().OpenNextResult(); }), "Operation is not supported");
   EXPECT_EQ(Service().GetRecCount(), 0);
   EXPECT_EQ(Service().QuoteNameIfNeeded("a b"), "\"a b\"");

@@ -233,6 +233,8 @@ class TThousandRowsService : public TDADataSetService {
 
  public:
   using TDADataSetService::TDADataSetService;
+  // Writable as a provider's service is.
+  bool CanModify() override { return !DADataSet()->ReadOnly(); }
   Integer GetRecCount() override {
     ++asked;
     return 1000;

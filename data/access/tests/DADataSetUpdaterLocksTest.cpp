@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "data/access/components/DAConnection.h"
@@ -210,6 +211,38 @@ TEST_F(DADataSetQuickRefreshTest, NewKeysAreAppendedAndTheCurrentRecordStays) {
   EXPECT_THAT(Records(), ElementsAre("1=11", "2=20", "3=30", "4=40"));
 }
 
+// A row the server holds and memory does not becomes a record of the dataset only: none of an
+// insert's events run, a required field is not checked as one the user left empty, nothing is
+// sent to the server and, in cached updates, no change waits to be applied.
+TEST_F(DADataSetQuickRefreshTest, ANewRowIsAddedWithoutTheEventsAndChecksOfAnInsert) {
+  std::vector<std::string> events;
+  struct TEventLog {
+    std::vector<std::string>* events;
+    void NewRecord(TDataSet*) { events->push_back("OnNewRecord"); }
+    void BeforePost(TDataSet*) { events->push_back("BeforePost"); }
+    void AfterPost(TDataSet*) { events->push_back("AfterPost"); }
+  } log{&events};
+  dataSet->OnNewRecord = TDataSetNotifyEvent(&log, &TEventLog::NewRecord);
+  dataSet->BeforePost = TDataSetNotifyEvent(&log, &TEventLog::BeforePost);
+  dataSet->AfterPost = TDataSetNotifyEvent(&log, &TEventLog::AfterPost);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached updates" : "direct");
+    dataSet->Close();
+    dataSet->SetCachedUpdates(cached);
+    dataSet->Open();
+    dataSet->FieldByName("PRICE")->SetRequired(true);
+    ServerNowHas(stRefreshQuick, Rows({{2, 22}, {4, 40}}));
+    dataSet->Locate("ID", Variant(2), {});
+    Updater().RefreshQuick(false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_EQ(dataSet->RecordCount(), 4);
+    EXPECT_FALSE(dataSet->RecordSet()->GetUpdatesPending());
+    EXPECT_EQ(Updater().UpdateQueryOfKind(stInsert), nullptr);
+    EXPECT_THAT(Records(), ElementsAre("1=10", "2=22", "3=30", "4=40"));
+  }
+}
+
 TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemoryOnly) {
   ServerNowHas(stRefreshCheckDeleted, Rows({{1, 0}, {3, 0}}));
   ServerNowHas(stRefreshQuick, Rows({{1, 10}, {3, 30}}));
@@ -218,6 +251,30 @@ TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsRemovesThemFromMemory
   EXPECT_EQ(Updater().UpdateQueryOfKind(stDelete), nullptr);  // no DELETE was sent
   EXPECT_EQ(dataSet->FieldByName("ID")->AsInteger(), 1);  // the current record is gone: the first
   EXPECT_THAT(Records(), ElementsAre("1=10", "3=30"));
+}
+
+// The check for deleted records looks each record up in the server's keys sorted by the key (a
+// binary search), whatever order the records are in; the keys' own order is put back after.
+TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsFindsKeysInAnyRecordOrder) {
+  dataSet->Close();
+  std::vector<std::pair<Integer, Integer>> held;
+  for (Integer id = 300; id >= 1; --id) held.push_back({id, id * 10});
+  SetQuery(kQuickOrders, Rows(held));
+  dataSet->Open();
+  std::vector<std::pair<Integer, Integer>> kept;
+  for (Integer id = 1; id <= 300; ++id)
+    if (id % 3 != 0) kept.push_back({id, 0});
+  ServerNowHas(stRefreshCheckDeleted, Rows(kept));
+  ServerNowHas(stRefreshQuick, Rows({}));
+  Updater().RefreshQuick(true);
+  EXPECT_EQ(dataSet->RecordCount(), 200);
+  for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+    ASSERT_NE(dataSet->FieldByName("ID")->AsInteger() % 3, 0) << dataSet->FieldByName("ID")->AsInteger();
+  }
+  auto* query = dynamic_cast<TMemDataSet*>(Updater().UpdateQueryOfKind(stRefreshCheckDeleted));
+  if (query) {
+    EXPECT_EQ(query->IndexFieldNames(), "");
+  }
 }
 
 TEST_F(DADataSetQuickRefreshTest, KeyFieldsAreRequired) {

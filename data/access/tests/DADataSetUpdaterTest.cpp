@@ -55,11 +55,11 @@ class TReturningUpdater : public TDADataSetUpdater {
   bool KeepOutputParams() override { return true; }
 };
 
-class TReturningService : public TDADataSetService {
-  TERVANE_CLASS(TReturningService, TDADataSetService)
+class TReturningService : public TWritableService {
+  TERVANE_CLASS(TReturningService, TWritableService)
 
  public:
-  explicit TReturningService(TMemDataSet* dataSet) : TDADataSetService(dataSet) {
+  explicit TReturningService(TMemDataSet* dataSet) : TWritableService(dataSet) {
     TReturningService::CreateDataSetUpdater();
   }
   void CreateDataSetUpdater() override { SetDataSetUpdater(std::make_unique<TReturningUpdater>(this)); }

@@ -227,6 +227,35 @@ TEST(DAParam, SharedBlobReferences) {
   EXPECT_EQ(blob->RefCount(), 1);
 }
 
+// A blob parameter left without its object (a null reference given, or copied from such a
+// parameter) reads as null and takes a new value into a blob of its own.
+TEST(DAParam, ABlobParameterWithoutItsObjectIsNullAndTakesAValue) {
+  TDAParams params;
+  auto blob = MakeSharedObject<TBlob>(false);
+  blob->SetAsString("shared");
+  TDAParam* param = params.CreateParam(ftUnknown, "P", ptInput);
+  param->SetAsBlobRef(blob.Get());
+  EXPECT_FALSE(param->IsNull());
+  param->SetParamObject(nullptr);
+  EXPECT_EQ(param->ParamObject(), nullptr);
+  EXPECT_TRUE(param->IsNull());
+  EXPECT_EQ(blob->RefCount(), 1);
+
+  TDAParam* copy = params.CreateParam(ftUnknown, "C", ptInput);
+  param->SetAsBlobRef(nullptr);
+  copy->Assign(param);
+  EXPECT_TRUE(copy->IsNull());
+  for (TDAParam* p : {param, copy}) {
+    p->SetAsBlob("bytes");
+    EXPECT_EQ(p->DataType(), ftBlob);
+    EXPECT_EQ(p->AsString(), "bytes");
+    EXPECT_FALSE(p->IsNull());
+  }
+  copy->SetAsMemoRef(nullptr);
+  copy->SetAsMemo("text");
+  EXPECT_EQ(copy->AsString(), "text");
+}
+
 TEST(DAParam, AssignFromParameters) {
   TDAParams params;
   TDAParam* source = params.CreateParam(ftUnknown, "S", ptInputOutput);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "data/access/tests/DataScenarios.h"
+#include "data/access/transport/IOHandler.h"
+#include "data/access/transport/TcpTransport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "platform/dataset/Fields.h"
 #include "platform/dataset/IndexDefs.h"
@@ -23,6 +25,42 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// A handler that carries each of its connections over a TCP transport of its own, and ends them
+// all when it is destroyed.
+class TTcpIOHandler : public TCRIOHandler {
+ public:
+  using TCRIOHandler::TCRIOHandler;
+
+  TCRIOHandle Connect(const AnsiString& host, Integer port, const AnsiString&, const AnsiString&,
+                      const AnsiString&) override {
+    auto transport = std::make_unique<TCRVioTcp>(host, port);
+    transport->Connect();
+    TCRIOHandle handle = transport.get();
+    transports_.push_back(std::move(transport));
+    ++Connects;
+    return handle;
+  }
+  void Disconnect(TCRIOHandle handle) override {
+    std::erase_if(transports_, [handle](const auto& transport) { return transport.get() == handle; });
+  }
+  Integer ReadNoWait(TCRIOHandle handle, void* buffer, Integer offset, Integer count) override {
+    return Of(handle).ReadNoWait(buffer, offset, count);
+  }
+  Integer Write(TCRIOHandle handle, const void* buffer, Integer offset, Integer count) override {
+    return Of(handle).Write(buffer, offset, count);
+  }
+  bool WaitForData(TCRIOHandle handle, Integer timeout) override { return Of(handle).WaitForData(timeout); }
+  Integer GetTimeout(TCRIOHandle handle) override { return Of(handle).GetTimeout(); }
+  void SetTimeout(TCRIOHandle handle, Integer seconds) override { Of(handle).SetTimeout(seconds); }
+
+  Integer Connects = 0;
+
+ private:
+  static TCRVioTcp& Of(TCRIOHandle handle) { return *static_cast<TCRVioTcp*>(handle); }
+
+  std::vector<std::unique_ptr<TCRVioTcp>> transports_;
+};
 
 // 8-bit text of the ANSI code page from UTF-8 source text.
 AnsiString AnsiOf(const char* utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
@@ -235,6 +273,52 @@ TEST_P(DataSetScenarioTest, ParametersAndMacrosReachTheServer) {
   macros.Macros().MacroByName("cond")->SetValue("name IS NULL OR id = 2");
   macros.Open();
   EXPECT_EQ(CurrentRow(macros), "2");
+}
+
+// With Pooling on, connecting borrows a session from the provider's pool and disconnecting gives it
+// back: it stays open on the server and the next connect with the same settings gets it again.
+TEST_P(DataSetScenarioTest, APooledConnectionBorrowsAtConnectAndGivesBackAtDisconnect) {
+  // The scenarios' own connection component makes its server connection itself; the provider's
+  // component is the one that borrows from the pool and hands the handler on.
+  if (GetParam().name != "UniversalPostgreSQL") GTEST_SKIP() << "needs the provider's connection component";
+  std::unique_ptr<TCustomDAConnection> pooled = provider->CreateConnection();
+  provider->Configure(*pooled);
+  pooled->SetLoginPrompt(false);
+  pooled->SetPooling(true);
+  pooled->Open();
+  ASSERT_NE(pooled->ServerConnection(), nullptr);
+  EXPECT_NE(pooled->ServerConnection()->Pool(), nullptr);
+  const std::string session = Scalar("SELECT pg_backend_pid()", pooled.get());
+  pooled->Close();
+  EXPECT_EQ(pooled->ServerConnection(), nullptr);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + AnsiString(session)), "1");
+
+  pooled->Open();
+  EXPECT_EQ(Scalar("SELECT pg_backend_pid()", pooled.get()), session);
+  pooled->Close();
+}
+
+// A connection whose I/O handler is destroyed while it is connected closes without calling into
+// the handler (which ended its own connections), and connects over its own socket afterwards.
+TEST_P(DataSetScenarioTest, AConnectionClosesWhenItsIOHandlerIsDestroyed) {
+  // The scenarios' own connection component makes its server connection itself; the provider's
+  // component is the one that borrows from the pool and hands the handler on.
+  if (GetParam().name != "UniversalPostgreSQL") GTEST_SKIP() << "needs the provider's connection component";
+  auto handler = std::make_unique<TTcpIOHandler>(nullptr);
+  std::unique_ptr<TCustomDAConnection> viaHandler = provider->CreateConnection();
+  provider->Configure(*viaHandler);
+  viaHandler->SetLoginPrompt(false);
+  viaHandler->SetIOHandler(handler.get());
+  viaHandler->Open();
+  EXPECT_EQ(handler->Connects, 1);
+  EXPECT_EQ(Scalar("SELECT 1 + 1", viaHandler.get()), "2");
+
+  handler.reset();
+  EXPECT_FALSE(viaHandler->Connected());
+  EXPECT_EQ(viaHandler->IOHandler(), nullptr);
+  viaHandler->Open();
+  EXPECT_EQ(Scalar("SELECT 2 + 2", viaHandler.get()), "4");
+  viaHandler->Close();
 }
 
 // Locate and filters work over the fetched rows; a Locate fetches the rows not yet fetched.

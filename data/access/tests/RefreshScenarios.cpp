@@ -207,4 +207,36 @@ TEST_P(RefreshScenarioTest, TheQuickRefreshMergesTheServersRowsByTheirKeys) {
   EXPECT_EQ(RaisedMessage([&] { noKey.RefreshQuick(false); }), "Unique keyfields required");
 }
 
+// In cached updates an edit that reads the record again first drops the record's cached change:
+// the server's row is the record now, and applying the updates later does not send the old change
+// over it. Both roads: the refresh on its own (FullRefresh) and joined to the lock statement.
+TEST_P(RefreshScenarioTest, ARefreshBeforeEditDropsTheRecordsCachedChange) {
+  for (const bool fullRefresh : {true, false}) {
+    SCOPED_TRACE(fullRefresh ? "own refresh statement" : "joined to the lock statement");
+    const AnsiString items =
+        CreateTable(fullRefresh ? "full" : "joined", "id integer PRIMARY KEY, name varchar(20), note text");
+    Exec("INSERT INTO " + items + " VALUES (1, 'a', 'one'), (2, 'b', 'two')");
+    TCustomDADataSet& dataSet = NewDataSet("SELECT id, name, note FROM " + items + " ORDER BY id");
+    SetRefreshOptions(dataSet, TRefreshOptions{roBeforeEdit});
+    dataSet.Options().SetFullRefresh(fullRefresh);
+    dataSet.SetCachedUpdates(true);
+    dataSet.Open();
+    ASSERT_TRUE(dataSet.Locate("id", Variant(2), {}));
+    dataSet.Edit();
+    dataSet.FieldByName("name")->SetAsString("mine");
+    dataSet.FieldByName("note")->SetAsString("my note");
+    dataSet.Post();
+    EXPECT_EQ(dataSet.UpdateStatus(), usModified);
+    Exec("UPDATE " + items + " SET name = 'theirs', note = 'their note' WHERE id = 2", &SecondConnection());
+
+    dataSet.Edit();
+    EXPECT_EQ(CurrentRow(dataSet), "2|theirs|their note");
+    dataSet.Cancel();
+    EXPECT_EQ(CurrentRow(dataSet), "2|theirs|their note");
+    EXPECT_EQ(dataSet.UpdateStatus(), usUnmodified);
+    dataSet.ApplyUpdates();
+    EXPECT_THAT(Rows("SELECT id, name, note FROM " + items + " ORDER BY id"), ElementsAre("1|a|one", "2|theirs|their note"));
+  }
+}
+
 }  // namespace tervane::testing

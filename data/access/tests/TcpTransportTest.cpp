@@ -302,6 +302,32 @@ TEST_F(TcpTransport, ATimeOutReachesTheSocketBeforeTheNextReadThatNeedsIt) {
   EXPECT_EQ(vio.TimeoutCalls(), atConnect + 1);
 }
 
+// A time-out that cannot reach the socket fails the read or write that needed it as a socket
+// error does: answer 0 with the error in LastError, never an exception (the SQL monitor's sender
+// thread writes through this and would die of one).
+TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) {
+  TTestPeer peer(TTestPeer::Silent);
+  TCRVioTcp vio("127.0.0.1", peer.Port());
+  vio.SetTimeout(30);
+  vio.Connect();
+  // The socket goes under the transport: every option call on it fails.
+  const TSocket socket = vio.GetSocket();
+  { TSocketHandle stolen(socket); }
+  char buffer[16] = {};
+  vio.SetReceiveTimeout(1);
+  Integer received = -1;
+  EXPECT_NO_THROW(received = vio.ReadNoWait(buffer, 0, sizeof buffer));
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(vio.LastError().rfind("Socket error on setsockopt. WSAGetLastError return ", 0), 0u) << vio.LastError();
+  vio.SetSendTimeout(2);
+  Integer sent = -1;
+  EXPECT_NO_THROW(sent = vio.WriteNoWait(buffer, 0, sizeof buffer));
+  EXPECT_EQ(sent, 0);
+  EXPECT_NE(vio.LastError(), "");
+  EXPECT_NO_THROW(sent = vio.Write(buffer, 0, sizeof buffer));
+  EXPECT_EQ(sent, 0);
+}
+
 TEST_F(TcpTransport, PeerThatClosesGivesAShortReadWithoutError) {
   TTestPeer peer(TTestPeer::SendAndClose("hello"));
   TCRVioTcp vio("127.0.0.1", peer.Port());

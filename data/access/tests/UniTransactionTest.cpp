@@ -71,6 +71,20 @@ TEST_F(UniTransactionTest, AnActiveTransactionCommitsThroughTheProvidersTransact
   EXPECT_FALSE(transaction->Active());
 }
 
+// A universal transaction is made with DefaultCloseAction taRollback, as every transaction
+// component: one that must be closed without the user's word (destroyed, or its connection
+// closing) never commits half-done work.
+TEST_F(UniTransactionTest, ATransactionClosedWithoutTheUsersWordRollsBack) {
+  EXPECT_EQ(transaction->DefaultCloseAction(), taRollback);
+  connection->Open();
+  transaction->StartTransaction();
+  const Integer commits = server.CallCount("Commit");
+  const Integer rollbacks = server.CallCount("Rollback");
+  transaction.reset();
+  EXPECT_EQ(server.CallCount("Rollback") - rollbacks, 1);
+  EXPECT_EQ(server.CallCount("Commit") - commits, 0);
+}
+
 TEST_F(UniTransactionTest, TheServerTransactionClassNeedsAConnectionWithAProvider) {
   TUniTransaction alone(nullptr);
   EXPECT_EQ(RaisedMessage([&] { alone.GetServerTransactionClass(); }), "Connection is not defined");

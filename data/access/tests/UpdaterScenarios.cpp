@@ -44,6 +44,16 @@ std::unique_ptr<TStringList> UpdaterLines(const AnsiString& text) {
   return lines;
 }
 
+// ReadOnly, set as a descendant that publishes it does.
+struct TReadOnlyAccess : TCustomDADataSet {
+  using TCustomDADataSet::SetReadOnly;
+};
+
+void SetReadOnly(TCustomDADataSet& dataSet, bool value) {
+  auto setter = &TReadOnlyAccess::SetReadOnly;
+  (dataSet.*setter)(value);
+}
+
 }  // namespace
 
 TEST_P(UpdaterScenarioTest, InsertsEditsAndDeletesReachTheTable) {
@@ -99,6 +109,35 @@ TEST_P(UpdaterScenarioTest, InsertsEditsAndDeletesReachTheTable) {
 
   EXPECT_THAT(Rows(read), ElementsAre("1|<null>|2000-01-01|12.50|was null",
                                       "20|it's \"quoted\" \\ back|<null>|1000000.75|line\nbreak"));
+}
+
+// A read-only or forward-only dataset refuses every change before anything reaches the server.
+TEST_P(UpdaterScenarioTest, AReadOnlyOrForwardOnlyDataSetRefusesChanges) {
+  const AnsiString items = CreateTable("items", "id integer PRIMARY KEY, qty integer");
+  Exec("INSERT INTO " + items + " VALUES (1, 10), (2, 20)");
+  struct Case {
+    const char* name;
+    bool readOnly;
+    bool uniDirectional;
+  };
+  for (const Case& c : {Case{"read-only", true, false}, Case{"forward-only", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TCustomDADataSet& dataSet = NewDataSet("SELECT id, qty FROM " + items + " ORDER BY id");
+    SetReadOnly(dataSet, c.readOnly);
+    dataSet.SetUniDirectional(c.uniDirectional);
+    dataSet.Open();
+    EXPECT_FALSE(dataSet.CanModify());
+    EXPECT_EQ(RaisedMessage([&] { dataSet.Edit(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(RaisedMessage([&] { dataSet.Insert(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(RaisedMessage([&] { dataSet.Append(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(RaisedMessage([&] { dataSet.Delete(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(dataSet.State(), dsBrowse);
+  }
+  EXPECT_THAT(Rows("SELECT id, qty FROM " + items + " ORDER BY id"), ElementsAre("1|10", "2|20"));
+  // The same text, neither read-only nor forward-only, can be changed.
+  TCustomDADataSet& writable = NewDataSet("SELECT id, qty FROM " + items + " ORDER BY id");
+  writable.Open();
+  EXPECT_TRUE(writable.CanModify());
 }
 
 // StrictUpdate counts the rows the server's statement touched: a row another session deleted, or

@@ -15,6 +15,22 @@ constexpr const char* NotOverridden = "Not overriden in an inherited class";
 
 // ---- TCRIOHandler ------------------------------------------------------------------------------
 
+TCRIOHandler::~TCRIOHandler() {
+  TCriticalSectionGuard guard(transportsLock_);
+  for (TCRVioHandler* transport : transports_) transport->HandlerDestroyed();
+  transports_.clear();
+}
+
+void TCRIOHandler::AddTransport(TCRVioHandler* transport) {
+  TCriticalSectionGuard guard(transportsLock_);
+  transports_.push_back(transport);
+}
+
+void TCRIOHandler::RemoveTransport(TCRVioHandler* transport) {
+  TCriticalSectionGuard guard(transportsLock_);
+  std::erase(transports_, transport);
+}
+
 void TCRIOHandler::RegisterClient(TComponent* /*client*/) {}
 void TCRIOHandler::UnRegisterClient(TComponent* /*client*/) {}
 void TCRIOHandler::SetIsSecure(TCRIOHandle /*handle*/, bool /*value*/) {}
@@ -69,9 +85,17 @@ TCRVioHandler::TCRVioHandler(AnsiString host, Integer port, TCRIOHandler* handle
     : handler_(handler), host_(std::move(host)), port_(port), keyFile_(std::move(keyFile)),
       certFile_(std::move(certFile)), caFile_(std::move(caFile)) {
   Assert(handler_ != nullptr, kModule, __LINE__);
+  handler_->AddTransport(this);
 }
 
-TCRVioHandler::~TCRVioHandler() = default;
+TCRVioHandler::~TCRVioHandler() {
+  if (handler_) handler_->RemoveTransport(this);
+}
+
+void TCRVioHandler::HandlerDestroyed() {
+  handler_ = nullptr;
+  handle_ = nullptr;
+}
 
 Integer TCRVioHandler::GetTimeout() const { return handle_ ? handler_->GetTimeout(handle_) : timeout_; }
 
@@ -85,6 +109,7 @@ void TCRVioHandler::SetTimeout(Integer seconds) {
 void TCRVioHandler::Connect() {
   TCRVio::Connect();
   Assert(handle_ == nullptr, kModule, __LINE__);
+  if (!handler_) throw Exception("The I/O handler of the connection has been destroyed");
   handle_ = handler_->Connect(host_, port_, keyFile_, certFile_, caFile_);
   if (handle_ && timeout_ > 0) handler_->SetTimeout(handle_, timeout_);
 }

@@ -7,20 +7,29 @@
 // A handler keeps its per-connection state behind the handles its Connect answers, so one
 // handler component can serve several connections at once.
 
+#include <vector>
+
 #include "data/access/transport/ByteTransport.h"
 #include "platform/classes/Component.h"
 #include "platform/core/Types.h"
+#include "platform/system/Threads.h"
 
 namespace tervane {
 
 // A connection of a handler: pointer-sized and opaque; null means none.
 using TCRIOHandle = void*;
 
+class TCRVioHandler;
+
 class TCRIOHandler : public TComponent {
   TERVANE_CLASS(TCRIOHandler, TComponent)
 
  public:
   explicit TCRIOHandler(TComponent* owner) : TComponent(owner) {}
+  // The transports over this handler forget it and their handles (the handler's own destructor has
+  // ended them) before the connections hear that it goes: a connection that closes then must not
+  // call into a handler that is already half destroyed.
+  ~TCRIOHandler() override;
 
   // A connection component starts or stops using this handler. The base does nothing.
   virtual void RegisterClient(TComponent* client);
@@ -44,6 +53,15 @@ class TCRIOHandler : public TComponent {
   virtual bool WaitForData(TCRIOHandle handle, Integer timeout);
   virtual Integer GetTimeout(TCRIOHandle handle);
   virtual void SetTimeout(TCRIOHandle handle, Integer seconds);
+
+ private:
+  friend class TCRVioHandler;
+  void AddTransport(TCRVioHandler* transport);
+  void RemoveTransport(TCRVioHandler* transport);
+
+  // Transports are made on the connections' threads.
+  TCriticalSection transportsLock_;
+  std::vector<TCRVioHandler*> transports_;
 };
 
 // What a connection component calls when its IOHandler changes or when it is destroyed.
@@ -65,6 +83,7 @@ class TCRVioHandler : public TCRVio {
   ~TCRVioHandler() override;
 
   TCRIOHandle Handle() const { return handle_; }
+  // Null once the handler has been destroyed; the transport is then closed for good.
   TCRIOHandler* Handler() const { return handler_; }
 
   // Closed: the stored time-out, applied to the handle right after Connect (when above 0).
@@ -85,6 +104,10 @@ class TCRVioHandler : public TCRVio {
   void SetIsSecure(bool value);
 
  private:
+  friend class TCRIOHandler;
+  // The handler is going: its handles with it.
+  void HandlerDestroyed();
+
   TCRIOHandler* handler_;
   TCRIOHandle handle_ = nullptr;
   AnsiString host_;

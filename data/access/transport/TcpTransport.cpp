@@ -52,21 +52,29 @@ void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeout_ = seconds; 
 
 void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeout_ = seconds; }
 
-void TCRVioTcp::ApplyChangedTimeouts() {
-  if (!GetConnected()) return;
+Integer TCRVioTcp::ApplyChangedTimeouts() {
+  if (!GetConnected()) return 0;
   // 0 is set too: it lifts an earlier limit.
   if (receiveTimeout_ != appliedReceiveTimeout_) {
     ++timeoutCalls_;
     if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(receiveTimeout_))))
-      RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+      return GetSocketLastError();
     appliedReceiveTimeout_ = receiveTimeout_;
   }
   if (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_) {
     ++timeoutCalls_;
     if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
-      RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
+      return GetSocketLastError();
     appliedSendTimeout_ = sendTimeout_;
   }
+  return 0;
+}
+
+bool TCRVioTcp::ApplyTimeoutsSlow() {
+  const Integer error = ApplyChangedTimeouts();
+  if (error == 0) return true;
+  SetLastError(SocketErrorText("setsockopt", error));
+  return false;
 }
 
 void TCRVioTcp::SetTimeout(Integer seconds) {
@@ -92,7 +100,7 @@ void TCRVioTcp::Connect() {
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
     appliedReceiveTimeout_ = NotSet;
     appliedSendTimeout_ = NotSet;
-    ApplyTimeouts();
+    if (const Integer error = ApplyChangedTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
   } catch (...) {
     socket_.Close();
     throw;
@@ -142,7 +150,7 @@ void TCRVioTcp::Close() { socket_.ShutdownAndClose(); }
 
 Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  ApplyTimeouts();
+  if (!ApplyTimeouts()) return 0;
   Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
   if (received >= 0) return received;
   SetLastError(SocketErrorText("read", GetSocketLastError()));
@@ -151,7 +159,7 @@ Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
 
 Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  ApplyTimeouts();
+  if (!ApplyTimeouts()) return 0;
   Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
   if (sent >= 0) return sent;
   SetLastError(SocketErrorText("write", GetSocketLastError()));

@@ -63,7 +63,8 @@ class TCRVioTcp : public TCRVio {
   // read or write that may wait, and only when it differs from the one last set there (the send
   // time-out only when 1 or more), so a request that sets its own time-out and puts the one
   // before back costs no socket call when its neighbours want the same. A failing option call
-  // raises EOSError from that read or write.
+  // raises EOSError from Connect; in a read or write it fails that call as a socket error would
+  // (answer 0, LastError set): ReadNoWait and WriteNoWait never raise.
   Integer ReceiveTimeout() const { return receiveTimeout_; }
   void SetReceiveTimeout(Integer seconds);
   Integer SendTimeout() const { return sendTimeout_; }
@@ -97,17 +98,21 @@ class TCRVioTcp : public TCRVio {
 
  protected:
   // Sets the wanted time-outs on the open socket where they differ from those set there; called
-  // before every read or write on the socket, also by a layer that reads it itself.
-  void ApplyTimeouts() {
-    if (receiveTimeout_ != appliedReceiveTimeout_ || (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_))
-      ApplyChangedTimeouts();
+  // before every read or write on the socket, also by a layer that reads it itself. A failing
+  // option call answers false with LastError set.
+  bool ApplyTimeouts() {
+    if (receiveTimeout_ == appliedReceiveTimeout_ && (sendTimeout_ < 1 || sendTimeout_ == appliedSendTimeout_))
+      return true;
+    return ApplyTimeoutsSlow();
   }
 
  private:
+  bool ApplyTimeoutsSlow();
   // Resolves and connects within `timeoutMs` (NoSocketTimeout: no limit); answers 0, 2003 or
   // 2005 with LastError set, and leaves the socket error as the calling thread's last one.
   Integer ConnectSocket(Integer timeoutMs);
-  void ApplyChangedTimeouts();
+  // 0, or the socket error of the option call that failed.
+  Integer ApplyChangedTimeouts();
 
   AnsiString host_;
   Integer port_;

@@ -16,6 +16,8 @@ class TTestDataSetService : public TDADataSetService {
 
   const TTestCallLog& Log() const { return log_; }
   bool SetProp(Integer id, const Variant& value) override;
+  // Widened as a real provider widens it: a dataset with a writable field can be changed.
+  bool CanModify() override;
 
  private:
   TTestCallLog log_;
