@@ -87,6 +87,9 @@ class TacBorderOwner {
   virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
   // The hole while a resize is followed, for the pending window size (empty: none pending).
   virtual TacClientHoleFacts ResizingHoleFacts(TSize /*pending*/) const { return ClientHoleFacts(); }
+  // The owner's look is not to be shown now (it is printed, an animation shows it, it is being
+  // updated or destroyed...): an update leaves the border window as it is.
+  virtual bool OwnerHoldsBorderWindow() const { return false; }
 };
 
 // Where the blur behind a border window goes (a test looks at what UpdateBorderWindow asked for):

@@ -46,6 +46,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TacBorderBlur OwnerBlur() const override;
   void OwnerDoubleClick(Integer hitCode, TPoint screen) override { provider_.BorderDoubleClick(hitCode, screen); }
   TacClientHoleFacts ResizingHoleFacts(TSize pending) const override;
+  bool OwnerHoldsBorderWindow() const override;
 
   TsSkinProvider& provider_;
   mutable TacTitleButtonLayout layout_;  // the last layout handed out, which the caller points to

@@ -118,6 +118,7 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 }
 
 TsSkinProvider::~TsSkinProvider() {
+  *alive_ = false;
   HideCaptionCover();
   if (borderDrag_.DC) {
     ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
@@ -796,15 +797,22 @@ void TsSkinProvider::UpdateFormScroll() {
   FormFlags &= ~ffUpdatingScroll;
 }
 
+TSize TsSkinProvider::GripImageSize() const {
+  TacSkinTables* manager = Manager();
+  if (!manager) return {};
+  const Integer gripIndex = manager->CommonIndexes().GripImage;
+  if (!ImageIndexValid(manager, gripIndex)) return {};
+  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(gripIndex)];
+  return {MaskFrameWidth(grip), MaskFrameHeight(grip)};
+}
+
 void TsSkinProvider::PaintGrip(HDC dc) {
   TacSkinTables* manager = Manager();
   TBitmap* cache = skinData_->CacheBitmap.get();
   if (!manager || !cache || cache->Empty() || !FormAlive()) return;
-  const Integer gripIndex = manager->CommonIndexes().GripImage;
-  if (!ImageIndexValid(manager, gripIndex)) return;
-  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(gripIndex)];
-  const TSize size{MaskFrameWidth(grip), MaskFrameHeight(grip)};
+  const TSize size = GripImageSize();
   if (size.cx <= 0 || size.cy <= 0) return;
+  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(manager->CommonIndexes().GripImage)];
   const TacFrameMetrics metrics = FrameMetrics();
   const TPoint at = metrics.GripPosition({cache->Width(), cache->Height()}, size);
 

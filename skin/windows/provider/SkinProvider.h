@@ -370,6 +370,12 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ApplyGlobalColour();
   // Painting and showing messages.
   void OnSize(TMessage& message);
+  // WM_SIZE: what the old and new client sizes leave to repaint (the grip, the right corner
+  // images), and the frame, region and border window of a shown form whose size changed.
+  void InvalidateSizeDependentParts(HWND window, const TRect& last, TSize client);
+  void ResizedAndShowing(HWND window, const TRect& last, TSize client);
+  // The skin's grip image's frame size (empty without one).
+  TSize GripImageSize() const;
   void OnPaint(TMessage& message);
   void OnEraseBackground(TMessage& message);
   void OnShowWindow(TMessage& message);
@@ -465,6 +471,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void CoverWindowProc(TMessage& message);
   void CoverPaint(TObject*) {}
 
+  // False once the skinner is destroyed. A handler that lets messages through before it goes on (a
+  // wait that pumps) holds a copy: the form, and the skinner with it, may be freed meanwhile (an MDI
+  // child freed on close), and then nothing of the skinner is touched any more.
+  const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
   bool inert_ = false;

@@ -494,9 +494,11 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
       SetHotButton(0, true);
       TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
       if (manager && !manager->SkinnedPopups()) {
-        // A double click on the icon closes the form: its second click comes within this wait.
+        // A double click on the icon closes the form: its second click comes within this wait, and
+        // a form freed on close goes in it, its skinner too.
+        const std::shared_ptr<const bool> alive = alive_;
         mouse::HandleMessagesFor(mouse::kIconDoubleClickWait);
-        if (!FormAlive() || skinData_->Updating) return;
+        if (!*alive || !FormAlive() || skinData_->Updating) return;
       }
       ShowSystemMenuBelowIcon(false);
       return;
