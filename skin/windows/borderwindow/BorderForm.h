@@ -141,6 +141,8 @@ class TacBorderForm {
   bool UpdateLocked() const { return updateLocked_; }
   void SetUpdateLocked(bool value) { updateLocked_ = value; }
   bool RegionPunched() const { return regionPunched_; }
+  // Closes a click-through hole: the region the border window keeps, given back.
+  void RestorePunchedRegion();
   // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`, which destroys it.
   void CreateBorderWindow();
   void FreeBorderWindow();
@@ -166,7 +168,6 @@ class TacBorderForm {
   // `MouseInShadow` for a point in border-window coordinates; closes a punched hole first.
   bool MouseInShadow(TPoint point);
   void PunchHole(TPoint point);
-  void RestorePunchedRegion();
   bool UpdateCursor();
   TPoint BorderPoint(TPoint screenPoint) const;
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole

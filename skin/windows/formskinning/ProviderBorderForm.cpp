@@ -22,6 +22,11 @@ TacBorderFacts TacProviderBorderForm::BorderFacts() const {
   TacBorderFacts facts = BorderFactsOf(metrics, cache ? TSize{cache->Width(), cache->Height()} : TSize{});
   facts.IconRect = provider_.IconRect();
   facts.OwnerFlags = provider_.FormFlags;
+  // The grip the cache shows is dragged on the border window, which lies over it.
+  const TSize grip = provider_.GripImageSize();
+  facts.GripShown = provider_.GripVisible();
+  facts.GripImage = grip.cx > 0 && grip.cy > 0;
+  if (facts.GripImage && cache) facts.GripPosition = metrics.GripPosition(facts.Size, grip);
   return facts;
 }
 

@@ -21,6 +21,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
   TPoint FormPlace() const override { return border_.OwnerPlace(); }
   void ApplyRegion() override { border_.ApplyRegion(); }
+  void RestorePunchedRegion() override { border_.RestorePunchedRegion(); }
   void ApplyResizingRegion(TSize pending) override { border_.ApplyResizingRegion(pending); }
   std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }
   const TacBorderForm& BorderForm() const { return border_; }

@@ -7,6 +7,7 @@
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/engine/controltree/ControlTree.h"
+#include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/masks/MaskImages.h"
@@ -406,6 +407,9 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
   }
   extBorderForm_.reset();
   HookMenus(false);
+  // The system's own frame again, in the theme the window had before (none set by the skin).
+  if (window)
+    if (const TSetWindowTheme setTheme = SetWindowThemeEntry()) setTheme(window, nullptr, nullptr);
   formScroll_.reset();
   if (sysMenuStyleRemoved_ && window)
     SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);

@@ -250,6 +250,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool HasOwnMenuBar() const;
   bool HasSingleOrSizeableBorder() const;
   bool GripVisible() const;
+  // The skin's grip image's frame size (empty without one).
+  TSize GripImageSize() const;
   // The title icon: shown for a single or sizeable border with ShowAppIcon and a system menu; its
   // size from TitleIcon, else from the caption height (0 when not shown).
   bool IconVisible() const;
@@ -373,9 +375,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // WM_SIZE: what the old and new client sizes leave to repaint (the grip, the right corner
   // images), and the frame, region and border window of a shown form whose size changed.
   void InvalidateSizeDependentParts(HWND window, const TRect& last, TSize client);
-  void ResizedAndShowing(HWND window, const TRect& last, TSize client);
-  // The skin's grip image's frame size (empty without one).
-  TSize GripImageSize() const;
+  void ResizedAndShowing(HWND window);
+  // scBackgroundMoved to the children when the client's size changed along the FORM's gradient.
+  void TellGradientMoved(const TRect& last, TSize client);
   void OnPaint(TMessage& message);
   void OnEraseBackground(TMessage& message);
   void OnShowWindow(TMessage& message);

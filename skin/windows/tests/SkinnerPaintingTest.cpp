@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -255,6 +256,112 @@ TEST_F(SkinnerPainting, TheBorderWindowIsLeftAloneWhileTheLookIsInTheMaking) {
     border->UpdateBorderWindow(true, 255);
     EXPECT_FALSE(data.BackgroundChanged);
   }
+}
+
+// Counts a skin command reaching a control, which answers as a skinned one (the broadcasts reach
+// only those).
+class TCommandCount : public TObject {
+ public:
+  TCommandCount(TControl* control, Word command)
+      : command_(command), hook_(TacWindowProcHook::Install(control, TWndMethod(this, &TCommandCount::Handle))) {}
+  ~TCommandCount() override { hook_->Release(); }
+  void Handle(TMessage& message) {
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQueryHandled) {
+      message.Result = 1;
+      return;
+    }
+    if (IsSkinCommand(message) && SkinCommandOf(message) == command_) ++Count;
+    hook_->CallSaved(message);
+  }
+  int Count = 0;
+
+ private:
+  Word command_;
+  TacWindowProcHook* hook_;
+};
+
+// Over a vertical gradient a child's background moves when the form's height changes, not when
+// only its width does: the children are told (scBackgroundMoved) only then.
+TEST_F(SkinnerPainting, AResizeTellsTheChildrenWhenTheGradientUnderThemMoves) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(20, 20, 80, 40);
+  ShowWith(kGradientSkin);
+  TCommandCount moved(panel, scBackgroundMoved);
+  form_->SetBounds(form_->Left(), form_->Top(), form_->Width() + 30, form_->Height());
+  PumpFor(50);
+  EXPECT_EQ(moved.Count, 0) << "wider only";
+  form_->SetBounds(form_->Left(), form_->Top(), form_->Width(), form_->Height() + 30);
+  PumpFor(50);
+  EXPECT_GE(moved.Count, 1) << "taller";
+}
+
+// With extended borders the grip is answered by the border window's hit test too.
+TEST_F(SkinnerPainting, TheBorderWindowAnswersTheGrip) {
+  MakeForm(fsNormal, true);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  ASSERT_NE(border, nullptr);
+  ASSERT_NE(border->Window(), nullptr);
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPoint centre = GripCentreInCache(*cache);
+  RECT place{};
+  ::GetWindowRect(border->Window(), &place);
+  EXPECT_EQ(border->HitTest({place.left + centre.X, place.top + centre.Y}), HTBOTTOMRIGHT);
+  EXPECT_NE(border->HitTest({place.left + centre.X - 40, place.top + centre.Y - 40}), HTBOTTOMRIGHT);
+}
+
+// Switching the skinned frame off on a shown form gives the system its frame back: the system
+// menu style, no region, no extended-borders window.
+TEST_F(SkinnerPainting, DrawNonClientAreaOffGivesTheFrameBack) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  const HWND window = form_->Handle();
+  ASSERT_NE(provider_->ExtBorderForm(), nullptr);
+  ASSERT_TRUE(provider_->SysMenuStyleRemoved());
+  ASSERT_FALSE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
+  provider_->SetDrawNonClientArea(false);
+  PumpFor(50);
+  EXPECT_TRUE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
+  EXPECT_EQ(provider_->ExtBorderForm(), nullptr);
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  EXPECT_EQ(::GetWindowRgn(window, region.Get()), ERROR) << "no region";
+}
+
+// A minimized MDI child's cache is only as high as its title band, not its restored height.
+TEST_F(SkinnerPainting, AMinimizedChildsCacheIsItsTitleBand) {
+  MakeForm(fsMDIForm, false);
+  ShowWith(kFlatTestSkin);
+  auto* child = NewForm<TForm>(form_);
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(10, 10, 260, 180);
+  TsSkinProvider* childSkinner = NewSkinProvider(child);
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  child->Show();
+  PumpFor(150);
+  ::ShowWindow(child->Handle(), SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(child->Handle()) != FALSE; }));
+  PumpFor(100);
+  childSkinner->SkinData()->BackgroundChanged = true;
+  TBitmap* cache = childSkinner->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const Integer frame = ::GetSystemMetrics(SM_CYFRAME);
+  EXPECT_EQ(cache->Height(), frame + childSkinner->CaptionHeight(true) + 2);
+  EXPECT_LT(cache->Height(), 180);
 }
 
 }  // namespace skinner_painting_test
