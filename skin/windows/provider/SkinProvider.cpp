@@ -801,6 +801,17 @@ void TsSkinProvider::UpdateFormScroll() {
   FormFlags &= ~ffUpdatingScroll;
 }
 
+void TsSkinProvider::UpdateSystemCaptionTaller() {
+  const HWND window = FormHandle();
+  auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager());
+  SystemCaptionTaller = false;
+  if (manager && extBorderForm_ && window && ::IsZoomed(window)) {
+    const TsSkinData& skin = manager->LoadedSkin();
+    const Integer title = skin.MaxTitleHeight != 0 ? skin.MaxTitleHeight : skin.TitleHeight;
+    SystemCaptionTaller = title < FrameFacts().FormCaptionHeight + 4;
+  }
+}
+
 TSize TsSkinProvider::GripImageSize() const {
   TacSkinTables* manager = Manager();
   if (!manager) return {};

@@ -252,6 +252,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool GripVisible() const;
   // The skin's grip image's frame size (empty without one).
   TSize GripImageSize() const;
+  // `SystemCaptionTaller`, computed anew: with a border form a maximized window's system caption
+  // is taller than the skin's (maximized) title.
+  void UpdateSystemCaptionTaller();
   // The title icon: shown for a single or sizeable border with ShowAppIcon and a system menu; its
   // size from TitleIcon, else from the caption height (0 when not shown).
   bool IconVisible() const;

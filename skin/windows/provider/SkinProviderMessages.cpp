@@ -208,12 +208,7 @@ void TsSkinProvider::SkinAppliedUnskinned() {
   captionSectionIdx_ = SectionIndexOf(Manager(), "CAPTION");
   if (manager) {
     const HWND window = FormHandle();
-    SystemCaptionTaller = false;
-    if (extBorderForm_ && window && ::IsZoomed(window)) {
-      const TsSkinData& skin = manager->LoadedSkin();
-      const Integer title = skin.MaxTitleHeight != 0 ? skin.MaxTitleHeight : skin.TitleHeight;
-      SystemCaptionTaller = title < FrameFacts().FormCaptionHeight + 4;
-    }
+    UpdateSystemCaptionTaller();
     UpdateSysMenuStyle(true);
     LoadButtonImages();
     if (!SkinChangeInProgress()) {

@@ -635,12 +635,16 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
         PassOn(message);
         return;
       }
+      // A child maximized or restored by its own button is no longer the one whose buttons the
+      // parent's menu line shows.
+      if (form_->FormStyle() == fsMDIChild && ActiveMDIChildProvider() == this) SetActiveMDIChildProvider(nullptr);
       if (::IsZoomed(window)) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (FormAlive()) form_->Repaint();
       } else {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
+      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kCloseCode:
@@ -689,6 +693,17 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
   }
   // A press that came up elsewhere: the button goes normal, the system has the message.
   if (anyPressed) SetHotButton(0, true);
+  if (::IsIconic(window) && message.Msg == WM_NCLBUTTONUP) {
+    // A click on a minimized MDI child's title opens its system menu where the mouse is.
+    if (MDIParentProvider()) {
+      POINT cursor{};
+      ::GetCursorPos(&cursor);
+      ShowSystemMenu(cursor.x, cursor.y);
+    } else {
+      PassOn(message);
+    }
+    return;
+  }
   if (borderDrag_.Dragging && OutlineDragWanted() && !::IsZoomed(window)) {
     TPoint point = mouse::ScreenPointOf(message);
     if (message.Msg == WM_LBUTTONUP) {
@@ -720,6 +735,7 @@ void TsSkinProvider::OnNcLButtonDblClk(TMessage& message) {
       } else if (iconic) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       }
+      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       message.WParam = 0;
       message.Result = 0;
       return;
@@ -1019,6 +1035,7 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
     PassOn(message);
     return;
   }
+  UpdateSystemCaptionTaller();
   if (position->flags & SWP_HIDEWINDOW) {
     // The picture taken before the window went: it fades out now.
     if ((FormFlags & ffHideSnapshot) && HideAnimationWanted(*position))
