@@ -1177,6 +1177,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     // an erase and a non-client paint of every child, and the client is still to be painted.
     RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   }
+  // A child shown maximized: its buttons and menu go into the parent's menu line.
+  if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
+    if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
 }
 
 void TsSkinProvider::OnPrint(TMessage& message) {
@@ -1185,6 +1188,13 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   const auto dc = reinterpret_cast<HDC>(message.WParam);
   if (!window || !dc) return;
   if (window) SetDwmTransitionsDisabled(window, false);
+  // Behind a maximized child only that child prints.
+  if (form_->FormStyle() == fsMDIChild) {
+    if (TsSkinProvider* parent = LiveMDIParent()) {
+      TForm* active = parent->form_->ActiveMDIChild();
+      if (active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle())) return;
+    }
+  }
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
@@ -1204,6 +1214,16 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     PaintClientArea(dc);
+  }
+  // An MDI parent's client window (with the children) at its place.
+  if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {
+    RECT place{};
+    ::GetWindowRect(client, &place);
+    RECT own{};
+    ::GetWindowRect(window, &own);
+    const TSavedDC saved(dc);
+    ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
+    ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;
