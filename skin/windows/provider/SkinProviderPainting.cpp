@@ -7,7 +7,6 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/GraphicChildren.h"
-#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -98,16 +97,7 @@ void TsSkinProvider::PaintNonClientCache() {
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
-  if (!cache) {
-    // The first cache: whether the form is transparent is known now, and its controls ask again.
-    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
-    skinData_->UpdateTransparencyState(false);
-    if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
-      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
-      BroadcastToControls(form_, state);
-    }
-  }
-  if (cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
@@ -162,7 +152,6 @@ void TsSkinProvider::PaintNonClientCache() {
     PaintFormOnDC(cache->Canvas()->Handle(), {metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLines)});
   }
   skinData_->BackgroundChanged = false;
-  skinData_->Updating = false;
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
@@ -195,12 +184,6 @@ void TsSkinProvider::CopyFrameToDC(HDC dc) {
 void TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
   if (OpensMaximized()) return;
-  // Under composition the system moves and sizes the window itself, without an outline.
-  if (DwmCompositionEnabled() && ResizeMode == rmBorder) ResizeMode = rmStandard;
-  // A minimized window with its own taskbar button is the system's to draw.
-  if (const HWND window = FormHandle();
-      window && ::IsIconic(window) && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW))
-    return;
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (extBorderForm_) {
