@@ -475,6 +475,13 @@ def write_variants(folder):
                                                                             "^0000^0000^0000^1^0^0^0"]}))
     write_skin(folder / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
     write_skin(folder / "test-flat-caption", caption_variant())
+    # A form background that is a vertical gradient in both states (so it never answers a colour).
+    top, bottom = colours(1)
+    gradient = "%s;%s;100;0;0" % (tcolor(top), tcolor(bottom))
+    hot_gradient = "%s;%s;100;0;0" % (tcolor(bottom), tcolor(top))
+    write_skin(folder / "test-flat-gradient",
+               description(extra={"FORM": ["GRADIENTDATA=" + gradient, "GRADIENTPERCENT=100",
+                                           "HOTGRADIENTDATA=" + hot_gradient, "HOTGRADIENTPERCENT=100"]}))
     # A form background that is a picture, not a plain colour: it changes with the state.
     write_skin(folder / "test-flat-textured",
                description(extra={"FORM": ["PATTERN=PATTERN1000.JPG", "IMAGEPERCENT=100"]}),

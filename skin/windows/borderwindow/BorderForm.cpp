@@ -170,7 +170,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   if (updateLocked_) return;
   const HWND ownerWindow = owner_.OwnerWindow();
   RECT ownerRect;
-  if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect)) return;
+  if (!ownerWindow || !::GetWindowRect(ownerWindow, &ownerRect) || owner_.OwnerHoldsBorderWindow()) return;
   const Cardinal flags = owner_.OwnerFlags();
   // A hidden owner in no animation has no border window; one whose hide animation took its
   // picture has handed its border window to the fade-out.

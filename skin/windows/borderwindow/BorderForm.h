@@ -87,6 +87,9 @@ class TacBorderOwner {
   virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
   // The hole while a resize is followed, for the pending window size (empty: none pending).
   virtual TacClientHoleFacts ResizingHoleFacts(TSize /*pending*/) const { return ClientHoleFacts(); }
+  // The owner's look is not to be shown now (it is printed, an animation shows it, it is being
+  // updated or destroyed...): an update leaves the border window as it is.
+  virtual bool OwnerHoldsBorderWindow() const { return false; }
 };
 
 // Where the blur behind a border window goes (a test looks at what UpdateBorderWindow asked for):
@@ -138,6 +141,8 @@ class TacBorderForm {
   bool UpdateLocked() const { return updateLocked_; }
   void SetUpdateLocked(bool value) { updateLocked_ = value; }
   bool RegionPunched() const { return regionPunched_; }
+  // Closes a click-through hole: the region the border window keeps, given back.
+  void RestorePunchedRegion();
   // `CreateBorderWindow` (hidden) unless it exists, and `FreeBorderWindow`, which destroys it.
   void CreateBorderWindow();
   void FreeBorderWindow();
@@ -163,7 +168,6 @@ class TacBorderForm {
   // `MouseInShadow` for a point in border-window coordinates; closes a punched hole first.
   bool MouseInShadow(TPoint point);
   void PunchHole(TPoint point);
-  void RestorePunchedRegion();
   bool UpdateCursor();
   TPoint BorderPoint(TPoint screenPoint) const;
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole

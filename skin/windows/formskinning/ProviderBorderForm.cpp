@@ -1,6 +1,7 @@
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MoveBlend.h"
@@ -21,6 +22,11 @@ TacBorderFacts TacProviderBorderForm::BorderFacts() const {
   TacBorderFacts facts = BorderFactsOf(metrics, cache ? TSize{cache->Width(), cache->Height()} : TSize{});
   facts.IconRect = provider_.IconRect();
   facts.OwnerFlags = provider_.FormFlags;
+  // The grip the cache shows is dragged on the border window, which lies over it.
+  const TSize grip = provider_.GripImageSize();
+  facts.GripShown = provider_.GripVisible();
+  facts.GripImage = grip.cx > 0 && grip.cy > 0;
+  if (facts.GripImage && cache) facts.GripPosition = metrics.GripPosition(facts.Size, grip);
   return facts;
 }
 
@@ -119,6 +125,19 @@ TacClientHoleFacts TacProviderBorderForm::ResizingHoleFacts(TSize pending) const
   hole.NewSize = pending;
   hole.MinSize = {form->Constraints()->MinWidth(), form->Constraints()->MinHeight()};
   return hole;
+}
+
+bool TacProviderBorderForm::OwnerHoldsBorderWindow() const {
+  if (Application && Application->Terminated()) return true;
+  // A skinner or form on its way out: the skinner frees its border form itself as it goes.
+  TCustomForm* form = provider_.Form();
+  if (!form || form->ComponentState().Contains(csDestroying) || provider_.ComponentState().Contains(csDestroying))
+    return true;
+  const TsCommonData& data = *provider_.SkinData();
+  // Printed into another DC, shown by an animation of the skin engine, inside an update bracket or
+  // updating: the picture would be of a look in the making.
+  return data.PrintTarget != nullptr || AnimationInProgress() || provider_.ShowAnimationRunning ||
+         (data.SkinState & ssInsideUpdate) != 0 || data.Updating || !provider_.DrawNonClientArea();
 }
 
 bool TacProviderBorderForm::OwnerModal() const {

@@ -21,6 +21,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
   TPoint FormPlace() const override { return border_.OwnerPlace(); }
   void ApplyRegion() override { border_.ApplyRegion(); }
+  void RestorePunchedRegion() override { border_.RestorePunchedRegion(); }
   void ApplyResizingRegion(TSize pending) override { border_.ApplyResizingRegion(pending); }
   std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }
   const TacBorderForm& BorderForm() const { return border_; }
@@ -46,6 +47,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TacBorderBlur OwnerBlur() const override;
   void OwnerDoubleClick(Integer hitCode, TPoint screen) override { provider_.BorderDoubleClick(hitCode, screen); }
   TacClientHoleFacts ResizingHoleFacts(TSize pending) const override;
+  bool OwnerHoldsBorderWindow() const override;
 
   TsSkinProvider& provider_;
   mutable TacTitleButtonLayout layout_;  // the last layout handed out, which the caller points to

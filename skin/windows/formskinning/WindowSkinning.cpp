@@ -71,6 +71,16 @@ void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
   visit(visit, form);
 }
 
+void TacFormSkinning::HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) {
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  if (!manager || !manager->IsDefault()) return;
+  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookPopup(&menu, manager->SkinnedPopups());
+}
+
+void TacFormSkinning::WorkAreaChanged(TsSkinProvider& provider) {
+  if (auto* timer = dynamic_cast<TacMinTimer*>(provider.AnimationTimer.get())) timer->ComputeTarget();
+}
+
 void TacFormSkinning::StartMinimizeAnimation(TsSkinProvider& provider) { tervane::StartMinimizeAnimation(&provider); }
 
 bool TacFormSkinning::StartRestoreAnimation(TsSkinProvider& provider) {

@@ -19,6 +19,8 @@
 
 namespace tervane {
 
+class TPopupMenu;
+
 class TsSkinProvider;
 
 // The extended-borders window: a layered window around the form that draws its frame, title and
@@ -46,6 +48,8 @@ class TacBorderFormSlot {
   virtual TPoint FormPlace() const = 0;
   // Its region back (the frame less the client hole), after an animation showed a whole picture.
   virtual void ApplyRegion() {}
+  // A click-through hole the mouse left in the shadow closed again (the region given back).
+  virtual void RestorePunchedRegion() {}
   // Its region for the form's pending size while a resize is followed (FormFlags 0x1 on).
   virtual void ApplyResizingRegion(TSize /*pending*/) {}
   // The layered window handed over to an animation (made and placed when missing), with its own
@@ -102,6 +106,11 @@ class TacFormSkinnerSlots {
   virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
   // Hands the form's menus to the menu skinner (owner-drawn when skinned).
   virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
+  // Hands the form's popup menu to the menu skinner (skinned with the manager's skinned popups), as
+  // the form is about to show it.
+  virtual void HookPopupMenu(TsSkinProvider&, TPopupMenu& /*menu*/) {}
+  // The work area changed: a minimise animation that runs aims at the taskbar anew.
+  virtual void WorkAreaChanged(TsSkinProvider&) {}
   // Hands one item of the form's menu bar to the menu skinner again (its measure and draw
   // handlers), as the system is about to measure it.
   virtual void HookMenuBarItem(TsSkinProvider&, TMenuItem& /*item*/) {}

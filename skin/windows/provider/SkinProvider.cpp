@@ -7,6 +7,7 @@
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/engine/controltree/ControlTree.h"
+#include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/masks/MaskImages.h"
@@ -118,6 +119,7 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 }
 
 TsSkinProvider::~TsSkinProvider() {
+  *alive_ = false;
   HideCaptionCover();
   if (borderDrag_.DC) {
     ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
@@ -405,6 +407,9 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
   }
   extBorderForm_.reset();
   HookMenus(false);
+  // The system's own frame again, in the theme the window had before (none set by the skin).
+  if (window)
+    if (const TSetWindowTheme setTheme = SetWindowThemeEntry()) setTheme(window, nullptr, nullptr);
   formScroll_.reset();
   if (sysMenuStyleRemoved_ && window)
     SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
@@ -796,15 +801,33 @@ void TsSkinProvider::UpdateFormScroll() {
   FormFlags &= ~ffUpdatingScroll;
 }
 
+void TsSkinProvider::UpdateSystemCaptionTaller() {
+  const HWND window = FormHandle();
+  auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager());
+  SystemCaptionTaller = false;
+  if (manager && extBorderForm_ && window && ::IsZoomed(window)) {
+    const TsSkinData& skin = manager->LoadedSkin();
+    const Integer title = skin.MaxTitleHeight != 0 ? skin.MaxTitleHeight : skin.TitleHeight;
+    SystemCaptionTaller = title < FrameFacts().FormCaptionHeight + 4;
+  }
+}
+
+TSize TsSkinProvider::GripImageSize() const {
+  TacSkinTables* manager = Manager();
+  if (!manager) return {};
+  const Integer gripIndex = manager->CommonIndexes().GripImage;
+  if (!ImageIndexValid(manager, gripIndex)) return {};
+  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(gripIndex)];
+  return {MaskFrameWidth(grip), MaskFrameHeight(grip)};
+}
+
 void TsSkinProvider::PaintGrip(HDC dc) {
   TacSkinTables* manager = Manager();
   TBitmap* cache = skinData_->CacheBitmap.get();
   if (!manager || !cache || cache->Empty() || !FormAlive()) return;
-  const Integer gripIndex = manager->CommonIndexes().GripImage;
-  if (!ImageIndexValid(manager, gripIndex)) return;
-  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(gripIndex)];
-  const TSize size{MaskFrameWidth(grip), MaskFrameHeight(grip)};
+  const TSize size = GripImageSize();
   if (size.cx <= 0 || size.cy <= 0) return;
+  const TsMaskData& grip = manager->ImageTable()[static_cast<std::size_t>(manager->CommonIndexes().GripImage)];
   const TacFrameMetrics metrics = FrameMetrics();
   const TPoint at = metrics.GripPosition({cache->Width(), cache->Height()}, size);
 

@@ -250,6 +250,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool HasOwnMenuBar() const;
   bool HasSingleOrSizeableBorder() const;
   bool GripVisible() const;
+  // The skin's grip image's frame size (empty without one).
+  TSize GripImageSize() const;
+  // `SystemCaptionTaller`, computed anew: with a border form a maximized window's system caption
+  // is taller than the skin's (maximized) title.
+  void UpdateSystemCaptionTaller();
   // The title icon: shown for a single or sizeable border with ShowAppIcon and a system menu; its
   // size from TitleIcon, else from the caption height (0 when not shown).
   bool IconVisible() const;
@@ -374,6 +379,12 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ApplyGlobalColour();
   // Painting and showing messages.
   void OnSize(TMessage& message);
+  // WM_SIZE: what the old and new client sizes leave to repaint (the grip, the right corner
+  // images), and the frame, region and border window of a shown form whose size changed.
+  void InvalidateSizeDependentParts(HWND window, const TRect& last, TSize client);
+  void ResizedAndShowing(HWND window);
+  // scBackgroundMoved to the children when the client's size changed along the FORM's gradient.
+  void TellGradientMoved(const TRect& last, TSize client);
   void OnPaint(TMessage& message);
   void OnEraseBackground(TMessage& message);
   void OnShowWindow(TMessage& message);
@@ -469,6 +480,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void CoverWindowProc(TMessage& message);
   void CoverPaint(TObject*) {}
 
+  // False once the skinner is destroyed. A handler that lets messages through before it goes on (a
+  // wait that pumps) holds a copy: the form, and the skinner with it, may be freed meanwhile (an MDI
+  // child freed on close), and then nothing of the skinner is touched any more.
+  const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
   bool inert_ = false;

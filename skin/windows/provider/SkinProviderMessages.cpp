@@ -6,6 +6,7 @@
 // else passes on); then the skinned form's skin commands and its window messages.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
@@ -14,9 +15,11 @@
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commondata/CommonMessages.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/pixels/Gradients.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -207,12 +210,7 @@ void TsSkinProvider::SkinAppliedUnskinned() {
   captionSectionIdx_ = SectionIndexOf(Manager(), "CAPTION");
   if (manager) {
     const HWND window = FormHandle();
-    SystemCaptionTaller = false;
-    if (extBorderForm_ && window && ::IsZoomed(window)) {
-      const TsSkinData& skin = manager->LoadedSkin();
-      const Integer title = skin.MaxTitleHeight != 0 ? skin.MaxTitleHeight : skin.TitleHeight;
-      SystemCaptionTaller = title < FrameFacts().FormCaptionHeight + 4;
-    }
+    UpdateSystemCaptionTaller();
     UpdateSysMenuStyle(true);
     LoadButtonImages();
     if (!SkinChangeInProgress()) {
@@ -315,9 +313,17 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
         FlagRepaint();
         if (core) UpdateBorderForm(core->ExtendedBorders());
         if (!AnimationInProgress()) {
-          RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-          if (form_->ClientHandle())
-            RedrawForm(form_->ClientHandle(), RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          TForm* maximizedChild = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr;
+          if (maximizedChild && maximizedChild->HandleAllocated() && ::IsZoomed(maximizedChild->Handle())) {
+            // The child covers the client: the frame with the child's buttons, and the child.
+            RepaintNonClientNow();
+            ::InvalidateRect(maximizedChild->Handle(), nullptr, TRUE);
+          } else {
+            RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            if (form_->ClientHandle())
+              RedrawForm(form_->ClientHandle(),
+                         RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          }
         }
         ApplyGlobalColour();
         if (mdiSupport_) mdiSupport_->Attach();
@@ -371,6 +377,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
     case scHoverEnd:
       // The mouse went to another window: every title button normal again.
       SetHotButton(0, true);
+      TitleMousePressed = false;
       break;
     case scScrollBegin:
       if (skinData_->MustRepaintWithParent()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
@@ -379,6 +386,8 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       if (skinData_->MustRepaintWithParent()) {
         ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
         RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        if (this == MDIParentProvider() && form_->ClientHandle())
+          RedrawForm(form_->ClientHandle(), RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
       break;
     default:
@@ -445,6 +454,15 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_SETTINGCHANGE:
       FlagRepaint();
+      // A running minimise animation aims at where the taskbar is now.
+      if (message.WParam == SPI_SETWORKAREA && AnimationTimer)
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->WorkAreaChanged(*this);
+      PassOn(message);
+      return;
+    case WM_CONTEXTMENU:
+      // The form's popup menu goes to the menu skinner before the form shows it.
+      if (TPopupMenu* popup = form_->PopupMenu())
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->HookPopupMenu(*this, *popup);
       PassOn(message);
       return;
     case WM_ACTIVATEAPP:
@@ -631,6 +649,14 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case CM_MOUSEENTER:
       PassOn(message);
       if (TsSkinManager* manager = SkinManagerOf(Manager()); manager && window) manager->SetActiveControl(window);
+      // Back over the form: a click-through hole the mouse left in the shadow is closed.
+      if (extBorderForm_ && !(FormFlags & ffBorderResizing)) extBorderForm_->RestorePunchedRegion();
+      return;
+    case CM_FLOAT:
+      PassOn(message);
+      formScroll_.reset();
+      if (window && Manager())
+        ::SendMessageA(window, SM_ALPHACMD, SkinCommandWParam(scReloadLook), ManagerParamOf(Manager()));
       return;
     case CM_MENUCHANGED:
       if (FormCreating(form_) || !form_->Visible() || ShowAnimationRunning) {
@@ -654,6 +680,10 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
+      if (dynamic_cast<TWinControl*>(control)) {
+        TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+        BroadcastToControls(form_, state);
+      }
       PerformSkinCommand(control, scQuerySkinState, 1);
       return;
     }
@@ -675,6 +705,7 @@ void TsSkinProvider::OnActivate(TMessage& message) {
   menuLines_ = -1;
   if (message.WParamLo() == WA_ACTIVE || message.WParamLo() == WA_CLICKACTIVE) {
     HookMenus(skinData_->Skinned());
+    if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
   }
 }
@@ -756,48 +787,123 @@ void TsSkinProvider::OnSize(TMessage& message) {
     PassOn(message);
     return;
   }
+  const TRect last = previousClientRect_;
+  const TSize client{static_cast<Integer>(LOWORD(message.LParam)), static_cast<Integer>(HIWORD(message.LParam))};
+  if (window) InvalidateSizeDependentParts(window, last, client);
   ActiveGlow.reset();
   InactiveGlow.reset();
   menuLines_ = -1;
   if (!form_->Parent()) {
+    // Children asking for their background meanwhile wait for the cache of the new size.
     skinData_->Updating = true;
     PassOn(message);
     skinData_->Updating = false;
   } else {
     PassOn(message);
   }
+  if (!FormAlive()) return;
   if (!AnimationInProgress()) {
     if (FormShowing() && window) {
       if (!CacheSizeChanged() || (::IsIconic(window) && compositionAtCreate_)) {
         if (form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint()) RepaintNonClientNow();
-      } else {
-        RegionDirty = true;
-        FlagRepaint();
-        if (drawNonClientArea_) {
-          if (extBorderForm_) {
-            if (ResizeMode == rmStandard) FormFlags |= ffBorderResizing;
-            extBorderForm_->UpdateBorderWindow(true, 255);
-            FormFlags &= ~ffBorderResizing;
-            ApplyRegion(true);
-          } else {
-            ApplyRegion(true);
-            RepaintNonClientNow();
+        if (form_->FormStyle() == fsMDIChild && message.WParam == SIZE_MAXIMIZED) {
+          // The parent's menu line now carries this child's buttons.
+          if (TsSkinProvider* parent = LiveMDIParent()) {
+            parent->FlagRepaint();
+            parent->MenuLineDirty = true;
           }
-          if (!skinData_->Updating) {
-            RedrawForm(window, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
-            RepaintChildControls(form_);
-          }
+          RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
         }
+      } else {
+        ResizedAndShowing(window);
       }
+      if (FormAlive() && drawNonClientArea_ && !skinData_->Updating) TellGradientMoved(last, client);
     } else {
       FlagRepaint();
     }
   }
-  if (const HWND w = FormHandle()) {
-    RECT client{};
-    ::GetClientRect(w, &client);
-    previousClientRect_ = {0, 0, client.right, client.bottom};
+  previousClientRect_ = {0, 0, client.cx, client.cy};
+}
+
+void TsSkinProvider::TellGradientMoved(const TRect& last, TSize client) {
+  // Children painted over a gradient take their part of it from its new length. Told whether or
+  // not the cache still has the old size: a paint of the frame during the resize may have
+  // repainted it already.
+  const TsGeneralData* section = skinData_->Section();
+  if (!section || section->GradientPercent <= 0 || section->GradientArray->empty()) return;
+  const Integer mode = section->GradientArray->front().Mode;
+  if ((mode == GradientVertical && client.cy != last.Bottom) || (mode == GradientHorizontal && client.cx != last.Right)) {
+    TMessage moved{SM_ALPHACMD, SkinCommandWParam(scBackgroundMoved, 1), 0, 0};
+    BroadcastToControls(form_, moved);
   }
+}
+
+void TsSkinProvider::InvalidateSizeDependentParts(HWND window, const TRect& last, TSize client) {
+  const bool grew = client.cx > last.Right || client.cy > last.Bottom;
+  const bool shrank = client.cx < last.Right || client.cy < last.Bottom;
+  TacSkinTables* manager = Manager();
+  if (!manager) return;
+  const auto invalidate = [&](Integer left, Integer top, Integer width, Integer height, bool erase) {
+    const RECT rect{left, top, left + width, top + height};
+    ::InvalidateRect(window, &rect, erase ? TRUE : FALSE);
+  };
+  // The grip sits at the client's bottom-right corner: where it was and where it goes.
+  const TSize grip = GripImageSize();
+  if (GripVisible() && grip.cx > 0) {
+    const bool erase = !skinData_->NeedsStateRepaint();
+    if (grew && !skinData_->NeedsStateRepaint() && last.Right != 0)
+      invalidate(last.Right - grip.cx, last.Bottom - grip.cy, grip.cx, grip.cy, erase);
+    if (shrank) invalidate(client.cx - grip.cx, client.cy - grip.cy, grip.cx, grip.cy, erase);
+  }
+  // The FORM's right corner images were painted at the old right edge.
+  if ((shrank || last.Right == 0) && skinData_->Section()) {
+    const TsGeneralData& section = *skinData_->Section();
+    for (const auto& [index, bottom] : {std::pair{section.TopRightImageIndex, false},
+                                       std::pair{section.BottomRightImageIndex, true}}) {
+      if (!ImageIndexValid(manager, index)) continue;
+      const TsMaskData& image = manager->ImageTable()[static_cast<std::size_t>(index)];
+      const Integer width = MaskFrameWidth(image), height = MaskFrameHeight(image);
+      invalidate(last.Right - width, bottom ? last.Bottom - height : 0, width, height, true);
+    }
+  }
+}
+
+void TsSkinProvider::ResizedAndShowing(HWND window) {
+  RegionDirty = true;
+  FlagRepaint();
+  const TBitmap* cache = skinData_->CacheBitmap.get();
+  const bool cacheLarger = skinData_->NeedsStateRepaint() && cache &&
+                           (cache->Width() > form_->Width() || cache->Height() > form_->Height());
+  if (!drawNonClientArea_) {
+    if (cacheLarger) ::InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  const bool scrollBars = formScroll_ && (formScroll_->HorzBarHeight() > 0 || formScroll_->VertBarWidth() > 0);
+  if (extBorderForm_) {
+    if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
+    if (!scrollBars && ResizeMode == rmStandard) FormFlags |= ffBorderResizing;
+    extBorderForm_->UpdateBorderWindow(true, 255);
+    FormFlags &= ~ffBorderResizing;
+    skinData_->Updating = true;
+    ApplyRegion(true);
+    skinData_->Updating = false;
+  } else {
+    ApplyRegion(true);
+    RepaintNonClientNow();
+  }
+  if (!FormAlive() || skinData_->Updating) return;
+  if (!extBorderForm_ || scrollBars) {
+    RedrawForm(window, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
+  } else {
+    if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
+    RedrawForm(window, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (extBorderForm_ && extBorderForm_->Window()) {
+      ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+      if (compositionAtCreate_) extBorderForm_->ApplyRegion();
+    }
+  }
+  RepaintChildControls(form_);
 }
 
 void TsSkinProvider::OnPaint(TMessage& message) {
@@ -933,6 +1039,15 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
   const bool active = message.WParam != 0;
   const bool changed = active != DrawnActive;
   if (!(FormFlags & ffNoCaptionCover)) DrawnActive = active;
+  // A form shown maximized again with its parent (LastShowKind 3) keeps its frame until it is
+  // painted whole; any other activation repaints the cache.
+  if (DrawnActive || LastShowKind != 3) {
+    if (LastShowKind != 3) FlagRepaint();
+    // (Set only here, not cleared otherwise: a show animation keeps the children waiting.)
+    if (LastShowKind == 3 && !extBorderForm_) skinData_->Updating = true;
+  } else {
+    LastShowKind = 0;
+  }
   if (changed) FlagRepaint();
 
   if (FormShowing() && ::IsWindowVisible(window)) {
@@ -941,22 +1056,58 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
     const bool composition = DwmCompositionEnabled();
     const bool lockRedraw = composition ? !extBorderForm_ : (ShowAnimating || runtimeInitPending_);
     const bool cover = !composition && !lockRedraw && (!extBorderForm_ || MenuLineVisible()) && !form_->OnPaint;
+    if (composition && extBorderForm_ && skinData_->CacheBitmap && MenuLineVisible() && MenuLineCount() > 0) {
+      // The system draws the menu bar the border window leaves uncovered: the border window goes
+      // behind the form with the new look first.
+      if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
+      extBorderForm_->UpdateBorderWindow(true, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+      if (extBorderForm_->Window())
+        ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    }
     if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     if (cover) ShowCaptionCover(false);
+    // The region is put back where it no longer fits the window (it is set anew on every resize).
+    if (extBorderForm_ && !composition && !ShowAnimating && !AnimationInProgress() &&
+        (RegionDirty || RegionSizeChanged()))
+      ApplyRegion(false);
     PassOn(message);
+    if (!FormAlive()) return;
     if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     if (cover) HideCaptionCover();
     if (composition && !extBorderForm_) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (!composition && runtimeInitPending_) RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   } else {
     PassOn(message);
+    if (!FormAlive()) return;
   }
   // The window is drawn in the state asked for; TRUE lets the system go on with the activation.
   message.Result = TRUE;
-  FormFlags &= ~ffInNcActivate;
-  if (FormCreating(form_)) return;
-  if (!AnimationTimer) {
-    RepaintNonClientNow();
+  // A child being made and shown: the parent's menu line takes its menu.
+  if (form_->FormStyle() == fsMDIChild && FormCreating(form_) && ::IsWindowVisible(window)) {
+    if (TsSkinProvider* parent = LiveMDIParent(); parent && parent->mdiSupport_) {
+      parent->menuLines_ = -1;
+      parent->InvalidateNonClient();
+      if (const HWND client = parent->form_->ClientHandle()) ::SendMessageA(client, WM_NCPAINT, 0, 0);
+    }
   }
+  if ((::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED) && !AnimationTimer) RepaintNonClientNow();
+  if (FormCreating(form_)) {
+    FormFlags &= ~ffInNcActivate;
+    return;
+  }
+  if (HasFrame() && !(FormFlags & ffNoCaptionCover)) {
+    if (form_->FormStyle() == fsMDIForm && ChildButtonsInMenuLine()) {
+      // The maximized child's buttons in the menu line look active while the child is.
+      TForm* child = form_->ActiveMDIChild();
+      DrawnActive = active || (child && child->Active());
+      menuLines_ = -1;
+    } else if (changed) {
+      menuLines_ = -1;
+    }
+  }
+  FormFlags &= ~ffInNcActivate;
+  if (!AnimationTimer) RepaintNonClientNow();
   HookMenus(skinData_->Skinned());
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
   if (!controlAdapter_) CreateAdapter();
@@ -1028,6 +1179,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     // an erase and a non-client paint of every child, and the client is still to be painted.
     RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   }
+  // A child shown maximized: its buttons and menu go into the parent's menu line.
+  if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
+    if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
 }
 
 void TsSkinProvider::OnPrint(TMessage& message) {
@@ -1036,6 +1190,13 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   const auto dc = reinterpret_cast<HDC>(message.WParam);
   if (!window || !dc) return;
   if (window) SetDwmTransitionsDisabled(window, false);
+  // Behind a maximized child only that child prints.
+  if (form_->FormStyle() == fsMDIChild) {
+    if (TsSkinProvider* parent = LiveMDIParent()) {
+      TForm* active = parent->form_->ActiveMDIChild();
+      if (active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle())) return;
+    }
+  }
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
@@ -1055,6 +1216,16 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     PaintClientArea(dc);
+  }
+  // An MDI parent's client window (with the children) at its place.
+  if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {
+    RECT place{};
+    ::GetWindowRect(client, &place);
+    RECT own{};
+    ::GetWindowRect(window, &own);
+    const TSavedDC saved(dc);
+    ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
+    ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;

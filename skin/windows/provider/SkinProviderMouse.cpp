@@ -494,9 +494,11 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
       SetHotButton(0, true);
       TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
       if (manager && !manager->SkinnedPopups()) {
-        // A double click on the icon closes the form: its second click comes within this wait.
+        // A double click on the icon closes the form: its second click comes within this wait, and
+        // a form freed on close goes in it, its skinner too.
+        const std::shared_ptr<const bool> alive = alive_;
         mouse::HandleMessagesFor(mouse::kIconDoubleClickWait);
-        if (!FormAlive() || skinData_->Updating) return;
+        if (!*alive || !FormAlive() || skinData_->Updating) return;
       }
       ShowSystemMenuBelowIcon(false);
       return;
@@ -633,12 +635,16 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
         PassOn(message);
         return;
       }
+      // A child maximized or restored by its own button is no longer the one whose buttons the
+      // parent's menu line shows.
+      if (form_->FormStyle() == fsMDIChild && ActiveMDIChildProvider() == this) SetActiveMDIChildProvider(nullptr);
       if (::IsZoomed(window)) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (FormAlive()) form_->Repaint();
       } else {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
+      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kCloseCode:
@@ -687,6 +693,17 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
   }
   // A press that came up elsewhere: the button goes normal, the system has the message.
   if (anyPressed) SetHotButton(0, true);
+  if (::IsIconic(window) && message.Msg == WM_NCLBUTTONUP) {
+    // A click on a minimized MDI child's title opens its system menu where the mouse is.
+    if (MDIParentProvider()) {
+      POINT cursor{};
+      ::GetCursorPos(&cursor);
+      ShowSystemMenu(cursor.x, cursor.y);
+    } else {
+      PassOn(message);
+    }
+    return;
+  }
   if (borderDrag_.Dragging && OutlineDragWanted() && !::IsZoomed(window)) {
     TPoint point = mouse::ScreenPointOf(message);
     if (message.Msg == WM_LBUTTONUP) {
@@ -718,6 +735,7 @@ void TsSkinProvider::OnNcLButtonDblClk(TMessage& message) {
       } else if (iconic) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       }
+      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       message.WParam = 0;
       message.Result = 0;
       return;
@@ -1017,6 +1035,7 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
     PassOn(message);
     return;
   }
+  UpdateSystemCaptionTaller();
   if (position->flags & SWP_HIDEWINDOW) {
     // The picture taken before the window went: it fades out now.
     if ((FormFlags & ffHideSnapshot) && HideAnimationWanted(*position))

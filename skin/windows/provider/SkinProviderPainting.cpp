@@ -85,6 +85,12 @@ TacNonClientLook TsSkinProvider::NonClientLook() {
 void TsSkinProvider::PaintNonClientCache() {
   TacSkinTables* manager = Manager();
   if (!manager || !FormAlive() || !FormHandle() || !skinData_->Skinned()) return;
+  // Not while the form is being made, nor while the cache holds a picture of the whole form that an
+  // animation shows (blend on moving, the hide animation): a child asking for its background then
+  // would paint the frame over that picture.
+  if (form_->FormState().Contains(fsCreating) || form_->ControlState().Contains(csCreating) ||
+      (FormFlags & (ffNoCaptionCover | ffHideSnapshot)) || !skinData_->Section())
+    return;
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
@@ -131,7 +137,10 @@ void TsSkinProvider::PaintNonClientCache() {
   painter_->Paint(cache->Dib(), states);
   MenuLineDirty = false;
   PaintTitleObjects(metrics);
-  if (GripVisible()) {
+  // The grip asks the form for its background, whose answer repaints a cache still flagged: the
+  // flag goes first. Over a plain background the grip is painted with the client instead.
+  skinData_->BackgroundChanged = false;
+  if (GripVisible() && skinData_->NeedsStateRepaint()) {
     TCanvasLock lock(*cache->Canvas());
     PaintGrip(cache->Canvas()->Handle());
   }
@@ -175,6 +184,8 @@ void TsSkinProvider::CopyFrameToDC(HDC dc) {
 void TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
   if (OpensMaximized()) return;
+  // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
+  skinData_->Updating = false;
   if (extBorderForm_) {
     if (CurrentCache()) extBorderForm_->UpdateBorderWindow(false, 255);
     return;
@@ -210,6 +221,14 @@ void TsSkinProvider::PaintClient(HDC dc) {
 
 void TsSkinProvider::PaintClientArea(HDC dc) {
   PaintClient(dc);
+  if (dc && GripVisible() && !skinData_->NeedsStateRepaint()) {
+    // The grip is drawn in cache coordinates: the client's origin lies at the frame's offset.
+    const TSavedDC saved(dc);
+    POINT origin{};
+    ::GetViewportOrgEx(dc, &origin);
+    ::SetViewportOrgEx(dc, origin.x - LeftFrameWidth(), origin.y - TopFrameHeight(), nullptr);
+    PaintGrip(dc);
+  }
   // Labels, images and the other controls without a window are painted by the form's own paint,
   // which the skinned road does not call: they go over the copied background here.
   if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintGraphicChildren(dc, form_, TPoint{0, 0}, true);

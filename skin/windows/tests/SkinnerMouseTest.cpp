@@ -1,0 +1,71 @@
+// The form skinner's non-client mouse under Wine, by real input: a press on the caption of a
+// maximized form that is not active only activates it (no move loop starts, the form stays where
+// it is and maximized).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
+
+namespace tervane::test {
+namespace skinner_mouse_test {
+
+TRect WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return FromRECT(rect);
+}
+
+TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
+  ParkCursor();
+  TacWindowSkinning skinning;
+  auto manager = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.AnimEffects().Minimizing.Active = false;
+    made.Effects().SetAllowGlowing(false);
+    made.SetExtendedBorders(false);
+  });
+  TForm* maximized = NewForm<TForm>(nullptr);
+  maximized->SetCaption("maximized");
+  TsSkinProvider* skinner = NewSkinProvider(maximized);
+  maximized->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(maximized->Handle()) != FALSE; }));
+  ::ShowWindow(maximized->Handle(), SW_MAXIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(maximized->Handle()) != FALSE; }));
+  // Another form on top, active, away from the maximized form's caption.
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetCaption("other");
+  other->SetBounds(300, 300, 200, 150);
+  NewSkinProvider(other);
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
+  ::SetForegroundWindow(other->Handle());
+  PumpFor(200);
+  ASSERT_EQ(::GetForegroundWindow(), other->Handle());
+
+  const TRect before = WindowRectOf(maximized->Handle());
+  const TPoint caption{before.Left + 120, before.Top + skinner->TopFrameHeight() / 2 + 2};
+  // Pressed, moved and let go: a move would follow the mouse.
+  Drag(caption, {caption.X + 40, caption.Y + 60});
+  PumpFor(300);
+  EXPECT_EQ(::GetForegroundWindow(), maximized->Handle()) << "activated";
+  EXPECT_TRUE(::IsZoomed(maximized->Handle()));
+  const TRect after = WindowRectOf(maximized->Handle());
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+  SaveScreenshot("skinner_maximized_caption");
+
+  FreeComponent(other);
+  FreeComponent(maximized);
+  PumpFor(50);
+}
+
+}  // namespace skinner_mouse_test
+}  // namespace tervane::test

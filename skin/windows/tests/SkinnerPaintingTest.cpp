@@ -1,0 +1,368 @@
+// The form skinner's whole-window cache under Wine where the background changes with the state
+// (the flat skin's gradient variant): the size grip painted into the cache, whose own background is
+// asked of the form while the cache is being painted, on a sizeable form and on an MDI parent; the
+// background answer a child gets (the cache with the client's offset in it).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/controls/Panel.h"
+#include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/description/SkinRecords.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/WindowProcHook.h"
+#include "skin/windows/tests/TestSkinManager.h"
+
+namespace tervane::test {
+namespace skinner_painting_test {
+
+constexpr TTestSkin kGradientSkin{"Z:" TERVANE_TEST_FLAT_VARIANTS, "test-flat-gradient"};
+
+// A pixel of a 32-bit bitmap (the cache) as a COLORREF.
+COLORREF DibColour(const TDib& dib, Integer x, Integer y) {
+  const Byte* p = dib.ScanLine(y) + 4 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// Above the skinner on a form: how deep the background questions to the form nest (a question
+// asked while the answer to another is being made).
+class TQueryDepth : public TObject {
+ public:
+  void Install(TControl* control) {
+    hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TQueryDepth::Handle));
+  }
+  void Release() {
+    if (hook_) hook_->Release();
+    hook_ = nullptr;
+  }
+  void Handle(TMessage& message) {
+    const bool query = IsSkinCommand(message) && SkinCommandOf(message) == scQueryBackground;
+    if (query) Deepest = std::max(Deepest, ++depth_);
+    hook_->CallSaved(message);
+    if (query) --depth_;
+  }
+  int Deepest = 0;
+
+ private:
+  TacWindowProcHook* hook_ = nullptr;
+  int depth_ = 0;
+};
+
+class SkinnerPainting : public ::testing::Test {
+ protected:
+  void SetUp() override { ParkCursor(); }
+  void TearDown() override {
+    depth_.Release();
+    if (form_) FreeComponent(form_);
+    PumpFor(30);
+    manager_.reset();
+  }
+
+  void MakeForm(TFormStyle style, bool grip) {
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetCaption("grip");
+    form_->SetFormStyle(style);
+    form_->SetBounds(150, 120, 360, 260);
+    provider_ = NewSkinProvider(form_);
+    if (grip) provider_->GripMode = gmRightBottom;
+    depth_.Install(form_);
+  }
+  void ShowWith(const TTestSkin& skin) {
+    manager_ = MakeSkinManager(skin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetExtendedBorders(false);
+    });
+    ASSERT_TRUE(manager_->SkinActive());
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+    PumpFor(150);
+  }
+
+  // The grip image's own colour (its centre) and its place in the cache.
+  const TsMaskData& Grip() const {
+    return manager_->ImageTable()[static_cast<std::size_t>(manager_->CommonIndexes().GripImage)];
+  }
+  TPoint GripCentreInCache(const TBitmap& cache) {
+    const TSize size{MaskFrameWidth(Grip()), MaskFrameHeight(Grip())};
+    const TPoint at = provider_->FrameMetrics().GripPosition({cache.Width(), cache.Height()}, size);
+    return {at.X + size.cx / 2, at.Y + size.cy / 2};
+  }
+  COLORREF GripColour() const {
+    // The flat skin's grip: its colour inside a one-pixel key border.
+    return DibColour(manager_->MasterBitmap(), Grip().SourceRect.Left + 4, Grip().SourceRect.Top + 4);
+  }
+
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  TForm* form_ = nullptr;
+  TsSkinProvider* provider_ = nullptr;
+  TQueryDepth depth_;
+};
+
+// The grip asks the form for what lies behind it while the cache is painted; over a background
+// that changes with the state the answer is the cache itself, which must not be painted again.
+TEST_F(SkinnerPainting, TheGripOverAStateBackgroundIsPaintedIntoTheCacheOnce) {
+  MakeForm(fsNormal, true);
+  ShowWith(kGradientSkin);
+  ASSERT_TRUE(provider_->GripVisible());
+  ASSERT_TRUE(provider_->SkinData()->NeedsStateRepaint()) << "the variant's FORM is a gradient";
+  EXPECT_LE(depth_.Deepest, 1) << "the grip's question repainted the cache, which asked again";
+  // A new look for the frame: the cache is painted from the frame's paint.
+  depth_.Deepest = 0;
+  provider_->InvalidateNonClient();
+  PumpFor(30);
+  EXPECT_EQ(depth_.Deepest, 1);
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  const TPoint centre = GripCentreInCache(*cache);
+  EXPECT_EQ(DibColour(cache->Dib(), centre.X, centre.Y), GripColour());
+  // And on the window, copied from the cache with the client.
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  PumpFor(50);
+  EXPECT_EQ(CaptureWindow(form_->Handle()).At(centre.X, centre.Y) & 0xFFFFFF, GripColour());
+  SaveScreenshot("skinner_grip_gradient");
+}
+
+// An MDI parent's grip the same way, over the plain flat skin and over the picture.
+TEST_F(SkinnerPainting, AnMDIParentWithAGripPaintsAndShows) {
+  for (const TTestSkin& skin : {kFlatTestSkin, kGradientSkin}) {
+    SCOPED_TRACE(skin.Name);
+    MakeForm(fsMDIForm, true);
+    ShowWith(skin);
+    ASSERT_TRUE(provider_->GripVisible());
+    ASSERT_NE(provider_->CurrentCache(), nullptr);
+    provider_->InvalidateNonClient();
+    PumpFor(50);
+    EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
+    EXPECT_LE(depth_.Deepest, 1) << "the grip's question repainted the cache, which asked again";
+    depth_.Release();
+    depth_.Deepest = 0;
+    FreeComponent(std::exchange(form_, nullptr));
+    PumpFor(30);
+    manager_.reset();
+  }
+}
+
+// Over a plain background the grip is painted with the client (the cache's answer is a colour).
+TEST_F(SkinnerPainting, TheGripOverAPlainBackgroundShowsOnTheWindow) {
+  MakeForm(fsNormal, true);
+  ShowWith(kFlatTestSkin);
+  ASSERT_FALSE(provider_->SkinData()->NeedsStateRepaint());
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPoint centre = GripCentreInCache(*cache);
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  PumpFor(50);
+  EXPECT_EQ(CaptureWindow(form_->Handle()).At(centre.X, centre.Y) & 0xFFFFFF, GripColour());
+}
+
+// A child asking the form for its background gets the whole-window cache and the client's place
+// in it: the client pixels the window shows.
+TEST_F(SkinnerPainting, TheBackgroundAnswerAddressesTheClientInsideTheCache) {
+  MakeForm(fsNormal, false);
+  ShowWith(kGradientSkin);
+  TsBackgroundQuery query;
+  ASSERT_TRUE(QueryControlBackground(query, form_, false));
+  ASSERT_EQ(query.Kind, bqBitmap);
+  ASSERT_NE(query.Bmp, nullptr);
+  EXPECT_EQ(query.X, provider_->LeftFrameWidth());
+  EXPECT_EQ(query.Y, provider_->TopFrameHeight());
+  ::GdiFlush();
+  // The picture differs across the client: several points, each where the window shows it.
+  const TPixels shown = CaptureWindow(form_->Handle());
+  for (const TPoint client : {TPoint{3, 4}, TPoint{150, 20}, TPoint{300, 150}}) {
+    EXPECT_EQ(DibColour(*query.Bmp, query.X + client.X, query.Y + client.Y),
+              shown.At(query.X + client.X, query.Y + client.Y) & 0xFFFFFF)
+        << client.X << ", " << client.Y;
+  }
+}
+
+// While the hide animation fades the picture of the whole form that took the cache's place, a
+// child asking for its background must not have the frame painted over that picture.
+TEST_F(SkinnerPainting, ABackgroundQueryLeavesTheHidePictureAsItIs) {
+  MakeForm(fsNormal, false);
+  ShowWith(kGradientSkin);
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  constexpr COLORREF kPicture = RGB(12, 34, 56);
+  for (const Cardinal flag : {Cardinal{ffHideSnapshot}, Cardinal{ffNoCaptionCover}}) {
+    SCOPED_TRACE(flag);
+    cache->FreeContext();
+    FillBitmapRect32(cache->Dib(), {0, 0, cache->Width(), cache->Height()}, kPicture);
+    ::GdiFlush();
+    ASSERT_EQ(DibColour(cache->Dib(), 5, 5), kPicture) << "the picture";
+    provider_->SkinData()->BackgroundChanged = true;
+    provider_->FormFlags |= flag;
+    TsBackgroundQuery query;
+    QueryControlBackground(query, form_, false);
+    provider_->FormFlags &= ~flag;
+    ::GdiFlush();
+    EXPECT_EQ(DibColour(cache->Dib(), 5, 5), kPicture) << "the frame was painted over the picture";
+  }
+}
+
+// The extended-borders window is not updated from a look in the making: the owner printed into
+// another DC, an animation of the skin engine playing, the skin data inside an update bracket or
+// updating, the show animation running. The cache then stays flagged (not painted for the border
+// window); once the condition is gone the update paints it.
+TEST_F(SkinnerPainting, TheBorderWindowIsLeftAloneWhileTheLookIsInTheMaking) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  ASSERT_NE(border, nullptr);
+  ASSERT_NE(border->Window(), nullptr);
+  TsCommonData& data = *provider_->SkinData();
+  TBitmap printed(10, 10, pf32bit);
+  struct TCondition {
+    const char* Name;
+    std::function<void(bool)> Set;
+  };
+  const TCondition conditions[] = {
+      {"printed", [&](bool on) { data.PrintTarget = on ? printed.Canvas()->Handle() : nullptr; }},
+      {"animation", [](bool on) { SetAnimationInProgress(on); }},
+      {"update bracket",
+       [&](bool on) {
+         data.SkinState = static_cast<Word>(on ? data.SkinState | ssInsideUpdate : data.SkinState & ~ssInsideUpdate);
+       }},
+      {"updating", [&](bool on) { data.Updating = on; }},
+      {"show animation", [&](bool on) { provider_->ShowAnimationRunning = on; }},
+  };
+  for (const TCondition& condition : conditions) {
+    SCOPED_TRACE(condition.Name);
+    condition.Set(true);
+    data.BackgroundChanged = true;
+    border->UpdateBorderWindow(true, 255);
+    EXPECT_TRUE(data.BackgroundChanged) << "the cache was painted for the border window";
+    condition.Set(false);
+    border->UpdateBorderWindow(true, 255);
+    EXPECT_FALSE(data.BackgroundChanged);
+  }
+}
+
+// Counts a skin command reaching a control, which answers as a skinned one (the broadcasts reach
+// only those).
+class TCommandCount : public TObject {
+ public:
+  TCommandCount(TControl* control, Word command)
+      : command_(command), hook_(TacWindowProcHook::Install(control, TWndMethod(this, &TCommandCount::Handle))) {}
+  ~TCommandCount() override { hook_->Release(); }
+  void Handle(TMessage& message) {
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQueryHandled) {
+      message.Result = 1;
+      return;
+    }
+    if (IsSkinCommand(message) && SkinCommandOf(message) == command_) ++Count;
+    hook_->CallSaved(message);
+  }
+  int Count = 0;
+
+ private:
+  Word command_;
+  TacWindowProcHook* hook_;
+};
+
+// Over a vertical gradient a child's background moves when the form's height changes, not when
+// only its width does: the children are told (scBackgroundMoved) only then.
+TEST_F(SkinnerPainting, AResizeTellsTheChildrenWhenTheGradientUnderThemMoves) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(20, 20, 80, 40);
+  ShowWith(kGradientSkin);
+  TCommandCount moved(panel, scBackgroundMoved);
+  form_->SetBounds(form_->Left(), form_->Top(), form_->Width() + 30, form_->Height());
+  PumpFor(50);
+  EXPECT_EQ(moved.Count, 0) << "wider only";
+  form_->SetBounds(form_->Left(), form_->Top(), form_->Width(), form_->Height() + 30);
+  PumpFor(50);
+  EXPECT_GE(moved.Count, 1) << "taller";
+}
+
+// With extended borders the grip is answered by the border window's hit test too.
+TEST_F(SkinnerPainting, TheBorderWindowAnswersTheGrip) {
+  MakeForm(fsNormal, true);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  ASSERT_NE(border, nullptr);
+  ASSERT_NE(border->Window(), nullptr);
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPoint centre = GripCentreInCache(*cache);
+  RECT place{};
+  ::GetWindowRect(border->Window(), &place);
+  EXPECT_EQ(border->HitTest({place.left + centre.X, place.top + centre.Y}), HTBOTTOMRIGHT);
+  EXPECT_NE(border->HitTest({place.left + centre.X - 40, place.top + centre.Y - 40}), HTBOTTOMRIGHT);
+}
+
+// Switching the skinned frame off on a shown form gives the system its frame back: the system
+// menu style, no region, no extended-borders window.
+TEST_F(SkinnerPainting, DrawNonClientAreaOffGivesTheFrameBack) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  const HWND window = form_->Handle();
+  ASSERT_NE(provider_->ExtBorderForm(), nullptr);
+  ASSERT_TRUE(provider_->SysMenuStyleRemoved());
+  ASSERT_FALSE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
+  provider_->SetDrawNonClientArea(false);
+  PumpFor(50);
+  EXPECT_TRUE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
+  EXPECT_EQ(provider_->ExtBorderForm(), nullptr);
+  TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  EXPECT_EQ(::GetWindowRgn(window, region.Get()), ERROR) << "no region";
+}
+
+// A minimized MDI child's cache is only as high as its title band, not its restored height.
+TEST_F(SkinnerPainting, AMinimizedChildsCacheIsItsTitleBand) {
+  MakeForm(fsMDIForm, false);
+  ShowWith(kFlatTestSkin);
+  auto* child = NewForm<TForm>(form_);
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(10, 10, 260, 180);
+  TsSkinProvider* childSkinner = NewSkinProvider(child);
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  child->Show();
+  PumpFor(150);
+  ::ShowWindow(child->Handle(), SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(child->Handle()) != FALSE; }));
+  PumpFor(100);
+  childSkinner->SkinData()->BackgroundChanged = true;
+  TBitmap* cache = childSkinner->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const Integer frame = ::GetSystemMetrics(SM_CYFRAME);
+  EXPECT_EQ(cache->Height(), frame + childSkinner->CaptionHeight(true) + 2);
+  EXPECT_LT(cache->Height(), 180);
+}
+
+}  // namespace skinner_painting_test
+}  // namespace tervane::test
