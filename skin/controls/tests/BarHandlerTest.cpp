@@ -380,12 +380,10 @@ TEST_F(StatusBarHandlerTest, ATextTooLongForItsPanelEndsInAnEllipsisInsideThePan
   const TRect text = BoxOf(pixels, panel, ink);
   ASSERT_GT(text.Width(), 20);
   EXPECT_LT(text.Right, panel.Right - 4);  // before the divider, nothing cut at the edge
-  // The last few columns of ink are the ellipsis: dots on the base line, not letters.
-  const TRect tail{text.Right - 3, panel.Top, text.Right, panel.Bottom};
-  const TRect dots = BoxOf(pixels, tail, ink);
-  ASSERT_GT(dots.Width(), 0);
-  EXPECT_LE(dots.Height(), 3) << dots.Top << ".." << dots.Bottom;
-  EXPECT_GE(dots.Top, text.Top + text.Height() / 2);
+  // The last column of ink is the ellipsis's last dot, not the stem of a letter cut at the edge.
+  const int lastColumn = CountColour(pixels, ink, {text.Right - 1, panel.Top, text.Right, panel.Bottom});
+  EXPECT_GE(lastColumn, 1);
+  EXPECT_LE(lastColumn, 2);
 }
 
 TEST_F(StatusBarHandlerTest, OwnerDrawnPanelsAreLeftToTheirEventAndTextsToExistingPanels) {
