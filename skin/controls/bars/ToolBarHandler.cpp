@@ -399,7 +399,8 @@ void TacToolBarVCLWnd::PaintButton(TToolButton& button, TCustomDrawState state) 
       if (ImageIndexValid(manager, glyph)) {
         const TsMaskData& image = manager->ImageTable()[static_cast<std::size_t>(glyph)];
         const Integer aw = image.SourceRect.Width() / std::max<Integer>(1, image.FrameCount);
-        const Integer ah = image.SourceRect.Height() / (image.MaskLayout + 1);
+        // A skin may give the glyph a mask layout of -1: one band, as everywhere else.
+        const Integer ah = image.SourceRect.Height() / std::max<Integer>(1, image.MaskLayout + 1);
         const TPoint at{width + 2 + (arrowWidth - (aw + 3)) / 2, (height - ah) / 2};
         DrawMaskImage(look.Dib(), at, arrowState, MakeBackgroundInfo(&look.Dib(), 0, 0), image, mbNormal);
       }

@@ -1,6 +1,8 @@
 #include "skin/controls/base/CachePainting.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/graphics/Colors.h"
@@ -109,8 +111,9 @@ void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd
   GetWindowParentBackgroundInfo(handler.Handle(), background);
   const Integer fw = MaskFrameWidth(*mask), fh = MaskFrameHeight(*mask);
   if (fw == 0 || fh == 0) return;
-  const Integer left = mask->SourceRect.Left, top = mask->SourceRect.Top;
-  const Integer wl = mask->BorderLeft, wt = mask->BorderTop, wr = mask->BorderRight, wb = mask->BorderBottom;
+  // The skin's numbers may be anything a file holds: the corner arithmetic runs in 64 bits.
+  const std::int64_t left = mask->SourceRect.Left, top = mask->SourceRect.Top;
+  const std::int64_t wl = mask->BorderLeft, wt = mask->BorderTop, wr = mask->BorderRight, wb = mask->BorderBottom;
 
   std::uint32_t colour = 0;
   if (background.Ready) {
@@ -122,34 +125,51 @@ void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd
   }
   if (state >= mask->FrameCount) state = mask->FrameCount - 1;
   if (state < 0) state = 0;
-  const Integer x0 = state * fw;
-  const Integer mid = mask->SourceRect.Width() / mask->FrameCount - wl - wr;
+  const std::int64_t x0 = static_cast<std::int64_t>(state) * fw;
+  const std::int64_t mid = mask->SourceRect.Width() / mask->FrameCount - wl - wr;
 
   const TDib& source = mask->Image ? *mask->Image : manager->MasterBitmap();
   TDib& cache = data->CacheBitmap->Dib();
   const TDib* behind = background.Ready ? background.Bmp : nullptr;
-  if (background.Ready && (!behind || behind->BitsPerPixel() != 32)) {
-    if (mask->MaskLayout == 0 || !behind) return;
+  if (background.Ready) {
+    // A parent bitmap is read by its own format: 32 bits, or 24 only for masks with mask bands.
+    const Integer bits = behind ? behind->BitsPerPixel() : 0;
+    if (bits != 32 && (bits != 24 || mask->MaskLayout == 0)) return;
   }
   if (source.BitsPerPixel() != 32 || cache.BitsPerPixel() != 32) return;
 
   auto isKey = [&](std::uint32_t pixel) {
     return mask->MaskLayout == 0 ? (pixel & 0x00FFFFFF) == 0x00FF00FF : pixel == 0x00FF00FF;
   };
-  auto copyCorner = [&](Integer sx1, Integer sy1, Integer sx2, Integer sy2, Integer dx, Integer dy) {
-    for (Integer y = sy1; y < sy2; ++y) {
-      for (Integer x = sx1; x < sx2; ++x) {
-        if (x < 0 || y < 0 || x >= source.Width() || y >= source.Height()) continue;
+  auto behindAt = [&](Integer x, Integer y) -> std::uint32_t {
+    if (behind->BitsPerPixel() == 32) return PixelAt(*behind, x, y);
+    const Byte* pixel = behind->ScanLine(y) + static_cast<std::ptrdiff_t>(x) * 3;
+    return static_cast<std::uint32_t>(pixel[0]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
+           static_cast<std::uint32_t>(pixel[2]) << 16;
+  };
+  // One corner: the source area, and where its first pixel lands in the cache. The loops cover
+  // only the part that lies inside the source image, the cache and (for a bitmap) the parent's
+  // bitmap, so a skin's border widths cost nothing beyond the pixels that exist.
+  auto copyCorner = [&](std::int64_t sx1, std::int64_t sy1, std::int64_t sx2, std::int64_t sy2, std::int64_t dx,
+                        std::int64_t dy) {
+    // Cache coordinates of the corner, cut to the source image and the cache.
+    std::int64_t cx1 = std::max({dx, dx - sx1, std::int64_t{0}});
+    std::int64_t cy1 = std::max({dy, dy - sy1, std::int64_t{0}});
+    std::int64_t cx2 = std::min({dx + (sx2 - sx1), dx + (source.Width() - sx1), std::int64_t{cache.Width()}});
+    std::int64_t cy2 = std::min({dy + (sy2 - sy1), dy + (source.Height() - sy1), std::int64_t{cache.Height()}});
+    if (behind) {
+      cx1 = std::max(cx1, -std::int64_t{background.X});
+      cy1 = std::max(cy1, -std::int64_t{background.Y});
+      cx2 = std::min(cx2, std::int64_t{behind->Width()} - background.X);
+      cy2 = std::min(cy2, std::int64_t{behind->Height()} - background.Y);
+    }
+    for (std::int64_t cy = cy1; cy < cy2; ++cy) {
+      for (std::int64_t cx = cx1; cx < cx2; ++cx) {
+        const auto x = static_cast<Integer>(sx1 + cx - dx), y = static_cast<Integer>(sy1 + cy - dy);
         if (!isKey(PixelAt(source, x, y))) continue;
-        const Integer cx = dx + (x - sx1), cy = dy + (y - sy1);
-        if (cx < 0 || cy < 0 || cx >= cache.Width() || cy >= cache.Height()) continue;
-        if (behind) {
-          const Integer bx = cx + background.X, by = cy + background.Y;
-          if (bx < 0 || by < 0 || bx >= behind->Width() || by >= behind->Height()) continue;
-          PutPixel(cache, cx, cy, PixelAt(*behind, bx, by));
-        } else {
-          PutPixel(cache, cx, cy, colour);
-        }
+        const std::uint32_t value =
+            behind ? behindAt(static_cast<Integer>(cx + background.X), static_cast<Integer>(cy + background.Y)) : colour;
+        PutPixel(cache, static_cast<Integer>(cx), static_cast<Integer>(cy), value);
       }
     }
   };

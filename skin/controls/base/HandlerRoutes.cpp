@@ -3,11 +3,20 @@
 #include <memory>
 
 #include "platform/ui/windows/WindowSubclass.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/provider/WindowProcHook.h"
 
 namespace tervane {
 
 namespace {
+
+// A skin command whose lParam is an address of the sender's choosing (another thread or process,
+// or posted) reaches neither the handler nor the window: no routine of this process follows it.
+bool Refused(TMessage& message) {
+  if (SkinCommandIsTrusted(message)) return false;
+  message.Result = 0;
+  return true;
+}
 
 // The property: set and taken off for one handler, never for another one's registration.
 class TPropertyPart {
@@ -45,7 +54,9 @@ class TSubclassRoute final : public TacHandlerRoute, TPropertyPart {
   }
 
  private:
-  void Receive(TMessage& message) { handler_.Dispatch(message); }
+  void Receive(TMessage& message) {
+    if (!Refused(message)) handler_.Dispatch(message);
+  }
   std::unique_ptr<TWindowSubclass> subclass_;
 };
 
@@ -78,7 +89,9 @@ class TWindowProcRoute final : public TacHandlerRoute, TPropertyPart {
   }
 
  private:
-  void Receive(TMessage& message) { handler_.Dispatch(message); }
+  void Receive(TMessage& message) {
+    if (!Refused(message)) handler_.Dispatch(message);
+  }
   TControl& control_;
   TacWindowProcHook* hook_ = nullptr;  // frees itself once released
   TWndMethod saved_;

@@ -9,9 +9,11 @@
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/glow/GlowEffect.h"
+#include "skin/engine/library/ControlKinds.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/utilities/SkinProperties.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
@@ -46,16 +48,28 @@ void TacMainWnd::SwitchThemeOff(const AnsiString& section, bool repaint) {
   const auto* provider = static_cast<TsSkinProvider*>(OwnerProvider());
   if (provider && !provider->DrawNonClientArea()) return;
   setTheme(handle_, L" ", L" ");
+  themeSwitchedOff_ = true;
+}
+
+void TacMainWnd::PrepareSection(const AnsiString& section) {
+  if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
 }
 
 void TacMainWnd::Initialize(const AnsiString& section, bool repaint) {
   SwitchThemeOff(section, repaint);
-  if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
-  DialogMode = DialogModeDefault();
-  SaveStdParams();
-  SkinParamsApplied = false;
-  WindowText = ReadWindowCaptionAnsi(handle_);
-  HookHandler(repaint);
+  try {
+    PrepareSection(section);
+    DialogMode = DialogModeDefault();
+    SaveStdParams();
+    SkinParamsApplied = false;
+    WindowText = ReadWindowCaptionAnsi(handle_);
+    HookHandler(repaint);
+  } catch (...) {
+    // Not hooked: the window keeps the look it had, its visual style included.
+    if (TSetWindowTheme setTheme = SetWindowThemeEntry(); setTheme && themeSwitchedOff_)
+      setTheme(handle_, nullptr, nullptr);
+    throw;
+  }
   if (TControl* owner = skinData_->OwnerControl) {
     SavedControlStyle = owner->ControlStyle();
     owner->SetControlStyle(TControlStyle(SavedControlStyle).Include(csOpaque));
@@ -83,7 +97,9 @@ void TacMainWnd::BeforeRelease() {
   RestoreStdParams();
   TSetWindowTheme setTheme = SetWindowThemeEntry();
   const auto* provider = static_cast<TsSkinProvider*>(OwnerProvider());
-  if (setTheme && (!provider || provider->DrawNonClientArea())) setTheme(handle_, nullptr, nullptr);
+  // A list view under desktop composition kept its visual style: it gets none given back.
+  const bool keptListView = skinData_ && skinData_->ControlKind == ckListView && DwmCompositionEnabled();
+  if (setTheme && (!provider || provider->DrawNonClientArea()) && !keptListView) setTheme(handle_, nullptr, nullptr);
 }
 
 bool TacMainWnd::UnhookWindow(bool frameChange) {

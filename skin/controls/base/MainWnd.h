@@ -95,6 +95,9 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   void Initialize(const AnsiString& section, bool repaint);
   // After the base creation; descendants set their default section here.
   virtual void Created(const AnsiString& /*section*/) {}
+  // The section step of the creation, before the window is hooked: the given section when the
+  // skin data has none yet (the edit-like handlers always set theirs).
+  virtual void PrepareSection(const AnsiString& section);
   // Popup-menu windows keep their visual style.
   virtual bool IsMenuWindow() const { return false; }
   // A descendant's own reasons to leave the window's visual style on at creation (the repaint flag
@@ -125,6 +128,7 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   void CommonHandling(TMessage& message);
 
   HWND handle_;
+  bool themeSwitchedOff_ = false;
   TsCommonData* skinData_ = nullptr;
   std::unique_ptr<TsCommonData> ownedData_;
 };

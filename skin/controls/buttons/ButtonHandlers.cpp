@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
-#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/graphics/Colors.h"
 #include "platform/ui/controls/BitBtn.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/base/CachePainting.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commondata/ControlPainting.h"
@@ -189,22 +190,19 @@ void TacBtnWnd::WndProc(TMessage& message) {
 void TacBtnWnd::HandlePaint(TMessage& message) {
   TsCommonData& data = *SkinData();
   ReadGeometry();
-  PAINTSTRUCT paint{};
-  ::BeginPaint(Handle(), &paint);
+  const TPaintDC paint(Handle());  // EndPaint however the painting ends
   if (!AnimationInProgress() || data.PrintTarget) {
     data.Updating = data.IsUpdating() && !AnimationInProgress();
     if (!data.Updating) {
+      std::optional<TClientDC> own;
       HDC dc = reinterpret_cast<HDC>(message.WParam);
-      const bool own = dc == nullptr;
-      if (own) dc = ::GetDC(Handle());
+      if (!dc) dc = own.emplace(Handle()).Handle();
       data.BackgroundChanged = true;
       PaintButton();
       TBitmap& cache = *data.CacheBitmap;
       ::BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas()->Handle(), 0, 0, SRCCOPY);
-      if (own) ::ReleaseDC(Handle(), dc);
     }
   }
-  ::EndPaint(Handle(), &paint);
 }
 
 void TacBtnWnd::PaintButton() {

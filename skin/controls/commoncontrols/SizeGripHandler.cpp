@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/commoncontrols/ControlLayout.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -32,9 +33,10 @@ void TacSizerWnd::WndProc(TMessage& message) {
 
 void TacSizerWnd::PaintGrip() {
   ReadGeometry();
-  PAINTSTRUCT paint{};
-  ::BeginPaint(Handle(), &paint);
-  HDC dc = ::GetDC(Handle());
+  // EndPaint, and the client DC given back, however the painting ends.
+  const TPaintDC paint(Handle());
+  const TClientDC client(Handle());
+  HDC dc = client.Handle();
   const Integer width = WindowSize.cx, height = WindowSize.cy;
   TacSkinTables* manager = SkinData()->GetSkinManager();
   const Integer grip = manager ? manager->CommonIndexes().GripImage : -1;
@@ -58,8 +60,6 @@ void TacSizerWnd::PaintGrip() {
                   MakeBackgroundInfo(&picture.Dib(), 0, 0), mask, mbNormal);
     ::BitBlt(dc, 0, 0, width, height, pictureDC, 0, 0, SRCCOPY);
   }
-  if (dc) ::ReleaseDC(Handle(), dc);
-  ::EndPaint(Handle(), &paint);
 }
 
 }  // namespace tervane

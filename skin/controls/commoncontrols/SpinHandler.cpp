@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/commoncontrols/ControlLayout.h"
 #include "skin/controls/commoncontrols/LentDC.h"
 #include "skin/engine/commondata/ControlPainting.h"
@@ -79,8 +80,7 @@ void TacSpinWnd::PaintSpin(TMessage& message) {
   const auto states = SpinHalfStates(WindowRect, ReadCursorPos(), vertical, MouseDown);
   FirstButtonState = states[0];
   SecondButtonState = states[1];
-  PAINTSTRUCT paint{};
-  ::BeginPaint(Handle(), &paint);
+  const TPaintDC paint(Handle());  // EndPaint however the painting ends
   TsCommonData& data = *SkinData();
   data.Updating = data.IsUpdating();
   if (!data.Updating) {
@@ -94,7 +94,6 @@ void TacSpinWnd::PaintSpin(TMessage& message) {
       ::BitBlt(dc.Handle(), left, 0, WindowSize.cx - left, WindowSize.cy, cache, left, 0, SRCCOPY);
     }
   }
-  ::EndPaint(Handle(), &paint);
 }
 
 Integer TacSpinWnd::GlyphIndex(int half) const {

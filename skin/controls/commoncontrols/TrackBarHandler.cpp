@@ -5,6 +5,7 @@
 
 #include "platform/core/Win32Extras.h"
 #include "platform/graphics/Colors.h"
+#include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/commoncontrols/ControlLayout.h"
 #include "skin/controls/commoncontrols/LentDC.h"
 #include "skin/engine/commondata/ControlPainting.h"
@@ -82,8 +83,8 @@ void TacTrackWnd::WndProc(TMessage& message) {
 
 void TacTrackWnd::PaintWindow(TMessage& message) {
   ReadGeometry();
-  PAINTSTRUCT paint{};
-  ::BeginPaint(Handle(), &paint);
+  // EndPaint however the painting ends.
+  const TPaintDC paint(Handle());
   TsCommonData& data = *SkinData();
   data.Updating = data.IsUpdating();
   if (!data.Updating) {
@@ -101,7 +102,6 @@ void TacTrackWnd::PaintWindow(TMessage& message) {
       }
     }
   }
-  ::EndPaint(Handle(), &paint);
 }
 
 TDib& TacTrackWnd::Cache() { return SkinData()->CacheBitmap->Dib(); }

@@ -345,7 +345,9 @@ void TacComboBoxWnd::HandleListColours(TMessage& message) {
   const combo_box_handler::TBusy busy(DropListBusy);
   TacEditWnd::WndProc(message);
   const HWND list = reinterpret_cast<HWND>(message.LParam);
-  if (!DropListWindow && list) HookList(list);
+  // lParam may name any window (anyone can send the message): only the combo box's own list is
+  // hooked, resized and later restyled.
+  if (!DropListWindow && list && list == OwnListWindow()) HookList(list);
   if (!DropListWindow || list != DropListWindow || DialogMode) return;
   // The list in its own section's colours, with the one brush this handler keeps.
   TacSectionInfo info;
@@ -362,6 +364,12 @@ void TacComboBoxWnd::HandleListColours(TMessage& message) {
     listBrushColour_ = colour;
   }
   message.Result = reinterpret_cast<NativeInt>(listBrush_.Get());
+}
+
+HWND TacComboBoxWnd::OwnListWindow() const {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetComboBoxInfo(Handle(), &info) ? info.hwndList : nullptr;
 }
 
 void TacComboBoxWnd::HookList(HWND list) {

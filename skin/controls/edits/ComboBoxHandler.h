@@ -62,6 +62,8 @@ class TacComboBoxWnd : public TacEditWnd {
   void HandlePrint(TMessage& message);
   void HandleListColours(TMessage& message);
   void HookList(HWND list);
+  // The list window the combo box itself reports, null when it reports none.
+  HWND OwnListWindow() const;
   void ReleaseList();
   void HandleMouseEnter(TMessage& message);
   void HandleMouseLeave(TMessage& message);

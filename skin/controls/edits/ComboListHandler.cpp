@@ -45,14 +45,22 @@ TacHandlerPtr<TacComboListWnd> TacComboListWnd::CreateFor(HWND list, TsCommonDat
   return handler;
 }
 
-void TacComboListWnd::Created(const AnsiString& section) {
-  TacEditWnd::Created(section);
+void TacComboListWnd::Created(const AnsiString& /*section*/) {
   ListActive = false;
   WindowRect = combo_list_handler::WindowBounds(Handle());
 }
 
 bool TacComboListWnd::KeepsVisualStyle(bool repaint) const {
   return !repaint || TacEditWnd::KeepsVisualStyle(repaint);
+}
+
+bool TacComboListWnd::ReleasesCaptureAfterBarPress() const {
+  return SimpleStyle || (SkinData() && SkinData()->OwnerControl);
+}
+
+bool TacComboListWnd::PassesBarReleaseOn() const {
+  if (SkinData() && SkinData()->OwnerControl) return TacEditWnd::PassesBarReleaseOn();
+  return SimpleStyle;
 }
 
 void TacComboListWnd::PrepareCache() {
@@ -169,7 +177,9 @@ void TacComboListWnd::HandleButtonUp(TMessage& message) {
   // Over the client area the list sees the release once, with the hit code as its wParam; a press
   // on a bar under way ends first.
   message.LParam = clientParam;
+  const bool barPressed = ScrollTrackState().PressedPart != sbpNone;
   HandleLButtonUp(message);
+  if (barPressed && !PassesBarReleaseOn()) CallSavedProc(message);
 }
 
 void TacComboListWnd::HandlePrint(TMessage& message) {

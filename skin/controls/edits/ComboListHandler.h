@@ -43,6 +43,10 @@ class TacComboListWnd : public TacEditWnd {
   // The list keeps its visual style when the combo box had no items to repaint.
   bool KeepsVisualStyle(bool repaint) const override;
   void WndProc(TMessage& message) override;
+  // A dropped-down list (no owner control, not a simple combo box's) keeps the capture after a
+  // press on its bar and does not see the release.
+  bool ReleasesCaptureAfterBarPress() const override;
+  bool PassesBarReleaseOn() const override;
 
  private:
   void HandleNCPaint(TMessage& message);

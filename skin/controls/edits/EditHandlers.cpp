@@ -99,7 +99,7 @@ void TacBaseWnd::WndProc(TMessage& message) {
 
 // ---- TacEditWnd: creation and colours ---------------------------------------------------------------
 
-void TacEditWnd::Created(const AnsiString& section) {
+void TacEditWnd::PrepareSection(const AnsiString& section) {
   SkinData()->SetSkinSection(section.empty() ? AnsiString("EDIT") : section);
 }
 

@@ -53,8 +53,9 @@ class TacEditWnd : public TacBaseWnd {
 
  protected:
   ~TacEditWnd() override = default;
-  // The section named at creation, "EDIT" when none, always set.
-  void Created(const AnsiString& section) override;
+  // The section named at creation, "EDIT" when none, always set, and before the window is hooked
+  // so that the bars take their room in the first frame the window computes.
+  void PrepareSection(const AnsiString& section) override;
   // A list view keeps its visual style under desktop composition.
   bool KeepsVisualStyle(bool repaint) const override;
   void WndProc(TMessage& message) override;

@@ -5,8 +5,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/text/Locale.h"
-#include "platform/ui/windows/Application.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Frame.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
@@ -146,6 +146,11 @@ void TsFrameAdapter::UpdateScrollHandler() { UpdateScrollWndHandler(*skinData_, 
 // ---- messages ---------------------------------------------------------------------------------------
 
 void TsFrameAdapter::WndProc(TMessage& message) {
+  // An address of another thread's or process's choosing is followed by no one here.
+  if (!SkinCommandIsTrusted(message)) {
+    message.Result = 0;
+    return;
+  }
   if (Designed(*this)) return CallSaved(message);
   if (IsSkinCommand(message) && SkinCommandAnsweredFirst(message)) return;
 
@@ -201,7 +206,8 @@ bool TsFrameAdapter::SkinCommandAnsweredFirst(TMessage& message) {
       PassToControls(message);
       return false;
     case scQuerySectionIndex:
-      if (message.LParam != 0) *reinterpret_cast<Integer*>(message.LParam) = skinData_->SectionIndex;
+      if (message.LParam != 0 && SkinCommandIsTrusted(message))
+        reinterpret_cast<TacSectionInfo*>(message.LParam)->SkinIndex = skinData_->SectionIndex;
       return true;
     case scScrollBegin:
       if (Answers(frame_, scQueryPatterned) || skinData_->MustRepaintWithParent())
@@ -340,17 +346,13 @@ void TsFrameAdapter::SkinnedMessage(TMessage& message) {
 void TsFrameAdapter::PaintWindow(HDC given) {
   if (!frame_->ComponentState().Contains(csDestroying) && frame_->Parent() && Plain())
     ::InvalidateRect(frame_->Handle(), nullptr, TRUE);
-  PAINTSTRUCT paint{};
-  ::BeginPaint(frame_->Handle(), &paint);
-  {
-    const TFrameDC dc(frame_->Handle(), given);
-    const TSavedDC saved(dc.Get());
-    if (!Plain()) {
-      skinData_->Updating = skinData_->IsUpdating();
-      if (!skinData_->Updating) PaintFrame(dc.Get());
-    }
+  const TPaintDC paint(frame_->Handle());  // EndPaint however the painting ends
+  const TFrameDC dc(frame_->Handle(), given);
+  const TSavedDC saved(dc.Get());
+  if (!Plain()) {
+    skinData_->Updating = skinData_->IsUpdating();
+    if (!skinData_->Updating) PaintFrame(dc.Get());
   }
-  ::EndPaint(frame_->Handle(), &paint);
 }
 
 void TsFrameAdapter::PaintFrame(HDC dc) {

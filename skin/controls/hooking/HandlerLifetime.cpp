@@ -46,13 +46,7 @@ void TacHandlerCore::Hook(std::unique_ptr<TacHandlerRoute> route) {
 void TacHandlerCore::Dispatch(TMessage& message) {
   // The object must outlive this frame: a release inside only marks it (released_), and the
   // outermost dispatch frees it on the way out, also when WndProc raises.
-  struct TDepth {
-    TacHandlerCore* handler;
-    explicit TDepth(TacHandlerCore* h) : handler(h) { ++handler->depth_; }
-    ~TDepth() {
-      if (--handler->depth_ == 0 && handler->released_) delete handler;
-    }
-  } depth(this);
+  const TDispatchScope scope(*this);
   if (released_) {
     CallPrevious(message);
     return;

@@ -80,6 +80,24 @@ class TacHandlerCore {
  protected:
   virtual ~TacHandlerCore();
 
+  // A dispatch of the handler that does not come through its route (a routine of one of its
+  // sub-windows, such as a list view's header): while one lives, a release frees the object only
+  // when the outermost dispatch ends.
+  class TDispatchScope {
+   public:
+    explicit TDispatchScope(TacHandlerCore& handler) : handler_(handler) { ++handler_.depth_; }
+    ~TDispatchScope() {
+      if (--handler_.depth_ == 0 && handler_.released_) delete &handler_;
+    }
+    TDispatchScope(const TDispatchScope&) = delete;
+    TDispatchScope& operator=(const TDispatchScope&) = delete;
+
+   private:
+    TacHandlerCore& handler_;
+  };
+  // The handler was released; a scope still keeps the object.
+  bool Released() const { return released_; }
+
   // Hooks through `route`: property, then routine.
   void Hook(std::unique_ptr<TacHandlerRoute> route);
   // The message to the routine before the handler's; a handler without a route answers 0.

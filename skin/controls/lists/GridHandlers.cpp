@@ -9,11 +9,6 @@ namespace tervane {
 
 // ---- TacGridWnd ---------------------------------------------------------------------------------
 
-void TacGridWnd::HookHandler(bool repaint) {
-  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
-  TacEditWnd::HookHandler(repaint);
-}
-
 TObject* TacGridWnd::Grid() const { return SkinData() ? SkinData()->OwnerControl : nullptr; }
 
 TObject* TacGridWnd::LivingGrid() const {
@@ -98,7 +93,7 @@ void TacGridWnd::PrintClient(const TMessage& message) {
   const Integer vertical = VertBar && (style & WS_VSCROLL) ? GetScrollMetric(*VertBar, 1, false) : 0;
   const Integer horizontal = HorzBar && (style & WS_HSCROLL) ? GetScrollMetric(*HorzBar, 1, false) : 0;
   TSavedDC saved(dc);
-  ::SetWindowOrgEx(dc, -BorderLeft, -BorderLeft, nullptr);
+  MoveWindowOrg(dc, BorderLeft, BorderLeft);
   ::IntersectClipRect(dc, 0, 0, cache.Width() - 2 * BorderLeft - vertical, cache.Height() - 2 * BorderLeft - horizontal);
   ::SendMessageA(Handle(), WM_PAINT, message.WParam, message.LParam);
 }

@@ -30,8 +30,8 @@ class TacGridWnd : public TacEditWnd {
 
  protected:
   ~TacGridWnd() override = default;
-  // The section is set before the window is hooked, so the bars take their room at once.
-  void HookHandler(bool repaint) override;
+  // A grid keeps its visual style: only its frame and bars are the skin's.
+  bool KeepsVisualStyle(bool /*repaint*/) const override { return true; }
   void WndProc(TMessage& message) override;
 
   // The owner control as an object of another library, null without one; while it is not being

@@ -15,6 +15,7 @@
 #include "skin/engine/library/ControlKinds.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/masks/MaskImages.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/output/SkinnedText.h"
 
 namespace tervane {
@@ -72,16 +73,10 @@ TacListViewWnd::TacListViewWnd(HWND window, TsCommonData* skinData, TacSkinTable
 
 TacListViewWnd::~TacListViewWnd() = default;
 
-void TacListViewWnd::HookHandler(bool repaint) {
-  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
-  TacEditWnd::HookHandler(repaint);
-}
-
 
 HWND TacListViewWnd::HeaderWindow() const { return header_ && header_->Hooked() ? header_->Window() : nullptr; }
 
-void TacListViewWnd::Created(const AnsiString& section) {
-  TacEditWnd::Created(section);
+void TacListViewWnd::Created(const AnsiString& /*section*/) {
   if (!HeaderWindow()) HookHeader(::FindWindowExA(Handle(), nullptr, list_view_handler::kHeaderClass, nullptr));
 }
 
@@ -149,7 +144,8 @@ void TacListViewWnd::WndProc(TMessage& message) {
         }
         break;
       case scQuerySectionIndex:
-        if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam); info && SkinData())
+        if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam);
+            info && SkinData() && !Unhooked() && SkinCommandIsTrusted(message))
           info->SkinIndex = SkinData()->SectionIndex;
         return;
       case scScrollBegin:
@@ -238,7 +234,7 @@ void TacListViewWnd::PrintHeader(HDC dc) {
   const Integer horizontal = HorzBar && HorzBar->InFrame && (::GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_HSCROLL)
                                  ? GetScrollMetric(*HorzBar, 1, false) : 0;
   TSavedDC saved(dc);
-  ::SetWindowOrgEx(dc, -BorderLeft, -BorderLeft, nullptr);
+  MoveWindowOrg(dc, BorderLeft, BorderLeft);
   ::IntersectClipRect(dc, 0, 0, cache.Width() - 2 * BorderLeft - vertical, cache.Height() - 2 * BorderLeft - horizontal);
   PaintHeader(dc);
 }
@@ -246,6 +242,13 @@ void TacListViewWnd::PrintHeader(HDC dc) {
 // ---- the header ---------------------------------------------------------------------------------
 
 void TacListViewWnd::HeaderWndProc(TMessage& message) {
+  // The header's messages are the handler's dispatches too: a release they set off (the list
+  // view's owner freeing the handler) waits until they return.
+  const TDispatchScope scope(*this);
+  if (Released()) {
+    HeaderDefault(message);
+    return;
+  }
   if (ViewStyle() != vsReport) {
     HeaderDefault(message);
     if (message.Msg == WM_NCDESTROY) UnhookHeader();

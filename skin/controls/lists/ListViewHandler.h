@@ -50,8 +50,6 @@ class TacListViewWnd : public TacEditWnd {
 
  protected:
   ~TacListViewWnd() override;
-  // The section is set before the window is hooked, so the bars take their room at once.
-  void HookHandler(bool repaint) override;
   void Created(const AnsiString& section) override;
   void WndProc(TMessage& message) override;
 

@@ -8,11 +8,6 @@
 
 namespace tervane {
 
-void TacTreeViewWnd::HookHandler(bool repaint) {
-  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
-  TacEditWnd::HookHandler(repaint);
-}
-
 const TsGeneralData* TacTreeViewWnd::SkinSection() const {
   const TsCommonData* data = SkinData();
   const TacSkinTables* manager = data ? DataManager() : nullptr;

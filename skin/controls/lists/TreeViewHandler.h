@@ -23,8 +23,6 @@ class TacTreeViewWnd : public TacEditWnd {
 
  protected:
   ~TacTreeViewWnd() override = default;
-  // The section is set before the window is hooked, so the bars take their room at once.
-  void HookHandler(bool repaint) override;
   void WndProc(TMessage& message) override;
 
  private:

@@ -26,11 +26,6 @@ const TsGeneralData* SectionAt(const TacSkinTables* tables, Integer index) {
 
 }  // namespace virtual_tree_view_handler
 
-void TacVirtualTreeViewWnd::HookHandler(bool repaint) {
-  if (SkinData()->SkinSection.empty()) SkinData()->SetSkinSection("EDIT");
-  TacEditWnd::HookHandler(repaint);
-}
-
 TObject* TacVirtualTreeViewWnd::Tree() const { return SkinData() ? SkinData()->OwnerControl : nullptr; }
 
 // ---- the tree's look ----------------------------------------------------------------------------

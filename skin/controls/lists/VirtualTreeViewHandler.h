@@ -38,8 +38,6 @@ class TacVirtualTreeViewWnd : public TacEditWnd {
 
  protected:
   ~TacVirtualTreeViewWnd() override = default;
-  // The section is set before the window is hooked, so the bars take their room at once.
-  void HookHandler(bool repaint) override;
   void WndProc(TMessage& message) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/DcPainting.h"
@@ -58,6 +59,15 @@ bool TacMDIWnd::ChildMaximized() const {
 bool TacMDIWnd::HasMDIArea() const {
   TacSkinTables* manager = FormSkinData ? FormSkinData->GetSkinManager() : nullptr;
   return manager && SectionIndexValid(manager, SectionIndexOf(manager, "MDIAREA"));
+}
+
+bool TacMDIWnd::BarBackgroundOrigin(const TsBackgroundQuery& answer, TPoint& origin) const {
+  if (!Form || !Form->HandleAllocated() || !FormSkinData || !FormSkinData->CacheBitmap) return false;
+  if (answer.Kind != bqBitmap || answer.Bmp != &FormSkinData->CacheBitmap->Dib()) return false;
+  RECT client{}, form{};
+  if (!::GetWindowRect(Handle(), &client) || !::GetWindowRect(Form->Handle(), &form)) return false;
+  origin = {client.left - form.left, client.top - form.top};
+  return true;
 }
 
 TRect TacMDIWnd::MDIClientLocalRect() const {

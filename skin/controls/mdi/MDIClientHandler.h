@@ -36,6 +36,9 @@ class TacMDIWnd : public TacBaseWnd {
   void PaintMDIFrame(HDC windowDC);
   // `MDIClientLocalRect`: the client window's rectangle at (0, 0).
   TRect MDIClientLocalRect() const;
+  // The bars' background, when the answer is the form's picture: the client window's place in the
+  // form's window.
+  bool BarBackgroundOrigin(const TsBackgroundQuery& answer, TPoint& origin) const override;
 
  protected:
   ~TacMDIWnd() override;

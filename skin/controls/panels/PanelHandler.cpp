@@ -1,5 +1,6 @@
 #include "skin/controls/panels/PanelHandler.h"
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/panels/PanelLayout.h"
 #include "skin/engine/commondata/CommonMessages.h"
@@ -111,9 +112,7 @@ void TacPanelWnd::WndProc(TMessage& message) {
     case WM_PAINT: {
       // The picture comes from the erase that BeginPaint sends.
       ::InvalidateRect(Handle(), nullptr, TRUE);
-      PAINTSTRUCT paint{};
-      ::BeginPaint(Handle(), &paint);
-      ::EndPaint(Handle(), &paint);
+      { const TPaintDC paint(Handle()); }
       return;
     }
     case WM_ERASEBKGND:
@@ -166,7 +165,8 @@ void TacPanelWnd::PaintWindow(HDC given) {
   ReadGeometry();
   panel_handler::TWindowDC dc(Handle(), given);
   if (!dc.Get()) return;
-  const int saved = ::SaveDC(dc.Get());
+  // The DC's state comes back however the painting ends.
+  const TSavedDC saved(dc.Get());
 
   const bool rebuild = data.PartlyHidden || data.BackgroundChanged;
   if (data.MustRepaintWithParent()) {
@@ -187,7 +187,6 @@ void TacPanelWnd::PaintWindow(HDC given) {
     PaintGraphicChildren(dc.Get(), container, TPoint{0, 0}, false);
     RepaintChildControls(container);
   }
-  ::RestoreDC(dc.Get(), saved);
 }
 
 void TacPanelWnd::PaintPanel() {

@@ -290,6 +290,7 @@ void TacScrollWnd::PaintDraggedThumb(TacScrollBar& bar, Integer thumbStart) {
   look.ThumbStart = thumbStart - barStart;
   look.ThumbLength = ScrollTrackState().DragThumbLength;
   look.Thumb = sbsPressed;
+  look.Dragged = true;
   TWindowDC dc(Handle());
   PaintBarLook(bar, Handle(), dc.Handle(), barRect, GetScrollMetric(bar, 0, true), look);
 }
@@ -300,7 +301,7 @@ void TacScrollWnd::HandleLButtonUp(TMessage& message) {
     CallSavedProc(message);
     return;
   }
-  ::ReleaseCapture();
+  if (ReleasesCaptureAfterBarPress()) ::ReleaseCapture();
   const auto finishDrag = [&] {
     if (!ThumbDragging) return;
     SendBusy(track.ScrollMessageCode, SB_THUMBPOSITION, track.LastThumbPosition);
@@ -321,8 +322,18 @@ void TacScrollWnd::HandleLButtonUp(TMessage& message) {
   track.TrackKind = -1;
   // Both bars: the window may have drawn its own over either while it scrolled.
   PaintScrollBars(nullptr, -1);
-  // The window sees the release too (it saw no press: the bar took it).
-  CallSavedProc(message);
+  if (PassesBarReleaseOn()) {
+    CallSavedProc(message);
+  } else {
+    message.Result = 0;
+  }
+}
+
+bool TacScrollWnd::PassesBarReleaseOn() const {
+  const TControl* owner = SkinData() ? SkinData()->OwnerControl : nullptr;
+  if (!owner) return true;
+  const AnsiString name = owner->ClassName();
+  return name != "TImageEnView" && name != "TImageEnVect";
 }
 
 void TacScrollWnd::HandleTimer(TMessage& message) {

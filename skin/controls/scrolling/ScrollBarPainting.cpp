@@ -95,16 +95,26 @@ void PaintPart(TPart part, const TRect& rect, Integer state, TDib& target, TacSk
   CopyPixels(target, *piece, rect.Left, rect.Top);
 }
 
-// The background query a bar sends to its own window; a form skinner's form with an extended
-// border answers with its whole picture, where the window starts after the border's shadow.
-TsBackgroundInfo QueryBarBackground(TacScrollWnd& owner, HWND window, TsBackgroundQuery& query) {
+// What a bar's background query is for: the bar, a dragged thumb's bar, the dimming of a disabled
+// bar.
+enum class TBarQuery { Bar, Drag, Dim };
+
+// The background query a bar sends to its own window. An MDI client's bars (not while a thumb is
+// dragged) lie in the form's picture where the client window lies in the form; a form skinner's
+// form with an extended border answers with its whole picture, where the window starts after the
+// border's shadow (the dimming reads it from its corner).
+TsBackgroundInfo QueryBarBackground(TacScrollWnd& owner, HWND window, TsBackgroundQuery& query, TBarQuery use) {
   query = TsBackgroundQuery{};
   query.PaintThrough = 0;
   QueryWindowBackground(query, window, false);
+  if (TPoint origin; use == TBarQuery::Bar && owner.BarBackgroundOrigin(query, origin)) {
+    query.X = origin.X;
+    query.Y = origin.Y;
+  }
   const TsCommonData* data = owner.SkinData();
   if (auto* provider = data ? dynamic_cast<TsSkinProvider*>(data->OwnerObject) : nullptr) {
     query.X = query.Y = 0;
-    if (provider->ExtBorderForm()) {
+    if (use != TBarQuery::Dim && provider->ExtBorderForm()) {
       const TacFrameMetrics metrics = provider->FrameMetrics();
       const TRect margins = metrics.ShadowMargins();
       query.X = metrics.BorderFormSideShadow() + margins.Left;
@@ -147,7 +157,8 @@ void ComposeBarLook(TacScrollBar& bar, HWND window, HDC dc, const TRect& rect, I
   TBitmap picture(width, height, pf32bit);
   TDib& bitmap = picture.Dib();
   TsBackgroundQuery query;
-  const TsBackgroundInfo background = QueryBarBackground(*owner, window, query);
+  const TsBackgroundInfo background =
+      QueryBarBackground(*owner, window, query, look.Dragged ? TBarQuery::Drag : TBarQuery::Bar);
   const TPoint origin{rect.Left, rect.Top};
   const TPart first = vertical ? TPart::Top : TPart::Left;
   const TPart second = vertical ? TPart::Bottom : TPart::Right;
@@ -175,7 +186,7 @@ void ComposeBarLook(TacScrollBar& bar, HWND window, HDC dc, const TRect& rect, I
 
   if (look.Dimmed) {
     TsBackgroundQuery dim;
-    QueryBarBackground(*owner, window, dim);
+    QueryBarBackground(*owner, window, dim, TBarQuery::Dim);
     if (dim.Kind == bqBitmap && dim.Bmp) {
       const TRect source{dim.X + rect.Left, dim.Y + rect.Top, dim.X + rect.Right - 1, dim.Y + rect.Bottom - 1};
       BlendWithKeyColour(bitmap, 0, 0, KeyPixel, 0.4, source, *dim.Bmp);

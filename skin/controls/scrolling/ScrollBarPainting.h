@@ -29,6 +29,7 @@ struct TacBarLook {
   Integer ThumbLength = 0;
   Integer Thumb = sbsNormal;
   bool Dimmed = false;
+  bool Dragged = false;  // a thumb drag's picture: its background takes no MDI client offset
 };
 
 // `PaintScrollBar`: `PaintHorzScrollBar` or `PaintVertScrollBar` by the bar's kind. rect is in

@@ -388,8 +388,9 @@ void TacScrollWnd::HandleOwnMessage(TMessage& message) {
 
 void TacScrollWnd::DefaultHandling(TMessage& message) {
   CallSavedProc(message);
+  // While the bars themselves send a scroll message, the sender repaints them when it is done.
   if (((message.Msg == WM_MOUSEWHEEL || message.Msg == CM_MOUSEWHEEL) && !ScrollMessageBusy) ||
-      message.Msg == CM_FOCUSCHANGED || ScrollInfoChanged())
+      message.Msg == CM_FOCUSCHANGED || (!ScrollMessageBusy && ScrollInfoChanged()))
     ReloadScrollInfo(true);
 }
 

@@ -22,6 +22,7 @@
 
 #include "skin/controls/base/MainWnd.h"
 #include "skin/controls/scrolling/ScrollBars.h"
+#include "skin/engine/commands/BackgroundQuery.h"
 
 namespace tervane {
 
@@ -84,6 +85,19 @@ class TacScrollWnd : public TacMainWnd {
   // A handler let go in the middle of a press or a hover stops the bars' timers on its window and
   // gives the mouse back.
   void BeforeRelease() override;
+  // After a press on a skinned bar: whether the release lets the mouse capture go, and whether the
+  // window sees the release (a press it never saw). A control of the image-view classes
+  // ("TImageEnView", "TImageEnVect") does not see it; a combo box's drop-down list (TacComboListWnd)
+  // keeps its combo box's capture and sees nothing, so it neither closes nor changes its choice.
+  virtual bool ReleasesCaptureAfterBarPress() const { return true; }
+  virtual bool PassesBarReleaseOn() const;
+
+ public:
+  // Where the bars' background lies in the picture their window answered with, when it is not where
+  // the answer says (an MDI client's bars, in the form's picture); false: as answered.
+  virtual bool BarBackgroundOrigin(const TsBackgroundQuery& /*answer*/, TPoint& /*origin*/) const { return false; }
+
+ protected:
 
  private:
   bool HandleSkinCommand(TMessage& message);

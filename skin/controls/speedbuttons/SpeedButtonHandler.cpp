@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/speedbuttons/SpeedButtonLayout.h"
 #include "skin/engine/commondata/BorderPainter.h"
@@ -45,7 +46,13 @@ class TGraphicControlRoute final : public TacHandlerRoute {
   }
 
  private:
-  void Receive(TMessage& message) { handler_.Dispatch(message); }
+  // A pointer command not sent by this thread's skin senders is followed by no one.
+  void Receive(TMessage& message) {
+    if (SkinCommandIsTrusted(message))
+      handler_.Dispatch(message);
+    else
+      message.Result = 0;
+  }
   TControl& control_;
   TacHandlerCore& handler_;
   TacWindowProcHook* hook_ = nullptr;  // frees itself once released
@@ -88,7 +95,8 @@ bool TacSpeedButtonHandler::HandleSkinCommand(TMessage& message) {
       HandleCommonMessage(message, &skinData_);
       return true;
     case scSkinRemoved:
-      if (!OwnManager(message) || beingDestroyed_) return false;
+      // A button being destroyed gets the command untouched (its hook stays until the handler goes).
+      if (!OwnManager(message) || beingDestroyed_ || control_.ComponentState().Contains(csDestroying)) return false;
       HandleCommonMessage(message, &skinData_);
       if (control_.Visible()) control_.Repaint();
       Unhook();
@@ -143,12 +151,11 @@ void TacSpeedButtonHandler::WndProc(TMessage& message) {
 void TacSpeedButtonHandler::PaintTo(TMessage& message) {
   auto dc = reinterpret_cast<HDC>(message.WParam);
   if (!dc) return;
-  const int saved = ::SaveDC(dc);
+  const TSavedDC saved(dc);  // restored however the painting ends
   PaintCache();
   PaintBorderOverParent(skinData_, 0);
   if (TBitmap* cache = skinData_.CacheBitmap.get())
     ::BitBlt(dc, 0, 0, control_.Width(), control_.Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
-  ::RestoreDC(dc, saved);
 }
 
 void TacSpeedButtonHandler::PaintCache() {
@@ -243,6 +250,15 @@ void TacSpeedButtonHandler::DrawGlyph() {
   if (!glyph || glyph->Empty() || GlyphSize().cx == 0) return;
   const TRect rect = GlyphRect();
   TDib& target = skinData_.CacheBitmap->Dib();
+  // A glyph in the device's own format has no pixels to read: a device-independent copy is read
+  // instead (24 bits, for a device bitmap has no alpha channel to lay over the look). The button's
+  // own glyph stays as it is.
+  TBitmap converted;
+  if (glyph->PixelFormat() == pfDevice) {
+    converted.Assign(glyph);
+    converted.SetPixelFormat(pf24bit);
+    glyph = &converted;
+  }
   if (button_->NumGlyphs() == 1 && glyph->PixelFormat() == pf32bit) {
     // One 32-bit image: laid over the look by its own alpha channel.
     DrawAlphaGlyph(glyph->Dib(), target, {rect.Left, rect.Top});

@@ -65,10 +65,10 @@ void TacStaticWnd::WndProc(TMessage& message) {
       SetTextQuietly(message);
       return;
     case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      ::BeginPaint(Handle(), &paint);
-      if (visible) PaintWindow(message);
-      ::EndPaint(Handle(), &paint);
+      {
+        const TPaintDC paint(Handle());  // EndPaint however the painting ends
+        if (visible) PaintWindow(message);
+      }
       message.Result = 0;
       return;
     }
@@ -152,9 +152,7 @@ void TacLinkWnd::WndProc(TMessage& message) {
       return;
     case WM_PAINT: {
       // A link is painted while it is erased.
-      PAINTSTRUCT paint{};
-      ::BeginPaint(Handle(), &paint);
-      ::EndPaint(Handle(), &paint);
+      { const TPaintDC paint(Handle()); }
       message.Result = 0;
       return;
     }

@@ -31,6 +31,31 @@ namespace tervane {
 
 namespace tab_handlers {
 
+// The window's client DC when asked for (GetDC), its state saved; restored and given back at the end.
+class TOwnDC {
+ public:
+  TOwnDC(HWND window, bool take) : window_(window), dc_(take ? ::GetDC(window) : nullptr) {
+    if (dc_) saved_ = ::SaveDC(dc_);
+  }
+  ~TOwnDC() {
+    if (!dc_) return;
+    if (saved_) ::RestoreDC(dc_, saved_);
+    ::ReleaseDC(window_, dc_);
+  }
+  TOwnDC(const TOwnDC&) = delete;
+  TOwnDC& operator=(const TOwnDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+  int saved_ = 0;
+};
+
+}  // namespace tab_handlers
+
+namespace tab_handlers {
+
 TacSpinHandlerFactory spinFactory = nullptr;
 
 constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW |
@@ -336,9 +361,7 @@ void TacTabControlWnd::WndProc(TMessage& message) {
         return;
       case WM_PAINT: {
         ::InvalidateRect(Handle(), nullptr, TRUE);
-        PAINTSTRUCT paint{};
-        ::BeginPaint(Handle(), &paint);
-        ::EndPaint(Handle(), &paint);
+        { const TPaintDC paint(Handle()); }
         message.Result = 0;
         return;
       }
@@ -386,9 +409,10 @@ void TacTabControlWnd::PaintControl(HDC given) {
   data.Updating = data.IsUpdating();
   if (data.Updating) return;
   const bool useGiven = given != nullptr || AnimationInProgress() || (data.SkinState & ssPrinting) != 0;
-  HDC dc = useGiven ? (given ? given : data.PrintTarget) : ::GetDC(Handle());
+  // A DC of the window's own is given back, its state restored, however the painting ends.
+  const tab_handlers::TOwnDC own(Handle(), !useGiven);
+  HDC dc = useGiven ? (given ? given : data.PrintTarget) : own.Get();
   if (!dc) return;
-  const int outerState = useGiven ? 0 : ::SaveDC(dc);
   data.BackgroundChanged = true;
 
   TacSkinTables* manager = DataManager();
@@ -424,10 +448,6 @@ void TacTabControlWnd::PaintControl(HDC given) {
     ::BitBlt(dc, 0, 0, WindowSize.cx, WindowSize.cy, cache.Canvas()->Handle(), 0, 0, SRCCOPY);
   }
   if (auto* owner = dynamic_cast<TWinControl*>(data.OwnerControl)) PaintGraphicChildren(dc, owner, {0, 0}, false);
-  if (!useGiven) {
-    ::RestoreDC(dc, outerState);
-    ::ReleaseDC(Handle(), dc);
-  }
 }
 
 void TacTabControlWnd::PaintTabRow(const TsBackgroundInfo& background) {
@@ -733,11 +753,9 @@ void TacPageWnd::WndProc(TMessage& message) {
       case WM_PAINT:
         if (!visible) break;
         {
-          PAINTSTRUCT paint{};
-          HDC paintDC = ::BeginPaint(Handle(), &paint);
+          const TPaintDC paint(Handle());
           // Painted into the DC the message names (a print), else into the paint's own.
-          PaintPage(message.WParam ? reinterpret_cast<HDC>(message.WParam) : paintDC);
-          ::EndPaint(Handle(), &paint);
+          PaintPage(message.WParam ? reinterpret_cast<HDC>(message.WParam) : paint.Handle());
         }
         message.Result = 0;
         return;

@@ -232,6 +232,20 @@ TEST_F(ToolBarControlHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   EXPECT_EQ(handler_->HotIndex, -1);
 }
 
+TEST_F(ToolBarControlHandlerTest, ADropDownArrowWithAMaskLayoutOfMinusOnePaints) {
+  // The loader takes -1 for "missing"; the arrow's image then has one band, as in every handler.
+  // The flat skin has no arrow glyph: one of its images stands for it.
+  Integer glyph = -1;
+  for (std::size_t i = 0; i < manager_->ImageTable().size() && glyph < 0; ++i)
+    if (manager_->ImageTable()[i].FrameCount > 0 && !manager_->ImageTable()[i].SourceRect.IsEmpty())
+      glyph = static_cast<Integer>(i);
+  ASSERT_GE(glyph, 0);
+  manager_->CommonIndexes().ScrollBtnGlyphs[1] = static_cast<SmallInt>(glyph);
+  manager_->ImageTable()[static_cast<std::size_t>(glyph)].MaskLayout = -1;
+  const TPixels pixels = Shot(bar_, "toolbar-arrow-layout");
+  EXPECT_EQ(Face(pixels, 3), Colour(kToolButton));
+}
+
 TEST_F(ToolBarControlHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfterIt) {
   // Both settings make the bar's window anew, which the handler of the old one lets go of (and
   // the bar's events with it); a new handler takes the new window.
@@ -354,6 +368,22 @@ TEST_F(StatusBarHandlerTest, PanelsAreDividedOrFramedFromTheSkin) {
   EXPECT_EQ(simple.At(framed->Width() - 1, framed->Height() / 2), Colour(kDivider));
   EXPECT_EQ(simple.At(framed->Width() - 60, framed->Height() / 2), Colour(kStatusFramed));
   EXPECT_GT(CountColour(simple, Colour(kStatusFramed, true), {2, 2, 120, framed->Height() - 2}), 10);
+}
+
+TEST_F(StatusBarHandlerTest, ATextTooLongForItsPanelEndsInAnEllipsisInsideThePanel) {
+  TStatusBar* bar = AddBar(20);
+  ShowForm();
+  Hook<TacStatusBarWnd>(bar);
+  const TPixels pixels = Shot(bar, "status-ellipsis");
+  const COLORREF ink = Colour(kStatusBar, true);
+  const TRect panel = Panel(bar, 1);
+  const TRect text = BoxOf(pixels, panel, ink);
+  ASSERT_GT(text.Width(), 20);
+  EXPECT_LT(text.Right, panel.Right - 4);  // before the divider, nothing cut at the edge
+  // The last column of ink is the ellipsis's last dot, not the stem of a letter cut at the edge.
+  const int lastColumn = CountColour(pixels, ink, {text.Right - 1, panel.Top, text.Right, panel.Bottom});
+  EXPECT_GE(lastColumn, 1);
+  EXPECT_LE(lastColumn, 2);
 }
 
 TEST_F(StatusBarHandlerTest, OwnerDrawnPanelsAreLeftToTheirEventAndTextsToExistingPanels) {

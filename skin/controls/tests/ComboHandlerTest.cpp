@@ -220,6 +220,68 @@ TEST_F(ComboHandlerTest, TheDroppedListIsHookedOnceKeepsItsSizeAndShowsTheSkinne
   EXPECT_EQ(style & WS_THICKFRAME, 0);
 }
 
+TEST_F(ComboHandlerTest, AClickOnTheDroppedListsBarScrollsWithoutClosingOrChoosing) {
+  Adapt(true);
+  TacComboBoxWnd* handler = ComboHandler(combo_);
+  ASSERT_NE(handler, nullptr);
+  const HWND list = DropByClick(*handler);
+  ASSERT_NE(list, nullptr);
+  TacComboListWnd* listHandler = handler->DropListHandler.get();
+  ASSERT_TRUE(listHandler && listHandler->VertBar && listHandler->VertBar->InFrame);
+  ASSERT_EQ(::SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+
+  // The lower arrow of the skinned bar, clicked by the real mouse, twice.
+  const TRect bar = listHandler->GetVScrollRect();
+  for (int click = 0; click < 2; ++click) {
+    ClickAt({(bar.Left + bar.Right) / 2, bar.Bottom - 4});
+    PumpFor(120);
+  }
+  SaveScreenshot("combo-list-bar-clicked");
+  EXPECT_TRUE(::IsWindowVisible(list));
+  EXPECT_NE(::SendMessageA(combo_->Handle(), CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_EQ(::SendMessageA(combo_->Handle(), CB_GETCURSEL, 0, 0), 0);
+  EXPECT_GT(::SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+
+  // The list still takes a choice from its client area, and closes then.
+  const WPARAM choice = static_cast<WPARAM>(::SendMessageA(list, LB_GETTOPINDEX, 0, 0)) + 1;
+  RECT item{};
+  ::SendMessageA(list, LB_GETITEMRECT, choice, reinterpret_cast<LPARAM>(&item));
+  POINT middle{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ::ClientToScreen(list, &middle);
+  ClickAt({middle.x, middle.y});
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(list); }, 3000));
+  EXPECT_EQ(::SendMessageA(combo_->Handle(), CB_GETCURSEL, 0, 0), static_cast<LRESULT>(choice));
+}
+
+TEST_F(ComboHandlerTest, OnlyTheComboBoxsOwnListIsTakenForItsList) {
+  Adapt(true);
+  TacComboBoxWnd* handler = ComboHandler(combo_);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(handler->DropListWindow, nullptr);
+  // Any window named in the message: neither hooked, nor resized, nor taken for the list.
+  const HWND stranger = edit_->Handle();
+  RECT before{};
+  ::GetWindowRect(stranger, &before);
+  const HDC dc = ::GetDC(stranger);
+  ::SendMessageA(combo_->Handle(), WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(stranger));
+  ::ReleaseDC(stranger, dc);
+  EXPECT_EQ(handler->DropListWindow, nullptr);
+  EXPECT_EQ(handler->DropListHandler, nullptr);
+  EXPECT_FALSE(dynamic_cast<TacComboListWnd*>(GetWindowHandler(stranger)));
+  RECT after{};
+  ::GetWindowRect(stranger, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+
+  // Its own list is.
+  const HWND list = DropByClick(*handler);
+  ASSERT_NE(list, nullptr);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(combo_->Handle(), &info));
+  EXPECT_EQ(list, info.hwndList);
+  PressKey(VK_ESCAPE);
+}
+
 TEST_F(ComboHandlerTest, ASelectedItemLongerThanAnyFixedBufferIsReadWhole) {
   const std::string longText(5000, 'x');
   combo_->Items()->Add((longText + "end").c_str());

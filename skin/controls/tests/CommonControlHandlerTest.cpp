@@ -139,9 +139,12 @@ TEST_F(SpinHandlerTest, HalvesShowTheirLooksReachedByRealInput) {
 }
 
 TEST_F(SpinHandlerTest, AnUpDownOfNoSizeAndAHorizontalOneWithAnOffset) {
+  // Nothing to paint and nothing divided, but the paint is ended: the window is left valid.
   ::SetWindowPos(spin_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
-  ::RedrawWindow(spin_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ::SendMessageA(spin_, WM_PAINT, 0, 0);  // nothing to paint, nothing divided
+  ::InvalidateRect(spin_, nullptr, FALSE);
+  ::SendMessageA(spin_, WM_PAINT, 0, 0);
+  EXPECT_FALSE(::GetUpdateRect(spin_, nullptr, FALSE));
+  EXPECT_EQ(handler_->WindowSize.cx, 0);
 
   HWND horizontal = Child(UPDOWN_CLASSA, "", UDS_HORZ, 0, TRect{150, 40, 190, 57});
   auto handler = Hook<TacSpinWnd>(horizontal, "SPEEDBUTTON_SMALL");
@@ -244,10 +247,17 @@ TEST_F(TrackBarHandlerTest, ATrackBarOfNoRangeOrNoSizeIsPaintedWithoutFault) {
   auto handler = Hook<TacTrackWnd>(track, "TRACKBAR");
   const TPixels pixels = Shot(track, "trackbar-no-range");
   EXPECT_EQ(pixels.At(1, 1), FlatSection(kFlatTrackBar));
+  // No size: the paint is ended all the same (the window is left valid).
   ::SetWindowPos(track, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+  ::InvalidateRect(track, nullptr, FALSE);
   ::SendMessageA(track, WM_PAINT, 0, 0);
+  EXPECT_FALSE(::GetUpdateRect(track, nullptr, FALSE));
+  EXPECT_EQ(handler->WindowSize.cx, 0);
+  // Three pixels square: the section's look, nothing of the system's own painting.
   ::SetWindowPos(track, nullptr, 0, 0, 3, 3, SWP_NOMOVE | SWP_NOZORDER);
-  Shot(track, "trackbar-tiny");
+  const TPixels tiny = Shot(track, "trackbar-tiny");
+  ASSERT_EQ(tiny.Width, 3);
+  EXPECT_EQ(tiny.At(0, 0), FlatSection(kFlatTrackBar));
 }
 
 }  // namespace common_control_handler_test

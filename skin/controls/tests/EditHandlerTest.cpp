@@ -45,10 +45,18 @@ class TRecreatingEdit : public TEdit {
   using TEdit::TEdit;
 
  protected:
+  // The first font change re-creates the window (a later one would again, whenever the handler
+  // that lost the window gives the font back and the next one takes it).
   void Dispatch(TMessage& message) override {
     TEdit::Dispatch(message);
-    if (message.Msg == CM_FONTCHANGED && HandleAllocated()) RecreateWnd();
+    if (message.Msg == CM_FONTCHANGED && HandleAllocated() && !recreated_) {
+      recreated_ = true;
+      RecreateWnd();
+    }
   }
+
+ private:
+  bool recreated_ = false;
 };
 
 // The colour of a cache pixel (0x00RRGGBB) as a COLORREF.

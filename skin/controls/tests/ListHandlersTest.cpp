@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +26,8 @@
 #include "skin/controls/tests/SkinnedParentFixture.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/description/SkinLookups.h"
-#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/adapter/ControlAdapter.h"
 #include "skin/windows/provider/SkinProvider.h"
 
@@ -319,6 +321,63 @@ TEST_F(ListHandlersTest, HeaderItemsShowNormalHotAndPressedLooksByRealInput) {
   LeftButtonAt(false);
 }
 
+// The box of the pixels of `area` that differ between two pictures of one window; empty when none.
+TRect ChangedIn(const TPixels& before, const TPixels& after, const TRect& area) {
+  TRect box{area.Right, area.Bottom, area.Left, area.Top};
+  for (Integer y = area.Top; y < area.Bottom; ++y)
+    for (Integer x = area.Left; x < area.Right; ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      box.Left = std::min(box.Left, x), box.Top = std::min(box.Top, y);
+      box.Right = std::max(box.Right, x + 1), box.Bottom = std::max(box.Bottom, y + 1);
+    }
+  return box.Right > box.Left ? box : TRect{};
+}
+
+TEST_F(ListHandlersTest, SortedColumnsShowTheScrollButtonsArrowsUpAndDown) {
+  TTestListView* list = AddList();
+  Adapt();
+  auto* handler = HandlerOf<TacListViewWnd>(list);
+  ASSERT_NE(handler, nullptr);
+  HWND header = HeaderOf(list);
+  ParkCursor();
+  // The flat skin has no arrow glyphs: two of its images (of sections the header does not use)
+  // stand for the scroll buttons' ones.
+  int named = 0;
+  for (TsMaskData& image : manager_->ImageTable()) {
+    if (named == 2 || image.FrameCount <= 0 || image.SourceRect.IsEmpty() || image.SectionName == "BUTTON" ||
+        image.SectionName == "COLHEADER")
+      continue;
+    image.SectionName = named++ == 0 ? "SCROLLBTNTOP" : "SCROLLBTNBOTTOM";
+    image.KeyName = "GLYPHMASK";
+  }
+  ASSERT_EQ(named, 2);
+  auto sortColumn = [&](int item, int flag) {
+    HDITEMA info{};
+    info.mask = HDI_FORMAT;
+    ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info));
+    info.fmt = (info.fmt & ~(HDF_SORTUP | HDF_SORTDOWN)) | flag;
+    ::SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info));
+    ::RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  };
+  const TRect first = ItemRect(header, 0), second = ItemRect(header, 1);
+  const TPixels unsorted = Shot("header-unsorted", header);
+  sortColumn(1, HDF_SORTUP);
+  const TPixels up = Shot("header-sort-up", header);
+  sortColumn(1, HDF_SORTDOWN);
+  const TPixels down = Shot("header-sort-down", header);
+
+  // The arrow shows in the sorted item only, inside it and clear of its caption at the left.
+  const TRect upArrow = ChangedIn(unsorted, up, second);
+  ASSERT_FALSE(upArrow.IsEmpty());
+  EXPECT_TRUE(ChangedIn(unsorted, up, first).IsEmpty());
+  EXPECT_GE(upArrow.Left, second.Left + (second.Width()) / 3);
+  EXPECT_LE(upArrow.Right, second.Right);
+  // Down is another glyph at the same place.
+  const TRect downArrow = ChangedIn(up, down, second);
+  ASSERT_FALSE(downArrow.IsEmpty());
+  EXPECT_LE(std::abs(downArrow.Left - upArrow.Left), 2);
+}
+
 TEST_F(ListHandlersTest, APointRightOfTheItemsNamesNoHeaderItem) {
   TTestListView* list = AddList();
   Adapt();
@@ -483,6 +542,58 @@ TEST_F(ListHandlersTest, InADialogAListAndATreeNoControlOwnsKeepTheWindowColour)
     handler.reset();
     ::DestroyWindow(window);
   }
+}
+
+// A party that subclassed the header before the handler: it frees the handler in the middle of a
+// header message and notes whether the object still exists at that point.
+struct THeaderSpy {
+  WNDPROC previous = nullptr;
+  TacAdaptedHandlerPtr* handler = nullptr;
+  const void* object = nullptr;
+  bool aliveInside = false;
+  bool fired = false;
+};
+THeaderSpy* headerSpy = nullptr;
+LRESULT CALLBACK HeaderSpyProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCHITTEST && headerSpy && headerSpy->handler && !headerSpy->fired) {
+    headerSpy->fired = true;
+    headerSpy->handler->reset();
+    headerSpy->aliveInside = TacHandlerCore::IsLiveHandler(headerSpy->object);
+  }
+  return ::CallWindowProcA(headerSpy->previous, window, msg, wParam, lParam);
+}
+
+TEST_F(ListHandlersTest, AHandlerFreedDuringAHeaderMessageLivesUntilTheMessageReturns) {
+  ShowForm();
+  InitCommonControlsOnce();
+  HWND window = ::CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 200,
+                                  150, form_->Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  LVCOLUMNA column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.cx = 90;
+  column.pszText = const_cast<char*>("Name");
+  ::SendMessageA(window, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+  HWND header = ::FindWindowExA(window, nullptr, "SysHeader32", nullptr);
+  ASSERT_NE(header, nullptr);
+  THeaderSpy spy;
+  headerSpy = &spy;
+  spy.previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HeaderSpyProcedure)));
+  auto* raw = TacMainWnd::Create<TacListViewWnd>(window, nullptr, manager_.get(), "EDIT", true).release();
+  TacAdaptedHandlerPtr handler(raw);
+  ASSERT_EQ(raw->HeaderWindow(), header);
+  spy.handler = &handler;
+  spy.object = static_cast<const TacHandlerCore*>(raw);
+
+  RECT bounds{};
+  ::GetWindowRect(header, &bounds);
+  ::SendMessageA(header, WM_NCHITTEST, 0, MAKELPARAM(bounds.left + 5, bounds.top + 3));
+  EXPECT_TRUE(spy.fired);
+  EXPECT_TRUE(spy.aliveInside);
+  EXPECT_FALSE(TacHandlerCore::IsLiveHandler(spy.object));
+  ::DestroyWindow(window);
+  headerSpy = nullptr;
 }
 
 TEST_F(ListHandlersTest, AGridGetsItsColoursByNameAndAGridWithoutThemKeepsItsOwn) {

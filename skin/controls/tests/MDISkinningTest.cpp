@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -273,6 +274,65 @@ TEST_F(MDISkinning, TheMenuLineAndTheClientAreaShowTheSkinFromTheFormsCache) {
   EXPECT_TRUE(Near(shown.At(inside.X, inside.Y), area)) << "the client area on the window";
   EXPECT_TRUE(Near(shown.At(edge.X, edge.Y), area)) << "the client window's edge";
   SaveScreenshot("mdi-skinned");
+}
+
+TEST_F(MDISkinning, TilingAndCascadingPlaceTheChildrenAndTellTheFormSkinner) {
+  TForm* first = NewChild();
+  TForm* second = NewChild();
+  ASSERT_EQ(frame_->ActiveMDIChild(), second);
+  const HWND client = frame_->ClientHandle();
+  for (const UINT request : {static_cast<UINT>(WM_MDITILE), static_cast<UINT>(WM_MDICASCADE)}) {
+    SCOPED_TRACE(request == WM_MDITILE ? "tile" : "cascade");
+    const HWND active = second->Handle();
+    ::SetWindowLongPtrA(active, GWL_STYLE, ::GetWindowLongPtrA(active, GWL_STYLE) | WS_SYSMENU);
+    ::SendMessageA(client, request, request == WM_MDITILE ? MDITILE_VERTICAL : 0, 0);
+    // The active child keeps no system menu of its own (the skinner draws the one in the menu line).
+    EXPECT_EQ(::GetWindowLongPtrA(active, GWL_STYLE) & WS_SYSMENU, 0);
+    const TRect a = WindowRectOf(first->Handle()), b = WindowRectOf(second->Handle());
+    if (request == WM_MDITILE) {
+      // Side by side, sharing no pixel.
+      EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left) << a.Left << "-" << a.Right << " " << b.Left << "-" << b.Right;
+    } else {
+      // One over the other, each further down and to the right.
+      EXPECT_NE(a.Left, b.Left);
+      EXPECT_EQ(a.Left < b.Left, a.Top < b.Top);
+    }
+    PumpFor(150);
+    SaveScreenshot(request == WM_MDITILE ? "mdi-tiled" : "mdi-cascaded");
+  }
+}
+
+TEST_F(MDISkinning, TheClientWindowPrintsAtAMovedOriginWhatItPrintsAtTheOrigin) {
+  NewChild();
+  const HWND client = frame_->ClientHandle();
+  const TRect bounds = WindowRectOf(client);
+  const Integer width = bounds.Width(), height = bounds.Height();
+  auto print = [&](TPoint offset) {
+    TBitmap picture(width + offset.X, height + offset.Y, pf32bit);
+    const HDC dc = picture.Canvas()->Handle();
+    {
+      const TSavedDC saved(dc);
+      MoveWindowOrg(dc, offset.X, offset.Y);
+      ::SendMessageA(client, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    }
+    ::GdiFlush();
+    std::vector<DWORD> part;
+    for (Integer y = 0; y < height; ++y)
+      for (Integer x = 0; x < width; ++x) {
+        DWORD value = 0;
+        std::memcpy(&value, picture.Dib().ScanLine(offset.Y + y) + (offset.X + x) * 4, 4);
+        part.push_back(value & 0x00FFFFFF);
+      }
+    return part;
+  };
+  const std::vector<DWORD> atOrigin = print({0, 0});
+  const std::vector<DWORD> atOffset = print({37, 23});
+  int differing = 0;
+  for (std::size_t i = 0; i < atOrigin.size(); ++i) differing += atOrigin[i] != atOffset[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  const COLORREF area = SectionColour(*manager_, "MDIAREA", false);
+  const DWORD areaPixel = (GetRValue(area) << 16) | (GetGValue(area) << 8) | GetBValue(area);
+  EXPECT_EQ(atOrigin[static_cast<std::size_t>((height - 20) * width + width - 20)], areaPixel);
 }
 
 TEST_F(MDISkinning, ASkinWithoutAnMDIAreaFillsTheClientWindowWithTheCaptionColour) {

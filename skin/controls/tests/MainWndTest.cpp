@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/controls/base/CachePainting.h"
 #include "skin/controls/base/MainWnd.h"
-#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/controls/tests/SkinnedFormFixture.h"
+#include "skin/engine/commands/BackgroundQuery.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 
 namespace tervane::test {
 namespace {
@@ -248,6 +253,56 @@ TEST_F(MainWndTest, SkinCommandsAreAnsweredOrPassedOnAsTheTableSays) {
   manager_->LoadedSkin().Active = true;
 }
 
+TEST_F(MainWndTest, AppliedUpdateFinishedBackgroundAndPrintTargetCommandsDoTheirWork) {
+  Hook();
+  TsCommonData& data = *handler_->SkinData();
+  HWND child = ::CreateWindowExA(0, "HandlerSpyWindow", "child", WS_CHILD | WS_VISIBLE, 2, 2, 20, 10, window_, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  TacSkinTableStore other;
+
+  // 1: for the handler's manager the indexes are read again, the look is rebuilt at the next paint
+  // and the children hear of it; the window's own routine gets it either way.
+  data.BackgroundChanged = false;
+  spy_.messages.clear();
+  Command(scSkinApplied, reinterpret_cast<NativeInt>(&other));
+  EXPECT_FALSE(data.BackgroundChanged);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 1);
+  spy_.messages.clear();
+  Command(scSkinApplied, manager_->ManagerParam());
+  EXPECT_TRUE(data.BackgroundChanged);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 2);  // the child, then the window itself
+
+  // 6: ends the handler's updating (stopped here); without updating it goes on.
+  data.Updating = true;
+  spy_.messages.clear();
+  Command(scUpdateFinished);
+  EXPECT_FALSE(data.Updating);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 0);
+  Command(scUpdateFinished);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 1);
+
+  // 34: the query is answered here, with the handler's own look.
+  TsBackgroundQuery query;
+  spy_.messages.clear();
+  EXPECT_EQ(Command(scQueryBackground, reinterpret_cast<NativeInt>(&query)), 1);
+  EXPECT_NE(query.Kind, bqNoAnswer);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 0);
+
+  // 38: the print target and the printing state follow lParam; the window hears of it too.
+  HDC dc = ::GetDC(window_);
+  spy_.messages.clear();
+  Command(scSetPrintTarget, reinterpret_cast<NativeInt>(dc));
+  EXPECT_EQ(data.PrintTarget, dc);
+  EXPECT_NE(data.SkinState & ssPrinting, 0);
+  Command(scSetPrintTarget, 0);
+  EXPECT_EQ(data.PrintTarget, nullptr);
+  EXPECT_EQ(data.SkinState & ssPrinting, 0);
+  EXPECT_EQ(spy_.Count(SM_ALPHACMD), 2);
+  ::ReleaseDC(window_, dc);
+  ::DestroyWindow(child);
+}
+
 TEST_F(MainWndTest, StandardMessagesTakeTheBaseRoads) {
   Hook();
   for (bool active : {true, false}) {
@@ -303,6 +358,104 @@ TEST_F(MainWndTest, AControlIsHookedThroughItsWindowProcAndMadeOpaqueWhileHooked
   EXPECT_TRUE(panel->WindowProc() == own);
   EXPECT_TRUE(panel->ControlStyle() == style);
   EXPECT_EQ(GetWindowHandler(panel->Handle()), nullptr);
+}
+
+// A parent that answers the background question with a 24-bit bitmap whose every pixel tells its
+// place: blue the column, green the row, red 0x40.
+TDib* cornerParentBitmap = nullptr;
+LRESULT CALLBACK CornerParentProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == SM_ALPHACMD && HIWORD(wParam) == scQueryBackground && lParam && cornerParentBitmap) {
+    auto& query = *reinterpret_cast<TsBackgroundQuery*>(lParam);
+    query.Kind = bqBitmap;
+    query.Bmp = cornerParentBitmap;
+    query.X = query.Y = 0;
+    return 1;
+  }
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+class CornerBackgroundTest : public SkinnedFormFixture {
+ protected:
+  void SetUp() override {
+    SkinnedFormFixture::SetUp();
+    ShowForm();
+    static const ATOM atom = [] {
+      WNDCLASSA windowClass{};
+      windowClass.lpfnWndProc = &CornerParentProcedure;
+      windowClass.hInstance = ::GetModuleHandleA(nullptr);
+      windowClass.lpszClassName = "CornerParentWindow";
+      return ::RegisterClassA(&windowClass);
+    }();
+    ASSERT_NE(atom, 0);
+    for (Integer y = 0; y < behind_.Height(); ++y)
+      for (Integer x = 0; x < behind_.Width(); ++x) {
+        Byte* pixel = behind_.ScanLine(y) + x * 3;
+        pixel[0] = static_cast<Byte>(x), pixel[1] = static_cast<Byte>(y), pixel[2] = 0x40;
+      }
+    cornerParentBitmap = &behind_;
+    parent_ = ::CreateWindowExA(0, "CornerParentWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 64, 32, form_->Handle(),
+                                nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    child_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 5, 6, 40, 20, parent_, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(child_, nullptr);
+    data_.SetSkinManager(manager_.get());
+    handler_ = TacMainWnd::Create<TacMainWnd>(child_, &data_, manager_.get(), "PANEL");
+    handler_->ReadGeometry();
+    data_.PrepareCacheBitmap();
+    data_.CacheBitmap->SetSize(40, 20);
+  }
+  void TearDown() override {
+    handler_.reset();
+    if (::IsWindow(parent_)) ::DestroyWindow(parent_);
+    cornerParentBitmap = nullptr;
+    SkinnedFormFixture::TearDown();
+  }
+  // A border mask of key pixels only (with mask bands, so its key is the whole 32-bit value), its
+  // four border widths `border`; the skin data takes it.
+  void UseKeyMask(SmallInt border) {
+    TsMaskData mask;
+    mask.Image = std::make_unique<TDib>(12, 12, pf32bit);
+    for (Integer y = 0; y < 12; ++y)
+      for (Integer x = 0; x < 12; ++x) std::memcpy(mask.Image->ScanLine(y) + x * 4, "\xFF\x00\xFF\x00", 4);
+    mask.SourceRect = {0, 0, 12, 12};
+    mask.FrameCount = 1;
+    mask.MaskLayout = 1;
+    mask.OwnerManager = manager_.get();
+    mask.BorderLeft = mask.BorderTop = mask.BorderRight = mask.BorderBottom = border;
+    manager_->ImageTable().push_back(std::move(mask));
+    data_.BorderMaskIndex = static_cast<Integer>(manager_->ImageTable().size()) - 1;
+  }
+  std::uint32_t CachePixel(Integer x, Integer y) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, data_.CacheBitmap->Dib().ScanLine(y) + x * 4, 4);
+    return value;
+  }
+
+  TDib behind_{64, 32, pf24bit};
+  HWND parent_ = nullptr;
+  HWND child_ = nullptr;
+  TsCommonData data_{nullptr, true};
+  TacHandlerPtr<TacMainWnd> handler_;
+};
+
+TEST_F(CornerBackgroundTest, KeyCornersTakeTheParentsPixelsReadByTheirFormat) {
+  UseKeyMask(3);
+  ASSERT_EQ(handler_->ParentOffset.X, 5);
+  RestoreCornerBackground(&data_, 0, *handler_);
+  // The cache pixel (x, y) shows the parent's pixel (x + 5, y + 6), in every corner.
+  EXPECT_EQ(CachePixel(1, 1), 0x00400706u);
+  EXPECT_EQ(CachePixel(0, 19), 0x00401905u);
+  EXPECT_EQ(CachePixel(39, 19), 0x0040192Cu);
+  EXPECT_EQ(CachePixel(38, 0), 0x0040062Bu);
+  EXPECT_EQ(CachePixel(10, 10), 0u);  // outside the corners
+}
+
+TEST_F(CornerBackgroundTest, HugeBorderWidthsCostOnlyThePixelsThatExist) {
+  UseKeyMask(32000);
+  const auto start = std::chrono::steady_clock::now();
+  RestoreCornerBackground(&data_, 0, *handler_);
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(spent.count(), 500);
 }
 
 }  // namespace

@@ -248,5 +248,28 @@ TEST_F(PanelHandlerTest, AnAlphaGlyphIsLaidOverTheLookAndMovesWhenPressed) {
   LeftButton(false);
 }
 
+TEST_F(PanelHandlerTest, AGlyphInTheDevicesFormatIsDrawnThroughAConvertedCopy) {
+  Adapt(false);
+  TBitmap glyph(16, 16, pf24bit);
+  glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(200, 0, 0)));
+  glyph.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  // The bottom-left pixel names the transparent colour of a glyph drawn by its images.
+  glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(255, 255, 255)));
+  glyph.Canvas()->FillRect(Rect(0, 15, 16, 16));
+  glyph.SetPixelFormat(pfDevice);
+  raised_->SetGlyph(glyph);
+  raised_->SetNumGlyphs(1);
+  ASSERT_EQ(raised_->Glyph()->PixelFormat(), pfDevice);
+  TsCommonData data(raised_, true);
+  data.OwnerControl = raised_;
+  auto handler = TacSpeedButtonHandler::Create(*raised_, "SPEEDBUTTON", nullptr, data);
+  raised_->Repaint();
+  PumpFor(50);
+  const TRect rest = handler->GlyphRect();
+  const TPixels pixels = Shot("speed-button-device-glyph");
+  EXPECT_EQ(pixels.At(raised_->Left() + rest.Left + 8, raised_->Top() + rest.Top + 4), RGB(200, 0, 0));
+  EXPECT_EQ(raised_->Glyph()->PixelFormat(), pfDevice);  // the button's own glyph is left as it was
+}
+
 }  // namespace panel_handler_test
 }  // namespace tervane::test

@@ -62,16 +62,47 @@ TEST_F(StaticHandlerTest, TextIsWrittenOverTheParentsBackgroundWhereTheAlignment
   }
 }
 
+// Two parties around the handler counting the paints: one above it (what reaches the window) and
+// one below it (what reaches the control's own painting).
+struct TPaintCount {
+  WNDPROC previous = nullptr;
+  int paints = 0;
+};
+TPaintCount paintsAbove, paintsBelow;
+LRESULT CountPaints(TPaintCount& count, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) ++count.paints;
+  return ::CallWindowProcA(count.previous, window, msg, wParam, lParam);
+}
+LRESULT CALLBACK AboveProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CountPaints(paintsAbove, window, msg, wParam, lParam);
+}
+LRESULT CALLBACK BelowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CountPaints(paintsBelow, window, msg, wParam, lParam);
+}
+WNDPROC Subclass(HWND window, WNDPROC procedure) {
+  return reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+}
+
 TEST_F(StaticHandlerTest, EmptyTextShowsTheBackgroundAndNewTextRepaintsOnce) {
   HWND window = Child("static", "", SS_LEFT, 0, TRect{20, 20, 220, 50});
+  paintsBelow.previous = Subclass(window, &BelowProcedure);
   auto handler = Hook<TacStaticWnd>(window, "CHECKBOX");
+  paintsAbove.previous = Subclass(window, &AboveProcedure);
   const TPixels empty = Shot(window, "static-empty");
   EXPECT_EQ(CountColour(empty, Panel()), empty.Width * empty.Height);
 
+  PumpFor(40);
+  paintsAbove.paints = paintsBelow.paints = 0;
   ::SetWindowTextA(window, "Changed");
   EXPECT_EQ(handler->WindowText, "Changed");
   const TPixels changed = Look(window);
   EXPECT_GT(InkBox(changed, Panel()).Width(), 10);
+  // One repaint, the handler's: the control's own painting never runs.
+  EXPECT_EQ(paintsAbove.paints, 1);
+  EXPECT_EQ(paintsBelow.paints, 0);
+  Subclass(window, paintsAbove.previous);
+  handler.reset();
+  Subclass(window, paintsBelow.previous);
 }
 
 TEST_F(StaticHandlerTest, StaticsWithATabStopOrAStaticEdgeKeepTheirOwnLook) {

@@ -97,6 +97,12 @@ void TacToolBarWnd::WndProc(TMessage& message) {
       break;
   }
   TacMainWnd::WndProc(message);
+  // The toolbar's own routine may have handed the hover to another window (a tooltip): the
+  // toolbar under the mouse takes it back.
+  if (message.Msg == WM_MOUSEMOVE)
+    if (TsSkinManager* manager = DefaultManager();
+        manager && !manager->Designing() && ::IsWindowEnabled(Handle()))
+      manager->SetActiveControl(Handle());
 }
 
 bool TacToolBarWnd::UpdatingNow() {
