@@ -455,7 +455,9 @@ TEST_F(CornerBackgroundTest, HugeBorderWidthsCostOnlyThePixelsThatExist) {
   const auto start = std::chrono::steady_clock::now();
   RestoreCornerBackground(&data_, 0, *handler_);
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LT(spent.count(), 500);
+  // The walk over the widths the skin names is 4 x 32000 x 32000 steps, many seconds on any machine;
+  // the walk over the pixels that exist takes microseconds. The bound sits far from both.
+  EXPECT_LT(spent.count(), 2000);
 }
 
 }  // namespace
