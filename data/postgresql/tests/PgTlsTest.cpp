@@ -126,8 +126,11 @@ TEST(PgTls, ACaFileThatDoesNotLoadFailsTheConnection) {
       ConnectTls(protocol, TSSLMode::smRequire, "rqvt", "wfxo3962", file);
       ADD_FAILURE() << "connected with " << name;
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message().rfind("SSL: the CA certificate file \"" + file + "\" could not be loaded", 0), 0u)
-          << e.Message();
+      // The file as the transport names it (Windows paths may come back with either separator).
+      const AnsiString& message = e.Message();
+      EXPECT_EQ(message.rfind("SSL: the CA certificate file \"", 0), 0u) << message;
+      EXPECT_NE(message.find(name), AnsiString::npos) << message;
+      EXPECT_NE(message.find("\" could not be loaded"), AnsiString::npos) << message;
     }
   }
 }
