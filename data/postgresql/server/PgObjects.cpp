@@ -123,8 +123,9 @@ void TPgSQLLargeObject::WriteBlob() {
       }
       written += count;
     }
-    if (existed) {
-      // Without this the old tail past the new end would stay and read back as part of the value.
+    // Without this the old tail past the new end would stay and read back as part of the value. An
+    // older server has no lo_truncate, and was checked above to have no tail to cut.
+    if (existed && connection_->VersionIsEqualOrHigher(8, 3)) {
       TPgSQLResultSet truncate(Protocol());
       truncate.Open("SELECT pg_catalog.lo_truncate(" + IntToStr(descriptor_) + ", " +
                     IntToStr(static_cast<Int64>(written)) + ")");

@@ -15,13 +15,18 @@
 
 namespace tervane {
 
-// Sets the flag for its lifetime: cleared however the animation ends.
+// Sets the flag for its lifetime and then gives back what it found, however the animation ends.
+// The waits between frames handle messages, so an animation can start and end inside another's
+// wait: it must leave the flag set for the one still running.
 class TacAnimationInProgress {
  public:
-  TacAnimationInProgress() { SetAnimationInProgress(true); }
-  ~TacAnimationInProgress() { SetAnimationInProgress(false); }
+  TacAnimationInProgress() : before_(AnimationInProgress()) { SetAnimationInProgress(true); }
+  ~TacAnimationInProgress() { SetAnimationInProgress(before_); }
   TacAnimationInProgress(const TacAnimationInProgress&) = delete;
   TacAnimationInProgress& operator=(const TacAnimationInProgress&) = delete;
+
+ private:
+  bool before_;
 };
 
 // The wait after a frame of an animation that runs on the main thread: by default it handles the

@@ -16,6 +16,7 @@
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/AnimationState.h"
@@ -171,6 +172,23 @@ TEST_F(SkinMessagingTest, ChildrenAreToldToRepaintButNotWhileAnAnimationPrintsTh
 
   RepaintChildControls(form_);
   EXPECT_EQ(log_, told);
+}
+
+TEST_F(SkinMessagingTest, AnAnimationEndingInsideAnothersWaitLeavesItsGuardInPlace) {
+  Add<TWindowRecorder>(form_, "w", true);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  {
+    const TacAnimationInProgress showing;
+    // A second animation runs to its end while the first one waits between its frames.
+    { const TacAnimationInProgress hiding; }
+    EXPECT_TRUE(AnimationInProgress());
+    RepaintChildControls(form_);
+    EXPECT_EQ(log_, TLog{});
+  }
+  EXPECT_FALSE(AnimationInProgress());
+  RepaintChildControls(form_);
+  EXPECT_EQ(log_, TLog{"w:" + std::to_string(scUpdateFinished)});
 }
 
 TEST_F(SkinMessagingTest, SendingToAControlWithoutAWindowSendsNothingButGraphicControlsAlwaysGetIt) {
