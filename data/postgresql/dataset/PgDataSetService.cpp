@@ -88,12 +88,10 @@ void TCustomPgDataSetUpdater::RegisterPlaceHolders(TStatementTypes kinds) {
   else if (dynamic_cast<TCustomDASQL*>(component))
     command = TDBAccessUtils::GetSQLICommand(component);
   auto* pgCommand = dynamic_cast<TPgSQLCommand*>(command);
-  if (paramsInfo_->Count() == 0) {
-    // A generated statement without parameters (INSERT ... DEFAULT VALUES): the positions of the
-    // statement before it no longer fit its text.
-    if (pgCommand) pgCommand->SetPlaceHolders({});
-    return;
-  }
+  // No parameter information produced: the command's own parse of the text stands (a statement that
+  // carries the dataset's own parameters needs it). Setting a new text has already dropped the
+  // positions of the statement before.
+  if (paramsInfo_->Count() == 0) return;
   Assert(pgCommand != nullptr, kServicesModule, __LINE__, "The update command is not a TPgSQLCommand");
   auto& generator = static_cast<TCustomPgSQLGenerator&>(pgService_->SQLGenerator());
   std::vector<TParamPlaceHolder> placeHolders;
