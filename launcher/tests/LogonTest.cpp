@@ -875,6 +875,9 @@ struct TSeenMenu {
   // Pixels of the menu on the screen in the skin's key colour (a divider painted with its
   // transparent key showing).
   int KeyColourPixels = -1;
+  // Places where a disabled item or the divider does not show the ground an enabled item shows.
+  std::vector<std::string> GroundMismatches;
+  int ProbedItems = 0;
 };
 
 int KeyColourPixelsOn(HWND window) {
@@ -892,6 +895,53 @@ int KeyColourPixelsOn(HWND window) {
   return count;
 }
 
+// Compares, on the screen, each disabled item and each divider of the open menu with the enabled
+// item without a glyph: every item paints its whole rectangle on the same ground, so a row free of
+// text (the top one of a disabled item, the middle of a divider left and right of its line) shows
+// what the enabled item shows at the same column.
+void ProbeMenuGround(HWND window, TSeenMenu& seen) {
+  const auto menu = reinterpret_cast<HMENU>(::SendMessageA(window, MN_GETHMENU, 0, 0));
+  if (menu == nullptr) return;
+  const int count = ::GetMenuItemCount(menu);
+  std::vector<RECT> rects(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &rects[i]);
+  RECT whole{};
+  ::GetWindowRect(window, &whole);
+  const int width = whole.right - whole.left, height = whole.bottom - whole.top;
+  TBitmap copy(width, height, pf24bit);
+  const TScreenDC screen;
+  ::BitBlt(copy.Canvas()->Handle(), 0, 0, width, height, screen.Handle(), whole.left, whole.top, SRCCOPY);
+  auto at = [&](LONG x, LONG y) { return ::GetPixel(copy.Canvas()->Handle(), x - whole.left, y - whole.top); };
+  // The reference: the enabled "이동" (second item), which has no glyph.
+  const int reference = 1;
+  const UINT referenceState = ::GetMenuState(menu, reference, MF_BYPOSITION);
+  if (count < 5 || (referenceState & (MF_GRAYED | MF_DISABLED))) return;
+  const RECT& ref = rects[reference];
+  const LONG refMiddle = (ref.top + ref.bottom) / 2;
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = rects[i];
+    const bool disabled = (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) != 0;
+    const bool divider = r.bottom - r.top < (ref.bottom - ref.top) / 2;
+    if (!disabled && !divider) continue;
+    ++seen.ProbedItems;
+    // A divider's line runs from past the icon column to before the right edge: probe its ends.
+    const std::vector<LONG> columns = divider ? std::vector<LONG>{r.left + 1, r.left + 4, r.left + 10, r.right - 1}
+                                              : [&] {
+                                                  std::vector<LONG> all;
+                                                  for (LONG x = r.left; x < r.right; ++x) all.push_back(x);
+                                                  return all;
+                                                }();
+    const LONG row = divider ? (r.top + r.bottom) / 2 : r.top + 1;
+    const LONG refRow = divider ? refMiddle : ref.top + 1;
+    for (LONG x : columns) {
+      const COLORREF shown = at(x, row), wanted = at(x, refRow);
+      if (shown != wanted)
+        seen.GroundMismatches.push_back("item " + std::to_string(i) + " at x+" + std::to_string(x - r.left) + ": " +
+                                        std::to_string(shown) + " for " + std::to_string(wanted));
+    }
+  }
+}
+
 TSeenMenu* seenMenu = nullptr;
 
 void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
@@ -905,6 +955,7 @@ void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
   seenMenu->Framed = handler && handler->WasShown;
   seenMenu->SkinnedPopups = SkinnedPopupMenuCount();
   seenMenu->KeyColourPixels = KeyColourPixelsOn(open.front());
+  ProbeMenuGround(open.front(), *seenMenu);
   SaveScreenshot("logon-system-menu");
   seenMenu->Ready = true;
 }
@@ -939,6 +990,10 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   EXPECT_TRUE(seen.Framed) << "the handler did not paint the menu's frame";
   EXPECT_GE(seen.SkinnedPopups, 1);
   EXPECT_EQ(seen.KeyColourPixels, 0) << "the menu shows the skin's key colour";
+  // 복원 and 크기 are disabled on the logon form; the divider stands before 닫기.
+  EXPECT_GE(seen.ProbedItems, 3);
+  EXPECT_TRUE(seen.GroundMismatches.empty())
+      << seen.GroundMismatches.size() << " pixels differ, first " << seen.GroundMismatches.front();
   EXPECT_TRUE(OpenMenuWindows().empty()) << "Escape did not close the menu";
   EXPECT_EQ(SkinnedPopupMenuCount(), 0) << "the menu's handler stayed after its window went";
   EXPECT_FALSE(FormClosed());

@@ -19,6 +19,7 @@
 #include "skin/windows/dialogs/DialogProvider.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/painting/NonClientPainter.h"
+#include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 
 namespace tervane {
@@ -199,8 +200,9 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       CallSavedProc(message);
       WindowText = ReadWindowCaptionAnsi(window);
       SkinData()->BackgroundChanged = true;
+      // The border window shows the new title at its next update; repainting it here would flicker.
       if (ExtBorder && ExtBorder->Visible())
-        ExtBorder->UpdateBorderWindow(true, 255);
+        ExtBorder->UpdateBorderWindow(false, 255);
       else
         ::SendMessageA(window, WM_NCPAINT, 0, 0);
       return;
@@ -263,6 +265,11 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       }
       NCLButtonDown(message);
       return;
+    case WM_LBUTTONUP:
+      // A title button's release while its press holds the capture, or one the border window
+      // forwards; any other release (its wParam holds key flags, not a hit code) is the dialog's.
+      if (!titlePressed && !(ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere))) break;
+      [[fallthrough]];
     case WM_NCLBUTTONUP:
       if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere))
         message.WParam = static_cast<WPARAM>(ExtBorder->HitTest(PointOf(message.LParam)));
@@ -432,12 +439,14 @@ void TacDialogWnd::HandleNCPaint(TMessage& message) {
     if (DwmCompositionEnabled()) {
       ApplyRegion(false);
       ExtBorder->UpdateBorderWindow(true, 255);
+      // The border window's showing took the focus from the dialog.
+      ::SetFocus(Handle());
     } else {
       ExtBorder->UpdateBorderWindow(false, 255);
     }
   }
   PaintNonClient();
-  message.Result = 0;
+  message.Result = 1;
 }
 
 void TacDialogWnd::HandleEraseBackground(TMessage& message) {
@@ -488,7 +497,11 @@ void TacDialogWnd::HandleWindowPosChanged(TMessage& message) {
   if (Unhooked()) return;
   if (hiding) {
     const TacAnimEffects* effects = EffectsOf(Manager());
-    if (effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) AnimateHideDialog(this);
+    if (effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) {
+      AnimateHideDialog(this);
+      // The animation leaves the window layered and transparent; shown again it must be seen.
+      TsSkinProvider::SetLayeredHidden(Handle(), false);
+    }
     SetExtendedBorders(false);
     return;
   }

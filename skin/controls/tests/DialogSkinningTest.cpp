@@ -19,13 +19,17 @@
 #include <vector>
 
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/manager/SkinMessageBox.h"
@@ -461,6 +465,36 @@ TEST_F(DialogSkinning, ARefreshDrawsTheSkinnedDialogsAnew) {
   EXPECT_GT(framePaints, 0) << "the dialog kept the old look";
   ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+}
+
+// A panel of the program's own met on a dialog's walk: the labels on it take the skin's text
+// colour and become transparent, and the panel takes the skin's colour (its windowed children go
+// the walk's way: the platform's own classes are not in the dialog's table).
+TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
+  MakeManager({srStdDialogs});
+  TForm* holder = NewForm<TForm>(nullptr);  // not skinned: the rules leave forms alone
+  holder->SetBounds(80, 80, 300, 200);
+  auto* panel = new TPanel(holder);
+  panel->SetParent(holder);
+  panel->SetBounds(10, 10, 260, 140);
+  panel->SetColor(clYellow);
+  auto* label = new TLabel(holder);
+  label->SetParent(panel);
+  label->SetCaption("Label");
+  label->Font()->SetColor(clRed);
+  auto* button = new TButton(holder);
+  button->SetParent(panel);
+  button->SetBounds(20, 40, 90, 28);
+  ShowAndWait(holder);
+
+  {
+    TacProvider provider(nullptr);
+    EXPECT_TRUE(provider.SkinChildWindow(panel->Handle()));
+    EXPECT_EQ(label->Font()->Color(), GlobalTextColor(manager_.get()));
+    EXPECT_TRUE(label->Transparent());
+    EXPECT_EQ(panel->Color(), GlobalColor(manager_.get()));
+  }
+  FreeComponent(holder);
 }
 
 TEST_F(DialogSkinning, AClosedDialogsProviderGoesAtTheNextDestruction) {

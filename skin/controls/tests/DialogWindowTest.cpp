@@ -350,6 +350,8 @@ TEST_F(DialogWindow, TheTemplateDialogPrintsItsCacheAndShowsItsActivation) {
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
   const TRect bounds = ScreenRect(dialog);
+  // The frame's paint is the handler's own: it answers that the frame is done.
+  EXPECT_EQ(::SendMessageA(dialog, WM_NCPAINT, 1, 0), 1);
 
   // A printed picture holds the frame strips of the cache.
   TBitmap picture(bounds.Width(), bounds.Height(), pf32bit);

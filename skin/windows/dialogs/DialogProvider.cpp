@@ -1,6 +1,8 @@
 #include "skin/windows/dialogs/DialogProvider.h"
 
 #include "platform/text/Locale.h"
+#include "platform/ui/controls/Label.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/manager/SkinMessageBox.h"
 #include "skin/engine/messaging/SkinMessaging.h"
@@ -128,12 +130,35 @@ bool TacProvider::SkinChildWindow(HWND window) {
   const TacDialogChildChoice choice = DialogChildChoice(facts);
   if (choice.Kind == dcNone) return true;
   if (choice.ResumesDialogPainting && dialogHandler_) dialogHandler_->ResumePainting();
+  TsSkinManager* manager = DefaultManager();
   if (TacDialogChildFactory factory = DialogChildFactoryOf(choice.Kind)) {
-    TsSkinManager* manager = DefaultManager();
     TacAdaptedHandlerPtr handler = factory(window, manager, AnsiString(choice.Section), choice.Repaint);
     if (handler) childHandlers_.push_back(std::move(handler));
   }
+  if (className == "tpanel" || className == "tsilentpaintpanel") SkinPanelContents(window, className, manager);
   return true;
+}
+
+void TacProvider::SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager) {
+  // A panel of this program's own inside a system dialog (a page of a common dialog): the dialog's
+  // walk does not reach its labels, and its own colour would stand out of the skin.
+  TWinControl* panel = TWinControl::FindControl(window);
+  if (!panel) return;
+  if (className == "tsilentpaintpanel") {
+    // Its handler paints the background only; a caption would be written over it by the panel.
+    panel->SetCaption("");
+    return;
+  }
+  for (Integer i = 0; i < panel->ControlCount(); ++i) {
+    TControl* child = panel->Controls(i);
+    if (auto* label = dynamic_cast<TCustomLabel*>(child)) {
+      label->Font()->SetColor(GlobalTextColor(manager));
+      label->SetTransparent(true);
+    } else if (auto* windowed = dynamic_cast<TWinControl*>(child); windowed && windowed->HandleAllocated()) {
+      SkinChildWindow(windowed->Handle());
+    }
+  }
+  panel->SetColor(GlobalColor(manager));
 }
 
 bool TacProvider::PrintChildWindows(HWND window, HDC dc) {

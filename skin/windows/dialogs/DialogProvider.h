@@ -21,6 +21,7 @@
 
 namespace tervane {
 
+class TsSkinManager;
 class TsSkinProvider;
 
 class TacProvider : public TComponent {
@@ -55,6 +56,10 @@ class TacProvider : public TComponent {
   const std::vector<TacAdaptedHandlerPtr>& ChildHandlers() const { return childHandlers_; }
 
  private:
+  // A program's panel inside a dialog: its labels recoloured, its windowed children handled, its
+  // colour the skin's; a silently painted panel loses its caption.
+  void SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager);
+
   HWND dialogWindow_ = nullptr;
   TsSkinProvider* formSkinner_ = nullptr;  // owned by the form
   TacDialogHandlerPtr dialogHandler_;

@@ -1,5 +1,8 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 
+#include "platform/ui/windows/Application.h"
+#include "skin/engine/commands/SkinCommands.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/adapter/ControlAdapter.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
@@ -117,13 +120,28 @@ bool TacFormSkinning::BuildWindowMenu(TsSkinProvider& provider, TMessage& messag
 
 void TacFormSkinning::RemoveWindowList(TsSkinProvider& provider) { WindowMenuList().Remove(provider); }
 
+bool TacFormMenuLine::Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) {
+  TMenu* menu = item ? item->GetParentMenu() : nullptr;
+  const HWND window = menu ? menu->WindowHandle() : nullptr;
+  auto* skinner = window ? reinterpret_cast<TsSkinProvider*>(SendSkinCommand(window, scQueryFormSkinner)) : nullptr;
+  if (!skinner && Application) {
+    // A merged child menu shows on its MDI parent's bar.
+    TCustomForm* parent = Application->MainForm();
+    if (parent && parent->FormStyle() == fsMDIForm && parent->HandleAllocated())
+      skinner = reinterpret_cast<TsSkinProvider*>(SendSkinCommand(parent->Handle(), scQueryFormSkinner));
+  }
+  return skinner && FindMenuLinePlace(*skinner, dc, rect, picture, at);
+}
+
 TacWindowSkinning::TacWindowSkinning() {
   SetSkinChangeSlots(&skinChange_);
   SetFormSkinnerSlots(&formSlots_);
   InstallSkinableMenus();
+  SetMenuLineSource(&menuLine_);
 }
 
 TacWindowSkinning::~TacWindowSkinning() {
+  SetMenuLineSource(nullptr);
   FreeSpareBorderWindow();
   SetMenuSkinnerFactory(nullptr);
   SetFormSkinnerSlots(nullptr);

@@ -14,6 +14,7 @@
 // descendants or replacements).
 
 #include "skin/windows/formskinning/SkinChange.h"
+#include "skin/windows/menus/SkinableMenus.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"
 
 namespace tervane {
@@ -46,6 +47,13 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   void RemoveWindowList(TsSkinProvider& provider) override;
 };
 
+// The menu skinner's road to a form skinner's menu line picture: the skinner the menu's window
+// answers, else the MDI parent's.
+class TacFormMenuLine : public TacMenuLineSource {
+ public:
+  bool Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) override;
+};
+
 class TacWindowSkinning {
  public:
   TacWindowSkinning();
@@ -56,6 +64,7 @@ class TacWindowSkinning {
  private:
   TacFormSkinChange skinChange_;
   TacFormSkinning formSlots_;
+  TacFormMenuLine menuLine_;
 };
 
 }  // namespace tervane

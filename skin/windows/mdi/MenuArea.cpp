@@ -80,6 +80,32 @@ TRect MDIClientCacheRect(TsSkinProvider& skinner) {
   return Bounds(topLeft.X, topLeft.Y, place.right - place.left, place.bottom - place.top);
 }
 
+TPoint MenuLineOrigin(TsSkinProvider& skinner) {
+  const TacFrameMetrics metrics = skinner.FrameMetrics();
+  const TacFormFrameFacts& facts = metrics.Facts();
+  const TRect shadow = metrics.ShadowMargins();
+  return {shadow.Left,
+          OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) + metrics.CaptionHeight(true) + shadow.Top};
+}
+
+bool FindMenuLinePlace(TsSkinProvider& skinner, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) {
+  TBitmap* cache = skinner.SkinData() ? skinner.SkinData()->CacheBitmap.get() : nullptr;
+  picture = skinner.MenuLineBitmap();
+  if (!cache || cache->Empty() || !picture || picture->Empty()) return false;
+  TPoint inCache = rect.TopLeft();
+  if (dc != cache->Canvas()->Handle()) {
+    // The system draws a bar item on the window, in window coordinates.
+    TCustomForm* form = skinner.Form();
+    RECT place{};
+    if (!form || !form->HandleAllocated() || !::GetWindowRect(form->Handle(), &place)) return false;
+    inCache = ScreenToCache(skinner, {place.left + rect.Left,
+                                      place.top + rect.Top + (skinner.FrameMetrics().Facts().SystemCaptionTaller ? 4 : 0)});
+  }
+  const TPoint origin = MenuLineOrigin(skinner);
+  at = {inCache.X - origin.X, inCache.Y - origin.Y};
+  return true;
+}
+
 void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
   TCustomForm* form = skinner.Form();
   TacSkinTables* manager = skinner.SkinData()->GetSkinManager();
@@ -96,10 +122,10 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
   const Integer lines = skinner.MenuLineCount();
   const TacFormFrameFacts& facts = metrics.Facts();
   const TRect shadow = metrics.ShadowMargins();
-  const Integer titleBottom = OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) +
-                              metrics.CaptionHeight(true) + shadow.Top;
+  const TPoint origin = MenuLineOrigin(skinner);
+  const Integer titleBottom = origin.Y;
   TDib& dib = cache.Dib();
-  const TRect band{shadow.Left, titleBottom, dib.Width() - shadow.Right, titleBottom + lines * lineHeight + 1};
+  const TRect band{origin.X, titleBottom, dib.Width() - shadow.Right, titleBottom + lines * lineHeight + 1};
 
   AnsiString name = skinner.MenuLineSkin().empty() ? AnsiString("MENULINE") : skinner.MenuLineSkin();
   Integer section = SectionIndexOf(manager, name);

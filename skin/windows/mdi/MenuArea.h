@@ -25,6 +25,14 @@ void PaintMDIArea(TsSkinProvider& skinner, TBitmap& cache);
 // form's window, moved by the shadows with extended borders); empty without a client window.
 TRect MDIClientCacheRect(TsSkinProvider& skinner);
 
+// The menu line's top-left in the skinner's cache (where its `MenuLineBitmap` was copied from).
+TPoint MenuLineOrigin(TsSkinProvider& skinner);
+
+// For a menu bar item drawn on `dc` at `rect` (the skinner's cache, or the form's window in window
+// coordinates): the skinner's menu line picture and the item's top-left in it; false without a
+// painted cache or picture.
+bool FindMenuLinePlace(TsSkinProvider& skinner, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at);
+
 // A screen point's place in the skinner's cache.
 TPoint ScreenToCache(TsSkinProvider& skinner, TPoint screen);
 

@@ -2,6 +2,7 @@
 // dividers, caption items and menu bar items.
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
@@ -76,7 +77,25 @@ bool IsSystemMenuItem(TMenuItem* item) {
   return menu != nullptr && menu->Name() == "SysMenu";
 }
 
+// An item's look without its content: the level's background at its place with MENUITEM's state
+// over all of it, so that a disabled item, a divider and a normal item show the same ground (a
+// skin whose MENUITEM is opaque hides the icon column and the frame's inner edge behind items).
+void PaintItemGround(TsSkinManager& manager, TBitmap& image, const TRect& area, TBitmap& background, TPoint at,
+                     Integer state) {
+  if (area.IsEmpty()) return;
+  CopyToDC(image.Canvas()->Handle(), area, background, at);
+  const Integer section = SectionIndexOf(&manager, "MENUITEM");
+  if (!SectionIndexValid(&manager, section)) return;
+  const TsBackgroundInfo behind{&background.Dib(), at.X - area.Left, at.Y - area.Top, KeyColour, true};
+  PaintSkinItemByIndex(section, "MENUITEM", behind, -1, -1, &manager, image.Dib(), {0, 0}, area, state);
+}
+
+TacMenuLineSource* menuLineSource = nullptr;
+
 }  // namespace
+
+void SetMenuLineSource(TacMenuLineSource* source) { menuLineSource = source; }
+TacMenuLineSource* MenuLineSource() { return menuLineSource; }
 
 const char* SystemCommandGlyphFont() {
   // Marlett has the same window-command symbols at the same letters; Wine, for one, ships it and no
@@ -166,12 +185,11 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       TBitmap image(imagePlace.Size.cx, imagePlace.Size.cy, pf32bit);
       TDib& pixels = image.Dib();
       const TRect whole{0, 0, imagePlace.Size.cx, imagePlace.Size.cy};
-      const Integer section = SectionIndexOf(&manager_, "MENUITEM");
-      TsBackgroundInfo behind{&background->Dib(), imagePlace.BackgroundAt.X, imagePlace.BackgroundAt.Y, KeyColour,
-                              true};
-      if (SectionIndexValid(&manager_, section))
-        PaintSkinItemByIndex(section, "MENUITEM", behind, -1, -1, &manager_, pixels, {0, 0}, whole,
-                             item->Enabled() && selected ? 1 : 0);
+      PaintItemGround(manager_, image, whole, *background, imagePlace.BackgroundAt,
+                      item->Enabled() && selected ? 1 : 0);
+      // A disabled item is dimmed towards its own ground, not the bare level behind it.
+      std::optional<TDib> ground;
+      if (!item->Enabled()) ground.emplace(pixels);
 
       const TSize glyph = MenuItemGlyphSize(item);
       TacItemPartsFacts facts;
@@ -257,12 +275,9 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
 
       if (OnDrawItem) OnDrawItem(item, &imageCanvas, whole, state, smNormal);
 
-      if (!item->Enabled()) {
-        // Disabled: 40 % of the item over 60 % of the background behind it.
-        const TRect under{imagePlace.BackgroundAt.X, imagePlace.BackgroundAt.Y,
-                          imagePlace.BackgroundAt.X + imagePlace.Size.cx - 1,
-                          imagePlace.BackgroundAt.Y + imagePlace.Size.cy - 1};
-        BlendWithKeyColour(pixels, 0, 0, KeyPixel, 0.4, under, background->Dib());
+      if (ground) {
+        // Disabled: 40 % of the item over 60 % of its ground.
+        BlendWithKeyColour(pixels, 0, 0, KeyPixel, 0.4, {0, 0, whole.Right - 1, whole.Bottom - 1}, *ground);
       }
       CopyToDC(canvas.Handle(), {imagePlace.At.X, imagePlace.At.Y, imagePlace.At.X + imagePlace.Size.cx,
                                  imagePlace.At.Y + imagePlace.Size.cy},
@@ -284,8 +299,12 @@ void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacP
   const Integer section = SectionIndexOf(&manager_, "DIVIDERV");
   const Integer mask = InheritedImageIndexOf(&manager_, section, "DIVIDERV", "BORDERSMASK");
   const TPoint from{rect.Left + kPopupClientOffset, rect.Top + kPopupClientOffset};
+  // The divider stands on the ground its neighbours show; the extra line's strip keeps the level's.
+  TBitmap image(size.cx, size.cy, pf32bit);
+  CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background, from);
+  PaintItemGround(manager_, image, {extraLine, 0, size.cx, size.cy}, background, {from.X + extraLine, from.Y}, 0);
   if (!SectionIndexValid(&manager_, section) || !ImageIndexValid(&manager_, mask)) {
-    CopyToDC(canvas.Handle(), rect, background, from);
+    CopyToDC(canvas.Handle(), rect, image, {0, 0});
     TColor colour = manager_.LoadedSkin().BorderColor;
     if (colour == KeyColour) colour = clBtnShadow;
     canvas.Pen()->SetColor(colour);
@@ -295,8 +314,6 @@ void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacP
     canvas.LineTo(rect.Left + line.Right, rect.Top);
     return;
   }
-  TBitmap image(size.cx, size.cy, pf32bit);
-  CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background, from);
   TDib under(image.Dib());
   PaintMaskNineSlice(image.Dib(), line, true, 0, manager_.ImageTable()[static_cast<std::size_t>(mask)],
                      {&under, 0, 0, KeyColour, true});
@@ -347,9 +364,25 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   }
   TBitmap image(size.cx, size.cy, pf32bit);
   const TRect whole{0, 0, size.cx, size.cy};
-  // The bar's own section lies behind the item.
+  // Behind the item: the skinned frame's menu line where the item lies in it (a gradient or a
+  // picture runs on under the items), else the bar's own section.
   const Integer line = SectionIndexOf(&manager_, "MENULINE");
-  if (SectionIndexValid(&manager_, line)) PaintSectionOver(image.Dib(), line, "MENULINE", whole, &manager_);
+  TBitmap* linePicture = nullptr;
+  TPoint lineAt;
+  bool onLine = false;
+  try {
+    onLine = menuLineSource != nullptr && menuLineSource->Find(item, target->Handle(), rect, linePicture, lineAt) &&
+             linePicture != nullptr && !linePicture->Empty() && linePicture->PixelFormat() == pf32bit;
+  } catch (const Exception&) {
+    onLine = false;  // a form going away meanwhile: the bar's section does
+  }
+  if (onLine) {
+    CopyToDC(image.Canvas()->Handle(), whole, *linePicture, lineAt);
+  } else if (SectionIndexValid(&manager_, line)) {
+    PaintSectionOver(image.Dib(), line, "MENULINE", whole, &manager_);
+  }
+  std::optional<TDib> ground;
+  if (!item->Enabled()) ground.emplace(image.Dib());
   const Integer section = SectionIndexOf(&manager_, "MENUITEM");
   if (SectionIndexValid(&manager_, section)) {
     TDib under(image.Dib());
@@ -366,12 +399,14 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   if (Screen != nullptr) imageCanvas.Font()->Assign(Screen->MenuFont());
   if (TCustomForm* form = GetOwnerForm(item)) imageCanvas.Font()->SetCharset(form->Font()->Charset());
   if (state.Contains(odDefault)) imageCanvas.Font()->SetStyle(TFontStyles(fsBold));
-  UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+  UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | AlignmentFlag(Alignment);
   if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
   const TRect text{Margin + glyphArea, 0, size.cx - Margin, size.cy};
   WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot,
                    SectionIndexValid(&manager_, line) ? line : section, flags, text);
   if (OnDrawItem) OnDrawItem(item, &imageCanvas, {0, 0, glyphArea, size.cy}, state, smTopLine);
+  // Disabled: the ground shows through 60 %.
+  if (ground) BlendBitmapAt(image.Dib(), *ground, 102, {0, 0}, whole);
   CopyToDC(target->Handle(), rect, image, {0, 0});
 }
 

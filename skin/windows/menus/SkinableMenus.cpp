@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/Colors.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -379,7 +380,16 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
     if (window != nullptr) PaintPopupWindow(window, image);
   }
   extraLine_.Glyph.reset();
+  if (firstItem != nullptr) firstItem->FreeNotification(&levelWatch_);
   cache_.push_back(std::move(entry));
+}
+
+void TsSkinableMenus::TacLevelWatch::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove || component == nullptr) return;
+  std::erase_if(menus_.cache_, [component](const TacPopupBitmap& entry) {
+    return static_cast<const TComponent*>(entry.FirstItem) == component;
+  });
 }
 
 void TsSkinableMenus::PaintExtraLine(TBitmap& image, Integer height) {
@@ -414,7 +424,9 @@ void TsSkinableMenus::PaintExtraLine(TBitmap& image, Integer height) {
   const HDC dc = canvas.Handle();
   TSelectedObject selected(dc, handle.Get());
   ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, static_cast<COLORREF>(manager_.SectionTable()[static_cast<std::size_t>(section)].FontColor));
+  // A skin may name a system colour (0xFF0000nn), which the DC would take as garbage.
+  ::SetTextColor(dc,
+                 static_cast<COLORREF>(ColorToRGB(manager_.SectionTable()[static_cast<std::size_t>(section)].FontColor)));
   TEXTMETRICA metrics{};
   ::GetTextMetricsA(dc, &metrics);
   const Integer x = line.Left + (line.Width() - metrics.tmHeight) / 2;

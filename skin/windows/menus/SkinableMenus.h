@@ -11,9 +11,10 @@
 // The background of a level (section "MAINMENU"): the section, the icon column (the menu options'
 // `IcoLineSkin`), the frame (the section's border mask) and the extra line beside the level, as
 // large as the popup window. Its frame's key-coloured corners are cut from the window's region.
-// The cache holds the level's first item only to compare it: whoever changes or frees menus
-// clears the cache (ClearPopupBitmapCache). A level shown again in another window of another size,
-// or after its window went, gets its background made anew.
+// The cache holds the level's first item only to compare it; an entry goes with the item it was
+// made for (a later item at the same address must not find it), and whoever changes menus clears
+// the cache (ClearPopupBitmapCache). A level shown again in another window of another size, or
+// after its window went, gets its background made anew.
 
 #include <memory>
 #include <vector>
@@ -38,6 +39,19 @@ struct TacPopupBitmap {
 // The font the skinned system menu writes its command symbols in (close, minimise, maximise,
 // restore): Webdings, or Marlett where Webdings is not installed.
 const char* SystemCommandGlyphFont();
+
+// The form skinner's picture of its menu line and a menu bar item's place in it. Registered by the
+// form skinning, which knows the skinners (the menus do not); without it, or when the item's form
+// has no skinner with a painted cache, a bar item stands on the bar's own section.
+class TacMenuLineSource {
+ public:
+  virtual ~TacMenuLineSource() = default;
+  // For the item drawn on `dc` at `rect` (the skinner's cache or the window): the picture and the
+  // item's top-left in it.
+  virtual bool Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) = 0;
+};
+void SetMenuLineSource(TacMenuLineSource* source);
+TacMenuLineSource* MenuLineSource();
 
 class TsSkinableMenus : public TacMenuSkinnerSlot {
  public:
@@ -91,9 +105,9 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
   // at all while the skin is not active.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
-  // A menu bar item: MENUITEM in its state over the MENULINE section, the picture and the caption.
-  // The form skinner keeps no image of its menu line yet, so the bar's section stands behind the
-  // item instead of the skinned frame's.
+  // A menu bar item: MENUITEM in its state over the form skinner's menu line picture at the item's
+  // place (else over the MENULINE section), the picture and the caption; a disabled item is
+  // blended with that ground.
   void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
 
   Integer ItemHeight(TCanvas& canvas, TMenuItem* item);
@@ -147,6 +161,18 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   void PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine, bool firstColumn,
                        TBitmap& background);
 
+  // Told when an item that a cache entry was made for is freed.
+  class TacLevelWatch final : public TComponent {
+   public:
+    explicit TacLevelWatch(TsSkinableMenus& menus) : TComponent(nullptr), menus_(menus) {}
+
+   protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+   private:
+    TsSkinableMenus& menus_;
+  };
+
   TsSkinManager& manager_;
   TFont captionFont_;
   bool active_ = false;
@@ -154,6 +180,8 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   Integer skinBorderWidth_ = -1;
   std::vector<TRect> cornerRects_;
   std::vector<TacPopupBitmap> cache_;
+  // Declared after the cache: it goes first, unlinking itself from the items.
+  TacLevelWatch levelWatch_{*this};
   // The extra line the program named for the last level asked about.
   struct {
     AnsiString Section;

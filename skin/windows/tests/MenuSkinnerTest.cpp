@@ -344,18 +344,21 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
   EXPECT_EQ(RgbAt(pixels, 2 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
   EXPECT_EQ(RgbAt(pixels, 2, checkTop), item);
 
-  // Disabled: 40 % of the item over 60 % of the background behind it (here the icon column),
-  // rounded.
+  // Disabled: 40 % of the item over 60 % of its own ground (MENUITEM, opaque here), so the icon
+  // column and the frame behind the level do not show through.
   draw(disabled, {});
-  auto mix = [](Byte s, Byte t) { return static_cast<Byte>(std::lround(s - (s - t) * 0.4)); };
-  const Rgb blended{mix(icoLine.R, item.R), mix(icoLine.G, item.G), mix(icoLine.B, item.B)};
-  EXPECT_EQ(RgbAt(pixels, 10, middle(disabled)), blended) << Describe(RgbAt(pixels, 10, middle(disabled)));
+  const TRect& disabledRect = painted.rects[3];
+  for (const Integer x : {Integer{0}, Integer{10}, disabledRect.Right - 4, disabledRect.Right - 1})
+    EXPECT_EQ(RgbAt(pixels, x, middle(disabled)), item) << x << ": " << Describe(RgbAt(pixels, x, middle(disabled)));
 
-  // Divider: the skin's border colour on the item's top row from past the icon column.
+  // Divider: the skin's border colour on the item's top row from past the icon column, on the
+  // ground its neighbours show from its left edge to its right.
   draw(divider, {});
   const TRect& line = painted.rects[1];
   EXPECT_EQ(RgbAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top), kBorderColour);
-  EXPECT_EQ(RgbAt(pixels, 2 + 16 + 8 + 2 + 5, line.Top + 1), mainMenu);
+  // (MENUITEM's mask keeps its 3-pixel corners for what lies behind.)
+  for (const Integer x : {Integer{3}, Integer{5}, Integer{2 + 16 + 8 + 2 + 5}, line.Right - 4})
+    EXPECT_EQ(RgbAt(pixels, x, line.Top + 1), item) << x;
 
   // Caption: MENUCAPTION inside a one-pixel frame of the background (the icon column there).
   draw(caption, {});
@@ -500,6 +503,68 @@ TEST_F(MenuSkinnerTest, MenuBarItemsPaintedOverTheBarsSection) {
     EXPECT_EQ(RgbAt(bar, 20, 0), line) << "the item's cut corner shows the bar";
     EXPECT_EQ(RgbAt(bar, 10, 9), (Rgb{0, 0, 0})) << "nothing outside the item";
   }
+}
+
+// A form skinner's menu line picture as the registered source hands it out: a gradient, so the
+// place read from it shows.
+class TGradientMenuLine : public TacMenuLineSource {
+ public:
+  TGradientMenuLine() : picture(300, 25, pf32bit) {
+    for (Integer y = 0; y < picture.Height(); ++y)
+      for (Integer x = 0; x < picture.Width(); ++x) {
+        Byte* p = picture.Dib().ScanLine(y) + 4 * x;
+        p[0] = static_cast<Byte>(y * 8), p[1] = static_cast<Byte>(x / 2), p[2] = 0x40, p[3] = 0xFF;
+      }
+    SetMenuLineSource(this);
+  }
+  ~TGradientMenuLine() override { SetMenuLineSource(nullptr); }
+  bool Find(TMenuItem*, HDC, const TRect&, TBitmap*& found, TPoint& at) override {
+    found = &picture;
+    at = place;
+    return true;
+  }
+  TBitmap picture;
+  TPoint place{150, 3};
+};
+
+TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) {
+  TMainMenu menu(nullptr);
+  auto* top = new TMenuItem(&menu);
+  top->SetCaption("&File");
+  menu.Items()->Add(top);
+  skinner_->HookMainMenu(&menu, true);
+  TGradientMenuLine line;
+  TBitmap bar(120, 19, pf32bit);
+  const TRect rect{20, 0, 100, 19};
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  top->AdvancedDrawItem(*bar.Canvas(), rect, TOwnerDrawState{}, true);
+  // The cut corners show the picture at the item's place in it, not the bar's section.
+  EXPECT_EQ(RgbAt(bar, 20, 0), RgbAt(line.picture, 150, 3));
+  EXPECT_EQ(RgbAt(bar, 99, 18), RgbAt(line.picture, 150 + 79, 3 + 18));
+  EXPECT_EQ(RgbAt(bar, 20 + 4, 9), item);
+
+  // Disabled: the picture shows through 60 % over the whole item.
+  top->SetEnabled(false);
+  top->AdvancedDrawItem(*bar.Canvas(), rect, TOwnerDrawState{}, true);
+  const Rgb under = RgbAt(line.picture, 150 + 4, 3 + 9), shown = RgbAt(bar, 20 + 4, 9);
+  auto mixed = [](Byte shownChannel, Byte itemChannel, Byte underChannel) {
+    return std::abs(int{shownChannel} - (itemChannel * 102 + underChannel * 153) / 255) <= 2;
+  };
+  EXPECT_TRUE(mixed(shown.R, item.R, under.R) && mixed(shown.G, item.G, under.G) && mixed(shown.B, item.B, under.B))
+      << Describe(shown) << " from " << Describe(item) << " over " << Describe(under);
+  SaveBitmapArtifact(bar, "menu_bar_item_on_gradient_line");
+}
+
+TEST_F(MenuSkinnerTest, ALevelsBackgroundGoesWithTheItemItWasMadeFor) {
+  TMenuItem* first = AddItem(popup_->Items(), "Open");
+  AddItem(popup_->Items(), "Close");
+  skinner_->HookPopup(popup_.get(), true);
+  ASSERT_NE(skinner_->FindPopupBitmap(first, 100, nullptr, 60), nullptr);
+  EXPECT_EQ(skinner_->PopupBitmaps().size(), 1u);
+  // Freed, its entry is gone: a new item made at the same address must not find the old level.
+  popup_->Items()->Remove(first);
+  delete first;
+  EXPECT_TRUE(skinner_->PopupBitmaps().empty());
 }
 
 // What the timer saw of the open popup window before it ended the menu.
