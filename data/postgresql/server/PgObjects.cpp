@@ -95,6 +95,7 @@ void TPgSQLLargeObject::WriteBlob() {
   CheckConnection();
   // An object made here is empty; one that existed may be longer than what is written now.
   const bool existed = HasOID();
+  const bool canTruncate = connection_->VersionIsEqualOrHigher(8, 3);
   if (existed)
     OpenObject();
   else
@@ -102,7 +103,7 @@ void TPgSQLLargeObject::WriteBlob() {
   try {
     // lo_truncate came with PostgreSQL 8.3: an older server cannot shorten the object, and its old
     // tail would read back as part of the value.
-    if (existed && !connection_->VersionIsEqualOrHigher(8, 3) &&
+    if (existed && !canTruncate &&
         static_cast<Cardinal>(Seek(0, kSeekEnd)) > TBlob::GetSize())
       throw Exception("A large object can be made shorter only on PostgreSQL 8.3 or later");
     Seek(0, kSeekSet);
@@ -125,7 +126,7 @@ void TPgSQLLargeObject::WriteBlob() {
     }
     // Without this the old tail past the new end would stay and read back as part of the value. An
     // older server has no lo_truncate, and was checked above to have no tail to cut.
-    if (existed && connection_->VersionIsEqualOrHigher(8, 3)) {
+    if (existed && canTruncate) {
       TPgSQLResultSet truncate(Protocol());
       truncate.Open("SELECT pg_catalog.lo_truncate(" + IntToStr(descriptor_) + ", " +
                     IntToStr(static_cast<Int64>(written)) + ")");

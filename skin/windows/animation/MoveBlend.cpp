@@ -6,6 +6,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
 namespace move_blend {
@@ -18,8 +19,6 @@ constexpr UINT kQuietPlace = SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGI
 // How long the form's repaint is given to reach the screen before its border window opens the hole
 // over its client area again.
 constexpr Integer kRepaintSettle = 20;
-
-Byte FormAlpha(const TCustomForm& form) { return form.AlphaBlend() ? form.AlphaBlendValue() : 255; }
 
 // The provider's cache, which holds the picture of the whole form while the drag runs.
 TBitmap* CachePicture(TsSkinProvider& provider) {

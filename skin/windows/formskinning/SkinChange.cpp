@@ -34,8 +34,6 @@ bool ChangeAnimated(const TacSkinManagerCore& manager) {
   return manager.IsDefault() && AnimationActive(manager.AnimEffects().SkinChanging);
 }
 
-Byte FormAlpha(const TCustomForm& form) { return form.AlphaBlend() ? form.AlphaBlendValue() : 255; }
-
 TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
 }

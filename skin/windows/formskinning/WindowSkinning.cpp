@@ -80,10 +80,6 @@ void TacFormSkinning::HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) 
   if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookPopup(&menu, manager->SkinnedPopups());
 }
 
-void TacFormSkinning::WorkAreaChanged(TsSkinProvider& provider) {
-  if (auto* timer = dynamic_cast<TacMinTimer*>(provider.AnimationTimer.get())) timer->ComputeTarget();
-}
-
 void TacFormSkinning::StartMinimizeAnimation(TsSkinProvider& provider) { tervane::StartMinimizeAnimation(&provider); }
 
 bool TacFormSkinning::StartRestoreAnimation(TsSkinProvider& provider) {

@@ -31,7 +31,6 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   // and the manager skins popups); through components that own components.
   void HookMenus(TsSkinProvider& provider, bool skinned) override;
   void HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) override;
-  void WorkAreaChanged(TsSkinProvider& provider) override;
   void HookMenuBarItem(TsSkinProvider& provider, TMenuItem& item) override;
   void RepaintHotMenuItem(TsSkinProvider& provider) override;
   void StartMinimizeAnimation(TsSkinProvider& provider) override;

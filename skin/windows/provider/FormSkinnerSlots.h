@@ -109,8 +109,6 @@ class TacFormSkinnerSlots {
   // Hands the form's popup menu to the menu skinner (skinned with the manager's skinned popups), as
   // the form is about to show it.
   virtual void HookPopupMenu(TsSkinProvider&, TPopupMenu& /*menu*/) {}
-  // The work area changed: a minimise animation that runs aims at the taskbar anew.
-  virtual void WorkAreaChanged(TsSkinProvider&) {}
   // Hands one item of the form's menu bar to the menu skinner again (its measure and draw
   // handlers), as the system is about to measure it.
   virtual void HookMenuBarItem(TsSkinProvider&, TMenuItem& /*item*/) {}

@@ -119,7 +119,6 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 }
 
 TsSkinProvider::~TsSkinProvider() {
-  *alive_ = false;
   HideCaptionCover();
   if (borderDrag_.DC) {
     ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);

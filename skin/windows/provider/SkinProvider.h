@@ -480,10 +480,6 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void CoverWindowProc(TMessage& message);
   void CoverPaint(TObject*) {}
 
-  // False once the skinner is destroyed. A handler that lets messages through before it goes on (a
-  // wait that pumps) holds a copy: the form, and the skinner with it, may be freed meanwhile (an MDI
-  // child freed on close), and then nothing of the skinner is touched any more.
-  const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
   bool inert_ = false;
@@ -557,6 +553,9 @@ bool OpenChildMaximized();
 
 // Makes a skinner on `form` and ends its construction.
 TsSkinProvider* NewSkinProvider(TCustomForm* form);
+
+// The alpha a form is drawn with: its AlphaBlendValue when AlphaBlend is on, else opaque.
+inline Byte FormAlpha(const TCustomForm& form) { return form.AlphaBlend() ? form.AlphaBlendValue() : 255; }
 
 // The caption heights of the system, read once for the life of the process (FormCaptionHeight).
 const TacSystemFrameMetrics& CachedCaptionMetrics();

@@ -454,9 +454,6 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_SETTINGCHANGE:
       FlagRepaint();
-      // A running minimise animation aims at where the taskbar is now.
-      if (message.WParam == SPI_SETWORKAREA && AnimationTimer)
-        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->WorkAreaChanged(*this);
       PassOn(message);
       return;
     case WM_CONTEXTMENU:
@@ -680,7 +677,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
-      if (dynamic_cast<TWinControl*>(control)) {
+      // While the form loads, its controls learn the skin's state when it is applied.
+      if (dynamic_cast<TWinControl*>(control) && !Loading() && !form_->ComponentState().Contains(csLoading)) {
         TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
         BroadcastToControls(form_, state);
       }
@@ -775,7 +773,7 @@ void TsSkinProvider::OnClose(TMessage& message) {
   FormFlags &= ~ffHideSnapshot;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_ && extBorderForm_->Window() && ::IsWindowVisible(extBorderForm_->Window()))
-    extBorderForm_->UpdateBorderWindow(false, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+    extBorderForm_->UpdateBorderWindow(false, FormAlpha(*form_));
 }
 
 // ---- painting and showing ---------------------------------------------------------------------------
@@ -1060,7 +1058,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
       // The system draws the menu bar the border window leaves uncovered: the border window goes
       // behind the form with the new look first.
       if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
-      extBorderForm_->UpdateBorderWindow(true, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+      extBorderForm_->UpdateBorderWindow(true, FormAlpha(*form_));
       if (extBorderForm_->Window())
         ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
@@ -496,9 +497,9 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
       if (manager && !manager->SkinnedPopups()) {
         // A double click on the icon closes the form: its second click comes within this wait, and
         // a form freed on close goes in it, its skinner too.
-        const std::shared_ptr<const bool> alive = alive_;
+        const TacComponentWatch self(this);
         mouse::HandleMessagesFor(mouse::kIconDoubleClickWait);
-        if (!*alive || !FormAlive() || skinData_->Updating) return;
+        if (!self.Alive() || !FormAlive() || skinData_->Updating) return;
       }
       ShowSystemMenuBelowIcon(false);
       return;
@@ -1009,7 +1010,7 @@ void TsSkinProvider::TakeHidePicture() {
   skinData_->BackgroundChanged = false;
   if (extBorderForm_) {
     // The whole picture on the border window, no longer cut around the client.
-    extBorderForm_->UpdateBorderWindow(true, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+    extBorderForm_->UpdateBorderWindow(true, FormAlpha(*form_));
   } else {
     hideCover_ = CreateCoverForm(window);
   }
