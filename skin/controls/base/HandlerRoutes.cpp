@@ -8,15 +8,13 @@
 
 namespace tervane {
 
-namespace {
-
-// A skin command whose lParam is an address of the sender's choosing (another thread or process,
-// or posted) reaches neither the handler nor the window: no routine of this process follows it.
-bool Refused(TMessage& message) {
+bool RefusedSkinCommand(TMessage& message) {
   if (SkinCommandIsTrusted(message)) return false;
   message.Result = 0;
   return true;
 }
+
+namespace {
 
 // The property: set and taken off for one handler, never for another one's registration.
 class TPropertyPart {
@@ -55,7 +53,7 @@ class TSubclassRoute final : public TacHandlerRoute, TPropertyPart {
 
  private:
   void Receive(TMessage& message) {
-    if (!Refused(message)) handler_.Dispatch(message);
+    if (!RefusedSkinCommand(message)) handler_.Dispatch(message);
   }
   std::unique_ptr<TWindowSubclass> subclass_;
 };
@@ -90,7 +88,7 @@ class TWindowProcRoute final : public TacHandlerRoute, TPropertyPart {
 
  private:
   void Receive(TMessage& message) {
-    if (!Refused(message)) handler_.Dispatch(message);
+    if (!RefusedSkinCommand(message)) handler_.Dispatch(message);
   }
   TControl& control_;
   TacWindowProcHook* hook_ = nullptr;  // frees itself once released

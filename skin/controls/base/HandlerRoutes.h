@@ -21,6 +21,11 @@ inline constexpr const char* kHandlerProperty = "ACSBSC";
 // The handler registered for the window, as the property says; null when none.
 void* WindowHandlerProperty(HWND window);
 
+// A skin command whose lParam is an address of the sender's choosing (another thread or process,
+// or posted) reaches neither the handler nor the window: no routine of this process follows it.
+// True, with result 0, for such a message.
+bool RefusedSkinCommand(TMessage& message);
+
 std::unique_ptr<TacHandlerRoute> MakeSubclassRoute(HWND window, TacHandlerCore& handler);
 std::unique_ptr<TacHandlerRoute> MakeWindowProcRoute(TControl& control, HWND window, TacHandlerCore& handler);
 

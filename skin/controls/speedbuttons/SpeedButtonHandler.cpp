@@ -4,6 +4,7 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/controls/base/HandlerRoutes.h"
 #include "skin/controls/speedbuttons/SpeedButtonLayout.h"
 #include "skin/engine/commondata/BorderPainter.h"
 #include "skin/engine/commondata/CommonMessages.h"
@@ -48,10 +49,7 @@ class TGraphicControlRoute final : public TacHandlerRoute {
  private:
   // A pointer command not sent by this thread's skin senders is followed by no one.
   void Receive(TMessage& message) {
-    if (SkinCommandIsTrusted(message))
-      handler_.Dispatch(message);
-    else
-      message.Result = 0;
+    if (!RefusedSkinCommand(message)) handler_.Dispatch(message);
   }
   TControl& control_;
   TacHandlerCore& handler_;

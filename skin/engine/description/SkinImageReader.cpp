@@ -230,9 +230,9 @@ void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const 
           patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
           continue;
         }
+        CheckImageCount(tables.ImageTable().size());
         auto image = std::make_unique<TDib>(DecodeJpeg(bytes->data(), bytes->size()));
         Make32Bit(*image);
-        CheckImageCount(tables.ImageTable().size());
         TsMaskData mask;
         // The whole picture: the texture painters draw nothing from an empty rectangle.
         mask.SourceRect = {0, 0, image->Width(), image->Height()};
