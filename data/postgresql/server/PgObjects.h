@@ -31,6 +31,9 @@ class TPgSQLLargeObject : public TCompressedBlob {
   void OpenObject();
   // Closes the descriptor; server errors are swallowed (the descriptor dies with the transaction).
   void CloseObject() override;
+  // The connection is gone: the descriptor went with its session, and its number may name another
+  // object of the next one, so it is forgotten (closed on the server when it still can be).
+  void Disconnect() override { CloseObject(); }
   void UnlinkObject();
   // Moves the server object's position; opens it first when needed. Answers the new position.
   Integer Seek(Integer offset, Integer origin);

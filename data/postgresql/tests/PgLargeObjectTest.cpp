@@ -317,6 +317,42 @@ TEST_F(PgLargeObjectServer, ParametersCarryLargeObjects) {
   EXPECT_EQ(object->GetAsString(), "made on the server");
 }
 
+// A direct object whose connection went away (its parameters are told) forgets its descriptor:
+// after the reconnect it opens its own object again instead of reading through a descriptor
+// number that now belongs to another object.
+TEST_F(PgLargeObjectServer, ADisconnectedObjectForgetsItsDescriptor) {
+  TPgSQLConnection other;
+  SetUpTestConnection(other, "rqvt", "wfxo3962");
+  other.Connect("");
+  const Integer first = StrToInt(QueryText(other, "SELECT lo_from_bytea(0, 'first')::bigint"));
+  const Integer second = StrToInt(QueryText(other, "SELECT lo_from_bytea(0, 'second')::bigint"));
+  TPgSQLTransaction transaction;
+  transaction.AddConnection(&other);
+  transaction.StartTransaction();
+  auto object = NewLargeObject(&other, false);
+  object->SetOID(first);
+  Byte byte = 0;
+  ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'f');
+  ASSERT_TRUE(object->Opened());
+  transaction.Rollback();
+
+  other.Disconnect();
+  object->Disconnect();
+  EXPECT_FALSE(object->Opened());
+
+  other.Connect("");
+  transaction.StartTransaction();
+  auto another = NewLargeObject(&other, false);
+  another->SetOID(second);
+  ASSERT_EQ(another->Read(0, 1, &byte), 1u);
+  EXPECT_EQ(byte, 's');
+  ASSERT_EQ(object->Read(1, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'i');
+  transaction.Rollback();
+  other.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + "), lo_unlink(" + IntToStr(second) + ")");
+}
+
 }  // namespace
 }  // namespace pg_large_object_test
 }  // namespace tervane::testing
