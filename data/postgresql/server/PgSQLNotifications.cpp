@@ -161,6 +161,7 @@ Integer TPgSQLNotificationsHandler::FindEvent(const AnsiString& name) const {
 
 void TPgSQLNotificationsHandler::RegisterEvents(const std::vector<AnsiString>& names,
                                                 TPgSQLNotificationHandlerProc callback, const void* alerter) {
+  std::vector<AnsiString> registered;
   try {
     for (const AnsiString& raw : names) {
       AnsiString name = NormalizeEventName(raw);
@@ -171,8 +172,16 @@ void TPgSQLNotificationsHandler::RegisterEvents(const std::vector<AnsiString>& n
         index = static_cast<Integer>(events_.size()) - 1;
       }
       events_[static_cast<std::size_t>(index)].Handlers.push_back({callback, alerter});
+      registered.push_back(raw);  // as given: UnregisterEvents normalises it
     }
   } catch (...) {
+    // All or nothing: an alerter that failed to start is not active, so nothing would ever take
+    // back the names it got before the failure, and they would call it after it is gone.
+    try {
+      UnregisterEvents(registered, alerter);
+    } catch (...) {
+      // The registrations are gone already; the failure to report is the first one.
+    }
     UnlockConnection();
     throw;
   }

@@ -68,7 +68,8 @@ class TPgSQLNotificationsHandler {
   virtual ~TPgSQLNotificationsHandler();
 
   // Names are normalised as the dialect folds them; the first registration of a name sends its
-  // LISTEN (and starts the listener), later ones only add the callback.
+  // LISTEN (and starts the listener), later ones only add the callback. A LISTEN that fails takes
+  // back the names this call registered before it.
   void RegisterEvents(const std::vector<AnsiString>& names, TPgSQLNotificationHandlerProc callback,
                       const void* alerter);
   // The last registration of a name sends its UNLISTEN; when no name is left the listener stops.

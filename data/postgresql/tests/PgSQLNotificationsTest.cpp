@@ -155,6 +155,27 @@ TEST_F(PgSQLNotifications, ANotificationForANameJustUnregisteredCallsNobody) {
   EXPECT_EQ(received.Events.size(), 2u);
 }
 
+// A start whose second LISTEN fails (the server refuses an empty name) takes back the first name:
+// the alerter is not active, so nothing else would, and it would still be called.
+TEST_F(PgSQLNotifications, AStartThatFailsLeavesNothingRegistered) {
+  TReceived refused, other;
+  TPgSQLAlerter failing, second;
+  SetUpAlerter(failing, refused, "kept_out");
+  failing.EventNames().Add("");
+  EXPECT_THROW(failing.Start(), Exception);
+  EXPECT_FALSE(failing.IsActive());
+  TPgSQLNotificationsHandler& handler = connection_.GetNotificationsHandler();
+  EXPECT_EQ(handler.FindEvent("kept_out"), -1);
+  EXPECT_FALSE(handler.Listening());
+
+  SetUpAlerter(second, other, "kept_out");
+  second.Start();
+  sender_.ExecSQL("NOTIFY kept_out, 'once'");
+  ASSERT_TRUE(PumpUntil([&] { return !other.Events.empty(); }));
+  EXPECT_TRUE(refused.Events.empty());
+  second.Stop();
+}
+
 TEST_F(PgSQLNotifications, TwoAlertersOnOneNameAndStoppingTheLast) {
   TReceived a, b;
   TPgSQLAlerter first, second;
