@@ -147,4 +147,9 @@ void TDBAccessUtils::SetCursor(TCustomDADataSet* dataSet, TCRCursor* cursor) {
   dataSet->SetCursor(cursor);
 }
 
+void TDBAccessUtils::SetReadOnly(TCustomDADataSet* dataSet, bool value) {
+  CheckAssigned(dataSet, __LINE__);
+  dataSet->SetReadOnly(value);
+}
+
 }  // namespace tervane

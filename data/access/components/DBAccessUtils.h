@@ -52,6 +52,8 @@ class TDBAccessUtils {
   static TCRCommand* GetICommand(TCustomDADataSet* dataSet);
   static TCRCommand* GetSQLICommand(TComponent* obj);
   static void SetCursor(TCustomDADataSet* dataSet, TCRCursor* cursor);
+  // ReadOnly of a dataset that does not publish it (a helper's own query).
+  static void SetReadOnly(TCustomDADataSet* dataSet, bool value);
 };
 
 }  // namespace tervane

@@ -52,6 +52,8 @@ void TCustomPgDumpProcessor::CheckQuery(const AnsiString& query) {
 
 std::unique_ptr<TCustomDADataSet> TCustomPgDumpProcessor::CreateQueryObject() {
   std::unique_ptr<TCustomDADataSet> query = TDADumpProcessor::CreateQueryObject();
+  // The dump only reads what it writes out.
+  TDBAccessUtils::SetReadOnly(query.get(), true);
   query->SetUniDirectional(true);
   RecordSetOf(*query).SetProp(prOIDAsInt, true);
   return query;

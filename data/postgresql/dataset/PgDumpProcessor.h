@@ -20,7 +20,7 @@ class TCustomPgDumpProcessor : public TDADumpProcessor {
   // With a query: it must read exactly one table ("Query must contain one table"), which becomes
   // the owner's only table name.
   void CheckQuery(const AnsiString& query) override;
-  // Unidirectional, object ids read as integers.
+  // Read-only and unidirectional, object ids read as integers.
   std::unique_ptr<TCustomDADataSet> CreateQueryObject() override;
   // Each table under its schema: a table named without one is in the connection's current schema.
   void BackupObjects(const AnsiString& query) override;

@@ -147,6 +147,20 @@ TEST_F(PgDumpProcessorTest, AQueryDumpsTheRowsOfItsOneTableWithTheirFieldNames) 
             "Query must contain one table");
 }
 
+// The dump only reads: its dataset is read-only, so nothing can be edited through it and it asks
+// the server nothing an editable dataset needs.
+TEST_F(PgDumpProcessorTest, TheDumpsQueryOnlyReads) {
+  const AnsiString table = NewTable("dump_read", "id integer PRIMARY KEY, name text");
+  Exec("INSERT INTO " + table + " VALUES (1, 'a')");
+  std::unique_ptr<TCustomDADataSet> query = processor->CreateQueryObject();
+  EXPECT_TRUE(query->ReadOnly());
+  EXPECT_TRUE(query->UniDirectional());
+  query->SQL().SetText("SELECT * FROM " + table);
+  query->Open();
+  EXPECT_FALSE(query->CanModify());
+  query->Close();
+}
+
 TEST_F(PgDumpProcessorTest, ProgressCountsTheRecordsOfEachTable) {
   const AnsiString table = NewTable("dump_progress", "id integer");
   Exec("INSERT INTO " + table + " VALUES (1), (2), (3), (4)");
