@@ -77,7 +77,7 @@ int DateInfinity(std::string_view text) {
 
 Integer ParseStrictDate(std::string_view text) {
   if (int infinity = DateInfinity(text))
-    return infinity > 0 ? std::numeric_limits<Integer>::max() : std::numeric_limits<Integer>::min();
+    return infinity > 0 ? TS::InfinityDays : TS::MinusInfinityDays;
   Integer days = 0, zone = TS::NoTimeZone;
   Int64 ticks = 0;
   TS::ParseDateTimeText(text, true, false, true, days, zone, ticks, WireSettings());

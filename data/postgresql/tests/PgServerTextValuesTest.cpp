@@ -182,6 +182,31 @@ TEST_F(PgServerTextValues, EveryScalarTypeReadsBackAsGiven) {
   }
 }
 
+// A date object read from the server's infinity keeps the day number at the end of the range;
+// written back it is the server's infinity again, not a day the calendar cannot name.
+TEST_F(PgServerTextValues, InfiniteDateObjectsGoBackAsInfinity) {
+  TPgMapSwitches switches;
+  ApplyFlags("d", switches, settings_);
+  for (const char* text : {"infinity", "-infinity"}) {
+    Column read = Select(AnsiString("SELECT '") + text + "'::date", switches);
+    auto date = TSharedRef<TPgDate>::Adopt(new TPgDate());
+    date->SetDays(std::strcmp(text, "infinity") == 0 ? std::numeric_limits<Integer>::max()
+                                                     : std::numeric_limits<Integer>::min());
+    EXPECT_EQ(Mismatch(read, Variant(date->Days())), "") << text;
+    EXPECT_EQ(date->GetAsString(), text);
+    AnsiString literal;
+    try {
+      literal = TPgTextConverter::ValueToText(VarFromObject(date.Get()), dtPgDate, true, false, true, true, dtPgDate);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << text << ": " << e.Message();
+      continue;
+    }
+    EXPECT_EQ(literal, AnsiString("'") + text + "'");
+    Column back = Select("SELECT (" + literal + ")::date = '" + text + "'::date", switches);
+    EXPECT_EQ(Mismatch(back, Variant(true)), "") << literal;
+  }
+}
+
 // varchar(n) counts characters; a character beyond the first plane takes two UTF-16 units, so the
 // slot of n + 1 units cannot hold n of them: the value is cut between two characters.
 TEST_F(PgServerTextValues, PairsInAShortVarcharAreCutBetweenCharacters) {

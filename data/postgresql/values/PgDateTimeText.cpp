@@ -442,6 +442,9 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
                                                    bool withZone, Integer zoneOffset) {
   if (ticks == InfinityTicks) return static_cast<std::size_t>(PutText(out, "infinity") - out);
   if (ticks == MinusInfinityTicks) return static_cast<std::size_t>(PutText(out, "-infinity") - out);
+  if (form == TWireForm::Date && days == InfinityDays) return static_cast<std::size_t>(PutText(out, "infinity") - out);
+  if (form == TWireForm::Date && days == MinusInfinityDays)
+    return static_cast<std::size_t>(PutText(out, "-infinity") - out);
   char* at = out;
   bool bc = false;
   if (form != TWireForm::Time) {

@@ -95,6 +95,8 @@ Integer TPgTimeStamp::Compare(const TCustomPgTimeStamp& other) const {
 // TPgDate
 
 AnsiString TPgDate::GetAsString() const {
+  if (days_ == InfinityDays) return "infinity";
+  if (days_ == MinusInfinityDays) return "-infinity";
   return FormatPgDateTime(days_, false, FormatSettings().ShortDateFormat, 0, 0);
 }
 

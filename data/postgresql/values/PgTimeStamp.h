@@ -29,6 +29,10 @@ class TCustomPgTimeStamp : public TSharedObject {
   static constexpr Int64 TicksPerDay = 86'400'000'000;
   static constexpr Int64 InfinityTicks = INT64_MAX;
   static constexpr Int64 MinusInfinityTicks = INT64_MIN;
+  // A date's infinity and minus infinity, as the server's date type keeps them: the day numbers
+  // at either end of the 32-bit range.
+  static constexpr Integer InfinityDays = INT32_MAX;
+  static constexpr Integer MinusInfinityDays = INT32_MIN;
   // TPgTime.TimeZoneOffset and a parsed zone: no zone given.
   static constexpr Integer NoTimeZone = INT32_MAX;
   // Day number of 1899-12-30, the platform date-time's day 0.
