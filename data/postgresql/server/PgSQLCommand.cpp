@@ -1201,15 +1201,16 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
   const AnsiString schema =
       parts.Schema.empty() ? connection.GetCachedSchema() : info.NormalizeName(parts.Schema, false, true);
 
-  // The catalog description; names go in as literals.
+  // The catalog description; names go in as literals. Overloads are counted in the order they were
+  // made: without an order the server may give them in any (a replaced function moves).
   AnsiString sql = connection.VersionIsEqualOrHigher(8, 0)
                        ? "SELECT p.prorettype, p.proretset, p.proargtypes, p.proallargtypes, p.proargmodes, "
                          "p.proargnames "
                        : "SELECT p.prorettype, p.proretset, p.proargtypes, null as proallargtypes, null as "
                          "proargmodes, null as proargnames ";
   sql += "FROM pg_proc p   INNER JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-         TSQLInfo::ToStringConst(schema) + " AND p.proname = " + TSQLInfo::ToStringConst(procName) + " OFFSET " +
-         IntToStr(overload - 1) + " LIMIT 1";
+         TSQLInfo::ToStringConst(schema) + " AND p.proname = " + TSQLInfo::ToStringConst(procName) +
+         " ORDER BY p.oid OFFSET " + IntToStr(overload - 1) + " LIMIT 1";
   TPgSQLProtocol* protocol = connection.GetProtocol();
   if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
   const bool useUnicode = connection.UseUnicode();

@@ -395,13 +395,14 @@ TData& TPgSQLMetaData::GetProcedureParameters(const TStrings& restrictions) {
   Integer overload = StrToIntDef(Trim(restrictions.Values("PROCEDURE_OVERLOAD")), 1);
   if (overload <= 0) overload = 1;
 
-  // The function's description: result type, argument types, modes and names.
+  // The function's description: result type, argument types, modes and names. Overloads are
+  // counted in the order they were made, as the command counts them.
   AnsiString sql = ServerVersionAtLeast(8, 0)
                        ? "SELECT p.prorettype, p.proargtypes, p.proallargtypes, p.proargmodes, p.proargnames "
                        : "SELECT p.prorettype, p.proargtypes, null as proallargtypes, null as proargmodes, null as "
                          "proargnames ";
   sql += "FROM pg_proc p   INNER JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-         PgStringLiteral(schema) + " AND p.proname = " + PgStringLiteral(name) + " OFFSET " +
+         PgStringLiteral(schema) + " AND p.proname = " + PgStringLiteral(name) + " ORDER BY p.oid OFFSET " +
          IntToStr(overload - 1) + " LIMIT 1";
   TData& description = OpenQuery(sql);
   Integer resultType = 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -457,6 +458,30 @@ TEST_F(PgSQLCommandServer, StoredFunctionCalls) {
       EXPECT_EQ(outputs, c.outputs) << c.name << (unprepared ? " unprepared" : " prepared");
     }
   }
+}
+
+// A function's overloads are numbered in the order they were made, whatever order the catalog
+// keeps them in: here the first one was replaced since (its row moved to the end of the catalog's
+// table) and sorts after the second by its argument types.
+TEST_F(PgSQLCommandServer, OverloadsAreNumberedInTheOrderTheyWereMade) {
+  // A database the test may make a schema in.
+  TPgSQLConnection main;
+  SetUpTestConnection(main, "rqvt", "wfxo3962", "Tervane_Main");
+  main.Connect("");
+  for (const char* sql : {"DROP SCHEMA IF EXISTS tervane_ovl CASCADE", "CREATE SCHEMA tervane_ovl",
+                          "CREATE FUNCTION tervane_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+                          "CREATE FUNCTION tervane_ovl.pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
+                          "CREATE OR REPLACE FUNCTION tervane_ovl.pick(t text) RETURNS integer LANGUAGE sql "
+                          "AS 'SELECT 3'"})
+    main.ExecSQL(sql);
+  for (const auto& [name, params] : {std::pair{"tervane_ovl.pick:1", "result:result t:in"},
+                                     std::pair{"tervane_ovl.pick:2", "result:result i:in"}}) {
+    TPgSQLCommand command;
+    command.SetConnection(&main);
+    command.CreateProcCall(name, true, 0);
+    EXPECT_EQ(Directions(command), params) << name;
+  }
+  main.ExecSQL("DROP SCHEMA tervane_ovl CASCADE");
 }
 
 TEST_F(PgSQLCommandServer, FunctionsThatAreNotThere) {

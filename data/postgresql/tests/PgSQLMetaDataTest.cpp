@@ -282,6 +282,23 @@ TEST_F(PgSQLMetaDataServer, ConstraintsByType) {
             (std::vector<std::string>{p + "parent_id_check|CHECK"}));
 }
 
+// Overloads are numbered in the order they were made, whatever order the catalog keeps them in:
+// here the first one was replaced since (its row moved to the end of the catalog's table) and
+// sorts after the second by its argument types.
+TEST_F(PgSQLMetaDataServer, OverloadsAreNumberedInTheOrderTheyWereMade) {
+  for (const char* sql : {"DROP SCHEMA IF EXISTS meta_ovl CASCADE", "CREATE SCHEMA meta_ovl",
+                          "CREATE FUNCTION meta_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+                          "CREATE FUNCTION meta_ovl.pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
+                          "CREATE OR REPLACE FUNCTION meta_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 3'"})
+    connection.ExecSQL(sql);
+  const std::string head = "Tervane_Main|meta_ovl|pick|";
+  EXPECT_EQ(Rows("procedureparameters", {"PROCEDURE_SCHEMA=meta_ovl", "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=1"}),
+            (std::vector<std::string>{head + "NULL|0|OUT|23|NULL|NULL|NULL", head + "t|1|IN|25|NULL|NULL|NULL"}));
+  EXPECT_EQ(Rows("procedureparameters", {"PROCEDURE_SCHEMA=meta_ovl", "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=2"}),
+            (std::vector<std::string>{head + "NULL|0|OUT|23|NULL|NULL|NULL", head + "i|1|IN|23|NULL|NULL|NULL"}));
+  connection.ExecSQL("DROP SCHEMA meta_ovl CASCADE");
+}
+
 TEST_F(PgSQLMetaDataServer, ProceduresAndTheirParameters) {
   EXPECT_EQ(Rows("procedures", {"PROCEDURE_SCHEMA=meta_fix"}),
             (std::vector<std::string>{"Tervane_Main|meta_fix|add_two|FUNCTION", "Tervane_Main|meta_fix|pairs|FUNCTION",
