@@ -559,13 +559,21 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
   }
 }
 
-// The row a composite parameter's value gives: the row itself, or a row of the type parsed from
-// its composite text.
+// One type described twice (by another registry, or by hand) is still the same type.
+bool SameRowType(const TPgRowType* a, const TPgRowType* b) {
+  return a == b || (a && b && a->TypeOID != 0 && a->TypeOID == b->TypeOID);
+}
+
+// The row a composite parameter's value gives: the row itself (of the wanted type when one is
+// given), or a row of the type parsed from its composite text.
 TSharedRef<TPgRow> VarToPgRow(const Variant& value, TPgRowType* rowType) {
   if (value.VType() == varByRef) {
     TObject* object = VarToObject(value);
     if (!object || !object->IsClassByName("TPgRow")) throw EConvertError(SCannotConvertType);
-    return TSharedRef<TPgRow>::Share(static_cast<TPgRow*>(object));
+    auto* row = static_cast<TPgRow*>(object);
+    // A row of another type would go out with its own attributes under the wanted type's name.
+    if (rowType && !SameRowType(row->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
+    return TSharedRef<TPgRow>::Share(row);
   }
   if (!rowType || !VarIsStr(value)) throw EConvertError(SCannotConvertType);
   TSharedRef<TPgRow> row = TSharedRef<TPgRow>::Adopt(new TPgRow(rowType));

@@ -14,6 +14,7 @@
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgTextConverter.h"
+#include "data/postgresql/types/PgCharBoundary.h"
 #include "data/postgresql/types/PgDataTypes.h"
 #include "data/postgresql/values/PgGeometric.h"
 #include "data/postgresql/values/PgInterval.h"
@@ -73,6 +74,14 @@ bool IsRowSharedKind(Integer dataType) {
 
 [[noreturn]] void CannotConvertRowValue() { throw EConvertError("Cannot convert type"); }
 [[noreturn]] void InvalidRowString() { throw EConvertError(SInvalidRowString); }
+
+// How the 8-bit texts of a connection's rows are encoded: UTF-8 under UseUnicode, else the
+// client encoding.
+TPgCharWidths TextWidths(const TPgSQLConnection& connection) {
+  const TPgConnectionSettings& settings = connection.Settings();
+  return settings.UseUnicode ? TPgCharWidths::Utf8 : PgCharWidthsOf(settings.ClientEncoding);
+}
+
 }  // namespace
 
 // TPgRowType ---------------------------------------------------------------------------------------
@@ -595,13 +604,18 @@ void TPgRow::SetAttributeAsVariant(const AnsiString& name, const Variant& value)
     case dtString:
     case dtGuid: {
       const AnsiString text = value.AsString();
-      // Cut to the attribute's length, the zero terminator kept.
-      std::memcpy(image.data(), text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(size - 1)));
+      // Cut to the attribute's length, the zero terminator kept, between two characters of the
+      // text's encoding: the server refuses half a character.
+      const std::size_t count =
+          static_cast<std::size_t>(PgCutAtCharBoundary(text, size - 1, connection_ ? TextWidths(*connection_)
+                                                                                     : TPgCharWidths::Single));
+      std::memcpy(image.data(), text.data(), count);
       break;
     }
     case dtWideString: {
       const WideString text = value.AsWideString();
-      const std::size_t count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size / 2 - 1));
+      // Never half a surrogate pair.
+      const auto count = static_cast<std::size_t>(PgCutAtUtf16Boundary(text, size / 2 - 1));
       for (std::size_t i = 0; i < count; ++i) RowWrite<char16_t>(image.data() + 2 * i, text[i]);
       break;
     }

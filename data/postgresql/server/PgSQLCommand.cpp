@@ -8,6 +8,7 @@
 #include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/server/PgObjects.h"
+#include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgTextConverter.h"
@@ -908,8 +909,22 @@ void TPgSQLCommand::CopyOutValues(TPgSQLRecordSet& recordSet, void* recBuf) {
       continue;
     }
     const bool objectField = fieldType == dtBlob || fieldType == dtMemo || fieldType == dtWideMemo ||
+                             fieldType == dtObject ||
                              (fieldType >= dtPgDate && fieldType <= dtPgCircle && fieldType != dtPgTimeTZ);
     TSharedObject* value = objectField ? recordSet.GetObject(field->FieldNo(), recBuf) : nullptr;
+    if (auto* row = dynamic_cast<TPgRow*>(value)) {
+      // Into the parameter's row when it is of the returned type, else into a row of its own: a
+      // row keeps its type for life.
+      auto* target = dynamic_cast<TPgRow*>(HeldObject(*param));
+      if (!target || target->GetRowType() != row->GetRowType()) {
+        target = new TPgRow(row->GetRowType());
+        paramObjects_.push_back(TSharedRef<TSharedObject>::Adopt(target));
+        param->SetObject(target);
+      }
+      target->SetConnection(usedConnection_);
+      target->CopyFrom(*row);
+      continue;
+    }
     if (auto* blob = dynamic_cast<TBlob*>(value)) {
       auto* target = dynamic_cast<TBlob*>(HeldObject(*param));
       if (paramType == dtString || paramType == dtWideString || !target) {

@@ -14,6 +14,7 @@
 #include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
+#include "data/postgresql/server/PgSQLCommand.h"
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgTextConverter.h"
@@ -23,6 +24,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 #include "platform/values/DateTime.h"
 
 namespace tervane {
@@ -312,6 +314,19 @@ TEST_F(PgRowTypes, ARowReadAndWrittenInBinaryForm) {
   EXPECT_THROW(TPgBinaryConverter::ReadRow(in, static_cast<Integer>(wrong.size()), connection.Settings(), false, *row.Get()),
                EConvertError);
   EXPECT_EQ(in.ReadByte(), 0x7E);
+
+  // A held row of another type than the one wanted is refused, not sent as if it were one.
+  RowRef item = NewRow(Item());
+  item->ParseRowText("(1,a,b,c)");
+  TPgSQLNet otherOut;
+  auto otherTransport = std::make_unique<TScriptedTransport>();
+  otherTransport->SendAnswers.push_back(1 << 20);
+  otherOut.SetVio(std::move(otherTransport));
+  EXPECT_EQ(RaisedMessage([&] {
+              TPgBinaryConverter::WriteValue(VarFromObject(item.Get()), otherOut, connection.Settings(), holder, 0,
+                                             dtObject);
+            }),
+            "Cannot convert type");
 }
 
 
@@ -555,6 +570,69 @@ TEST_F(PgRowTypes, RecordSetComparesObjectAttributesOfCompositeColumns) {
   recordSet.FreeComplexFields(other, true);
   recordSet.FreeRecBuf(other);
   recordSet.FreeRecBuf(recBuf);
+}
+
+// A text set into an attribute is cut to the attribute's slot between two characters: never inside
+// a surrogate pair, nor inside a character of the client encoding, which the server would refuse.
+TEST_F(PgRowTypes, TextsSetIntoAttributesAreCutBetweenCharacters) {
+  RowRef wide = NewRow(Item());
+  wide->SetConnection(&connection);
+  ASSERT_EQ(Item().Attributes(1)->DataType(), dtWideString);
+  wide->SetAttributeAsVariant("label", Variant(WideString(19, u'a') + u"\U0001F600"));
+  EXPECT_EQ(wide->GetAttributeAsVariant("label").AsWideString(), WideString(19, u'a'));
+
+  TPgSQLConnection narrow;
+  SetUpTestConnection(narrow, "rqvt", "wfxo3962", "Tervane_Main");
+  narrow.SetProp(prUseUnicode, false);
+  narrow.SetProp(prCharset, "UTF8");
+  narrow.SetProp(prUseCompositeTypes, true);
+  narrow.Connect("");
+  TPgRowType* item = narrow.GetTypes().GetRowTypeByName("row_fix.item");
+  ASSERT_NE(item, nullptr);
+  TAttribute* label = item->Attributes(1);
+  ASSERT_EQ(label->DataType(), dtString);
+  const std::size_t room = static_cast<std::size_t>(label->Size() - 1);
+  RowRef row = NewRow(*item);
+  row->SetConnection(&narrow);
+  row->SetAttributeAsVariant("n", Variant(1));
+  // The two bytes of an e with an acute accent would straddle the slot's end.
+  row->SetAttributeAsVariant("label", Variant(std::string(room - 1, 'a') + "\xC3\xA9"));
+  EXPECT_EQ(row->GetAttributeAsVariant("label").AsString(), std::string(room - 1, 'a'));
+  EXPECT_EQ(QueryText(narrow, "SELECT length(('" + row->RowToText() + "'::row_fix.item).label)"),
+            IntToStr(static_cast<Int64>(room - 1)));
+}
+
+// A composite output parameter takes the returned row as an object: a row of its own, or the
+// row the parameter already holds when it is of the returned type; a NULL row sets it null.
+TEST_F(PgRowTypes, ACompositeOutputParameterTakesTheRow) {
+  TPgRowType* holder = connection.GetTypes().GetRowTypeByName("row_fix.holder");
+  ASSERT_NE(holder, nullptr);
+  for (bool unprepared : {false, true}) {
+    SCOPED_TRACE(unprepared ? "text" : "binary");
+    // The returned row's text, "null" for a null parameter; `own` is given to the parameter first.
+    auto readRow = [&](Integer id, TPgRow* own) -> std::string {
+      TPgSQLCommand command;
+      command.SetConnection(&connection);
+      command.SetProp(prUnpreparedExecute, unprepared);
+      command.SetSQL("SELECT h FROM row_fix.holders WHERE id = " + IntToStr(id));
+      TParamDesc* out = command.AddParam();
+      out->SetName("h");
+      out->SetParamType(ptOutput);
+      out->SetDataType(dtObject);
+      if (own) out->SetObject(own);
+      command.Execute(1);
+      if (out->GetNull()) return "null";
+      auto* row = dynamic_cast<TPgRow*>(out->GetObject());
+      if (!row) return "no row";
+      if (own && row != own) return "another row";
+      EXPECT_EQ(row->GetRowType(), holder);
+      return row->RowToText();
+    };
+    EXPECT_EQ(readRow(1, nullptr), "(42,\"(1,\\\"a b\\\",,\\\"\\\")\",2024-03-15,t,0.5)");
+    RowRef own = NewRow(*holder);
+    EXPECT_EQ(readRow(2, own.Get()), "(7,,1999-12-31,f,)");
+    EXPECT_EQ(readRow(3, nullptr), "null");
+  }
 }
 
 // Binary COPY of a composite column: the column's row type comes from its type name.
