@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -464,24 +465,26 @@ TEST_F(PgSQLCommandServer, StoredFunctionCalls) {
 // keeps them in: here the first one was replaced since (its row moved to the end of the catalog's
 // table) and sorts after the second by its argument types.
 TEST_F(PgSQLCommandServer, OverloadsAreNumberedInTheOrderTheyWereMade) {
-  // A database the test may make a schema in.
-  TPgSQLConnection main;
-  SetUpTestConnection(main, "rqvt", "wfxo3962", "Tervane_Main");
-  main.Connect("");
-  for (const char* sql : {"DROP SCHEMA IF EXISTS tervane_ovl CASCADE", "CREATE SCHEMA tervane_ovl",
-                          "CREATE FUNCTION tervane_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
-                          "CREATE FUNCTION tervane_ovl.pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
-                          "CREATE OR REPLACE FUNCTION tervane_ovl.pick(t text) RETURNS integer LANGUAGE sql "
-                          "AS 'SELECT 3'"})
-    main.ExecSQL(sql);
-  for (const auto& [name, params] : {std::pair{"tervane_ovl.pick:1", "result:result t:in"},
-                                     std::pair{"tervane_ovl.pick:2", "result:result i:in"}}) {
+  // A database the test may make a schema in; a schema of its own, as host and Wine runs may
+  // share the cluster.
+  TPgSQLConnection scratch;
+  SetUpTestConnection(scratch, "rqvt", "wfxo3962", "Tervane_Main");
+  scratch.Connect("");
+  const AnsiString schema =
+      "tervane_ovl_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
+  for (const AnsiString& sql :
+       {"CREATE SCHEMA " + schema,
+        "CREATE FUNCTION " + schema + ".pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+        "CREATE FUNCTION " + schema + ".pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
+        "CREATE OR REPLACE FUNCTION " + schema + ".pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 3'"})
+    scratch.ExecSQL(sql);
+  for (const auto& [overload, params] : {std::pair{":1", "result:result t:in"}, std::pair{":2", "result:result i:in"}}) {
     TPgSQLCommand command;
-    command.SetConnection(&main);
-    command.CreateProcCall(name, true, 0);
-    EXPECT_EQ(Directions(command), params) << name;
+    command.SetConnection(&scratch);
+    command.CreateProcCall(schema + ".pick" + overload, true, 0);
+    EXPECT_EQ(Directions(command), params) << overload;
   }
-  main.ExecSQL("DROP SCHEMA tervane_ovl CASCADE");
+  scratch.ExecSQL("DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(PgSQLCommandServer, FunctionsThatAreNotThere) {

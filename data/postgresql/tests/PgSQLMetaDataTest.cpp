@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -286,17 +290,22 @@ TEST_F(PgSQLMetaDataServer, ConstraintsByType) {
 // here the first one was replaced since (its row moved to the end of the catalog's table) and
 // sorts after the second by its argument types.
 TEST_F(PgSQLMetaDataServer, OverloadsAreNumberedInTheOrderTheyWereMade) {
-  for (const char* sql : {"DROP SCHEMA IF EXISTS meta_ovl CASCADE", "CREATE SCHEMA meta_ovl",
-                          "CREATE FUNCTION meta_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
-                          "CREATE FUNCTION meta_ovl.pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
-                          "CREATE OR REPLACE FUNCTION meta_ovl.pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 3'"})
+  // A schema of its own, as host and Wine runs may share the cluster.
+  const std::string schema =
+      "meta_ovl_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
+  for (const std::string& sql :
+       {"CREATE SCHEMA " + schema,
+        "CREATE FUNCTION " + schema + ".pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+        "CREATE FUNCTION " + schema + ".pick(i integer) RETURNS integer LANGUAGE sql AS 'SELECT 2'",
+        "CREATE OR REPLACE FUNCTION " + schema + ".pick(t text) RETURNS integer LANGUAGE sql AS 'SELECT 3'"})
     connection.ExecSQL(sql);
-  const std::string head = "Tervane_Main|meta_ovl|pick|";
-  EXPECT_EQ(Rows("procedureparameters", {"PROCEDURE_SCHEMA=meta_ovl", "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=1"}),
+  const std::string head = "Tervane_Main|" + schema + "|pick|";
+  const std::string inSchema = "PROCEDURE_SCHEMA=" + schema;
+  EXPECT_EQ(Rows("procedureparameters", {inSchema.c_str(), "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=1"}),
             (std::vector<std::string>{head + "NULL|0|OUT|23|NULL|NULL|NULL", head + "t|1|IN|25|NULL|NULL|NULL"}));
-  EXPECT_EQ(Rows("procedureparameters", {"PROCEDURE_SCHEMA=meta_ovl", "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=2"}),
+  EXPECT_EQ(Rows("procedureparameters", {inSchema.c_str(), "PROCEDURE_NAME=pick", "PROCEDURE_OVERLOAD=2"}),
             (std::vector<std::string>{head + "NULL|0|OUT|23|NULL|NULL|NULL", head + "i|1|IN|23|NULL|NULL|NULL"}));
-  connection.ExecSQL("DROP SCHEMA meta_ovl CASCADE");
+  connection.ExecSQL("DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(PgSQLMetaDataServer, ProceduresAndTheirParameters) {
