@@ -23,6 +23,9 @@ namespace tervane {
 namespace {
 
 bool skinLoading = false;
+// Set by a prepare whose change has not been finished yet: a load that then finds no skin removes
+// the skin instead, and the forms prepared must be let go there.
+bool changePrepared = false;
 
 bool ApplicationIconic() {
   return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
@@ -177,6 +180,7 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
 void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   if (ApplicationIconic()) return;
   if (manager.IsDefault()) skinLoading = false;
+  changePrepared = false;
   // The animations handle messages while they run: a form (and its skinner) may be freed
   // meanwhile, so every form is watched and asked again after each animation.
   const std::vector<TCustomForm*> forms = SkinnedForms();
@@ -249,11 +253,31 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   }
 }
 
+namespace {
+
+// A change prepared for a load that found no skin: no freeze or finish follows, so the forms
+// pictured for it are let go here (held, they would not paint their frames or call their OnPaint
+// until the next change).
+void ReleasePreparedForms(TacSkinManagerCore& manager) {
+  changePrepared = false;
+  if (manager.IsDefault()) skinLoading = false;
+  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
+    if (!skinner || (skinner->FormFlags & ffRedrawFrozen)) continue;
+    skinner->FormFlags &= ~ffSkinChanging;
+    skinner->SkinChangePicture.reset();
+    skinner->ShowAnimationRunning = false;
+  }
+}
+
+}  // namespace
+
 void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
   if (ApplicationIconic() || manager.Designing() || manager.ComponentState().Contains(csLoading) ||
       manager.Reading() || SkinChangeInProgress())
     return;
   if (ChangeAnimated(manager)) skinLoading = true;
+  changePrepared = true;
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
     TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Picture);
     if (!skinner) continue;
@@ -283,6 +307,7 @@ void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
 
 void TacFormSkinChange::RemoveSkin(TacSkinManagerCore& manager) {
   ReleaseAllGlowEffects(false);
+  if (changePrepared) ReleasePreparedForms(manager);
   manager.RemoveCBTHook();
   manager.LoadedSkin().Active = false;
   Broadcast(manager, scSkinRemoved);

@@ -563,6 +563,20 @@ TEST_F(BorderSkinChangeSteps, TheFrozenBorderWindowLosesItsHoleWithoutARedraw) {
   EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
 }
 
+// A change prepared for a load that then finds no skin: the skin is removed, no freeze or finish
+// follows, and the forms pictured for it are let go (held, they would paint no frame again).
+TEST_F(BorderSkinChangeSteps, AFormPreparedForALoadThatFindsNoSkinIsLetGo) {
+  manager->AnimEffects().SkinChanging.Active = true;
+  change.PrepareSkinChange(*manager);
+  ASSERT_NE(provider->SkinChangePicture, nullptr);
+  ASSERT_TRUE(provider->ShowAnimationRunning);
+
+  change.RemoveSkin(*manager);
+
+  EXPECT_TRUE(LetGo());
+  EXPECT_FALSE(SkinLoading());
+}
+
 // A manager that stays in its loading state once read (its Loaded is not run), as one whose own
 // loading has not ended yet.
 class TStillLoadingManager : public TsSkinManager {
