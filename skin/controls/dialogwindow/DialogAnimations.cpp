@@ -12,6 +12,7 @@
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/windows/composition/CoverForms.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogProvider.h"
 
 namespace tervane {
@@ -118,6 +119,12 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
     ::SendMessageA(window, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (DwmCompositionEnabled()) {
+    // The composed desktop shows the redrawn dialog a frame later: the overlay stays over it until
+    // then. The wait handles messages: a dialog destroyed meanwhile took its handler along.
+    WaitAnimationFrame(kAnimationStepDelay);
+    if (!::IsWindow(window)) return;
+  }
   if (border) {
     // Owned by the dialog, the border window stays right below it.
     ::SetWindowPos(border->BorderWindowHandle(), window, 0, 0, 0, 0,
@@ -146,6 +153,9 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
     if (window)
       StartFadeOut(TacFadeForm(window.release()), std::move(image), effects->DialogHide.Time,
                    effects->DialogHide.Mode, 255);
+    // Its window gone to the fade, the border object goes too: the hidden dialog draws its own
+    // frame again if it shows once more.
+    dialog->SetExtendedBorders(false);
     return;
   }
   // The client area as it was last shown: the cover laid when the box was answered holds it, a

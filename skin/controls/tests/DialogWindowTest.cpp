@@ -25,6 +25,7 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/buttons/CheckBoxHandlers.h"
 #include "skin/controls/dialogs/DialogChildHandlers.h"
+#include "skin/controls/dialogwindow/DialogAnimations.h"
 #include "skin/controls/dialogwindow/DialogWindow.h"
 #include "skin/engine/animation/HideTimer.h"
 #include "skin/engine/animation/LayeredFrames.h"
@@ -33,6 +34,7 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/tests/FlatSkinColours.h"
@@ -595,6 +597,63 @@ class DialogWindowExtended : public DialogWindow {
   TDib lastPicture_;
   int pushes_ = 0;
 };
+
+// A desktop window manager that says the desktop is composed (and does nothing else).
+class TComposedDesktop final : public TacDwmLibrary {
+ public:
+  DWORD WindowsMajorVersion() const override { return 10; }
+  bool Load() override { return true; }
+  bool Loaded() const override { return true; }
+  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
+  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
+  HRESULT IsCompositionEnabled(BOOL* enabled) override {
+    *enabled = TRUE;
+    return S_OK;
+  }
+  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
+  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
+};
+
+// The dialog's show on its border window: on a composed desktop the picture stays a frame longer
+// after the dialog was redrawn, before the border window goes back behind it. Its hide hands the
+// border window to the fade-out and lets the border object go with it.
+TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheBorderObjectGo) {
+  TacAnimEffects& effects = manager_->AnimEffects();
+  effects.DialogShow.Active = true;
+  effects.DialogShow.Time = 48;
+  effects.DialogShow.Mode = atFading;
+  std::vector<bool> waits;  // the animation was in progress at each wait
+  SetAnimationFrameWait([&](Integer ms) {
+    EXPECT_EQ(ms, 12);
+    // Composed from the first frame on: the dialog was made and shown on the plain desktop.
+    if (waits.empty()) SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    waits.push_back(AnimationInProgress());
+  });
+  HWND dialog = ShowTemplateDialog();
+  SetDwmLibrary(nullptr);
+  SetAnimationFrameWait(nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(waits, (std::vector<bool>{true, true, true, true, true, false})) << "five frames, then one more";
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(border));
+
+  effects.DialogHide.Active = true;
+  effects.DialogHide.Time = 48;
+  effects.DialogHide.Mode = atFading;
+  AnimateHideDialog(handler);
+  TacHideTimer* fade = FadeTimer();
+  ASSERT_NE(fade, nullptr);
+  ASSERT_NE(fade->AnimForm(), nullptr);
+  EXPECT_EQ(fade->AnimForm()->Handle(), border) << "the border window fades out";
+  EXPECT_EQ(handler->ExtBorder, nullptr) << "the border object stayed";
+  fade->EndFade();
+  EXPECT_FALSE(::IsWindow(border));
+  ::DestroyWindow(dialog);
+}
 
 TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTitle) {
   HWND border = nullptr;

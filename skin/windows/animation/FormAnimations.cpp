@@ -181,15 +181,19 @@ void ShowAtOnce(TsSkinProvider& provider, Byte alpha) {
 
 namespace form_animations {
 
+// A copy of the skinner's cache as it is.
+std::unique_ptr<TBitmap> CacheCopy(TBitmap& cache) {
+  auto image = std::make_unique<TBitmap>(cache.Width(), cache.Height(), pf32bit);
+  TCanvasLock lock(*image->Canvas());
+  TCanvasLock cacheLock(*cache.Canvas());
+  ::BitBlt(image->Canvas()->Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas()->Handle(), 0, 0, SRCCOPY);
+  return image;
+}
+
 // A copy of the skinner's cache with the client part opaque: the whole form as it was last shown
 // with extended borders (the shadow keeps its own alpha).
 std::unique_ptr<TBitmap> BorderedPicture(TsSkinProvider& provider, TBitmap& cache) {
-  auto image = std::make_unique<TBitmap>(cache.Width(), cache.Height(), pf32bit);
-  {
-    TCanvasLock lock(*image->Canvas());
-    TCanvasLock cacheLock(*cache.Canvas());
-    ::BitBlt(image->Canvas()->Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas()->Handle(), 0, 0, SRCCOPY);
-  }
+  std::unique_ptr<TBitmap> image = CacheCopy(cache);
   TCustomForm* form = provider.Form();
   const TRect client = Bounds(provider.LeftFrameWidth(), provider.TopFrameHeight(), form->ClientWidth(),
                               form->ClientHeight());
@@ -199,8 +203,11 @@ std::unique_ptr<TBitmap> BorderedPicture(TsSkinProvider& provider, TBitmap& cach
 
 // The show of a form with extended borders: the form's picture fades in on the border window
 // itself, laid around the form without its region while the form is drawn under it; afterwards
-// the border window takes its region (the client hole) and its updates back.
-void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Integer time, Byte alpha,
+// the border window takes its region (the client hole) and its updates back. True when the
+// picture was shown to its end on a form that is still there: false without a picture (the form
+// shown at once) or when the form went while a wait handled messages (nothing of it, its skinner
+// or its border object may be touched then).
+bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Integer time, Byte alpha,
                         TacAnimType kind) {
   TCustomForm* form = provider.Form();
   const HWND formWindow = form->Handle();
@@ -212,7 +219,7 @@ void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
     if (image == nullptr) {
       ShowAtOnce(provider, alpha);
-      return;
+      return false;
     }
     border.SetUpdateLocked(true);
     border.CreateBorderWindow();
@@ -220,7 +227,7 @@ void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     ::SetWindowRgn(overlay, nullptr, FALSE);
     FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind,
                   formWatch);
-    if (!formWatch.Alive()) return;
+    if (!formWatch.Alive()) return false;
 
     provider.ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
@@ -231,11 +238,18 @@ void ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   ::RedrawWindow(formWindow, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
   image.reset();
-  if (DwmCompositionEnabled()) WaitAnimationFrame(kAnimationStepDelay);
+  if (DwmCompositionEnabled()) {
+    WaitAnimationFrame(kAnimationStepDelay);
+    if (!formWatch.Alive()) return false;  // the wait handles messages too
+  }
   // Owned by the form, the border window stays right above it.
   ::SetWindowPos(overlay, formWindow, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   border.SetUpdateLocked(false);
   border.ApplyRegion();
+  // The blur behind the border window was made for the whole picture the frames showed: pushed
+  // again, it is made for the frame around the client hole.
+  if (border.BlurBehind()) border.UpdateBorderWindow(true, 255);
+  return true;
 }
 
 // The old look's alpha while the new one rises to `target`: it fades three times as fast.
@@ -249,9 +263,13 @@ Byte OldLookAlpha(Byte target, Byte current) {
 void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border, Integer steps, Byte alpha,
                             TacAnimType kind, const TacComponentWatch& formWatch) {
   const HWND formWindow = provider.Form()->Handle();
-  // The picture taken before the new skin was loaded, else the form as its cache shows it now.
+  // The picture taken before the new skin was loaded, else what the border window showed: the
+  // cache, not yet painted anew (a form rendered now would show its controls in the new skin).
   std::unique_ptr<TBitmap> oldLook = std::move(provider.SkinChangePicture);
-  if (oldLook == nullptr) oldLook = provider.MakeFormBitmap(false);
+  if (oldLook == nullptr) {
+    if (TBitmap* cache = provider.SkinData()->CacheBitmap.get(); cache != nullptr && !cache->Empty())
+      oldLook = CacheCopy(*cache);
+  }
   TacOwnedForm oldWindow = border.DetachWindow();
   if (oldLook != nullptr && oldWindow != nullptr) PushLayeredFrame(oldWindow->Handle(), *oldLook, alpha);
 
@@ -285,8 +303,8 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   if (provider == nullptr || provider->SkinData() == nullptr || provider->Form() == nullptr) return;
   TCustomForm* form = provider->Form();
   if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
-    form_animations::ShowOnBorderWindow(*provider, *border, time, alpha, kind);
-    if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
+    if (form_animations::ShowOnBorderWindow(*provider, *border, time, alpha, kind) && provider->OnAfterAnimation)
+      provider->OnAfterAnimation(aeShowing);
     return;
   }
   std::unique_ptr<TBitmap> image;
@@ -319,7 +337,10 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   ::RedrawWindow(form->Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
   image.reset();
-  if (DwmCompositionEnabled()) WaitAnimationFrame(kAnimationStepDelay);
+  if (DwmCompositionEnabled()) {
+    WaitAnimationFrame(kAnimationStepDelay);
+    if (!formWatch.Alive()) return;  // the wait handles messages too
+  }
   ::SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   overlay.reset();

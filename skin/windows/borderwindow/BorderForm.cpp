@@ -390,19 +390,19 @@ void TacBorderForm::KeepNextToStayOnTopOwner() {
                      SWP_NOSENDCHANGING);
 }
 
-void TacBorderForm::ApplyRegion() {
-  if (window_) SetRegion(MakeRegion());
+void TacBorderForm::ApplyRegion(bool redraw) {
+  if (window_) SetRegion(MakeRegion(), redraw);
 }
 
 // Setting a window's region costs a round of position messages and the display server's work
 // (reshaping the window): an update that pushes a new picture gives the same region again.
-void TacBorderForm::SetRegion(HRGN made) {
+void TacBorderForm::SetRegion(HRGN made, bool redraw) {
   TRegion wanted(made);
   const HWND border = window_->Handle();
   TRegion current(TRect{0, 0, 0, 0});
   const bool hasRegion = ::GetWindowRgn(border, current.Get()) != ERROR;
   if (!wanted.Get() ? !hasRegion : hasRegion && ::EqualRgn(current.Get(), wanted.Get())) return;
-  ::SetWindowRgn(border, wanted.Release(), TRUE);
+  ::SetWindowRgn(border, wanted.Release(), redraw ? TRUE : FALSE);
 }
 
 TPoint TacBorderForm::BorderPoint(TPoint screenPoint) const {

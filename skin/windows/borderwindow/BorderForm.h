@@ -156,8 +156,8 @@ class TacBorderForm {
   // border window was dragged on its own); the owner's place now without a border window.
   TPoint OwnerPlace() const;
   // Gives the border window the region it keeps (the frame less the client hole), unless it has
-  // that region already.
-  void ApplyRegion();
+  // that region already; `redraw` off leaves what the change uncovers undrawn.
+  void ApplyRegion(bool redraw = true);
   // Hands the border window over (made and placed around the owner when missing) with its own
   // window procedure, no owner window and no region, for an animation to show a picture on; the
   // next update makes a new one.
@@ -181,7 +181,7 @@ class TacBorderForm {
   bool TakeSpare();
   // The border window, if any, with its own procedure back and no longer this owner's.
   TacOwnedForm UnhookBorderWindow();
-  void SetRegion(HRGN region);
+  void SetRegion(HRGN region, bool redraw = true);
 
   TacBorderOwner& owner_;
   TacOwnedForm window_;  // freed by FreeBorderWindow

@@ -21,6 +21,8 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TRect PlaceAroundForm() const override { return border_.PlaceAroundOwner(); }
   TPoint FormPlace() const override { return border_.OwnerPlace(); }
   void ApplyRegion() override { border_.ApplyRegion(); }
+  void ApplyRegionWithoutRedraw() override { border_.ApplyRegion(false); }
+  bool BlurBehind() const override { return OwnerBlur().On; }
   void RestorePunchedRegion() override { border_.RestorePunchedRegion(); }
   void ApplyResizingRegion(TSize pending) override { border_.ApplyResizingRegion(pending); }
   std::unique_ptr<TForm, TacFormDeleter> DetachWindow() override { return border_.DetachBorderWindow(); }

@@ -23,6 +23,9 @@ namespace tervane {
 namespace {
 
 bool skinLoading = false;
+// Set by a prepare whose change has not been finished yet: a load that then finds no skin removes
+// the skin instead, and the forms prepared must be let go there.
+bool changePrepared = false;
 
 bool ApplicationIconic() {
   return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
@@ -38,15 +41,24 @@ TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
 }
 
-// The skinner of a listed form that takes part in a skin change of `manager`: a top-level form
-// (not an MDI child) that is visible (by its window with `byWindow`), not minimized, skinned by
-// that manager. Null otherwise.
-TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, bool byWindow) {
+bool Minimized(TCustomForm* form) {
+  return form->WindowState() == wsMinimized || (form->HandleAllocated() && ::IsIconic(form->Handle()));
+}
+
+// Which forms a step of the change takes. The picture and the freeze take what shows: the window
+// showing (a frozen window no longer is, so it is never frozen twice), not minimized; both take the
+// same forms, so that every form pictured is frozen and so thawed again. The thaw finds the frozen
+// forms by their Visible property, minimized ones too.
+enum class TacChangeStep { Picture, Freeze, Thaw };
+
+// The skinner of a listed form that takes part in `step` of a skin change of `manager`: a top-level
+// form (not an MDI child), visible as the step asks, skinned by that manager. Null otherwise.
+TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, TacChangeStep step) {
   if (!form || form->FormStyle() == fsMDIChild || form->Parent() != nullptr) return nullptr;
   if (form->ComponentState().Contains(csDestroying)) return nullptr;
+  const bool byWindow = step == TacChangeStep::Picture || step == TacChangeStep::Freeze;
   const bool visible = byWindow ? form->HandleAllocated() && ::IsWindowVisible(form->Handle()) : form->Visible();
-  if (!visible || form->WindowState() == wsMinimized) return nullptr;
-  if (form->HandleAllocated() && ::IsIconic(form->Handle())) return nullptr;
+  if (!visible || (step != TacChangeStep::Thaw && Minimized(form))) return nullptr;
   TsSkinProvider* skinner = SkinnerOf(form);
   if (!skinner || !skinner->SkinData()) return nullptr;
   if (skinner->SkinData()->GetSkinManager() != static_cast<TacSkinTables*>(&manager)) return nullptr;
@@ -150,15 +162,16 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
   if (ApplicationIconic()) return;
   if (ChangeAnimated(manager)) skinLoading = true;
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
-    TsSkinProvider* skinner = CountedSkinner(form, manager, true);
+    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Freeze);
     if (!skinner) continue;
     skinner->ShowAnimationRunning = true;
     skinner->FormFlags |= ffRedrawFrozen;
     if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) {
-      // The border window keeps the old look, the whole form, while the form draws nothing.
+      // The border window keeps the old look, the whole form, while the form draws nothing; its
+      // pushed picture needs no redraw.
       if (skinner->SkinChangePicture)
         UpdateLayeredBitmap(border->Window(), skinner->SkinChangePicture.get(), FormAlpha(*form), nullptr);
-      border->ApplyRegion();
+      border->ApplyRegionWithoutRedraw();
     }
     ::SendMessageA(form->Handle(), WM_SETREDRAW, FALSE, 0);
   }
@@ -167,6 +180,7 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
 void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   if (ApplicationIconic()) return;
   if (manager.IsDefault()) skinLoading = false;
+  changePrepared = false;
   // The animations handle messages while they run: a form (and its skinner) may be freed
   // meanwhile, so every form is watched and asked again after each animation.
   const std::vector<TCustomForm*> forms = SkinnedForms();
@@ -177,14 +191,23 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
 
   for (std::size_t i = 0; i < forms.size(); ++i) {
     if (!alive(i)) continue;
-    TsSkinProvider* skinner = CountedSkinner(forms[i], manager, false);
+    TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Thaw);
     if (skinner && (skinner->FormFlags & ffRedrawFrozen)) ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
   }
   for (std::size_t i = 0; i < forms.size(); ++i) {
     if (!alive(i)) continue;
     TCustomForm* form = forms[i];
-    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
+    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
     if (!skinner || !(skinner->FormFlags & ffRedrawFrozen)) continue;
+    if (Minimized(form)) {
+      // Minimized while frozen (during another form's animation): nothing shows to fade or
+      // repaint, but it must not stay held as if a change still ran (its frame would never be
+      // painted again). The first pass let it draw.
+      skinner->FormFlags &= ~(ffSkinChanging | ffRedrawFrozen);
+      skinner->SkinChangePicture.reset();
+      skinner->ShowAnimationRunning = false;
+      continue;
+    }
     if (animate) {
       const TacFormAnimation& change = manager.AnimEffects().SkinChanging;
       if (change.Active) {
@@ -230,11 +253,33 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   }
 }
 
-void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
-  if (ApplicationIconic() || manager.Designing() || manager.Reading() || SkinChangeInProgress()) return;
-  if (ChangeAnimated(manager)) skinLoading = true;
+namespace {
+
+// A change prepared for a load that found no skin: no freeze or finish follows, so the forms
+// pictured for it are let go here (held, they would not paint their frames or call their OnPaint
+// until the next change).
+void ReleasePreparedForms(TacSkinManagerCore& manager) {
+  changePrepared = false;
+  if (manager.IsDefault()) skinLoading = false;
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
-    TsSkinProvider* skinner = CountedSkinner(form, manager, false);
+    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
+    if (!skinner || (skinner->FormFlags & ffRedrawFrozen)) continue;
+    skinner->FormFlags &= ~ffSkinChanging;
+    skinner->SkinChangePicture.reset();
+    skinner->ShowAnimationRunning = false;
+  }
+}
+
+}  // namespace
+
+void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
+  if (ApplicationIconic() || manager.Designing() || manager.ComponentState().Contains(csLoading) ||
+      manager.Reading() || SkinChangeInProgress())
+    return;
+  if (ChangeAnimated(manager)) skinLoading = true;
+  changePrepared = true;
+  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
+    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Picture);
     if (!skinner) continue;
     if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) {
       // The old look, taken while it is still the old skin's: the border window shows it while
@@ -262,6 +307,7 @@ void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
 
 void TacFormSkinChange::RemoveSkin(TacSkinManagerCore& manager) {
   ReleaseAllGlowEffects(false);
+  if (changePrepared) ReleasePreparedForms(manager);
   manager.RemoveCBTHook();
   manager.LoadedSkin().Active = false;
   Broadcast(manager, scSkinRemoved);
@@ -320,12 +366,15 @@ bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage&
     case kPopupPaintMessage:
     case kPopupPaintLastMessage: {
       auto* skinManager = dynamic_cast<TsSkinManager*>(&manager);
-      TacMenuSkinnerSlot* menus = skinManager ? skinManager->SkinableMenus() : nullptr;
-      if (!menus || !skinManager->SkinnedPopups()) return false;
-      if (message.Msg == kPopupPaintMessage)
-        menus->PaintPostedPopup(message.LParam);
-      else
-        menus->PaintPostedPopupWindow(reinterpret_cast<HWND>(message.LParam));
+      if (!manager.SkinnedPopups()) return false;
+      // Answered while popups are skinned, also with no menu skinner to paint the window: the
+      // application window's own handler has nothing to do with it.
+      if (TacMenuSkinnerSlot* menus = skinManager ? skinManager->SkinableMenus() : nullptr) {
+        if (message.Msg == kPopupPaintMessage)
+          menus->PaintPostedPopup(message.LParam);
+        else
+          menus->PaintPostedPopupWindow(reinterpret_cast<HWND>(message.LParam));
+      }
       message.Result = 1;
       return true;
     }

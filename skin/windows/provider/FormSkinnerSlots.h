@@ -48,6 +48,11 @@ class TacBorderFormSlot {
   virtual TPoint FormPlace() const = 0;
   // Its region back (the frame less the client hole), after an animation showed a whole picture.
   virtual void ApplyRegion() {}
+  // The same without redrawing what the region change uncovers: the form is frozen and the layered
+  // window shows a pushed picture.
+  virtual void ApplyRegionWithoutRedraw() {}
+  // The skin asks for blur behind the border window (and the manager's effects allow it).
+  virtual bool BlurBehind() const { return false; }
   // A click-through hole the mouse left in the shadow closed again (the region given back).
   virtual void RestorePunchedRegion() {}
   // Its region for the form's pending size while a resize is followed (FormFlags 0x1 on).

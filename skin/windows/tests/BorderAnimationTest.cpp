@@ -3,11 +3,16 @@
 // itself carries the frames: laid around the form without its region while the picture rises,
 // given its region back afterwards; handed to the fade-out on a hide; on a skin change the old
 // border window fades the old look out while a new one fades the new look in. Xvfb shows no alpha,
-// so the alphas are read from the pushes; nothing laid over the form is left afterwards.
+// so the alphas are read from the pushes; nothing laid over the form is left afterwards. A skin
+// asking for blur behind gets the border window updated for its region after a show. The steps of
+// a skin change: the forms pictured are the forms frozen, a form minimized while frozen draws again
+// and is let go, the frozen border window's region changes without a redraw, a manager still
+// loading takes no pictures.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -22,6 +27,8 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/tests/ManualTimerClock.h"
 #include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -384,6 +391,221 @@ TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheN
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, before);
   SaveScreenshot("skin_windows_border_skin_change");
+}
+
+// A show ends with the border window given its region back and, when the skin asks for blur
+// behind it, updated at full alpha: the blur is made anew for the frame around the client hole.
+TEST_F(BorderAnimation, AShowEndsWithTheBorderWindowUpdatedForItsBlurWhenTheSkinAsksForIt) {
+  MakeManager();
+  manager->AnimEffects().FormShow.Active = false;
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  for (const bool blur : {false, true}) {
+    SCOPED_TRACE(blur ? "aero blur" : "no blur");
+    manager->LoadedSkin().AeroBlur = blur;
+    std::vector<int> updates;  // the alphas of the border window's own updates
+    std::vector<bool> blurs;   // blur behind asked on (true) or off
+    SetBorderPushObserver([&](const TacBorderPush& push) { updates.push_back(push.Alpha); });
+    SetBorderBlurObserver([&](HWND, bool enable, HRGN) { blurs.push_back(enable); });
+    ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+
+    AnimateShowProviderForm(provider, 48, 255, atFading);
+
+    SetBorderPushObserver(nullptr);
+    SetBorderBlurObserver(nullptr);
+    EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
+    EXPECT_EQ(updates, blur ? std::vector<int>{255} : std::vector<int>{});
+    EXPECT_EQ(blurs, blur ? std::vector<bool>{true} : std::vector<bool>{});
+  }
+}
+
+// The border window shows what it showed when its form is frozen for a change that was not
+// pictured beforehand (the skin's hue changed): the old border window fades the skinner's cache out
+// as it was, not the form rendered again in the middle of the change.
+TEST_F(BorderAnimation, AChangeNotPicturedBeforehandFadesTheCacheOutAsItWas) {
+  MakeManager();
+  manager->AnimEffects().FormShow.Active = false;
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  const HWND oldBorder = provider->ExtBorderForm()->Window();
+  TBitmap* cache = provider->SkinData()->CacheBitmap.get();
+  ASSERT_NE(cache, nullptr);
+  const TDib before = cache->Dib();
+  std::vector<TDib> oldLooks;
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    pushes.push_back({window, alpha, {image.Width(), image.Height()}});
+    if (window == oldBorder) oldLooks.push_back(const_cast<TBitmap&>(image).Dib());
+  });
+
+  manager->SetHueOffset(120);
+
+  ASSERT_FALSE(oldLooks.empty());
+  const TDib& oldLook = oldLooks.front();
+  ASSERT_EQ(oldLook.Width(), before.Width());
+  ASSERT_EQ(oldLook.Height(), before.Height());
+  int differences = 0;
+  for (Integer y = 0; y < before.Height(); ++y)
+    differences += std::memcmp(oldLook.ScanLine(y), before.ScanLine(y), 4 * static_cast<size_t>(before.Width())) != 0;
+  EXPECT_EQ(differences, 0) << "rows of the old look that are not the cache as it was";
+  EXPECT_FALSE(::IsWindow(oldBorder));
+}
+
+// What a window procedure of this thread is sent, seen by a hook: the freeze and thaw of a skin
+// change are told by WM_SETREDRAW, and a region by the position change SetWindowRgn makes.
+class TSentMessages {
+ public:
+  struct TSent {
+    HWND Window;
+    UINT Msg;
+    WPARAM WParam;
+    UINT PositionFlags;  // of a WM_WINDOWPOSCHANGING
+  };
+  TSentMessages() {
+    current = this;
+    hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &Hook, nullptr, ::GetCurrentThreadId());
+  }
+  ~TSentMessages() {
+    ::UnhookWindowsHookEx(hook_);
+    current = nullptr;
+  }
+  TSentMessages(const TSentMessages&) = delete;
+  TSentMessages& operator=(const TSentMessages&) = delete;
+
+  std::vector<TSent> Sent;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && current != nullptr && (sent->message == WM_SETREDRAW || sent->message == WM_WINDOWPOSCHANGING)) {
+      const UINT flags =
+          sent->message == WM_WINDOWPOSCHANGING ? reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags : 0;
+      current->Sent.push_back({sent->hwnd, sent->message, sent->wParam, flags});
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline TSentMessages* current = nullptr;
+  HHOOK hook_;
+};
+
+// The steps of a skin change on a shown form with extended borders, run one by one.
+class BorderSkinChangeSteps : public BorderAnimation {
+ protected:
+  void SetUp() override {
+    BorderAnimation::SetUp();
+    MakeManager();
+    manager->AnimEffects().FormShow.Active = false;
+    ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  }
+  bool Frozen() const { return (provider->FormFlags & ffRedrawFrozen) != 0; }
+  bool LetGo() const {
+    return !provider->ShowAnimationRunning && (provider->FormFlags & (ffSkinChanging | ffRedrawFrozen)) == 0 &&
+           provider->SkinChangePicture == nullptr;
+  }
+  TacFormSkinChange change;
+};
+
+// A form whose window does not show (its drawing is off) is neither pictured nor frozen: a form
+// pictured but never frozen would never be thawed, and stay held as if a change still ran.
+TEST_F(BorderSkinChangeSteps, AFormWhoseWindowDoesNotShowIsNeitherPicturedNorFrozen) {
+  ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+  ASSERT_TRUE(form->Visible());
+
+  manager->SetSkinName("tervane");
+
+  ::SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
+  EXPECT_TRUE(frames.empty()) << "animated";
+  EXPECT_TRUE(LetGo());
+}
+
+// A form minimized while it is frozen (while another form's change animates) is told to draw again
+// and let go; it is not animated.
+TEST_F(BorderSkinChangeSteps, AFormMinimizedWhileFrozenDrawsAgainAndIsLetGo) {
+  FreezeSkinnedForms(*manager);
+  ASSERT_TRUE(Frozen());
+  ASSERT_TRUE(provider->ShowAnimationRunning);
+  ::ShowWindow(form->Handle(), SW_MINIMIZE);
+  PumpFor(100);
+  ASSERT_TRUE(::IsIconic(form->Handle()));
+  TSentMessages seen;
+
+  FinishSkinChange(*manager, true);
+
+  bool toldToDraw = false;
+  for (const TSentMessages::TSent& sent : seen.Sent)
+    toldToDraw |= sent.Window == form->Handle() && sent.Msg == WM_SETREDRAW && sent.WParam == 1;
+  EXPECT_TRUE(toldToDraw);
+  EXPECT_TRUE(LetGo());
+  EXPECT_TRUE(frames.empty()) << "animated while minimized";
+  ::ShowWindow(form->Handle(), SW_RESTORE);
+  PumpFor(100);
+}
+
+// Frozen for a change pictured beforehand, the border window shows the whole form's picture: its
+// region (the client hole) goes without a redraw, and comes back when the change is done.
+TEST_F(BorderSkinChangeSteps, TheFrozenBorderWindowLosesItsHoleWithoutARedraw) {
+  const HWND border = provider->ExtBorderForm()->Window();
+  ASSERT_TRUE(HasRegion(border));
+  change.PrepareSkinChange(*manager);
+  ASSERT_NE(provider->SkinChangePicture, nullptr);
+  std::vector<UINT> regionChanges;
+  {
+    TSentMessages seen;
+    FreezeSkinnedForms(*manager);
+    for (const TSentMessages::TSent& sent : seen.Sent)
+      if (sent.Window == border && sent.Msg == WM_WINDOWPOSCHANGING && (sent.PositionFlags & SWP_FRAMECHANGED))
+        regionChanges.push_back(sent.PositionFlags);
+  }
+  EXPECT_FALSE(HasRegion(border));
+  ASSERT_EQ(regionChanges.size(), 1u);
+  EXPECT_NE(regionChanges.front() & SWP_NOREDRAW, 0u);
+
+  FinishSkinChange(*manager, true);
+  EXPECT_TRUE(LetGo());
+  ASSERT_NE(provider->ExtBorderForm()->Window(), nullptr);
+  EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
+}
+
+// A change prepared for a load that then finds no skin: the skin is removed, no freeze or finish
+// follows, and the forms pictured for it are let go (held, they would paint no frame again).
+TEST_F(BorderSkinChangeSteps, AFormPreparedForALoadThatFindsNoSkinIsLetGo) {
+  manager->AnimEffects().SkinChanging.Active = true;
+  change.PrepareSkinChange(*manager);
+  ASSERT_NE(provider->SkinChangePicture, nullptr);
+  ASSERT_TRUE(provider->ShowAnimationRunning);
+
+  change.RemoveSkin(*manager);
+
+  EXPECT_TRUE(LetGo());
+  EXPECT_FALSE(SkinLoading());
+}
+
+// A manager that stays in its loading state once read (its Loaded is not run), as one whose own
+// loading has not ended yet.
+class TStillLoadingManager : public TsSkinManager {
+ public:
+  TStillLoadingManager() : TsSkinManager(nullptr) {}
+  void EndOfLoading() { TsSkinManager::Loaded(); }
+
+ protected:
+  void Loaded() override {}
+};
+
+// A manager still loading takes no pictures of its forms for a change.
+TEST_F(BorderSkinChangeSteps, AManagerStillLoadingTakesNoPictures) {
+  TStillLoadingManager loading;
+  loading.BeginLoading();
+  loading.EndLoading();
+  ASSERT_TRUE(loading.ComponentState().Contains(csLoading));
+  ASSERT_FALSE(loading.Reading());
+  // The form as one of the loading manager's.
+  TacSkinTables* own = provider->SkinData()->SkinManager;
+  provider->SkinData()->SkinManager = &loading;
+  loading.AnimEffects().SkinChanging.Active = true;
+
+  change.PrepareSkinChange(loading);
+
+  provider->SkinData()->SkinManager = own;
+  EXPECT_TRUE(LetGo());
+  EXPECT_FALSE(SkinLoading());
+  loading.EndOfLoading();
 }
 
 }  // namespace border_animation_test

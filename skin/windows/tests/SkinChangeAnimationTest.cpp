@@ -4,7 +4,9 @@
 // window cut to the form's region. Either way the form shows its new look afterwards, and nothing
 // laid over it stays: also when a frame fails, or when a form is freed while the change's frames
 // handle messages (a second form closing itself during a change made by a real click). The cover
-// of a form inside another lies right above it.
+// of a form inside another lies right above it. The popup windows the menu skinner posts to the
+// application window are answered while popups are skinned, also with no menu skinner to paint
+// them.
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,22 @@ TEST_F(SkinChangeAnimation, ASkinChangeByAClickWhileASecondFormClosesItself) {
   PumpFor(150);
   SaveScreenshot("skin-change-by-click-after");
   EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
+}
+
+// The main-window hook answers a posted popup paint while the manager skins popups, whether or not
+// a menu skinner is there to paint the window, and leaves it to the application window otherwise.
+TEST(MainWindowHook, PostedPopupPaintsAreAnsweredWhilePopupsAreSkinned) {
+  TsSkinManager manager(nullptr);  // made with no window skinning: it has no menu skinner
+  ASSERT_EQ(manager.SkinableMenus(), nullptr);
+  TacFormSkinChange hook;
+  for (const UINT msg : {kPopupPaintMessage, kPopupPaintLastMessage})
+    for (const bool skinned : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << std::hex << msg << (skinned ? " skinned" : " not skinned"));
+      manager.SetSkinnedPopups(skinned);
+      TMessage message{msg, 0, 0, 0};
+      EXPECT_EQ(hook.MainWindowMessage(manager, message), skinned);
+      EXPECT_EQ(message.Result, skinned ? 1 : 0);
+    }
 }
 
 }  // namespace skin_change_test

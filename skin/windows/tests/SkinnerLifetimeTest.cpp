@@ -1,17 +1,23 @@
 // The form skinner's life under Wine, by real input, in a program whose heap overwrites freed
 // memory (PoisonedHeap.cpp): an MDI child (freed on close) closed by a double click on its title
-// icon while its skinner waits for that second click, the skinner freed with it in the wait.
+// icon while its skinner waits for that second click, the skinner freed with it in the wait; a
+// form freed while its show animation's waits handle messages (with and without extended borders,
+// in a frame or in the wait for the composed desktop), after which nothing of it is touched.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
+#include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -97,6 +103,76 @@ TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinner
   TsSkinProvider* next = nullptr;
   NewChild(next);
   EXPECT_NE(next->CurrentCache(), nullptr);
+}
+
+// A desktop window manager that says the desktop is composed (and does nothing else).
+class TComposedDesktop final : public TacDwmLibrary {
+ public:
+  DWORD WindowsMajorVersion() const override { return 10; }
+  bool Load() override { return true; }
+  bool Loaded() const override { return true; }
+  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
+  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
+  HRESULT IsCompositionEnabled(BOOL* enabled) override {
+    *enabled = TRUE;
+    return S_OK;
+  }
+  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
+  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
+};
+
+// Records the form skinner's after-animation events.
+struct TAnimationEvents {
+  void After(TacAnimEvent event) { Seen.push_back(event); }
+  std::vector<TacAnimEvent> Seen;
+};
+
+// A show animation run on a shown form whose wait number `freeAt` frees it (as a form closed for
+// good from a message its waits handle): the show ends without touching the form, its skinner or
+// its border object, and fires no after-animation event. The last wait, after the frames, is the
+// one for the composed desktop.
+TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
+  struct TCase {
+    bool Extended;
+    int FreeAt;  // 1 to 5: a frame (48 ms, four steps); 6: the wait for the composed desktop
+  };
+  for (const TCase& c : {TCase{true, 1}, TCase{true, 6}, TCase{false, 6}}) {
+    SCOPED_TRACE(::testing::Message() << (c.Extended ? "extended borders" : "plain") << ", wait " << c.FreeAt);
+    TacWindowSkinning skinning;
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* provider = NewSkinProvider(form);
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(c.Extended);
+    });
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+    ASSERT_EQ(provider->ExtBorderForm() != nullptr, c.Extended);
+    TAnimationEvents events;
+    provider->OnAfterAnimation = TacAfterAnimation(&events, &TAnimationEvents::After);
+    TFreeWatch watch(form);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      if (++waits == c.FreeAt) FreeComponent(form);
+    });
+    SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+
+    AnimateShowProviderForm(provider, 48, 255, atFading);
+
+    SetDwmLibrary(nullptr);
+    SetAnimationFrameWait(nullptr);
+    EXPECT_TRUE(watch.Freed);
+    EXPECT_EQ(waits, c.FreeAt) << "the show went on after its form was freed";
+    EXPECT_TRUE(events.Seen.empty());
+    EXPECT_FALSE(AnimationInProgress());
+    if (!watch.Freed) FreeComponent(form);
+    PumpFor(50);
+  }
 }
 
 }  // namespace skinner_lifetime_test
