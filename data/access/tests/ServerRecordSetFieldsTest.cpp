@@ -204,6 +204,23 @@ TEST_F(FieldServicesTest, WideTextBuffersAreDereferencedOthersNot) {
   EXPECT_EQ(recordSet.GetMappedFieldBuf(&Field("W"), nullptr), nullptr);
 }
 
+// The record set looks for a column's rule in this order: its own rules by name, the
+// connection's by name, its own by type, the connection's by type.
+TEST_F(FieldServicesTest, RulesAreFoundByNameBeforeTypeAndOwnBeforeTheConnections) {
+  TCRMapRules& own = recordSet.MapRules();
+  TCRMapRules& connections = connection.MapRules();
+  TCRMapRule* ownByType = own.AddRule("", dbTestInt, -1, -1, -1, -1, dtBcd, -1, -1, false);
+  TCRMapRule* connectionByType = connections.AddRule("", dbTestText, -1, -1, -1, -1, dtMemo, -1, -1, false);
+  TCRMapRule* connectionByName = connections.AddRule("TOTAL", 0, -1, -1, -1, -1, dtFloat, -1, -1, false);
+  TCRMapRule* ownByName = own.AddRule("QTY", 0, -1, -1, -1, -1, dtInt16, -1, -1, false);
+  connections.AddRule("QTY", 0, -1, -1, -1, -1, dtString, -1, -1, false);
+  EXPECT_EQ(recordSet.GetMapRule("qty", dbTestInt, 10, 0), ownByName);
+  EXPECT_EQ(recordSet.GetMapRule("total", dbTestInt, 10, 0), connectionByName) << "a name beats a type";
+  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestInt, 10, 0), ownByType);
+  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestText, 10, 0), connectionByType);
+  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestDate, 10, 0), nullptr);
+}
+
 TEST_F(FieldServicesTest, EncryptionRefusesFieldsThatCannotHoldCipherText) {
   TCREncryptor encryptor;
   encryptor.SetPassword("secret");
@@ -237,6 +254,15 @@ TEST_F(FieldServicesTest, EncryptionRefusesFieldsThatCannotHoldCipherText) {
   NameRule(recordSet.MapRules(), "TEXT", dtInt32);
   NameRule(recordSet.MapRules(), "NUM", dtString);
   EXPECT_EQ(recordSet.DetectFetchConverter("TEXT", dbTestText, 10, 0), nullptr);
+  // A listed column whose rule has a fetch converter loses it only while there is an encryptor:
+  // without one nothing is encrypted and the rule applies as to any other column.
+  TConverterManager& converters = *recordSet.MapRules().GetConverterManager();
+  if (!converters.DetectFetchConverter(dbTestDate, 0, 0, dtFloat)) converters.AddFetchConverter(dbTestDate, dtFloat);
+  NameRule(recordSet.MapRules(), "STAMP", dtFloat);
+  recordSet.SetProp(prEncryptedFields, "Text;Stamp");
+  EXPECT_EQ(recordSet.DetectFetchConverter("STAMP", dbTestDate, 0, 0), nullptr);
+  recordSet.SetEncryptor(nullptr);
+  EXPECT_NE(recordSet.DetectFetchConverter("STAMP", dbTestDate, 0, 0), nullptr);
 }
 
 // The stored form of a value encrypted by `encryptor` as a column of data kind `kind` holds it.
