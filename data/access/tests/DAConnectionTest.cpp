@@ -100,6 +100,8 @@ TEST_F(DAConnectionTest, AConnectionRemovedFromItsOwnerCloses) {
 // "DataAccess".
 TEST_F(DAConnectionTest, TheBaseConnectionsMonitorClassIsTheBaseMonitor) {
   const TDASQLMonitorClass monitorClass = connection->TCustomDAConnection::SQLMonitorClass();
+  ASSERT_TRUE(static_cast<bool>(monitorClass));
+  EXPECT_EQ(&monitorClass.Info(), &TCustomDASQLMonitor::StaticClass());
   EXPECT_EQ(monitorClass.GetCaption(), "DataAccess");
   EXPECT_FALSE(monitorClass.HasMonitor());
 }

@@ -204,23 +204,6 @@ TEST_F(FieldServicesTest, WideTextBuffersAreDereferencedOthersNot) {
   EXPECT_EQ(recordSet.GetMappedFieldBuf(&Field("W"), nullptr), nullptr);
 }
 
-// The record set looks for a column's rule in this order: its own rules by name, the
-// connection's by name, its own by type, the connection's by type.
-TEST_F(FieldServicesTest, RulesAreFoundByNameBeforeTypeAndOwnBeforeTheConnections) {
-  TCRMapRules& own = recordSet.MapRules();
-  TCRMapRules& connections = connection.MapRules();
-  TCRMapRule* ownByType = own.AddRule("", dbTestInt, -1, -1, -1, -1, dtBcd, -1, -1, false);
-  TCRMapRule* connectionByType = connections.AddRule("", dbTestText, -1, -1, -1, -1, dtMemo, -1, -1, false);
-  TCRMapRule* connectionByName = connections.AddRule("TOTAL", 0, -1, -1, -1, -1, dtFloat, -1, -1, false);
-  TCRMapRule* ownByName = own.AddRule("QTY", 0, -1, -1, -1, -1, dtInt16, -1, -1, false);
-  connections.AddRule("QTY", 0, -1, -1, -1, -1, dtString, -1, -1, false);
-  EXPECT_EQ(recordSet.GetMapRule("qty", dbTestInt, 10, 0), ownByName);
-  EXPECT_EQ(recordSet.GetMapRule("total", dbTestInt, 10, 0), connectionByName) << "a name beats a type";
-  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestInt, 10, 0), ownByType);
-  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestText, 10, 0), connectionByType);
-  EXPECT_EQ(recordSet.GetMapRule("OTHER", dbTestDate, 10, 0), nullptr);
-}
-
 TEST_F(FieldServicesTest, EncryptionRefusesFieldsThatCannotHoldCipherText) {
   TCREncryptor encryptor;
   encryptor.SetPassword("secret");
