@@ -32,12 +32,18 @@ enum TRetryMode : Byte {
   rmReconnectExecute = 2,
 };
 
-// One operation in progress on a connection: what it is, and whether it may be repeated after a
-// reconnect.
+// One operation in progress on a connection: what it is, whether it may be repeated after a
+// reconnect, and how many repeats it was granted so far.
 struct TFailOverOperation {
   TConnLostCause Cause;
   bool AllowFailOver;
+  Integer Repeats = 0;
 };
+
+// How many times one operation is repeated after reconnects. A server that takes the connection
+// and drops it again would otherwise make its caller loop for ever: the loss after the last repeat
+// is raised to the caller.
+inline constexpr Integer MaxFailOverRepeats = 3;
 
 // The operations in progress on a connection, innermost last. Storage grows by 50 entries
 // whenever it is full.
@@ -59,15 +65,12 @@ class TOperationsStack {
   Integer Count() const { return static_cast<Integer>(entries_.size()); }
   Integer Capacity() const { return static_cast<Integer>(entries_.capacity()); }
   const TFailOverOperation& Items(Integer index) const { return entries_[static_cast<std::size_t>(index)]; }
+  // Counts one repeat granted to the entry at `index`.
+  void CountRepeat(Integer index) { ++entries_[static_cast<std::size_t>(index)].Repeats; }
 
  private:
   std::vector<TFailOverOperation> entries_;
 };
-
-// How many times one call repeats its operation after reconnects. A server that takes the
-// connection and drops it again would otherwise make the call loop for ever: the last repeat runs
-// with failover off, so the lost connection's own error reaches the caller.
-inline constexpr Integer MaxFailOverRepeats = 3;
 
 class EFailOver : public Exception {
   TERVANE_EXCEPTION(EFailOver, Exception)

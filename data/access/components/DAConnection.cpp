@@ -207,6 +207,9 @@ void TCustomDAConnection::Loaded() {
 
 void TCustomDAConnection::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
+    // Taken from its owner: nothing holds the connection open any more. (Its owner's destruction
+    // tells it too; its own destructor closes it then.)
+    if (component == this && !ComponentState().Contains(csDestroying)) SetConnected(false);
     if (component == connectDialog_) connectDialog_ = nullptr;
     if (component == ioHandler_) {
       // The handler is going (its transports have already forgotten its handles): forget it
@@ -282,7 +285,7 @@ std::unique_ptr<TDAMapRules> TCustomDAConnection::CreateDataTypeMap() {
   return std::make_unique<TDAConnectionMapRules>(this);
 }
 
-TDASQLMonitorClass TCustomDAConnection::SQLMonitorClass() { return {}; }
+TDASQLMonitorClass TCustomDAConnection::SQLMonitorClass() { return TDASQLMonitorClass::OfBase(); }
 
 TConnectDialogClass TCustomDAConnection::ConnectDialogClass() {
   return TConnectDialogClass::Of<TCustomConnectDialog>();

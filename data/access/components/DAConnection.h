@@ -297,6 +297,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // The operation the lost connection interrupted ended its connection use already: the
   // reconnect that repeats it counts one use for it.
   bool reconnectCountsUse_ = false;
+  // The stack index of the operation the last lost connection interrupted; -1: none.
+  Integer interruptedOperation_ = -1;
   bool destructionStarted_ = false;
   bool disconnecting_ = false;
 };

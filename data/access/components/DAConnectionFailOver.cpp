@@ -41,11 +41,14 @@ TConnLostCause TCustomDAConnection::DetectConnLostCause(TComponent* component) {
   TConnLostCause cause = clUnknown;
   bool allowed = true;
   bool usesCounted = false;
+  interruptedOperation_ = -1;
   for (Integer i = operations_.Count() - 1; i >= 0; --i) {
     const TFailOverOperation& operation = operations_.Items(i);
     if (operation.Cause > cause) {
       cause = operation.Cause;
-      allowed = operation.AllowFailOver;
+      // An operation repeated as often as allowed is not repeated again: the loss is raised.
+      allowed = operation.AllowFailOver && operation.Repeats < MaxFailOverRepeats;
+      interruptedOperation_ = i;
     }
     if (cause == clExecute || cause == clOpen) {
       // The interrupted statement ended its use of the connection when it failed; its repeat
@@ -104,6 +107,9 @@ void TCustomDAConnection::HandleError(EDAError& error, bool& fail, bool& reconne
     reconnect = false;
   }
   if (!reexecute) reconnectCountsUse_ = false;
+  // One repeat per lost connection, counted where the operation lives: every loop that repeats
+  // on EFailOver is bounded by it.
+  if (reexecute && reconnectAttempt == 0 && interruptedOperation_ >= 0) operations_.CountRepeat(interruptedOperation_);
   if (!reexecute && OnError) OnError(this, error, fail);
   if (fatal && serverConnection_) {
     serverConnection_->SetIsValid(false);

@@ -412,6 +412,8 @@ void TCustomDADataSet::SetIRecordSet(std::unique_ptr<TData> recordSet) {
     installed->OnBeforeFetch = TBeforeFetchProc(this, &TCustomDADataSet::RecordSetBeforeFetch);
     installed->OnAfterFetch = TRecordSetNotifyProc(this, &TCustomDADataSet::RecordSetAfterFetch);
     installed->OnDataReset = TRecordSetNotifyProc(this, &TCustomDADataSet::RecordSetFieldsChanged);
+    installed->OnDataClosed = TRecordSetNotifyProc(this, &TCustomDADataSet::RecordSetClosed);
+    installed->OnDataChanged = TRecordSetNotifyProc(this, &TCustomDADataSet::RecordSetRowsChanged);
     installed->SetComponent(this);
   }
   sqlObject_->SetICommand(command_);
@@ -450,6 +452,14 @@ void TCustomDADataSet::ClearTablesInfo() {
   recordSet->TablesInfo().Clear();
   // The updating table the service found was one of them.
   if (TDADataSetService* service = DADataSetService()) service->ResetUpdateInfo();
+}
+
+void TCustomDADataSet::RecordSetClosed() {
+  if (Active()) Close();
+}
+
+void TCustomDADataSet::RecordSetRowsChanged() {
+  if (Active()) Resync({});
 }
 
 void TCustomDADataSet::RecordSetFieldsChanged() {

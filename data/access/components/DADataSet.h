@@ -308,6 +308,9 @@ class TCustomDADataSet : public TMemDataSet,
   bool SetBlobParamValue(TDAParam& param, TSharedObject* blob);
   // A blob over the rollback contents of a changed blob; none for an unchanged one.
   static TSharedRef<TBlob> OldBlobOf(TBlob* blob);
+  // The blob a statement parameter takes for the field: of the old-values record while cached
+  // updates are applied and the old value is asked for, else of the current record.
+  TBlob* BlobForParam(Word fieldNo, bool old);
   bool HasBeforeUpdateExecute() const { return static_cast<bool>(BeforeUpdateExecute); }
   bool HasAfterUpdateExecute() const { return static_cast<bool>(AfterUpdateExecute); }
   void DoBeforeUpdateExecute(TDataSet* sender, TStatementTypes kinds, TParams* params);
@@ -507,6 +510,8 @@ class TCustomDADataSet : public TMemDataSet,
   void RecordSetBeforeFetch(bool& cancel) { DoBeforeFetch(cancel); }
   void RecordSetAfterFetch() { DoAfterFetch(); }
   void RecordSetFieldsChanged();
+  void RecordSetClosed();
+  void RecordSetRowsChanged();
   // Forgets the query's tables, and with them what the service learned of the updating table.
   void ClearTablesInfo();
   TDAFieldTypeMapClass DataTypeMapFieldTypes() { return sqlObject_->GetFieldTypeMapClass(); }

@@ -143,10 +143,12 @@ void TDADataSetOptions::SetDefaultValues(bool value) {
 }
 
 void TDADataSetOptions::SetExtendedFieldsInfo(bool value) {
-  if (value == extendedFieldsInfo_) return;
-  CheckInactive();
-  extendedFieldsInfo_ = value;
-  SetRecordSetProp(prExtendedFieldsInfo, value);
+  if (value != extendedFieldsInfo_) {
+    CheckInactive();
+    extendedFieldsInfo_ = value;
+    SetRecordSetProp(prExtendedFieldsInfo, value);
+  }
+  extendedFieldsInfoChosen_ = true;
 }
 
 void TDADataSetOptions::SetEnableBCD(bool value) {
@@ -196,6 +198,7 @@ void TDADataSetOptions::AssignTo(TPersistent* dest) const {
   target->SetEnableBCD(enableBCD_);
   target->SetEnableFMTBCD(enableFMTBCD_);
   target->SetExtendedFieldsInfo(extendedFieldsInfo_);
+  target->extendedFieldsInfoChosen_ = extendedFieldsInfoChosen_;
 }
 
 // TDAEncryptionOptions ------------------------------------------------------------------------------

@@ -98,6 +98,9 @@ class TDADataSetOptions : public TPersistent {
   void SetDefaultValues(bool value);
   bool ExtendedFieldsInfo() const { return extendedFieldsInfo_; }
   void SetExtendedFieldsInfo(bool value);
+  // Whether the program chose ExtendedFieldsInfo (either way): a provider's default for the
+  // option then gives way to the choice.
+  bool ExtendedFieldsInfoChosen() const { return extendedFieldsInfoChosen_; }
   // Inactive only (on a change); command 41 and 42.
   bool EnableBCD() const { return enableBCD_; }
   void SetEnableBCD(bool value);
@@ -140,6 +143,7 @@ class TDADataSetOptions : public TPersistent {
   bool enableBCD_ = false;
   bool enableFMTBCD_ = false;
   bool extendedFieldsInfo_ = false;
+  bool extendedFieldsInfoChosen_ = false;
 };
 
 class TDAEncryptionOptions : public TPersistent {

@@ -123,6 +123,10 @@ void TCustomDADataSet::InternalRefresh() {
 void TCustomDADataSet::ReopenRecordSet() {
   TCRRecordSet* recordSet = IRecordSet();
   Assert(recordSet != nullptr, kRecordChangesModule, __LINE__, "FIRecordSet must be setted to this time");
+  // A record set whose fields outlive the reopen keeps the dataset's fields, so what the service
+  // learned about them (updating table, identity field, read-only flags) is found again when the
+  // reopen reset it.
+  const bool fieldsSurvive = recordSet->IsFullReopen();
   const Integer recordSize = recordSet->RecordSize();
   try {
     recordSet->Reopen();
@@ -136,6 +140,8 @@ void TCustomDADataSet::ReopenRecordSet() {
     // The columns changed under the same text: the fields are built again.
     Close();
     Open();
+  } else if (fieldsSurvive) {
+    if (TDADataSetService* service = DADataSetService()) service->PreInitCursor();
   }
 }
 
@@ -240,7 +246,7 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
   const bool explicitTransaction = connection->IsMultipleTransactionsSupported();
   connection->PushOperation(clApply, connection->IsFailOverAllowed() && (!autoCommit_ || explicitTransaction));
   TScopeExit pop([connection] { connection->PopOperation(); });
-  for (Integer repeats = 1;; ++repeats) {
+  for (;;) {
     try {
       const bool autoCommit = autoCommit_;
       bool own = false;
@@ -272,10 +278,6 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
     } catch (const EFailOver& e) {
       if (e.ConnLostCause() != clApply) throw;
       connection->RestartTransactions();
-      if (repeats == MaxFailOverRepeats) {
-        connection->PopOperation();
-        connection->PushOperation(clApply, false);
-      }
     }
   }
 }
@@ -317,10 +319,19 @@ TSharedRef<TBlob> TCustomDADataSet::OldBlobOf(TBlob* blob) {
   return TSharedRef<TBlob>::Adopt(blob->Clone(true, true));
 }
 
+// While cached updates are applied the old values are a record of their own, whose blob holds the
+// contents before the change: the record's own blob was committed when the change was cached, so
+// its rollback contents are the new ones. Otherwise the current record's blob.
+TBlob* TCustomDADataSet::BlobForParam(Word fieldNo, bool old) {
+  TRecordBuffer buffer = old && Applying() ? GetOldValueRecBuf() : GetActiveRecBuf();
+  return buffer ? IRecordSet()->GetBlob(fieldNo, buffer) : nullptr;
+}
+
 void TCustomDADataSet::AssignFieldToParam(TDAParam& param, TField* field, bool old) {
   if (param.IsObjectDataType(field->DataType())) {
     param.SetDataType(field->DataType());
-    TBlob* blob = IsEmpty() ? nullptr : GetBlob(field);
+    TBlob* blob = nullptr;
+    if (!IsEmpty()) blob = old && Applying() ? BlobForParam(static_cast<Word>(field->FieldNo()), true) : GetBlob(field);
     const TSharedRef<TBlob> copy = old ? OldBlobOf(blob) : TSharedRef<TBlob>();
     param.SetParamObject(copy ? copy.Get() : blob);
   } else {
@@ -334,9 +345,7 @@ void TCustomDADataSet::AssignFieldDescToParam(TDAParam& param, TFieldDesc* field
   AssignFieldTypeToParam(param, fieldDesc);
   TCRRecordSet* recordSet = IRecordSet();
   if (param.IsObjectDataType(param.DataType())) {
-    TRecordBuffer buffer = GetActiveRecBuf();
-    TBlob* blob = nullptr;
-    if (buffer) blob = recordSet->GetBlob(fieldDesc->FieldNo(), buffer);
+    TBlob* blob = BlobForParam(fieldDesc->FieldNo(), old);
     const TSharedRef<TBlob> copy = old ? OldBlobOf(blob) : TSharedRef<TBlob>();
     SetBlobParamValue(param, copy ? copy.Get() : blob);
     return;
@@ -371,6 +380,9 @@ void TCustomDADataSet::AssignFieldTypeToParam(TDAParam& param, TFieldDesc* field
     type = ftString;
   param.SetDataType(type);
   param.SetSubDataType(fieldDesc->SubDataType());
+  // A descriptor is national when it holds UTF-16 text; the record store has no flag of its own.
+  const Word dataType = fieldDesc->DataType();
+  param.SetNational(dataType == dtWideString || dataType == dtHeapWideString || dataType == dtWideMemo);
   auto* desc = dynamic_cast<TCRFieldDesc*>(fieldDesc);
   Assert(desc != nullptr, kRecordChangesModule, __LINE__);
   param.SetValueConverter(desc->Converter());

@@ -297,7 +297,7 @@ void TDATransaction::StartTransaction() {
   TCustomDAConnection* single = connections.size() == 1 ? connections.front() : nullptr;
   if (single) single->PushOperation(clTransStart, single->IsFailOverAllowed());
   try {
-    for (Integer repeats = 1;; ++repeats) {
+    for (;;) {
       try {
         serverTransaction_->StartTransaction();
         break;
@@ -306,10 +306,6 @@ void TDATransaction::StartTransaction() {
         if (!single || failOver.ConnLostCause() != clTransStart) throw;
         single->RestartTransactions();
         PrepareConnections(false);
-        if (repeats == MaxFailOverRepeats) {
-          single->PopOperation();
-          single->PushOperation(clTransStart, false);
-        }
       }
     }
   } catch (...) {

@@ -270,6 +270,7 @@ void TCustomDASQLMonitor::StartDBMonitor() {
   client.SetPort(dbMonitorOptions_->Port());
   client.SetReconnectInterval(dbMonitorOptions_->ReconnectTimeout());
   client.SetSendTimeout(dbMonitorOptions_->SendTimeout());
+  client.SetIsDesign(ComponentState().Contains(csDesigning));
   try {
     client.SendStartup();
   } catch (const EAbort&) {

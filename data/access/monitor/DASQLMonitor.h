@@ -105,6 +105,8 @@ class TDASQLMonitorClass : public TMetaClass<TCustomDASQLMonitor, TComponent*> {
   // may hide TransactionStartEvent, CommitEvent and RollbackEvent.
   template <class Derived>
   static TDASQLMonitorClass Of();
+  // The base class itself: it is abstract, so the reference creates no monitor.
+  static TDASQLMonitorClass OfBase();
 
   // The class's active monitor; null when there is none.
   TCustomDASQLMonitor* GetMonitor() const { return getMonitor_ ? getMonitor_() : nullptr; }
@@ -153,6 +155,16 @@ class TDASQLMonitorClass : public TMetaClass<TCustomDASQLMonitor, TComponent*> {
         transactionStart_(transactionStart),
         commit_(commit),
         rollback_(rollback) {}
+  TDASQLMonitorClass(const TClassInfo* info, GetMonitorProc getMonitor, RegisterMonitorProc registerMonitor,
+                     GetCaptionProc getCaption, TransactionEventProc transactionStart, TransactionEventProc commit,
+                     TransactionEventProc rollback)
+      : TMetaClass(info, nullptr),
+        getMonitor_(getMonitor),
+        registerMonitor_(registerMonitor),
+        getCaption_(getCaption),
+        transactionStart_(transactionStart),
+        commit_(commit),
+        rollback_(rollback) {}
   void SQLTrace(TMonitorEventKind kind, TObject* object, const AnsiString& sql, bool beforeEvent,
                 Integer& messageID, const AnsiString& operationName, const TDAParams* params) const;
 
@@ -191,8 +203,10 @@ class TCustomDASQLMonitor : public TComponent {
   // Registered with a COM SQL-monitor server.
   bool SQLMonitorRegistered() const { return comClient_ != nullptr; }
 
-  // Class-level: the base class has no active monitor and the caption "DataAccess".
+  // Class-level: the base class has no active monitor (a monitor of it registers nowhere) and the
+  // caption "DataAccess".
   static TCustomDASQLMonitor* GetMonitor() { return nullptr; }
+  static void RegisterMonitor(TCustomDASQLMonitor* /*monitor*/) {}
   static AnsiString GetCaption() { return "DataAccess"; }
   static void TransactionStartEvent(const TDASQLMonitorClass& monitorClass, TObject* object, bool beforeEvent,
                                     Integer& messageID);
@@ -278,6 +292,13 @@ TDASQLMonitorClass TDASQLMonitorClass::Of() {
   return TDASQLMonitorClass(TMetaClass<TCustomDASQLMonitor, TComponent*>::Of<Derived>(), &Derived::GetMonitor,
                             &Derived::RegisterMonitor, &Derived::GetCaption, &Derived::TransactionStartEvent,
                             &Derived::CommitEvent, &Derived::RollbackEvent);
+}
+
+inline TDASQLMonitorClass TDASQLMonitorClass::OfBase() {
+  return TDASQLMonitorClass(&TCustomDASQLMonitor::StaticClass(), &TCustomDASQLMonitor::GetMonitor,
+                            &TCustomDASQLMonitor::RegisterMonitor, &TCustomDASQLMonitor::GetCaption,
+                            &TCustomDASQLMonitor::TransactionStartEvent, &TCustomDASQLMonitor::CommitEvent,
+                            &TCustomDASQLMonitor::RollbackEvent);
 }
 
 }  // namespace tervane

@@ -38,6 +38,7 @@ TDBMonitor::~TDBMonitor() {
     thread = std::move(thread_);
   }
   if (thread) {
+    if (IsDesign()) dropQueued_ = true;
     thread->RequestStop();
     thread->WaitFor();
   }
@@ -47,6 +48,15 @@ TDBMonitor::~TDBMonitor() {
 LongWord TDBMonitor::Now() const { return ticks_ ? ticks_() : GetTickCount(); }
 
 Integer TDBMonitor::ProcessID() const { return static_cast<Integer>(GetCurrentProcessId()); }
+
+bool TDBMonitor::IsDesign() const {
+  TCriticalSectionGuard guard(lock_);
+  return isDesign_;
+}
+void TDBMonitor::SetIsDesign(bool value) {
+  TCriticalSectionGuard guard(lock_);
+  isDesign_ = value;
+}
 
 WideString TDBMonitor::Caption() const {
   TCriticalSectionGuard guard(lock_);
@@ -140,7 +150,7 @@ void TDBMonitor::SendQueued() {
   for (Integer head = head_.load(); head != tail_.load(); head = head_.load()) {
     // The slot is emptied here; the kept startup message lives on in its own reference.
     std::shared_ptr<const TMonitorMessage> message = std::move(queue_[static_cast<std::size_t>(head)]);
-    SendOne(*message);
+    if (!dropQueued_) SendOne(*message);
     message.reset();
     head_.store(NextSlot(head));
   }

@@ -52,7 +52,7 @@ class TDBMonitor {
   TDBMonitor(const TDBMonitor&) = delete;
   TDBMonitor& operator=(const TDBMonitor&) = delete;
   // Asks the sender thread to stop, wakes it and waits until it has sent or dropped what was
-  // queued; then closes the connection.
+  // queued (in design mode: dropped); then closes the connection.
   ~TDBMonitor();
 
   // The settings reach the connection at its next (re)connect.
@@ -66,6 +66,11 @@ class TDBMonitor {
   void SetReconnectInterval(Integer milliseconds);
   Integer SendTimeout() const;
   void SetSendTimeout(Integer milliseconds);
+  // Set while the monitor that uses the client is being designed: destroying the client then stops
+  // the sender at once, dropping what still waits, instead of waiting until it was sent. (The
+  // thread is never killed: it may hold the lock or be inside a socket call.)
+  bool IsDesign() const;
+  void SetIsDesign(bool value);
 
   // Queues the startup message ("<caption> monitoring is started").
   void SendStartup();
@@ -113,6 +118,8 @@ class TDBMonitor {
   std::array<std::shared_ptr<const TMonitorMessage>, QueueSlots> queue_;
   std::atomic<Integer> head_{0};
   std::atomic<Integer> tail_{0};
+  bool isDesign_ = false;
+  std::atomic<bool> dropQueued_{false};  // the sender drops instead of sending
   TEvent newMessage_{false, false};  // auto reset
 
   std::unique_ptr<TSocketMessagePacker> packer_;  // the sender thread's; made at the first connect

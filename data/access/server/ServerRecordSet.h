@@ -183,11 +183,15 @@ class TCRRecordSet : public TMemData {
   TCREncryptor* Encryptor() const { return encryptor_; }
   void SetEncryptor(TCREncryptor* encryptor) { encryptor_ = encryptor; }
 
-  // Installed by the dataset: around every fetched block, and the data-reset notification a
-  // provider calls when it reopens its cursor.
+  // Installed by the dataset: around every fetched block, and the three notifications only a
+  // provider's record set calls: its cursor was reopened (the fields' update information is
+  // outdated), its data is gone (the dataset closes), its rows changed under the cursor (the
+  // dataset re-reads its buffers).
   TBeforeFetchProc OnBeforeFetch;
   TRecordSetNotifyProc OnAfterFetch;
   TRecordSetNotifyProc OnDataReset;
+  TRecordSetNotifyProc OnDataClosed;
+  TRecordSetNotifyProc OnDataChanged;
 
  protected:
   // The provider names its command class: the tables info and the mapping rules are made of its

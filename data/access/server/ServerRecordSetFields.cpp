@@ -141,7 +141,8 @@ TOnDemandConverter* TCRRecordSet::GetConverter(const AnsiString& fieldName, Word
 
 TFetchConverter* TCRRecordSet::DetectFetchConverter(const AnsiString& fieldName, Word dbType, Integer dbLength,
                                                     Integer dbScale) {
-  if (IsListedEncrypted(fieldName)) return nullptr;
+  // Only an encryptor makes a listed field encrypted; without one the rules apply as to any other.
+  if (encryptor_ && IsListedEncrypted(fieldName)) return nullptr;
   TCRMapRule* rule = GetMapRule(fieldName, dbType, dbLength, dbScale);
   if (!rule) return nullptr;
   return mapRules_->GetConverterManager()->DetectFetchConverter(dbType, dbLength, dbScale, rule->FieldType());

@@ -79,6 +79,33 @@ class DAConnectionTest : public ::testing::Test {
   TJournalingConnection* journaling = nullptr;
 };
 
+// A connection taken from its owner closes; one that stays with its owner stays open.
+TEST_F(DAConnectionTest, AConnectionRemovedFromItsOwnerCloses) {
+  TComponent owner(nullptr);
+  auto* owned = new TScenarioConnection(&owner, provider);  // owned by `owner`, which frees it
+  owned->SetLoginPrompt(false);
+  provider.Configure(*owned);
+  auto* sibling = new TScenarioConnection(&owner, provider);
+  sibling->SetLoginPrompt(false);
+  provider.Configure(*sibling);
+  owned->Open();
+  sibling->Open();
+  owner.RemoveComponent(owned);
+  std::unique_ptr<TScenarioConnection> removed(owned);
+  EXPECT_FALSE(removed->Connected());
+  EXPECT_TRUE(sibling->Connected());
+}
+
+// The base connection traces through the base monitor class: no active monitor, the caption
+// "DataAccess".
+TEST_F(DAConnectionTest, TheBaseConnectionsMonitorClassIsTheBaseMonitor) {
+  const TDASQLMonitorClass monitorClass = connection->TCustomDAConnection::SQLMonitorClass();
+  ASSERT_TRUE(static_cast<bool>(monitorClass));
+  EXPECT_EQ(&monitorClass.Info(), &TCustomDASQLMonitor::StaticClass());
+  EXPECT_EQ(monitorClass.GetCaption(), "DataAccess");
+  EXPECT_FALSE(monitorClass.HasMonitor());
+}
+
 // The order of the connect and disconnect roads, with the server's calls, a dataset's and a
 // transaction's events in between.
 TEST_F(DAConnectionTest, ConnectAndDisconnectRunInTheirOrder) {

@@ -90,6 +90,42 @@ TEST_F(DADataSetRecordChangesTest, ARefreshWhoseRowsChangedShapeRebuildsTheField
   EXPECT_EQ(dataSet->FieldByName("NOTE")->AsString(), "n");
 }
 
+// A refresh keeps the fields: update information that a reset of the record set's data dropped
+// is found again, so the dataset can still write its changes.
+TEST_F(DADataSetRecordChangesTest, ARefreshFindsTheUpdateInformationAgainAfterAReset) {
+  OpenOrders({1, 2});
+  ASSERT_GE(Service().UpdatingTableIndex(), 0);
+  Service().ResetUpdateInfo();
+  EXPECT_EQ(Service().UpdatingTableIndex(), -1);
+  dataSet->Refresh();
+  EXPECT_GE(Service().UpdatingTableIndex(), 0);
+}
+
+// The notifications a provider's record set sends: rows changed under the cursor make the dataset
+// read its buffers again; data that is gone closes it.
+TEST_F(DADataSetRecordChangesTest, TheRecordSetsNotificationsRereadOrCloseTheDataSet) {
+  OpenOrders({1, 2});
+  TCRRecordSet* recordSet = dataSet->IRecordSet();
+  ASSERT_TRUE(recordSet->OnDataChanged);
+  ASSERT_TRUE(recordSet->OnDataClosed);
+  // The first row changes in the store behind the dataset's back (no statement to the server).
+  recordSet->SetRecordNo(1);
+  Byte* buffer = recordSet->AllocRecBuf();
+  recordSet->GetRecord(buffer);
+  recordSet->PutFieldAsVariant(2, buffer, Variant(99), false);
+  const TDataHook onUpdate = recordSet->OnUpdate;
+  recordSet->OnUpdate = nullptr;
+  recordSet->UpdateRecord(buffer);
+  recordSet->OnUpdate = onUpdate;
+  recordSet->FreeRecBuf(buffer);
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 10);
+  recordSet->OnDataChanged();
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 99);
+  recordSet->OnDataClosed();
+  EXPECT_FALSE(dataSet->Active());
+}
+
 TEST_F(DADataSetRecordChangesTest, AFailedRefreshClosesTheDataSet) {
   OpenOrders({1, 2});
   Server().FailOn("Execute", Server().CallCount("Execute") + 1, ETestServerError(7, "gone"));
@@ -183,17 +219,35 @@ TEST_F(DADataSetRecordChangesTest, AnApplyLostAgainAfterEveryReconnectEndsInTheE
   EXPECT_GT(Server().CallCount("Execute") - executed, 1) << "the apply was repeated after a reconnect";
 }
 
+// The bound lives on the interrupted operation, so every loop that repeats after a reconnect has
+// it: a refresh against a server that drops each reopen ends in the loss after the last repeat
+// instead of running until the server gives in.
+TEST_F(DADataSetRecordChangesTest, ARefreshLostAgainAfterEveryReconnectEndsInTheError) {
+  connection->Options().SetLocalFailover(true);
+  dataSet->SetKeyFields("ID");
+  OpenOrders({1, 2});
+  const Integer executed = Server().CallCount("Execute");
+  for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  EXPECT_THAT(RaisedMessage([&] { dataSet->Refresh(); }),
+              ::testing::HasSubstr("server closed the connection unexpectedly"));
+  EXPECT_EQ(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);
+  EXPECT_EQ(connection->Operations().Count(), 0);
+}
+
+// The parameter's type, size and National flag follow the descriptor.
 TEST_F(DADataSetRecordChangesTest, AMemoParameterOfTwoHundredFiftySixCharactersIsAString) {
   struct Case {
     Word dataType;
     Word length;
     bool fixed;
     TFieldType expected;
+    bool national;  // the descriptor holds UTF-16 text
   };
   const Case cases[] = {
-      {dtMemo, 256, false, ftString},  {dtMemo, 255, false, ftMemo},
-      {dtString, 10, true, ftFixedChar}, {dtString, 10, false, ftString},
-      {dtInt32, 4, false, ftInteger},
+      {dtMemo, 256, false, ftString, false},  {dtMemo, 255, false, ftMemo, false},
+      {dtString, 10, true, ftFixedChar, false}, {dtString, 10, false, ftString, false},
+      {dtInt32, 4, false, ftInteger, false},    {dtWideString, 10, false, ftWideString, true},
+      {dtWideString, 10, true, ftFixedWideChar, true},
   };
   OpenOrders({1});
   for (const Case& c : cases) {
@@ -203,9 +257,11 @@ TEST_F(DADataSetRecordChangesTest, AMemoParameterOfTwoHundredFiftySixCharactersI
     desc.SetLength(c.length);
     desc.SetFixed(c.fixed);
     TDAParam param(nullptr);
+    param.SetNational(!c.national);
     dataSet->AssignFieldTypeToParam(param, &desc);
     EXPECT_EQ(param.DataType(), c.expected);
     EXPECT_EQ(param.Size(), c.length);
+    EXPECT_EQ(param.National(), c.national);
   }
 }
 

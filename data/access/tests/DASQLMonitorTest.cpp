@@ -456,6 +456,16 @@ TEST_F(SQLMonitorTest, ActiveWrittenWhileLoadingWaitsForTheEndOfLoading) {
   EXPECT_EQ(listener.Lines(0), (Lines{"2 0 Test monitoring is started", "6", "1 1 Test monitoring is finished"}));
 }
 
+// The network client learns whether its monitor is being designed when the monitor takes it.
+TEST_F(SQLMonitorTest, TheNetworkClientTakesTheMonitorsDesignState) {
+  TTestSQLMonitor& m = CreateMonitor();
+  EXPECT_FALSE(client.IsDesign());
+  m.SetOptions(m.Options() - moDBMonitor);
+  m.SetDesigning(true);
+  m.SetOptions(TMonitorOptions(m.Options()).Include(moDBMonitor));
+  EXPECT_TRUE(client.IsDesign());
+}
+
 TEST_F(SQLMonitorTest, RemovingTheNetworkOutputWhileActiveSendsFinishedAndStopsTheEvents) {
   TTestSQLMonitor& m = CreateMonitor();
   Integer messageID = 0;

@@ -237,6 +237,15 @@ TEST_F(FieldServicesTest, EncryptionRefusesFieldsThatCannotHoldCipherText) {
   NameRule(recordSet.MapRules(), "TEXT", dtInt32);
   NameRule(recordSet.MapRules(), "NUM", dtString);
   EXPECT_EQ(recordSet.DetectFetchConverter("TEXT", dbTestText, 10, 0), nullptr);
+  // A listed column whose rule has a fetch converter loses it only while there is an encryptor:
+  // without one nothing is encrypted and the rule applies as to any other column.
+  TConverterManager& converters = *recordSet.MapRules().GetConverterManager();
+  if (!converters.DetectFetchConverter(dbTestDate, 0, 0, dtFloat)) converters.AddFetchConverter(dbTestDate, dtFloat);
+  NameRule(recordSet.MapRules(), "STAMP", dtFloat);
+  recordSet.SetProp(prEncryptedFields, "Text;Stamp");
+  EXPECT_EQ(recordSet.DetectFetchConverter("STAMP", dbTestDate, 0, 0), nullptr);
+  recordSet.SetEncryptor(nullptr);
+  EXPECT_NE(recordSet.DetectFetchConverter("STAMP", dbTestDate, 0, 0), nullptr);
 }
 
 // The stored form of a value encrypted by `encryptor` as a column of data kind `kind` holds it.

@@ -408,4 +408,25 @@ TEST_P(UpdaterScenarioTest, AnUpdateObjectsComponentRunsOnTheServer) {
   update.SetModifyObject(nullptr);
 }
 
+
+// A blob's old value in the user's own statement is the contents the record was read with, both
+// for a posted edit and for a cached one applied later.
+TEST_P(UpdaterScenarioTest, AnOldBlobParameterCarriesTheContentsBeforeTheEdit) {
+  const AnsiString docs = CreateTable("docs", "id integer PRIMARY KEY, body bytea, previous bytea");
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "posted");
+    Exec("DELETE FROM " + docs);
+    Exec("INSERT INTO " + docs + " VALUES (1, 'first'::bytea, NULL)");
+    TCustomDADataSet& dataSet = NewDataSet("SELECT id, body FROM " + docs);
+    dataSet.SQLUpdate().SetText("UPDATE " + docs + " SET body = :body, previous = :OLD_body WHERE id = :OLD_id");
+    dataSet.SetCachedUpdates(cached);
+    dataSet.Open();
+    dataSet.Edit();
+    dataSet.FieldByName("body")->SetAsString("second");
+    dataSet.Post();
+    if (cached) dataSet.ApplyUpdates();
+    EXPECT_THAT(Rows("SELECT encode(body, 'escape'), encode(previous, 'escape') FROM " + docs),
+                ElementsAre("second|first"));
+  }
+}
 }  // namespace tervane::testing

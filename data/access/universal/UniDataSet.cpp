@@ -102,8 +102,16 @@ void TCustomUniDataSet::SetIRecordSet(std::unique_ptr<TData> recordSet) {
   if (TCRCommand* command = ICommand()) provider->SetObjectProps(*command, SpecificOptions(), true);
   if (TCRRecordSet* installed = IRecordSet()) {
     installed->SetProp(prFetchAllLocked, fetchAllLocked_);
-    provider->SetObjectProps(*installed, SpecificOptions(), true);
+    ApplyRecordSetLines(*provider, *installed, true);
   }
+}
+
+void TCustomUniDataSet::ApplyRecordSetLines(TUniProvider& provider, TCRRecordSet& recordSet, bool initial) {
+  provider.SetObjectProps(recordSet, SpecificOptions(), initial);
+  // A dataset that asked for no extended field information (a dump's query) must not pay for the
+  // catalog query per table that the provider's default would bring.
+  if (Options().ExtendedFieldsInfoChosen() && SpecificOptions().IndexOfName("ExtendedFieldsInfo") < 0)
+    recordSet.SetProp(prExtendedFieldsInfo, Options().ExtendedFieldsInfo());
 }
 
 void TCustomUniDataSet::SetDataSetService(std::unique_ptr<TDataSetService> service) {
@@ -125,7 +133,7 @@ void TCustomUniDataSet::BeginConnection(bool counted) {
         const TStrings& lines = SpecificOptions();
         TCRRecordSet* recordSet = IRecordSet();
         if (recordSet && recordSet == previousRecordSet) {
-          provider->SetObjectProps(*recordSet, lines, false);
+          ApplyRecordSetLines(*provider, *recordSet, false);
           if (TCRCommand* command = ICommand()) provider->SetObjectProps(*command, lines, false);
         }
         TDataSetService* service = DataSetService();

@@ -148,6 +148,10 @@ class TCustomUniDataSet : public TCustomDADataSet {
   AnsiString Expanded(const AnsiString& text) const;
   // Whether the record set still has rows to fetch.
   bool RecordSetFetching() const;
+  // The provider's option lines applied to the record set, with the dataset's own choice of
+  // ExtendedFieldsInfo standing over the provider's default for it (a line naming the option
+  // still decides).
+  void ApplyRecordSetLines(TUniProvider& provider, TCRRecordSet& recordSet, bool initial);
   // The transaction use lasts while the dataset is prepared or fetching, or holds a use.
   void ForgetUsedTransaction();
   // Runs `action` with the fetch-all lock set, then puts the lock back as it was.

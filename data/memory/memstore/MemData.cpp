@@ -443,12 +443,7 @@ void TMemData::RemoveRecord() {
   FreeItemComplexFields(currentItem_);
   const bool visible = !OmitRecord(currentItem_);
   DeleteItem(currentItem_);
-  if (visible) {
-    --recordCount_;
-    UpdateItemNumbers(currentItem_, ncDelete);
-  } else {
-    recordNoCache_.clear();
-  }
+  CountDeletedRecord(visible);
 }
 
 // ---- Records ----

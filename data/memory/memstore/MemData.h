@@ -232,6 +232,8 @@ class TMemData : public TData {
   virtual int CompareWideStrValues(std::u16string_view key, std::u16string_view value, Byte flags);
   // `key` points to a value in the key form of `keyType`; the field's value is read from `recBuf`.
   virtual int CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field);
+  // The contents of a binary blob field as 8-bit text (empty without a blob).
+  AnsiString BinaryBlobText(void* recBuf, const TFieldDesc* field);
   virtual int CompareBySortColumn(void* recA, void* recB, TSortColumn& column);
   virtual int CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* field);
   // How a sort reads and compares the column: it must order as CompareBySortColumn does, so a
@@ -305,6 +307,9 @@ class TMemData : public TData {
   void AddCacheEntry(TItemHeader* item) { updateCache_.push_back(item); }
   void CacheUpdate(TItemHeader* item);
   void CacheDelete();
+  // After the current record was deleted: a visible one lowers the count and the numbers behind
+  // it; a hidden one was never counted.
+  void CountDeletedRecord(bool visible);
   // Puts the values before the first change back into the item and frees its rollback item.
   void RestoreFromRollback(TItemHeader* item);
   void RevertItem(TItemHeader* item);

@@ -95,6 +95,10 @@ void TMemData::CacheUpdate(TItemHeader* item) {
 void TMemData::CacheDelete() {
   TItemHeader* item = currentItem_;
   Assert(item != nullptr, kModule, __LINE__, "DeleteRecord without a current record");
+  // The count is the number of visible records: a record the filter hides (an insert or a change
+  // it did not let through) was never counted, so its delete moves neither the count nor the
+  // numbers.
+  const bool visible = !OmitRecord(item);
   switch (item->Status) {
     case isUnmodified:
       AddCacheEntry(item);
@@ -113,8 +117,7 @@ void TMemData::CacheDelete() {
       updateCache_.erase(FindCacheEntry(item));
       FreeItemComplexFields(item);
       DeleteItem(item);
-      --recordCount_;
-      UpdateItemNumbers(currentItem_, ncDelete);
+      CountDeletedRecord(visible);
       return;
     default:
       return;
@@ -122,8 +125,16 @@ void TMemData::CacheDelete() {
   item->Status = isDeleted;
   item->UpdateResult = kNotApplied;
   item->FilterResult = fsNotChecked;
-  --recordCount_;
-  UpdateItemNumbers(currentItem_, ncDelete);
+  CountDeletedRecord(visible);
+}
+
+void TMemData::CountDeletedRecord(bool visible) {
+  if (visible) {
+    --recordCount_;
+    UpdateItemNumbers(currentItem_, ncDelete);
+  } else {
+    recordNoCache_.clear();
+  }
 }
 
 void TMemData::RestoreFromRollback(TItemHeader* item) {

@@ -233,6 +233,13 @@ int TMemData::CompareBinary(const Byte* key, Integer keyLength, Byte flags, Inte
 
 // ---- Field values ----
 
+// A binary blob has no Variant form of its own: a text key is compared with its contents as 8-bit
+// text, as a memo's are.
+AnsiString TMemData::BinaryBlobText(void* recBuf, const TFieldDesc* field) {
+  TBlob* blob = SlotBlob(recBuf, field);
+  return blob ? blob->GetAsString() : AnsiString();
+}
+
 int TMemData::CompareFields(const void* key, Word keyType, Byte flags, void* recBuf, TFieldDesc* field) {
   const Word fieldType = field->DataType();
   const Byte* value = FieldAddress(recBuf, field);
@@ -353,6 +360,9 @@ int TMemData::CompareFields(const void* key, Word keyType, Byte flags, void* rec
           textFlags |= cfCaseInsensitive;
           text = VarToStr(GetFieldAsVariant(field->FieldNo(), recBuf));
           break;
+        case dtBlob:
+          text = BinaryBlobText(recBuf, field);
+          break;
         default:
           if (fieldType == dtBytes || fieldType == dtVarBytes || fieldType == dtHeapVarBytes || fieldType == dtCursor)
             throw EConvertError("Cannot convert type");
@@ -374,6 +384,9 @@ int TMemData::CompareFields(const void* key, Word keyType, Byte flags, void* rec
         case dtHeapVarBytes:
         case dtCursor:
           throw EConvertError("Cannot convert type");
+        case dtBlob:
+          text = VarToWideStr(Variant(BinaryBlobText(recBuf, field)));
+          break;
         case dtCurrency:
           textFlags |= cfCaseInsensitive;
           [[fallthrough]];

@@ -410,6 +410,19 @@ void TData::MakeUniqueNames() {
   }
 }
 
+// A type that refers to itself, directly or through others, would be expanded for ever: a
+// sub-field whose type is already being expanded on its own path stays a leaf (its value is still
+// reached through its object).
+bool TData::ExpandedOnPath(const TObjectType* type, const TObjectType* expanding, const TFieldDesc* parent) {
+  auto same = [type](const TObjectType* other) {
+    return other && (other == type || (!type->Name().empty() && AnsiSameText(other->Name(), type->Name())));
+  };
+  if (same(expanding)) return true;
+  for (const TFieldDesc* field = parent; field; field = field->ParentField())
+    if (same(field->ObjectType())) return true;
+  return false;
+}
+
 void TData::InitObjectFields(TObjectType* objectType, TFieldDesc* parent) {
   const SmallInt typeKind = objectType->DataType();
   const bool isArray = typeKind == dtArray;
@@ -437,7 +450,8 @@ void TData::InitObjectFields(TObjectType* objectType, TFieldDesc* parent) {
       desc->SetReadOnly(parent && parent->ReadOnly());
       TFieldDesc* added = desc.get();
       fields_.Add(std::move(desc));
-      if ((added->DataType() == dtObject || added->DataType() == dtArray) && added->ObjectType())
+      if ((added->DataType() == dtObject || added->DataType() == dtArray) && added->ObjectType() &&
+          !ExpandedOnPath(added->ObjectType(), objectType, parent))
         InitObjectFields(added->ObjectType(), added);
     }
   }

@@ -258,6 +258,8 @@ class TData : public TObject {
   void InitRecord(void* recBuf);
   // Adds the sub-field descriptors of an object or array field.
   void InitObjectFields(TObjectType* objectType, TFieldDesc* parent);
+  // Whether `type` is `expanding` or the type of `parent` or of one of its parents.
+  static bool ExpandedOnPath(const TObjectType* type, const TObjectType* expanding, const TFieldDesc* parent);
   // The path of a sub-field below its top-level field (ADDR.CITY -> CITY, LINES[0]) and that field.
   static AnsiString SubFieldPath(const TFieldDesc* field, const TFieldDesc*& root);
   bool HasFilter() const { return OnFilterRecord.Assigned() || FilterFunc.Assigned() || parsedFilter_; }

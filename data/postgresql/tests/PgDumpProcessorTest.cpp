@@ -7,11 +7,15 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/access/tests/ConnectionScenarios.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/ScriptTestSupport.h"
+#include "data/access/transport/IOHandler.h"
+#include "data/access/transport/TcpTransport.h"
+#include "data/access/universal/UniConnection.h"
 #include "data/postgresql/dataset/PgDumpProcessor.h"
 #include "data/postgresql/sql/PgScriptProcessor.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -26,6 +30,43 @@ std::vector<AnsiString> DumpLines(const TStrings& strings) {
   for (Integer i = 0; i < strings.Count(); ++i) lines.push_back(strings.Strings(i));
   return lines;
 }
+
+// Carries the connection over a TCP transport of its own and counts the statements written to the
+// server that read the catalog's column information (the extended field information's query).
+class TCatalogCountingIOHandler : public TCRIOHandler {
+ public:
+  using TCRIOHandler::TCRIOHandler;
+
+  TCRIOHandle Connect(const AnsiString& host, Integer port, const AnsiString&, const AnsiString&,
+                      const AnsiString&) override {
+    auto transport = std::make_unique<TCRVioTcp>(host, port);
+    transport->Connect();
+    TCRIOHandle handle = transport.get();
+    transports_.push_back(std::move(transport));
+    return handle;
+  }
+  void Disconnect(TCRIOHandle handle) override {
+    std::erase_if(transports_, [handle](const auto& transport) { return transport.get() == handle; });
+  }
+  Integer ReadNoWait(TCRIOHandle handle, void* buffer, Integer offset, Integer count) override {
+    return Of(handle).ReadNoWait(buffer, offset, count);
+  }
+  Integer Write(TCRIOHandle handle, const void* buffer, Integer offset, Integer count) override {
+    const std::string_view bytes(static_cast<const char*>(buffer) + offset, static_cast<std::size_t>(count));
+    if (bytes.find("pg_attrdef") != std::string_view::npos) ++CatalogQueries;
+    return Of(handle).Write(buffer, offset, count);
+  }
+  bool WaitForData(TCRIOHandle handle, Integer timeout) override { return Of(handle).WaitForData(timeout); }
+  Integer GetTimeout(TCRIOHandle handle) override { return Of(handle).GetTimeout(); }
+  void SetTimeout(TCRIOHandle handle, Integer seconds) override { Of(handle).SetTimeout(seconds); }
+
+  Integer CatalogQueries = 0;
+
+ private:
+  static TCRVioTcp& Of(TCRIOHandle handle) { return *static_cast<TCRVioTcp*>(handle); }
+
+  std::vector<std::unique_ptr<TCRVioTcp>> transports_;
+};
 
 class PgDumpProcessorTest : public ::testing::Test {
  protected:
@@ -169,6 +210,40 @@ TEST_F(PgDumpProcessorTest, ProgressCountsTheRecordsOfEachTable) {
   processor->Backup("");
   EXPECT_EQ(dump->progress, (std::vector<AnsiString>{table + " 1/1 25", table + " 1/1 50", table + " 1/1 75",
                                                      table + " 1/1 100"}));
+}
+
+// The dump reads each table through a query that asks for no extended field information; on the
+// universal connection the provider's default for that option must not bring back the catalog
+// query for every dumped table. A query of the program's own keeps the provider's default.
+TEST(PgUniDumpTest, ADumpedTableCostsNoCatalogQuery) {
+  TPgUniScenarioProvider uni;
+  TCatalogCountingIOHandler handler(nullptr);
+  std::unique_ptr<TCustomDAConnection> connection = uni.CreateConnection();
+  connection->SetIOHandler(&handler);
+  connection->Open();
+  const AnsiString table =
+      "dump_catalog_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
+  connection->ExecSQL("CREATE TABLE " + table + " (id integer PRIMARY KEY, name text DEFAULT 'x')", {});
+  connection->ExecSQL("INSERT INTO " + table + " VALUES (1, 'a')", {});
+
+  TTestDump dump(*connection);
+  dump.recordProgress = false;
+  dump.tableNames.Add(table);
+  TCustomPgDumpProcessor processor(dump);
+  processor.Backup("");
+  EXPECT_EQ(handler.CatalogQueries, 0);
+  EXPECT_NE(dump.sql.Text().find("INSERT INTO " + table), AnsiString::npos) << dump.sql.Text();
+
+  std::unique_ptr<TCustomDADataSet> query = connection->CreateDataSet();
+  query->SQL().SetText("SELECT id, name FROM " + table);
+  query->Open();
+  EXPECT_EQ(handler.CatalogQueries, 1);
+  query->Close();
+  query.reset();
+
+  connection->ExecSQL("DROP TABLE " + table, {});
+  connection->Close();
+  connection->SetIOHandler(nullptr);
 }
 
 }  // namespace

@@ -25,11 +25,50 @@ TEST(ConverterManager, RegistersEverySupportedPairOnceWithBothRoutines) {
     EXPECT_NE(c->PutDataConverter(), nullptr);
     EXPECT_NE(c->DestDataType(), dtBlob);
   }
-  // The first rows in registration order.
-  EXPECT_EQ(manager.OnDemandConverters(0)->SourceDataType(), dtBoolean);
-  EXPECT_EQ(manager.OnDemandConverters(0)->DestDataType(), dtInt8);
-  EXPECT_EQ(manager.OnDemandConverters(440)->SourceDataType(), dtGuid);
-  EXPECT_EQ(manager.OnDemandConverters(440)->DestDataType(), dtHeapWideString);
+}
+
+// The registration order, pair by pair: a lookup takes the first match, so the order is behaviour.
+// Built from the rows of the registry: numbers (boolean first), currency and BCD, date and time,
+// date-time, time stamp, texts, memos, blob, byte strings, GUID.
+TEST(ConverterManager, RegistersThePairsInTheRegistrysOrder) {
+  using Codes = std::vector<Word>;
+  const Codes numbers = {dtBoolean, dtInt8, dtUInt8, dtInt16, dtUInt16, dtInt32, dtUInt32, dtInt64, dtFloat, dtMoney,
+                         dtCurrency, dtBcd};
+  const Codes strings = {dtString, dtHeapString, dtWideString, dtHeapWideString};
+  const Codes bytes = {dtBytes, dtVarBytes, dtHeapVarBytes};
+  const Codes dates = {dtDate, dtTime, dtDateTime, dtSQLTimeStamp};
+  std::vector<std::pair<Word, Word>> expected;
+  auto row = [&](Word source, std::initializer_list<Codes> groups) {
+    for (const Codes& group : groups)
+      for (Word dest : group) expected.emplace_back(source, dest);
+  };
+  for (Word source : Codes(numbers.begin(), numbers.end() - 2)) {
+    Codes others;
+    for (Word code : numbers)
+      if (code != source) others.push_back(code);
+    row(source, {others, strings, bytes});
+  }
+  for (Word source : {dtCurrency, dtBcd}) row(source, {numbers, strings, bytes});
+  for (Word source : {dtDate, dtTime}) row(source, {{dtDateTime, dtSQLTimeStamp}, strings, bytes});
+  row(dtDateTime, {{dtDate, dtTime, dtSQLTimeStamp}, strings, bytes});
+  row(dtSQLTimeStamp, {{dtDate, dtTime, dtDateTime}, strings, bytes});
+  for (Word source : {dtString, dtWideString, dtHeapString, dtHeapWideString})
+    row(source, {numbers, dates, strings, bytes, {dtGuid}});
+  row(dtMemo, {{dtString, dtWideString, dtHeapString, dtHeapWideString, dtWideMemo}});
+  row(dtWideMemo, {{dtString, dtWideString, dtHeapString, dtHeapWideString, dtMemo}});
+  row(dtBlob, {strings, {dtMemo, dtWideMemo}});
+  for (Word source : bytes) row(source, {numbers, dates, strings, bytes});
+  row(dtGuid, {strings});
+  ASSERT_EQ(expected.size(), 441u);
+
+  TConverterManager manager;
+  ASSERT_EQ(manager.OnDemandConverterCount(), 441);
+  for (Integer i = 0; i < manager.OnDemandConverterCount(); ++i) {
+    TOnDemandConverter* c = manager.OnDemandConverters(i);
+    const auto& [source, dest] = expected[static_cast<std::size_t>(i)];
+    EXPECT_EQ(c->SourceDataType(), source) << "row " << i;
+    EXPECT_EQ(c->DestDataType(), dest) << "row " << i;
+  }
 }
 
 TEST(ConverterManager, OnDemandLookups) {

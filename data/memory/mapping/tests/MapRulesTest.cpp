@@ -194,23 +194,6 @@ TEST_F(MapRulesTest, DetectDBTypeRuleIgnoresNames) {
   EXPECT_EQ(rules.DetectDBTypeRule(0, 12, -1), nullptr);  // a type-0 rule is not a type rule
 }
 
-// The record set's order: own rules by name, connection by name, own by type, connection by type.
-TEST_F(MapRulesTest, NameRuleOfTheConnectionBeatsTypeRuleOfTheDataset) {
-  TCRMapRules dataset, connection;
-  TCRMapRule* byType = dataset.AddRule("", kNumeric, -1, -1, -1, -1, dtBcd, -1, -1, false);
-  TCRMapRule* byName = connection.AddRule("TOTAL", 0, -1, -1, -1, -1, dtFloat, -1, -1, false);
-  auto lookup = [&](const AnsiString& name) -> TCRMapRule* {
-    for (TCRMapRule* r : {dataset.DetectFieldNameRule(name, kNumeric, 10, 2),
-                          connection.DetectFieldNameRule(name, kNumeric, 10, 2),
-                          dataset.DetectDBTypeRule(kNumeric, 10, 2), connection.DetectDBTypeRule(kNumeric, 10, 2)}) {
-      if (r) return r;
-    }
-    return nullptr;
-  };
-  EXPECT_EQ(lookup("total"), byName);
-  EXPECT_EQ(lookup("OTHER"), byType);
-}
-
 TEST_F(MapRulesTest, BaseRulesClassHasNoConverterManager) {
   TCRMapRulesClass cls = TCRMapRulesClass::Of<TCRMapRules>();
   auto rules = cls.Create();

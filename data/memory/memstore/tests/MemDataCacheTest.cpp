@@ -45,6 +45,10 @@ class CacheFixture {
   }
 
   void Go(int recordNo) { data_.SetRecordNo(recordNo); }
+  void Filter(const char* text) {
+    data_.SetFilterText(text);
+    data_.FilterUpdated();
+  }
   // "id:value" of the visible records.
   std::string Records() {
     std::string text;
@@ -125,6 +129,13 @@ TEST_F(CachedUpdates, Scenarios) {
       {"commit keeps what failed",
        [](CacheFixture& t) { t.hook_.answers = {uaApplied, uaFail}; t.Go(1); t.data_.Update(2, 11); t.Go(2); t.data_.Update(2, 21); t.data_.CommitUpdates(); },
        "1:11 2:21 3:30", "1/0", "M1 M2"},
+      // A record the filter hides is not counted, so its delete does not lower the count.
+      {"insert a record the filter hides, then delete it",
+       [](CacheFixture& t) { t.Filter("V < 100"); t.data_.Add({4, 400}); t.data_.DeleteRecord(); },
+       "1:10 2:20 3:30", "", ""},
+      {"update a record out of the filter, then delete it",
+       [](CacheFixture& t) { t.Filter("V < 100"); t.Go(2); t.data_.Update(2, 200); t.data_.DeleteRecord(); },
+       "1:10 3:30", "3/5", ""},
       {"update an applied insert",
        [](CacheFixture& t) { t.data_.Add({4, 40}); t.data_.ApplyUpdates(7); t.data_.Update(2, 41); t.data_.RevertRecord(); },
        "1:10 2:20 3:30 4:40", "", "I4"},
@@ -141,6 +152,13 @@ TEST_F(CachedUpdates, Scenarios) {
     }
     EXPECT_EQ(calls, s.calls) << s.name;
     EXPECT_EQ(t.data_.GetRecordCount(), static_cast<Integer>(t.data_.Column(1).size())) << s.name;
+    // Every visible record is found by its number.
+    const std::vector<Variant> ids = t.data_.Column(1);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      t.Go(static_cast<int>(k) + 1);
+      EXPECT_EQ(VarToStr(t.data_.Value(1)), VarToStr(ids[k]))
+          << s.name << ", record " << k + 1;
+    }
   }
 }
 

@@ -310,6 +310,36 @@ TEST(MemDataSort, CompareBinaryAndTextKeys) {
   EXPECT_THROW(data.CompareFields("x", 99, 0, record, id), EAssertionFailed);
 }
 
+// A text key against a binary blob compares the blob's contents, as against a memo: whole,
+// partial, contained and case-insensitive, 8-bit and UTF-16 keys; a record without a blob has
+// empty contents.
+TEST(MemDataSort, ATextKeyComparesABinaryBlobsContents) {
+  TTestMemData data({{"ID", dtInt32}, {"DOC", dtBlob}});
+  data.Start();
+  Byte* buffer = data.AllocRecBuf();
+  data.InitRecord(buffer);
+  data.CreateComplexFields(buffer, true);
+  data.PutFieldAsVariant(1, buffer, Variant(1), false);
+  data.WriteBlob(2, buffer, false, "Kimchi", 6, 0);
+  data.AppendRecord(buffer);
+  data.FreeRecBuf(buffer);
+  data.SetRecordNo(1);
+  void* record = TBlockManager::GetRecordPtr(data.CurrentItem());
+  TFieldDesc* doc = data.FieldByName("DOC");
+  struct Case {
+    const char* key;
+    Byte flags;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Kimchi", 0, 0}, {"Kim", cfPartialKey, 0}, {"mch", cfContainedKey, 0},
+      {"KIMCHI", cfCaseInsensitive, 0}, {"Kimbap", 0, -1}, {"Kimchis", 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data.CompareFields(c.key, dtString, c.flags, record, doc), c.expected) << c.key;
+  EXPECT_EQ(data.CompareFields(u"Kimchi", dtWideString, 0, record, doc), 0);
+  EXPECT_EQ(data.CompareFields(u"Kimbap", dtWideString, 0, record, doc), -1);
+}
+
 }  // namespace
 }  // namespace tervane
 

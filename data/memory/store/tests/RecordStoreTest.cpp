@@ -233,6 +233,35 @@ TEST_F(ObjectFields, SubFieldsInheritReadOnly) {
   for (Integer i = 3; i < data.FieldCount(); ++i) EXPECT_TRUE(data.Fields()[i]->ReadOnly()) << i;
 }
 
+// Types that refer to themselves, directly (NODE_T.NEXT) or through another (A_T.B.A): the field
+// whose type is already being expanded on its path is a leaf, so the fields end.
+TEST(RecordStore, ObjectFieldsOfTypesThatReferToThemselvesEnd) {
+  Owned<TObjectType> node{NewObjectType("NODE_T", dtObject)};
+  AddAttribute(*node, "VALUE", dtInt32);
+  AddAttribute(*node, "NEXT", dtObject)->SetObjectType(node.get());
+  Owned<TObjectType> a{NewObjectType("A_T", dtObject)};
+  Owned<TObjectType> b{NewObjectType("B_T", dtObject)};
+  AddAttribute(*a, "B", dtObject)->SetObjectType(b.get());
+  AddAttribute(*b, "A", dtObject)->SetObjectType(a.get());
+  AddAttribute(*b, "N", dtInt32);
+  TTestData data{{{"NODE", dtObject}, {"PAIR", dtObject}}};
+  data.afterPlans = [&](TTestData& store) {
+    store.Fields()[0]->SetObjectType(node.get());
+    store.InitObjectFields(node.get(), store.Fields()[0]);
+    store.Fields()[1]->SetObjectType(a.get());
+    store.InitObjectFields(a.get(), store.Fields()[1]);
+  };
+  data.InitFields();
+  std::vector<std::string> names;
+  for (Integer i = 0; i < data.FieldCount(); ++i) names.push_back(std::string(data.Fields()[i]->ActualName()));
+  EXPECT_EQ(names, (std::vector<std::string>{"NODE", "PAIR", "NODE.VALUE", "NODE.NEXT", "PAIR.B", "PAIR.B.A", "PAIR.B.N"}));
+  // The leaves keep their types, so their values are still reached through their objects.
+  EXPECT_EQ(data.FindField("NODE.NEXT")->ObjectType(), node.get());
+  EXPECT_EQ(data.FindField("PAIR.B.A")->ObjectType(), a.get());
+  // The two types hold each other: the loop is broken for the leak checker.
+  b->Attributes(0)->SetObjectType(nullptr);
+}
+
 TEST(RecordStore, InitFieldsCallsItsHooksOnce) {
   struct Counter : TObject {
     int changed = 0, extra = 0;
