@@ -512,6 +512,43 @@ TEST_F(DialogSkinning, AClosedDialogsProviderGoesAtTheNextDestruction) {
   EXPECT_EQ(HookProviders().size(), length);
 }
 
+// A group box's handler that cannot be made (its subclassing refused), met when the dialog is
+// attached on its activation: the failure is caught at the hook, and the dialog keeps its own look
+// whole: no provider, no frame handler, none of the buttons made before the group box hooked.
+TacAdaptedHandlerPtr RefusingFactory(HWND, TacSkinTables*, const AnsiString&, bool) {
+  throw EInvalidOperation("the window cannot be subclassed");
+}
+
+TEST_F(DialogSkinning, AChildHandlerThatRaisesLeavesTheWholeDialogUnskinned) {
+  // Made before the hook, so that its children exist when the activation attaches it.
+  HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  MakeManager();
+  RegisterDialogChildHandler(dcGroupBox, &RefusingFactory);
+  // Its creation made it the active window, hidden as it is: another takes the activation, so
+  // that showing it activates it again.
+  HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_BORDER | WS_VISIBLE, 500, 80, 60, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ::SetActiveWindow(other);
+  PumpFor(50);
+  const int failures = CBTHookHandlerFailures();
+  ::ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+  PumpFor(100);
+  EXPECT_GT(CBTHookHandlerFailures(), failures) << "the group box's factory was reached";
+  EXPECT_EQ(FindDialogProvider(dialog), nullptr);
+  EXPECT_EQ(LivingProviders(), 0);
+  EXPECT_EQ(GetWindowHandler(dialog), nullptr) << "the frame's handler stayed on an unprepared dialog";
+  EXPECT_NE(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0);
+  for (HWND child : DescendantsOf(dialog))
+    EXPECT_EQ(GetWindowHandler(child), nullptr) << ClassNameOf(child) << " " << ::GetDlgCtrlID(child);
+  // Its own button still closes it.
+  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  ::DestroyWindow(other);
+}
+
 TEST_F(DialogSkinning, APopupMenuWindowGetsTheRegisteredHandlerUntilTheSkinGoes) {
   SetPopupMenuHandlerFactory(&MakeFakeMenuHandler);
   TFakeMenuHandler::released = 0;
