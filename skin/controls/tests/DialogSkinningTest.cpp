@@ -467,16 +467,25 @@ TEST_F(DialogSkinning, ARefreshDrawsTheSkinnedDialogsAnew) {
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
 }
 
-// A panel of the program's own met on a dialog's walk: the labels on it take the skin's text
-// colour and become transparent, and the panel takes the skin's colour (its windowed children go
-// the walk's way: the platform's own classes are not in the dialog's table).
+// A panel whose class the dialog's table knows as painting silently.
+class TSilentPaintPanel : public TPanel {
+  TERVANE_CLASS(TSilentPaintPanel, TPanel)
+
+ public:
+  using TPanel::TPanel;
+};
+
+// A panel of the program's own met on a dialog's walk: the labels on it take the skin's text colour
+// and become transparent, and the panel takes the skin's colour (its windowed children go the
+// walk's way: the platform's own classes are not in the dialog's table). A silently painted panel
+// loses its caption.
 TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
   MakeManager({srStdDialogs});
   TForm* holder = NewForm<TForm>(nullptr);  // not skinned: the rules leave forms alone
   holder->SetBounds(80, 80, 300, 200);
   auto* panel = new TPanel(holder);
   panel->SetParent(holder);
-  panel->SetBounds(10, 10, 260, 140);
+  panel->SetBounds(10, 10, 260, 70);
   panel->SetColor(clYellow);
   auto* label = new TLabel(holder);
   label->SetParent(panel);
@@ -484,7 +493,12 @@ TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
   label->Font()->SetColor(clRed);
   auto* button = new TButton(holder);
   button->SetParent(panel);
-  button->SetBounds(20, 40, 90, 28);
+  button->SetBounds(20, 30, 90, 28);
+  auto* silent = new TSilentPaintPanel(holder);
+  silent->SetParent(holder);
+  silent->SetBounds(10, 90, 260, 60);
+  silent->SetCaption("Painted over");
+  silent->SetColor(clYellow);
   ShowAndWait(holder);
 
   {
@@ -493,6 +507,9 @@ TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
     EXPECT_EQ(label->Font()->Color(), GlobalTextColor(manager_.get()));
     EXPECT_TRUE(label->Transparent());
     EXPECT_EQ(panel->Color(), GlobalColor(manager_.get()));
+
+    EXPECT_TRUE(provider.SkinChildWindow(silent->Handle()));
+    EXPECT_EQ(silent->Caption(), "");
   }
   FreeComponent(holder);
 }
@@ -600,6 +617,34 @@ TEST_F(DialogSkinning, WindowsMadeAsUtilityWindowsChildrenOrWithoutStylesAreNotP
   ::UnhookWindowsHookEx(hook);
   ::DestroyWindow(parent);
   for (const char* name : {"TPUtilWindow", "TProbeWindow"}) ::UnregisterClassA(name, ::GetModuleHandleA(nullptr));
+}
+
+// The hooks installed before the manager's see a window's creation before the skinning does.
+std::vector<std::string>* cbtOrder = nullptr;
+LRESULT CALLBACK EarlierCBTHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && cbtOrder) {
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    if (create->lpszName && std::string(create->lpszName) == "cbt-order") cbtOrder->push_back("earlier hook");
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DialogSkinning, TheNextHookSeesAnEventBeforeTheSkinning) {
+  std::vector<std::string> order;
+  cbtOrder = &order;
+  HHOOK earlier = ::SetWindowsHookExA(WH_CBT, &EarlierCBTHook, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(earlier, nullptr);
+  MakeManager();
+  SetCBTHookHandler([&](int code, WPARAM, LPARAM lParam) {
+    if (code != HCBT_CREATEWND) return;
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    if (create->lpszName && std::string(create->lpszName) == "cbt-order") order.push_back("skinning");
+  });
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "cbt-order", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  SetCBTHookHandler(&DialogHookEvent);
+  ::UnhookWindowsHookEx(earlier);
+  cbtOrder = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"earlier hook", "skinning"}));
 }
 
 // A window that prints itself as a square of the colour kept in its user data (a bare WM_PRINT
