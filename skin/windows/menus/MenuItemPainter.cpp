@@ -173,9 +173,13 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     place.Level = {background->Width(), background->Height()};
     place.ExtraLineSpace = extraLine;
     place.FirstColumn = firstColumn;
+    // Hidden items are not in the system's menu: the column ends at the last item shown, and the
+    // item after this one on the screen is the next visible one, whatever hidden items lie between.
     place.LastVisible = IsLastVisibleItem(item);
     const TMenuItem* next = NextVisibleItem(item);
     place.NextStartsColumn = next != nullptr && next->Break() != mbNone;
+    // A break on the first item shown starts no new column: no gap lies left of it, and its left
+    // edge minus 4 would be the frame's.
     place.StartsColumn = item->Break() != mbNone && !IsFirstVisibleItem(item);
     for (const TacImageCopy& fill : PopupColumnFills(place))
       CopyToDC(canvas.Handle(), fill.Target, *background, fill.Source);
