@@ -264,6 +264,27 @@ void TMenuItem::SetImageIndex(Integer value) {
   MenuChanged(true);
 }
 
+void TMenuItem::SetSubMenuImages(TCustomImageList* images) {
+  if (images == subMenuImages_) return;
+  if (subMenuImages_) subMenuImages_->RemoveFreeNotification(this);
+  subMenuImages_ = images;
+  if (subMenuImages_) subMenuImages_->FreeNotification(this);
+  // The items under this one are measured by their pictures: their level is made again.
+  if (HandleAllocated()) RebuildHandle();
+  MenuChanged(false);
+}
+
+TCustomImageList* TMenuItem::GetImageList() const {
+  if (parent_ && parent_->subMenuImages_) return parent_->subMenuImages_;
+  const TMenu* menu = GetParentMenu();
+  return menu ? menu->Images() : nullptr;
+}
+
+void TMenuItem::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component != nullptr && component == subMenuImages_) subMenuImages_ = nullptr;
+}
+
 TBitmap* TMenuItem::Bitmap() {
   if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
   return bitmap_.get();
@@ -533,6 +554,21 @@ void TMenu::SetOwnerDraw(bool value) {
   // Every level changes its item types.
   items_->RebuildTree();
   Changed(nullptr);
+}
+
+void TMenu::SetImages(TCustomImageList* images) {
+  if (images == images_) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = images;
+  if (images_) images_->FreeNotification(this);
+  // Owner-drawn items are measured once per system item: they are made again to be measured anew.
+  items_->RebuildTree();
+  Changed(nullptr);
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component != nullptr && component == images_) images_ = nullptr;
 }
 
 TMenuItem* TMenu::FindItem(Word command) const {

@@ -34,6 +34,7 @@
 #include "platform/core/Flags.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/graphics/Bitmaps.h"
+#include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/windows/Controls.h"
 
 namespace tervane {
@@ -115,8 +116,16 @@ class TMenuItem : public TComponent {
   void SetGroupIndex(Byte value);
   TMenuBreak Break() const { return break_; }
   void SetBreak(TMenuBreak value);
+  // The item's picture in its image list (GetImageList); -1 for none.
   Integer ImageIndex() const { return imageIndex_; }
   void SetImageIndex(Integer value);
+  // The image list of the items under this one, in place of the menu's Images (not owned; it is
+  // let go when it is freed).
+  TCustomImageList* SubMenuImages() const { return subMenuImages_; }
+  void SetSubMenuImages(TCustomImageList* images);
+  // The list the item's ImageIndex points into: its parent's SubMenuImages, else the menu's
+  // Images; null when neither is set.
+  TCustomImageList* GetImageList() const;
   // The item's own picture, made on first use.
   TBitmap* Bitmap();
   bool HasBitmap() const { return bitmap_ && !bitmap_->Empty(); }
@@ -163,6 +172,7 @@ class TMenuItem : public TComponent {
   TMenuMeasureItemEvent OnMeasureItem;
 
  protected:
+  void Notification(TComponent* component, TOperation operation) override;
   // The item's own measuring and painting when no event takes them.
   virtual void DoMeasure(TCanvas& canvas, Integer& width, Integer& height, bool topLevel);
   virtual void DoDraw(TCanvas& canvas, const TRect& rect, TOwnerDrawState state, bool topLevel);
@@ -190,6 +200,7 @@ class TMenuItem : public TComponent {
   Byte groupIndex_ = 0;
   TMenuBreak break_ = mbNone;
   Integer imageIndex_ = -1;
+  TCustomImageList* subMenuImages_ = nullptr;
   std::unique_ptr<TBitmap> bitmap_;
   Word command_ = 0;
   HMENU handle_ = nullptr;
@@ -216,6 +227,10 @@ class TMenu : public TComponent {
   void SetOwnerDraw(bool value);
   TBiDiMode BiDiMode() const { return biDiMode_; }
   void SetBiDiMode(TBiDiMode mode) { biDiMode_ = mode; }
+  // The image list of the top-level items' ImageIndex, and of every level without SubMenuImages
+  // (not owned; it is let go when it is freed). A change measures the items again.
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* images);
   // The window the menu's messages go to.
   virtual HWND WindowHandle() const { return windowHandle_; }
   void SetWindowHandle(HWND window) { windowHandle_ = window; }
@@ -232,10 +247,12 @@ class TMenu : public TComponent {
   virtual HMENU CreateMenuHandle() const = 0;
   // An item of the menu changed.
   virtual void Changed(TMenuItem* source);
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   std::unique_ptr<TMenuItem> items_;
   bool ownerDraw_ = false;
+  TCustomImageList* images_ = nullptr;
   TBiDiMode biDiMode_ = bdLeftToRight;
   HWND windowHandle_ = nullptr;
 };

@@ -258,9 +258,10 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere)) {
         // Forwarded by the border window: its hit test names the part.
         message.WParam = static_cast<WPARAM>(ExtBorder->HitTest(PointOf(message.LParam)));
-      } else if (message.WParam != HTGROWBOX) {
+      } else if (message.WParam != HTBOTTOMRIGHT) {
         // The title's own parts by the handler's hit test; anywhere else (the caption between them,
         // the frame) the system's code stays, so that a press there still moves or sizes the dialog.
+        // The bottom-right corner is the size grip's: its code is never asked again.
         if (const Integer code = HitTest(PointOf(message.LParam)); code != 0) message.WParam = static_cast<WPARAM>(code);
       }
       NCLButtonDown(message);
@@ -398,7 +399,9 @@ void TacDialogWnd::HandleSize(TMessage& message) {
         if (HWND border = ExtBorder->Window())
           ::SetWindowPos(border, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
       }
-      if (smaller && !DwmCompositionEnabled()) ::InvalidateRect(window, nullptr, FALSE);
+      // A look that shows what lies behind it is drawn anew with its parent anyway.
+      if (smaller && (data.SkinState & ssPlainBackground) == 0 && !DwmCompositionEnabled())
+        ::InvalidateRect(window, nullptr, FALSE);
     }
   } else {
     data.BackgroundChanged = true;

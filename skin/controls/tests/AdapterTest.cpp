@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
+#include "skin/controls/edits/EditHandlers.h"
+#include "skin/controls/registration/ControlHandlerRegistration.h"
 #include "skin/controls/tests/SkinnedFormFixture.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/labels/SkinnedLabels.h"
@@ -144,6 +149,72 @@ TEST_F(AdapterTest, FreeingTheAdapterGivesTheButtonsTheirProcedureBack) {
   EXPECT_TRUE(formButton_->WindowProc() == own);
   EXPECT_FALSE(Hooked(formButton_));
   EXPECT_EQ(SendSkinCommand(formButton_->Handle(), scQueryHandled), 0);
+}
+
+// Records what the form skinner's OnSkinItem was asked, and answers for two controls.
+class TSkinItemAnswers : public TObject {
+ public:
+  void Answer(TComponent* item, bool& canBeAdded, AnsiString& section) {
+    asked.push_back(item);
+    if (item == refused) canBeAdded = false;
+    if (item == named) section = "speedbutton";
+  }
+  std::vector<TComponent*> asked;
+  TComponent* refused = nullptr;
+  TComponent* named = nullptr;
+};
+
+TEST_F(AdapterTest, OnSkinItemRefusesAControlOrNamesItsSection) {
+  TSkinItemAnswers answers;
+  answers.refused = panelButton_;
+  answers.named = formButton_;
+  provider_->OnSkinItem = TAddItemEvent(&answers, &TSkinItemAnswers::Answer);
+  TacCtrlAdapter adapter(*provider_);
+  adapter.AdaptChildren();
+  EXPECT_EQ(adapter.ItemCount(), 1);
+  EXPECT_FALSE(Hooked(panelButton_)) << "refused";
+  ASSERT_TRUE(Hooked(formButton_));
+  EXPECT_EQ(GetWindowHandler(formButton_->Handle())->SkinData()->SkinSection, "SPEEDBUTTON")
+      << "the named section, upper-cased";
+  // Labels are asked too; refused, one keeps its own look.
+  EXPECT_NE(std::find(answers.asked.begin(), answers.asked.end(), label_), answers.asked.end());
+  provider_->OnSkinItem.Clear();
+}
+
+TEST_F(AdapterTest, AScrollingControlWithoutASectionGetsPanelLow) {
+  TacControlHandlers handlers;
+  for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)
+    manager_->ThirdParty().SetItem(kind, kind == tpScrollControl ? "TEdit" : " ");
+  manager_->InitThirdPartyLists(false);
+  TacCtrlAdapter adapter(*provider_);
+  adapter.AdaptChildren();
+  auto* handler = dynamic_cast<TacEditWnd*>(GetWindowHandler(edit_->Handle()));
+  ASSERT_NE(handler, nullptr) << "the scrolling kind gets the edit handler";
+  EXPECT_EQ(handler->SkinData()->SkinSection, "PANEL_LOW");
+  EXPECT_FALSE(Hooked(formButton_));
+}
+
+TEST_F(AdapterTest, AControlWhoseWindowWasMadeAgainIsHookedAgainOnItsItem) {
+  TacCtrlAdapter adapter(*provider_);
+  adapter.AdaptChildren();
+  ASSERT_EQ(adapter.ItemCount(), 2);
+  TacAdapterItem* item = nullptr;
+  for (Integer i = 0; i < adapter.ItemCount(); ++i)
+    if (adapter.ItemAt(i)->Control == formButton_) item = adapter.ItemAt(i);
+  ASSERT_NE(item, nullptr);
+  const HWND old = formButton_->Handle();
+  formButton_->RecreateWnd();
+  ASSERT_NE(formButton_->Handle(), old);
+  ASSERT_TRUE(item->Handler->AdaptedUnhooked()) << "the handler let go of the old window";
+  EXPECT_FALSE(Hooked(formButton_));
+
+  // Adapted again (as the form skinner does for a control it hears of): the same item, a new
+  // handler on the new window.
+  adapter.AdaptControlDefault(formButton_);
+  EXPECT_EQ(adapter.ItemCount(), 2);
+  EXPECT_FALSE(item->Handler->AdaptedUnhooked());
+  EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetWindowHandler(formButton_->Handle())), nullptr);
+  EXPECT_EQ(adapter.EmptyResult(), nullptr);
 }
 
 // The whole road: the window skinning started, a manager made as a form reads it applies its skin,

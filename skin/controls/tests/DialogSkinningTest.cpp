@@ -467,16 +467,25 @@ TEST_F(DialogSkinning, ARefreshDrawsTheSkinnedDialogsAnew) {
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
 }
 
-// A panel of the program's own met on a dialog's walk: the labels on it take the skin's text
-// colour and become transparent, and the panel takes the skin's colour (its windowed children go
-// the walk's way: the platform's own classes are not in the dialog's table).
+// A panel whose class the dialog's table knows as painting silently.
+class TSilentPaintPanel : public TPanel {
+  TERVANE_CLASS(TSilentPaintPanel, TPanel)
+
+ public:
+  using TPanel::TPanel;
+};
+
+// A panel of the program's own met on a dialog's walk: the labels on it take the skin's text colour
+// and become transparent, and the panel takes the skin's colour (its windowed children go the
+// walk's way: the platform's own classes are not in the dialog's table). A silently painted panel
+// loses its caption.
 TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
   MakeManager({srStdDialogs});
   TForm* holder = NewForm<TForm>(nullptr);  // not skinned: the rules leave forms alone
   holder->SetBounds(80, 80, 300, 200);
   auto* panel = new TPanel(holder);
   panel->SetParent(holder);
-  panel->SetBounds(10, 10, 260, 140);
+  panel->SetBounds(10, 10, 260, 70);
   panel->SetColor(clYellow);
   auto* label = new TLabel(holder);
   label->SetParent(panel);
@@ -484,7 +493,12 @@ TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
   label->Font()->SetColor(clRed);
   auto* button = new TButton(holder);
   button->SetParent(panel);
-  button->SetBounds(20, 40, 90, 28);
+  button->SetBounds(20, 30, 90, 28);
+  auto* silent = new TSilentPaintPanel(holder);
+  silent->SetParent(holder);
+  silent->SetBounds(10, 90, 260, 60);
+  silent->SetCaption("Painted over");
+  silent->SetColor(clYellow);
   ShowAndWait(holder);
 
   {
@@ -493,6 +507,9 @@ TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
     EXPECT_EQ(label->Font()->Color(), GlobalTextColor(manager_.get()));
     EXPECT_TRUE(label->Transparent());
     EXPECT_EQ(panel->Color(), GlobalColor(manager_.get()));
+
+    EXPECT_TRUE(provider.SkinChildWindow(silent->Handle()));
+    EXPECT_EQ(silent->Caption(), "");
   }
   FreeComponent(holder);
 }
@@ -510,6 +527,181 @@ TEST_F(DialogSkinning, AClosedDialogsProviderGoesAtTheNextDestruction) {
   ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(LivingProviders(), 0);
   EXPECT_EQ(HookProviders().size(), length);
+}
+
+// A group box's handler that cannot be made (its subclassing refused), met when the dialog is
+// attached on its activation: the failure is caught at the hook, and the dialog keeps its own look
+// whole: no provider, no frame handler, none of the buttons made before the group box hooked.
+TacAdaptedHandlerPtr RefusingFactory(HWND, TacSkinTables*, const AnsiString&, bool) {
+  throw EInvalidOperation("the window cannot be subclassed");
+}
+
+TEST_F(DialogSkinning, AChildHandlerThatRaisesLeavesTheWholeDialogUnskinned) {
+  // Made before the hook, so that its children exist when the activation attaches it.
+  HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  MakeManager();
+  RegisterDialogChildHandler(dcGroupBox, &RefusingFactory);
+  // Its creation made it the active window, hidden as it is: another takes the activation, so
+  // that showing it activates it again.
+  HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_BORDER | WS_VISIBLE, 500, 80, 60, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ::SetActiveWindow(other);
+  PumpFor(50);
+  const int failures = CBTHookHandlerFailures();
+  ::ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+  PumpFor(100);
+  EXPECT_GT(CBTHookHandlerFailures(), failures) << "the group box's factory was reached";
+  EXPECT_EQ(FindDialogProvider(dialog), nullptr);
+  EXPECT_EQ(LivingProviders(), 0);
+  EXPECT_EQ(GetWindowHandler(dialog), nullptr) << "the frame's handler stayed on an unprepared dialog";
+  EXPECT_NE(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0);
+  for (HWND child : DescendantsOf(dialog))
+    EXPECT_EQ(GetWindowHandler(child), nullptr) << ClassNameOf(child) << " " << ::GetDlgCtrlID(child);
+  // Its own button still closes it.
+  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
+  ::DestroyWindow(other);
+}
+
+// The skin queries (scQueryHandled) a window gets while it is being made: the first thing the hook
+// does with a window it passes on is to ask whether it is skinned already.
+int creationQueries = 0;
+LRESULT CALLBACK CountSkinQueries(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->message == SM_ALPHACMD && HIWORD(sent->wParam) == scQueryHandled) ++creationQueries;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+TEST_F(DialogSkinning, WindowsMadeAsUtilityWindowsChildrenOrWithoutStylesAreNotPassedOnAtCreation) {
+  MakeManager();
+  for (const char* name : {"TPUtilWindow", "TProbeWindow"}) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &PlainWindowProc;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = name;
+    ::RegisterClassA(&windowClass);
+  }
+  HWND parent = ::CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  struct TCase {
+    const char* what;
+    const char* className;
+    DWORD exStyle;
+    DWORD style;
+    HWND parent;
+    bool passedOn;
+  };
+  const TCase cases[] = {
+      {"a top-level window with styles", "TProbeWindow", WS_EX_APPWINDOW, WS_POPUP | WS_BORDER, nullptr, true},
+      {"a utility window", "TPUtilWindow", WS_EX_TOOLWINDOW, WS_POPUP | WS_BORDER, nullptr, false},
+      {"no extended style", "TProbeWindow", 0, WS_POPUP | WS_BORDER, nullptr, false},
+      {"no style", "TProbeWindow", WS_EX_APPWINDOW, 0, nullptr, false},
+      {"a child window", "TProbeWindow", WS_EX_CLIENTEDGE, WS_CHILD | WS_BORDER, parent, false},
+  };
+  HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &CountSkinQueries, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  for (const TCase& each : cases) {
+    creationQueries = 0;
+    HWND window = ::CreateWindowExA(each.exStyle, each.className, "probe", each.style, 0, 0, 40, 40, each.parent,
+                                    nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    EXPECT_NE(window, nullptr) << each.what;
+    EXPECT_EQ(creationQueries > 0, each.passedOn) << each.what;
+    ::DestroyWindow(window);
+  }
+  ::UnhookWindowsHookEx(hook);
+  ::DestroyWindow(parent);
+  for (const char* name : {"TPUtilWindow", "TProbeWindow"}) ::UnregisterClassA(name, ::GetModuleHandleA(nullptr));
+}
+
+// The hooks installed before the manager's see a window's creation before the skinning does.
+std::vector<std::string>* cbtOrder = nullptr;
+LRESULT CALLBACK EarlierCBTHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && cbtOrder) {
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    if (create->lpszName && std::string(create->lpszName) == "cbt-order") cbtOrder->push_back("earlier hook");
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DialogSkinning, TheNextHookSeesAnEventBeforeTheSkinning) {
+  std::vector<std::string> order;
+  cbtOrder = &order;
+  HHOOK earlier = ::SetWindowsHookExA(WH_CBT, &EarlierCBTHook, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(earlier, nullptr);
+  MakeManager();
+  SetCBTHookHandler([&](int code, WPARAM, LPARAM lParam) {
+    if (code != HCBT_CREATEWND) return;
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    if (create->lpszName && std::string(create->lpszName) == "cbt-order") order.push_back("skinning");
+  });
+  ::DestroyWindow(::CreateWindowExA(0, "STATIC", "cbt-order", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  SetCBTHookHandler(&DialogHookEvent);
+  ::UnhookWindowsHookEx(earlier);
+  cbtOrder = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"earlier hook", "skinning"}));
+}
+
+// A window that prints itself as a square of the colour kept in its user data (a bare WM_PRINT
+// asks for nothing, so the default procedure would print nothing).
+LRESULT CALLBACK SquareProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PRINT) {
+    RECT rect{};
+    ::GetClientRect(window, &rect);
+    TOwnedBrush brush(::CreateSolidBrush(static_cast<COLORREF>(::GetWindowLongPtrA(window, GWLP_USERDATA))));
+    ::FillRect(reinterpret_cast<HDC>(wParam), &rect, brush.Get());
+    return 0;
+  }
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+TEST(DialogPrinting, EachChildIsPrintedAtItsOffsetAndNestedChildrenAtTheSumOfTheirs) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = &SquareProc;
+  windowClass.hInstance = ::GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "TPrintSquare";
+  ::RegisterClassA(&windowClass);
+  auto make = [](HWND parent, DWORD style, RECT at, COLORREF colour) {
+    HWND window = ::CreateWindowExA(0, "TPrintSquare", "", style, at.left, at.top, at.right, at.bottom, parent,
+                                    nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    return window;
+  };
+  const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255), grey = RGB(128, 128, 128);
+  // The picture: the outer square at (10, 20), the inner at (15, 27), the second at (80, 60), the
+  // hidden one's child at (83, 9); white elsewhere.
+  HWND top = make(nullptr, WS_POPUP, {200, 200, 120, 100}, RGB(0, 0, 0));
+  HWND outer = make(top, WS_CHILD | WS_VISIBLE, {10, 20, 60, 50}, red);
+  HWND inner = make(outer, WS_CHILD | WS_VISIBLE, {5, 7, 20, 15}, green);
+  HWND second = make(top, WS_CHILD | WS_VISIBLE, {80, 60, 30, 30}, blue);
+  // A hidden child is not printed, but its visible children are, at its offset added to theirs.
+  HWND hidden = make(top, WS_CHILD, {80, 5, 30, 40}, grey);
+  make(hidden, WS_CHILD | WS_VISIBLE, {3, 4, 10, 10}, green);
+  ASSERT_TRUE(top && outer && inner && second && hidden);
+
+  TBitmap picture(120, 100, pf24bit);
+  picture.Canvas()->Brush()->SetColor(clWhite);
+  picture.Canvas()->FillRect({0, 0, 120, 100});
+  TacProvider provider(nullptr);
+  EXPECT_FALSE(provider.PrintChildWindows(top, picture.Canvas()->Handle()));
+  ::GdiFlush();
+  const struct {
+    TPoint at;
+    DWORD colour;  // 0x00RRGGBB
+  } expected[] = {
+      {{10, 20}, 0xFF0000}, {{14, 26}, 0xFF0000}, {{15, 27}, 0x00FF00}, {{34, 41}, 0x00FF00}, {{35, 42}, 0xFF0000},
+      {{69, 69}, 0xFF0000}, {{70, 70}, 0xFFFFFF}, {{9, 19}, 0xFFFFFF},  {{80, 60}, 0x0000FF}, {{109, 89}, 0x0000FF},
+      {{83, 9}, 0x00FF00},  {{80, 5}, 0xFFFFFF},  {{92, 18}, 0x00FF00}, {{93, 19}, 0xFFFFFF},
+  };
+  for (const auto& each : expected)
+    EXPECT_EQ(ColourAt(picture, each.at.X, each.at.Y), each.colour) << each.at.X << "," << each.at.Y;
+  ::DestroyWindow(top);
+  ::UnregisterClassA("TPrintSquare", ::GetModuleHandleA(nullptr));
 }
 
 TEST_F(DialogSkinning, APopupMenuWindowGetsTheRegisteredHandlerUntilTheSkinGoes) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/core/Win32Extras.h"
@@ -343,6 +344,109 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
   EXPECT_TRUE(menuSeen);
   EXPECT_EQ(shownIds, (std::set<Word>{moveId, closeId})) << "a message box: only Move and Close";
   EXPECT_EQ(enabledIds, shownIds);
+}
+
+// A sizeable dialog with both boxes, made from a template in memory (no font, no controls).
+HWND MakeSizeableDialog() {
+  std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
+  auto* head = reinterpret_cast<DLGTEMPLATE*>(words.data());
+  head->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  head->cx = 200;
+  head->cy = 120;
+  words.push_back(0);  // no menu
+  words.push_back(0);  // the standard dialog class
+  for (const char c : std::string("Sizeable")) words.push_back(static_cast<WORD>(c));
+  words.push_back(0);
+  return ::CreateDialogIndirectParamA(::GetModuleHandleA(nullptr), reinterpret_cast<DLGTEMPLATE*>(words.data()),
+                                      nullptr, &TemplateProc, 0);
+}
+
+// The system commands the dialog is sent.
+HWND commandsWatched = nullptr;
+std::vector<WPARAM>* sentCommands = nullptr;
+LRESULT CALLBACK RecordSystemCommands(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sentCommands && sent->hwnd == commandsWatched && sent->message == WM_SYSCOMMAND)
+    sentCommands->push_back(sent->wParam & 0xFFF0);
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
+  HWND dialog = MakeSizeableDialog();
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
+  ::ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+  PumpFor(150);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->DialogMenu, nullptr);
+  TacSystemMenu& menu = *handler->DialogMenu;
+
+  std::vector<WPARAM> commands;
+  sentCommands = &commands;
+  commandsWatched = dialog;
+  HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordSystemCommands, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+
+  // Opens the menu by a right click on the caption and clicks the item; a move or size loop the
+  // command starts is left with Escape.
+  auto choose = [&](TMenuItem* item, bool leaveLoop) {
+    const Word id = item->Command();
+    bool clicked = false;
+    {
+      TWatcher watcher([&] {
+        HWND menuWindow = nullptr;
+        if (!WaitUntil([&] {
+              menuWindow = FindProcessWindow("#32768");
+              return menuWindow && ::IsWindowVisible(menuWindow);
+            }, 3000))
+          return;
+        ::Sleep(100);
+        auto shown = reinterpret_cast<HMENU>(::SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+        RECT rect{};
+        for (int i = 0; shown && i < ::GetMenuItemCount(shown); ++i)
+          if (::GetMenuItemID(shown, i) == id && ::GetMenuItemRect(nullptr, shown, static_cast<UINT>(i), &rect)) {
+            ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+            clicked = true;
+            break;
+          }
+        if (!clicked) PressKey(VK_ESCAPE);
+        if (clicked && leaveLoop) {
+          ::Sleep(300);
+          PressKey(VK_ESCAPE);
+        }
+      });
+      MoveTo(OnScreen(dialog, TitlePoint(dialog, *handler)));
+      SendButton(MOUSEEVENTF_RIGHTDOWN);
+      SendButton(MOUSEEVENTF_RIGHTUP);  // the menu's loop, then the command's, run in here
+    }
+    PumpFor(150);
+    return clicked;
+  };
+
+  const struct {
+    TMenuItem* item;
+    WPARAM command;
+    bool leaveLoop;
+  } steps[] = {{menu.ItemMove, SC_MOVE, true},      {menu.ItemSize, SC_SIZE, true},
+               {menu.ItemMaximize, SC_MAXIMIZE, false}, {menu.ItemRestore, SC_RESTORE, false},
+               {menu.ItemMinimize, SC_MINIMIZE, false}, {menu.ItemClose, SC_CLOSE, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.item->Name());
+    if (::IsIconic(dialog)) {
+      ::ShowWindow(dialog, SW_RESTORE);
+      PumpFor(150);
+    }
+    commands.clear();
+    ASSERT_TRUE(choose(step.item, step.leaveLoop)) << "the item was shown and clicked";
+    EXPECT_NE(std::find(commands.begin(), commands.end(), step.command), commands.end());
+  }
+  EXPECT_TRUE(::IsIconic(dialog) == FALSE);
+  ::UnhookWindowsHookEx(hook);
+  sentCommands = nullptr;
+  commandsWatched = nullptr;
+  ::DestroyWindow(dialog);
 }
 
 TEST_F(DialogWindow, TheTemplateDialogPrintsItsCacheAndShowsItsActivation) {

@@ -29,6 +29,9 @@ void HandlerFailed(const char* what) {
 }
 
 LRESULT CALLBACK CBTHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  // The hooks installed before ours see the event first, as they would without us; our answer is
+  // theirs, so skinning never stops a window from being made or activated.
+  const LRESULT result = ::CallNextHookEx(installedHook.get(), code, wParam, lParam);
   // The system called us: nothing may unwind into it. A handler that fails (a window that cannot
   // be subclassed, say) leaves that window as it is, and the window is still made.
   if (code >= 0 && cbtHandler) {
@@ -40,7 +43,7 @@ LRESULT CALLBACK CBTHookProc(int code, WPARAM wParam, LPARAM lParam) {
       HandlerFailed("an unknown exception");
     }
   }
-  return ::CallNextHookEx(installedHook.get(), code, wParam, lParam);
+  return result;
 }
 
 }  // namespace

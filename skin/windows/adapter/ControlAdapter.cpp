@@ -75,6 +75,8 @@ bool AdapterFreeBusy() { return freeBusy; }
 
 // ---- items -----------------------------------------------------------------------------------------
 
+// The skin data has no owner yet: the item is no persistent object, and its owner becomes the
+// control when the handler is attached, before anything reads it.
 TacAdapterItem::TacAdapterItem(TacCtrlAdapter& adapter, TControl* control)
     : Control(control), SkinData(std::make_unique<TsCommonData>(nullptr, true)), ControlAdapter(&adapter) {
   SkinData->ControlKind = kAdaptedControlKind;
@@ -93,8 +95,10 @@ void TacAdapterItem::AttachHandler(TControl* control) {
   Control = control;
   SkinData->OwnerControl = control;
   SkinData->OwnerObject = control;
-  if (!SkinData->GetSkinManager()) return;
-  const Integer kind = ControlAdapter->KindOf(control->ClassName());
+  TacSkinTables* manager = SkinData->GetSkinManager();
+  if (!manager) return;
+  // The item's own manager (the default one) names the kinds, as it serves the handler.
+  const Integer kind = TacCtrlAdapter::KindIn(dynamic_cast<const TacSkinManagerCore*>(manager), control->ClassName());
   if (kind < 0 || kind == tpSpeedButton) return;
   TacHandlerFactory factory = HandlerFactoryOf(kind);
   if (!factory) return;  // a kind whose handler is not registered: left alone
@@ -124,8 +128,9 @@ const TacSkinManagerCore* TacCtrlAdapter::ListsManager() const {
   return data ? dynamic_cast<const TacSkinManagerCore*>(data->GetSkinManager()) : nullptr;
 }
 
-Integer TacCtrlAdapter::KindOf(const char* className) const {
-  const TacSkinManagerCore* manager = ListsManager();
+Integer TacCtrlAdapter::KindOf(const char* className) const { return KindIn(ListsManager(), className); }
+
+Integer TacCtrlAdapter::KindIn(const TacSkinManagerCore* manager, const char* className) {
   if (!manager || !className) return -1;
   const AnsiString name(className);
   for (Integer kind = 0; kind < ThirdPartyKindCount; ++kind)

@@ -77,6 +77,8 @@ class TacCtrlAdapter : public TacControlAdapterSlot {
 
   Integer ItemCount() const { return static_cast<Integer>(windowItems_.size()); }
   TacAdapterItem* ItemAt(Integer index) const;
+  // `EmptyResult`: no item (what a look-up that found none answers).
+  TacAdapterItem* EmptyResult() const { return nullptr; }
   Integer GraphicItemCount() const { return static_cast<Integer>(graphicItems_.size()); }
   // Frees the item at the index, the last item taking its place; any other index does nothing.
   void DeleteItem(Integer index);
@@ -86,8 +88,11 @@ class TacCtrlAdapter : public TacControlAdapterSlot {
 
   // The class-name lists of the form skinner's manager, null without one.
   const TacSkinManagerCore* ListsManager() const;
-  // The first kind whose list names the class (exact, case-sensitive), -1 when none.
+  // The first kind whose list in the form skinner's manager names the class (exact,
+  // case-sensitive), -1 when none.
   Integer KindOf(const char* className) const;
+  // The same in the lists of another manager.
+  static Integer KindIn(const TacSkinManagerCore* manager, const char* className);
 
   TsSkinProvider& FormSkinner() const { return formSkinner_; }
   AnsiString ProposedSection;

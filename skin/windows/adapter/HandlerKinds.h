@@ -18,6 +18,9 @@ class TacAdaptedHandler {
   virtual bool AdaptedUnhooked() const = 0;
   // Frees the handler (it lets go of its window first; a handler whose routine runs goes later).
   virtual void ReleaseAdapted() = 0;
+  // The handler's skin data, for whoever made it for a bare window and learns its control later;
+  // null from a handler that does not show it.
+  virtual TsCommonData* AdaptedSkinData() const { return nullptr; }
 
  protected:
   ~TacAdaptedHandler() = default;

@@ -102,7 +102,16 @@ bool SkinDialog(HWND window, const AnsiString& className, const TsSkinManager& m
   if (className != "#32770" || !TopLevel(window) || !manager.SkinningRules().Contains(srStdDialogs)) return false;
   if (VisibleSkinnedDialogCount() >= 2 && !HasChildWindowOfClass(window, "toolbarwindow32")) return false;
   TacProvider* provider = AddProvider(nullptr);
-  if (!provider->AttachDialog(window)) FreeListed(provider);
+  bool attached = false;
+  try {
+    attached = provider->AttachDialog(window);
+  } catch (...) {
+    // A child's handler could not be made: the dialog goes back to its own look whole rather than
+    // stay half skinned (a hooked frame never prepared); the hook's barrier reports the failure.
+    FreeListed(provider);
+    throw;
+  }
+  if (!attached) FreeListed(provider);
   return true;
 }
 
@@ -114,7 +123,13 @@ void FinishWithoutHandler(TacProvider& provider, HWND window) {
   const TsSkinManager* manager = DefaultManager();
   if (provider.DialogHandler() || !manager || !manager->Active()) return;
   provider.MoveToMessageBoxPlace();
-  provider.SkinChildWindows(window);
+  try {
+    provider.SkinChildWindows(window);
+  } catch (...) {
+    // As when attaching: all the dialog's children given back, not some of them.
+    FreeListed(&provider);
+    throw;
+  }
 }
 
 void BroadcastToDialogs(const TMessage& message) {

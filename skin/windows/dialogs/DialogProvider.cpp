@@ -131,22 +131,34 @@ bool TacProvider::SkinChildWindow(HWND window) {
   if (choice.Kind == dcNone) return true;
   if (choice.ResumesDialogPainting && dialogHandler_) dialogHandler_->ResumePainting();
   TsSkinManager* manager = DefaultManager();
+  TacAdaptedHandler* made = nullptr;
   if (TacDialogChildFactory factory = DialogChildFactoryOf(choice.Kind)) {
     TacAdaptedHandlerPtr handler = factory(window, manager, AnsiString(choice.Section), choice.Repaint);
+    made = handler.get();
     if (handler) childHandlers_.push_back(std::move(handler));
   }
-  if (className == "tpanel" || className == "tsilentpaintpanel") SkinPanelContents(window, className, manager);
+  if (className == "tpanel" || className == "tsilentpaintpanel")
+    SkinPanelContents(window, className, manager, made);
   return true;
 }
 
-void TacProvider::SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager) {
+void TacProvider::SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager,
+                                    TacAdaptedHandler* handler) {
   // A panel of this program's own inside a system dialog (a page of a common dialog): the dialog's
   // walk does not reach its labels, and its own colour would stand out of the skin.
   TWinControl* panel = TWinControl::FindControl(window);
   if (!panel) return;
+  // The handler was made for a bare window: it learns the control, whose colours and children its
+  // painting follows.
+  TsCommonData* data = handler ? handler->AdaptedSkinData() : nullptr;
+  if (data) {
+    data->OwnerControl = panel;
+    data->OwnerObject = panel;
+  }
   if (className == "tsilentpaintpanel") {
     // Its handler paints the background only; a caption would be written over it by the panel.
     panel->SetCaption("");
+    if (data) data->BackgroundChanged = true;
     return;
   }
   for (Integer i = 0; i < panel->ControlCount(); ++i) {

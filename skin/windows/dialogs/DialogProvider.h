@@ -57,8 +57,10 @@ class TacProvider : public TComponent {
 
  private:
   // A program's panel inside a dialog: its labels recoloured, its windowed children handled, its
-  // colour the skin's; a silently painted panel loses its caption.
-  void SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager);
+  // colour the skin's; a silently painted panel loses its caption. The panel's handler (null when
+  // none was made) learns the panel as its control.
+  void SkinPanelContents(HWND window, const AnsiString& className, TsSkinManager* manager,
+                         TacAdaptedHandler* handler);
 
   HWND dialogWindow_ = nullptr;
   TsSkinProvider* formSkinner_ = nullptr;  // owned by the form
@@ -71,8 +73,9 @@ class TacProvider : public TComponent {
 // uninitialised); otherwise the handler freed (the flat scroll bars initialised again).
 void CreateDialogHandler(HWND window, TacDialogHandlerPtr& handler);
 
-// `SkinnedDialogStyle`: the window style of the dialog being attached (check boxes and track bars
-// read it).
+// `SkinnedDialogStyle`: the window style of the dialog being attached, kept for the check-box and
+// track-bar handlers of a dialog. Neither reads it yet: nothing in how they paint depends on the
+// dialog's style, so it is only stored.
 Cardinal SkinnedDialogStyle();
 
 }  // namespace tervane

@@ -173,9 +173,13 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     place.Level = {background->Width(), background->Height()};
     place.ExtraLineSpace = extraLine;
     place.FirstColumn = firstColumn;
+    // Hidden items are not in the system's menu: the column ends at the last item shown, and the
+    // item after this one on the screen is the next visible one, whatever hidden items lie between.
     place.LastVisible = IsLastVisibleItem(item);
     const TMenuItem* next = NextVisibleItem(item);
     place.NextStartsColumn = next != nullptr && next->Break() != mbNone;
+    // A break on the first item shown starts no new column: no gap lies left of it, and its left
+    // edge minus 4 would be the frame's.
     place.StartsColumn = item->Break() != mbNone && !IsFirstVisibleItem(item);
     for (const TacImageCopy& fill : PopupColumnFills(place))
       CopyToDC(canvas.Handle(), fill.Target, *background, fill.Source);
@@ -199,8 +203,9 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       facts.Spacing = Spacing;
       const TsBackgroundInfo onImage{&pixels, 0, 0, KeyColour, true};
 
-      // The check mark, unless a picture of the item's own shows the check.
-      if (item->Checked() && !item->HasBitmap()) {
+      TCustomImageList* images = MenuItemImages(item);
+      // The check mark, unless a picture of the item's own shows the check (on a pressed backdrop).
+      if (item->Checked() && !item->HasBitmap() && images == nullptr) {
         Integer check = item->RadioItem() ? ImageIndexOf(&manager_, "GLOBALINFO", "RADIOCHECKED")
                                           : ImageIndexOf(&manager_, "GLOBALINFO", "CHECK");
         if (!ImageIndexValid(&manager_, check)) check = ImageIndexOf(&manager_, "GLOBALINFO", "BOXCHECKED");
@@ -215,19 +220,24 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       TCanvas& imageCanvas = *image.Canvas();
       const TacItemParts parts = PopupItemParts(facts);
       const Integer textSection = SectionIndexOf(&manager_, "MENUITEM");
-      if (item->HasBitmap()) {
+      // A checked item with a picture shows it on a pressed button.
+      auto paintPressedBackdrop = [&] {
+        if (!item->Checked()) return;
+        const Integer pressed = SectionIndexOf(&manager_, "SPEEDBUTTON_SMALL");
+        if (!SectionIndexValid(&manager_, pressed)) return;
+        TDib under(pixels);
+        PaintSkinItemByIndex(pressed, "SPEEDBUTTON_SMALL", {&under, 0, 0, KeyColour, true}, -1, -1, &manager_, pixels,
+                             {0, 0},
+                             {parts.Glyph.X - 1, parts.Glyph.Y - 1, parts.Glyph.X + glyph.cx + 1,
+                              parts.Glyph.Y + glyph.cy + 1},
+                             2);
+      };
+      if (images != nullptr) {
+        paintPressedBackdrop();
+        images->Draw(&imageCanvas, parts.Glyph.X, parts.Glyph.Y, item->ImageIndex(), true);
+      } else if (item->HasBitmap()) {
         TBitmap& bitmap = *item->Bitmap();
-        if (item->Checked()) {
-          const Integer pressed = SectionIndexOf(&manager_, "SPEEDBUTTON_SMALL");
-          if (SectionIndexValid(&manager_, pressed)) {
-            TDib under(pixels);
-            PaintSkinItemByIndex(pressed, "SPEEDBUTTON_SMALL", {&under, 0, 0, KeyColour, true}, -1, -1, &manager_,
-                                 pixels, {0, 0},
-                                 {parts.Glyph.X - 1, parts.Glyph.Y - 1, parts.Glyph.X + glyph.cx + 1,
-                                  parts.Glyph.Y + glyph.cy + 1},
-                                 2);
-          }
-        }
+        paintPressedBackdrop();
         if (bitmap.PixelFormat() == pf32bit) {
           CopyNonKeyPixels(pixels, bitmap.Dib(), parts.Glyph.X, KeyColour, parts.Glyph.Y);
         } else {
@@ -391,10 +401,16 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   }
   Integer glyphArea = 0;
   TCanvas& imageCanvas = *image.Canvas();
+  TMenu* menu = item->GetParentMenu();
   if (item->HasBitmap()) {
     TBitmap& bitmap = *item->Bitmap();
     imageCanvas.Draw(3, item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
     glyphArea = bitmap.Width() + 6;
+  } else if (TCustomImageList* images = menu != nullptr ? menu->Images() : nullptr;
+             images != nullptr && item->ImageIndex() >= 0) {
+    // Drawn enabled: a disabled item is dimmed whole below.
+    images->Draw(&imageCanvas, 3, (size.cy - images->Height()) / 2, item->ImageIndex(), true);
+    glyphArea = images->Width() + 6;
   }
   if (Screen != nullptr) imageCanvas.Font()->Assign(Screen->MenuFont());
   if (TCustomForm* form = GetOwnerForm(item)) imageCanvas.Font()->SetCharset(form->Font()->Charset());

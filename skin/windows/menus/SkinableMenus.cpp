@@ -55,8 +55,17 @@ void SetPopupMenuSkinning(bool on) { popupMenuSkinning = on; }
 // Item tests
 
 TSize MenuItemGlyphSize(TMenuItem* item) {
-  if (item != nullptr && item->HasBitmap()) return {item->Bitmap()->Width(), item->Bitmap()->Height()};
+  if (item == nullptr) return {16, 16};
+  if (item->HasBitmap()) return {item->Bitmap()->Width(), item->Bitmap()->Height()};
+  // The level's list sets the glyph column even for an item without a picture of its own, so that
+  // every caption of the level starts at the same place.
+  if (TCustomImageList* images = item->GetImageList()) return {images->Width(), images->Height()};
   return {16, 16};
+}
+
+TCustomImageList* MenuItemImages(const TMenuItem* item) {
+  if (item == nullptr || item->ImageIndex() < 0) return nullptr;
+  return item->GetImageList();
 }
 
 bool ItemInLaterColumn(const TMenuItem* item) {
@@ -314,7 +323,13 @@ void TsSkinableMenus::MeasureMainMenuItem(TObject* sender, TCanvas* canvas, Inte
   height = ::GetSystemMetrics(SM_CYMENU) - 1;
   if (Screen != nullptr) canvas->Font()->Assign(Screen->MenuFont());
   const Integer text = canvas->TextWidth(RemoveChar(item->Caption(), '&'));
-  width = MainMenuItemWidth(text, item->HasBitmap() ? item->Bitmap()->Width() : 0, item->HasBitmap());
+  const TMenu* menu = item->GetParentMenu();
+  TCustomImageList* images = menu != nullptr ? menu->Images() : nullptr;
+  if (images != nullptr && item->ImageIndex() >= 0) {
+    width = MainMenuItemWidth(text, images->Width(), true);
+  } else {
+    width = MainMenuItemWidth(text, item->HasBitmap() ? item->Bitmap()->Width() : 0, item->HasBitmap());
+  }
 }
 
 // The background cache

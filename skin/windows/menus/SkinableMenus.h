@@ -205,8 +205,11 @@ void InstallSkinableMenus();
 bool PopupMenuSkinning();
 void SetPopupMenuSkinning(bool on);
 
-// The glyph size of a popup item: its bitmap's, else 16 x 16.
+// The glyph size of a popup item: its bitmap's, else its image list's (the parent's
+// SubMenuImages, else the menu's Images), else 16 x 16.
 TSize MenuItemGlyphSize(TMenuItem* item);
+// The image list the item's picture is drawn from when it has an ImageIndex, else null.
+TCustomImageList* MenuItemImages(const TMenuItem* item);
 // Whether the item or one before it in its level has a break.
 bool ItemInLaterColumn(const TMenuItem* item);
 bool IsFirstVisibleItem(const TMenuItem* item);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/graphics/ImageList.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -553,6 +555,244 @@ TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) 
   EXPECT_TRUE(mixed(shown.R, item.R, under.R) && mixed(shown.G, item.G, under.G) && mixed(shown.B, item.B, under.B))
       << Describe(shown) << " from " << Describe(item) << " over " << Describe(under);
   SaveBitmapArtifact(bar, "menu_bar_item_on_gradient_line");
+}
+
+// An image list of plain squares, one per colour.
+std::unique_ptr<TImageList> SquareImages(Integer size, std::initializer_list<TColor> colours) {
+  auto images = std::make_unique<TImageList>(nullptr, size, size);
+  for (const TColor colour : colours) {
+    TBitmap square(size, size, pf24bit);
+    square.Canvas()->Brush()->SetColor(colour);
+    square.Canvas()->FillRect({0, 0, size, size});
+    images->Add(&square, nullptr);
+  }
+  return images;
+}
+
+TEST_F(MenuSkinnerTest, ImageListGlyphsSizeTheColumnAndAPressedButtonStandsForTheCheck) {
+  std::unique_ptr<TImageList> images = SquareImages(12, {clRed, clLime});
+  std::unique_ptr<TImageList> subImages = SquareImages(20, {clBlue});
+  TMenuItem* red = AddItem(popup_->Items(), "Red");
+  red->SetImageIndex(0);
+  TMenuItem* green = AddItem(popup_->Items(), "Green");
+  green->SetImageIndex(1);
+  green->SetChecked(true);
+  TMenuItem* plain = AddItem(popup_->Items(), "Plain");
+  plain->SetChecked(true);
+  TMenuItem* more = AddItem(popup_->Items(), "More");
+  TMenuItem* blue = AddItem(more, "Blue");
+  blue->SetImageIndex(0);
+  popup_->SetImages(images.get());
+  more->SetSubMenuImages(subImages.get());
+  skinner_->HookPopup(popup_.get(), true);
+
+  // The level's list sets every item's glyph column, a submenu's own list its items'.
+  EXPECT_EQ(MenuItemGlyphSize(red), (TSize{12, 12}));
+  EXPECT_EQ(MenuItemGlyphSize(plain), (TSize{12, 12}));
+  EXPECT_EQ(MenuItemGlyphSize(blue), (TSize{20, 20}));
+  EXPECT_EQ(MenuItemImages(plain), nullptr) << "no ImageIndex";
+  TBitmap scratch(10, 10);
+  EXPECT_GE(skinner_->ItemHeight(*scratch.Canvas(), blue), 20 + 2 * skinner_->Margin);
+
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  for (Integer i = 0; i < 3; ++i)
+    popup_->Items()->Items(i)->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[static_cast<std::size_t>(i)],
+                                                {}, false);
+  SaveBitmapArtifact(*painted.canvas, "menu_image_list_glyphs");
+  TBitmap& canvas = *painted.canvas;
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  auto glyphAt = [&](Integer index) {
+    const TRect& r = painted.rects[static_cast<std::size_t>(index)];
+    const Integer t = (r.Height() - 12) / 2;
+    return TPoint{t, r.Top + t};
+  };
+
+  // The list's image at (T, T) of the item, drawn as it is; no check mark.
+  const TPoint redAt = glyphAt(0);
+  EXPECT_EQ(RgbAt(canvas, redAt.X + 6, redAt.Y + 6), (Rgb{255, 0, 0}));
+  EXPECT_EQ(RgbAt(canvas, redAt.X - 1, redAt.Y + 6), item) << "unchecked: no backdrop";
+  // Checked with a list's image: the pressed button a pixel around it, and no check mark.
+  const TPoint greenAt = glyphAt(1);
+  EXPECT_EQ(RgbAt(canvas, greenAt.X + 6, greenAt.Y + 6), (Rgb{0, 255, 0}));
+  EXPECT_EQ(RgbAt(canvas, greenAt.X - 1, greenAt.Y + 6), SectionColour(kSpeedButtonSmallSection, true));
+  EXPECT_EQ(RgbAt(canvas, greenAt.X + 12, greenAt.Y + 6), SectionColour(kSpeedButtonSmallSection, true));
+  // Checked without an image: the skin's check mark at the margin, centred.
+  const TRect& plainRect = painted.rects[2];
+  const Integer checkTop = plainRect.Top + (plainRect.Height() - 8) / 2;
+  EXPECT_EQ(RgbAt(canvas, 2 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
+  // The captions start after the list's glyph column, not a 16-pixel one.
+  const Integer textLeft = 12 + 2 * skinner_->Margin + skinner_->Spacing;
+  EXPECT_EQ(CountUnlike(canvas, painted.rects[0], redAt.X + 12, textLeft, item), 0);
+  EXPECT_GT(CountUnlike(canvas, painted.rects[0], textLeft, textLeft + 12, item), 0);
+
+  // A list that goes is let go by the menu and the item that named it.
+  subImages.reset();
+  EXPECT_EQ(more->SubMenuImages(), nullptr);
+  EXPECT_EQ(MenuItemGlyphSize(blue), (TSize{12, 12}));
+  images.reset();
+  EXPECT_EQ(popup_->Images(), nullptr);
+  EXPECT_EQ(MenuItemGlyphSize(red), (TSize{16, 16}));
+}
+
+TEST_F(MenuSkinnerTest, MenuBarItemsMeasureAndShowTheirListsImage) {
+  std::unique_ptr<TImageList> images = SquareImages(14, {clRed});
+  TMainMenu menu(nullptr);
+  auto* file = new TMenuItem(&menu);
+  file->SetCaption("&File");
+  file->SetImageIndex(0);
+  menu.Items()->Add(file);
+  auto* edit = new TMenuItem(&menu);
+  edit->SetCaption("&Edit");
+  menu.Items()->Add(edit);
+  menu.SetImages(images.get());
+  skinner_->HookMainMenu(&menu, true);
+
+  TBitmap bar(160, 19, pf32bit);
+  TCanvas& canvas = *bar.Canvas();
+  Integer withImage = 0, height = 0, without = 0;
+  skinner_->MeasureMainMenuItem(file, &canvas, withImage, height);
+  skinner_->MeasureMainMenuItem(edit, &canvas, without, height);
+  canvas.Font()->Assign(Screen->MenuFont());
+  EXPECT_EQ(withImage, canvas.TextWidth("File") + 14 + 6);
+  EXPECT_EQ(without, canvas.TextWidth("Edit"));
+
+  const TRect rect{20, 0, 20 + withImage + 8, 19};
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    file->SetEnabled(enabled);
+    file->AdvancedDrawItem(canvas, rect, {}, true);
+    const Rgb shown = RgbAt(bar, 20 + 3 + 7, (19 - 14) / 2 + 7);
+    if (enabled) {
+      EXPECT_EQ(shown, (Rgb{255, 0, 0})) << Describe(shown);
+    } else {
+      // Dimmed with the whole item: 40 % of the image over 60 % of the bar's ground.
+      const Rgb under = SectionColour(kMenuLineSection, false);
+      auto mixed = [](Byte shownChannel, Byte imageChannel, Byte underChannel) {
+        return std::abs(int{shownChannel} - (imageChannel * 102 + underChannel * 153) / 255) <= 2;
+      };
+      EXPECT_TRUE(mixed(shown.R, 255, under.R) && mixed(shown.G, 0, under.G) && mixed(shown.B, 0, under.B))
+          << Describe(shown) << " over " << Describe(under);
+    }
+  }
+  SaveBitmapArtifact(bar, "menu_bar_item_image_list");
+}
+
+// What a timer saw of an open menu's popup window before it pressed Escape.
+struct TSeenDropDown {
+  HWND window = nullptr;
+  RECT rect{};
+  TPixels pixels;
+  int ticks = 0;  // since it was seen
+  bool busy = false;
+};
+TSeenDropDown* seenDropDown = nullptr;
+
+void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
+  TSeenDropDown& seen = *seenDropDown;
+  if (seen.busy) return;  // a tick inside its own pumping
+  HWND window = ::FindWindowA("#32768", nullptr);
+  if (seen.window == nullptr) {
+    if (window == nullptr || !::IsWindowVisible(window)) return;
+    seen.busy = true;
+    PumpFor(150);  // painted whole, for the picture
+    seen.busy = false;
+    seen.window = window;
+    ::GetWindowRect(window, &seen.rect);
+    seen.pixels = CaptureWindow(window);
+    SaveScreenshot("menu_bar_with_image_list_open");
+  }
+  // Escape closes the drop-down, a second one leaves the menu bar; a menu still there afterwards is
+  // ended so that a failing test does not hang.
+  if (seen.ticks < 2) {
+    PressKey(VK_ESCAPE);
+  } else if (seen.ticks == 3) {
+    ::EndMenu();
+  }
+  ++seen.ticks;
+}
+
+TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks) {
+  std::unique_ptr<TImageList> images = SquareImages(16, {clRed, clLime, clBlue});
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(120, 120, 360, 220);
+  form->SetCaption("Menus with images");
+  auto* menu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("&File");
+  file->SetImageIndex(2);
+  menu->Items()->Add(file);
+  auto* view = new TMenuItem(form);
+  view->SetCaption("&View");
+  menu->Items()->Add(view);
+  auto addTo = [&](TMenuItem* parent, const char* caption, Integer image, bool checked) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->SetImageIndex(image);
+    item->SetChecked(checked);
+    parent->Add(item);
+    return item;
+  };
+  addTo(file, "Open", 0, false);
+  addTo(file, "Pinned", 1, true);
+  addTo(file, "-", -1, false);
+  addTo(file, "Word wrap", -1, true);
+  menu->SetImages(images.get());
+  form->SetMenu(menu);
+  skinner_->HookMainMenu(menu, true);
+  for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ::DrawMenuBar(form->Handle());
+  PumpFor(200);
+  ParkCursor();
+
+  // The bar: File is as wide as its caption and its image, which shows at its left.
+  RECT fileRect{}, viewRect{};
+  ASSERT_TRUE(::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect));
+  ASSERT_TRUE(::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect));
+  {
+    TBitmap scratch(10, 10);
+    scratch.Canvas()->Font()->Assign(Screen->MenuFont());
+    const Integer widened = scratch.Canvas()->TextWidth("File") + 16 + 6 - scratch.Canvas()->TextWidth("View");
+    EXPECT_EQ((fileRect.right - fileRect.left) - (viewRect.right - viewRect.left), widened);
+  }
+  {
+    const TPixels window = CaptureWindow(form->Handle());
+    RECT frame{};
+    ::GetWindowRect(form->Handle(), &frame);
+    const Integer x = fileRect.left - frame.left + 3 + 8;
+    const Integer y = (fileRect.top + fileRect.bottom) / 2 - frame.top;
+    EXPECT_EQ(window.At(x, y), RGB(0, 0, 255)) << "the bar item's image";
+  }
+
+  // Opened by a real click: the drop-down shows the list's images, a pressed button behind the
+  // checked one's and the skin's check mark on the checked item without an image.
+  TSeenDropDown seen;
+  seenDropDown = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
+  ClickAt({(fileRect.left + fileRect.right) / 2, (fileRect.top + fileRect.bottom) / 2});
+  PumpUntil([&] { return seen.ticks > 3; }, 8000);
+  ::KillTimer(nullptr, timer);
+  seenDropDown = nullptr;
+  ASSERT_NE(seen.window, nullptr) << "the drop-down was seen";
+
+  TBitmap scratch(10, 10);
+  const Integer rowHeight = skinner_->ItemHeight(*scratch.Canvas(), file->Items(0));
+  auto shown = [&](Integer x, Integer y) {
+    const COLORREF c = seen.pixels.At(x, y);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  // Window coordinates: the client area starts 3 pixels in; an item's glyph at (T, T) of it.
+  const Integer t = (rowHeight - 16) / 2;
+  EXPECT_EQ(shown(3 + t + 8, 3 + t + 8), (Rgb{255, 0, 0})) << "Open's image";
+  EXPECT_EQ(shown(3 + t + 8, 3 + rowHeight + t + 8), (Rgb{0, 255, 0})) << "Pinned's image";
+  EXPECT_EQ(shown(3 + t - 1, 3 + rowHeight + t + 8), SectionColour(kSpeedButtonSmallSection, true))
+      << "the pressed button behind Pinned's image";
+  const Integer wrapTop = 3 + 2 * rowHeight + 2;  // after the 2-pixel divider
+  EXPECT_EQ(shown(3 + 2 + 3, wrapTop + (rowHeight - 8) / 2 + 3), flat_skin::IconColour(kBoxCheckedIcon, 0))
+      << "Word wrap's check mark";
+  skinner_->HookMainMenu(menu, false);
+  FreeComponent(form);
 }
 
 TEST_F(MenuSkinnerTest, ALevelsBackgroundGoesWithTheItemItWasMadeFor) {
