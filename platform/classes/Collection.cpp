@@ -77,9 +77,20 @@ TCollection::~TCollection() {
 
 TCollectionItem* TCollection::Add() {
   if (!itemClass_) throw EListError("Collection has no item class");
-  std::unique_ptr<TCollectionItem> item = itemClass_.Create(this);
-  // The item's constructor inserted it; a descendant that passed no collection is put in here.
-  if (item->Collection() != this) item->SetCollection(this);
+  // The change is reported once the item is whole: its constructor inserts it before its class's
+  // own members exist, and an Update that reads the items (a status bar showing its panels' texts)
+  // would read them unmade.
+  BeginUpdate();
+  std::unique_ptr<TCollectionItem> item;
+  try {
+    item = itemClass_.Create(this);
+    // The item's constructor inserted it; a descendant that passed no collection is put in here.
+    if (item->Collection() != this) item->SetCollection(this);
+  } catch (...) {
+    --updateCount_;  // no item was added: nothing to report
+    throw;
+  }
+  EndUpdate();
   return item.release();
 }
 

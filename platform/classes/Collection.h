@@ -12,7 +12,8 @@
 // through Notify(item, action) when an item enters or leaves.
 //
 // An item is inserted by its own constructor, so cnAdded arrives while the item is still being
-// constructed: a Notify override may record the item but not use what its class adds.
+// constructed: a Notify override may record the item but not use what its class adds. Add()
+// holds the Update back until the item is whole.
 
 #include <vector>
 

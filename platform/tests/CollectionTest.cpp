@@ -68,6 +68,25 @@ class TMacros : public TOwnedCollection {
   }
 };
 
+// Reads every item in each Update, as a control showing its items does; counts the items it met
+// before their class was made.
+class TReadingCollection : public TCollection {
+  TERVANE_CLASS(TReadingCollection, TCollection)
+
+ public:
+  TReadingCollection() : TCollection(TCollectionItemClass::Of<TMacro>()) {}
+  ~TReadingCollection() override { Clear(); }
+
+  int updates = 0;
+  int unmade = 0;
+
+ protected:
+  void Update(TCollectionItem*) override {
+    ++updates;
+    for (TCollectionItem* item : *this) unmade += dynamic_cast<TMacro*>(item) ? 0 : 1;
+  }
+};
+
 std::vector<std::string> Names(const TCollection& collection) {
   std::vector<std::string> names;
   for (TCollectionItem* item : collection) names.push_back(item->DisplayName());
@@ -119,6 +138,18 @@ TEST(Collection, ReportsChangesUnlessUpdating) {
                                       "added #1",                  // notifications are never held
                                       "update *",                  // the last EndUpdate
                                       "deleting #1", "extracting #1", "update *"));
+}
+
+TEST(Collection, AnAddedItemIsReportedOnceItIsWhole) {
+  TReadingCollection items;
+  for (int i = 0; i < 3; ++i) items.Add();
+  EXPECT_EQ(items.updates, 3);  // one report per item
+  EXPECT_EQ(items.unmade, 0);
+  items.BeginUpdate();
+  items.Add();
+  items.EndUpdate();
+  EXPECT_EQ(items.updates, 4);
+  EXPECT_EQ(items.unmade, 0);
 }
 
 TEST(Collection, ItemsLeaveThroughDeleteClearOrTheirOwnDestruction) {

@@ -127,6 +127,12 @@ void TacToolBarVCLWnd::HandleNotify(TMessage& message) {
 }
 
 void TacToolBarVCLWnd::WndProc(TMessage& message) {
+  // A notification reflected by the bar's parent comes from this thread; from another thread or
+  // process its address could name anything, and both the handler and the bar would read it.
+  if (message.Msg == CN_NOTIFY && SentByAnotherThread()) {
+    message.Result = 0;
+    return;
+  }
   TsCommonData& data = *SkinData();
   if (IsSkinCommand(message)) {
     const bool own = message.LParam == reinterpret_cast<NativeInt>(DataManager());
@@ -170,6 +176,8 @@ void TacToolBarVCLWnd::WndProc(TMessage& message) {
   if (data.Skinned()) {
     switch (message.Msg) {
       case WM_ERASEBKGND:
+        // "Erased": the background is painted with the buttons from the cache, and the bar's own
+        // paint, told the erase is still due, would clear it first (a flicker).
         message.Result = 1;
         return;
       case WM_NCPAINT:
@@ -333,6 +341,8 @@ void TacToolBarVCLWnd::CustomDrawButton(TToolBar* sender, TToolButton* button, T
 
 void TacToolBarVCLWnd::PaintButton(TToolButton& button, TCustomDrawState state) {
   TsCommonData& data = *SkinData();
+  // The skin data's manager, whose sections the bar's indexes name (the default one unless a second
+  // manager skins the bar); the caption is written with it too.
   TacSkinTables* manager = DataManager();
   const TRect item = ItemRect(button.Index());
   if (item.IsEmpty()) return;

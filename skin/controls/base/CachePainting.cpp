@@ -37,6 +37,14 @@ void PutPixel(TDib& bitmap, Integer x, Integer y, std::uint32_t value) {
   std::memcpy(bitmap.ScanLine(y) + x * 4, &value, 4);
 }
 
+// A background bitmap's pixel read by its own format: 32 bits, or 24 (then with 0 on top).
+std::uint32_t BackgroundPixelAt(const TDib& bitmap, Integer x, Integer y) {
+  if (bitmap.BitsPerPixel() == 32) return PixelAt(bitmap, x, y);
+  const Byte* pixel = bitmap.ScanLine(y) + static_cast<std::ptrdiff_t>(x) * 3;
+  return static_cast<std::uint32_t>(pixel[0]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
+         static_cast<std::uint32_t>(pixel[2]) << 16;
+}
+
 // The pixel value of an RGB colour in the bitmaps' order (blue, green, red, then 0).
 std::uint32_t PixelOf(TColor rgb) {
   return static_cast<std::uint32_t>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
@@ -141,12 +149,7 @@ void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd
   auto isKey = [&](std::uint32_t pixel) {
     return mask->MaskLayout == 0 ? (pixel & 0x00FFFFFF) == 0x00FF00FF : pixel == 0x00FF00FF;
   };
-  auto behindAt = [&](Integer x, Integer y) -> std::uint32_t {
-    if (behind->BitsPerPixel() == 32) return PixelAt(*behind, x, y);
-    const Byte* pixel = behind->ScanLine(y) + static_cast<std::ptrdiff_t>(x) * 3;
-    return static_cast<std::uint32_t>(pixel[0]) | static_cast<std::uint32_t>(pixel[1]) << 8 |
-           static_cast<std::uint32_t>(pixel[2]) << 16;
-  };
+  auto behindAt = [&](Integer x, Integer y) { return BackgroundPixelAt(*behind, x, y); };
   // One corner: the source area, and where its first pixel lands in the cache. The loops cover
   // only the part that lies inside the source image, the cache and (for a bitmap) the parent's
   // bitmap, so a skin's border widths cost nothing beyond the pixels that exist.
@@ -177,6 +180,17 @@ void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd
   copyCorner(left + x0, top + fh - wb, left + x0 + wl, top + fh, 0, ht - wb);
   copyCorner(left + x0 + wl + mid, top + fh - wb, left + x0 + wl + mid + wr, top + fh, wd - wr, ht - wb);
   copyCorner(left + x0 + wl + mid, top, left + x0 + wl + mid + wr, top + wt, wd - wr, 0);
+}
+
+bool CopyBackgroundPixels(const TDib& source, TPoint from, TDib& target) {
+  const Integer bits = source.BitsPerPixel();
+  if ((bits != 32 && bits != 24) || target.BitsPerPixel() != 32) return false;
+  const Integer x1 = std::max(0, -from.X), y1 = std::max(0, -from.Y);
+  const Integer x2 = static_cast<Integer>(std::min<std::int64_t>(target.Width(), std::int64_t{source.Width()} - from.X));
+  const Integer y2 = static_cast<Integer>(std::min<std::int64_t>(target.Height(), std::int64_t{source.Height()} - from.Y));
+  for (Integer y = y1; y < y2; ++y)
+    for (Integer x = x1; x < x2; ++x) PutPixel(target, x, y, BackgroundPixelAt(source, from.X + x, from.Y + y));
+  return true;
 }
 
 }  // namespace tervane

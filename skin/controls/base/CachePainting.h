@@ -28,4 +28,9 @@ void PaintWindowBackgroundCache(TsCommonData* data, HWND window, bool flat);
 // window under 2 × 2, or without a valid border mask.
 void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd& handler);
 
+// `CopyBackgroundPixels`: the 32-bit target's pixels take those of a background answer's bitmap
+// (32 or 24 bits, each read by its own format) from `from` on; a pixel beyond the source keeps its
+// value. Answers false, copying nothing, for a source or target of any other format.
+bool CopyBackgroundPixels(const TDib& source, TPoint from, TDib& target);
+
 }  // namespace tervane

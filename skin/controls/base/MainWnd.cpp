@@ -230,6 +230,7 @@ bool TacMainWnd::HandleBaseCommand(TMessage& message) {
     case scQueryBackground:
       if (message.LParam != 0 && trusted) {
         data.AnswerBackgroundQuery(*reinterpret_cast<TsBackgroundQuery*>(message.LParam), 0, handle_);
+        // 1 as every receiver that answers the question says; senders read the record, not this.
         message.Result = 1;
       }
       return true;

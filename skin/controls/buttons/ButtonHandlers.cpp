@@ -8,6 +8,7 @@
 #include "platform/ui/controls/BitBtn.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/base/CachePainting.h"
+#include "skin/controls/base/ReadableGlyph.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/ControlTree.h"
@@ -366,6 +367,8 @@ void TacBitBtnWnd::DrawGlyph() {
   if (!glyph || glyph->Empty()) return;
   const TRect rect = GlyphRect();
   TDib& target = SkinData()->CacheBitmap->Dib();
+  TReadableGlyph readable(*glyph);
+  glyph = &readable.Bitmap();
   if (owner->NumGlyphs() == 1 && glyph->PixelFormat() == pf32bit) {
     // One 32-bit image: drawn over the look by its alpha channel.
     DrawAlphaGlyph(glyph->Dib(), target, {rect.Left, rect.Top});

@@ -300,6 +300,8 @@ TRect TacGroupBoxWnd::CaptionRect() {
     TsCommonData& data = *SkinData();
     data.PrepareCacheBitmap();
     TCanvas& canvas = *data.CacheBitmap->Canvas();
+    // Measured in the font the caption is written in (the owner control's when there is one), so
+    // the band fits the text drawn.
     check_box_handlers::TakeFont(canvas, data.OwnerControl, Handle());
     text = check_box_handlers::MeasureText(canvas, WindowText, 0, DT_CENTER);
   }

@@ -328,7 +328,9 @@ void TacComboBoxWnd::HandlePrint(TMessage& message) {
     SendSkinCommand(Handle(), scRebuildCache);
   const HDC dc = reinterpret_cast<HDC>(message.WParam);
   if (!dc) return;
-  // The cache was rebuilt just now; the selected text goes over it (the edit child is not printed).
+  // The cache was rebuilt just now (the rebuild command paints the background cache and clears the
+  // change; a simple frame would be painted over by it), so it is not painted again; the selected
+  // text goes over it (the edit child is not printed).
   PaintText();
   RestoreCornerBackground(&data, 0, *this);
   if (data.CacheBitmap && !data.CacheBitmap->Empty()) {
@@ -349,7 +351,8 @@ void TacComboBoxWnd::HandleListColours(TMessage& message) {
   // hooked, resized and later restyled.
   if (!DropListWindow && list && list == OwnListWindow()) HookList(list);
   if (!DropListWindow || list != DropListWindow || DialogMode) return;
-  // The list in its own section's colours, with the one brush this handler keeps.
+  // The list in its own section's colours, with the one brush this handler keeps. Every request is
+  // answered so: the list asks at each paint, and the system's colours would show from the second.
   TacSectionInfo info;
   SendSkinCommand(DropListWindow, scQuerySectionIndex, reinterpret_cast<NativeInt>(&info));
   TacSkinTables* manager = SkinData()->GetSkinManager();

@@ -5,6 +5,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/base/CachePainting.h"
 #include "skin/engine/commands/BackgroundQuery.h"
+#include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/DcPainting.h"
@@ -36,13 +37,21 @@ TacHandlerPtr<TacComboListWnd> TacComboListWnd::CreateFor(HWND list, TsCommonDat
   handler->SimpleStyle = simple;
   handler->Initialize(section, repaint);
   if (!simple) {
-    // The frame computed again with the handler in place, at the list's own size.
+    // The frame computed again with the handler in place, at the list's own size: a pixel wider
+    // would show on the first drop only, for the combo box sizes its list again at every drop.
     const TRect bounds = combo_list_handler::WindowBounds(list);
     ::SetWindowPos(list, nullptr, 0, 0, bounds.Width(), bounds.Height(),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOCOPYBITS | SWP_NOOWNERZORDER |
                        SWP_NOSENDCHANGING);
   }
   return handler;
+}
+
+TacComboListWnd::~TacComboListWnd() {
+  // The combo box lets go of its list before freeing this handler, so the base's release, which
+  // gives the style back only while still hooked, has passed it by: the list gets it here.
+  if (TSetWindowTheme setTheme = SetWindowThemeEntry(); setTheme && ::IsWindow(Handle()))
+    setTheme(Handle(), nullptr, nullptr);
 }
 
 void TacComboListWnd::Created(const AnsiString& /*section*/) {
@@ -209,17 +218,11 @@ void TacComboListWnd::PaintStripBelow() {
   const TRect parentRect = combo_list_handler::WindowBounds(parent);
   const Integer below = comboRect.Bottom - WindowRect.Bottom;
   if (below <= 0) return;
-  // The answer's bitmap is a 32-bit picture of the parent; it is copied through a DIB of its own.
+  // The answer's bitmap is a picture of the parent; it is copied through a DIB of its own.
   TBitmap strip(comboRect.Width(), below, pf32bit);
-  TDib& pixels = strip.Dib();
-  const Integer sourceX = comboRect.Left - parentRect.Left + query.X;
-  const Integer sourceY = comboRect.Top - parentRect.Top + WindowSize.cy + query.Y;
-  for (Integer y = 0; y < pixels.Height(); ++y)
-    for (Integer x = 0; x < pixels.Width(); ++x) {
-      const Integer sx = sourceX + x, sy = sourceY + y;
-      if (sx < 0 || sy < 0 || sx >= query.Bmp->Width() || sy >= query.Bmp->Height()) continue;
-      std::memcpy(pixels.ScanLine(y) + x * 4, query.Bmp->ScanLine(sy) + sx * 4, 4);
-    }
+  const TPoint source{comboRect.Left - parentRect.Left + query.X,
+                      comboRect.Top - parentRect.Top + WindowSize.cy + query.Y};
+  if (!CopyBackgroundPixels(*query.Bmp, source, strip.Dib())) return;
   const TWindowDC comboDC(combo);
   const TCanvasLock lock(*strip.Canvas());
   ::BitBlt(comboDC.Handle(), 0, comboRect.Height() - below, comboRect.Width(), below, strip.Canvas()->Handle(), 0, 0,

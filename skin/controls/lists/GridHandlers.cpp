@@ -77,6 +77,7 @@ void TacGridWnd::DataBoundScroll(const TMessage& message) {
       break;
     }
     case SB_ENDSCROLL:
+      // A grid derived from that class keeps its ancestor's own ending of a thumb drag.
       if (!grid->IsClassByName("TwwDBGrid"))
         SendScrollMessage(Handle(), WM_VSCROLL, SB_THUMBPOSITION, VertBar->ScrollInfo.nTrackPos);
       break;

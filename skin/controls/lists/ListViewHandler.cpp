@@ -118,6 +118,8 @@ void TacListViewWnd::SetSkinParams() {
     text = clWindowText;
   } else {
     const TsCommonData* data = SkinData();
+    // The manager whose table the section index belongs to: the skin data's (the default one
+    // unless a second manager skins this list).
     const TacSkinTables* manager = data ? DataManager() : nullptr;
     if (!data || !SectionIndexValid(manager, data->SectionIndex)) return;
     const TsGeneralData& section = manager->SectionTable()[static_cast<std::size_t>(data->SectionIndex)];
@@ -190,13 +192,14 @@ void TacListViewWnd::ThumbScroll(TMessage& message) {
   const Integer position = ThumbTrackPosition(message.WParam, message.LParam);
   const Integer last = ScrollTrackState().LastThumbPosition;
   if (vertical && position == last) return;
-  Integer delta = position - last;
+  Integer step = 1;
   if (ViewStyle() == (vertical ? vsReport : vsList)) {
     RECT item{};
     item.left = LVIR_BOUNDS;
     if (::SendMessageA(Handle(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)))
-      delta *= vertical ? item.bottom - item.top : item.right - item.left;
+      step = vertical ? item.bottom - item.top : item.right - item.left;
   }
+  const Integer delta = ThumbScrollDelta(position, last, step);
   ::SendMessageA(Handle(), LVM_SCROLL, vertical ? 0 : delta, vertical ? delta : 0);
 }
 

@@ -1,5 +1,9 @@
 #include "skin/controls/lists/ListViewLayout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace tervane {
 
 TacViewStyle ViewStyleOfView(Integer view) {
@@ -71,6 +75,15 @@ TRect HeaderRemainder(Integer itemsRight, Integer width, Integer height) { retur
 Integer ThumbTrackPosition(NativeUInt wParam, NativeInt lParam) {
   if (lParam != 0) return static_cast<Integer>(lParam);
   return static_cast<Integer>((wParam >> 16) & 0xFFFF);
+}
+
+Integer ThumbScrollDelta(Integer position, Integer last, Integer stepSize) {
+  const std::int64_t delta = (static_cast<std::int64_t>(position) - last) * stepSize;
+  // A step's room is kept at both ends: the list rounds the distance to whole steps by adding up
+  // to half of one.
+  const std::int64_t room = stepSize < 0 ? -std::int64_t{stepSize} : std::int64_t{stepSize};
+  return static_cast<Integer>(std::clamp<std::int64_t>(delta, std::numeric_limits<Integer>::min() + room,
+                                                       std::numeric_limits<Integer>::max() - room));
 }
 
 }  // namespace tervane

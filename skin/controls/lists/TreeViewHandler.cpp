@@ -32,6 +32,7 @@ void TacTreeViewWnd::SetSkinParams() {
     if (Unhooked()) return;  // a new font may re-create the window and so release the handler
     ::SendMessageA(Handle(), TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(ColorToRGB(font)));
   }
+  // The program chose the background itself: kept whether or not a control owns the window.
   if (data->CustomColor) return;
   if (TControl* owner = data->OwnerControl; owner && owner->Color() == colour) return;
   ::SendMessageA(Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(colour)));

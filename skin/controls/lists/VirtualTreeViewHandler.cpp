@@ -43,6 +43,7 @@ void TacVirtualTreeViewWnd::SetSkinParams() {
   TacSkinTables* manager = DataManager();
   const TsGeneralData* section = SectionAt(manager, data->SectionIndex);
   TObject* tree = Tree();
+  // Without a valid section there are no colours to give: the tree keeps its own header and look.
   if (!section || !tree) return;
   const TacInstalledHeaderEvents installed =
       InstallHeaderEvents(tree, TacHeaderPaintEvent(this, &TacVirtualTreeViewWnd::PaintHeaderElement),
@@ -135,6 +136,7 @@ void TacVirtualTreeViewWnd::PaintNonClient(TMessage& message) {
   TMessage print{WM_PRINT, reinterpret_cast<WPARAM>(dc.Handle()), 0, 0};
   CallSavedProc(print);
   PaintScrollBars(dc.Handle(), -1);
+  // The bars' painting answers nothing: 0, the frame is painted.
   message.Result = 0;
 }
 

@@ -1,5 +1,7 @@
 #include "skin/controls/mdi/MDIClientHandler.h"
 
+#include <algorithm>
+
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commands/BackgroundQuery.h"
@@ -149,6 +151,28 @@ void TacMDIWnd::AfterTileOrCascade() {
   if (FormSkinner->SkinnedSysMenu()) FormSkinner->SkinnedSysMenu()->UpdateItems(false);
 }
 
+void TacMDIWnd::ScrollChildrenTo(TMessage& message) {
+  // The children move by what the thumb moved and the bar takes the new position, as the system's
+  // own scrolling of the client does; that handling is not asked, for systems read the position
+  // from different places (Wine's from lParam's low word, and only for a wParam of the bare
+  // request), none from where the skinned bar puts the whole of it.
+  const int bar = message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  message.Result = 0;
+  if (!::GetScrollInfo(Handle(), bar, &info)) return;
+  // The skinned bar sends the whole position in lParam; another sender the request's 16 bits.
+  const Integer wanted = message.LParam != 0 ? static_cast<Integer>(message.LParam) : HIWORD(message.WParam);
+  const Integer page = std::max<Integer>(static_cast<Integer>(info.nPage) - 1, 0);
+  const Integer position = std::clamp<Integer>(wanted, info.nMin, std::max<Integer>(info.nMin, info.nMax - page));
+  const Integer shift = info.nPos - position;
+  if (shift == 0) return;
+  ::SetScrollPos(Handle(), bar, position, TRUE);
+  ::ScrollWindowEx(Handle(), bar == SB_HORZ ? shift : 0, bar == SB_VERT ? shift : 0, nullptr, nullptr, nullptr,
+                   nullptr, SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
+}
+
 void TacMDIWnd::WndProc(TMessage& message) {
   if (Unhooked()) {
     TacBaseWnd::WndProc(message);
@@ -224,8 +248,16 @@ void TacMDIWnd::WndProc(TMessage& message) {
         return;
       }
       if (LOWORD(message.WParam) == SB_THUMBPOSITION) {
-        // The system moves the children by what the thumb moved, and takes the new position.
-        CallSavedProc(message);
+        ScrollChildrenTo(message);
+        return;
+      }
+      if (LOWORD(message.WParam) == SB_ENDSCROLL) {
+        // The end carries no position for the client, as a system bar sends it: the client's own
+        // scrolling under Wine reads the whole wParam, and the last thumb position there made it
+        // move the children back to the top.
+        TMessage end{message.Msg, SB_ENDSCROLL, 0, 0};
+        CallSavedProc(end);
+        message.Result = end.Result;
         return;
       }
       break;

@@ -47,6 +47,8 @@ class TacMDIWnd : public TacBaseWnd {
 
  private:
   void Inherited(TMessage& message);
+  // A let-go thumb's SB_THUMBPOSITION: the children scrolled to the position, the bar set to it.
+  void ScrollChildrenTo(TMessage& message);
   bool FormSkinned() const;
   bool ChildMaximized() const;
   bool HasMDIArea() const;

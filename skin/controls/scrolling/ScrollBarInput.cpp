@@ -339,6 +339,8 @@ bool TacScrollWnd::PassesBarReleaseOn() const {
 void TacScrollWnd::HandleTimer(TMessage& message) {
   TacScrollTrackState& track = ScrollTrackState();
   if (track.RepeatTimer == 0 && track.HoverTimer == 0) {
+    // Nothing runs: a tick queued before its timer was killed must not start the repeat again
+    // with nothing pressed, nor end a hover that is over.
     CallSavedProc(message);
     return;
   }
@@ -369,6 +371,8 @@ void TacScrollWnd::HandleTimer(TMessage& message) {
       break;
     case kScrollRepeatTimer: {
       if (track.PressedPart == sbpNone) break;
+      // The screen point goes whole (no 16-bit packing, so nothing negative to clamp): a point
+      // clamped to the client's edge would put a pointer left of or above the window on it.
       POINT cursor{};
       ::GetCursorPos(&cursor);
       TrackPressAt({cursor.x, cursor.y});

@@ -23,7 +23,8 @@ TacScrollTimers* currentTimers = nullptr;
 
 using TGetScrollBarInfo = BOOL(WINAPI*)(HWND, LONG, PSCROLLBARINFO);
 
-// Looked up once: a system without it leaves the bars enabled by their style.
+// Looked up once, at first use rather than at start-up (the same answer, no start-up step): a
+// system without it leaves the bars enabled by their style.
 TGetScrollBarInfo GetScrollBarInfoEntry() {
   static const TGetScrollBarInfo entry = [] {
     HMODULE user = ::GetModuleHandleA("user32.dll");

@@ -7,6 +7,7 @@
 #include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/controls/base/CachePainting.h"
 #include "skin/controls/scrolling/ScrollBarPainting.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commands/BackgroundQuery.h"
@@ -31,7 +32,8 @@ TRect Moved(TRect rect, Integer dx, Integer dy) {
   return rect;
 }
 
-// The common controls' flat scroll bar entries, when the program has loaded the library.
+// The common controls' flat scroll bar entries, when the program has loaded the library: a program
+// that never loaded it has no flat bars to switch, and nothing is loaded for them.
 void CallFlatScrollBars(const char* name, HWND window) {
   using TCall = BOOL(WINAPI*)(HWND);
   const HMODULE library = ::GetModuleHandleA("comctl32.dll");
@@ -196,17 +198,9 @@ void TacScrollWnd::PaintScrollBars(HDC dc, Integer thumbOverride) {
   QueryWindowBackground(query, window, false);
   TBitmap picture(corner.Width(), corner.Height(), pf32bit);
   TDib& bitmap = picture.Dib();
-  if (query.Kind == bqBitmap && query.Bmp) {
-    const TsBackgroundInfo source = MakeBackgroundInfo(query.Bmp, query.X + corner.Left, query.Y + corner.Top);
-    for (Integer y = 0; y < bitmap.Height(); ++y)
-      for (Integer x = 0; x < bitmap.Width(); ++x) {
-        const Integer sx = source.X + x, sy = source.Y + y;
-        if (sx < 0 || sy < 0 || sx >= query.Bmp->Width() || sy >= query.Bmp->Height()) continue;
-        std::memcpy(bitmap.ScanLine(y) + x * 4, query.Bmp->ScanLine(sy) + sx * 4, 4);
-      }
-  } else {
-    FillBitmapRect32(bitmap, {0, 0, corner.Width(), corner.Height()}, ColorToRGB(query.Color));
-  }
+  const bool copied = query.Kind == bqBitmap && query.Bmp &&
+                     CopyBackgroundPixels(*query.Bmp, {query.X + corner.Left, query.Y + corner.Top}, bitmap);
+  if (!copied) FillBitmapRect32(bitmap, {0, 0, corner.Width(), corner.Height()}, ColorToRGB(query.Color));
   TacSkinTables* manager = SkinManager ? SkinManager : (SkinData() ? SkinData()->GetSkinManager() : nullptr);
   if (manager && CornerAtParentCorner(scroll_wnd::Moved(corner, bounds.Left, bounds.Top))) {
     const Integer grip = manager->CommonIndexes().GripImage;

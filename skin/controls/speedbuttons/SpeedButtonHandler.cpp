@@ -5,6 +5,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/controls/base/HandlerRoutes.h"
+#include "skin/controls/base/ReadableGlyph.h"
 #include "skin/controls/speedbuttons/SpeedButtonLayout.h"
 #include "skin/engine/commondata/BorderPainter.h"
 #include "skin/engine/commondata/CommonMessages.h"
@@ -248,15 +249,8 @@ void TacSpeedButtonHandler::DrawGlyph() {
   if (!glyph || glyph->Empty() || GlyphSize().cx == 0) return;
   const TRect rect = GlyphRect();
   TDib& target = skinData_.CacheBitmap->Dib();
-  // A glyph in the device's own format has no pixels to read: a device-independent copy is read
-  // instead (24 bits, for a device bitmap has no alpha channel to lay over the look). The button's
-  // own glyph stays as it is.
-  TBitmap converted;
-  if (glyph->PixelFormat() == pfDevice) {
-    converted.Assign(glyph);
-    converted.SetPixelFormat(pf24bit);
-    glyph = &converted;
-  }
+  TReadableGlyph readable(*glyph);
+  glyph = &readable.Bitmap();
   if (button_->NumGlyphs() == 1 && glyph->PixelFormat() == pf32bit) {
     // One 32-bit image: laid over the look by its own alpha channel.
     DrawAlphaGlyph(glyph->Dib(), target, {rect.Left, rect.Top});

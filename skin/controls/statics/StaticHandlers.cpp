@@ -23,7 +23,7 @@ LONG_PTR ExStyleOf(HWND window) { return ::GetWindowLongPtrA(window, GWL_EXSTYLE
 // The canvas draws in a font of its own made from the window's: the control keeps its font.
 void UseWindowFont(TCanvas& canvas, HWND window) {
   auto font = reinterpret_cast<HFONT>(::SendMessageA(window, WM_GETFONT, 0, 0));
-  // A static without a font of its own writes in the system font.
+  // A static without a font of its own writes in the system font, as the control itself draws it.
   if (!font) font = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
   LOGFONTA logFont{};
   if (font && ::GetObjectA(font, sizeof logFont, &logFont)) canvas.Font()->SetLogFont(logFont);
@@ -108,6 +108,8 @@ void TacStaticWnd::PaintWindow(TMessage& message) {
 }
 
 UINT TacStaticWnd::TextFlags() const {
+  // The alignment styles are read: a dialog's centred or right-aligned label written from the left
+  // would no longer line up with what it labels, as the system itself draws it.
   const LONG_PTR style = static_handlers::StyleOf(Handle());
   UINT flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
   switch (style & SS_TYPEMASK) {
@@ -188,6 +190,8 @@ bool TacLinkWnd::PaintText() {
   } else {
     canvas.Font()->SetStyle(canvas.Font()->Style().Include(fsUnderline));
   }
+  // Tags with attributes or in small letters ("<a href=...>") are left out too: a link control's
+  // text usually has them, and they would otherwise show as raw markup.
   const AnsiString text = StripLinkTags(WindowText);
   WriteControlText(canvas, text.c_str(), true, false, *SkinData(), DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP,
                    TRect{0, 0, WindowSize.cx + 4, WindowSize.cy});

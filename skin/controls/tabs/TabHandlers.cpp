@@ -408,6 +408,8 @@ void TacTabControlWnd::PaintControl(HDC given) {
   ReadGeometry();
   data.Updating = data.IsUpdating();
   if (data.Updating) return;
+  // A given DC is painted whatever the print's lParam holds (WM_PRINT carries PRF_ flags there):
+  // the window's own DC instead would leave the picture empty and draw on the screen.
   const bool useGiven = given != nullptr || AnimationInProgress() || (data.SkinState & ssPrinting) != 0;
   // A DC of the window's own is given back, its state restored, however the painting ends.
   const tab_handlers::TOwnDC own(Handle(), !useGiven);
@@ -438,6 +440,8 @@ void TacTabControlWnd::PaintControl(HDC given) {
   const Integer active = count > 0 ? ActiveTab() : -1;
   if (active >= 0 && active < count) {
     {
+      // This saved state gives the DC back as it was before the clip, so no outer state needs
+      // restoring and saving again.
       TSavedDC saved(dc);
       const TRect tab = TabRect(active, true);
       ::ExcludeClipRect(dc, tab.Left, tab.Top, tab.Right, tab.Bottom);
@@ -722,6 +726,8 @@ void TacPageWnd::WndProc(TMessage& message) {
         BroadcastSkinMessage(nullptr, Handle(), message);
         return;
       case scUpdateFinished:
+        // The notice ends this page's own updating; a page that was not updating itself leaves it
+        // to the default handling.
         if (!data.Updating) break;
         data.Updating = false;
         ::InvalidateRect(Handle(), nullptr, TRUE);

@@ -2,7 +2,8 @@
 // section behind the buttons, each button from "TOOLBUTTON" with its glyph, hot under the mouse
 // and pressed while held (the glyph one pixel lower and to the right), back to normal when the
 // mouse leaves, a checked button pressed, a disabled one faded into the bar; drop-down indexes
-// from notifications checked; a handler on a window that is no tool bar does nothing of its own.
+// from notifications checked, none read from another thread; a handler on a window that is no tool
+// bar does nothing of its own.
 // Status bar: panels over the bar's section with a divider after each but the last, or framed by
 // the section's panel mask (the whole bar in simple mode); owner-drawn panels left to their event;
 // panel texts read only for panels that exist; the BorderWidth band from the skin. Saves
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Win32.h"
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/controls/Panel.h"
@@ -230,6 +234,25 @@ TEST_F(ToolBarControlHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   bar_->Perform(CN_DROPDOWNCLOSED, 0, 0);
   EXPECT_EQ(handler_->DropDownButton, nullptr);
   EXPECT_EQ(handler_->HotIndex, -1);
+}
+
+TEST_F(ToolBarControlHandlerTest, ANotificationFromAnotherThreadIsNotRead) {
+  // A well-formed record, so that reading it shows as a taken drop-down button instead of a crash.
+  NMTOOLBARA notice{};
+  notice.hdr.hwndFrom = bar_->Handle();
+  notice.hdr.code = TBN_DROPDOWN;
+  notice.iItem = 3;
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    ::SendMessageA(bar_->Handle(), CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+  sender.join();
+  EXPECT_EQ(handler_->DropDownButton, nullptr);
+  // The bar's parent reflecting it on this thread is still heard.
+  bar_->Perform(CN_NOTIFY, 0, reinterpret_cast<NativeInt>(&notice));
+  EXPECT_EQ(handler_->DropDownButton, buttons_[3]);
 }
 
 TEST_F(ToolBarControlHandlerTest, ADropDownArrowWithAMaskLayoutOfMinusOnePaints) {

@@ -2,13 +2,14 @@
 // hot (mouse over), pressed (button held: the caption one pixel lower and to the right), focused
 // (the dotted focus frame) and disabled (40 per cent of what lies behind) states against the
 // colours of skins/test-flat; the key-coloured corners show what lies behind. Saves a screenshot
-// of each state to artifacts/.
+// of each state to artifacts/. A bitmap button draws a glyph kept in the device's own format.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/controls/BitBtn.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/tests/SystemInput.h"
@@ -136,6 +137,40 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
   EXPECT_TRUE(Close(Face(disabled), Dimmed(normal, Behind())))
       << std::hex << Face(disabled) << " " << Dimmed(normal, Behind());
   EXPECT_EQ(CountColour(disabled, black), 0);
+}
+
+// A glyph in the device's own format has no pixels to read as it is: the bitmap button draws it
+// through a converted copy, and the button's own glyph stays as it was.
+class BitBtnHandlerTest : public SkinnedFormFixture {};
+
+TEST_F(BitBtnHandlerTest, AGlyphInTheDevicesFormatIsDrawn) {
+  auto* button = new TBitBtn(form_);
+  button->SetParent(form_);
+  button->SetBounds(40, 80, 120, 36);
+  TBitmap glyph(16, 16, pf24bit);
+  glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(200, 0, 0)));
+  glyph.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  // The bottom-left pixel names the transparent colour of a glyph drawn by its images.
+  glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(255, 255, 255)));
+  glyph.Canvas()->FillRect(Rect(0, 15, 16, 16));
+  glyph.SetPixelFormat(pfDevice);
+  button->SetGlyph(glyph);
+  button->SetNumGlyphs(1);
+  ASSERT_EQ(button->Glyph()->PixelFormat(), pfDevice);
+  ShowForm();
+  TsCommonData data(button, true);
+  data.OwnerControl = button;
+  {
+    TacHandlerPtr<TacBitBtnWnd> handler = TacMainWnd::Create<TacBitBtnWnd>(button->Handle(), &data, nullptr, "");
+    ::RedrawWindow(button->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(50);
+    SaveScreenshot("bit-button-device-glyph");
+    const TRect rect = handler->GlyphRect();
+    ASSERT_EQ(rect.Width(), 16);
+    const TPixels pixels = CaptureWindow(button->Handle());
+    EXPECT_EQ(pixels.At(rect.Left + 8, rect.Top + 4), RGB(200, 0, 0));
+  }
+  EXPECT_EQ(button->Glyph()->PixelFormat(), pfDevice);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // the real mouse and pressed while its list is dropped by a real click; the dropped list keeps its
 // size and gets a black frame over the "EDIT" colour and skinned bars, is hooked once however often
 // it drops, and is coloured with one brush; removing the skin gives the list a thin border and its
-// own procedure back. A fake class listed as the other library's combo box gets the combo look, a
+// own procedure back, and its visual style when the system's theme library is there. A fake class listed as the other library's combo box gets the combo look, a
 // button only when it shows one, the control's own list colours, and edit handlers for the edit
 // children it creates. The launcher's stored lists (only "TButton") give none of them a handler.
 // A selected item longer than any fixed buffer is read whole.
@@ -21,6 +21,7 @@
 #include "skin/controls/edits/EditHandlerKinds.h"
 #include "skin/controls/edits/WWComboBoxHandler.h"
 #include "skin/controls/tests/SkinnedParentFixture.h"
+#include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/adapter/ControlAdapter.h"
@@ -218,6 +219,45 @@ TEST_F(ComboHandlerTest, TheDroppedListIsHookedOnceKeepsItsSizeAndShowsTheSkinne
   const LONG_PTR style = ::GetWindowLongPtrA(list, GWL_STYLE);
   EXPECT_NE(style & WS_BORDER, 0);
   EXPECT_EQ(style & WS_THICKFRAME, 0);
+}
+
+// Under the list's handler: counts the theme changes that reach the list window.
+int listThemeChanges = 0;
+WNDPROC listOwnProcedure = nullptr;
+LRESULT CALLBACK ThemeCountingProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_THEMECHANGED) ++listThemeChanges;
+  return ::CallWindowProcA(listOwnProcedure, window, msg, wParam, lParam);
+}
+
+TEST_F(ComboHandlerTest, TheListGetsItsVisualStyleBackWhenTheSkinGoes) {
+  // The system's theme library as a running skin library has it.
+  TacThemeEntry themes;
+  ASSERT_NE(themes.SetWindowTheme(), nullptr);
+  SetActiveThemeEntry(&themes);
+  struct TThemesGone {
+    ~TThemesGone() { SetActiveThemeEntry(nullptr); }
+  } themesGone;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(combo_->Handle(), &info));
+  const HWND list = info.hwndList;
+  listOwnProcedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ThemeCountingProcedure)));
+  listThemeChanges = 0;
+  Adapt(true);
+  TacComboBoxWnd* handler = ComboHandler(combo_);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(DropByClick(*handler), list);
+  ASSERT_NE(handler->DropListHandler, nullptr);
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(list); }));
+  // Hooking the list of a combo box with items switched its visual style off.
+  ASSERT_GT(listThemeChanges, 0);
+
+  listThemeChanges = 0;
+  SendSkinCommand(combo_->Handle(), scSkinRemoved, reinterpret_cast<NativeInt>(handler->SkinData()->GetSkinManager()));
+  EXPECT_EQ(handler->DropListHandler, nullptr);
+  EXPECT_GT(listThemeChanges, 0);
 }
 
 TEST_F(ComboHandlerTest, AClickOnTheDroppedListsBarScrollsWithoutClosingOrChoosing) {

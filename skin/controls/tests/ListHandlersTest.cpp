@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -437,6 +438,27 @@ TEST_F(ListHandlersTest, ADraggedThumbScrollsTheReportByWholeItems) {
   EXPECT_GT(top, 0);
   EXPECT_EQ(top, ::GetScrollPos(window, SB_VERT));  // whole items: the list's row is the bar's position
   EXPECT_EQ(top, ScrollTrackState().LastThumbPosition);
+}
+
+TEST_F(ListHandlersTest, AThumbPositionWhoseDistancePasses32BitsScrollsOnDown) {
+  TTestListView* list = AddList();
+  Adapt();
+  ASSERT_NE(HandlerOf<TacListViewWnd>(list), nullptr);
+  HWND window = list->Handle();
+  ::SendMessageA(window, LVM_ENSUREVISIBLE, kRows / 2, FALSE);
+  const auto middle = static_cast<int>(::SendMessageA(window, LVM_GETTOPINDEX, 0, 0));
+  ASSERT_GT(middle, 0);
+  RECT item{};
+  item.left = LVIR_BOUNDS;
+  ASSERT_TRUE(::SendMessageA(window, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)));
+  const int height = item.bottom - item.top;
+  ASSERT_GT(height, 1);
+  // Whoever sends the request chooses the position: this one's distance in pixels is just past
+  // 2^31, which wrapped round to a large step back up.
+  const Integer beyond = std::numeric_limits<Integer>::max() / height + 1 + ScrollTrackState().LastThumbPosition;
+  ::SendMessageA(window, WM_VSCROLL, SB_THUMBTRACK, static_cast<LPARAM>(beyond));
+  PumpFor(30);
+  EXPECT_GT(static_cast<int>(::SendMessageA(window, LVM_GETTOPINDEX, 0, 0)), middle);
 }
 
 TEST_F(ListHandlersTest, ADataBoundGridsPositionFollowsTheDraggedThumb) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 #include "platform/classes/PublishedProperties.h"
@@ -105,6 +107,26 @@ TEST(ListViewLayoutTest, AThumbRequestCarriesTheWholePositionInLParam) {
   EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 0), 12);
   EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 70000), 70000);
   EXPECT_EQ(ThumbTrackPosition((0xFFFF << 16) | 5, 0), 0xFFFF);
+}
+
+TEST(ListViewLayoutTest, AThumbsScrollDistanceStaysWithin32Bits) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  struct Case {
+    Integer position, last, step, delta;
+  } const cases[] = {
+      {12, 5, 17, 119},
+      {5, 12, 17, -119},
+      {7, 7, 17, 0},
+      {kMax - 1, 0, 1, kMax - 1},
+      {kMax, -1, 1, kMax - 1},
+      {kMin, 1, 1, kMin + 1},
+      {kMax / 16 + 1, 0, 17, kMax - 17},
+      {kMin / 16 - 1, 0, 17, kMin + 17},
+      {kMax, kMin, 3, kMax - 3},
+      {kMax, 0, -17, kMin + 17},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ThumbScrollDelta(c.position, c.last, c.step), c.delta) << c.position << " " << c.last << " " << c.step;
 }
 
 // ---- grids ----

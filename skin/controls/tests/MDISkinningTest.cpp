@@ -4,7 +4,8 @@
 // and minimise, restore and close that child on real clicks, the window menu lists every child once
 // however often it opens, the buttons are kept over the menu line while the menu loop runs, a skin
 // without an "MDIAREA" fills the client window with the caption colour, and the MDI hook connects
-// once and gives the client window its own procedure back. Writes screenshots to artifacts/.
+// once and gives the client window its own procedure back; a dragged thumb of the client window
+// moves the children once, when it is let go. Writes screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/controls/mdi/MDIClientHandler.h"
+#include "skin/controls/scrolling/ScrollGeometry.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
@@ -333,6 +335,61 @@ TEST_F(MDISkinning, TheClientWindowPrintsAtAMovedOriginWhatItPrintsAtTheOrigin) 
   const COLORREF area = SectionColour(*manager_, "MDIAREA", false);
   const DWORD areaPixel = (GetRValue(area) << 16) | (GetGValue(area) << 8) | GetBValue(area);
   EXPECT_EQ(atOrigin[static_cast<std::size_t>((height - 20) * width + width - 20)], areaPixel);
+}
+
+// The left mouse button held down or let go where the pointer is.
+void LeftButton(bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &input, sizeof input);
+  SettleInput();
+  PumpFor(50);
+}
+
+TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
+  TForm* child = NewChild();
+  // A child far below the client area gives the client window a vertical bar, once the system works
+  // the bars out again (as it does after a child's move by the user). Wine works them out only for a
+  // client that still has a bar's style, which it took away while no child needed one.
+  child->SetBounds(10, 900, 250, 160);
+  const HWND client = frame_->ClientHandle();
+  ::SetWindowLongPtrA(client, GWL_STYLE, ::GetWindowLongPtrA(client, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
+  using TCalcChildScroll = void(WINAPI*)(HWND, INT);
+  const auto calcChildScroll = reinterpret_cast<TCalcChildScroll>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "CalcChildScroll")));
+  ASSERT_NE(calcChildScroll, nullptr);
+  calcChildScroll(client, SB_BOTH);
+  ::SendMessageA(client, 0x3F, 0, 0);  // the system's notice that the bars were worked out
+  PumpFor(150);
+  auto* handler = dynamic_cast<TacMDIWnd*>(GetWindowHandler(client));
+  ASSERT_NE(handler, nullptr);
+  ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
+  const TRect bar = handler->GetVScrollRect();
+  handler->VertBar->ReadScrollInfo(client);
+  const TacThumbGeometry thumb = ThumbGeometry(handler->VertBar->Range(), bar.Top, bar.Height(),
+                                               GetScrollMetric(*handler->VertBar, 0, false),
+                                               handler->VertBar->MinThumbLength);
+  const TPoint grab{(bar.Left + bar.Right) / 2, thumb.Position + thumb.Length / 2};
+  const TRect before = WindowRectOf(child->Handle());
+
+  MoveTo(grab);
+  LeftButton(true);
+  for (int step = 1; step <= 4; ++step) {
+    MoveTo({grab.X, grab.Y + step * 20});
+    PumpFor(30);
+    EXPECT_EQ(WindowRectOf(child->Handle()).Top, before.Top) << "step " << step;
+  }
+  SaveScreenshot("mdi-thumb-held");
+  LeftButton(false);
+  PumpFor(100);
+  const TRect after = WindowRectOf(child->Handle());
+  SaveScreenshot("mdi-thumb-let-go");
+  EXPECT_LT(after.Top, before.Top);
+  EXPECT_EQ(after.Left, before.Left);
+  // Let go, nothing moves on by itself.
+  PumpFor(150);
+  EXPECT_EQ(WindowRectOf(child->Handle()).Top, after.Top);
 }
 
 TEST_F(MDISkinning, ASkinWithoutAnMDIAreaFillsTheClientWindowWithTheCaptionColour) {

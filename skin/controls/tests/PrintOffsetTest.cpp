@@ -2,9 +2,8 @@
 // for animations and skin changes print every child at its place) under Wine: for each handler
 // kind, the picture printed at an offset is the picture printed at the origin, pixel for pixel,
 // moved by that offset. A handler that sets the origin instead of moving it puts its part of the
-// picture (a list view's header, a grid's client) at the wrong place. The status bar is not in the
-// table: made here, on a form already shown, it faults under Wine outside this program's code; its
-// print copies one whole-window picture at the DC's origin.
+// picture (a list view's header, a grid's client) at the wrong place. The status bar's panels are
+// added while its window exists, as on a form already shown.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,11 @@
 
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TabControl.h"
 #include "platform/ui/controls/ToolBar.h"
 #include "platform/ui/graphics/GdiHandles.h"
+#include "skin/controls/bars/StatusBarHandler.h"
 #include "skin/controls/bars/ToolBarHandler.h"
 #include "skin/controls/edits/ComboBoxHandler.h"
 #include "skin/controls/lists/GridHandlers.h"
@@ -160,6 +161,20 @@ TEST_F(PrintOffsetTest, EveryHandlerPrintsAtAMovedOriginWhatItPrintsAtTheOrigin)
            button->SetParent(bar);
          }
          return window;
+       }},
+      {"status bar",
+       [&] {
+         auto* bar = new TStatusBar(form_);
+         bar->SetAlign(alNone);
+         bar->SetSizeGrip(false);
+         bar->SetParent(form_);
+         bar->SetBounds(20, 20, 280, 24);
+         for (const char* text : {"Ready", "Second", "End"}) {
+           TStatusPanel* panel = bar->Panels()->Add();
+           panel->SetText(text);
+           panel->SetWidth(90);
+         }
+         return HookControl<TacStatusBarWnd>(bar, {20, 20, 300, 44});
        }},
       {"edit",
        [&] {

@@ -3,7 +3,7 @@
 // pixels in the skin's colours, and real input: an arrow click scrolls a line, a held arrow one
 // line per injected repeat tick while the pointer stays on it, a dragged thumb never goes past the
 // last position; an unhooked handler passes what still reaches it on; letting go gives the window
-// its own bars back. The bars' timers go to a recorder, so no tick comes unless the test sends it.
+// its own bars back; the corner between the bars copies a 24-bit background by its format. The bars' timers go to a recorder, so no tick comes unless the test sends it.
 // Saves screenshots to artifacts/.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/ui/tests/SystemInput.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
 #include "skin/controls/tests/SkinnedFormFixture.h"
+#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 
@@ -57,8 +58,17 @@ struct TScrollRequest {
 std::vector<TScrollRequest>* requests = nullptr;
 std::vector<UINT>* ownMessages = nullptr;
 WNDPROC listProcedure = nullptr;
+// When set, the window's own procedure answers the background question with this bitmap.
+TDib* ownBackground = nullptr;
 LRESULT CALLBACK SpyProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (ownMessages) ownMessages->push_back(msg);
+  if (ownBackground && msg == SM_ALPHACMD && HIWORD(wParam) == scQueryBackground && lParam) {
+    auto& query = *reinterpret_cast<TsBackgroundQuery*>(lParam);
+    query.Kind = bqBitmap;
+    query.Bmp = ownBackground;
+    query.X = query.Y = 0;
+    return 1;
+  }
   if (requests && (msg == WM_VSCROLL || msg == WM_HSCROLL))
     requests->push_back({msg, LOWORD(wParam), HIWORD(wParam)});
   return ::CallWindowProcA(listProcedure, window, msg, wParam, lParam);
@@ -114,6 +124,7 @@ class ScrollWndTest : public SkinnedFormFixture {
     if (window_ && ::IsWindow(window_)) ::DestroyWindow(window_);
     requests = nullptr;
     ownMessages = nullptr;
+    ownBackground = nullptr;
     SetScrollTimers(nullptr);
     SkinnedFormFixture::TearDown();
   }
@@ -335,6 +346,28 @@ TEST_F(ScrollWndTest, TheBarsShowTheSkinsParts) {
   Tick(kScrollHoverTimer);
   EXPECT_EQ(ScrollTrackState().HoverKind, -1);
   EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom));
+}
+
+TEST_F(ScrollWndTest, TheCornerShowsA24BitBackgroundPixelForPixel) {
+  // Every pixel of the background tells its place: blue the column, green the row, red 0x40.
+  TDib behind(256, 256, pf24bit);
+  for (Integer y = 0; y < behind.Height(); ++y)
+    for (Integer x = 0; x < behind.Width(); ++x) {
+      Byte* pixel = behind.ScanLine(y) + x * 3;
+      pixel[0] = static_cast<Byte>(x), pixel[1] = static_cast<Byte>(y), pixel[2] = 0x40;
+    }
+  ownBackground = &behind;
+  MakeList({20, 20, 220, 160});  // away from the form's corner: no size grip
+  ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  PumpFor(50);
+  SaveScreenshot("scroll-corner-24-bit");
+  const TPixels pixels = CaptureWindow(window_);
+  const TRect bounds = Screen(window_), v = VBar(), h = HBar();
+  const TRect corner{v.Left - bounds.Left, h.Top - bounds.Top, v.Right - bounds.Left, h.Bottom - bounds.Top};
+  ASSERT_FALSE(corner.IsEmpty());
+  for (const TPoint at : {TPoint{corner.Left, corner.Top}, TPoint{corner.Right - 1, corner.Bottom - 1},
+                          TPoint{(corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2}})
+    EXPECT_EQ(pixels.At(at.X, at.Y), RGB(0x40, at.Y, at.X)) << at.X << "," << at.Y;
 }
 
 TEST_F(ScrollWndTest, AnArrowClickScrollsOneLine) {

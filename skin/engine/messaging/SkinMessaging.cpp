@@ -109,10 +109,12 @@ void NotifyParentFormOfChange(TControl* control) {
 
 bool SkinCommandIsTrusted(const TMessage& message) {
   if (!IsSkinCommand(message) || !IsPointerCommand(SkinCommandOf(message))) return true;
-  // ISMEX_NOSEND: not sent by another thread (sent by this one, posted, or performed).
-  if (::InSendMessageEx(nullptr) != ISMEX_NOSEND) return false;
+  if (SentByAnotherThread()) return false;
   return std::find(pointersInFlight.begin(), pointersInFlight.end(), message.LParam) != pointersInFlight.end();
 }
+
+// ISMEX_NOSEND: not sent by another thread (sent by this one, posted, or performed).
+bool SentByAnotherThread() { return ::InSendMessageEx(nullptr) != ISMEX_NOSEND; }
 
 namespace {
 TacBroadcastSkipTest broadcastSkipTest;
