@@ -59,6 +59,8 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   HWND Handle() const { return handle_; }
   TacSkinTables* SkinManager = nullptr;
   TsCommonData* SkinData() const { return skinData_; }
+  // The adapter's view of the same data (a dialog's panel handler learns its control through it).
+  TsCommonData* AdaptedSkinData() const override { return SkinData(); }
   bool OwnsSkinData() const { return ownedData_ != nullptr; }
   bool ScrollMessageBusy = false;
   bool SkinParamsApplied = false;

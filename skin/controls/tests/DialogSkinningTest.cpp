@@ -476,9 +476,9 @@ class TSilentPaintPanel : public TPanel {
 };
 
 // A panel of the program's own met on a dialog's walk: the labels on it take the skin's text colour
-// and become transparent, and the panel takes the skin's colour (its windowed children go the
-// walk's way: the platform's own classes are not in the dialog's table). A silently painted panel
-// loses its caption.
+// and become transparent, the panel takes the skin's colour and its handler knows it as its control
+// (its windowed children go the walk's way: the platform's own classes are not in the dialog's
+// table). A silently painted panel loses its caption.
 TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
   MakeManager({srStdDialogs});
   TForm* holder = NewForm<TForm>(nullptr);  // not skinned: the rules leave forms alone
@@ -507,6 +507,11 @@ TEST_F(DialogSkinning, AProgramsPanelInADialogTakesTheSkinsColours) {
     EXPECT_EQ(label->Font()->Color(), GlobalTextColor(manager_.get()));
     EXPECT_TRUE(label->Transparent());
     EXPECT_EQ(panel->Color(), GlobalColor(manager_.get()));
+    // Its handler, made for a bare window, knows the control it paints for.
+    TacMainWnd* panelHandler = GetWindowHandler(panel->Handle());
+    ASSERT_NE(panelHandler, nullptr);
+    ASSERT_NE(panelHandler->SkinData(), nullptr);
+    EXPECT_EQ(panelHandler->SkinData()->OwnerControl, panel);
 
     EXPECT_TRUE(provider.SkinChildWindow(silent->Handle()));
     EXPECT_EQ(silent->Caption(), "");
