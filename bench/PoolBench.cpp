@@ -34,7 +34,7 @@ namespace {
 constexpr int Threads = 8;
 constexpr int TrialCycles = 20000;
 constexpr double TargetCpu = 1.5;
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 template <class Cycle>
 void RunThreads(int cycles, Cycle&& cycle) {

@@ -40,7 +40,7 @@ using namespace tervane;
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 constexpr int kShows = 7;
 constexpr int kWarmUpShows = 3;
 

@@ -46,8 +46,7 @@ std::string KoreanName(std::mt19937& random) {
   return name;
 }
 
-// The keys of one record as a user's own struct would hold them: the text key as UTF-16, converted
-// once when the struct is made.
+// Both keys of a record, for checking the orders.
 struct TypedRow {
   Integer id = 0;
   bool idNull = false;
@@ -64,6 +63,36 @@ bool IdLess(const TypedRow& a, const TypedRow& b) {
 bool NameLess(const TypedRow& a, const TypedRow& b) {
   if (a.nameNull || b.nameNull) return a.nameNull && !b.nameNull;
   return LocaleCompareStrW(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+// The typed peer's structs: each holds the one key it is sorted by and its record.
+struct IdRow {
+  Integer id = 0;
+  bool null = false;
+  void* record = nullptr;
+};
+struct NameRow {
+  WideString name;
+  bool null = false;
+  void* record = nullptr;
+};
+
+bool IdRowLess(const IdRow& a, const IdRow& b) {
+  if (a.null || b.null) return a.null && !b.null;
+  return a.id < b.id;
+}
+
+bool NameRowLess(const NameRow& a, const NameRow& b) {
+  if (a.null || b.null) return a.null && !b.null;
+  return LocaleCompareStrW(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+template <class Row>
+std::vector<void*> RecordsOf(const std::vector<Row>& rows) {
+  std::vector<void*> records;
+  records.reserve(rows.size());
+  for (const Row& row : rows) records.push_back(row.record);
+  return records;
 }
 
 double MedianOf(std::vector<double> values) {
@@ -132,7 +161,7 @@ int main() {
     for (TItemHeader* item = data.FirstItem(); item; item = item->Next) pointers.push_back(TBlockManager::GetRecordPtr(item));
     return pointers;
   };
-  // The typed peer's structs of the records, holding the keys `which` names (both for the checks).
+  // Structs of the records holding the keys `which` names, for the checks.
   enum Keys { IdKey = 1, NameKey = 2, BothKeys = 3 };
   auto typedRows = [&](const std::vector<void*>& pointers, int which) {
     std::vector<TypedRow> rows(pointers.size());
@@ -167,13 +196,36 @@ int main() {
         key.figures.store.seconds.push_back(bench::BestCpuSeconds(1, [&] { data.SetIndexFieldNames(key.index); }));
       };
       // The peer starts from its own copy of the records in the starting order (not timed).
-      std::vector<TypedRow> byType;
+      std::vector<void*> peerOrder;
       auto typed = [&] {
         const std::vector<void*> input = key.input;
-        key.figures.typedComparison.seconds.push_back(bench::BestCpuSeconds(1, [&] {
-          byType = typedRows(input, key.keys);
-          std::stable_sort(byType.begin(), byType.end(), key.less);
-        }));
+        double seconds = 0;
+        if (key.keys == IdKey) {
+          std::vector<IdRow> rows;
+          seconds = bench::BestCpuSeconds(1, [&] {
+            rows.resize(input.size());
+            for (std::size_t k = 0; k < input.size(); ++k) {
+              rows[k].record = input[k];
+              data.GetField(1, input[k], rows[k].null, false, &rows[k].id);
+            }
+            std::stable_sort(rows.begin(), rows.end(), IdRowLess);
+          });
+          peerOrder = RecordsOf(rows);
+        } else {
+          std::vector<NameRow> rows;
+          seconds = bench::BestCpuSeconds(1, [&] {
+            rows.resize(input.size());
+            char name[21];
+            for (std::size_t k = 0; k < input.size(); ++k) {
+              rows[k].record = input[k];
+              data.GetField(2, input[k], rows[k].null, false, name);
+              if (!rows[k].null) rows[k].name = AnsiToWide(name);
+            }
+            std::stable_sort(rows.begin(), rows.end(), NameRowLess);
+          });
+          peerOrder = RecordsOf(rows);
+        }
+        key.figures.typedComparison.seconds.push_back(seconds);
       };
       if (round % 2 == 0) {
         store();
@@ -193,6 +245,7 @@ int main() {
       if (round > 0) continue;
       const std::vector<TypedRow> sorted = typedRows(records(), BothKeys);
       const std::vector<TypedRow> peerSorted = typedRows(byRecord, BothKeys);
+      const std::vector<TypedRow> byType = typedRows(peerOrder, BothKeys);
       for (std::size_t k = 0; k < sorted.size(); ++k) {
         if (key.less(sorted[k], byType[k]) || key.less(byType[k], sorted[k]) || key.less(sorted[k], peerSorted[k]) ||
             key.less(peerSorted[k], sorted[k])) {
