@@ -33,7 +33,7 @@ namespace {
 
 constexpr int Threads = 8;
 constexpr int TrialCycles = 20000;
-constexpr double TargetCpu = 1.5;
+constexpr double TargetCpu = 2.5;
 constexpr int Rounds = 11;
 
 template <class Cycle>
