@@ -3,17 +3,22 @@
 //   - both sides with their special instructions masked (no AES-NI, SHA extensions or AVX: ours
 //     through TCpuFeatureMask), so both run generic code;
 //   - both sides as users run them, with the instructions they find on this machine.
-// OpenSSL reads the mask while it loads, so the program measures the second first, then starts
-// itself again with the mask and measures ours and the first, passing its figures on. SHA-0 has no
-// OpenSSL peer: it is compared with our own SHA-1 only and left out of the means. Times are the
-// CPU time of the best of three runs; ratios are our time over the peer's. The last line is the
-// geometric mean of the ratios at 64 KiB against OpenSSL as installed (as its users run it); the
-// line above it gives the same mean with both sides on generic code.
+// OpenSSL reads the mask while it loads, so each comparison has a process of its own: the program
+// starts itself again with the mask and measures both sides on generic code, then starts itself
+// once more without it and measures both as installed. Within a process the two sides are
+// interleaved: every one of kRounds rounds measures each algorithm and size with ours and OpenSSL
+// in turn (which goes first alternates), so a slow minute of the machine falls on both alike.
+// SHA-0 has no OpenSSL peer: it is compared with our own SHA-1 only and left out of the means.
+// Figures are MB/s by CPU time, medians over the rounds; ratios are our time over the peer's. A
+// comparison's ratio is the geometric mean over the algorithms of the ratios at 64 KiB, taken in
+// every round: its median over the rounds is printed with the spread. The last line is that ratio
+// against OpenSSL as installed (as its users run it); the line above it gives both on generic code.
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,47 +50,74 @@ namespace {
 // family and the SHA extensions (EBX), VAES and VPCLMULQDQ (ECX).
 constexpr const char* CapabilityMask = "~0x1200100200000000:~0x600FC230020";
 
-// OpenSSL's figures as installed, measured before the mask, travel to the masked run here.
-constexpr const char* InstalledFiguresVariable = "TERVANE_CRYPTO_OPENSSL_INSTALLED";
+// Which comparison a process measures, and the generic one's ratio carried to the last process.
+constexpr const char* StageVariable = "TERVANE_CRYPTO_STAGE";
+constexpr const char* GenericRatioVariable = "TERVANE_CRYPTO_GENERIC_RATIO";
 
-// OpenSSL reads OPENSSL_ia32cap while the library loads, before main: set it and start again.
-[[noreturn]] void RestartMasked(char** argv, const std::string& installedFigures) {
-  setenv(InstalledFiguresVariable, installedFigures.c_str(), 1);
-  setenv("OPENSSL_ia32cap", CapabilityMask, 1);
+// OpenSSL reads OPENSSL_ia32cap while the library loads, before main: set it (or clear it) and
+// start again.
+[[noreturn]] void Restart(char** argv, const char* stage, bool masked) {
+  std::fflush(stdout);
+  setenv(StageVariable, stage, 1);
+  if (masked)
+    setenv("OPENSSL_ia32cap", CapabilityMask, 1);
+  else
+    unsetenv("OPENSSL_ia32cap");
   execv("/proc/self/exe", argv);
-  std::perror("re-executing with OPENSSL_ia32cap");
+  std::perror("re-executing the benchmark");
   std::exit(1);
 }
 
 constexpr std::size_t Sizes[] = {16, 64, 256, 1024, 8192, 65536};
 constexpr std::size_t BytesPerRun = 2 << 20;
-constexpr int Runs = 3;
+constexpr int Rounds = 5;
 
-// MB/s of `work` over `size`-byte buffers.
+const TCpuFeatures NoExtensions{};
+
+// MB/s of one run of `work` over `size`-byte buffers, by CPU time.
 double Throughput(std::size_t size, const std::function<void()>& work) {
-  std::size_t repeats = std::max<std::size_t>(1, BytesPerRun / size);
-  double seconds = bench::BestCpuSeconds(Runs, [&] {
+  const std::size_t repeats = std::max<std::size_t>(1, BytesPerRun / size);
+  const double seconds = bench::BestCpuSeconds(1, [&] {
     for (std::size_t i = 0; i < repeats; ++i) work();
   });
   return static_cast<double>(repeats * size) / seconds / 1e6;
 }
 
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// An algorithm's figures: per size, the MB/s of each side in every round.
 struct Row {
   std::string name;
-  std::vector<double> ours;         // with the instructions we find
-  std::vector<double> oursGeneric;  // with our instructions masked
-  std::vector<double> peer;         // OpenSSL (generic code, or as installed), or our SHA-1 for SHA-0
+  std::vector<std::vector<double>> ours;
+  std::vector<std::vector<double>> peer;
+
+  explicit Row(std::string rowName) : name(std::move(rowName)), ours(std::size(Sizes)), peer(std::size(Sizes)) {}
 };
 
-const TCpuFeatures NoExtensions{};
+// Measures both sides at every size, the first side alternating with the round.
+void MeasureRound(Row& row, int round, const std::function<double(std::size_t)>& ours,
+                  const std::function<double(std::size_t)>& peer) {
+  for (std::size_t s = 0; s < std::size(Sizes); ++s) {
+    if (round % 2 == 0) {
+      row.ours[s].push_back(ours(Sizes[s]));
+      row.peer[s].push_back(peer(Sizes[s]));
+    } else {
+      row.peer[s].push_back(peer(Sizes[s]));
+      row.ours[s].push_back(ours(Sizes[s]));
+    }
+  }
+}
 
-void Print(const std::string& name, const std::vector<double>& ours, const std::vector<double>& peer) {
-  std::printf("%-16s", name.c_str());
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    std::printf(" %8.1f/%-8.1f %5.2f", ours[i], peer[i], peer[i] / ours[i]);
+void Print(const Row& row) {
+  std::printf("%-16s", row.name.c_str());
+  for (std::size_t s = 0; s < row.ours.size(); ++s) {
+    const double ours = MedianOf(row.ours[s]), peer = MedianOf(row.peer[s]);
+    std::printf(" %8.1f/%-8.1f %5.2f", ours, peer, peer / ours);
   }
   std::printf("\n");
-  std::fflush(stdout);
 }
 
 void PrintHeader(const char* title) {
@@ -130,75 +163,53 @@ struct CipherPair {
   CipherPair& operator=(const CipherPair&) = delete;
 };
 
-// MB/s at each size: OpenSSL's, and ours (as found and masked) when `withOurs`.
-Row MeasureCipher(const CipherCase& c, bool withOurs) {
-  Row row{c.name, {}, {}, {}};
-  CipherPair pair(c);
-  std::unique_ptr<CipherPair> generic;
-  if (withOurs) {
-    TCpuFeatureMask mask(NoExtensions);  // a cipher chooses its code when keyed
-    generic = std::make_unique<CipherPair>(c);
-  }
-  std::vector<Byte> buffer(65536, 0xA5);
-  for (std::size_t size : Sizes) {
-    const auto count = static_cast<Integer>(size);
-    if (withOurs) {
-      row.ours.push_back(Throughput(size, [&] { pair.ours->EncryptInPlace(buffer.data(), count); }));
-      row.oursGeneric.push_back(Throughput(size, [&] { generic->ours->EncryptInPlace(buffer.data(), count); }));
-    }
-    row.peer.push_back(Throughput(size, [&] {
-      int written = 0;
-      EVP_EncryptUpdate(pair.context, buffer.data(), &written, buffer.data(), count);
-    }));
-  }
-  return row;
-}
-
 struct HashCase {
   const char* name;
   std::function<std::unique_ptr<THash_MD4>()> create;
   const char* evpName;  // null: no OpenSSL peer
 };
 
-std::vector<double> MeasureOurHash(const HashCase& h) {
-  std::vector<double> figures;
-  std::vector<Byte> buffer(65536, 0x3C);
-  auto ours = h.create();
-  for (std::size_t size : Sizes) {
-    const auto count = static_cast<Integer>(size);
-    figures.push_back(Throughput(size, [&] {
-      ours->Init();
-      ours->Calc(buffer.data(), count);
-      ours->Done();
-      bench::KeepAlive(*ours->DigestKey());
-    }));
-  }
-  return figures;
+// MB/s of one run of our hash over `size` bytes.
+double OurHash(THash_MD4& hash, const std::vector<Byte>& buffer, std::size_t size) {
+  return Throughput(size, [&] {
+    hash.Init();
+    hash.Calc(buffer.data(), static_cast<Integer>(size));
+    hash.Done();
+    bench::KeepAlive(*hash.DigestKey());
+  });
 }
 
-std::vector<double> MeasureOpenSslHash(const HashCase& h) {
-  std::vector<double> figures;
-  std::vector<Byte> buffer(65536, 0x3C);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  EVP_MD* md = EVP_MD_fetch(nullptr, h.evpName, nullptr);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  if (!md || !context) {
-    std::fprintf(stderr, "OpenSSL has no %s\n", h.evpName);
-    std::exit(1);
+// OpenSSL's digest of one kind.
+class TOpenSslHash {
+ public:
+  explicit TOpenSslHash(const char* name) : md_(EVP_MD_fetch(nullptr, name, nullptr)), context_(EVP_MD_CTX_new()) {
+    if (!md_ || !context_) {
+      std::fprintf(stderr, "OpenSSL has no %s\n", name);
+      std::exit(1);
+    }
   }
-  for (std::size_t size : Sizes) {
-    figures.push_back(Throughput(size, [&] {
+  ~TOpenSslHash() {
+    EVP_MD_CTX_free(context_);
+    EVP_MD_free(md_);
+  }
+  TOpenSslHash(const TOpenSslHash&) = delete;
+  TOpenSslHash& operator=(const TOpenSslHash&) = delete;
+
+  double Throughput(const std::vector<Byte>& buffer, std::size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    return ::Throughput(size, [&] {
       unsigned length = 0;
-      EVP_DigestInit_ex(context, md, nullptr);
-      EVP_DigestUpdate(context, buffer.data(), size);
-      EVP_DigestFinal_ex(context, digest, &length);
+      EVP_DigestInit_ex(context_, md_, nullptr);
+      EVP_DigestUpdate(context_, buffer.data(), size);
+      EVP_DigestFinal_ex(context_, digest, &length);
       bench::KeepAlive(digest);
-    }));
+    });
   }
-  EVP_MD_CTX_free(context);
-  EVP_MD_free(md);
-  return figures;
-}
+
+ private:
+  EVP_MD* md_;
+  EVP_MD_CTX* context_;
+};
 
 template <class T>
 std::unique_ptr<TSymmetricAlgorithm> MakeCipher() {
@@ -210,35 +221,29 @@ std::unique_ptr<THash_MD4> MakeHash() {
   return std::make_unique<T>();
 }
 
-std::string Join(const std::vector<double>& figures) {
-  std::string text;
-  for (double figure : figures) text += std::to_string(figure) + ",";
-  return text;
-}
+// The geometric mean over the rows of the peer's time over ours at the largest size, in every
+// round: its median and spread.
+struct MeanRatio {
+  double median, low, high;
+};
 
-std::vector<double> Split(const char* text) {
-  std::vector<double> figures;
-  for (char* end = nullptr; *text; text = end + 1) {
-    figures.push_back(std::strtod(text, &end));
-    if (*end != ',') break;
+MeanRatio MeanRatioOf(const std::vector<Row>& rows) {
+  std::vector<double> means;
+  for (std::size_t round = 0; round < static_cast<std::size_t>(Rounds); ++round) {
+    double logSum = 0;
+    for (const Row& row : rows) logSum += std::log(row.peer.back()[round] / row.ours.back()[round]);
+    means.push_back(std::exp(logSum / static_cast<double>(rows.size())));
   }
-  return figures;
-}
-
-// The geometric mean of the peer's time over ours at the largest size, and the table's rows.
-double MeanRatio(const std::vector<Row>& rows, const std::vector<std::vector<double>>& peers, bool generic) {
-  double logSum = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::vector<double>& ours = generic ? rows[i].oursGeneric : rows[i].ours;
-    Print(rows[i].name, ours, peers[i]);
-    logSum += std::log(peers[i].back() / ours.back());
-  }
-  return std::exp(logSum / static_cast<double>(rows.size()));
+  return {MedianOf(means), *std::min_element(means.begin(), means.end()), *std::max_element(means.begin(), means.end())};
 }
 
 }  // namespace
 
 int main(int, char** argv) {
+  const char* stage = std::getenv(StageVariable);
+  if (!stage) Restart(argv, "generic", true);
+  const bool generic = std::strcmp(stage, "generic") == 0;
+
   OSSL_PROVIDER* defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
   OSSL_PROVIDER* legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
   if (!defaultProvider || !legacyProvider) {
@@ -263,61 +268,80 @@ int main(int, char** argv) {
       {"SHA-1", MakeHash<THash_SHA1>, "SHA1"},
   };
 
-  const char* installedFigures = std::getenv(InstalledFiguresVariable);
-  if (!installedFigures) {
-    // First OpenSSL as installed, then the rest with the mask.
-    std::vector<double> figures;
-    for (const CipherCase& c : ciphers) {
-      std::vector<double> peer = MeasureCipher(c, false).peer;
-      figures.insert(figures.end(), peer.begin(), peer.end());
-    }
-    for (const HashCase& h : hashes) {
-      std::vector<double> peer = MeasureOpenSslHash(h);
-      figures.insert(figures.end(), peer.begin(), peer.end());
-    }
-    RestartMasked(argv, Join(figures));
-  }
-  const std::vector<double> installed = Split(installedFigures);
-  const std::size_t sizeCount = std::size(Sizes);
-  if (installed.size() != (std::size(ciphers) + std::size(hashes)) * sizeCount) {
-    std::fprintf(stderr, "%s holds %zu figures\n", InstalledFiguresVariable, installed.size());
-    return 1;
-  }
+  // Our side on generic code for the whole of the generic process (a cipher chooses its code when
+  // keyed, a hash block by block).
+  std::optional<TCpuFeatureMask> mask;
+  if (generic) mask.emplace(NoExtensions);
 
-  std::vector<Row> rows;
-  for (const CipherCase& c : ciphers) rows.push_back(MeasureCipher(c, true));
+  std::vector<std::unique_ptr<CipherPair>> pairs;
+  for (const CipherCase& c : ciphers) pairs.push_back(std::make_unique<CipherPair>(c));
+  std::vector<std::unique_ptr<THash_MD4>> ourHashes;
+  std::vector<std::unique_ptr<TOpenSslHash>> peerHashes;
   for (const HashCase& h : hashes) {
-    Row row{h.name, MeasureOurHash(h), {}, MeasureOpenSslHash(h)};
-    TCpuFeatureMask mask(NoExtensions);  // a hash chooses its code block by block
-    row.oursGeneric = MeasureOurHash(h);
-    rows.push_back(std::move(row));
+    ourHashes.push_back(h.create());
+    peerHashes.push_back(std::make_unique<TOpenSslHash>(h.evpName));
   }
-  std::vector<double> sha0;
-  {
-    TCpuFeatureMask mask(NoExtensions);
-    sha0 = MeasureOurHash({"SHA-0", MakeHash<THash_SHA>, nullptr});
+  std::vector<Row> rows;
+  for (const CipherCase& c : ciphers) rows.emplace_back(c.name);
+  for (const HashCase& h : hashes) rows.emplace_back(h.name);
+  Row sha0("SHA-0");  // beside our own SHA-1, both generic
+  auto ourSha0 = MakeHash<THash_SHA>();
+  auto ourSha1 = MakeHash<THash_SHA1>();
+
+  std::vector<Byte> buffer(65536, 0xA5);
+  for (int round = 0; round < Rounds; ++round) {
+    for (std::size_t i = 0; i < std::size(ciphers); ++i) {
+      CipherPair& pair = *pairs[i];
+      MeasureRound(
+          rows[i], round,
+          [&](std::size_t size) {
+            return Throughput(size, [&] { pair.ours->EncryptInPlace(buffer.data(), static_cast<Integer>(size)); });
+          },
+          [&](std::size_t size) {
+            return Throughput(size, [&] {
+              int written = 0;
+              EVP_EncryptUpdate(pair.context, buffer.data(), &written, buffer.data(), static_cast<int>(size));
+            });
+          });
+    }
+    for (std::size_t i = 0; i < std::size(hashes); ++i)
+      MeasureRound(
+          rows[std::size(ciphers) + i], round, [&](std::size_t size) { return OurHash(*ourHashes[i], buffer, size); },
+          [&](std::size_t size) { return peerHashes[i]->Throughput(buffer, size); });
+    if (!generic) {
+      TCpuFeatureMask sha0Mask(NoExtensions);
+      MeasureRound(
+          sha0, round, [&](std::size_t size) { return OurHash(*ourSha0, buffer, size); },
+          [&](std::size_t size) { return OurHash(*ourSha1, buffer, size); });
+    }
   }
-  const std::vector<double>& sha1 = rows.back().oursGeneric;
 
-  std::vector<std::vector<double>> generic, asInstalled;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    generic.push_back(rows[i].peer);
-    asInstalled.emplace_back(installed.begin() + static_cast<std::ptrdiff_t>(i * sizeCount),
-                             installed.begin() + static_cast<std::ptrdiff_t>((i + 1) * sizeCount));
+  if (generic) {
+    std::printf("MB/s ours/peer and the ratio (our time over the peer's), CPU time, median of %d interleaved rounds\n",
+                Rounds);
+    PrintHeader((std::string("Both on generic code, OPENSSL_ia32cap=") + CapabilityMask + ":").c_str());
+  } else {
+    PrintHeader("Both as installed (the AES, SHA and vector instructions each finds):");
   }
+  for (const Row& row : rows) Print(row);
+  const MeanRatio ratio = MeanRatioOf(rows);
+  char ratioText[96];
+  std::snprintf(ratioText, sizeof ratioText, "%.3f (rounds %.3f to %.3f)", ratio.median, ratio.low, ratio.high);
+  std::printf("geometric mean at 64 KiB: %s\n\n", ratioText);
 
-  std::printf("MB/s ours/peer and the ratio (our time over the peer's), CPU time, best of %d runs\n", Runs);
-  PrintHeader("Both as installed (the AES, SHA and vector instructions each finds):");
-  const double installedRatio = MeanRatio(rows, asInstalled, false);
-  std::printf("\n");
-  PrintHeader((std::string("Both on generic code, OPENSSL_ia32cap=") + CapabilityMask + ":").c_str());
-  const double genericRatio = MeanRatio(rows, generic, true);
-  std::printf("\n");
-  PrintHeader("SHA-0 beside our own SHA-1, both generic (OpenSSL has no SHA-0):");
-  Print("SHA-0", sha0, sha1);
-
+  mask.reset();
+  ourHashes.clear();
+  peerHashes.clear();
+  pairs.clear();
   OSSL_PROVIDER_unload(legacyProvider);
   OSSL_PROVIDER_unload(defaultProvider);
-  std::printf("ratio with both on generic code: %.3f\n", genericRatio);
-  std::printf("ratio: %.3f\n", installedRatio);
+  if (generic) {
+    setenv(GenericRatioVariable, ratioText, 1);
+    Restart(argv, "installed", false);
+  }
+  PrintHeader("SHA-0 beside our own SHA-1, both generic (OpenSSL has no SHA-0):");
+  Print(sha0);
+  const char* genericRatio = std::getenv(GenericRatioVariable);
+  std::printf("ratio with both on generic code: %s\n", genericRatio ? genericRatio : "?");
+  std::printf("ratio: %.3f\n", ratio.median);
 }

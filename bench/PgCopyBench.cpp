@@ -1,26 +1,33 @@
 // Bulk loading of 1,000,000 rows (integer, 30-character text, timestamp) by COPY, in text and in
 // binary form, beside libpq's PQputCopyData loading the same rows, encoded the same way, in the
-// same run; neither side uses TLS. Each side loads into a temporary table of its own, emptied
-// before every run. What a client costs is its own CPU time (the server's work is the same for
-// both, and its wall time moves with the machine's load): each side's figure is the client's CPU
-// time (user + system) of the best of five runs, with that run's wall time beside it. The sides
-// are measured interleaved: each run loads once with each side and form in turn (ours and libpq's
-// text, then ours and libpq's binary), so a slow minute of the machine falls on every side alike.
-// The ratios are ours over libpq's, by CPU time; the last line is the larger of the text and
-// binary ratios.
+// same run; neither side uses TLS. The libpq side builds its data as a careful user would: one
+// buffer reserved once and sent in 64 KiB pieces, integers written in network order by memcpy, text
+// fields formatted by hand (std::to_chars and two-digit pairs, no printf per field).
+// Each side loads into a temporary table of its own, emptied before every run. What a client costs
+// is its own CPU time (the server's work is the same for both, and its wall time moves with the
+// machine's load). The sides are measured interleaved over kRounds rounds: each round loads once
+// with each side and form in turn (ours and libpq's text, then ours and libpq's binary; which side
+// goes first alternates), so a slow minute of the machine falls on every side alike. Each figure is
+// the median client CPU time (user + system) over the rounds, with the spread (lowest to highest)
+// and the median wall time; a ratio is the median of the rounds' own ratios, ours over libpq's by
+// CPU time, with their spread. The last line is the larger of the text and binary ratios.
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 
+#include <arpa/inet.h>
+#include <endian.h>
 #include <libpq-fe.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTimer.h"
 #include "data/memory/store/DataTypes.h"
@@ -33,7 +40,8 @@ using namespace tervane;
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRuns = 5;
+constexpr int kRounds = 5;
+constexpr std::size_t kPiece = 65536;
 // 2026-01-01 00:00:00 in days since 1899-12-30, and the same in microseconds since 2000-01-01.
 constexpr double kBaseDay = 46023.0;
 constexpr std::int64_t kBasePgMicros = 820540800LL * 1000000;
@@ -55,22 +63,48 @@ double Seconds(F&& work) {
   return wall.count();
 }
 
+// A side's wall and client CPU time in each round.
 struct Figures {
-  double wall = 1e300;
-  double cpu = 0;
+  std::vector<double> wall;
+  std::vector<double> cpu;
 };
 
-void Keep(Figures& best, double wall) {
-  if (best.wall == 1e300 || lastCpu < best.cpu) best = {wall, lastCpu};
+void Keep(Figures& side, double wall) {
+  side.wall.push_back(wall);
+  side.cpu.push_back(lastCpu);
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void Print(const char* name, const Figures& f) {
-  std::printf("%-24s wall %.3f s  client CPU %.3f s\n", name, f.wall, f.cpu);
+  std::printf("%-24s client CPU %.3f s (%.3f to %.3f), wall %.3f s\n", name, MedianOf(f.cpu),
+              *std::min_element(f.cpu.begin(), f.cpu.end()), *std::max_element(f.cpu.begin(), f.cpu.end()),
+              MedianOf(f.wall));
+}
+
+// The median of the rounds' CPU ratios of ours over the peer's, printed with their spread.
+double PrintRatio(const char* name, const Figures& ours, const Figures& peer) {
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < ours.cpu.size(); ++k) ratios.push_back(ours.cpu[k] / peer.cpu[k]);
+  const double median = MedianOf(ratios);
+  std::printf("client CPU ratio, %s: %.3f (rounds %.3f to %.3f)\n", name, median,
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  return median;
 }
 
 // Row i: i, a 30-character text that changes with i, and a timestamp i seconds after the base.
+// Both sides make it alike ("name-" and i in 25 digits), cheaply: it is the rows' input, not the
+// encoding measured.
 void RowText(int i, char* text) {
-  std::snprintf(text, 31, "name-%025d", i);
+  std::memcpy(text, "name-0000000000000000000000000", 30);
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  std::memcpy(text + 30 - length, digits, length);
+  text[30] = '\0';
 }
 
 double Ours(TPgSQLConnection& connection, bool textMode) {
@@ -101,8 +135,77 @@ double Ours(TPgSQLConnection& connection, bool textMode) {
   });
 }
 
-void PutBigEndian(std::string& out, std::uint64_t value, int size) {
-  for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+// The peer's output: a buffer reserved once, written through a cursor and sent a piece at a time.
+class TCopyBuffer {
+ public:
+  explicit TCopyBuffer(PGconn* connection) : connection_(connection), data_(kPiece + 256) {}
+  // Room for `bytes` more; sends what the buffer holds when a piece is full.
+  char* Room(std::size_t bytes) {
+    if (used_ + bytes > kPiece) Send();
+    return data_.data() + used_;
+  }
+  void Advance(std::size_t bytes) { used_ += bytes; }
+  void Append(const void* bytes, std::size_t count) {
+    std::memcpy(Room(count), bytes, count);
+    used_ += count;
+  }
+  void Send() {
+    if (used_ > 0) PQputCopyData(connection_, data_.data(), static_cast<int>(used_));
+    used_ = 0;
+  }
+
+ private:
+  PGconn* connection_;
+  std::vector<char> data_;
+  std::size_t used_ = 0;
+};
+
+template <class T>
+char* PutRaw(char* out, T value) {
+  std::memcpy(out, &value, sizeof value);
+  return out + sizeof value;
+}
+
+char* PutTwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+// A binary row: field count, then each field's length and value in network order.
+void PutBinaryRow(TCopyBuffer& buffer, int i, const char* text) {
+  char* const start = buffer.Room(2 + 4 + 4 + 4 + 30 + 4 + 8);
+  char* out = start;
+  out = PutRaw(out, htons(3));
+  out = PutRaw(out, htonl(4));
+  out = PutRaw(out, htonl(static_cast<std::uint32_t>(i)));
+  out = PutRaw(out, htonl(30));
+  std::memcpy(out, text, 30);
+  out += 30;
+  out = PutRaw(out, htonl(8));
+  out = PutRaw(out, htobe64(static_cast<std::uint64_t>(kBasePgMicros + std::int64_t{i} * 1000000)));
+  buffer.Advance(static_cast<std::size_t>(out - start));
+}
+
+// A text row: "id<TAB>name<TAB>2026-01-DD HH:MM:SS<LF>".
+void PutTextRow(TCopyBuffer& buffer, int i, const char* text) {
+  char* const start = buffer.Room(11 + 1 + 30 + 1 + 19 + 1);
+  char* out = std::to_chars(start, start + 11, i).ptr;
+  *out++ = '\t';
+  std::memcpy(out, text, 30);
+  out += 30;
+  *out++ = '\t';
+  const int seconds = i % 86400;
+  std::memcpy(out, "2026-01-", 8);
+  out = PutTwoDigits(out + 8, 1 + i / 86400);
+  *out++ = ' ';
+  out = PutTwoDigits(out, seconds / 3600);
+  *out++ = ':';
+  out = PutTwoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  out = PutTwoDigits(out, seconds % 60);
+  *out++ = '\n';
+  buffer.Advance(static_cast<std::size_t>(out - start));
 }
 
 bool LibpqExec(PGconn* connection, const char* sql, ExecStatusType expected) {
@@ -118,37 +221,22 @@ double Libpq(PGconn* connection, bool textMode) {
   return Seconds([&] {
     LibpqExec(connection, textMode ? "COPY theirs(id, name, at) FROM STDIN" : "COPY BINARY theirs(id, name, at) FROM STDIN",
               PGRES_COPY_IN);
-    std::string block;
+    TCopyBuffer buffer(connection);
     if (!textMode) {
-      block.append("PGCOPY\n\377\r\n\0", 11);
-      PutBigEndian(block, 0, 4);
-      PutBigEndian(block, 0, 4);
+      buffer.Append("PGCOPY\n\377\r\n\0", 11);
+      const std::uint32_t flagsAndExtension[2] = {0, 0};
+      buffer.Append(flagsAndExtension, sizeof flagsAndExtension);
     }
     char text[32];
     for (int i = 0; i < kRows; ++i) {
       RowText(i, text);
-      if (textMode) {
-        const int seconds = i % 86400;
-        char line[96];
-        int n = std::snprintf(line, sizeof line, "%d\t%s\t2026-01-%02d %02d:%02d:%02d\n", i, text, 1 + i / 86400,
-                              seconds / 3600, seconds / 60 % 60, seconds % 60);
-        block.append(line, static_cast<std::size_t>(n));
-      } else {
-        PutBigEndian(block, 3, 2);
-        PutBigEndian(block, 4, 4);
-        PutBigEndian(block, static_cast<std::uint32_t>(i), 4);
-        PutBigEndian(block, 30, 4);
-        block.append(text, 30);
-        PutBigEndian(block, 8, 4);
-        PutBigEndian(block, static_cast<std::uint64_t>(kBasePgMicros + std::int64_t{i} * 1000000), 8);
-      }
-      if (block.size() >= 8192) {
-        PQputCopyData(connection, block.data(), static_cast<int>(block.size()));
-        block.clear();
-      }
+      if (textMode)
+        PutTextRow(buffer, i, text);
+      else
+        PutBinaryRow(buffer, i, text);
     }
-    if (!textMode) PutBigEndian(block, 0xFFFF, 2);
-    if (!block.empty()) PQputCopyData(connection, block.data(), static_cast<int>(block.size()));
+    if (!textMode) buffer.Append("\377\377", 2);
+    buffer.Send();
     PQputCopyEnd(connection, nullptr);
     PGresult* result = PQgetResult(connection);
     if (PQresultStatus(result) != PGRES_COMMAND_OK) std::printf("libpq copy: %s", PQerrorMessage(connection));
@@ -193,25 +281,32 @@ int main() {
     LibpqExec(connection, "SET TIME ZONE 'UTC'", PGRES_COMMAND_OK);
     LibpqExec(connection, "CREATE TEMP TABLE theirs (id integer, name text, at timestamp)", PGRES_COMMAND_OK);
     Figures text, binary, libpqText, libpqBinary;
-    for (int run = 0; run < kRuns; ++run) {
-      Keep(text, Ours(ours, true));
-      Keep(libpqText, Libpq(connection, true));
-      if (run == 0) Check(ours, connection, "text");
-      Keep(binary, Ours(ours, false));
-      Keep(libpqBinary, Libpq(connection, false));
-      if (run == 0) Check(ours, connection, "binary");
+    for (int round = 0; round < kRounds; ++round) {
+      const bool oursFirst = round % 2 == 0;
+      for (const bool textMode : {true, false}) {
+        Figures& oursSide = textMode ? text : binary;
+        Figures& peerSide = textMode ? libpqText : libpqBinary;
+        for (const bool ourTurn : {oursFirst, !oursFirst}) {
+          if (ourTurn)
+            Keep(oursSide, Ours(ours, textMode));
+          else
+            Keep(peerSide, Libpq(connection, textMode));
+        }
+        if (round == 0) Check(ours, connection, textMode ? "text" : "binary");
+      }
     }
     PQfinish(connection);
-    std::printf("copy, %d rows (integer, 30-character text, timestamp), no TLS, best of %d runs\n", kRows, kRuns);
+    std::printf("copy, %d rows (integer, 30-character text, timestamp), no TLS, median of %d interleaved rounds "
+                "(lowest to highest)\n",
+                kRows, kRounds);
     Print("tervane loader, text:", text);
     Print("libpq, text:", libpqText);
     Print("tervane loader, binary:", binary);
     Print("libpq, binary:", libpqBinary);
-    std::printf("wall-time ratios: text %.3f, binary %.3f\n", text.wall / libpqText.wall,
-                binary.wall / libpqBinary.wall);
-    const double textRatio = text.cpu / libpqText.cpu;
-    const double binaryRatio = binary.cpu / libpqBinary.cpu;
-    std::printf("client CPU ratios: text %.3f, binary %.3f\n", textRatio, binaryRatio);
+    std::printf("wall-time ratios: text %.3f, binary %.3f\n", MedianOf(text.wall) / MedianOf(libpqText.wall),
+                MedianOf(binary.wall) / MedianOf(libpqBinary.wall));
+    const double textRatio = PrintRatio("text", text, libpqText);
+    const double binaryRatio = PrintRatio("binary", binary, libpqBinary);
     std::printf("ratio: %.3f\n", std::max(textRatio, binaryRatio));
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());

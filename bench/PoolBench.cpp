@@ -1,16 +1,23 @@
 // Lending from the connection pool: 8 threads lending and returning connections of the test
 // provider, beside a mutex-guarded free list of the same connections doing the same work (each
 // returned connection logs its return, as the pool's return makes it do; the test connection's log
-// is bounded, so neither side's figure is the growth of a log). Prints lends per second of each
-// (wall time) and the process CPU time of each, best of five; the last line is the ratio of the CPU
-// times (pool over free list). The sides run in turn, a run of each per round, so that a slow
-// minute of the machine falls on both alike: eight threads on fewer cores make either side's
-// figure move with the scheduler (a mutex's waiters asleep cost no CPU while they wait).
+// is bounded, so neither side's figure is the growth of a log). Each side's figure is the process
+// CPU time of all its threads' cycles, started and joined together.
+// A short run is mostly the starting and joining of the threads and moves with the scheduler from
+// run to run, so the number of cycles is chosen by trial runs of both sides such that the cheaper
+// side takes about TargetCpu seconds of CPU (each side at least a second). The sides then run in
+// Rounds interleaved rounds, a run of each per round, the first side alternating, so that a slow
+// minute of the machine falls on both alike; eight threads on fewer cores make either side's figure
+// move with the scheduler (a mutex's waiters asleep cost no CPU while they wait). Prints each
+// side's median and spread, and the median and spread of the rounds' ratios; the last line is the
+// median ratio of the CPU times (pool over free list).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,36 +32,47 @@ using namespace tervane::testing;
 namespace {
 
 constexpr int Threads = 8;
-constexpr int Cycles = 50000;
+constexpr int TrialCycles = 20000;
+constexpr double TargetCpu = 2.5;
+constexpr int Rounds = 11;
 
 template <class Cycle>
-void RunThreads(Cycle&& cycle) {
+void RunThreads(int cycles, Cycle&& cycle) {
   std::vector<std::thread> threads;
   for (int t = 0; t < Threads; ++t)
     threads.emplace_back([&] {
-      for (int i = 0; i < Cycles; ++i) cycle();
+      for (int i = 0; i < cycles; ++i) cycle();
     });
   for (auto& thread : threads) thread.join();
 }
 
-// Wall and process CPU time of a side's best run (by CPU).
-struct Best {
+struct Run {
   double wall = 0;
-  double cpu = 1e300;
-
-  template <class Cycle>
-  void Run(Cycle&& cycle) {
-    const double before = bench::ProcessCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    RunThreads(cycle);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const double used = bench::ProcessCpuSeconds() - before;
-    if (used < cpu) {
-      cpu = used;
-      wall = took.count();
-    }
-  }
+  double cpu = 0;
 };
+
+template <class Cycle>
+Run Measure(int cycles, Cycle&& cycle) {
+  const double before = bench::ProcessCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  RunThreads(cycles, cycle);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {took.count(), bench::ProcessCpuSeconds() - before};
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// "median (lowest to highest)" of the values.
+std::string Spread(const std::vector<double>& values, const char* format) {
+  char median[32], low[32], high[32];
+  std::snprintf(median, sizeof median, format, MedianOf(values));
+  std::snprintf(low, sizeof low, format, *std::min_element(values.begin(), values.end()));
+  std::snprintf(high, sizeof high, format, *std::max_element(values.begin(), values.end()));
+  return std::string(median) + " (" + low + " to " + high + ")";
+}
 
 // The peer: waiting connections on a vector under one mutex, made on demand; a returned
 // connection is prepared as the pool's return prepares it.
@@ -99,18 +117,46 @@ int main() {
   TTestConnectionPool pool(&manager, parameters);
   TFreeList freeList;
 
-  const double lends = static_cast<double>(Threads) * Cycles;
-  Best poolBest, listBest;
-  for (int round = 0; round < 5; ++round) {
-    poolBest.Run([&] { TCRConnection::ReturnToPool(pool.GetConnection()); });
-    listBest.Run([&] { freeList.Return(freeList.Lend()); });
-  }
-  const double poolWall = poolBest.wall, poolCpu = poolBest.cpu;
-  const double listWall = listBest.wall, listCpu = listBest.cpu;
+  auto poolCycle = [&] { TCRConnection::ReturnToPool(pool.GetConnection()); };
+  auto listCycle = [&] { freeList.Return(freeList.Lend()); };
 
-  std::printf("%d threads x %d lend/return cycles, best of 5\n", Threads, Cycles);
-  std::printf("connection pool:         %12.0f lends/s  CPU %.3f s\n", lends / poolWall, poolCpu);
-  std::printf("mutex-guarded free list: %12.0f lends/s  CPU %.3f s\n", lends / listWall, listCpu);
-  std::printf("wall-time ratio: %.3f\n", poolWall / listWall);
-  std::printf("ratio: %.3f\n", poolCpu / listCpu);
+  // The trials: twice the cycles until the cheaper side takes a measurable time, then the cycles
+  // that make it take the target CPU time.
+  int trialCycles = TrialCycles;
+  double trialCpu = 0;
+  for (;;) {
+    trialCpu = std::min(Measure(trialCycles, poolCycle).cpu, Measure(trialCycles, listCycle).cpu);
+    if (trialCpu >= 0.3 || trialCycles >= 50'000'000) break;
+    trialCycles *= 2;
+  }
+  const int cycles = static_cast<int>(std::min(1e8, trialCycles * TargetCpu / std::max(trialCpu, 1e-3)));
+
+  std::vector<double> poolCpu, listCpu, poolRate, listRate, ratios, wallRatios;
+  const double lends = static_cast<double>(Threads) * cycles;
+  for (int round = 0; round < Rounds; ++round) {
+    Run poolRun, listRun;
+    if (round % 2 == 0) {
+      poolRun = Measure(cycles, poolCycle);
+      listRun = Measure(cycles, listCycle);
+    } else {
+      listRun = Measure(cycles, listCycle);
+      poolRun = Measure(cycles, poolCycle);
+    }
+    poolCpu.push_back(poolRun.cpu);
+    listCpu.push_back(listRun.cpu);
+    poolRate.push_back(lends / poolRun.wall);
+    listRate.push_back(lends / listRun.wall);
+    ratios.push_back(poolRun.cpu / listRun.cpu);
+    wallRatios.push_back(poolRun.wall / listRun.wall);
+  }
+
+  std::printf("%d threads x %d lend/return cycles a side, median of %d interleaved rounds (lowest to highest)\n",
+              Threads, cycles, Rounds);
+  std::printf("connection pool:         %s lends/s, CPU %s s\n", Spread(poolRate, "%.0f").c_str(),
+              Spread(poolCpu, "%.3f").c_str());
+  std::printf("mutex-guarded free list: %s lends/s, CPU %s s\n", Spread(listRate, "%.0f").c_str(),
+              Spread(listCpu, "%.3f").c_str());
+  std::printf("wall-time ratio: %s\n", Spread(wallRatios, "%.3f").c_str());
+  std::printf("CPU ratio: %s\n", Spread(ratios, "%.3f").c_str());
+  std::printf("ratio: %.3f\n", MedianOf(ratios));
 }

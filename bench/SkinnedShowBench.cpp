@@ -3,20 +3,28 @@
 // edits, combo box, flat speed buttons with glyphs and label, without the database work of its
 // OnCreate, which costs the same either way and would hide the skin's share. The skinned form
 // carries a form skinner and takes the launcher's skin "Tervane (internal)" with extended borders,
-// as the launcher shows it; the skin is loaded once beforehand. Every round makes a fresh form,
+// as the launcher shows it; the skin is loaded once beforehand. Every show makes a fresh form,
 // shows it, lets it paint (handles messages until none is left) and frees it. Animations are off:
 // they wait a fixed time whatever the painting costs.
 //
-// The two cases alternate round by round, so that both see the same load on a shared machine: the
-// manager exists throughout, and its rules leave a form without a skinner of its own unskinned
-// (the plain form is never skinned on its activation). Prints the median wall and CPU time
-// (process, user + system) of a round for each case over kRounds rounds after one round of each
-// thrown away, and "ratio: R", skinned over unskinned by median wall time.
+// Two unskinned cases: the form in this process, where the skin manager exists throughout and its
+// window-creation hook is installed (its rules leave a form without a skinner of its own
+// unskinned), and the form in a plain application, a child process of this program with no skin
+// manager and no hook at all ("--plain FILE": it writes its figures into FILE). The cases run in
+// kRounds rounds: in each, the child shows its form kShows times, and this process shows the
+// skinned and the unskinned form kShows times each, alternating; the child goes first every other
+// round, so that all see the same load on a shared machine. A round's figure of a case is the
+// median of its shows (after one show of each thrown away), and a round's ratio that of its own
+// figures. Prints the medians over the rounds of each case's wall and CPU time (process, user +
+// system) and of the ratios, with the spread (lowest to highest), and last "ratio: R", skinned over
+// the plain application by median wall time; the line above it gives skinned over the unskinned
+// form beside the manager.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/core/Win32.h"
@@ -32,7 +40,9 @@ using namespace tervane;
 
 namespace {
 
-constexpr int kRounds = 30;
+constexpr int kRounds = 9;
+constexpr int kShows = 7;
+constexpr int kWarmUpShows = 3;
 
 double CpuSeconds() {
   FILETIME created, exited, kernel, user;
@@ -105,9 +115,74 @@ TRound Median(const std::vector<TRound>& rounds) {
   return {middle(&TRound::Wall), middle(&TRound::Cpu)};
 }
 
+double MedianOf(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// "median (lowest to highest)" of a case's rounds, by `field`, scaled.
+std::string Spread(const std::vector<double>& values, const char* format) {
+  char median[32], low[32], high[32];
+  std::snprintf(median, sizeof median, format, MedianOf(values));
+  std::snprintf(low, sizeof low, format, *std::min_element(values.begin(), values.end()));
+  std::snprintf(high, sizeof high, format, *std::max_element(values.begin(), values.end()));
+  return std::string(median) + " (" + low + " to " + high + ")";
+}
+
+// The plain application: no skin manager, no hook; a few shows thrown away (a fresh process pays for
+// what the first ones load), then kShows, their median written into `file` as "wall cpu".
+int RunPlain(const char* file) {
+  Application->Initialize();
+  for (int i = 0; i < kWarmUpShows; ++i) ShowOnce(false);
+  std::vector<TRound> shows;
+  for (int i = 0; i < kShows; ++i) shows.push_back(ShowOnce(false));
+  const TRound median = Median(shows);
+  FILE* out = std::fopen(file, "w");
+  if (!out) return 1;
+  std::fprintf(out, "%.9f %.9f\n", median.Wall, median.Cpu);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// Runs the plain application in a child process and answers its figures.
+TRound RunPlainChild() {
+  char program[MAX_PATH];
+  char folder[MAX_PATH];
+  char file[MAX_PATH];
+  if (!::GetModuleFileNameA(nullptr, program, MAX_PATH) || !::GetTempPathA(MAX_PATH, folder) ||
+      !::GetTempFileNameA(folder, "shw", 0, file)) {
+    std::fprintf(stderr, "no program path or temporary file for the plain application\n");
+    std::exit(1);
+  }
+  std::string command;
+  command.append(1, '"').append(program).append("\" --plain \"").append(file).append(1, '"');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    std::fprintf(stderr, "cannot start %s\n", command.c_str());
+    std::exit(1);
+  }
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  TRound figures{0, 0};
+  FILE* in = std::fopen(file, "r");
+  const bool read = in && std::fscanf(in, "%lf %lf", &figures.Wall, &figures.Cpu) == 2;
+  if (in) std::fclose(in);
+  ::DeleteFileA(file);
+  if (code != 0 || !read) {
+    std::fprintf(stderr, "the plain application failed\n");
+    std::exit(1);
+  }
+  return figures;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--plain") return RunPlain(argv[2]);
   Application->Initialize();
   const TacWindowSkinning windowSkinning;
   TComponentLoader loader;
@@ -121,25 +196,45 @@ int main() {
   manager->SetSkinName("tervane");
   loader.Finish();
 
-  // The first round of each loads what every later one finds ready.
+  // The first show of each loads what every later one finds ready.
   ShowOnce(false);
   ShowOnce(true);
-  std::vector<TRound> plainRounds;
-  std::vector<TRound> skinRounds;
-  for (int i = 0; i < kRounds; ++i) {
-    // Which goes first alternates too: a round may pay for what the one before it left behind.
-    const bool skinnedFirst = i % 2 != 0;
-    for (const bool skinned : {skinnedFirst, !skinnedFirst})
-      (skinned ? skinRounds : plainRounds).push_back(ShowOnce(skinned));
+  std::vector<double> plainWall, plainCpu, bareWall, bareCpu, skinWall, skinCpu, overPlain, overBare;
+  for (int round = 0; round < kRounds; ++round) {
+    TRound plain{0, 0};
+    if (round % 2 == 0) plain = RunPlainChild();
+    std::vector<TRound> bareShows, skinShows;
+    for (int i = 0; i < kShows; ++i) {
+      // Which goes first alternates too: a show may pay for what the one before it left behind.
+      const bool skinnedFirst = i % 2 != 0;
+      for (const bool skinned : {skinnedFirst, !skinnedFirst})
+        (skinned ? skinShows : bareShows).push_back(ShowOnce(skinned));
+    }
+    if (round % 2 != 0) plain = RunPlainChild();
+    const TRound bare = Median(bareShows);
+    const TRound skin = Median(skinShows);
+    plainWall.push_back(plain.Wall * 1e3);
+    plainCpu.push_back(plain.Cpu * 1e3);
+    bareWall.push_back(bare.Wall * 1e3);
+    bareCpu.push_back(bare.Cpu * 1e3);
+    skinWall.push_back(skin.Wall * 1e3);
+    skinCpu.push_back(skin.Cpu * 1e3);
+    overPlain.push_back(skin.Wall / plain.Wall);
+    overBare.push_back(skin.Wall / bare.Wall);
   }
   FreeComponent(manager);
-  const TRound plain = Median(plainRounds);
-  const TRound skin = Median(skinRounds);
 
-  std::printf("skinned show, a form laid out like the logon form, median of %d rounds each, interleaved\n",
-              kRounds);
-  std::printf("unskinned:  wall %.2f ms  CPU %.2f ms\n", plain.Wall * 1e3, plain.Cpu * 1e3);
-  std::printf("skinned:    wall %.2f ms  CPU %.2f ms\n", skin.Wall * 1e3, skin.Cpu * 1e3);
-  std::printf("ratio: %.3f\n", skin.Wall / plain.Wall);
+  std::printf("skinned show, a form laid out like the logon form; %d interleaved rounds of %d shows a case, medians "
+              "over the rounds (lowest to highest)\n",
+              kRounds, kShows);
+  std::printf("plain application:          wall %s ms  CPU %s ms\n", Spread(plainWall, "%.2f").c_str(),
+              Spread(plainCpu, "%.2f").c_str());
+  std::printf("unskinned beside the skins: wall %s ms  CPU %s ms\n", Spread(bareWall, "%.2f").c_str(),
+              Spread(bareCpu, "%.2f").c_str());
+  std::printf("skinned:                    wall %s ms  CPU %s ms\n", Spread(skinWall, "%.2f").c_str(),
+              Spread(skinCpu, "%.2f").c_str());
+  std::printf("skinned over the unskinned form beside the skins: %s\n", Spread(overBare, "%.3f").c_str());
+  std::printf("skinned over the plain application: %s\n", Spread(overPlain, "%.3f").c_str());
+  std::printf("ratio: %.3f\n", MedianOf(overPlain));
   return 0;
 }

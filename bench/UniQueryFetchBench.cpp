@@ -4,9 +4,13 @@
 // libpq converting every value to the same native forms: an integer, 8-bit text in the client's
 // ANSI code page (from UTF-8, as UseUnicode delivers it), a date-time. Neither side uses TLS.
 //
-// Two cases, each against the peer a user of that case would pick:
+// The cases, each against the peers a user of that case would pick:
 //   - rows kept (a query's default: every row fetched at open and kept) against libpq's whole
-//     result (PQexec, the rows read from the result, then PQclear);
+//     result (the rows read from the result, then PQclear): PQexec with text results, parsed, and
+//     PQexecParams with binary results (as our driver asks for integers and timestamps), read as
+//     network-order numbers; both peers once more with the C library's heap trimming off
+//     (GLIBC_TUNABLES, in the child's environment), what a user tuning a client for large results
+//     would do: the margin is otherwise much the peer's heap growing and shrinking;
 //   - forward-only (UniDirectional: the rows a block at a time, the block before freed) with the
 //     default FetchRows and with 1,000, against libpq's single-row mode.
 // Every case runs in a fresh process of this program (a child started with "--case NAME"), which
@@ -15,20 +19,26 @@
 // it held before the first open). The parent starts the cases in rounds, each case once per round,
 // in the opposite order every other round (so that no case always follows the same one: a process
 // that frees much memory leaves the machine in another state for the next), and prints the medians
-// over the rounds of the client's CPU time (user + system) and wall time. A first open costs mostly
-// the fresh memory it touches, whose price in a virtual machine moves from minute to minute; five
-// rounds keep one slow minute from setting a median.
-// The last line is the CPU ratio of the rows-kept case's first open, ours over PQexec's; the lines
-// above it give the second open, the memory and the forward-only ratios.
+// over the rounds of the client's CPU time (user + system) and wall time, with the spread of the
+// CPU time. A ratio is the median of the rounds' own ratios (the two processes of a round ran
+// minutes apart at most), with their spread. A first open costs mostly the fresh memory it touches,
+// whose price in a virtual machine moves from minute to minute; five rounds keep one slow minute
+// from setting a median.
+// The last line is the larger of the rows-kept case's first-open CPU ratios against PQexec (text)
+// and PQexecParams (binary); the lines above it give the tuned peers, the second open, the memory
+// and the forward-only ratios.
 //
 // The table is the one of the pg-fetch benchmark, in the database "tervane_bench" of the test
 // cluster (TERVANE_PG_PORT); it is made here too when missing.
 
+#include <arpa/inet.h>
+#include <endian.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +65,8 @@ constexpr int kRows = 1000000;
 constexpr int kRounds = 5;
 const char* const kDatabase = "tervane_bench";
 const char* const kQuery = "SELECT id, name, stamp FROM fetch_rows";
+// The peer's heap with trimming off: freed memory stays with the process for the next result.
+const char* const kTunedHeap = "GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295";
 
 // One open of one side: the client's CPU and wall time, and the process's peak resident memory
 // after it (above what the process held before its first open).
@@ -210,6 +222,35 @@ void FetchLibpqWhole(PGconn* connection, Sink& sink) {
   PQclear(result);
 }
 
+template <class T>
+T NetworkValue(const char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// 2000-01-01, the server's epoch, in days since 1899-12-30.
+constexpr double kPgEpochDays = 36526.0;
+
+// The whole result in binary form: integers and timestamps as network-order numbers.
+void FetchLibpqWholeBinary(PGconn* connection, Sink& sink) {
+  PGresult* result = PQexecParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 1);
+  if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+    PQclear(result);
+    throw Exception(std::string("libpq: ") + PQerrorMessage(connection));
+  }
+  for (int row = 0, rows = PQntuples(result); row < rows; ++row) {
+    const auto id = static_cast<Integer>(ntohl(NetworkValue<std::uint32_t>(PQgetvalue(result, row, 0))));
+    const AnsiString name =
+        WideToAnsi(Utf8ToWide(std::string_view(PQgetvalue(result, row, 1), static_cast<std::size_t>(PQgetlength(result, row, 1)))));
+    const auto micros = static_cast<std::int64_t>(be64toh(NetworkValue<std::uint64_t>(PQgetvalue(result, row, 2))));
+    // Milliseconds, as the client's date-time holds them, then days.
+    const double stamp = kPgEpochDays + static_cast<double>(micros / 1000) / 86400000.0;
+    sink.Take(id, name, stamp);
+  }
+  PQclear(result);
+}
+
 void FetchLibpqSingleRows(PGconn* connection, Sink& sink) {
   if (!PQsendQueryParams(connection, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
       !PQsetSingleRowMode(connection))
@@ -227,11 +268,16 @@ struct Case {
   bool ours;
   bool uniDirectional;  // ours: forward-only; libpq: single-row mode
   Integer fetchRows;    // ours: 0 for the default
+  bool binary = false;  // libpq: binary results
+  bool tuned = false;   // the child's heap trimming off
 };
 
 const Case kCases[] = {
     {"kept", "TUniQuery, rows kept", true, false, 0},
-    {"whole", "libpq PQexec (whole result)", false, false, 0},
+    {"whole", "libpq PQexec, text", false, false, 0},
+    {"whole-binary", "libpq PQexecParams, binary", false, false, 0, true},
+    {"whole-tuned", "  ... PQexec, no trimming", false, false, 0, false, true},
+    {"whole-binary-tuned", "  ... binary, no trimming", false, false, 0, true, true},
     {"forward", "TUniQuery forward-only", true, true, 0},
     {"forward-1000", "  ... with FetchRows 1000", true, true, 1000},
     {"single-row", "libpq single-row mode", false, true, 0},
@@ -271,6 +317,8 @@ int RunCase(const Case& which) {
       auto work = [&](Sink& sink) {
         if (which.uniDirectional)
           FetchLibpqSingleRows(peer, sink);
+        else if (which.binary)
+          FetchLibpqWholeBinary(peer, sink);
         else
           FetchLibpqWhole(peer, sink);
       };
@@ -290,7 +338,7 @@ int RunCase(const Case& which) {
 
 // Runs one case in a fresh process of this program: its first and second open.
 bool RunChild(const char* program, const Case& which, Figures& first, Figures& second) {
-  const std::string command = std::string(program) + " --case " + which.name;
+  const std::string command = (which.tuned ? std::string(kTunedHeap) + " " : std::string()) + program + " --case " + which.name;
   FILE* child = popen(command.c_str(), "r");
   if (!child) return false;
   char line[512];
@@ -345,24 +393,63 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("uniquery-fetch, %d rows of (integer, text(30), timestamp), no TLS, UseUnicode; medians of %d fresh "
-              "processes\n",
+              "processes, interleaved (CPU spread lowest to highest)\n",
               kRows, kRounds);
-  std::printf("%-30s %12s %10s %10s   %12s %10s %10s\n", "", "1st CPU s", "wall s", "peak MB", "2nd CPU s", "wall s",
+  std::printf("%-30s %22s %8s %8s   %22s %8s %8s\n", "", "1st CPU s", "wall s", "peak MB", "2nd CPU s", "wall s",
               "peak MB");
-  auto cpu = [&](const char* name, bool first) { return Median((first ? firsts : seconds)[name], &Figures::cpu); };
-  auto peak = [&](const char* name, bool first) { return Median((first ? firsts : seconds)[name], &Figures::peakMB); };
+  auto spread = [](const std::vector<Figures>& runs) {
+    double low = 1e300, high = 0;
+    for (const Figures& run : runs) {
+      low = std::min(low, run.cpu);
+      high = std::max(high, run.cpu);
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(runs, &Figures::cpu), low, high);
+    return std::string(text);
+  };
   for (const Case& which : kCases) {
     const auto& a = firsts[which.name];
     const auto& b = seconds[which.name];
-    std::printf("%-30s %12.3f %10.3f %10.1f   %12.3f %10.3f %10.1f\n", which.title, Median(a, &Figures::cpu),
-                Median(a, &Figures::wall), Median(a, &Figures::peakMB), Median(b, &Figures::cpu),
-                Median(b, &Figures::wall), Median(b, &Figures::peakMB));
+    std::printf("%-30s %22s %8.3f %8.1f   %22s %8.3f %8.1f\n", which.title, spread(a).c_str(), Median(a, &Figures::wall),
+                Median(a, &Figures::peakMB), spread(b).c_str(), Median(b, &Figures::wall), Median(b, &Figures::peakMB));
   }
-  std::printf("rows kept, second open: CPU ratio %.3f; peak memory ratio %.3f (first open), %.3f (after the second)\n",
-              cpu("kept", false) / cpu("whole", false), peak("kept", true) / peak("whole", true),
-              peak("kept", false) / peak("whole", false));
-  std::printf("forward-only against single-row mode, first open: CPU ratio %.3f (default FetchRows), %.3f (1,000)\n",
-              cpu("forward", true) / cpu("single-row", true), cpu("forward-1000", true) / cpu("single-row", true));
-  std::printf("ratio: %.3f\n", cpu("kept", true) / cpu("whole", true));
+  // The median over the rounds of a round's ratio of case `ours` over case `peer`, and the spread.
+  struct Ratio {
+    double median, low, high;
+  };
+  auto ratio = [&](const char* ours, const char* peer, bool first, double Figures::*member) {
+    const auto& a = (first ? firsts : seconds)[ours];
+    const auto& b = (first ? firsts : seconds)[peer];
+    std::vector<double> values;
+    for (std::size_t k = 0; k < a.size(); ++k) values.push_back(a[k].*member / b[k].*member);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Ratio{Median(values), *low, *high};
+  };
+  auto show = [](const Ratio& r) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", r.median, r.low, r.high);
+    return std::string(text);
+  };
+  const Ratio keptText = ratio("kept", "whole", true, &Figures::cpu);
+  const Ratio keptBinary = ratio("kept", "whole-binary", true, &Figures::cpu);
+  std::printf("rows kept, first open, CPU ratio: against PQexec text %s, against PQexecParams binary %s\n",
+              show(keptText).c_str(), show(keptBinary).c_str());
+  std::printf("rows kept, first open, CPU ratio against the peers with trimming off: text %s, binary %s\n",
+              show(ratio("kept", "whole-tuned", true, &Figures::cpu)).c_str(),
+              show(ratio("kept", "whole-binary-tuned", true, &Figures::cpu)).c_str());
+  std::printf("rows kept, second open, CPU ratio: text %s, binary %s; trimming off: text %s, binary %s\n",
+              show(ratio("kept", "whole", false, &Figures::cpu)).c_str(),
+              show(ratio("kept", "whole-binary", false, &Figures::cpu)).c_str(),
+              show(ratio("kept", "whole-tuned", false, &Figures::cpu)).c_str(),
+              show(ratio("kept", "whole-binary-tuned", false, &Figures::cpu)).c_str());
+  std::printf("rows kept, peak memory ratio (first open): text %s, binary %s; after the second: text %s, binary %s\n",
+              show(ratio("kept", "whole", true, &Figures::peakMB)).c_str(),
+              show(ratio("kept", "whole-binary", true, &Figures::peakMB)).c_str(),
+              show(ratio("kept", "whole", false, &Figures::peakMB)).c_str(),
+              show(ratio("kept", "whole-binary", false, &Figures::peakMB)).c_str());
+  std::printf("forward-only against single-row mode, first open, CPU ratio: %s (default FetchRows), %s (1,000)\n",
+              show(ratio("forward", "single-row", true, &Figures::cpu)).c_str(),
+              show(ratio("forward-1000", "single-row", true, &Figures::cpu)).c_str());
+  std::printf("ratio: %.3f\n", std::max(keptText.median, keptBinary.median));
   return 0;
 }

@@ -186,6 +186,37 @@ TEST(CodePage, LongKoreanTextConvertsAndMeasuresAlike) {
   EXPECT_EQ(GetLastOSError(), os_error::InsufficientBuffer);
 }
 
+// Measuring a text (a conversion without a destination) answers the length its conversion
+// writes, whatever it holds: runs of ASCII, Hangul, characters the code page lacks (one of them a
+// surrogate pair), lone surrogates; and a whole-string conversion writes what the two calls would.
+TEST(CodePage, MeasuringAnswersTheConvertedLength) {
+  std::u16string longMixed;
+  while (longMixed.size() < 20000) longMixed += u"\uAC00\uB098\uB2E4 order 1234, \u00FC\u0E01;";
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"ascii", u"plain text, 1234"},
+      {"hangul", kShopUtf16},
+      {"mixed", u"M\u00FCller \uAC00 \U0001F600 \u0E01 x"},
+      {"lone surrogates", {u'a', char16_t{0xD83D}, u'b', char16_t{0xDE00}, u'c', char16_t{0xD83D}}},
+      {"long mixed", longMixed},
+  };
+  for (unsigned codePage : {code_page::Acp, code_page::Korean, code_page::Latin1, code_page::Utf8}) {
+    for (const Case& c : cases) {
+      const int length = static_cast<int>(c.text.size());
+      const int measured = WideToMultiByte(codePage, 0, c.text.data(), length, nullptr, 0);
+      std::string written(static_cast<std::size_t>(measured) + 8, '\0');
+      EXPECT_EQ(WideToMultiByte(codePage, 0, c.text.data(), length, written.data(), static_cast<int>(written.size())),
+                measured)
+          << c.name << " in " << codePage;
+      written.resize(static_cast<std::size_t>(measured));
+      EXPECT_EQ(WideToAnsi(c.text, codePage), written) << c.name << " in " << codePage;
+    }
+  }
+}
+
 #ifndef _WIN32
 // On host, a 949 byte sequence that maps to nothing is one '?' (a lead byte takes its trail byte
 // with it), or refuses the conversion under ErrInvalidChars.

@@ -13,8 +13,13 @@
 #else
 #include <iconv.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #endif
 
 namespace tervane {
@@ -306,27 +311,20 @@ bool DecodeWithIconv(unsigned codePage, const unsigned char* s, std::size_t n, b
   return true;
 }
 
-// UTF-16 to a code page through iconv, straight into the sink; a character the code page lacks
-// becomes the default char. Returns false when no converter exists for the code page;
-// sink.overflow tells of a destination too small.
-bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar,
-                     UnitSink<char>& sink, bool& usedDefault) {
-  std::unique_ptr<IconvHandle> other;
-  IconvHandle* handle = ConverterFor(codePage, false, other);
-  if (!handle) return false;
-  iconv_t cd = handle->get();
-  const char* replacement = defaultChar ? defaultChar : "?";
-  const std::size_t replacementLength = std::strlen(replacement);
+// Units [s, s + n) to a code page through iconv, straight into the sink; a character the code
+// page lacks becomes `replacement`. Returns false when the sink overflowed.
+bool EncodeRun(iconv_t cd, const char16_t* s, std::size_t n, std::string_view replacement, UnitSink<char>& sink,
+               bool& usedDefault) {
   char* in = const_cast<char*>(reinterpret_cast<const char*>(s));
   std::size_t inLeft = n * sizeof(char16_t);
   while (!ConvertRun(cd, in, inLeft, sink)) {
-    if (sink.overflow) return true;
+    if (sink.overflow) return false;
     usedDefault = true;
-    if (sink.Full(replacementLength)) {
+    if (sink.Full(replacement.size())) {
       sink.overflow = true;
-      return true;
+      return false;
     }
-    for (std::size_t k = 0; k < replacementLength; ++k) sink.Put(replacement[k]);
+    for (char c : replacement) sink.Put(c);
     // iconv stops on a unit boundary: skip the unit, or the whole pair it starts.
     const std::size_t left = inLeft / sizeof(char16_t);
     const char16_t* unit = s + (n - left);
@@ -334,6 +332,136 @@ bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const 
     in += skip * sizeof(char16_t);
     inLeft -= skip * sizeof(char16_t);
   }
+  return true;
+}
+
+// The bytes each character of the basic plane becomes in a code page: 0 for one the page lacks
+// (it becomes the default char), else its length; so that a text is measured by looking its
+// characters up, as the system measures, instead of by converting it. A block of 256 characters is
+// learnt when a text first holds one of them, by converting each of its characters (a Hangul text
+// needs some forty blocks).
+class TEncodedWidths {
+ public:
+  static TEncodedWidths& For(unsigned codePage) {
+    if (codePage == code_page::Korean) {
+      static TEncodedWidths korean(code_page::Korean);
+      return korean;
+    }
+    static std::mutex lock;
+    static std::map<unsigned, std::unique_ptr<TEncodedWidths>> made;
+    const std::lock_guard guard(lock);
+    auto& table = made[codePage];
+    if (!table) table = std::make_unique<TEncodedWidths>(codePage);
+    return *table;
+  }
+
+  explicit TEncodedWidths(unsigned codePage) : codePage_(codePage) {}
+
+  // The width of a character outside ASCII and the surrogates; Unknown when the page's characters
+  // cannot be measured this way.
+  static constexpr std::uint8_t Unknown = 0xFF;
+  std::uint8_t operator[](char16_t unit) {
+    const std::size_t block = unit >> 8;
+    if (!learnt_[block].load(std::memory_order_acquire)) Learn(block);
+    return widths_[unit];
+  }
+
+ private:
+  void Learn(std::size_t block) {
+    const std::lock_guard guard(learnLock_);
+    if (learnt_[block].load(std::memory_order_relaxed)) return;
+    std::unique_ptr<IconvHandle> other;
+    IconvHandle* handle = ConverterFor(codePage_, false, other);
+    for (std::size_t low = 0; low < 256; ++low) {
+      const auto unit = static_cast<char16_t>(block << 8 | low);
+      widths_[unit] = handle ? Width(handle->get(), unit) : Unknown;
+    }
+    learnt_[block].store(true, std::memory_order_release);
+  }
+
+  std::uint8_t Width(iconv_t cd, char16_t unit) const {
+    if (unit < 0x80) return 1;
+    if (unit >= 0xD800 && unit <= 0xDFFF) return 0;
+    char output[8];
+    char* in = reinterpret_cast<char*>(&unit);
+    std::size_t inLeft = sizeof unit;
+    char* out = output;
+    std::size_t outLeft = sizeof output;
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return errno == EILSEQ ? 0 : Unknown;
+    }
+    // One character of the page, or the page cannot be measured this way.
+    const auto length = static_cast<std::size_t>(out - output);
+    return length > 0 && length == (IsDBCSLeadByte(codePage_, static_cast<Byte>(output[0])) ? 2u : 1u)
+               ? static_cast<std::uint8_t>(length)
+               : Unknown;
+  }
+
+  const unsigned codePage_;
+  std::mutex learnLock_;
+  std::array<std::atomic<bool>, 256> learnt_{};
+  std::array<std::uint8_t, 0x10000> widths_{};
+};
+
+// The length `n` units at `s` become, as EncodeRun writes them: a character the page lacks, a
+// surrogate pair or a lone surrogate is one `replacement`. False when a character's width is
+// unknown.
+bool CountEncoded(TEncodedWidths& widths, const char16_t* s, std::size_t n, std::size_t replacement,
+                  std::size_t& length, bool& usedDefault) {
+  length = 0;
+  bool replaced = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Runs of ASCII four units at a time.
+    while (n - i >= 4) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      if (word & 0xFF80FF80FF80FF80ull) break;
+      length += 4;
+      i += 4;
+    }
+    if (i >= n) break;
+    const char16_t unit = s[i];
+    if (unit < 0x80) {
+      ++length;
+      continue;
+    }
+    std::uint8_t width = 0;
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      if (unit <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ++i;
+    } else {
+      width = widths[unit];
+      if (width == TEncodedWidths::Unknown) return false;
+    }
+    if (width == 0) {
+      length += replacement;
+      replaced = true;
+    } else {
+      length += width;
+    }
+  }
+  usedDefault = usedDefault || replaced;
+  return true;
+}
+
+// UTF-16 to a code page through iconv, straight into the sink; a character the code page lacks
+// becomes the default char. Returns false when no converter exists for the code page;
+// sink.overflow tells of a destination too small. A sink that only counts looks the characters'
+// lengths up instead: measuring a text costs much less than converting it.
+bool EncodeWithIconv(unsigned codePage, const char16_t* s, std::size_t n, const char* defaultChar,
+                     UnitSink<char>& sink, bool& usedDefault) {
+  const std::string_view replacement = defaultChar ? defaultChar : "?";
+  if (!sink.dest && IconvName(codePage)) {
+    std::size_t length = 0;
+    if (CountEncoded(TEncodedWidths::For(codePage), s, n, replacement.size(), length, usedDefault)) {
+      sink.length += length;
+      return true;
+    }
+  }
+  std::unique_ptr<IconvHandle> other;
+  IconvHandle* handle = ConverterFor(codePage, false, other);
+  if (!handle) return false;
+  EncodeRun(handle->get(), s, n, replacement, sink, usedDefault);
   return true;
 }
 
@@ -452,11 +580,32 @@ WideString AnsiToWide(std::string_view text, unsigned codePage) {
   return result;
 }
 
+namespace {
+
+// The most bytes a UTF-16 unit of ordinary text becomes in `codePage` (a pair of units is one
+// character).
+std::size_t BytesPerUnit(unsigned codePage) {
+  const unsigned page = codePage == code_page::Acp ? GetAnsiCodePage() : codePage;
+  if (page == code_page::Utf8) return 3;
+  return IsDBCSLeadByte(page, 0x81) || IsDBCSLeadByte(page, 0xA1) ? 2 : 1;
+}
+
+}  // namespace
+
 AnsiString WideToAnsi(std::u16string_view text, unsigned codePage) {
   if (text.empty()) return {};
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw std::length_error("text too long");
-  int length = static_cast<int>(text.size());
-  int needed = WideToMultiByte(codePage, 0, text.data(), length, nullptr, 0);
+  const int length = static_cast<int>(text.size());
+  // A short text converts once, through a buffer on the stack. A long one is measured first (a
+  // counting pass, much cheaper than a conversion) and written once into a result of its size: a
+  // destination of the most it could need would touch up to twice the fresh memory it fills, and
+  // fresh pages cost more than the count.
+  char local[1024];
+  if (text.size() * BytesPerUnit(codePage) <= sizeof local) {
+    const int written = WideToMultiByte(codePage, 0, text.data(), length, local, static_cast<int>(sizeof local));
+    if (written > 0) return AnsiString(local, static_cast<std::size_t>(written));
+  }
+  const int needed = WideToMultiByte(codePage, 0, text.data(), length, nullptr, 0);
   AnsiString result(static_cast<std::size_t>(needed), '\0');
   if (needed > 0) WideToMultiByte(codePage, 0, text.data(), length, result.data(), needed);
   return result;

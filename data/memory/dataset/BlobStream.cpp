@@ -29,18 +29,18 @@ bool TMemDataSet::ReadBlobValue(TField* field, AnsiString& value) {
   Assert(field != nullptr && field->InheritsFrom(TBlobField::StaticClass()), kModule, __LINE__,
          "Field is not a TBlobField");
   value.clear();
-  // UTF-16 text is read as it is and converted once: measuring its 8-bit size first would
-  // convert the whole text once more.
-  if (WideString wide; ReadBlobWideValue(field, wide)) {
-    value = WideToAnsi(wide);
-    return true;
-  }
   TRecordBuffer buffer = GetActiveRecBuf();
   if (!buffer) return true;
   TFieldDesc* desc = GetFieldDesc(field);
   Assert(desc != nullptr, kModule, __LINE__, "No field descriptor for the blob field");
   const Word fieldNo = desc->FieldNo();
   const bool fromRollback = State() == dsOldValue;
+  // UTF-16 text is converted once, straight from the record (a fetched ASCII text is copied as it
+  // is): measuring its 8-bit size first would convert the whole text once more.
+  if (desc->DataType() == dtWideMemo) {
+    if (!recordSet_->GetNull(fieldNo, buffer)) value = recordSet_->ReadBlobAsString(fieldNo, buffer, fromRollback);
+    return true;
+  }
   // A null value reads as nothing, whatever its blob holds; the read is cut at the value's end.
   const Cardinal size = recordSet_->GetBlobSize(fieldNo, buffer, false, fromRollback);
   if (size == 0 || recordSet_->GetNull(fieldNo, buffer)) return true;

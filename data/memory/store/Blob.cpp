@@ -19,6 +19,8 @@ constexpr const char* kModule = "MemData";
 constexpr Cardinal kAssignChunk = 65536;
 // Characters are counted in the other form a chunk at a time, then one by one near the place.
 constexpr std::size_t kTranslateChunk = 8192;
+// The UTF-16 units measured at a time.
+constexpr std::size_t kCountChunk = 4096;
 
 [[noreturn]] void InvalidPosition() { throw Exception("Invalid BLOB position"); }
 
@@ -102,6 +104,30 @@ class ValueUnits {
   std::size_t count_ = 0;
 };
 
+// Hands `take` the UTF-16 units of `data` (blob data or a blob: its GetSize and Read) a chunk at a
+// time, as the pieces are read; a surrogate pair cut by a chunk's end goes with the next chunk,
+// and an odd last byte is no unit. Stops when `take` answers false, and answers whether every
+// chunk was taken.
+template <class Source, class Take>
+bool ForEachUnitChunk(Source& data, Take&& take) {
+  const Cardinal size = data.GetSize();
+  std::array<WideChar, kCountChunk> units;
+  std::size_t carried = 0;
+  Cardinal position = 0;
+  while (position < size) {
+    const Cardinal wanted = std::min<Cardinal>(size - position, static_cast<Cardinal>((units.size() - carried) * 2));
+    const Cardinal got = data.Read(position, wanted, reinterpret_cast<Byte*>(units.data() + carried));
+    if (got == 0) break;
+    position += got;
+    std::size_t count = carried + got / 2;
+    carried = count > 0 && position < size && IsHighSurrogate(units[count - 1]) ? 1 : 0;
+    count -= carried;
+    if (!take(static_cast<const WideChar*>(units.data()), count)) return false;
+    if (carried) units[0] = units[count];
+  }
+  return !carried || take(static_cast<const WideChar*>(units.data()), carried);
+}
+
 UInt64 WideBytes(const char* text, std::size_t count) {
   if (count == 0) return 0;
   return 2 * static_cast<UInt64>(MultiByteToWide(code_page::Acp, 0, text, static_cast<int>(count), nullptr, 0));
@@ -171,9 +197,14 @@ AnsiString TBlob::ReadAll() {
 Cardinal TBlob::GetSizeAnsi() {
   Assert(isUnicode_, kModule, __LINE__, "GetSizeAnsi of an 8-bit blob");
   if (!IsFarEastCodePage()) return GetSize() / 2;
-  ValueUnits units(GetSize());
-  if (units.Size() > 0) units.Fill(data_->Read(0, units.Size(), units.Bytes()));
-  return static_cast<Cardinal>(AnsiLength(units.Data(), units.Count()));
+  // Measured a chunk at a time as the pieces are read: a long text is neither copied whole nor
+  // converted, only counted.
+  UInt64 length = 0;
+  ForEachUnitChunk(*data_, [&](const WideChar* units, std::size_t count) {
+    length += AnsiLength(units, count);
+    return true;
+  });
+  return static_cast<Cardinal>(length);
 }
 
 Cardinal TBlob::GetSizeUnicode() {
@@ -327,7 +358,27 @@ void TBlob::SetUseRollback(bool value) {
 }
 
 AnsiString TBlob::GetAsString() {
-  if (isUnicode_) return WideToAnsi(GetAsWideString());
+  if (isUnicode_) {
+    // Measured, then converted a chunk at a time straight into the result: neither a copy of the
+    // UTF-16 text nor a destination larger than the result is allocated on the way.
+    UInt64 length = 0;
+    ForEachUnitChunk(*this, [&](const WideChar* units, std::size_t count) {
+      length += AnsiLength(units, count);
+      return true;
+    });
+    AnsiString text(static_cast<std::size_t>(length), '\0');
+    std::size_t written = 0;
+    const bool converted = ForEachUnitChunk(*this, [&](const WideChar* units, std::size_t count) {
+      if (count == 0) return true;
+      const int room = static_cast<int>(std::min<std::size_t>(text.size() - written, std::numeric_limits<int>::max()));
+      const int n = room > 0 ? WideToMultiByte(code_page::Acp, 0, units, static_cast<int>(count), text.data() + written, room) : 0;
+      written += static_cast<std::size_t>(std::max(n, 0));
+      return n > 0;
+    });
+    if (!converted) return WideToAnsi(GetAsWideString());
+    text.resize(written);
+    return text;
+  }
   AnsiString text(GetSize(), '\0');
   if (!text.empty()) text.resize(Read(0, static_cast<Cardinal>(text.size()), text.data()));
   return text;

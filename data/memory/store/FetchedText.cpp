@@ -99,7 +99,8 @@ bool TFetchedText::TryReadAsString(void* dest, Cardinal room, Cardinal& written)
 AnsiString TFetchedText::GetAsString() const {
   switch (Form()) {
     case tfWide:
-      return WideToAnsi(GetAsWideString());
+      // Converted straight from the held units, with no copy of them first.
+      return WideToAnsi(std::u16string_view(reinterpret_cast<const WideChar*>(Bytes()), used_ / 2));
     default:
       return AnsiString(reinterpret_cast<const char*>(Bytes()), used_);
   }

@@ -980,6 +980,13 @@ void TData::TruncateBlob(Integer fieldNo, void* recBuf, bool asUnicode, Cardinal
   if (length == 0) SetNull(fieldNo, recBuf, true);
 }
 
+AnsiString TData::ReadBlobAsString(Integer fieldNo, void* recBuf, bool fromRollback) {
+  if (const TFetchedText* text = HeldTextOf(BlobSlotObject(fieldNo, recBuf))) return text->GetAsString();
+  TBlob* blob = GetBlob(fieldNo, recBuf);
+  TRollbackView view(*blob, fromRollback);
+  return blob->GetAsString();
+}
+
 Cardinal TData::GetBlobSize(Integer fieldNo, void* recBuf, bool asUnicode, bool fromRollback) {
   if (GetNull(fieldNo, recBuf)) return 0;
   if (const TFetchedText* text = HeldTextOf(BlobSlotObject(fieldNo, recBuf))) {

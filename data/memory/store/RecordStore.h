@@ -287,6 +287,9 @@ class TData : public TObject {
   void WriteBlob(Integer fieldNo, void* recBuf, bool asUnicode, const void* data, Cardinal count, Cardinal position);
   void TruncateBlob(Integer fieldNo, void* recBuf, bool asUnicode, Cardinal length);
   Cardinal GetBlobSize(Integer fieldNo, void* recBuf, bool asUnicode, bool fromRollback);
+  // The whole value in 8-bit form, converted once straight from what the record holds (a held
+  // ASCII text is its bytes); for a value that is not null.
+  AnsiString ReadBlobAsString(Integer fieldNo, void* recBuf, bool fromRollback);
   void SetBlobSize(Integer fieldNo, void* recBuf, bool asUnicode, bool fromRollback, Cardinal length);
   // The data of a blob piece (null for none).
   static Byte* PieceData(PieceHeader* piece);

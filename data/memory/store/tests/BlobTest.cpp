@@ -310,6 +310,38 @@ TEST(Blob, PositionTranslationWithADoubleByteCodePage) {
   EXPECT_EQ(wide->GetSizeAnsi(), 40002u);
 }
 
+// The 8-bit size of a UTF-16 blob is counted a chunk at a time: it must equal the length of the
+// converted text wherever a character falls, including a surrogate pair (one character the code
+// page lacks) cut by a chunk's end, and an odd last byte.
+TEST(Blob, AnsiSizeEqualsTheConvertedLength) {
+  ASSERT_TRUE(IsFarEastCodePage());
+  const std::u16string mixed = u"\uAC00\uB098 M\u00FCller \U0001F600 \u0E01 ok";
+  std::u16string longMixed;
+  while (longMixed.size() < 30000) longMixed += mixed;
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  std::vector<Case> cases = {{"empty", u""}, {"ascii", u"plain text"}, {"mixed", mixed}, {"long mixed", longMixed}};
+  // A pair across each place a chunk can end (after 4096 and 8192 units), and a lone high surrogate
+  // at the very end.
+  for (std::size_t at : {4095u, 8191u}) {
+    std::u16string text(at, u'\uAC00');
+    text += u"\U0001F600tail";
+    cases.push_back({"pair at a chunk's end", text});
+  }
+  cases.push_back({"lone high surrogate last", std::u16string(4095, u'a') + char16_t{0xD83D}});
+  for (const Case& c : cases) {
+    Owned<TBlob> blob(new TBlob(true));
+    blob->SetAsWideString(c.text);
+    const AnsiString converted = WideToAnsi(c.text);
+    EXPECT_EQ(blob->GetSizeAnsi(), converted.size()) << c.name;
+    EXPECT_EQ(blob->GetAsString(), converted) << c.name;
+    blob->Write(blob->GetSize(), 1, "z");  // an odd last byte is no character
+    EXPECT_EQ(blob->GetSizeAnsi(), converted.size()) << c.name << ", odd size";
+  }
+}
+
 TEST(Blob, LineEndConversions) {
   struct Case {
     const char* name;
