@@ -168,7 +168,7 @@ Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, TParams* par
   TCustomDADataSet* statement = nullptr;
   if (!resultSet) {
     CheckDataSetService();
-    statement = DAUpdater()->CustomStatementDataSet();
+    if (TDADataSetUpdater* updater = DAUpdater()) statement = updater->CustomStatementDataSet();
   }
   if (!statement) {
     made = connection->CreateDataSet();
