@@ -36,6 +36,8 @@ class THash_MD4 : public THashAlgorithm {
   void Pad(bool bigEndianLength);
 
   Byte buffer_[BlockSize] = {};
+  // Bytes hashed so far, 64 bits wide as MD4 and its kin define the length: a 32-bit count would
+  // wrap past 4 GiB and give such messages digests no other implementation agrees with.
   UInt64 count_ = 0;
   LongWord digest_[10] = {};
 };

@@ -274,7 +274,8 @@ TCRMetaDataClass TCustomDAConnection::GetMetaDataClass() {
 
 bool TCustomDAConnection::IsMultipleTransactionsSupported() { return false; }
 
-void TCustomDAConnection::CreateServerConnection() {}
+// A provider's connection makes its own; the base has none to offer, so it keeps none either.
+void TCustomDAConnection::CreateServerConnection() { ReleaseServerConnection(); }
 
 TDAFieldTypeMapClass TCustomDAConnection::GetFieldTypeMapClass() {
   CheckInternalSQL();

@@ -140,7 +140,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   // Whether operations need an explicit transaction of their own; false: one transaction at a
   // time.
   virtual bool IsMultipleTransactionsSupported();
-  // Creates the server connection unless there is one; the base creates none.
+  // Creates the server connection unless there is one; the base creates none and drops any it
+  // holds.
   virtual void CreateServerConnection();
   // Binds `connection` (null: none): the SQL statements and datasets are given it, and its error
   // handler, reconnect callbacks and component are this connection's. The one it replaces goes

@@ -229,6 +229,7 @@ void TCustomDADataSet::SetAutoCommit(bool value) {
 }
 
 void TCustomDADataSet::SetReadOnly(bool value) {
+  if (value == readOnly_) return;
   readOnly_ = value;
   if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prReadOnly, value);
 }

@@ -383,6 +383,7 @@ class TCustomDADataSet : public TMemDataSet,
   friend class TDADataSetService;
   friend class TDASQLGenerator;
   friend class TDADataSetUpdater;
+  friend class TCustomDAUpdateSQL;
   friend class TCustomDAConnection;
 
   // Platform overrides -------------------------------------------------------------------------

@@ -162,7 +162,18 @@ Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, TParams* par
                                               std::unique_ptr<TDataSet>* resultSet) {
   TCustomDAConnection* connection = UsedConnection();
   if (!connection) DatabaseError(AnsiString(da_text::SConnectionNotDefined), this);
-  std::unique_ptr<TCustomDADataSet> statement = connection->CreateDataSet();
+  // A caller that wants no rows back shares the updater's dataset for custom statements rather
+  // than making and preparing a new one per statement.
+  std::unique_ptr<TCustomDADataSet> made;
+  TCustomDADataSet* statement = nullptr;
+  if (!resultSet) {
+    CheckDataSetService();
+    if (TDADataSetUpdater* updater = DAUpdater()) statement = updater->CustomStatementDataSet();
+  }
+  if (!statement) {
+    made = connection->CreateDataSet();
+    statement = made.get();
+  }
   statement->SetDebug(debug_);
   statement->SetTraceLocked(false);
   statement->SetTransaction(UsedUpdateTransaction());
@@ -176,9 +187,15 @@ Integer TCustomDADataSet::PSExecuteStatement(const AnsiString& sql, TParams* par
     param->SetName(IntToStr(i + 1));
     if (param->ParamType() == ptUnknown) param->SetParamType(ptInput);
   }
+  if (!made) {
+    // Nobody reads its rows: the shared dataset keeps no cursor open between statements.
+    TScopeExit closeShared([statement] { statement->Close(); });
+    statement->Execute();
+    return statement->RowsAffected();
+  }
   statement->Execute();
   const Integer rows = statement->RowsAffected();
-  if (resultSet) *resultSet = std::move(statement);
+  if (resultSet) *resultSet = std::move(made);
   return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/access/common/DataAccessText.h"
 #include "data/access/components/DAConnection.h"
 #include "data/access/components/DADataSet.h"
 #include "data/access/components/DADataSetService.h"
@@ -171,6 +172,10 @@ void TDADataSetUpdater::CheckUpdateSQL(const AnsiString& sql, TStatementTypes ki
       DatabaseError("SQL property of InsertObject, ModifyObject, DeleteObject or RefreshObject cannot be empty");
     return;
   }
+  // A provider's change reaches this without the connection bracket that would have refused a
+  // dataset whose connection has been cleared: refuse it here as the bracket does.
+  TCustomDAConnection* connection = dataSet_->UsedConnection();
+  if (!connection) DatabaseError(AnsiString(da_text::SConnectionNotDefined), dataSet_);
   CheckUpdateQuery(kind);
   if (!updateQuery_)
     throw EAssertionFailed("FUpdateQuery = nil. StatementTypes = " + std::to_string(kinds.Raw()), "DBAccess", __LINE__);
@@ -180,7 +185,7 @@ void TDADataSetUpdater::CheckUpdateSQL(const AnsiString& sql, TStatementTypes ki
   TDBAccessUtils::SetAutoCommit(updateQuery_, writes && dataSet_->AutoCommit());
 
   const bool batching = IsBatchUpdate();
-  const bool disconnected = dataSet_->UsedConnection()->Options().DisconnectedMode();
+  const bool disconnected = connection->Options().DisconnectedMode();
   const bool prepare = dataSet_->Options().PrepareUpdateSQL() && !disconnected;
   bool generated = false;
   AnsiString text;
@@ -505,6 +510,11 @@ std::vector<Variant> TDADataSetUpdater::ExecuteSQLRow(const AnsiString& kindsTex
   if (query && query->Active() && !query->IsEmpty())
     for (Integer i = 0; i < query->Fields().Count(); ++i) row.push_back(query->Fields().Fields(i)->Value());
   return row;
+}
+
+TCustomDADataSet* TDADataSetUpdater::CustomStatementDataSet() {
+  CheckUpdateQuery(stCustom);
+  return dynamic_cast<TCustomDADataSet*>(updateQuery_);
 }
 
 bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind updateKind, TDataSet* delta) {

@@ -107,6 +107,9 @@ class TDADataSetUpdater : public TDataSetUpdater {
   TComponent* UpdateQuery() const { return updateQuery_; }
   // The internal component of a kind; null until it is first needed.
   TComponent* UpdateQueryOfKind(TStatementType kind) const { return updateQueries_[kind].get(); }
+  // The custom-kind internal dataset, bound to the dataset's connection and ready for a caller's
+  // own statement (a provider's); null when that component is no dataset.
+  TCustomDADataSet* CustomStatementDataSet();
   // "OLD_<name>" asks for the old value unless the dataset has a field of the whole name; a name
   // beginning with a digit is a record index followed by the name of a field number.
   virtual TField* FieldForParamName(AnsiString& name, bool& isOld, Integer& recordIndex);

@@ -122,6 +122,7 @@ void TDADataSetUpdater::FinishLock(bool success) {
 // Record locks ----------------------------------------------------------------------------------------
 
 void TDADataSetUpdater::LockRecord() {
+  // Only an empty dataset has no record to lock: EOF alone is also set on its last record.
   if (dataSet_->Eof() && dataSet_->Bof()) return;
   dataSet_->UpdateCursorPos();
   StartLockTransaction(LockSavepointName(false), false);

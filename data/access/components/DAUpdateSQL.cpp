@@ -60,9 +60,10 @@ void TCustomDAUpdateSQL::CheckUpdateComponent(TComponent* component, TCustomDADa
 
 void TCustomDAUpdateSQL::Apply(TUpdateKind updateKind) {
   Assert(dataSet_ != nullptr, "DBAccess", __LINE__, "The update object has no dataset");
-  auto* service = dynamic_cast<TDADataSetService*>(dataSet_->DataSetService());
-  Assert(service != nullptr, "DBAccess", __LINE__, "The dataset's service is not a TDADataSetService");
-  auto* updater = dynamic_cast<TDADataSetUpdater*>(service->Updater());
+  // A dataset that has not been prepared since it was made, or since its provider changed, still
+  // holds the service of another class.
+  dataSet_->CheckDataSetService();
+  TDADataSetUpdater* updater = dataSet_->DAUpdater();
   Assert(updater != nullptr, "DBAccess", __LINE__, "The dataset's updater is not a TDADataSetUpdater");
   const TStatementType kind = UpdateKindToStatementType(updateKind);
   updater->PerformSQL(sql_[kind]->Text(), TStatementTypes{kind});

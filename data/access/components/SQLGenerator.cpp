@@ -12,6 +12,7 @@
 #include "data/memory/store/DataTypes.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/BlobFields.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/text/Locale.h"
 #include "platform/text/StrUtils.h"
@@ -224,6 +225,9 @@ bool TDASQLGenerator::FieldModified(TCRFieldDesc* field, void* newBuf, void* old
     TSharedObject* newBlob = recordSet->GetObject(field->FieldNo(), newBuf);
     if (dataSet_->Applying() && dataSet_->CachedUpdates())
       return newBlob != recordSet->GetObject(field->FieldNo(), oldBuf);
+    // A write through the field object counts even where the blob holds no rollback copy of it.
+    if (auto* blobField = dynamic_cast<TBlobField*>(dataSet_->FieldByNumber(field->FieldNo())))
+      if (blobField->Modified()) return true;
     auto* blob = dynamic_cast<TBlob*>(newBlob);
     return blob && blob->GetModified();
   }

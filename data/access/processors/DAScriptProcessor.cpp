@@ -99,6 +99,7 @@ bool TDAScriptProcessor::ExecuteRecordedStatement() {
   if (statementIndex_ < 0) statementIndex_ = 0;
   if (statementIndex_ >= statements.Count()) {
     statementIndex_ = -1;
+    // The last batch runs too, as at the end of a parsed script.
     bool stop = false;
     ExecuteBatch(stop);
     return false;
@@ -222,6 +223,8 @@ bool TDAScriptProcessor::ParseNextStatement() {
     if (!specific && Trim(sql).empty()) {
       if (code == lcEnd) {
         parser_.reset();
+        // The statements still collected belong to the script: dropping them at its end would
+        // report a script as run that was not.
         bool stop = false;
         ExecuteBatch(stop);
         return false;

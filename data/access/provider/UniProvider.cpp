@@ -99,6 +99,8 @@ TOptionsList& TUniProvider::GetLoaderOptions() { return OptionsList(okLoader); }
 TOptionsList& TUniProvider::GetDumpOptions() { return OptionsList(okDump); }
 TOptionsList& TUniProvider::GetAlerterOptions() { return OptionsList(okAlerter); }
 
+// A provider that names no service of its own still gives its datasets one that can write their
+// changes back, rather than failing on a call that could not be answered.
 TDataSetServiceClass TUniProvider::GetDataSetServiceClass() const {
   return TDataSetServiceClass::Of<TDADataSetService>();
 }
@@ -186,6 +188,7 @@ void TUniProviders::RegisterProvider(const TUniProviderClass& providerClass) {
   const AnsiString name = providerClass.GetProviderName();
   TCriticalSectionGuard guard(lock_);
   TUniProviderDesc* desc = GetProviderDesc(name);
+  // A second registration keeps the first instance: connections may already hold it.
   if (!desc->provider_) desc->provider_ = providerClass.Create(nullptr);
 }
 

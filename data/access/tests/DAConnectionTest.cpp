@@ -440,6 +440,25 @@ TEST_F(DAConnectionTest, TheDefaultTransactionIsListedOnce) {
   EXPECT_EQ(other->Connections().Count(), 0);
 }
 
+// A connection whose provider leaves the server connection to the base.
+class TBaseServerConnectionConnection : public TScenarioConnection {
+ public:
+  using TScenarioConnection::TScenarioConnection;
+  void CreateServerConnection() override { TCustomDAConnection::CreateServerConnection(); }
+};
+
+// The base makes no server connection and keeps none it was given, so connecting stops at the
+// missing one.
+TEST_F(DAConnectionTest, TheBaseServerConnectionStepLeavesNone) {
+  TBaseServerConnectionConnection base(nullptr, provider);
+  base.SetLoginPrompt(false);
+  base.SetServerConnection(provider.CreateServerConnection());
+  ASSERT_NE(base.ServerConnection(), nullptr);
+  EXPECT_THAT(RaisedMessage([&] { base.Open(); }), StartsWith("No server connection"));
+  EXPECT_EQ(base.ServerConnection(), nullptr);
+  EXPECT_FALSE(base.Connected());
+}
+
 // A pool that keeps what it is given back and counts its invalidations.
 class TCountingReturnPool : public TCRLocalConnectionPool {
  public:

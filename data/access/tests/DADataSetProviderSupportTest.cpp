@@ -279,6 +279,39 @@ TEST_F(DADataSetProviderTest, AProvidersChangeIsAppliedFromItsDelta) {
   EXPECT_EQ(Executed(stUpdate).size(), 1u);
 }
 
+TEST_F(DADataSetProviderTest, AProvidersChangeWithoutAConnectionIsRefused) {
+  OpenOrders(2);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :OLD_ID");
+  TDeltaDataSet delta;
+  delta.FieldDefs().Add("ID", ftInteger);
+  delta.FieldDefs().Add("PRICE", ftInteger);
+  delta.Open();
+  delta.oldValues = {{"ID", Variant(5)}, {"PRICE", Variant(50)}};
+  delta.newValues = {{"PRICE", Variant(55)}};
+  // The first change leaves the update statement's component behind, bound to the connection.
+  EXPECT_TRUE(dataSet->PSUpdateRecord(ukModify, &delta));
+  dataSet->SetConnection(nullptr);
+  EXPECT_EQ(RaisedMessage([&] { dataSet->PSUpdateRecord(ukModify, &delta); }), "Orders: Connection is not defined");
+  EXPECT_EQ(Executed(stUpdate).size(), 1u);
+}
+
+// Without a result set the statement runs in the updater's dataset for custom statements, which
+// is left closed for the next one.
+TEST_F(DADataSetProviderTest, AStatementWithoutResultSetRunsInTheCustomStatementDataSet) {
+  OpenOrders(1);
+  TParams params;
+  params.CreateParam(ftInteger, "x", ptUnknown)->SetValue(Variant(7));
+  EXPECT_EQ(Updater().UpdateQueryOfKind(stCustom), nullptr);
+  dataSet->PSExecuteStatement("update orders set PRICE = ? where ID = 1", &params, nullptr);
+  params.Items(0)->SetValue(Variant(8));
+  dataSet->PSExecuteStatement("update orders set PRICE = ? where ID = 2", &params, nullptr);
+  EXPECT_THAT(Executed(stCustom), ::testing::ElementsAre("Execute(update orders set PRICE = ? where ID = 1, 1, 7)",
+                                                         "Execute(update orders set PRICE = ? where ID = 2, 1, 8)"));
+  auto* shared = dynamic_cast<TCustomDADataSet*>(Updater().UpdateQueryOfKind(stCustom));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_FALSE(shared->Active());
+}
+
 TEST_F(DADataSetProviderTest, DefaultValuesConstantsLocallyTheRestInOneServerQuery) {
   TTestRows rows;
   rows.Columns = {TableColumn("ID", "orders"), TableColumn("PRICE", "orders"), TableColumn("PAID", "orders", dtBoolean),

@@ -149,6 +149,24 @@ TEST_F(DAUpdateSQLTest, ApplyRunsTheTextOfTheKindBoundToTheRecord) {
             "Execute(UPDATE orders SET PRICE = ? WHERE ID = ?, 1, 11, 1)");
 }
 
+// A dataset that was never opened still holds the memory dataset's service: Apply makes the
+// dataset's own before it runs the text.
+TEST_F(DAUpdateSQLTest, ApplyOnADataSetNeverOpenedMakesItsService) {
+  TServiceTestDataSet fresh(nullptr);
+  fresh.SetConnection(connection.get());
+  fresh.Options().SetStrictUpdate(false);
+  TCustomDAUpdateSQL update(nullptr);
+  fresh.SetUpdateObject(&update);
+  update.SetModifySQL(*UpdateSQLLinesOf("UPDATE orders SET PRICE = 0 WHERE ID = 1"));
+  update.Apply(ukModify);
+  ASSERT_NE(fresh.DADataSetService(), nullptr);
+  auto* updater = dynamic_cast<TDADataSetUpdater*>(fresh.DADataSetService()->Updater());
+  ASSERT_NE(updater, nullptr);
+  EXPECT_THAT(ExecutedBy(updater->UpdateQueryOfKind(stUpdate)),
+              ElementsAre("Execute(UPDATE orders SET PRICE = 0 WHERE ID = 1, 1)"));
+  fresh.SetUpdateObject(nullptr);
+}
+
 TEST_F(DAUpdateSQLTest, TheUpdaterRunsTheUpdateObjectsComponent) {
   TCustomDASQL modify(nullptr);
   modify.SetConnection(connection.get());

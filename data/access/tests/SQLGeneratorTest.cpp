@@ -15,6 +15,7 @@
 #include "data/access/sql/TablesInfo.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "platform/dataset/BlobFields.h"
 
 namespace tervane::testing {
 namespace {
@@ -154,6 +155,21 @@ TEST_F(SQLGeneratorTest, ModifiedOnlyWritesChangedOrNonNullFields) {
   dataSet->Close();
   OpenQuery(kTableQuery, TableTColumns(), {Null(), Null(), Null(), Null()});
   EXPECT_EQ(Generator().GenerateSQL(stInsert, true), "INSERT INTO T\r\n  ()\r\nVALUES\r\n  ()");
+}
+
+// A blob counts as modified when its field object says so, whether or not the record's blob holds
+// a change of its own.
+TEST_F(SQLGeneratorTest, ABlobFieldMarkedModifiedIsWritten) {
+  dataSet->SetKeyFields("K");
+  OpenQuery("SELECT K, M FROM T", {TableColumn("K", "T"), TableColumn("M", "T", dtMemo)},
+            {1, Variant(AnsiString("text"))});
+  dataSet->Edit();
+  EXPECT_EQ(Generator().GenerateSQL(stUpdate, true), "");
+  auto* memo = dynamic_cast<TBlobField*>(dataSet->FieldByName("M"));
+  ASSERT_NE(memo, nullptr);
+  memo->SetModified(true);
+  EXPECT_EQ(Generator().GenerateSQL(stUpdate, true), "UPDATE T\r\nSET\r\n  M = :M\r\nWHERE\r\n  K = :Old_K");
+  dataSet->Cancel();
 }
 
 // A refresh of a dataset with parameters of its own writes names, and a field named like one of

@@ -134,6 +134,8 @@ void TCustomUniDataSet::BeginConnection(bool counted) {
         TCRRecordSet* recordSet = IRecordSet();
         if (recordSet && recordSet == previousRecordSet) {
           ApplyRecordSetLines(*provider, *recordSet, false);
+          // The command took the lines when the record set was installed: a changed one must
+          // reach it too, or it keeps the old value until the record set is made again.
           if (TCRCommand* command = ICommand()) provider->SetObjectProps(*command, lines, false);
         }
         TDataSetService* service = DataSetService();

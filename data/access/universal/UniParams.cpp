@@ -77,6 +77,8 @@ void TUniParams::Update(TCollectionItem* item) {
 }
 
 void TUniParams::Notify(TCollectionItem* item, TCollectionNotification action) {
+  // An addition is followed by the collection's update (at once, or when its update bracket ends),
+  // which empties the binding list; a parameter still being made is not told about twice.
   if (action != cnAdded) TellStatement();
   TDAParams::Notify(item, action);
 }

@@ -244,7 +244,9 @@ int TMemData::CompareFields(const void* key, Word keyType, Byte flags, void* rec
   const Word fieldType = field->DataType();
   const Byte* value = FieldAddress(recBuf, field);
   if (field->HasParent()) {
-    // A sub-field's value lives in its object: compare in Variant form.
+    // A sub-field's value lives in its object: compare in Variant form. The flags (partial,
+    // case-insensitive, contained key) are not applied to it, so such a search errs towards
+    // "not found" and never matches a record the flags would refuse.
     Variant fieldValue = GetFieldAsVariant(field->FieldNo(), recBuf);
     Variant keyValue;
     GetDataAsVariant(field, const_cast<void*>(key), keyValue, const_cast<void*>(key));
@@ -417,6 +419,7 @@ int TMemData::CompareFieldValue(void* recA, void* recB, Byte flags, TFieldDesc* 
     return (flags & cfNullsLast) ? -nullFirst : nullFirst;
   }
   if (field->HasParent()) {
+    // In Variant form, as CompareFields does: the sort flags do not reach a sub-field's value.
     switch (VarCompareValue(GetFieldAsVariant(field->FieldNo(), recA), GetFieldAsVariant(field->FieldNo(), recB))) {
       case TVariantRelationship::vrLessThan: return -1;
       case TVariantRelationship::vrGreaterThan: return 1;

@@ -88,6 +88,8 @@ void ZUncompress(void* target, Cardinal& targetLength, const void* source, Cardi
     guard.Dismiss();
   }
   Check<EDecompressionError>(inflateEnd(&stream));
+  // The caller learns how much was written as ZCompress tells it: its target is sized by the
+  // stored length, which a damaged value may overstate.
   targetLength = static_cast<Cardinal>(stream.total_out);
 }
 
