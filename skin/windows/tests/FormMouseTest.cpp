@@ -542,7 +542,8 @@ TEST_F(FormMouse, AClosePressedButRefusedLeavesTheClientOnTheSkinsBackground) {
   manager_->AnimEffects().FormHide.Active = true;
   manager_->AnimEffects().FormHide.Time = 150;
   ShowSkinned();
-  ClickAt(ButtonCentre(provider_->ButtonClose));
+  // From the keyboard: the system's close, not the title button's (which repaints the frame).
+  PressKey(VK_F4, TModifier::Alt);
   PumpFor(150);
   ASSERT_TRUE(::IsWindowVisible(Window())) << "the close was refused";
   // The panel moves away: its old place shows the form's background again, not its picture.

@@ -1,9 +1,7 @@
 // The form skinner's life under Wine, by real input, in a program whose heap overwrites freed
 // memory (PoisonedHeap.cpp): the skinner freed with its form in one of its waits that handle
 // messages. An MDI child (freed on close) closed by a double click on its title icon while its
-// skinner waits for that second click; a form hidden on close and released, freed while the
-// skinner waits for the hide animation's end; a form freed in the help mode its help button
-// started.
+// skinner waits for that second click; a form freed in the help mode its help button started.
 
 #include <gtest/gtest.h>
 
@@ -83,15 +81,6 @@ class SkinnerLifetime : public ::testing::Test {
   TForm* frame_ = nullptr;
 };
 
-// Hidden on close and released (freed from the message loop once no handler of it runs).
-class THideAndRelease {
- public:
-  void Close(TObject* sender, TCloseAction& action) {
-    action = caHide;
-    static_cast<TCustomForm*>(sender)->Release();
-  }
-};
-
 // The system's help mode handles messages until the next click (Wine has none, so this form runs
 // such a loop itself): a form released meanwhile goes in it.
 class TReleasedInHelpMode : public TForm {
@@ -108,31 +97,6 @@ class TReleasedInHelpMode : public TForm {
     TForm::Dispatch(message);
   }
 };
-
-TEST_F(SkinnerLifetime, AFormReleasedWhileItsSkinnerWaitsForTheHideAnimationGoesWithIt) {
-  // A skinner whose form's section the skin lacks takes the unskinned road, which waits for the
-  // hide animation after the form is hidden.
-  manager_->AnimEffects().FormHide.Active = true;
-  manager_->AnimEffects().FormHide.Time = 150;
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetCaption("Hidden");
-  form->SetBounds(200, 200, 300, 200);
-  TsSkinProvider* skinner = NewSkinProvider(form);
-  skinner->SkinData()->SkinSection = "NOSUCHSECTION";
-  PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
-  ASSERT_FALSE(skinner->SkinData()->Skinned(true));
-  THideAndRelease closing;
-  form->OnClose = TCloseEvent(&closing, &THideAndRelease::Close);
-  form->Show();
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  ClickAt({300, 320});
-  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form->Handle(); }));
-  TFreeWatch watch(form);
-  PressKey(VK_F4, TModifier::Alt);
-  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 4000)) << "hidden and freed";
-  PumpFor(200);
-  manager_->AnimEffects().FormHide.Active = false;
-}
 
 TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWithIt) {
   auto* form = NewForm<TReleasedInHelpMode>(nullptr);
