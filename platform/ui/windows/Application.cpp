@@ -156,6 +156,10 @@ void TApplication::ReleaseForm(TCustomForm* form) {
   ::PostMessageA(Handle(), CM_RELEASE, 0, 0);
 }
 
+bool TApplication::Releasing(const TCustomForm* form) const {
+  return std::find(released_.begin(), released_.end(), form) != released_.end();
+}
+
 void TApplication::FreeReleasedForms() {
   while (!released_.empty()) {
     TCustomForm* form = released_.front();

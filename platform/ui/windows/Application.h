@@ -107,6 +107,8 @@ class TApplication : public TComponent {
 
   // Deletes `form` once the messages queued now have been handled (TCustomForm::Release).
   void ReleaseForm(TCustomForm* form);
+  // The form was released and waits for its deletion from the message loop.
+  bool Releasing(const TCustomForm* form) const;
   // Forgets a form being destroyed.
   void FormDestroyed(TCustomForm* form);
 

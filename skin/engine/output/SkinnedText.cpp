@@ -204,6 +204,14 @@ void DrawSectionText(TBitmap& bitmap, const char* text, bool contour, TacSkinTab
   DrawTextMasked(bitmap, text, block.FontColor, format, rect);
 }
 
+void DrawDisabledSectionText(TBitmap& bitmap, const char* text, TacSkinTables* manager, Integer sectionIndex,
+                             UINT format, TRect rect) {
+  TacSkinTables* tables = TablesOrDefault(manager);
+  if (text == nullptr || tables == nullptr || !SectionIndexValid(tables, sectionIndex)) return;
+  const TsGenState& normal = tables->SectionTable()[static_cast<std::size_t>(sectionIndex)].StateProps[StateNormal];
+  DrawTextMasked(bitmap, text, static_cast<TColor>(BlendColours(normal.FontColor, normal.Color, 0.4)), format, rect);
+}
+
 void DrawTextMasked(TBitmap& bitmap, const AnsiString& text, TColor colour, UINT format, const TRect& rect) {
   const Integer width = rect.Width();
   const Integer height = rect.Height();

@@ -57,6 +57,11 @@ void WriteControlText(TCanvas& canvas, const char* text, bool enabled, bool hot,
 void DrawSectionText(TBitmap& bitmap, const char* text, bool contour, TacSkinTables* manager, bool hot,
                      Integer sectionIndex, UINT format, TRect rect);
 
+// A disabled owner's text in the same way: 40 % of the section's normal FONTCOLOR over 60 % of its
+// COLOR, no contours. Nothing for an invalid section.
+void DrawDisabledSectionText(TBitmap& bitmap, const char* text, TacSkinTables* manager, Integer sectionIndex,
+                             UINT format, TRect rect);
+
 // Draws one text in one colour into a 32-bit bitmap with the bitmap canvas's font; pixels outside
 // the strokes stay as they were.
 void DrawTextMasked(TBitmap& bitmap, const AnsiString& text, TColor colour, UINT format, const TRect& rect);

@@ -124,7 +124,8 @@ Integer BorderHitTest(const TacBorderFacts& facts, const TacTitleButtonLayout& l
   if (Within(point.Y, 0, facts.CaptionExtended + sm.Top))
     return facts.IconRect.Contains(point) ? kHitSysMenu : kHitCaption;
   if (point.Y <= facts.CaptionExtended + facts.MenuHeight) return kHitMenu;
-  if (facts.GripShown && facts.GripImage && point.X > facts.GripPosition.X && point.Y > facts.GripPosition.Y)
+  if ((facts.GripShown || facts.ScrollCorner.Contains(point)) && facts.GripImage && point.X > facts.GripPosition.X &&
+      point.Y > facts.GripPosition.Y)
     return kHitBottomRight;
   return kHitNowhere;
 }

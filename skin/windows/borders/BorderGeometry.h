@@ -43,7 +43,8 @@ struct TacBorderFacts {
   bool OwnerDisabled = false;
   Cardinal OwnerFlags = 0;
   TRect IconRect;                // the owner's icon rectangle (cache coordinates)
-  bool GripShown = false;        // `GripVisible`, or both scroll bars with the point in their corner
+  bool GripShown = false;        // `GripVisible`
+  TRect ScrollCorner;            // the square between the form's two skinned scroll bars, both shown
   bool GripImage = false;
   TPoint GripPosition;           // `GripPosition` in the cache
 };

@@ -202,7 +202,8 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // While the owner blends on moving, the whole owner is dragged on the border window: always a
   // new picture.
   const bool wholeOwner = (flags & kBlendOnMoving) != 0;
-  if (wholeOwner) repaint = true;
+  // A flagged cache is repainted below: the border window must show the new look, not the old one.
+  if (wholeOwner || owner_.OwnerCacheFlagged()) repaint = true;
   const TDib* cache = wholeOwner ? owner_.OwnerWindowPicture() : owner_.RepaintOwnerCache();
   if (!cache || cache->Empty() || !cache->Handle()) return;
   TacBorderFacts facts = owner_.BorderFacts();

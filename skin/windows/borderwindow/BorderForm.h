@@ -59,6 +59,8 @@ class TacBorderOwner {
   virtual TacOwnerButtons OwnerButtons() const = 0;
   // The cache, repainted first when the owner flagged it; null without one.
   virtual TDib* RepaintOwnerCache() = 0;
+  // The owner flagged its cache for repainting: the repainted picture is to be pushed.
+  virtual bool OwnerCacheFlagged() const { return false; }
   // While the owner blends on moving the border window shows the whole owner, frame and client:
   // the cache made into that picture (repainted first when flagged); the cache itself by default.
   virtual TDib* OwnerWindowPicture() { return RepaintOwnerCache(); }

@@ -25,6 +25,10 @@ TacBorderFacts TacProviderBorderForm::BorderFacts() const {
   // The grip the cache shows is dragged on the border window, which lies over it.
   const TSize grip = provider_.GripImageSize();
   facts.GripShown = provider_.GripVisible();
+  if (const TRect corner = provider_.ScrollBarCorner(); !corner.IsEmpty()) {
+    const TPoint offset = BorderOffset(facts);
+    facts.ScrollCorner = {corner.Left + offset.X, corner.Top + offset.Y, corner.Right + offset.X, corner.Bottom + offset.Y};
+  }
   facts.GripImage = grip.cx > 0 && grip.cy > 0;
   if (facts.GripImage && cache) facts.GripPosition = metrics.GripPosition(facts.Size, grip);
   return facts;
@@ -37,6 +41,9 @@ TacClientHoleFacts TacProviderBorderForm::ClientHoleFacts() const {
   hole.Left = metrics.LeftFrameWidth();
   hole.Top = metrics.TopFrameHeight(lines);
   hole.Client = metrics.Facts().Client;
+  // The form's skinned scroll bars lie beside its client: they show through the hole too.
+  hole.VScrollWidth = metrics.Facts().VScrollWidth;
+  hole.HScrollHeight = metrics.Facts().HScrollHeight;
   hole.MenuLineCount = lines;
   hole.MenuLineHeight = metrics.MenuLineHeight();
   return hole;
@@ -57,6 +64,10 @@ TDib* TacProviderBorderForm::RepaintOwnerCache() {
   // The border window selects the pixels into a DC of its own.
   cache->FreeContext();
   return &cache->Dib();
+}
+
+bool TacProviderBorderForm::OwnerCacheFlagged() const {
+  return provider_.SkinData()->BackgroundChanged || !provider_.SkinData()->CacheBitmap;
 }
 
 TDib* TacProviderBorderForm::OwnerWindowPicture() {

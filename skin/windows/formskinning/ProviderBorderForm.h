@@ -35,6 +35,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TacClientHoleFacts ClientHoleFacts() const override;
   TacOwnerButtons OwnerButtons() const override;
   TDib* RepaintOwnerCache() override;
+  bool OwnerCacheFlagged() const override;
   TDib* OwnerWindowPicture() override;
   bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }

@@ -191,8 +191,10 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
   if (!button.Enabled) state = kButtonNormal;
   Integer image = button.Image;
   if (button.Picture == TacButtonPicture::Restore) {
+    // A maximized child's restore button in the menu line takes the skin's small restore icon.
+    const bool child = button.Code == kChildMaximizeCode;
     const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
-    Integer restore = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, "BICONNORM");
+    Integer restore = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, child ? "SICONNORM" : "BICONNORM");
     if (!ImageIndexValid(&manager_, restore)) restore = ImageIndexOf(&manager_, look_.Form.SectionName, "BICONNORM");
     if (ImageIndexValid(&manager_, restore)) image = restore;
   }

@@ -187,6 +187,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void ReleaseButtonGlow(TacTitleButtonState& button);
   // `HitTest`: the hit code of a screen point.
   Integer HitTest(TPoint screen);
+  // The square between the form's two skinned scroll bars when both are shown (window
+  // coordinates), else empty: it sizes the form as the grip does.
+  TRect ScrollBarCorner();
   // `RepaintMenuItem`: an item of the form's menu bar (compared with the bar's items, so a gone
   // item is never touched) drawn normal into the cache at its place (`rect`, window coordinates)
   // and copied from there onto the window. Nothing while no menu line is shown.
@@ -314,6 +317,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
   void PaintNonClient(HDC dc);
+  // With a border window: the menu band and the BorderWidth strips the form's own window shows.
+  void CopyOwnStripsToDC(HDC dc);
   void CopyFrameToDC(HDC dc);
   // `RepaintNonClientNow`: the cache repainted and the frame shown at once.
   void RepaintNonClientNow();
@@ -370,7 +375,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void SkinRemoved(TMessage& message);
   void SkinAppliedUnskinned();
   void AnswerBackgroundQuery(TMessage& message);
-  void HideAnimationAfterHide();
+  // The form's windowed controls into a print DC whose origin is the client's.
+  void PrintChildWindows(HDC dc, LPARAM flags);
+  // False when the form or this skinner went in the wait.
+  bool HideAnimationAfterHide();
   // The skinned road's hide animation: the picture taken while the window is still shown (on
   // WM_WINDOWPOSCHANGING), the fade-out started once it is hidden (on WM_WINDOWPOSCHANGED).
   bool HideAnimationWanted(const WINDOWPOS& position);
@@ -449,6 +457,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void DrawDragFrame();
   void FollowBorderDrag(TPoint screen);
   void EndBorderDrag(TPoint screen);
+  void CancelBorderDrag();
   bool OutlineDragWanted() const;
   // The system menu below the title icon (`keyMenu` for SC_KEYMENU).
   void ShowSystemMenuBelowIcon(bool keyMenu);

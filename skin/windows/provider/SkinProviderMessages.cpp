@@ -19,6 +19,7 @@
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/pixels/Gradients.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
@@ -248,27 +249,32 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
   if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
       (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW)) {
-    HideAnimationAfterHide();
+    if (!HideAnimationAfterHide()) return;
     // A form destroyed while shown is hidden first, and its owned windows are destroyed with it
     // right after: its border window is let go now, while it can still be kept for the next form.
     if (form_->ComponentState().Contains(csDestroying)) extBorderForm_.reset();
   }
 }
 
-void TsSkinProvider::HideAnimationAfterHide() {
+bool TsSkinProvider::HideAnimationAfterHide() {
   TsSkinManager* manager = SkinManagerOf(Manager());
   const HWND window = FormHandle();
   if (!manager || !window || !LayeredWindowsAvailable() || !AllowAnimation || ::IsIconic(window) ||
       NoNextAnimation || !manager->Active() || !drawNonClientArea_ || !AnimationActive(manager->AnimEffects().FormHide))
-    return;
+    return true;
   TacFormSkinnerSlots* slots = FormSkinnerSlots();
-  if (!slots) return;
+  if (!slots) return true;
   NoNextAnimation = true;
   slots->AnimateHide(*this);
-  // Bounded, and handling messages meanwhile: the fade-out runs by its timer's ticks.
+  // Bounded, and handling messages meanwhile: the fade-out runs by its timer's ticks. The program
+  // may free the hidden form (and this skinner with it) in that wait.
+  const TacComponentWatch self(this);
+  const bool watched = self.Alive();
   WaitForAnimationEnd(manager->AnimEffects().FormHide.Time + kHideWaitMargin);
-  SetLayeredHidden(window, false);
+  if (::IsWindow(window)) SetLayeredHidden(window, false);
+  if (watched && !self.Alive()) return false;
   NoNextAnimation = false;
+  return FormAlive();
 }
 
 // ---- skin commands of a skinned form ----------------------------------------------------------------
@@ -598,6 +604,10 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case WM_MOUSEMOVE:
       OnMouseMove(message);
       return;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(message.LParam) != window) CancelBorderDrag();
+      PassOn(message);
+      return;
     case WM_SYSCOMMAND:
       OnSysCommand(message);
       return;
@@ -767,6 +777,13 @@ void TsSkinProvider::OnClose(TMessage& message) {
   }
   PassOn(message);
   if (!FormAlive() || form_->ComponentState().Contains(csDestroying)) return;
+  // A refused close leaves the form as it was: its cache stays the skin's look (a picture of the
+  // whole form would give its client a stale background). A form released, or the main form whose
+  // close ends the application, is still shown here and hidden later: its picture is taken.
+  const HWND window = FormHandle();
+  if (window && ::IsWindowVisible(window) && !::IsIconic(window) &&
+      !(Application && (Application->Terminated() || Application->Releasing(form_))))
+    return;
   // The picture the hide animation fades out: the form as it looks now.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
@@ -1182,6 +1199,23 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
 }
 
+void TsSkinProvider::PrintChildWindows(HDC dc, LPARAM flags) {
+  for (Integer i = 0; i < form_->ControlCount(); ++i) {
+    auto* child = dynamic_cast<TWinControl*>(form_->Controls(i));
+    if (!child || !child->Visible() || !child->HandleAllocated()) continue;
+    const TSavedDC saved(dc);
+    POINT origin{};
+    ::GetViewportOrgEx(dc, &origin);
+    ::SetViewportOrgEx(dc, origin.x + child->Left(), origin.y + child->Top(), nullptr);
+    ::IntersectClipRect(dc, 0, 0, child->Width(), child->Height());
+    // A skinned control prints itself from its skin; a plain one paints a copy of itself.
+    if (SendSkinQuery(child->Handle(), scQueryHandled))
+      ::SendMessageA(child->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), flags);
+    else
+      child->PaintTo(dc, 0, 0);
+  }
+}
+
 void TsSkinProvider::OnPrint(TMessage& message) {
   if (Loading() || FormCreating(form_) || form_->ComponentState().Contains(csDestroying)) return;
   const HWND window = FormHandle();
@@ -1214,6 +1248,8 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     PaintClientArea(dc);
+    // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
+    if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc, message.LParam);
   }
   // An MDI parent's client window (with the children) at its place.
   if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {

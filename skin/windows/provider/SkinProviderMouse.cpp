@@ -240,7 +240,8 @@ Integer TsSkinProvider::HitTest(TPoint screen) {
   facts.MenuLineCount = MenuLineVisible() ? MenuLineCount() : 0;
   facts.IconRect = IconRect();
   facts.GripShown = GripVisible();
-  if (TacSkinTables* manager = Manager(); facts.GripShown && manager) {
+  facts.ScrollCorner = ScrollBarCorner();
+  if (TacSkinTables* manager = Manager(); (facts.GripShown || !facts.ScrollCorner.IsEmpty()) && manager) {
     const Integer grip = manager->CommonIndexes().GripImage;
     TBitmap* cache = skinData_->CacheBitmap.get();
     if (ImageIndexValid(manager, grip) && cache && !cache->Empty()) {
@@ -251,6 +252,22 @@ Integer TsSkinProvider::HitTest(TPoint screen) {
     }
   }
   return FormHitTest(metrics, layout, facts, ScreenToWindow(screen.X, screen.Y));
+}
+
+TRect TsSkinProvider::ScrollBarCorner() {
+  const HWND window = FormHandle();
+  if (!window || !formScroll_ || !FormAlive()) return {};
+  const Integer barWidth = formScroll_->VertBarWidth();
+  const Integer barHeight = formScroll_->HorzBarHeight();
+  if (barWidth <= 0 || barHeight <= 0) return {};
+  // Right of the client and below it, in window coordinates.
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  POINT client{0, 0};
+  ::ClientToScreen(window, &client);
+  const Integer left = client.x - bounds.left + form_->ClientWidth();
+  const Integer top = client.y - bounds.top + form_->ClientHeight();
+  return {left, top, left + barWidth, top + barHeight};
 }
 
 // ---- the system menu --------------------------------------------------------------------------------
@@ -371,8 +388,9 @@ void TsSkinProvider::FollowBorderDrag(TPoint screen) {
 
 void TsSkinProvider::EndBorderDrag(TPoint) {
   if (!borderDrag_.Dragging) return;
-  ::ReleaseCapture();
+  // Ended before the capture goes: the capture's loss is then this end, not a cancelled drag.
   borderDrag_.Dragging = false;
+  ::ReleaseCapture();
   DrawDragFrame();
   ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
   ::ReleaseDC(borderDrag_.Desktop, borderDrag_.DC);
@@ -380,9 +398,26 @@ void TsSkinProvider::EndBorderDrag(TPoint) {
   const HWND window = FormHandle();
   const TRect& outline = borderDrag_.Outline;
   // A size drag that never moved leaves the form as it was.
-  if (window && (borderDrag_.Move || !borderDrag_.Starting))
-    ::MoveWindow(window, outline.Left, outline.Top, outline.Width(), outline.Height(), TRUE);
+  if (window && (borderDrag_.Move || !borderDrag_.Starting)) {
+    // The outline is on the screen; a child window (an MDI child) is placed in its parent's client.
+    POINT place{outline.Left, outline.Top};
+    if (const HWND parent = ::GetParent(window); parent && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+      ::ScreenToClient(parent, &place);
+    ::MoveWindow(window, place.x, place.y, outline.Width(), outline.Height(), TRUE);
+  }
   borderDrag_.Starting = false;
+}
+
+void TsSkinProvider::CancelBorderDrag() {
+  if (!borderDrag_.Dragging) return;
+  // The capture went elsewhere: the outline is taken off the screen and the desktop's DC given
+  // back; the form stays where it was.
+  borderDrag_.Dragging = false;
+  borderDrag_.Starting = false;
+  DrawDragFrame();
+  ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
+  ::ReleaseDC(borderDrag_.Desktop, borderDrag_.DC);
+  borderDrag_.DC = nullptr;
 }
 
 // ---- hit test and hover -----------------------------------------------------------------------------
@@ -666,8 +701,11 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       return;
     case kHelpCode:
       if (pressed) {
+        // The system's help mode handles messages until the next click: the program may free the
+        // form, and this skinner with it, meanwhile.
+        const TacComponentWatch self(this);
         ::SendMessageA(window, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
-        if (!FormAlive()) return;
+        if (!self.Alive() || !FormAlive()) return;
         SetHotButton(0, true);
         ::SendMessageA(window, WM_NCPAINT, 0, 0);
       } else {
@@ -885,11 +923,14 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   // plays the minimise and restore animations.
   const bool throughApplication = mainForm && Application->HandleAllocated() &&
                                   (command == SC_MINIMIZE || (command == SC_RESTORE && window && ::IsIconic(window)));
+  // The system's loops (moving, sizing, the help mode) handle messages: the program may free the
+  // form, and this skinner with it, inside them.
+  const TacComponentWatch self(this);
   if (throughApplication)
     ::SendMessageA(Application->Handle(), WM_SYSCOMMAND, message.WParam, message.LParam);
   else
     PassOn(message);
-  if (!FormAlive() || !FormHandle()) return;
+  if (!self.Alive() || !FormAlive() || !FormHandle()) return;
   switch (command) {
     case SC_MINIMIZE:
       if (skinData_->CacheBitmap) skinData_->CacheBitmap->SetSize(0, 0);

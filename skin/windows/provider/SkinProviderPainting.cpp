@@ -99,6 +99,13 @@ void TsSkinProvider::PaintNonClientCache() {
   auto& cache = skinData_->CacheBitmap;
   if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
+  // While a maximized child is being shown the parent's menu line is about to change (the child's
+  // buttons and menu come into it): the parent is painted once that is done.
+  if (MenuLineDirty && form_->FormStyle() == fsMDIForm) {
+    TForm* child = form_->ActiveMDIChild();
+    if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
+      return;
+  }
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
   auto stateOf = [](const TacTitleButtonState& button) { return button.Animation ? tbsNormal : button.State; };
@@ -187,10 +194,43 @@ void TsSkinProvider::PaintNonClient(HDC dc) {
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (extBorderForm_) {
-    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(false, 255);
+    // A cache repainted now shows a new look: the border window gets the new picture.
+    const bool flagged = skinData_->BackgroundChanged || !skinData_->CacheBitmap;
+    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(flagged, 255);
+    CopyOwnStripsToDC(dc);
     return;
   }
   CopyFrameToDC(dc);
+}
+
+void TsSkinProvider::CopyOwnStripsToDC(HDC dc) {
+  // With a border window the form's own window still shows its menu bar and the strips of its
+  // BorderWidth around the client: the system would draw them unskinned, the cache has them.
+  TBitmap* cache = skinData_->CacheBitmap.get();
+  const HWND window = FormHandle();
+  if (!cache || cache->Empty() || !dc || !window || !FormAlive()) return;
+  const bool menuLine = MenuLineVisible();
+  const Integer lines = menuLine ? MenuLineCount() : 0;
+  const Integer border = form_->BorderWidth();
+  const Integer band = lines > 0 ? lines * FrameMetrics().MenuLineHeight() + 1 : 0;
+  if (band == 0 && border == 0) return;
+  cache->FreeContext();
+  // The cache and the window meet at the client's top-left corner.
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  POINT client{0, 0};
+  ::ClientToScreen(window, &client);
+  const Integer left = LeftFrameWidth(), top = TopFrameHeight();
+  const TPoint shift{client.x - bounds.left - left, client.y - bounds.top - top};
+  const Integer width = form_->ClientWidth(), height = form_->ClientHeight();
+  auto copy = [&](const TRect& source) {
+    if (!source.IsEmpty()) CopyCacheRect(dc, cache->Dib(), source, {source.Left + shift.X, source.Top + shift.Y});
+  };
+  copy({left - border, top - border - band, left + width + border, top});
+  if (border == 0) return;
+  copy({left - border, top, left, top + height + border});
+  copy({left + width, top, left + width + border, top + height + border});
+  copy({left, top + height, left + width, top + height + border});
 }
 
 void TsSkinProvider::RepaintNonClientNow() {
@@ -208,6 +248,9 @@ void TsSkinProvider::RepaintNonClientNow() {
 
 void TsSkinProvider::InvalidateNonClient() {
   FlagRepaint();
+  // The menu line may have changed with the look: counted and painted again.
+  MenuLineDirty = true;
+  ForgetMenuLines();
   if (const HWND window = FormHandle()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -457,6 +458,101 @@ TEST_F(FormMouse, WithAnOutlineTheFormMovesAndSizesOnceWhereItIsLetGo) {
   EXPECT_EQ(ScreenRect(Window()), (Rect(moved.Left, moved.Top, moved.Left + 200, moved.Bottom + 40)));
   EXPECT_EQ(::GetCapture(), nullptr);
   SaveScreenshot("skin_windows_formmouse_outline_sized");
+}
+
+TEST_F(FormMouse, WithAnOutlineAnMDIChildLandsWhereItWasLetGoInsideItsParent) {
+  const TFullWindowDragging fullWindow;
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetCaption("frame");
+  form_->SetFormStyle(fsMDIForm);
+  form_->SetBounds(60, 40, 620, 460);
+  provider_ = NewSkinProvider(form_);
+  ShowSkinned();
+  auto* child = NewForm<TForm>(form_);
+  child->SetCaption("child");
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(30, 30, 260, 180);
+  TsSkinProvider* childSkinner = NewSkinProvider(child);
+  childSkinner->ResizeMode = rmBorder;
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  child->Show();
+  ASSERT_TRUE(PumpUntil([&] { return form_->ActiveMDIChild() == child; }));
+  PumpFor(150);
+  const TRect before = ScreenRect(child->Handle());
+  const TPoint caption{before.Left + before.Width() / 2 - 30, before.Top + childSkinner->TopFrameHeight() / 2};
+  DragBy(caption, {50, 35}, {}, false);
+  EXPECT_EQ(ScreenRect(child->Handle()), (Rect(before.Left + 50, before.Top + 35, before.Right + 50, before.Bottom + 35)))
+      << "moved by the mouse's way, in its parent's client";
+  SaveScreenshot("skin_windows_formmouse_outline_mdi_child");
+}
+
+TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWorks) {
+  const TFullWindowDragging fullWindow;
+  MakeForm();
+  provider_->ResizeMode = rmBorder;
+  ShowSkinned();
+  // Another window of the program takes the capture while the button is down (as a popup would).
+  TForm* other = NewForm<TForm>(nullptr);
+  other->SetBounds(600, 500, 120, 90);
+  other->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
+  ::SetForegroundWindow(Window());
+  PumpFor(100);
+  constexpr UINT kTakeCapture = WM_APP + 77;
+  passedOn_.onMessage = [&](const TMessage& message) {
+    if (message.Msg == kTakeCapture) ::SetCapture(other->Handle());
+  };
+  const TRect before = ScreenRect(Window());
+  DragBy(CaptionPoint(), {60, 40}, [&] {
+    ::PostMessageA(Window(), kTakeCapture, 0, 0);
+    ::Sleep(200);
+  }, false);
+  EXPECT_EQ(ScreenRect(Window()), before) << "the lost drag moves nothing";
+  ::ReleaseCapture();
+  passedOn_.onMessage = nullptr;
+  PumpFor(100);
+
+  // The next outline drag starts afresh: only its outline moves while the button is down.
+  TRect meanwhile;
+  DragBy(CaptionPoint(), {-40, 30}, [&] {
+    ::Sleep(100);
+    meanwhile = ScreenRect(Window());
+  }, false);
+  EXPECT_EQ(meanwhile, before);
+  EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left - 40, before.Top + 30, before.Right - 40, before.Bottom + 30)));
+  EXPECT_EQ(::GetCapture(), nullptr);
+  FreeComponent(other);
+}
+
+// Refuses to close.
+class TStaysOpen {
+ public:
+  void CloseQuery(TObject*, bool& canClose) { canClose = false; }
+};
+
+TEST_F(FormMouse, AClosePressedButRefusedLeavesTheClientOnTheSkinsBackground) {
+  MakeForm();
+  TStaysOpen staysOpen;
+  form_->OnCloseQuery = TCloseQueryEvent(&staysOpen, &TStaysOpen::CloseQuery);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(20, 20, 80, 60);
+  MakeManager(false);
+  // With the hide animation on, a close takes the picture the fade-out would show.
+  manager_->AnimEffects().FormHide.Active = true;
+  manager_->AnimEffects().FormHide.Time = 150;
+  ShowSkinned();
+  // From the keyboard: the system's close, not the title button's (which repaints the frame).
+  PressKey(VK_F4, TModifier::Alt);
+  PumpFor(150);
+  ASSERT_TRUE(::IsWindowVisible(Window())) << "the close was refused";
+  // The panel moves away: its old place shows the form's background again, not its picture.
+  panel->SetBounds(200, 120, 80, 60);
+  PumpFor(200);
+  const COLORREF form = ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, provider_->DrawnActive));
+  EXPECT_EQ(CaptureWindow(Window()).At(provider_->LeftFrameWidth() + 60, provider_->TopFrameHeight() + 50), form);
+  SaveScreenshot("skin_windows_formmouse_close_refused");
+  manager_->AnimEffects().FormHide.Active = false;
 }
 
 TEST_F(FormMouse, AFormMovedNearTheWorkAreasEdgeSnapsToIt) {

@@ -1,6 +1,7 @@
 // The form skinner's life under Wine, by real input, in a program whose heap overwrites freed
-// memory (PoisonedHeap.cpp): an MDI child (freed on close) closed by a double click on its title
-// icon while its skinner waits for that second click, the skinner freed with it in the wait; a
+// memory (PoisonedHeap.cpp): the skinner freed with its form in one of its waits that handle
+// messages. An MDI child (freed on close) closed by a double click on its title icon while its
+// skinner waits for that second click; a form freed in the help mode its help button started; a
 // form freed while its show animation's waits handle messages (with and without extended borders,
 // in a frame or in the wait for the composed desktop), after which nothing of it is touched.
 
@@ -85,6 +86,44 @@ class SkinnerLifetime : public ::testing::Test {
   std::unique_ptr<TsSkinManager> manager_;
   TForm* frame_ = nullptr;
 };
+
+// The system's help mode handles messages until the next click (Wine has none, so this form runs
+// such a loop itself): a form released meanwhile goes in it.
+class TReleasedInHelpMode : public TForm {
+ public:
+  using TForm::TForm;
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_CONTEXTHELP) {
+      Release();
+      PumpFor(200);
+      return;
+    }
+    TForm::Dispatch(message);
+  }
+};
+
+TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWithIt) {
+  auto* form = NewForm<TReleasedInHelpMode>(nullptr);
+  form->SetCaption("Help");
+  form->SetBorderIcons({biSystemMenu, biHelp});
+  form->SetBounds(200, 200, 300, 200);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  PumpFor(150);
+  ASSERT_NE(skinner->CurrentCache(), nullptr);
+  const TRect help = skinner->ButtonHelp.Rect;
+  ASSERT_FALSE(help.IsEmpty());
+  RECT bounds{};
+  ::GetWindowRect(form->Handle(), &bounds);
+  TFreeWatch watch(form);
+  ClickAt({bounds.left + (help.Left + help.Right) / 2, bounds.top + (help.Top + help.Bottom) / 2});
+  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "freed in the help mode";
+  PumpFor(200);
+}
 
 TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinnerWaits) {
   TsSkinProvider* skinner = nullptr;

@@ -13,12 +13,15 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
@@ -190,6 +193,77 @@ TEST_F(SkinnerPainting, TheBackgroundAnswerAddressesTheClientInsideTheCache) {
   }
 }
 
+// With a border window the form's own window still shows its menu bar above the client and the
+// strips of its BorderWidth around it: they come from the cache, as the border window's picture.
+TEST_F(SkinnerPainting, WithABorderWindowTheFormsMenuBandAndBorderWidthComeFromTheCache) {
+  MakeForm(fsNormal, false);
+  auto* mainMenu = new TMainMenu(form_);
+  auto* file = new TMenuItem(form_);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  form_->SetMenu(mainMenu);
+  form_->SetBorderWidth(6);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  ASSERT_NE(provider_->ExtBorderForm(), nullptr);
+  ::SendMessageA(form_->Handle(), WM_NCPAINT, 1, 0);
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  RECT bounds{};
+  ::GetWindowRect(form_->Handle(), &bounds);
+  POINT client{0, 0};
+  ::ClientToScreen(form_->Handle(), &client);
+  const Integer cx = client.x - bounds.left, cy = client.y - bounds.top;
+  const Integer left = provider_->LeftFrameWidth(), top = provider_->TopFrameHeight();
+  const TPixels shown = CaptureWindow(form_->Handle());
+  struct TPlace {
+    const char* Name;
+    TPoint Offset;  // from the client's top-left corner
+  };
+  const Integer width = form_->ClientWidth(), height = form_->ClientHeight();
+  for (const TPlace& place : {TPlace{"menu band", {width - 10, -6 - 8}}, TPlace{"top strip", {width / 2, -3}},
+                              TPlace{"left strip", {-3, height / 2}}, TPlace{"right strip", {width + 2, height / 2}},
+                              TPlace{"bottom strip", {width / 2, height + 3}}}) {
+    SCOPED_TRACE(place.Name);
+    EXPECT_EQ(shown.At(cx + place.Offset.X, cy + place.Offset.Y) & 0xFFFFFF,
+              DibColour(cache->Dib(), left + place.Offset.X, top + place.Offset.Y));
+  }
+}
+
+// A print asked with the children (PRF_CHILDREN, as PrintWindow and the system's own pictures
+// ask) has the form's windowed controls at their places; without, only the form.
+TEST_F(SkinnerPainting, APrintWithTheChildrenHasTheFormsWindowedControls) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(40, 40, 100, 70);
+  ShowWith(kFlatTestSkin);
+  const COLORREF formColour = static_cast<COLORREF>(ColorToRGB(provider_->CaptionColor()));
+  const Integer x = provider_->LeftFrameWidth() + 90, y = provider_->TopFrameHeight() + 75;
+  for (const bool children : {false, true}) {
+    SCOPED_TRACE(children);
+    TBitmap picture(form_->Width(), form_->Height(), pf32bit);
+    {
+      TCanvasLock lock(*picture.Canvas());
+      ::SendMessageA(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(picture.Canvas()->Handle()),
+                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | (children ? PRF_CHILDREN : 0));
+    }
+    ::GdiFlush();
+    EXPECT_EQ(DibColour(picture.Dib(), provider_->LeftFrameWidth() + 5, provider_->TopFrameHeight() + 5), formColour);
+    if (children)
+      EXPECT_NE(DibColour(picture.Dib(), x, y), formColour) << "the panel";
+    else
+      EXPECT_EQ(DibColour(picture.Dib(), x, y), formColour);
+  }
+}
+
 // While the hide animation fades the picture of the whole form that took the cache's place, a
 // child asking for its background must not have the frame painted over that picture.
 TEST_F(SkinnerPainting, ABackgroundQueryLeavesTheHidePictureAsItIs) {
@@ -256,6 +330,113 @@ TEST_F(SkinnerPainting, TheBorderWindowIsLeftAloneWhileTheLookIsInTheMaking) {
     border->UpdateBorderWindow(true, 255);
     EXPECT_FALSE(data.BackgroundChanged);
   }
+}
+
+// Pixels of the title band in one colour.
+int TitlePixelsOf(const TDib& picture, Integer titleBottom, COLORREF colour) {
+  int count = 0;
+  for (Integer y = 0; y < titleBottom; ++y)
+    for (Integer x = 0; x < picture.Width(); ++x) count += DibColour(picture, x, y) == colour ? 1 : 0;
+  return count;
+}
+
+// A look change that flags the cache (the form disabled: CM_ENABLEDCHANGED) repaints it on the
+// frame's next paint, and the border window must be given that picture, not keep the old one: a
+// disabled form's caption in the disabled text colour.
+TEST_F(SkinnerPainting, ALookChangeReachesTheBorderWindow) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  ASSERT_NE(border, nullptr);
+  ASSERT_NE(border->Window(), nullptr);
+  const TsGenState& normal =
+      manager_->SectionTable()[static_cast<std::size_t>(provider_->TitleSectionIndex())].StateProps[0];
+  const COLORREF disabled = static_cast<COLORREF>(
+      BlendColours(static_cast<LongWord>(normal.FontColor), static_cast<LongWord>(normal.Color), 0.4));
+  const Integer titleBottom = provider_->TopFrameHeight();
+  int pushes = 0;
+  int disabledPixels = 0;
+  SetBorderPushObserver([&](const TacBorderPush& push) {
+    if (push.Window != border->Window()) return;
+    ++pushes;
+    disabledPixels = TitlePixelsOf(*push.Bitmap, titleBottom, disabled);
+  });
+  form_->SetEnabled(false);
+  PumpFor(100);
+  EXPECT_FALSE(provider_->SkinData()->BackgroundChanged) << "repainted";
+  EXPECT_GE(pushes, 1) << "the repainted cache pushed to the border window";
+  EXPECT_GT(disabledPixels, 0) << "the caption in the disabled colour";
+  pushes = 0;
+  form_->SetEnabled(true);
+  PumpFor(100);
+  EXPECT_GE(pushes, 1);
+  EXPECT_EQ(disabledPixels, 0);
+  SaveScreenshot("skinner_border_window_enabled_again");
+  SetBorderPushObserver(nullptr);
+}
+
+// Skinned scroll bars where the window's own are, both shown (the window skinning leaves them to
+// their own code).
+class TShownScrollBars : public TacFormScrollSlot {
+ public:
+  bool WindowDestroyed() const override { return false; }
+  Integer HorzBarHeight() const override { return ::GetSystemMetrics(SM_CYHSCROLL); }
+  Integer VertBarWidth() const override { return ::GetSystemMetrics(SM_CXVSCROLL); }
+};
+class TSkinningWithScrollBars : public TacFormSkinning {
+ public:
+  std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) override {
+    return std::make_unique<TShownScrollBars>();
+  }
+};
+
+// The form's skinned scroll bars lie beside its client, inside the border window: the border
+// window's hole takes them in, or they would be covered by its picture. The corner between them
+// sizes the form as a grip does.
+TEST_F(SkinnerPainting, TheFormsScrollBarsShowThroughTheBorderWindowAndTheirCornerSizes) {
+  TSkinningWithScrollBars slots;
+  TacFormSkinnerSlots* before = FormSkinnerSlots();
+  SetFormSkinnerSlots(&slots);
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  // A control beyond the client's right and bottom edges: both bars show.
+  form_->SetAutoScroll(true);
+  auto* beyond = new TPanel(form_);
+  beyond->SetParent(form_);
+  beyond->SetBounds(500, 400, 40, 30);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  TacBorderFormSlot* border = provider_->ExtBorderForm();
+  ASSERT_NE(border, nullptr);
+  ASSERT_NE(border->Window(), nullptr);
+  ASSERT_GT(provider_->FrameMetrics().Facts().VScrollWidth, 8);
+  RECT borderRect{};
+  ::GetWindowRect(border->Window(), &borderRect);
+  POINT client{form_->ClientWidth(), form_->ClientHeight()};
+  ::ClientToScreen(form_->Handle(), &client);
+  const TRegion region(::CreateRectRgn(0, 0, 0, 0));
+  ASSERT_NE(::GetWindowRgn(border->Window(), region.Get()), ERROR);
+  const int x = client.x - borderRect.left, y = client.y - borderRect.top;
+  EXPECT_FALSE(::PtInRegion(region.Get(), x + 8, y - 30)) << "the vertical bar";
+  EXPECT_FALSE(::PtInRegion(region.Get(), x - 30, y + 8)) << "the horizontal bar";
+  EXPECT_FALSE(::PtInRegion(region.Get(), x - 30, y - 30)) << "the client";
+  EXPECT_TRUE(::PtInRegion(region.Get(), x - 30, y - form_->ClientHeight() - 10)) << "the frame above the client";
+  const Integer barWidth = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+  EXPECT_EQ(provider_->HitTest({client.x + barWidth - 2, client.y + barHeight - 2}), HTBOTTOMRIGHT) << "the corner";
+  EXPECT_EQ(provider_->HitTest({client.x - 30, client.y - 30}), HTCLIENT);
+  FreeComponent(form_);
+  form_ = nullptr;
+  SetFormSkinnerSlots(before);
 }
 
 // Counts a skin command reaching a control, which answers as a skinned one (the broadcasts reach

@@ -90,7 +90,8 @@ Integer FormHitTest(const TacFrameMetrics& metrics, const TacTitleButtonLayout& 
     return kHitMenu;
   }
 
-  if (facts.GripShown && facts.GripImage) {
+  // The corner between two scroll bars sizes the form as the grip does.
+  if ((facts.GripShown || facts.ScrollCorner.Contains(point)) && facts.GripImage) {
     TPoint grip = facts.GripPosition;
     if (borderForm) {
       const TRect shadow = metrics.ShadowMargins();

@@ -42,7 +42,8 @@ struct TacFormHitFacts {
   bool Maximized = false;     // WindowState wsMaximized
   Integer MenuLineCount = 0;  // `MenuLineCount`
   TRect IconRect;             // `IconRect`
-  bool GripShown = false;     // `GripVisible`, or both scroll bars with the point in their corner
+  bool GripShown = false;     // `GripVisible`
+  TRect ScrollCorner;         // the square between the form's two skinned scroll bars, both shown
   bool GripImage = false;     // the skin has a grip image
   TPoint GripPosition;        // `GripPosition` in the cache
 };
