@@ -77,9 +77,12 @@ struct TKeptPiece {
   std::vector<Byte> Pixels;
 };
 
+// A skin file may give an icon a reversed rectangle or one past the master's edge: the piece is
+// then what of it lies inside the master, and empty rather than of negative size.
 TRect ClipToBitmap(const TRect& rect, const TDib& bitmap) {
-  return {std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap.Width()),
-          std::min(rect.Bottom, bitmap.Height())};
+  const Integer left = std::clamp(rect.Left, 0, bitmap.Width());
+  const Integer top = std::clamp(rect.Top, 0, bitmap.Height());
+  return {left, top, std::clamp(rect.Right, left, bitmap.Width()), std::clamp(rect.Bottom, top, bitmap.Height())};
 }
 
 TKeptPiece KeepPiece(const TDib& master, Integer index, const TRect& rect) {
