@@ -180,7 +180,9 @@ void TacSkinManagerCore::SetExtendedBorders(bool value) {
   if (value == extendedBorders_) return;
   extendedBorders_ = value;
   if (!SkinActive()) return;
-  // The reload makes the shadow templates for the new value.
+  // The templates for the new value come first, from the skin in place: a reload that fails
+  // leaves that skin, which must not keep the shadows of the old value.
+  PrepareShadowTemplates(*this, active_, ExtendedBorders(), BuiltInShadows());
   Reload();
   if (!Reading() && !Designing()) RefreshAll(true);
 }
@@ -238,7 +240,7 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
       ShowLoadError(error.Message());
     }
     if (!active_) {
-      RemoveSkin();
+      RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
       ApplySkin(true);
     }
@@ -340,10 +342,12 @@ void TacSkinManagerCore::Reload() {
   }
   // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
   // the road of a new name.
-  if (!active_) {
-    RemoveSkin();
-    CacheCommonIndexes();
-  }
+  if (!active_) RemoveSkinAndItsIndexes();
+}
+
+void TacSkinManagerCore::RemoveSkinAndItsIndexes() {
+  RemoveSkin();
+  CacheCommonIndexes();
 }
 
 void TacSkinManagerCore::VersionNotice(TacSkinTables& loaded) { NotifySkinVersion(loaded.LoadedSkin()); }
