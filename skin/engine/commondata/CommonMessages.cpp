@@ -178,7 +178,8 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
       data->PrintTarget = reinterpret_cast<HDC>(message.LParam);
       message.Result = 1;
       return true;
-    case scQueryAppObject: message.Result = reinterpret_cast<NativeInt>(Application); return false;
+    // Handled: left to the control's own handling, the answer would be overwritten on the way.
+    case scQueryAppObject: message.Result = reinterpret_cast<NativeInt>(Application); return true;
     default: return false;
   }
 }
