@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "skin/engine/description/ParentChainAnswers.h"
 #include "skin/engine/description/SkinNameIndex.h"
 
 namespace tervane {
@@ -62,9 +64,8 @@ Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiS
 }
 
 // The lookups of the caches filled after a load. Every section asks some six keys up its chain,
-// and a chain may be as long as the skin has sections: each row's answer per key is kept, so that
-// a load walks every chain link once per key rather than once per section below it. Answers are
-// those of the inherited search.
+// and a chain may be as long as the skin has sections: the answers are kept per key and section
+// (ParentChainAnswers.h). Answers are those of the inherited search.
 class TSkinIndex {
  public:
   // Holds its own share of the index, which a lookup elsewhere may replace meanwhile.
@@ -85,54 +86,53 @@ class TSkinIndex {
 
  private:
   using TFind = Integer (TacSkinNameIndex::*)(const AnsiString&, const AnsiString&) const;
-  static constexpr Integer kUnknown = -2;
 
-  // The walk of InheritedSearch. Each row's answer is kept: a row passed without a match answers
-  // what the walk finds, which is what a walk started there finds (its chain is the rest of this
-  // one; a loop back to it had no match either). Kept answers need a row per name and a start
-  // row named as given; otherwise the walk runs as the search does.
-  Integer Inherited(TFind find, std::vector<Integer>& answers, Integer index, const AnsiString& name,
+  // A section row and the name the search matches in it (a start may be given a row and a name
+  // that differ; up the chain every row is the first of its name).
+  struct TNode {
+    Integer Row;
+    AnsiString Name;
+  };
+  // Slots are by name (the first row of it), so that the loop check compares names as the
+  // search does; a name no section has gets the slot after the last row.
+  struct TChain {
+    const TsGeneralDataArray& rows;
+    const TacSkinNameIndex& names;
+    TFind find;
+    const AnsiString& key;
+    std::size_t Slot(const TNode& node) const {
+      const Integer row = names.Section(node.Name);
+      return row < 0 ? rows.size() : static_cast<std::size_t>(row);
+    }
+    std::optional<Integer> Own(const TNode& node) const {
+      const Integer found = (names.*find)(node.Name, key);
+      return found >= 0 ? std::optional<Integer>(found) : std::nullopt;
+    }
+    std::optional<TNode> Parent(const TNode& node) const {
+      if (node.Row < 0 || node.Row >= static_cast<Integer>(rows.size())) return std::nullopt;
+      const AnsiString& parent = rows[static_cast<std::size_t>(node.Row)].ParentClass;
+      if (parent.empty() || parent == node.Name) return std::nullopt;
+      const Integer row = names.Section(parent);
+      if (row < 0) return std::nullopt;
+      return TNode{row, parent};
+    }
+  };
+
+  // Answers are kept only for a start that is the first row of its name: the slots stand for
+  // those, and any other start's walk may end where theirs would not.
+  Integer Inherited(TFind find, TacChainAnswers<Integer>& answers, Integer index, const AnsiString& name,
                     const AnsiString& key) {
     if (index < 0 || name.empty()) return -1;
-    const TsGeneralDataArray& rows = tables_.SectionTable();
-    const bool keep = names_.UniqueSectionNames() && index < static_cast<Integer>(rows.size()) &&
-                      rows[static_cast<std::size_t>(index)].SectionName == name;
-    if (keep && answers.empty()) answers.assign(rows.size(), kUnknown);
-    std::vector<Integer> passed;
-    std::unordered_set<AnsiString> chain;
-    Integer result = -1;
-    Integer row = index;
-    AnsiString section = name;
-    while (true) {
-      if (keep && answers[static_cast<std::size_t>(row)] != kUnknown) {
-        result = answers[static_cast<std::size_t>(row)];
-        break;
-      }
-      result = (names_.*find)(section, key);
-      if (result >= 0) {
-        if (keep) answers[static_cast<std::size_t>(row)] = result;
-        break;
-      }
-      if (row >= static_cast<Integer>(rows.size())) break;
-      passed.push_back(row);
-      const AnsiString& parent = rows[static_cast<std::size_t>(row)].ParentClass;
-      if (parent.empty() || parent == section) break;
-      chain.insert(section);
-      if (chain.count(parent) != 0) break;
-      row = Section(parent);
-      if (row < 0) break;
-      section = parent;
-    }
-    if (keep)
-      for (const Integer p : passed) answers[static_cast<std::size_t>(p)] = result;
-    return result;
+    const TChain chain{tables_.SectionTable(), names_, find, key};
+    const bool keep = names_.Section(name) == index;
+    return answers.Walk(TNode{index, name}, chain, keep).value_or(-1);
   }
 
   const TacSkinTables& tables_;
   std::shared_ptr<const TacSkinNameIndex> index_;
   const TacSkinNameIndex& names_;
-  std::unordered_map<AnsiString, std::vector<Integer>> imageAnswers_;
-  std::unordered_map<AnsiString, std::vector<Integer>> textureAnswers_;
+  std::unordered_map<AnsiString, TacChainAnswers<Integer>> imageAnswers_;
+  std::unordered_map<AnsiString, TacChainAnswers<Integer>> textureAnswers_;
 };
 
 const TsGeneralData* SectionNamed(const TacSkinTables* tables, const char* name) {
