@@ -252,6 +252,8 @@ void TsCommonData::SelectDefaultSection() {
   SetSkinSection(!section.empty() || OwnerObject == nullptr ? section : AnsiString(OwnerObject->ClassName()));
 }
 
+// Converted, not the raw Color: callers paint and blend with it, and a system colour's value
+// (0xFF0000xx) is no colour to paint with.
 TColor TsCommonData::OwnColour() const {
   if (OwnerControl != nullptr) return ColorToRGB(OwnerControl->Color());
   if (TCustomForm* form = SkinnedForm()) return ColorToRGB(form->Color());

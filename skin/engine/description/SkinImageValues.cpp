@@ -128,6 +128,9 @@ void ParseLegacyMask(const AnsiString& value, TacImageValue& result) {
   f.SourceRect = {coordinate(0), coordinate(1), coordinate(2), coordinate(3)};
   f.FrameCount = static_cast<SmallInt>(std::max(WordOr0(counts, 0), 1));
   f.MaskLayout = static_cast<SmallInt>(std::max(WordOr0(counts, 1), 0));
+  // The rectangle and counts take 0 for a word that is no number, while a border width or draw
+  // mode that is none fails the load with its message, as a damaged number in the other notations
+  // does: those two decide how every state paints, and a guess would paint the skin wrongly.
   f.BorderWidth = static_cast<SmallInt>(counts.size() > 2 ? std::max(StrToInt(counts[2]), 0) : 0);
   f.DrawMode = static_cast<SmallInt>(counts.size() > 3 ? StrToInt(counts[3]) : 1);
   f.ImageKind = ikBorderMask;

@@ -96,6 +96,7 @@ TacSkinManagerCore::TacSkinManagerCore(TComponent* owner)
 }
 
 TacSkinManagerCore::~TacSkinManagerCore() {
+  // The class lists are not stored back into ThirdParty here: those strings end with the manager.
   SetActive(false);
   extendedBorders_ = false;
   if (defaultManager == this) {

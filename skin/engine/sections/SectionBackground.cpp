@@ -60,6 +60,10 @@ void PaintTexture(TDib& target, const TRect& rect, const TLook& look) {
   static const TsMaskData noMask;
   if (look.Pattern != nullptr) {
     try {
+      // Large patterns stay compressed in the pattern table and are decoded on every paint of a
+      // patterned section: that costs each such paint the decoding time, where keeping them
+      // decoded would cost every pattern of the skin its full size in memory for as long as the
+      // skin is loaded (the size that made the load keep it as a pattern).
       const TDib picture = DecodeJpeg(look.Pattern->Image.Bytes.data(), look.Pattern->Image.Bytes.size());
       FillPattern(target, rest, &picture, 0, noMask);
     } catch (const Exception&) {

@@ -45,6 +45,8 @@ void CopyFrameStrips(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, I
     if (width <= 0 || height <= 0) return;
     ::BitBlt(dc, left, top, width, height, sourceDC, sourceX + left - x, sourceY + top - y, SRCCOPY);
   };
+  // Each strip stays inside the rectangle: sized W x w and W x H from their starts, the top,
+  // right and bottom strips would copy over whatever the target holds beside the rectangle.
   strip(x, y, w, H);
   strip(x + w, y, W - w, w);
   strip(x + W - w, y + w, w, H - w);
