@@ -367,7 +367,7 @@ void TacTabControlWnd::WndProc(TMessage& message) {
       }
       case WM_ERASEBKGND:
         if (!::IsWindowVisible(Handle())) break;
-        if (!AnimationInProgress()) PaintControl(nullptr);
+        if (!AnimationPlaying()) PaintControl(nullptr);
         UpdateSpinHandler();
         message.Result = 0;
         return;
@@ -408,7 +408,7 @@ void TacTabControlWnd::PaintControl(HDC given) {
   ReadGeometry();
   data.Updating = data.IsUpdating();
   if (data.Updating) return;
-  const bool useGiven = given != nullptr || AnimationInProgress() || (data.SkinState & ssPrinting) != 0;
+  const bool useGiven = given != nullptr || AnimationPlaying() || (data.SkinState & ssPrinting) != 0;
   // A DC of the window's own is given back, its state restored, however the painting ends.
   const tab_handlers::TOwnDC own(Handle(), !useGiven);
   HDC dc = useGiven ? (given ? given : data.PrintTarget) : own.Get();
@@ -447,7 +447,7 @@ void TacTabControlWnd::PaintControl(HDC given) {
   } else {
     ::BitBlt(dc, 0, 0, WindowSize.cx, WindowSize.cy, cache.Canvas()->Handle(), 0, 0, SRCCOPY);
   }
-  if (auto* owner = dynamic_cast<TWinControl*>(data.OwnerControl)) PaintGraphicChildren(dc, owner, {0, 0}, false);
+  if (auto* owner = dynamic_cast<TWinControl*>(data.OwnerControl)) PaintChildrenForAnimation(dc, owner, {0, 0}, false);
 }
 
 void TacTabControlWnd::PaintTabRow(const TsBackgroundInfo& background) {
@@ -621,7 +621,7 @@ void TacPageControlWnd::WndProc(TMessage& message) {
     switch (message.Msg) {
       case WM_ERASEBKGND:
         if (!::IsWindowVisible(Handle())) break;
-        if (!AnimationInProgress()) PaintControl(nullptr);
+        if (!AnimationPlaying()) PaintControl(nullptr);
         message.Result = 1;
         return;
       case WM_NCPAINT:
@@ -692,7 +692,7 @@ bool TacPageWnd::PaintPage(HDC dc) {
     }
   }
   if (PageSheet) {
-    PaintGraphicChildren(dc, PageSheet, {0, 0}, false);
+    PaintChildrenForAnimation(dc, PageSheet, {0, 0}, false);
     RepaintChildControls(PageSheet);
   }
   return true;

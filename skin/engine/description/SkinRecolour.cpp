@@ -135,18 +135,18 @@ void ApplyHueOffset(TacSkinTables& tables, Integer hueOffset) {
                       std::find(keptIndexes.begin(), keptIndexes.end(), static_cast<Integer>(i)) != keptIndexes.end();
     if (!keep && images[i].Image) ShiftBitmapHue(images[i].Image.get(), hueOffset);
   }
-  ShiftColours(tables, [hueOffset](TColor colour) { return ShiftHueColour(hueOffset, colour); });
+  ShiftColours(tables, [hueOffset](TColor colour) { return ShiftColourHue(hueOffset, colour); });
 }
 
 void ApplySaturation(TacSkinTables& tables, Integer saturation) {
   if (saturation == 0) return;
   const Integer amount = saturation % 101;
   if (amount == 0) return;
-  SaturateBitmap(&tables.MasterBitmap(), amount);
+  ChangeBitmapSaturation(&tables.MasterBitmap(), amount);
   for (TsMaskData& image : tables.ImageTable())
-    if (image.Image) SaturateBitmap(image.Image.get(), amount);
+    if (image.Image) ChangeBitmapSaturation(image.Image.get(), amount);
   ShiftColours(tables, [amount](TColor colour) {
-    return static_cast<TColor>(SaturateColour(amount, static_cast<LongWord>(colour)));
+    return static_cast<TColor>(ChangeColourSaturation(amount, static_cast<LongWord>(colour)));
   });
 }
 

@@ -267,7 +267,7 @@ void TacSkinManagerCore::LoadPackedSkin() {
   if (!active_) return;
   TSkinChangeScope loading;
   std::unique_ptr<TacSkinConvertor> reader;
-  ReadPackedSkinFile(PackedSkinFileName(skinDirectory_, skinName_), reader, true);
+  ReadPackedSkin(PackedSkinFileName(skinDirectory_, skinName_), reader, true);
   if (!reader) throw Exception("The packed skin \"" + skinName_ + "\" could not be read");
   const auto source = MakePackedSkinSource(*reader, SkinFolderWithDelimiter(GetFullSkinDirectory()));
   LoadFrom(source.get());

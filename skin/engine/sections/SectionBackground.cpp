@@ -102,7 +102,7 @@ void PaintContent(TDib& target, const TRect& rect, const TLook& look, const TacS
       PaintGradientOrColour(*layer, Rect(0, 0, rect.Width(), rect.Height()), look);
       // The texture keeps its part of the two shares, so that the colour's blend below leaves
       // each its own percentage.
-      BlendBitmapAt(target, *layer, ClampByte(imagePercent * 255 / shares), rect.TopLeft(),
+      CopyBitmapAt(target, *layer, ClampByte(imagePercent * 255 / shares), rect.TopLeft(),
                     Rect(0, 0, rect.Width(), rect.Height()));
     } else {
       PaintGradientOrColour(target, rect, look);

@@ -39,7 +39,7 @@ TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGolde
   LoadFolder(fromFolder, kTestFlat);
 
   std::unique_ptr<TacSkinConvertor> convertor;
-  ReadPackedSkinFile(TERVANE_TEST_FLAT_PACKED, convertor, true);
+  ReadPackedSkin(TERVANE_TEST_FLAT_PACKED, convertor, true);
   ASSERT_TRUE(convertor);
   const auto source = MakePackedSkinSource(*convertor, kTestFlat + "/");
   TacSkinTableStore fromPacked;

@@ -39,7 +39,7 @@ void FillFrameSolid(HDC dc, const TRect& rect, Integer left, TColor colour, Inte
   FillBand(dc, b, Rect(rect.Right - right, rect.Top + top, rect.Right, rect.Bottom - bottom));
 }
 
-void CopyFrameStrips(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
+void CopyDCRect(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
                      Integer H, Integer W) {
   auto strip = [&](Integer left, Integer top, Integer width, Integer height) {
     if (width <= 0 || height <= 0) return;
