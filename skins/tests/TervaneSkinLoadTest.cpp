@@ -31,7 +31,7 @@ class TervaneSkinLoad : public ::testing::Test {
     LoadSkin(fromFolder_, &folder, LauncherSettings());
 
     std::unique_ptr<TacSkinConvertor> convertor;
-    ReadPackedSkinFile(TERVANE_SKIN_PACKED_FILE, convertor, true);
+    ReadPackedSkin(TERVANE_SKIN_PACKED_FILE, convertor, true);
     ASSERT_TRUE(convertor);
     const auto packed = MakePackedSkinSource(*convertor, TERVANE_SKIN_FOLDER);
     LoadSkin(fromPacked_, packed.get(), LauncherSettings());

@@ -53,7 +53,7 @@ void ExpectTheFolder(const TacSkinConvertor& convertor) {
 
 TEST(TervaneSkin, ThePackedFileHoldsTheFolder) {
   std::unique_ptr<TacSkinConvertor> convertor;
-  ReadPackedSkinFile(TERVANE_SKIN_PACKED_FILE, convertor, true);
+  ReadPackedSkin(TERVANE_SKIN_PACKED_FILE, convertor, true);
   ASSERT_TRUE(convertor);
   ExpectTheFolder(*convertor);
 }

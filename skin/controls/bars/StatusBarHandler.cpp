@@ -92,7 +92,7 @@ void TacStatusBarWnd::WndProc(TMessage& message) {
         message.Result = 1;
         return;
       case WM_NCPAINT:
-        if (!AnimationInProgress()) PaintBorder(nullptr);
+        if (!AnimationPlaying()) PaintBorder(nullptr);
         message.Result = 0;
         return;
       case WM_PRINT: {

@@ -181,7 +181,7 @@ void TacToolBarVCLWnd::WndProc(TMessage& message) {
         message.Result = 1;
         return;
       case WM_NCPAINT:
-        if (!AnimationInProgress()) PaintBorder(nullptr);
+        if (!AnimationPlaying()) PaintBorder(nullptr);
         message.Result = 0;
         return;
       case WM_PRINT:
@@ -318,7 +318,7 @@ void TacToolBarVCLWnd::CustomDraw(TToolBar* sender, const TRect& /*rect*/, TCust
   // The system may name only its buttons' area here, but the bar erases nothing itself while
   // skinned: the whole client area takes the background (the paint's clip keeps it to what needs it).
   PaintBackground(dc, {0, 0, ToolBar->ClientWidth(), ToolBar->ClientHeight()});
-  PaintGraphicChildren(dc, ToolBar, {0, 0}, false);
+  PaintChildrenForAnimation(dc, ToolBar, {0, 0}, false);
   RepaintChildControls(ToolBar);
   if (ClientOffsetRect() != TRect{0, 0, ToolBar->Width(), ToolBar->Height()})
     ::SendMessageA(Handle(), WM_NCPAINT, 1, 0);

@@ -192,8 +192,8 @@ void TacBtnWnd::HandlePaint(TMessage& message) {
   TsCommonData& data = *SkinData();
   ReadGeometry();
   const TPaintDC paint(Handle());  // EndPaint however the painting ends
-  if (!AnimationInProgress() || data.PrintTarget) {
-    data.Updating = data.IsUpdating() && !AnimationInProgress();
+  if (!AnimationPlaying() || data.PrintTarget) {
+    data.Updating = data.IsUpdating() && !AnimationPlaying();
     if (!data.Updating) {
       std::optional<TClientDC> own;
       HDC dc = reinterpret_cast<HDC>(message.WParam);

@@ -407,7 +407,7 @@ void TacGroupBoxWnd::PaintGroupBox(TMessage& message) {
   }
   PaintWindowChildrenBackground(Handle(), data, TRect{0, 0, w, h}, false, dc.Get(), TRect{0, 0, w, h});
   if (auto* container = dynamic_cast<TWinControl*>(data.OwnerControl))
-    PaintGraphicChildren(dc.Get(), container, TPoint{0, 0}, false);
+    PaintChildrenForAnimation(dc.Get(), container, TPoint{0, 0}, false);
   RepaintChildWindows(Handle());
 }
 

@@ -368,7 +368,7 @@ void TacDialogWnd::HandleSize(TMessage& message) {
   CallSavedProc(message);
   data.Updating = false;
   ::GetClientRect(window, &client);
-  if (IsVisible() && !AnimationInProgress()) {
+  if (IsVisible() && !AnimationPlaying()) {
     TBitmap* cache = data.CacheBitmap.get();
     const bool iconicUnderComposition = ::IsIconic(window) && DwmCompositionEnabled();
     const TSize wanted = CurrentCacheSize();
@@ -437,7 +437,7 @@ void TacDialogWnd::InvalidateOldCornerImages() {
 void TacDialogWnd::HandleNCPaint(TMessage& message) {
   ReadGeometry();
   WindowText = ReadWindowCaptionAnsi(Handle());
-  if (ExtBorder && !ExtBorder->Visible() && !AnimationInProgress()) {
+  if (ExtBorder && !ExtBorder->Visible() && !AnimationPlaying()) {
     // The first paint of a shown dialog brings its border window along.
     if (DwmCompositionEnabled()) {
       ApplyRegion(false);

@@ -208,7 +208,7 @@ void TacComboBoxWnd::CopyComboFrame(HDC dc) {
   if (!data.CacheBitmap || data.CacheBitmap->Empty()) return;
   TBitmap& cache = *data.CacheBitmap;
   const TCanvasLock lock(*cache.Canvas());
-  CopyFrameStrips(dc, 0, 0, kFrameWidth, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
+  CopyDCRect(dc, 0, 0, kFrameWidth, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
 }
 
 // ---- messages -------------------------------------------------------------------------------------

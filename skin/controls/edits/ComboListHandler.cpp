@@ -157,7 +157,7 @@ void TacComboListWnd::HandleNCPaint(TMessage& message) {
   TBitmap& cache = *SkinData()->CacheBitmap;
   {
     const TCanvasLock lock(*cache.Canvas());
-    CopyFrameStrips(dc.Handle(), 0, 0, kFrameWidth, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
+    CopyDCRect(dc.Handle(), 0, 0, kFrameWidth, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
   }
   PaintScrollBars(dc.Handle(), -1);
   if (SimpleStyle) PaintStripBelow();
@@ -201,7 +201,7 @@ void TacComboListWnd::HandlePrint(TMessage& message) {
   if (ScrollTrackState().PressedPart == sbpNone && !ListActive) {
     TBitmap& cache = *SkinData()->CacheBitmap;
     const TCanvasLock lock(*cache.Canvas());
-    CopyFrameStrips(dc, 0, 0, kPrintFrameWidth, 0, 0, cache.Canvas()->Handle(), bounds.Height(), bounds.Width());
+    CopyDCRect(dc, 0, 0, kPrintFrameWidth, 0, 0, cache.Canvas()->Handle(), bounds.Height(), bounds.Width());
   }
   PaintScrollBars(dc, -1);
 }

@@ -317,7 +317,7 @@ void TacEditWnd::HandlePaint(TMessage& message) {
   const HDC given = reinterpret_cast<HDC>(message.WParam);
   if (ClipIsEmpty(given)) return;
   data.Updating = data.IsUpdating();
-  if (data.Updating || (AnimationInProgress() && !data.PrintTarget)) {
+  if (data.Updating || (AnimationPlaying() && !data.PrintTarget)) {
     const TPaintDC validated(Handle());
     return;
   }
@@ -338,7 +338,7 @@ void TacEditWnd::HandleEraseBackground(TMessage& message) {
   if (data.Updating) return;
   if (!SkinParamsApplied) SetSkinParams();
   // Every system this runs on is version 6 or later: during an animation nothing is erased.
-  if (AnimationInProgress() && given != data.PrintTarget) {
+  if (AnimationPlaying() && given != data.PrintTarget) {
     message.Result = 1;
     return;
   }
@@ -350,7 +350,7 @@ void TacEditWnd::CopyFrameToDC(HDC dc) {
   if (!data.CacheBitmap || data.CacheBitmap->Empty()) return;
   TBitmap& cache = *data.CacheBitmap;
   const TCanvasLock lock(*cache.Canvas());
-  CopyFrameStrips(dc, 0, 0, CachedClientRect().Top, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
+  CopyDCRect(dc, 0, 0, CachedClientRect().Top, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
 }
 
 void TacEditWnd::HandleNCPaint(TMessage& message) {
@@ -359,7 +359,7 @@ void TacEditWnd::HandleNCPaint(TMessage& message) {
     InheritedHandling(message);
     return;
   }
-  if (AnimationInProgress()) return;
+  if (AnimationPlaying()) return;
   data.Updating = data.IsUpdating();
   if (data.Updating) return;
   const TWindowDC dc(Handle());

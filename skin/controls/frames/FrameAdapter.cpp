@@ -285,7 +285,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& message) {
       return;
     case WM_ERASEBKGND:
       if (designed || !frame_->Showing()) return CallSaved(message);
-      if (AnimationInProgress()) return;
+      if (AnimationPlaying()) return;
       data.Updating = data.IsUpdating();
       if (!data.Updating && (Plain() || !data.BackgroundChanged)) PaintFrame(reinterpret_cast<HDC>(message.WParam));
       message.Result = 1;
@@ -357,7 +357,7 @@ void TsFrameAdapter::PaintWindow(HDC given) {
 
 void TsFrameAdapter::PaintFrame(HDC dc) {
   TsCommonData& data = *skinData_;
-  if (!dc || (AnimationInProgress() && dc != data.PrintTarget)) return;
+  if (!dc || (AnimationPlaying() && dc != data.PrintTarget)) return;
   const Integer width = frame_->Width(), height = frame_->Height();
   if (!Plain()) {
     const TSavedDC saved(dc);
@@ -387,7 +387,7 @@ void TsFrameAdapter::PaintFrame(HDC dc) {
       if (data.BackgroundChanged && !data.PaintAtOnce) PrepareCache();
       PaintChildControlsBackground(frame_, data, TRect{0, 0, width, height}, false, dc, TRect{0, 0, width, height});
     }
-    PaintGraphicChildren(dc, frame_, TPoint{0, 0}, data.BackgroundChanged);
+    PaintChildrenForAnimation(dc, frame_, TPoint{0, 0}, data.BackgroundChanged);
     RepaintChildControls(frame_);
     return;
   }
@@ -408,10 +408,10 @@ void TsFrameAdapter::PaintFrame(HDC dc) {
     FillRectSolid(target, inner, data.GetBackgroundColour(0, frame_->Handle()));
     if (border > 0 && data.CacheBitmap) {
       TCanvasLock lock(*data.CacheBitmap->Canvas());
-      CopyFrameStrips(target, 0, 0, border, 0, 0, data.CacheBitmap->Canvas()->Handle(), height, width);
+      CopyDCRect(target, 0, 0, border, 0, 0, data.CacheBitmap->Canvas()->Handle(), height, width);
     }
   }
-  PaintGraphicChildren(target, frame_, TPoint{0, 0}, true);
+  PaintChildrenForAnimation(target, frame_, TPoint{0, 0}, true);
   if (target != dc) ::ReleaseDC(frame_->Handle(), target);
   data.CacheBitmap.reset();
 }

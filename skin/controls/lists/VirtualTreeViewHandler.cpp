@@ -118,7 +118,7 @@ void TacVirtualTreeViewWnd::CopyBorderStrips(HDC dc) {
   if (!data.CacheBitmap || data.CacheBitmap->Empty()) return;
   TBitmap& cache = *data.CacheBitmap;
   const TCanvasLock lock(*cache.Canvas());
-  CopyFrameStrips(dc, 0, 0, BorderLeft, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
+  CopyDCRect(dc, 0, 0, BorderLeft, 0, 0, cache.Canvas()->Handle(), cache.Height(), cache.Width());
 }
 
 void TacVirtualTreeViewWnd::PaintNonClient(TMessage& message) {

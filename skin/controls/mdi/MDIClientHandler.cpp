@@ -203,7 +203,7 @@ void TacMDIWnd::WndProc(TMessage& message) {
   }
   switch (message.Msg) {
     case WM_PAINT:
-      if (AnimationInProgress()) {
+      if (AnimationPlaying()) {
         message.Result = 0;
         return;
       }
@@ -211,7 +211,7 @@ void TacMDIWnd::WndProc(TMessage& message) {
     case WM_ERASEBKGND:
       if (!FormSkinned() || message.WParam == 0) break;
       message.Result = 1;
-      if (AnimationInProgress()) {
+      if (AnimationPlaying()) {
         message.Result = 0;
         return;
       }
@@ -234,7 +234,7 @@ void TacMDIWnd::WndProc(TMessage& message) {
       return;
     case WM_NCPAINT:
       if (!FormSkinned()) break;
-      if (!ChildMaximized() && !AnimationInProgress()) {
+      if (!ChildMaximized() && !AnimationPlaying()) {
         const TWindowDC dc(Handle());
         PaintMDIFrame(dc.Handle());
         PaintScrollBars(dc.Handle(), -1);

@@ -184,7 +184,7 @@ void TacPanelWnd::PaintWindow(HDC given) {
   if (TWinControl* container = OwnerContainer()) {
     PaintChildControlsBackground(container, data, TRect{border, border, border + width, border + height}, true,
                                  dc.Get(), TRect{0, 0, width, height});
-    PaintGraphicChildren(dc.Get(), container, TPoint{0, 0}, false);
+    PaintChildrenForAnimation(dc.Get(), container, TPoint{0, 0}, false);
     RepaintChildControls(container);
   }
 }
@@ -228,7 +228,7 @@ void TacPanelWnd::PaintBorder(HDC given) {
   const Integer border = NonClientBorder(bounds.Width(), panel_handler::ClientWidth(Handle()));
   TBitmap* cache = SkinData()->CacheBitmap.get();
   if (border <= 0 || !dc.Get() || !cache) return;
-  CopyFrameStrips(dc.Get(), 0, 0, border, 0, 0, cache->Canvas()->Handle(), bounds.Height(), bounds.Width());
+  CopyDCRect(dc.Get(), 0, 0, border, 0, 0, cache->Canvas()->Handle(), bounds.Height(), bounds.Width());
 }
 
 void RegisterPanelHandlerKind() { RegisterHandlerKind(tpPanel, &MakeAdaptedHandler<TacPanelWnd>); }

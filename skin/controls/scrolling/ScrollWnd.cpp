@@ -85,7 +85,7 @@ void TacScrollWnd::ReloadScrollInfo(bool repaint) {
   if (SkinData() && SkinData()->Updating) return;
   HorzBar->ReadScrollInfo(Handle());
   VertBar->ReadScrollInfo(Handle());
-  if (repaint && !AnimationInProgress()) PaintScrollBars(nullptr, -1);
+  if (repaint && !AnimationPlaying()) PaintScrollBars(nullptr, -1);
 }
 
 TRect TacScrollWnd::GetHScrollRect() const {

@@ -29,7 +29,7 @@ void TacEdgeWnd::PaintWindow(TMessage& message) {
   const TSavedDC saved(dc.Handle());
   RebuildBackground();
   TacStaticWnd::PaintText();
-  CopyFrameStrips(dc.Handle(), 0, 0, kFrameWidth, 0, 0, CacheDC(), WindowSize.cy, WindowSize.cx);
+  CopyDCRect(dc.Handle(), 0, 0, kFrameWidth, 0, 0, CacheDC(), WindowSize.cy, WindowSize.cx);
 }
 
 }  // namespace tervane

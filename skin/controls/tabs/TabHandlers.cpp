@@ -367,7 +367,7 @@ void TacTabControlWnd::WndProc(TMessage& message) {
       }
       case WM_ERASEBKGND:
         if (!::IsWindowVisible(Handle())) break;
-        if (!AnimationInProgress()) PaintControl(nullptr);
+        if (!AnimationPlaying()) PaintControl(nullptr);
         UpdateSpinHandler();
         message.Result = 0;
         return;
@@ -410,7 +410,7 @@ void TacTabControlWnd::PaintControl(HDC given) {
   if (data.Updating) return;
   // A given DC is painted whatever the print's lParam holds (WM_PRINT carries PRF_ flags there):
   // the window's own DC instead would leave the picture empty and draw on the screen.
-  const bool useGiven = given != nullptr || AnimationInProgress() || (data.SkinState & ssPrinting) != 0;
+  const bool useGiven = given != nullptr || AnimationPlaying() || (data.SkinState & ssPrinting) != 0;
   // A DC of the window's own is given back, its state restored, however the painting ends.
   const tab_handlers::TOwnDC own(Handle(), !useGiven);
   HDC dc = useGiven ? (given ? given : data.PrintTarget) : own.Get();
@@ -451,7 +451,7 @@ void TacTabControlWnd::PaintControl(HDC given) {
   } else {
     ::BitBlt(dc, 0, 0, WindowSize.cx, WindowSize.cy, cache.Canvas()->Handle(), 0, 0, SRCCOPY);
   }
-  if (auto* owner = dynamic_cast<TWinControl*>(data.OwnerControl)) PaintGraphicChildren(dc, owner, {0, 0}, false);
+  if (auto* owner = dynamic_cast<TWinControl*>(data.OwnerControl)) PaintChildrenForAnimation(dc, owner, {0, 0}, false);
 }
 
 void TacTabControlWnd::PaintTabRow(const TsBackgroundInfo& background) {
@@ -625,7 +625,7 @@ void TacPageControlWnd::WndProc(TMessage& message) {
     switch (message.Msg) {
       case WM_ERASEBKGND:
         if (!::IsWindowVisible(Handle())) break;
-        if (!AnimationInProgress()) PaintControl(nullptr);
+        if (!AnimationPlaying()) PaintControl(nullptr);
         message.Result = 1;
         return;
       case WM_NCPAINT:
@@ -696,7 +696,7 @@ bool TacPageWnd::PaintPage(HDC dc) {
     }
   }
   if (PageSheet) {
-    PaintGraphicChildren(dc, PageSheet, {0, 0}, false);
+    PaintChildrenForAnimation(dc, PageSheet, {0, 0}, false);
     RepaintChildControls(PageSheet);
   }
   return true;

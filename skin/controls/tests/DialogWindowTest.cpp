@@ -619,7 +619,7 @@ TEST_F(DialogWindow, TheDialogFadesInThroughAnOverlayAndOutFromItsPicture) {
   EXPECT_NE(pushes.front().Window, dialog);
   EXPECT_EQ(pushes.front().Size, (TSize{bounds.Width(), bounds.Height()}));
   EXPECT_FALSE(::IsWindow(pushes.front().Window)) << "the overlay is freed once the dialog shows";
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_TRUE(::IsWindowVisible(dialog));
 
   pushes.clear();

@@ -132,7 +132,7 @@ void TacToolBarWnd::PaintBorder() {
   if (!cache) return;
   tool_bar_handler::TWindowDCScope dc(Handle(), true);
   if (!dc.Get()) return;
-  CopyFrameStrips(dc.Get(), 0, 0, (WindowSize.cx - ClientArea.Width()) / 2, 0, 0, cache->Canvas()->Handle(),
+  CopyDCRect(dc.Get(), 0, 0, (WindowSize.cx - ClientArea.Width()) / 2, 0, 0, cache->Canvas()->Handle(),
                   cache->Height(), cache->Width());
 }
 

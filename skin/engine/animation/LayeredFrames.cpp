@@ -54,7 +54,7 @@ bool WaitForAnimationEnd(Integer limitMs) {
   const auto elapsed = [start] {
     return static_cast<Integer>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   };
-  return WaitBounded([] { return !AnimationInProgress(); }, [](Integer ms) { WaitAnimationFrame(ms); }, elapsed, limitMs);
+  return WaitBounded([] { return !AnimationPlaying(); }, [](Integer ms) { WaitAnimationFrame(ms); }, elapsed, limitMs);
 }
 
 void SetFramePushObserver(TacFramePushObserver observer) { PushObserver() = std::move(observer); }

@@ -20,7 +20,7 @@ namespace tervane {
 // wait: it must leave the flag set for the one still running.
 class TacAnimationInProgress {
  public:
-  TacAnimationInProgress() : before_(AnimationInProgress()) { SetAnimationInProgress(true); }
+  TacAnimationInProgress() : before_(AnimationPlaying()) { SetAnimationInProgress(true); }
   ~TacAnimationInProgress() { SetAnimationInProgress(before_); }
   TacAnimationInProgress(const TacAnimationInProgress&) = delete;
   TacAnimationInProgress& operator=(const TacAnimationInProgress&) = delete;

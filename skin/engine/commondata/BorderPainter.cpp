@@ -76,7 +76,7 @@ void PaintControlBorder(HDC dc, const TRect& rect, Integer extraWidth, TRect& in
   HDC cacheDC = skinData.CacheBitmap->Canvas()->Handle();
   if (dc != nullptr && dc != cacheDC) {
     ::GdiFlush();
-    CopyFrameStrips(dc, rect.Left, rect.Top, extraWidth, rect.Top, rect.Left, cacheDC, rect.Height(), rect.Width());
+    CopyDCRect(dc, rect.Left, rect.Top, extraWidth, rect.Top, rect.Left, cacheDC, rect.Height(), rect.Width());
   }
 }
 

@@ -220,8 +220,8 @@ void TsCommonData::ApplySkinColours(bool repaint) {
   if (TWinControl* windowed = Windowed(OwnerControl); windowed != nullptr && !windowed->HandleAllocated()) return;
   const TsGeneralData& section = *Section();
   const auto recolour = [this](TColor colour) {
-    if (HueOffset != 0) colour = ShiftHueColour(HueOffset, colour);
-    if (Saturation != 0) colour = static_cast<TColor>(SaturateColour(Saturation, static_cast<LongWord>(colour)));
+    if (HueOffset != 0) colour = ShiftColourHue(HueOffset, colour);
+    if (Saturation != 0) colour = static_cast<TColor>(ChangeColourSaturation(Saturation, static_cast<LongWord>(colour)));
     return colour;
   };
   if (!CustomColor) {
@@ -252,6 +252,8 @@ void TsCommonData::SelectDefaultSection() {
   SetSkinSection(!section.empty() || OwnerObject == nullptr ? section : AnsiString(OwnerObject->ClassName()));
 }
 
+// Converted, not the raw Color: callers paint and blend with it, and a system colour's value
+// (0xFF0000xx) is no colour to paint with.
 TColor TsCommonData::OwnColour() const {
   if (OwnerControl != nullptr) return ColorToRGB(OwnerControl->Color());
   if (TCustomForm* form = SkinnedForm()) return ColorToRGB(form->Color());
@@ -549,7 +551,7 @@ void TsCommonData::UpdateGlow(bool onlyIfNone, HWND window) {
     if (window == nullptr) return;
     element = WindowRectOf(window);
     visible = ClipBoxOfWindow(window);
-    host = TopLevelWindow(window);
+    host = TopLevelAncestor(window);
   }
   ReleaseGlow();
   GlowId = CreateGlowEffect(element, visible, SkinSection, manager, host, 255, section->GlowMargin, "GLOW");

@@ -109,6 +109,8 @@ bool AnswerBackgroundColour(TMessage& message, TsCommonData& data) {
     const TColor own = ColorToRGB(owner->Color());
     message.Result = transparency >= 100 ? own : ColourOverParent(ColorToRGB(section.Color), own, transparency);
   } else {
+    // The rule of GetBackgroundColour, custom colour included (at transparency 0 a custom-coloured
+    // element answers its own colour, not the section's): one answer for one element everywhere.
     message.Result = data.GetBackgroundColour(0, nullptr);
   }
   return true;
@@ -178,7 +180,8 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
       data->PrintTarget = reinterpret_cast<HDC>(message.LParam);
       message.Result = 1;
       return true;
-    case scQueryAppObject: message.Result = reinterpret_cast<NativeInt>(Application); return false;
+    // Handled: left to the control's own handling, the answer would be overwritten on the way.
+    case scQueryAppObject: message.Result = reinterpret_cast<NativeInt>(Application); return true;
     default: return false;
   }
 }
@@ -347,6 +350,8 @@ void PaintWindowChildrenBackground(HWND window, TsCommonData& data, const TRect&
     const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_EXSTYLE));
     char className[16] = {};
     ::GetClassNameA(child, className, sizeof className);
+    // The button type is the style's low four bits, and only a "Button" window has them: another
+    // class's style bits may read as a group box.
     const bool groupBox = (style & 0x0F) == BS_GROUPBOX && ::lstrcmpiA(className, "Button") == 0;
     if (!groupBox || (exStyle & WS_EX_CLIENTEDGE) != 0) {
       copy.Exclude(rect);

@@ -56,7 +56,7 @@ Integer SumAlignedControlsSize(const TWinControl& container, TAlign alignment, b
   return sum;
 }
 
-HWND TopLevelWindow(HWND window) {
+HWND TopLevelAncestor(HWND window) {
   while (HWND parent = ::GetParent(window)) window = parent;
   return window;
 }

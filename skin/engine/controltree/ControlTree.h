@@ -32,7 +32,7 @@ TRect ClientRectInWindow(HWND window);
 Integer SumAlignedControlsSize(const TWinControl& container, TAlign alignment, bool includeGraphic);
 
 // The outermost ancestor of the window (the window itself when it has no parent).
-HWND TopLevelWindow(HWND window);
+HWND TopLevelAncestor(HWND window);
 
 // The mouse position in screen coordinates.
 TPoint ReadCursorPos();

@@ -76,7 +76,7 @@ void PaintChild(HDC dc, HDC buffer, TControl* child, TWinControl* container) {
 
 bool PaintingGraphicChildren() { return paintingGraphicChildren; }
 
-void PaintGraphicChildren(HDC dc, TWinControl* container, TPoint offset, bool onlyWhenVisible) {
+void PaintChildrenForAnimation(HDC dc, TWinControl* container, TPoint offset, bool onlyWhenVisible) {
   if (paintingGraphicChildren || container == nullptr) return;
   paintingGraphicChildren = true;
   const TScopeExit clear([] { paintingGraphicChildren = false; });

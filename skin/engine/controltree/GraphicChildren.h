@@ -14,9 +14,9 @@ namespace tervane {
 // call back), for an invisible container with onlyWhenVisible, or for a container without
 // children. A dc whose clip box is empty only marks the container partly hidden (scFlagPartlyHidden).
 // A child whose paint fails is skipped.
-void PaintGraphicChildren(HDC dc, TWinControl* container, TPoint offset, bool onlyWhenVisible);
+void PaintChildrenForAnimation(HDC dc, TWinControl* container, TPoint offset, bool onlyWhenVisible);
 
-// True while PaintGraphicChildren runs.
+// True while PaintChildrenForAnimation runs.
 bool PaintingGraphicChildren();
 
 }  // namespace tervane

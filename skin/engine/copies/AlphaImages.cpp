@@ -74,7 +74,7 @@ void Tinted(const Byte* s, TColor tint, Byte* out) {
 
 }  // namespace
 
-void DrawAlphaPart(const TRect& targetRect, const TRect& sourceRect, TDib& target, bool useBackground,
+void CopyMaskPart(const TRect& targetRect, const TRect& sourceRect, TDib& target, bool useBackground,
                    const TsBackgroundInfo& background, const TDib& source) {
   if (!Is32Bit(target) || !Is32Bit(source)) return;
   TAlphaCopy copy;

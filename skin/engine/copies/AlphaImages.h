@@ -18,7 +18,7 @@ namespace tervane {
 // the target's alpha t to t + a × (255 − t) div 255. With one: the key pixels (0x00FF00FF) of the
 // source are not blended; with useBackground they take the background's colour at the same place
 // (background X, Y plus the target position), opaque.
-void DrawAlphaPart(const TRect& targetRect, const TRect& sourceRect, TDib& target, bool useBackground,
+void CopyMaskPart(const TRect& targetRect, const TRect& sourceRect, TDib& target, bool useBackground,
                    const TsBackgroundInfo& background, const TDib& source);
 
 // The general alpha drawer; the source is made 32-bit first.

@@ -97,6 +97,7 @@ class TImageReader {
 
   // The common sections name bitmap files (always from the folder) and legacy masks.
   void ReadCommonValue(const AnsiString& section, const AnsiString& key, const AnsiString& value) {
+    // A legacy mask cuts its states from the master bitmap: without pixels there it names nothing.
     if (!tables_.MasterBitmap().Empty() && value.find('#') != AnsiString::npos && value != "#") {
       TacImageValue parsed = ParseImageValue(value, tables_.LoadedSkin().Version);
       if (parsed.Form == TacImageForm::LegacyMask)

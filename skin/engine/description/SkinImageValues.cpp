@@ -44,6 +44,8 @@ std::vector<AnsiString> SplitWords(const AnsiString& text, const char* delimiter
   return words;
 }
 
+constexpr Integer kMaxRectCoordinate = 32767;
+
 Integer WordOr0(const std::vector<AnsiString>& words, std::size_t index) {
   return index < words.size() ? StrToIntDef(words[index], 0) : 0;
 }
@@ -119,9 +121,16 @@ void ParseLegacyMask(const AnsiString& value, TacImageValue& result) {
   const auto rect = words.size() > 1 ? SplitWords(words[1], ", ") : std::vector<AnsiString>{};
   const auto counts = words.size() > 2 ? SplitWords(words[2], ", ") : std::vector<AnsiString>{};
   TsMaskData& f = result.Fields;
-  f.SourceRect = {WordOr0(rect, 0), WordOr0(rect, 1), WordOr0(rect, 2), WordOr0(rect, 3)};
+  // The other notations' four-digit columns cannot go past 9999; this one's numbers are as long
+  // as written, so each is held to the 16-bit range that widths are kept in: a hostile rectangle
+  // then has a width and height that fit, where the full range would overflow them.
+  const auto coordinate = [&](std::size_t i) { return std::clamp(WordOr0(rect, i), -kMaxRectCoordinate, kMaxRectCoordinate); };
+  f.SourceRect = {coordinate(0), coordinate(1), coordinate(2), coordinate(3)};
   f.FrameCount = static_cast<SmallInt>(std::max(WordOr0(counts, 0), 1));
   f.MaskLayout = static_cast<SmallInt>(std::max(WordOr0(counts, 1), 0));
+  // The rectangle and counts take 0 for a word that is no number, while a border width or draw
+  // mode that is none fails the load with its message, as a damaged number in the other notations
+  // does: those two decide how every state paints, and a guess would paint the skin wrongly.
   f.BorderWidth = static_cast<SmallInt>(counts.size() > 2 ? std::max(StrToInt(counts[2]), 0) : 0);
   f.DrawMode = static_cast<SmallInt>(counts.size() > 3 ? StrToInt(counts[3]) : 1);
   f.ImageKind = ikBorderMask;

@@ -1,25 +1,58 @@
 #include "skin/engine/description/SkinLookups.h"
 
 #include <array>
-#include <string>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "skin/engine/description/ParentChainAnswers.h"
+#include "skin/engine/description/SkinNameIndex.h"
 
 namespace tervane {
 
 namespace {
 
+// What the tables' name index answers, checked: a row it gives must still carry the names (tables
+// changed in place since it was built get a new one).
+template <class Rows, class Lookup>
+Integer FirstRow(const TacSkinTables& tables, const Rows& rows, const AnsiString& sectionName,
+                 const AnsiString& keyName, Lookup lookup) {
+  const auto carries = [&](Integer i) {
+    const auto& row = rows[static_cast<std::size_t>(i)];
+    return row.SectionName == sectionName && row.KeyName == keyName;
+  };
+  Integer found = lookup(NameIndexOf(tables));
+  if (found >= 0 && !carries(found)) found = lookup(RebuiltNameIndexOf(tables));
+  return found;
+}
 
-// The inherited search over one table; `matches(i)` tells whether entry i has the names.
-template <class Matches>
-Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiString sectionName, std::size_t count,
-                        Matches matches, const AnsiString& keyName) {
+Integer FirstImage(const TacSkinTables& tables, const AnsiString& sectionName, const AnsiString& keyName) {
+  return FirstRow(tables, tables.ImageTable(), sectionName, keyName,
+                  [&](const TacSkinNameIndex& index) { return index.Image(sectionName, keyName); });
+}
+
+Integer FirstTexture(const TacSkinTables& tables, const AnsiString& sectionName, const AnsiString& keyName) {
+  return FirstRow(tables, tables.ImageTable(), sectionName, keyName,
+                  [&](const TacSkinNameIndex& index) { return index.Texture(sectionName, keyName); });
+}
+
+Integer FirstPattern(const TacSkinTables& tables, const AnsiString& sectionName, const AnsiString& keyName) {
+  return FirstRow(tables, tables.PatternTable(), sectionName, keyName,
+                  [&](const TacSkinNameIndex& index) { return index.Pattern(sectionName, keyName); });
+}
+
+// The inherited search; `find(section, key)` answers the first entry of the table searched. Each
+// step up the chain costs two lookups in the name index, whatever the size of the tables.
+template <class Find>
+Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiString sectionName, Find find,
+                        const AnsiString& keyName) {
   std::unordered_set<AnsiString> chain;
   while (true) {
     if (sectionIndex < 0 || sectionName.empty()) return -1;
-    for (std::size_t i = 0; i < count; ++i)
-      if (matches(i, sectionName, keyName)) return static_cast<Integer>(i);
+    const Integer found = find(sectionName, keyName);
+    if (found >= 0) return found;
     if (!SectionIndexValid(&tables, sectionIndex)) return -1;
     const AnsiString parent = tables.SectionTable()[static_cast<std::size_t>(sectionIndex)].ParentClass;
     if (parent.empty() || parent == sectionName) return -1;
@@ -30,100 +63,76 @@ Integer InheritedSearch(const TacSkinTables& tables, Integer sectionIndex, AnsiS
   }
 }
 
-// The lookups of the caches filled after a load, answered from one index built for the load rather
-// than by a scan of the tables per lookup: a description of n sections would otherwise cost n
-// scans of n rows, and a chain n deep n walks of its length. Answers are those of the scans (the
-// first match of each name).
+// The lookups of the caches filled after a load. Every section asks some six keys up its chain,
+// and a chain may be as long as the skin has sections: the answers are kept per key and section
+// (ParentChainAnswers.h). Answers are those of the inherited search.
 class TSkinIndex {
  public:
-  explicit TSkinIndex(const TacSkinTables& tables) : tables_(tables) {
-    const TsGeneralDataArray& sections = tables.SectionTable();
-    for (std::size_t i = 0; i < sections.size(); ++i)
-      uniqueNames_ = sections_.emplace(sections[i].SectionName, static_cast<Integer>(i)).second && uniqueNames_;
-    const TsMaskArray& images = tables.ImageTable();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      const AnsiString name = NameKey(images[i].SectionName, images[i].KeyName);
-      images_.emplace(name, static_cast<Integer>(i));
-      if (images[i].ImageKind == ikTexture) textures_.emplace(name, static_cast<Integer>(i));
-    }
-  }
+  // Holds its own share of the index, which a lookup elsewhere may replace meanwhile.
+  explicit TSkinIndex(const TacSkinTables& tables)
+      : tables_(tables), index_((NameIndexOf(tables), tables.Tables().NameIndex)), names_(*index_) {}
 
-  Integer Section(const AnsiString& name) const {
-    const auto found = sections_.find(name);
-    return found == sections_.end() ? -1 : found->second;
-  }
+  Integer Section(const AnsiString& name) const { return names_.Section(name); }
   Integer Image(const AnsiString& sectionName, const AnsiString& keyName) const {
-    return sectionName.empty() ? -1 : Find(images_, sectionName, keyName);
+    return sectionName.empty() ? -1 : names_.Image(sectionName, keyName);
   }
   Integer InheritedImage(Integer index, const AnsiString& name, const AnsiString& key) {
-    return Inherited(images_, imageAnswers_[key], index, name, key);
+    return Inherited(&TacSkinNameIndex::Image, imageAnswers_[key], index, name, key);
   }
   Integer InheritedTexture(Integer index, const AnsiString& name, const AnsiString& key) {
     if (tables_.ImageTable().empty()) return -1;
-    return Inherited(textures_, textureAnswers_[key], index, name, key);
+    return Inherited(&TacSkinNameIndex::Texture, textureAnswers_[key], index, name, key);
   }
 
  private:
-  using TNames = std::unordered_map<AnsiString, Integer>;
-  static constexpr Integer kUnknown = -2;
+  using TFind = Integer (TacSkinNameIndex::*)(const AnsiString&, const AnsiString&) const;
 
-  // Length first, so that no two pairs of names give one key.
-  static AnsiString NameKey(const AnsiString& section, const AnsiString& key) {
-    return std::to_string(section.size()) + ':' + section + key;
-  }
-  static Integer Find(const TNames& names, const AnsiString& section, const AnsiString& key) {
-    const auto found = names.find(NameKey(section, key));
-    return found == names.end() ? -1 : found->second;
-  }
+  // A section row and the name the search matches in it (a start may be given a row and a name
+  // that differ; up the chain every row is the first of its name).
+  struct TNode {
+    Integer Row;
+    AnsiString Name;
+  };
+  // Slots are by name (the first row of it), so that the loop check compares names as the
+  // search does; a name no section has gets the slot after the last row.
+  struct TChain {
+    const TsGeneralDataArray& rows;
+    const TacSkinNameIndex& names;
+    TFind find;
+    const AnsiString& key;
+    std::size_t Slot(const TNode& node) const {
+      const Integer row = names.Section(node.Name);
+      return row < 0 ? rows.size() : static_cast<std::size_t>(row);
+    }
+    std::optional<Integer> Own(const TNode& node) const {
+      const Integer found = (names.*find)(node.Name, key);
+      return found >= 0 ? std::optional<Integer>(found) : std::nullopt;
+    }
+    std::optional<TNode> Parent(const TNode& node) const {
+      if (node.Row < 0 || node.Row >= static_cast<Integer>(rows.size())) return std::nullopt;
+      const AnsiString& parent = rows[static_cast<std::size_t>(node.Row)].ParentClass;
+      if (parent.empty() || parent == node.Name) return std::nullopt;
+      const Integer row = names.Section(parent);
+      if (row < 0) return std::nullopt;
+      return TNode{row, parent};
+    }
+  };
 
-  // The walk of InheritedSearch. Each row's answer is kept: a row passed without a match answers
-  // what the walk finds, which is what a walk started there finds (its chain is the rest of this
-  // one; a loop back to it had no match either). Kept answers need a row per name and a start
-  // row named as given; otherwise the walk runs as the scans do.
-  Integer Inherited(const TNames& names, std::vector<Integer>& answers, Integer index, const AnsiString& name,
+  // Answers are kept only for a start that is the first row of its name: the slots stand for
+  // those, and any other start's walk may end where theirs would not.
+  Integer Inherited(TFind find, TacChainAnswers<Integer>& answers, Integer index, const AnsiString& name,
                     const AnsiString& key) {
     if (index < 0 || name.empty()) return -1;
-    const TsGeneralDataArray& rows = tables_.SectionTable();
-    const bool keep = uniqueNames_ && index < static_cast<Integer>(rows.size()) &&
-                      rows[static_cast<std::size_t>(index)].SectionName == name;
-    if (keep && answers.empty()) answers.assign(rows.size(), kUnknown);
-    std::vector<Integer> passed;
-    std::unordered_set<AnsiString> chain;
-    Integer result = -1;
-    Integer row = index;
-    AnsiString section = name;
-    while (true) {
-      if (keep && answers[static_cast<std::size_t>(row)] != kUnknown) {
-        result = answers[static_cast<std::size_t>(row)];
-        break;
-      }
-      result = Find(names, section, key);
-      if (result >= 0) {
-        if (keep) answers[static_cast<std::size_t>(row)] = result;
-        break;
-      }
-      if (row >= static_cast<Integer>(rows.size())) break;
-      passed.push_back(row);
-      const AnsiString& parent = rows[static_cast<std::size_t>(row)].ParentClass;
-      if (parent.empty() || parent == section) break;
-      chain.insert(section);
-      if (chain.count(parent) != 0) break;
-      row = Section(parent);
-      if (row < 0) break;
-      section = parent;
-    }
-    if (keep)
-      for (const Integer p : passed) answers[static_cast<std::size_t>(p)] = result;
-    return result;
+    const TChain chain{tables_.SectionTable(), names_, find, key};
+    const bool keep = names_.Section(name) == index;
+    return answers.Walk(TNode{index, name}, chain, keep).value_or(-1);
   }
 
   const TacSkinTables& tables_;
-  bool uniqueNames_ = true;
-  TNames sections_;
-  TNames images_;
-  TNames textures_;
-  std::unordered_map<AnsiString, std::vector<Integer>> imageAnswers_;
-  std::unordered_map<AnsiString, std::vector<Integer>> textureAnswers_;
+  std::shared_ptr<const TacSkinNameIndex> index_;
+  const TacSkinNameIndex& names_;
+  std::unordered_map<AnsiString, TacChainAnswers<Integer>> imageAnswers_;
+  std::unordered_map<AnsiString, TacChainAnswers<Integer>> textureAnswers_;
 };
 
 const TsGeneralData* SectionNamed(const TacSkinTables* tables, const char* name) {
@@ -135,54 +144,38 @@ const TsGeneralData* SectionNamed(const TacSkinTables* tables, const char* name)
 
 Integer SectionIndexOf(const TacSkinTables* tables, const AnsiString& sectionName) {
   if (!tables) return -1;
-  const TsGeneralDataArray& table = tables->SectionTable();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].SectionName == sectionName) return static_cast<Integer>(i);
-  return -1;
+  const auto carries = [&](Integer i) {
+    return tables->SectionTable()[static_cast<std::size_t>(i)].SectionName == sectionName;
+  };
+  Integer found = NameIndexOf(*tables).Section(sectionName);
+  if (found >= 0 && !carries(found)) found = RebuiltNameIndexOf(*tables).Section(sectionName);
+  return found;
 }
 
 Integer ImageIndexOf(const TacSkinTables* tables, const AnsiString& sectionName, const AnsiString& keyName) {
   if (!tables || sectionName.empty()) return -1;
-  const TsMaskArray& images = tables->ImageTable();
-  for (std::size_t i = 0; i < images.size(); ++i)
-    if (images[i].SectionName == sectionName && images[i].KeyName == keyName) return static_cast<Integer>(i);
-  return -1;
+  return FirstImage(*tables, sectionName, keyName);
 }
 
 Integer InheritedImageIndexOf(const TacSkinTables* tables, Integer sectionIndex, const AnsiString& sectionName,
                               const AnsiString& keyName) {
   if (!tables) return -1;
-  const TsMaskArray& images = tables->ImageTable();
-  return InheritedSearch(
-      *tables, sectionIndex, sectionName, images.size(),
-      [&](std::size_t i, const AnsiString& s, const AnsiString& k) {
-        return images[i].SectionName == s && images[i].KeyName == k;
-      },
-      keyName);
+  const auto find = [&](const AnsiString& s, const AnsiString& k) { return FirstImage(*tables, s, k); };
+  return InheritedSearch(*tables, sectionIndex, sectionName, find, keyName);
 }
 
 Integer InheritedTextureIndexOf(const TacSkinTables* tables, Integer sectionIndex, const AnsiString& sectionName,
                                 const AnsiString& keyName) {
   if (!tables || tables->ImageTable().empty()) return -1;
-  const TsMaskArray& images = tables->ImageTable();
-  return InheritedSearch(
-      *tables, sectionIndex, sectionName, images.size(),
-      [&](std::size_t i, const AnsiString& s, const AnsiString& k) {
-        return images[i].ImageKind == ikTexture && images[i].SectionName == s && images[i].KeyName == k;
-      },
-      keyName);
+  const auto find = [&](const AnsiString& s, const AnsiString& k) { return FirstTexture(*tables, s, k); };
+  return InheritedSearch(*tables, sectionIndex, sectionName, find, keyName);
 }
 
 Integer InheritedPatternIndexOf(const TacSkinTables* tables, Integer sectionIndex, const AnsiString& sectionName,
                                 const AnsiString& keyName) {
   if (!tables || tables->PatternTable().empty()) return -1;
-  const TsPatternArray& patterns = tables->PatternTable();
-  return InheritedSearch(
-      *tables, sectionIndex, sectionName, patterns.size(),
-      [&](std::size_t i, const AnsiString& s, const AnsiString& k) {
-        return patterns[i].SectionName == s && patterns[i].KeyName == k;
-      },
-      keyName);
+  const auto find = [&](const AnsiString& s, const AnsiString& k) { return FirstPattern(*tables, s, k); };
+  return InheritedSearch(*tables, sectionIndex, sectionName, find, keyName);
 }
 
 bool ImageIndexValid(const TacSkinTables* tables, Integer index) {

@@ -77,9 +77,12 @@ struct TKeptPiece {
   std::vector<Byte> Pixels;
 };
 
+// A skin file may give an icon a reversed rectangle or one past the master's edge: the piece is
+// then what of it lies inside the master, and empty rather than of negative size.
 TRect ClipToBitmap(const TRect& rect, const TDib& bitmap) {
-  return {std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap.Width()),
-          std::min(rect.Bottom, bitmap.Height())};
+  const Integer left = std::clamp(rect.Left, 0, bitmap.Width());
+  const Integer top = std::clamp(rect.Top, 0, bitmap.Height());
+  return {left, top, std::clamp(rect.Right, left, bitmap.Width()), std::clamp(rect.Bottom, top, bitmap.Height())};
 }
 
 TKeptPiece KeepPiece(const TDib& master, Integer index, const TRect& rect) {
@@ -132,18 +135,18 @@ void ApplyHueOffset(TacSkinTables& tables, Integer hueOffset) {
                       std::find(keptIndexes.begin(), keptIndexes.end(), static_cast<Integer>(i)) != keptIndexes.end();
     if (!keep && images[i].Image) ShiftBitmapHue(images[i].Image.get(), hueOffset);
   }
-  ShiftColours(tables, [hueOffset](TColor colour) { return ShiftHueColour(hueOffset, colour); });
+  ShiftColours(tables, [hueOffset](TColor colour) { return ShiftColourHue(hueOffset, colour); });
 }
 
 void ApplySaturation(TacSkinTables& tables, Integer saturation) {
   if (saturation == 0) return;
   const Integer amount = saturation % 101;
   if (amount == 0) return;
-  SaturateBitmap(&tables.MasterBitmap(), amount);
+  ChangeBitmapSaturation(&tables.MasterBitmap(), amount);
   for (TsMaskData& image : tables.ImageTable())
-    if (image.Image) SaturateBitmap(image.Image.get(), amount);
+    if (image.Image) ChangeBitmapSaturation(image.Image.get(), amount);
   ShiftColours(tables, [amount](TColor colour) {
-    return static_cast<TColor>(SaturateColour(amount, static_cast<LongWord>(colour)));
+    return static_cast<TColor>(ChangeColourSaturation(amount, static_cast<LongWord>(colour)));
   });
 }
 

@@ -20,6 +20,7 @@
 namespace tervane {
 
 class TacSkinTables;
+class TacSkinNameIndex;
 
 // The section of a skin's global values.
 constexpr const char* kGlobalInfoSection = "GLOBALINFO";
@@ -248,6 +249,9 @@ struct TacSkinTableSet {
   std::unique_ptr<TsSkinData> LoadedSkin = std::make_unique<TsSkinData>();
   TacCommonIndexes CommonIndexes;
   TacShadowTemplates Shadows;
+  // The names' first rows (SkinNameIndex.h), made by the first lookup that needs them; a cache,
+  // hence changed through const tables.
+  mutable std::shared_ptr<const TacSkinNameIndex> NameIndex;
 };
 
 // Frame sizes of a skin image: one state image's width (FrameCount 0 gives 0) and height

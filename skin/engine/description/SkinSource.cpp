@@ -120,6 +120,8 @@ std::unique_ptr<TacMemorySkinSource> MakePackedSkinSource(const TacSkinConvertor
   } else {
     source = std::make_unique<TacMemorySkinSource>(nullptr, skinPath);
   }
+  // Every image entry, not the first (entry count - 1): a container whose description is not one
+  // of its entries would otherwise lose its last image for nothing.
   for (const TacImageItem& item : convertor.ImageItems()) {
     const auto* bytes = static_cast<const Byte*>(item.Data->Memory());
     source->AddItem(item.Name, std::vector<Byte>(bytes, bytes + item.Data->Size()));

@@ -7,6 +7,7 @@
 #include "platform/text/FormatSettings.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
+#include "skin/engine/description/ParentChainAnswers.h"
 
 namespace tervane {
 
@@ -16,62 +17,34 @@ constexpr const char* kParentKey = "PARENTCLASS";
 
 }  // namespace
 
-// Answers per key and section: the first value found walking from the section up its chain (the
-// section's own included), or none. A walk stops at a value, at the end of the chain, at a section
-// it already passed (a loop) or at a section answered before; every section it passed without a
-// value takes the walk's answer. That answer is the one a walk started there would find: its own
-// chain is the rest of this one, and a loop that returns to it had no value either.
+// The kept answers of the reads, per key (ParentChainAnswers.h), over the chain of sections by
+// name, each section numbered once for all keys.
 class TacInheritedReader::TMemo {
  public:
-  template <class T>
-  struct TAnswer {
-    bool Known = false;    // answered, or on the chain of the walk under way
-    bool Walking = false;  // on the chain of the walk under way
-    std::optional<T> Value;
-  };
-  // By section number (Number), one key's answers.
-  template <class T>
-  using TAnswers = std::vector<TAnswer<T>>;
-
   std::size_t Number(const AnsiString& section) {
     return numbers_.try_emplace(section, numbers_.size()).first->second;
   }
 
-  template <class T, class Own>
-  std::optional<T> Walk(TMemIniFile& options, TAnswers<T>& answers, const AnsiString& section, Own own) {
-    passed_.clear();
-    std::optional<T> result;
-    AnsiString node = section;
-    while (true) {
-      result = own(node);
-      if (result) break;
-      AnsiString parent = options.ReadString(node, kParentKey, "?");
-      if (parent.empty() || parent == "?" || parent == node) break;
-      // Only sections that pass the read on to a parent keep an answer.
-      const std::size_t number = Number(node);
-      if (number >= answers.size()) answers.resize(numbers_.size());
-      TAnswer<T>& answer = answers[number];
-      if (answer.Known) {
-        if (!answer.Walking) result = answer.Value;
-        break;
-      }
-      answer.Known = answer.Walking = true;
-      passed_.push_back(number);
-      node = std::move(parent);
+  // The chain of `options` for one key, `own` telling a section's own value.
+  template <class T, class TOwn>
+  struct TChain {
+    TMemo& memo;
+    TMemIniFile& options;
+    TOwn own;
+    std::size_t Slot(const AnsiString& section) const { return memo.Number(section); }
+    std::optional<T> Own(const AnsiString& section) const { return own(section); }
+    std::optional<AnsiString> Parent(const AnsiString& section) const {
+      AnsiString parent = options.ReadString(section, kParentKey, "?");
+      if (parent.empty() || parent == "?" || parent == section) return std::nullopt;
+      return parent;
     }
-    for (const std::size_t number : passed_) {
-      answers[number].Walking = false;
-      answers[number].Value = result;
-    }
-    return result;
-  }
+  };
 
-  std::unordered_map<AnsiString, TAnswers<Integer>> integers;
-  std::unordered_map<AnsiString, TAnswers<AnsiString>> strings;
+  std::unordered_map<AnsiString, TacChainAnswers<Integer>> integers;
+  std::unordered_map<AnsiString, TacChainAnswers<AnsiString>> strings;
 
  private:
   std::unordered_map<AnsiString, std::size_t> numbers_;
-  std::vector<std::size_t> passed_;  // the sections the walk under way passed
 };
 
 TacInheritedReader::TacInheritedReader(TMemIniFile& options) : options_(options), memo_(std::make_unique<TMemo>()) {}
@@ -83,8 +56,11 @@ Integer TacInheritedReader::ReadInteger(const AnsiString& section, const AnsiStr
     const Integer value = options_.ReadInteger(name, key, -1);
     return value == -1 ? std::nullopt : std::optional<Integer>(value);
   };
+  // The section's own value is read once: a value of its own is taken as written, an inherited
+  // one as an RGB colour.
   if (const auto value = own(section)) return *value;
-  const auto inherited = memo_->Walk(options_, memo_->integers[key], section, own);
+  const TMemo::TChain<Integer, decltype(own)> chain{*memo_, options_, own};
+  const auto inherited = memo_->integers[key].Walk(section, chain, true, true);
   return inherited ? ColorToRGB(*inherited) : defaultValue;
 }
 
@@ -94,7 +70,8 @@ AnsiString TacInheritedReader::ReadString(const AnsiString& section, const AnsiS
     AnsiString value = options_.ReadString(name, key, "?");
     return value == "?" ? std::nullopt : std::optional<AnsiString>(std::move(value));
   };
-  const auto value = memo_->Walk(options_, memo_->strings[key], section, own);
+  const TMemo::TChain<AnsiString, decltype(own)> chain{*memo_, options_, own};
+  const auto value = memo_->strings[key].Walk(section, chain);
   return value ? *value : defaultValue;
 }
 

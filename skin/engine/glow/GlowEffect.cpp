@@ -158,6 +158,8 @@ void ReleaseGlowEffect(Integer id) {
   list.clear();
 }
 
+// Every halo window goes at once, whatever restoreWindows says: released for later, a halo would
+// stay on the screen until the message loop next runs, around an element that may be gone.
 void ReleaseAllGlowEffects(bool /*restoreWindows*/) {
   auto& list = GlowList();
   std::vector<std::unique_ptr<TacGlowEffect>> released;

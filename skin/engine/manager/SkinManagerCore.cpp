@@ -96,6 +96,7 @@ TacSkinManagerCore::TacSkinManagerCore(TComponent* owner)
 }
 
 TacSkinManagerCore::~TacSkinManagerCore() {
+  // The class lists are not stored back into ThirdParty here: those strings end with the manager.
   SetActive(false);
   extendedBorders_ = false;
   if (defaultManager == this) {
@@ -180,7 +181,9 @@ void TacSkinManagerCore::SetExtendedBorders(bool value) {
   if (value == extendedBorders_) return;
   extendedBorders_ = value;
   if (!SkinActive()) return;
-  // The reload makes the shadow templates for the new value.
+  // The templates for the new value come first, from the skin in place: a reload that fails
+  // leaves that skin, which must not keep the shadows of the old value.
+  PrepareShadowTemplates(*this, active_, ExtendedBorders(), BuiltInShadows());
   Reload();
   if (!Reading() && !Designing()) RefreshAll(true);
 }
@@ -238,7 +241,7 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
       ShowLoadError(error.Message());
     }
     if (!active_) {
-      RemoveSkin();
+      RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
       ApplySkin(true);
     }
@@ -264,7 +267,7 @@ void TacSkinManagerCore::LoadPackedSkin() {
   if (!active_) return;
   TSkinChangeScope loading;
   std::unique_ptr<TacSkinConvertor> reader;
-  ReadPackedSkinFile(PackedSkinFileName(skinDirectory_, skinName_), reader, true);
+  ReadPackedSkin(PackedSkinFileName(skinDirectory_, skinName_), reader, true);
   if (!reader) throw Exception("The packed skin \"" + skinName_ + "\" could not be read");
   const auto source = MakePackedSkinSource(*reader, SkinFolderWithDelimiter(GetFullSkinDirectory()));
   LoadFrom(source.get());
@@ -340,10 +343,12 @@ void TacSkinManagerCore::Reload() {
   }
   // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
   // the road of a new name.
-  if (!active_) {
-    RemoveSkin();
-    CacheCommonIndexes();
-  }
+  if (!active_) RemoveSkinAndItsIndexes();
+}
+
+void TacSkinManagerCore::RemoveSkinAndItsIndexes() {
+  RemoveSkin();
+  CacheCommonIndexes();
 }
 
 void TacSkinManagerCore::VersionNotice(TacSkinTables& loaded) { NotifySkinVersion(loaded.LoadedSkin()); }

@@ -217,6 +217,9 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   // Reload of the current skin after a change of colours or borders: no events, no name handling,
   // no applying. A failure shows its error and keeps the skin as it was.
   void Reload();
+  // Where a load finds no skin at all: the skin goes, and the common indexes and shadow margins
+  // are looked up again (all absent), on the road of a new name as on a reload.
+  void RemoveSkinAndItsIndexes();
   // Reload and, unless suspended, RefreshAll with the skin-change animation (HueOffset,
   // Saturation).
   void ReloadAndRefresh();

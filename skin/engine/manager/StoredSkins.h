@@ -5,7 +5,8 @@
 //
 // Any change of an item tells the owning manager (`OnSkinListChanged`) through the collection's
 // Update. Assigning a stored skin copies its data and every value; assigning a collection copies
-// it item by item, so a manager given another's stored skins owns copies of them.
+// it item by item, so a manager given another's stored skins owns copies of them (an assignment
+// that changed nothing would make the manager's InternalSkins setter drop its value).
 
 #include <memory>
 

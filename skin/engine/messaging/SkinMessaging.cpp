@@ -149,7 +149,7 @@ void BroadcastToChildWindows(HWND window, const TMessage& message) {
 void RepaintChildControls(TWinControl* control) {
   // While an animation prints the form, a child drawing itself to the screen would show through
   // the overlay (and could come back into this road from its own repaint).
-  if (control == nullptr || AnimationInProgress()) return;
+  if (control == nullptr || AnimationPlaying()) return;
   for (Integer i = 0; i < control->ControlCount(); ++i) {
     TControl* child = control->Controls(i);
     if (IsDestroying(child) || dynamic_cast<TGraphicControl*>(child) != nullptr) continue;

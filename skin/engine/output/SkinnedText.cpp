@@ -167,8 +167,8 @@ void WriteControlText(TCanvas& canvas, const char* text, bool enabled, bool hot,
   const Integer saturation = skinData.Saturation;
   auto shift = [hue, saturation](TColor colour) {
     colour = ColorToRGB(colour);
-    if (hue != 0) colour = ShiftHueColour(hue, colour);
-    if (saturation != 0) colour = static_cast<TColor>(SaturateColour(saturation, static_cast<LongWord>(colour)));
+    if (hue != 0) colour = ShiftColourHue(hue, colour);
+    if (saturation != 0) colour = static_cast<TColor>(ChangeColourSaturation(saturation, static_cast<LongWord>(colour)));
     return colour;
   };
 

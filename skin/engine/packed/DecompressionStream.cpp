@@ -72,6 +72,8 @@ Integer TZDecompressionStream::Write(const void*, Integer) { throw EZDecompressi
 Int64 TZDecompressionStream::Seek(Int64 offset, TSeekOrigin origin) {
   if (origin == soBeginning && offset == 0) {
     Reset();
+    // A position from the beginning equal to the current one is a move of 0, allowed as from the
+    // current position: setting a stream's position to where it already stands must not fail.
   } else if ((origin == soCurrent && offset >= 0) || (origin == soBeginning && offset >= inflated_)) {
     Discard(origin == soBeginning ? offset - inflated_ : offset);
   } else if (origin == soEnd && offset == 0) {

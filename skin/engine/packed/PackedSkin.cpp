@@ -96,7 +96,7 @@ void TacSkinConvertor::Clear() {
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-void ReadPackedSkinFile(const AnsiString& fileName, std::unique_ptr<TacSkinConvertor>& convertor,
+void ReadPackedSkin(const AnsiString& fileName, std::unique_ptr<TacSkinConvertor>& convertor,
                         bool releaseSource) {
   if (!FileExists(fileName)) return;
   if (convertor) {

@@ -71,7 +71,7 @@ class TacSkinConvertor : public TPersistent {
 // Reads the packed skin file into the convertor (created when the reference is empty, cleared
 // otherwise). A missing file changes nothing. With `releaseSource` the file's bytes are let go
 // once parsed. Failures are those of ParsePackedSkin.
-void ReadPackedSkinFile(const AnsiString& fileName, std::unique_ptr<TacSkinConvertor>& convertor,
+void ReadPackedSkin(const AnsiString& fileName, std::unique_ptr<TacSkinConvertor>& convertor,
                         bool releaseSource);
 
 // Parses the convertor's source from its start. Data that does not begin with "ASzf" releases the

@@ -49,7 +49,7 @@ void BlendWithKeyColour(TDib& target, Integer x, Integer y, TPixel32 key, double
   }
 }
 
-void BlendBitmapAt(TDib& target, TDib& source, Byte alpha, TPoint point, const TRect& sourceRect) {
+void CopyBitmapAt(TDib& target, TDib& source, Byte alpha, TPoint point, const TRect& sourceRect) {
   Integer x = point.X;
   Integer y = point.Y;
   TRect r = sourceRect;

@@ -20,7 +20,7 @@ void BlendWithKeyColour(TDib& target, Integer x, Integer y, TPixel32 key, double
 // TacFastSum32: alpha is the target's weight (0 gives almost the source, 255 keeps almost the
 // target). A point left of or above the target blends only the overlap, taking the source from
 // the matching offset. Nothing happens when either bitmap is under 2 × 2.
-void BlendBitmapAt(TDib& target, TDib& source, Byte alpha, TPoint point, const TRect& sourceRect);
+void CopyBitmapAt(TDib& target, TDib& source, Byte alpha, TPoint point, const TRect& sourceRect);
 
 // Both bitmaps of one size (otherwise nothing): every channel t of the target becomes
 // c + floor((t − c) × m / 256), c being the colour's channel and m the mask's; dark mask pixels

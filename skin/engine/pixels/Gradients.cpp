@@ -142,6 +142,8 @@ void PaintHorizontal(TDib& bitmap, const TRect& area, const TsGradArray& stops) 
   } else if (bitmap.PixelFormat() == pf24bit) {
     for (Integer y = area.Top; y < area.Bottom; ++y) PaintHorizontalRow(bitmap, area, stops, y);
   }
+  // Other formats stay unpainted: the row writer knows 3- and 4-byte pixels only, and the skin's
+  // bitmaps are never of another format.
 }
 
 void PaintTriangles(TDib& bitmap, const TRect& area, const TsGradArray& stops) {

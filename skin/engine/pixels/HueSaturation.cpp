@@ -75,12 +75,12 @@ TPixel32 ShiftHue(Integer offset, TPixel32 pixel) {
   return WithChannels(pixel, Round(r), Round(g), Round(b));
 }
 
-TColor ShiftHueColour(Integer offset, TColor colour) {
+TColor ShiftColourHue(Integer offset, TColor colour) {
   if (offset == 0) return colour;
   return static_cast<TColor>(ExchangeRedBlue(ShiftHue(offset, ExchangeRedBlue(static_cast<LongWord>(colour)))));
 }
 
-LongWord SaturateColour(Integer amount, LongWord value) {
+LongWord ChangeColourSaturation(Integer amount, LongWord value) {
   if (amount == 0) return value;
   const TChannels c = ChannelsOf(value);
   const double average = (c.R + c.G + c.B) / 3.0;
@@ -92,8 +92,8 @@ void ShiftBitmapHue(TDib* bitmap, Integer offset) {
   TransformBitmap(bitmap, [offset](TPixel32 pixel) { return ShiftHue(offset, pixel); });
 }
 
-void SaturateBitmap(TDib* bitmap, Integer amount) {
-  TransformBitmap(bitmap, [amount](TPixel32 pixel) { return SaturateColour(amount, pixel); });
+void ChangeBitmapSaturation(TDib* bitmap, Integer amount) {
+  TransformBitmap(bitmap, [amount](TPixel32 pixel) { return ChangeColourSaturation(amount, pixel); });
 }
 
 }  // namespace tervane

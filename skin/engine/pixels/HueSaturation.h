@@ -2,7 +2,7 @@
 // Hue and saturation shifts of colours and 32-bit bitmaps, for recolouring a skin without new
 // images. Both transforms treat bytes 2, 1 and 0 of a 32-bit value as its colour channels and
 // carry byte 3 (alpha) through. On a pixel (0xAARRGGBB) those are red, green and blue; the hue
-// transform expects that order, so ShiftHueColour exchanges red and blue around it for colour
+// transform expects that order, so ShiftColourHue exchanges red and blue around it for colour
 // values, while the saturation transform, symmetric in the channels, takes both alike.
 
 #include "platform/graphics/Dib.h"
@@ -14,15 +14,15 @@ namespace tervane {
 // red turned by 120 is green, by −30 (255, 0, 128).
 TPixel32 ShiftHue(Integer offset, TPixel32 pixel);
 // For a colour value: offset 0 gives the colour unchanged.
-TColor ShiftHueColour(Integer offset, TColor colour);
+TColor ShiftColourHue(Integer offset, TColor colour);
 // The value with its saturation changed by amount per cent (negative reduces it, −100 gives the
 // grey average); each channel c becomes Round(c − (average − c) × amount / 100), limited to
 // 0..255. Amount 0 gives the value unchanged.
-LongWord SaturateColour(Integer amount, LongWord value);
+LongWord ChangeColourSaturation(Integer amount, LongWord value);
 
-// ShiftHue or SaturateColour on every pixel of a 32-bit bitmap that is neither the key 0x00FF00FF
+// ShiftHue or ChangeColourSaturation on every pixel of a 32-bit bitmap that is neither the key 0x00FF00FF
 // nor grey (red = green = blue). A null bitmap is left alone.
 void ShiftBitmapHue(TDib* bitmap, Integer offset);
-void SaturateBitmap(TDib* bitmap, Integer amount);
+void ChangeBitmapSaturation(TDib* bitmap, Integer amount);
 
 }  // namespace tervane

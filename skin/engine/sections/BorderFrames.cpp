@@ -75,12 +75,7 @@ TRect ShrinkWithoutReversing(const TRect& rect, Integer width) {
 }
 
 TRect MaskBorderWidths(const TsMaskData& mask) {
-  const auto side = [&mask](SmallInt own, Integer frame) -> Integer {
-    return own != 0 ? own : mask.BorderWidth != 0 ? mask.BorderWidth : frame;
-  };
-  const Integer w = MaskFrameWidth(mask), h = MaskFrameHeight(mask);
-  return Rect(side(mask.BorderLeft, w), side(mask.BorderTop, h), side(mask.BorderRight, w),
-              side(mask.BorderBottom, h));
+  return Rect(mask.BorderLeft, mask.BorderTop, mask.BorderRight, mask.BorderBottom);
 }
 
 void PaintCornersOverParent(TDib& cache, Integer width, Integer height, const TsMaskData& mask, const TDib& image,

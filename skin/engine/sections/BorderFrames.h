@@ -18,8 +18,9 @@ TRect ExtraFrameInsideBorders(Integer width, Integer height, Integer extraWidth,
 // left and its bottom at its top, so it is empty, never reversed.
 TRect ShrinkWithoutReversing(const TRect& rect, Integer width);
 
-// The mask's border widths (left, top, right, bottom): its own side, else its common border width,
-// else one state image's width or height.
+// The mask's border widths (left, top, right, bottom) as the skin gives them: a side of 0 has no
+// border, as the nine-part painter paints none there (the reading already put the common width
+// or an even split where the skin gave no side at all).
 TRect MaskBorderWidths(const TsMaskData& mask);
 
 // Puts what lies behind a control into the key-coloured (0x00FF00FF) pixels of its border mask's

@@ -60,6 +60,10 @@ void PaintTexture(TDib& target, const TRect& rect, const TLook& look) {
   static const TsMaskData noMask;
   if (look.Pattern != nullptr) {
     try {
+      // Large patterns stay compressed in the pattern table and are decoded on every paint of a
+      // patterned section: that costs each such paint the decoding time, where keeping them
+      // decoded would cost every pattern of the skin its full size in memory for as long as the
+      // skin is loaded (the size that made the load keep it as a pattern).
       const TDib picture = DecodeJpeg(look.Pattern->Image.Bytes.data(), look.Pattern->Image.Bytes.size());
       FillPattern(target, rest, &picture, 0, noMask);
     } catch (const Exception&) {
@@ -98,7 +102,7 @@ void PaintContent(TDib& target, const TRect& rect, const TLook& look, const TacS
       PaintGradientOrColour(*layer, Rect(0, 0, rect.Width(), rect.Height()), look);
       // The texture keeps its part of the two shares, so that the colour's blend below leaves
       // each its own percentage.
-      BlendBitmapAt(target, *layer, ClampByte(imagePercent * 255 / shares), rect.TopLeft(),
+      CopyBitmapAt(target, *layer, ClampByte(imagePercent * 255 / shares), rect.TopLeft(),
                     Rect(0, 0, rect.Width(), rect.Height()));
     } else {
       PaintGradientOrColour(target, rect, look);

@@ -93,7 +93,7 @@ void PaintSkinItem(const TsItemLook& look, const TsBackgroundInfo& background, b
     return;
   }
   if (look.HueOffset != 0) ShiftBitmapHue(&bitmap, look.HueOffset);
-  if (look.Saturation != 0) SaturateBitmap(&bitmap, look.Saturation);
+  if (look.Saturation != 0) ChangeBitmapSaturation(&bitmap, look.Saturation);
 }
 
 }  // namespace tervane

@@ -72,7 +72,7 @@ TEST(AlphaImagesTest, DrawAlphaPartBlendsByAlphaAndRaisesTheTargetAlpha) {
   for (TRowOrder order : BothRowOrders) {
     TDib target = FilledBitmap(3, 2, Target, order);
     const TDib source = BitmapOf(2, 1, {Source, 0x00FFFFFFu}, order);
-    DrawAlphaPart(Rect(1, 1, 3, 2), Rect(0, 0, 2, 1), target, false, TsBackgroundInfo{}, source);
+    CopyMaskPart(Rect(1, 1, 3, 2), Rect(0, 0, 2, 1), target, false, TsBackgroundInfo{}, source);
     // 10 + floor(240 × 128 / 256), 20 + 50, 30 + floor(−30 × 128 / 256); alpha 40 + 128 × 215 div 255.
     EXPECT_EQ(PixelOf(target, 1, 1), 0x930F4682u) << PixelText(PixelOf(target, 1, 1));
     EXPECT_EQ(PixelOf(target, 2, 1), Target) << "alpha 0 changes nothing, not even the alpha";
@@ -86,7 +86,7 @@ TEST(AlphaImagesTest, KeyPixelsOverAReadyBackgroundTakeTheBackgroundOrStay) {
   for (bool useBackground : {false, true}) {
     SCOPED_TRACE(useBackground);
     TDib part = FilledBitmap(2, 2, Target);
-    DrawAlphaPart(Rect(0, 1, 2, 2), Rect(0, 0, 2, 1), part, useBackground, ReadyOver(background, 2, 1), source);
+    CopyMaskPart(Rect(0, 1, 2, 2), Rect(0, 0, 2, 1), part, useBackground, ReadyOver(background, 2, 1), source);
     EXPECT_EQ(PixelOf(part, 0, 1), useBackground ? 0xFF112233u : Target);
     TDib image = FilledBitmap(2, 2, Target);
     TDib imageSource = source;
@@ -98,7 +98,7 @@ TEST(AlphaImagesTest, KeyPixelsOverAReadyBackgroundTakeTheBackgroundOrStay) {
   }
   // A background position outside its bitmap is not read.
   TDib part = FilledBitmap(2, 2, Target);
-  DrawAlphaPart(Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), part, true, ReadyOver(background, 5, 5), source);
+  CopyMaskPart(Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), part, true, ReadyOver(background, 5, 5), source);
   EXPECT_EQ(PixelOf(part, 0, 0), Target);
   // Without a ready background magenta with alpha 0 is an ordinary pixel: alpha 0 changes nothing.
   TDib plain = FilledBitmap(2, 2, Target);

@@ -20,7 +20,7 @@ using testing::PixelsOf;
 using testing::PixelText;
 using testing::SetPixelOf;
 
-// The blend of one byte as BlendBitmapAt does it.
+// The blend of one byte as CopyBitmapAt does it.
 Byte SumOf(Byte target, Byte source, Byte alpha) {
   return static_cast<Byte>((target * alpha + source * (255 - alpha) + 127) / 256);
 }
@@ -47,7 +47,7 @@ TEST(BitmapBlendsTest, BlendBitmapAtDividesBy256SoFullBytesArriveAs254) {
   for (const Case& c : cases) {
     TDib target = FilledBitmap(3, 3, c.Target);
     TDib source = FilledBitmap(3, 3, c.Source);
-    BlendBitmapAt(target, source, c.Alpha, Point(0, 0), Rect(0, 0, 3, 3));
+    CopyBitmapAt(target, source, c.Alpha, Point(0, 0), Rect(0, 0, 3, 3));
     EXPECT_EQ(PixelText(PixelOf(target, 2, 2)), PixelText(c.Expected)) << int{c.Alpha};
   }
 }
@@ -56,8 +56,8 @@ TEST(BitmapBlendsTest, BlendBitmapAtLeavesBitmapsUnderTwoByTwoAlone) {
   const TPixel32 grey = 0x40404040u;
   TDib row = FilledBitmap(5, 1, grey), column = FilledBitmap(1, 5, grey);
   TDib big = FilledBitmap(5, 5, 0xFFFFFFFFu);
-  BlendBitmapAt(row, big, 0, Point(0, 0), Rect(0, 0, 5, 5));
-  BlendBitmapAt(big, column, 0, Point(0, 0), Rect(0, 0, 1, 5));
+  CopyBitmapAt(row, big, 0, Point(0, 0), Rect(0, 0, 5, 5));
+  CopyBitmapAt(big, column, 0, Point(0, 0), Rect(0, 0, 1, 5));
   EXPECT_EQ(PixelOf(row, 4, 0), grey);
   EXPECT_EQ(PixelOf(big, 0, 0), 0xFFFFFFFFu);
 }
@@ -76,7 +76,7 @@ TEST(BitmapBlendsTest, BlendBitmapAtBlendsOnlyTheOverlapTakingTheSourceFromTheMa
     TDib source = PatternBitmap(4, 4);
     const TDib original = PatternBitmap(5, 4, TRowOrder::BottomUp);
     TDib target = original;
-    BlendBitmapAt(target, source, 0, c.At, c.SourceRect);
+    CopyBitmapAt(target, source, 0, c.At, c.SourceRect);
     // Where each source pixel lands: the rectangle moved so that its visible part starts at the
     // point, both clipped at 0 first.
     Integer x = c.At.X, y = c.At.Y;

@@ -246,6 +246,9 @@ TEST_F(CommonDataTest, AnswersHandledAndTheSimpleQueries) {
   EXPECT_NE(data.SkinState & ssPrinting, 0);
   EXPECT_EQ(Send(box, scSetPrintTarget, 0), 1);
   EXPECT_EQ(data.SkinState & ssPrinting, 0);
+
+  // The application object reaches the asker: the control's own handling does not answer over it.
+  EXPECT_EQ(Send(box, scQueryAppObject), reinterpret_cast<NativeInt>(Application));
 }
 
 TEST_F(CommonDataTest, EndUpdateTellsTheOwnerOnlyWhenTheNestingEnds) {
@@ -315,9 +318,8 @@ TEST_F(CommonDataTest, BackgroundAnswersFollowTheTransparency) {
 
 // A halo for the edit while the mouse is above it: around its whole window (frame included), and
 // none while the button is held down on it.
-TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPressed) {
-  constexpr Integer Border = 6;
-  TsGeneralData& edit = SectionOf(flat_, "EDIT");
+// Gives the flat skin's EDIT a glow image of 18 x 18 with borders of `border`.
+void GiveEditAGlow(TacSkinTables& tables, TsGeneralData& edit, Integer border) {
   edit.Glow = 1;
   edit.GlowMargin = 0;
   TsMaskData mask;
@@ -329,9 +331,14 @@ TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPre
   mask.SourceRect = Rect(0, 0, 18, 36);
   mask.FrameCount = 1;
   mask.MaskLayout = 1;
-  mask.BorderLeft = mask.BorderTop = mask.BorderRight = mask.BorderBottom = Border;
-  mask.OwnerManager = &flat_;
-  flat_.ImageTable().push_back(std::move(mask));
+  mask.BorderLeft = mask.BorderTop = mask.BorderRight = mask.BorderBottom = static_cast<SmallInt>(border);
+  mask.OwnerManager = &tables;
+  tables.ImageTable().push_back(std::move(mask));
+}
+
+TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPressed) {
+  constexpr Integer Border = 6;
+  GiveEditAGlow(flat_, SectionOf(flat_, "EDIT"), Border);
 
   auto* field = Add<TSkinnedEdit>(form_, "EDIT", Rect(20, 20, 140, 44));
   form_->Show();  // the halo covers what shows of the edit
@@ -359,6 +366,37 @@ TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPre
 
 // A manager freed while the element still names it (it missed the removal broadcast): the
 // element falls back to the default manager instead of reading freed tables.
+// An MDI child's halo goes directly above the MDI parent form, the top-level window the child
+// shows in, not above the child's own window (nor at the top of all windows).
+TEST_F(CommonDataTest, AnMdiChildsGlowLiesDirectlyAboveTheMdiParentForm) {
+  GiveEditAGlow(flat_, SectionOf(flat_, "EDIT"), 6);
+  ASSERT_EQ(Application->MainForm(), nullptr) << "no main form is left from another test";
+  TForm* frame = Application->CreateForm<TForm>();
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(360, 60, 420, 320);
+  frame->Show();
+  auto* child = NewForm<TForm>(frame);
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(0, 0, 240, 150);
+  child->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(child->Handle()) != FALSE; }));
+  auto* field = Add<TSkinnedEdit>(child, "EDIT", Rect(20, 20, 140, 44));
+  // Another form above the MDI parent: the halo goes under it.
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(100);
+
+  field->data.MouseAbove = true;
+  field->data.UpdateGlow(false, nullptr);
+  ASSERT_GE(field->data.GlowId, 0);
+  const HWND halo = GlowEffect(field->data.GlowId)->Window();
+  EXPECT_EQ(::GetWindow(halo, GW_HWNDNEXT), frame->Handle());
+  field->data.ReleaseGlow();
+  FreeComponent(field);
+  FreeComponent(frame);
+  PumpFor(50);
+}
+
 TEST_F(CommonDataTest, AFreedManagerLeavesTheDefaultManager) {
   auto* box = Add<TCommonSkinnedBox>(form_, "EDIT");
   auto gone = std::make_unique<TacSkinTableStore>();

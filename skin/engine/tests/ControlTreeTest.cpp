@@ -95,7 +95,7 @@ class ControlTreeTest : public ::testing::Test {
     picture->Canvas()->FillRect(Rect(0, 0, 240, 180));
     HDC dc = picture->Canvas()->Handle();
     if (emptyClip) ::IntersectClipRect(dc, 0, 0, 0, 0);
-    PaintGraphicChildren(dc, box_, TPoint{5, 5}, true);
+    PaintChildrenForAnimation(dc, box_, TPoint{5, 5}, true);
     if (emptyClip) ::SelectClipRgn(dc, nullptr);
     ::GdiFlush();
     return picture;
@@ -155,8 +155,8 @@ TEST_F(ControlTreeTest, TextFlagsAlignedSizesAndWindows) {
   for (const TCase& c : cases)
     EXPECT_EQ(SumAlignedControlsSize(*box_, c.align, c.graphic), c.sum) << c.align << " " << c.graphic;
 
-  EXPECT_EQ(TopLevelWindow(box_->Handle()), form_->Handle());
-  EXPECT_EQ(TopLevelWindow(form_->Handle()), form_->Handle());
+  EXPECT_EQ(TopLevelAncestor(box_->Handle()), form_->Handle());
+  EXPECT_EQ(TopLevelAncestor(form_->Handle()), form_->Handle());
   const TRect client = ClientRectInWindow(form_->Handle());
   RECT whole{};
   ::GetWindowRect(form_->Handle(), &whole);

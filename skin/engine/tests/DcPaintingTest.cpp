@@ -84,7 +84,7 @@ TEST(DcPaintingTest, StripCopiesTakeTheFrameFromTheSameOffsetAndNothingElse) {
       static_cast<DWORD*>(source.ScanLine(y))[x] = DWORD(x * 20) << 16 | DWORD(y * 20) << 8 | 77u;
   TBitmap target(12, 12, pf32bit);
   // A 7 × 6 rectangle at (3, 2) with a frame 2 wide, taken from the source at (4, 1).
-  CopyFrameStrips(target.Canvas()->Handle(), 3, 2, 2, 1, 4, source.Canvas()->Handle(), 6, 7);
+  CopyDCRect(target.Canvas()->Handle(), 3, 2, 2, 1, 4, source.Canvas()->Handle(), 6, 7);
   for (Integer y = 0; y < 12; ++y) {
     for (Integer x = 0; x < 12; ++x) {
       const bool inside = x >= 3 && x < 10 && y >= 2 && y < 8;

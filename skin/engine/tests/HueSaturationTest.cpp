@@ -37,9 +37,9 @@ TEST(HueSaturationTest, ShiftHueTurnsTheHueOfAPixel) {
 }
 
 TEST(HueSaturationTest, ShiftHueColourExchangesRedAndBlueAroundTheTurn) {
-  EXPECT_EQ(ShiftHueColour(120, 0x0000FF), 0x00FF00) << "red to green as colour values";
-  EXPECT_EQ(ShiftHueColour(-30, 0x0000FF), 0x8000FF) << "(255, 0, 128): blue in byte 2";
-  EXPECT_EQ(ShiftHueColour(0, clBtnFace), clBtnFace) << "offset 0 leaves even a system colour";
+  EXPECT_EQ(ShiftColourHue(120, 0x0000FF), 0x00FF00) << "red to green as colour values";
+  EXPECT_EQ(ShiftColourHue(-30, 0x0000FF), 0x8000FF) << "(255, 0, 128): blue in byte 2";
+  EXPECT_EQ(ShiftColourHue(0, clBtnFace), clBtnFace) << "offset 0 leaves even a system colour";
 }
 
 TEST(HueSaturationTest, SaturateColourPushesChannelsFromTheirAverage) {
@@ -56,7 +56,7 @@ TEST(HueSaturationTest, SaturateColourPushesChannelsFromTheirAverage) {
       {50, 0x00000000u, 0x00000000u},    // grey stays grey
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PixelText(SaturateColour(c.Amount, c.Value)), PixelText(c.Expected)) << c.Amount;
+    EXPECT_EQ(PixelText(ChangeColourSaturation(c.Amount, c.Value)), PixelText(c.Expected)) << c.Amount;
 }
 
 TEST(HueSaturationTest, BitmapFormsSkipKeyAndGreyPixelsAndNullBitmaps) {
@@ -69,12 +69,12 @@ TEST(HueSaturationTest, BitmapFormsSkipKeyAndGreyPixelsAndNullBitmaps) {
   EXPECT_EQ(PixelOf(bitmap, 1, 0), KeyPixel);
   EXPECT_EQ(PixelOf(bitmap, 2, 0), 0x7F404040u);
   EXPECT_EQ(PixelOf(bitmap, 3, 0), 0xFFFFFF00u) << "magenta with alpha is no key: turned to yellow";
-  SaturateBitmap(&bitmap, -100);
+  ChangeBitmapSaturation(&bitmap, -100);
   EXPECT_EQ(PixelOf(bitmap, 0, 0), 0x00555555u);
   EXPECT_EQ(PixelOf(bitmap, 1, 0), KeyPixel);
   EXPECT_EQ(PixelOf(bitmap, 2, 0), 0x7F404040u);
   ShiftBitmapHue(nullptr, 10);
-  SaturateBitmap(nullptr, 10);
+  ChangeBitmapSaturation(nullptr, 10);
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ TEST(PackedSkin, TheTestSkinPackedByTheKitReadsBack) {
   ASSERT_GT(TestSkinFile("Master.bmp").size(), 65536u);
 
   std::unique_ptr<TacSkinConvertor> convertor;
-  ReadPackedSkinFile(TERVANE_TEST_SKIN_PACKED, convertor, true);
+  ReadPackedSkin(TERVANE_TEST_SKIN_PACKED, convertor, true);
   ASSERT_TRUE(convertor);
   EXPECT_EQ(convertor->Source(), nullptr);  // released as asked
   ExpectTestSkin(*convertor, {std::begin(kTestSkinImages), std::end(kTestSkinImages)});
 
   // Read again into the same convertor: cleared first, the source kept when not released.
-  ReadPackedSkinFile(TERVANE_TEST_SKIN_PACKED, convertor, false);
+  ReadPackedSkin(TERVANE_TEST_SKIN_PACKED, convertor, false);
   ASSERT_NE(convertor->Source(), nullptr);
   EXPECT_EQ(convertor->Source()->Size(), static_cast<Int64>(packed.size()));
   ExpectTestSkin(*convertor, {std::begin(kTestSkinImages), std::end(kTestSkinImages)});
@@ -184,15 +184,15 @@ TEST(PackedSkin, AWrongMagicReleasesTheConvertor) {
 TEST(PackedSkin, AMissingFileChangesNothing) {
   TempDir temp;
   std::unique_ptr<TacSkinConvertor> none;
-  ReadPackedSkinFile(temp / "missing.asz", none, true);
+  ReadPackedSkin(temp / "missing.asz", none, true);
   EXPECT_EQ(none, nullptr);
 
   const std::string file = temp / "skin.asz";
   WriteFileBytes(file, Container({{"Options.dat", "[FORM]"}, {"M.bmp", "image"}}));
   std::unique_ptr<TacSkinConvertor> convertor;
-  ReadPackedSkinFile(file, convertor, true);
+  ReadPackedSkin(file, convertor, true);
   TacSkinConvertor* const loaded = convertor.get();
-  ReadPackedSkinFile(temp / "missing.asz", convertor, true);
+  ReadPackedSkin(temp / "missing.asz", convertor, true);
   ASSERT_EQ(convertor.get(), loaded);
   EXPECT_EQ(Content(convertor->OptionsStream()), "[FORM]");
   EXPECT_EQ(convertor->ImageItems().size(), 1u);

@@ -64,8 +64,8 @@ std::vector<TNamedStep> AllSteps() {
          ApplyDisabledLook(t, DisabledFade | DisabledGrey, nullptr, Point(1, 0), background);
        }},
       {"key", [](TDib& t, TDib& o, TDib&) { BlendWithKeyColour(t, 2, 1, KeyPixel, 0.3, Rect(-1, 0, 5, 4), o); }},
-      {"at", [](TDib& t, TDib& o, TDib&) { BlendBitmapAt(t, o, 90, Point(-2, 1), Rect(0, 1, 8, 6)); }},
-      {"self", [](TDib& t, TDib&, TDib&) { BlendBitmapAt(t, t, 40, Point(1, 1), Rect(0, 0, 6, 5)); }},
+      {"at", [](TDib& t, TDib& o, TDib&) { CopyBitmapAt(t, o, 90, Point(-2, 1), Rect(0, 1, 8, 6)); }},
+      {"self", [](TDib& t, TDib&, TDib&) { CopyBitmapAt(t, t, 40, Point(1, 1), Rect(0, 0, 6, 5)); }},
       {"mask", [](TDib& t, TDib& o, TDib&) { BlendColourByMask(t, o, 0x3060C0); }},
       {"three",
        [](TDib& t, TDib& o, TDib&) {
@@ -79,7 +79,7 @@ std::vector<TNamedStep> AllSteps() {
          CopyChannel(t, g, 0, false);
        }},
       {"hue", [](TDib& t, TDib&, TDib&) { ShiftBitmapHue(&t, 77); }},
-      {"saturation", [](TDib& t, TDib&, TDib&) { SaturateBitmap(&t, -45); }},
+      {"saturation", [](TDib& t, TDib&, TDib&) { ChangeBitmapSaturation(&t, -45); }},
       {"vertical", [stops](TDib& t, TDib&, TDib&) { PaintGradient(t, Rect(1, 0, 8, 7), stops); }},
       {"horizontal", [across](TDib& t, TDib&, TDib&) { PaintGradient(t, Rect(0, 2, 9, 6), across); }},
       {"texture", [stops](TDib& t, TDib& o,
@@ -139,8 +139,8 @@ TEST(RowOrderTest, RectanglesPartlyOrWhollyOutsideAreClipped) {
       for (const TPoint& p : points) {
         BlendWithKeyColour(target, std::max(p.X, 0), std::max(p.Y, 0), KeyPixel, 0.7, r, source);
         BlendWithKeyColour(target, p.X, p.Y, KeyPixel, 0.7, r, source);
-        BlendBitmapAt(target, source, 60, p, r);
-        BlendBitmapAt(source, target, 60, p, r);
+        CopyBitmapAt(target, source, 60, p, r);
+        CopyBitmapAt(source, target, 60, p, r);
         TsBackgroundInfo background;
         background.Bmp = &source;
         background.X = p.X;
@@ -178,7 +178,7 @@ TEST(RowOrderTest, WritesPicturesOfTheBlends) {
   TDib red = FilledBitmap(Cell - 4, Cell - 4, redPixel);
   SetPixelOf(red, 5, 5, KeyPixel);
   for (Integer i = 0; i < 5; ++i) {
-    BlendBitmapAt(picture, red, static_cast<Byte>(i * 60), Point(i * Cell + 2, 2), Rect(0, 0, Cell - 4, Cell - 4));
+    CopyBitmapAt(picture, red, static_cast<Byte>(i * 60), Point(i * Cell + 2, 2), Rect(0, 0, Cell - 4, Cell - 4));
     BlendWithKeyColour(picture, i * Cell + 2, Cell + 2, KeyPixel, i / 4.0, Rect(0, 0, Cell - 5, Cell - 5), red);
   }
   BlendRectWithColour(picture, Rect(5 * Cell + 2, 2, 6 * Cell - 3, Cell - 3), 40, 0x20A020);
@@ -189,7 +189,7 @@ TEST(RowOrderTest, WritesPicturesOfTheBlends) {
   background.Y = Cell + 2;
   background.Ready = true;
   ApplyDisabledLook(disabled, DisabledFade | DisabledGrey, nullptr, Point(0, 0), background);
-  BlendBitmapAt(picture, disabled, 0, Point(5 * Cell + 2, Cell + 2), Rect(0, 0, Cell - 4, Cell - 4));
+  CopyBitmapAt(picture, disabled, 0, Point(5 * Cell + 2, Cell + 2), Rect(0, 0, Cell - 4, Cell - 4));
   WritePngDump("blends", picture);
 
   // Per byte: the sum blend (alpha the target's weight, every byte) and the key blend (colour

@@ -13,6 +13,7 @@
 #include "PixelTestSupport.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/DefaultManager.h"
+#include "skin/engine/description/SkinImageValues.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/pixels/HueSaturation.h"
@@ -334,6 +335,17 @@ TEST(BorderFramesTest, ExtraFrameInsideTheMaskAndTheRectangleLeftInside) {
   EXPECT_EQ(ShrinkWithoutReversing(Rect(0, 0, 40, 20), 3), Rect(3, 3, 37, 17));
   EXPECT_EQ(ShrinkWithoutReversing(Rect(10, 10, 14, 30), 3), Rect(13, 13, 13, 27)) << "empty, not reversed";
   EXPECT_EQ(ShrinkWithoutReversing(Rect(0, 0, 5, 5), 3), Rect(3, 3, 3, 3));
+}
+
+// A divider's mask has borders only at its top and bottom: the area left inside keeps its whole
+// width, where the nine-part painter paints no border either.
+TEST(BorderFramesTest, ASideOfWidthZeroHasNoBorder) {
+  const TacImageValue divider = ParseImageValue("^0000^0000^0090^0010^0000^0002^0000^0002^3^0^0^0", 7.0);
+  EXPECT_EQ(MaskBorderWidths(divider.Fields), Rect(0, 2, 0, 2));
+  const TacImageValue vertical = ParseImageValue("^0000^0000^0090^0010^0002^0000^0002^0000^3^0^0^0", 7.0);
+  EXPECT_EQ(MaskBorderWidths(vertical.Fields), Rect(2, 0, 2, 0));
+  // An extra frame of 3 then fills 3 at the sides and 1 inside the top and bottom borders.
+  EXPECT_EQ(ExtraFrameInsideBorders(40, 20, 3, MaskBorderWidths(divider.Fields)), Rect(3, 1, 3, 1));
 }
 
 TEST(BorderFramesTest, KeyCornersOfTheBorderTakeTheParentsPixelsOrColour) {

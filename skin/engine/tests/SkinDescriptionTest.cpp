@@ -192,6 +192,35 @@ TEST(SkinDescription, ManyMaskedSectionsLoadInLinearTime) {
   EXPECT_EQ(tables.SectionTable()[kSections - 1].BordersMaskIndex, kSections - 1);
 }
 
+// After the load, painters still look names up where no cache holds them (the title's images, a
+// region's mask, a section painted without its cached texture), on every paint: one lookup at the
+// bottom of a deep chain among many masked sections costs the chain, not the chain times the
+// tables (it cost some 2000 x 12000 name comparisons when each step scanned the tables).
+TEST(SkinDescription, APaintTimeLookupUpADeepChainAmongManySectionsIsQuick) {
+  constexpr int kDepth = 2000;
+  constexpr int kOthers = 10000;
+  AnsiString text;
+  for (int i = 0; i < kOthers; ++i) text += "[M" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
+  for (int i = 0; i < kDepth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
+  text += "[S" + std::to_string(kDepth) + "]\nBORDERSMASK=" + kMask + "\n";
+  TacSkinTableStore tables;
+  LoadSeconds(text, tables);
+  const Integer bottom = SectionIndexOf(&tables, "S0");
+  ASSERT_EQ(bottom, kOthers);
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kLookups = 20;
+  Integer found = -1;
+  for (int i = 0; i < kLookups; ++i) {
+    found = InheritedImageIndexOf(&tables, bottom, "S0", "BORDERSMASK");
+    EXPECT_EQ(InheritedTextureIndexOf(&tables, bottom, "S0", "BORDERSMASK"), -1);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d lookups up a chain %d deep among %d sections in %.3f s\n", 2 * kLookups, kDepth,
+              kDepth + kOthers + 1, seconds);
+  EXPECT_EQ(found, kOthers);
+  EXPECT_LT(seconds, 2.0);
+}
+
 TEST(SkinDescription, SectionAndImageCountsAreBounded) {
   AnsiString sections;
   for (int i = 0; i <= kMaxSkinSections; ++i) sections += "[S" + std::to_string(i) + "]\n";

@@ -42,6 +42,9 @@ TEST(SkinImageValues, FormsAndFields) {
       {"@0173@0000@0305@0018@3@0", TacImageForm::MasterImage, {173, 0, 305, 18}, 3, 0, 0, 0, 2, 0, 0, 0, 0},
       {"#M (0,0,90,60) (3,1)", TacImageForm::LegacyMask, {0, 0, 90, 60}, 3, 1, 0, 1, 0, 10, 10, 10, 10},
       {"#M (x,0,30,60) (0,-2,4,7)", TacImageForm::LegacyMask, {0, 0, 30, 60}, 1, 0, 4, 7, 0, 4, 4, 4, 4},
+      // Coordinates past the 16-bit range are held to it, so the width and height fit.
+      {"#M (-2000000000,-2000000000,2000000000,2000000000) (3,1)", TacImageForm::LegacyMask,
+       {-32767, -32767, 32767, 32767}, 3, 1, 0, 1, 0, 7281, 10922, 7281, 10922},
       {"!EXTB.PNG!2!0!3!0024!0048!0024!0024!0", TacImageForm::File, {}, 2, 0, 0, 0, 3, 24, 48, 24, 24},
       {"!GLOW.PNG!1!0!9", TacImageForm::File, {}, 1, 0, 0, 1, 4, 0, 0, 0, 0},
       {"!GLOW.PNG!1!0!-3", TacImageForm::File, {}, 1, 0, 0, 1, 0, 0, 0, 0, 0},

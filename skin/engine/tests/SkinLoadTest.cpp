@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -38,7 +39,7 @@ TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGolde
   LoadFolder(fromFolder, kTestFlat);
 
   std::unique_ptr<TacSkinConvertor> convertor;
-  ReadPackedSkinFile(TERVANE_TEST_FLAT_PACKED, convertor, true);
+  ReadPackedSkin(TERVANE_TEST_FLAT_PACKED, convertor, true);
   ASSERT_TRUE(convertor);
   const auto source = MakePackedSkinSource(*convertor, kTestFlat + "/");
   TacSkinTableStore fromPacked;
@@ -104,6 +105,34 @@ TEST(SkinLoad, JpegAtTheThresholdStaysAPatternOneColumnLessBecomesATexture) {
   EXPECT_EQ(filled[3], 255);
   // The section cache takes the texture, the checkbox inherits it.
   EXPECT_EQ(tables.SectionTable()[static_cast<std::size_t>(SectionIndexOf(&tables, "CHECKBOX"))].PatternIndex, texture);
+}
+
+// Title icons kept from the hue shift whose rectangles are reversed, start past the master's edge
+// or reach far out of it: the skin loads, the icons inside the master keep their pixels and the
+// rest of the master turns.
+TEST(SkinLoad, KeptTitleIconsWithRectanglesOutsideTheMasterLoad) {
+  const AnsiString text =
+      "[GLOBALINFO]\nMASTERBITMAP=MASTER.BMP\nBIKEEPHUE=1\n"
+      "BICONCLOSE=@0032@0072@0008@0080@3@0\n"   // reversed
+      "BICONMAX=@9000@0000@9010@0008@3@0\n"     // past the right edge
+      "BICONMIN=@-100@-100@0008@0008@1@0\n"     // from outside to a corner
+      "BICONHELP=@0008@0080@0008@0072@1@0\n";   // reversed height
+  TacSkinLoadSettings settings;
+  settings.HueOffset = 120;
+  const auto load = [&](TacSkinTableStore& tables, const TacSkinLoadSettings& with) {
+    TacMemorySkinSource source(&text);
+    source.AddItem("MASTER.BMP", ReadSkinFile(kTestFlat + "/Master.bmp"));
+    LoadSkin(tables, &source, with);
+  };
+  TacSkinTableStore plain, shifted;
+  load(plain, {});
+  ASSERT_NO_THROW(load(shifted, settings));
+  ASSERT_EQ(shifted.MasterBitmap().Width(), plain.MasterBitmap().Width());
+  // The minimise icon's corner inside the master (0..8, 0..8) is kept.
+  for (Integer y = 0; y < 8; ++y)
+    EXPECT_TRUE(std::equal(plain.MasterBitmap().ScanLine(y), plain.MasterBitmap().ScanLine(y) + 8 * 4,
+                           shifted.MasterBitmap().ScanLine(y)))
+        << y;
 }
 
 // Image names inside a packed skin are matched without regard to case, as inside a skin folder:

@@ -150,8 +150,8 @@ TEST(SkinRecolour, HueWithKeptIconsAndSaturationModulo101) {
   EXPECT_GT(changed, before.Width() * 40);
   // Section colours turn by the same rule; -1 contours stay; the own bitmaps change.
   const TsGeneralData& form = shifted.SectionTable()[1];
-  EXPECT_EQ(form.Color, ShiftHueColour(120, plain.SectionTable()[1].Color));
-  EXPECT_EQ(form.StateProps[StateHot].Color, ShiftHueColour(120, plain.SectionTable()[1].StateProps[StateHot].Color));
+  EXPECT_EQ(form.Color, ShiftColourHue(120, plain.SectionTable()[1].Color));
+  EXPECT_EQ(form.StateProps[StateHot].Color, ShiftColourHue(120, plain.SectionTable()[1].StateProps[StateHot].Color));
   EXPECT_EQ(form.TCLeft, -1);
   EXPECT_EQ(shifted.LoadedSkin().BorderColor, plain.LoadedSkin().BorderColor);  // grey stays grey
 
@@ -160,7 +160,7 @@ TEST(SkinRecolour, HueWithKeptIconsAndSaturationModulo101) {
   TacMemorySkinSource source(&text);
   TacSkinTableStore system;
   LoadSkin(system, &source, settings);
-  EXPECT_EQ(system.SectionTable()[0].FontColor, ShiftHueColour(120, ColorToRGB(clBtnFace)));
+  EXPECT_EQ(system.SectionTable()[0].FontColor, ShiftColourHue(120, ColorToRGB(clBtnFace)));
 
   // Saturation 150 acts as 49; 101 as nothing.
   for (auto [amount, effective] : {std::pair{150, 49}, {-150, -49}, {101, 0}}) {
@@ -170,13 +170,13 @@ TEST(SkinRecolour, HueWithKeptIconsAndSaturationModulo101) {
     LoadTestFlat(tables, saturate);
     SCOPED_TRACE(amount);
     EXPECT_EQ(tables.SectionTable()[1].Color,
-              static_cast<TColor>(SaturateColour(effective, static_cast<LongWord>(plain.SectionTable()[1].Color))));
+              static_cast<TColor>(ChangeColourSaturation(effective, static_cast<LongWord>(plain.SectionTable()[1].Color))));
     const Byte* p = tables.MasterBitmap().ScanLine(1) + 4;
     const LongWord original = [&] {
       const Byte* q = plain.MasterBitmap().ScanLine(1) + 4;
       return LongWord(q[0]) | LongWord(q[1]) << 8 | LongWord(q[2]) << 16 | LongWord(q[3]) << 24;
     }();
-    const LongWord expected = SaturateColour(effective, original);
+    const LongWord expected = ChangeColourSaturation(effective, original);
     EXPECT_EQ(LongWord(p[0]) | LongWord(p[1]) << 8 | LongWord(p[2]) << 16 | LongWord(p[3]) << 24, expected);
   }
 }

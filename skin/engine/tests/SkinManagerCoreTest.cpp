@@ -444,6 +444,37 @@ TEST_F(SkinLoadRoad, SwitchingOffClearsTheCommonIndexesAndTheShadowMargins) {
   EXPECT_EQ(manager_.Shadows().ShadowMargins, TRect{});
 }
 
+// A new name that finds no skin leaves no indexes or shadow margins of the skin it removed.
+TEST_F(SkinLoadRoad, ANameThatFindsNoSkinClearsTheCommonIndexesAndTheShadowMargins) {
+  manager_.layered = true;
+  manager_.SetExtendedBorders(true);
+  manager_.SetSkinName("Flat");
+  ASSERT_GE(manager_.CommonIndexes().ExtBorderImage, 0);
+  ASSERT_EQ(manager_.Shadows().ShadowMargins.Top, 6);
+  manager_.SetSkinName("Missing");
+  ASSERT_FALSE(manager_.Active());
+  EXPECT_EQ(manager_.CommonIndexes().GlobalInfo, -1);
+  EXPECT_EQ(manager_.CommonIndexes().ExtBorderImage, -1);
+  EXPECT_EQ(manager_.Shadows().ShadowMargins, TRect{});
+}
+
+// Extended borders switched on while the skin's folder no longer loads: the skin in place keeps
+// working and gets the shadows of the new value; switched off, it loses them.
+TEST_F(SkinLoadRoad, AFailedReloadAfterAnExtendedBordersChangeLeavesShadowsOfTheNewValue) {
+  manager_.layered = true;
+  manager_.SetSkinName("Flat");
+  ASSERT_EQ(manager_.Shadows().ActiveShadowTemplate, nullptr);
+  CopyFile(TERVANE_TEST_FLAT_VARIANTS "test-flat-bad-number/Options.dat", Join(Join(dir_.Path(), "Flat"), "Options.dat"));
+  manager_.SetExtendedBorders(true);
+  EXPECT_EQ(manager_.errors.size(), 1u);
+  EXPECT_TRUE(manager_.SkinActive());
+  EXPECT_NE(manager_.Shadows().ActiveShadowTemplate, nullptr);
+  EXPECT_EQ(manager_.Shadows().ShadowMargins.Top, 6);
+  manager_.SetExtendedBorders(false);
+  EXPECT_EQ(manager_.errors.size(), 2u);
+  EXPECT_EQ(manager_.Shadows().ShadowMargins, TRect{});
+}
+
 TEST_F(SkinLoadRoad, AReloadThatFindsNoSkinRemovesIt) {
   manager_.SetSkinName("Flat");
   recorder_.Take();

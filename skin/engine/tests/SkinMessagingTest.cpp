@@ -182,11 +182,11 @@ TEST_F(SkinMessagingTest, AnAnimationEndingInsideAnothersWaitLeavesItsGuardInPla
     const TacAnimationInProgress showing;
     // A second animation runs to its end while the first one waits between its frames.
     { const TacAnimationInProgress hiding; }
-    EXPECT_TRUE(AnimationInProgress());
+    EXPECT_TRUE(AnimationPlaying());
     RepaintChildControls(form_);
     EXPECT_EQ(log_, TLog{});
   }
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   RepaintChildControls(form_);
   EXPECT_EQ(log_, TLog{"w:" + std::to_string(scUpdateFinished)});
 }

@@ -7,7 +7,7 @@ bool inProgress = false;
 
 }  // namespace
 
-bool AnimationInProgress() { return inProgress; }
+bool AnimationPlaying() { return inProgress; }
 void SetAnimationInProgress(bool value) { inProgress = value; }
 
 }  // namespace tervane

@@ -5,8 +5,8 @@
 
 namespace tervane {
 
-// `AnimationInProgress`.
-bool AnimationInProgress();
+// `AnimationPlaying`.
+bool AnimationPlaying();
 void SetAnimationInProgress(bool value);
 
 }  // namespace tervane

@@ -39,12 +39,14 @@ void FillFrameSolid(HDC dc, const TRect& rect, Integer left, TColor colour, Inte
   FillBand(dc, b, Rect(rect.Right - right, rect.Top + top, rect.Right, rect.Bottom - bottom));
 }
 
-void CopyFrameStrips(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
+void CopyDCRect(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
                      Integer H, Integer W) {
   auto strip = [&](Integer left, Integer top, Integer width, Integer height) {
     if (width <= 0 || height <= 0) return;
     ::BitBlt(dc, left, top, width, height, sourceDC, sourceX + left - x, sourceY + top - y, SRCCOPY);
   };
+  // Each strip stays inside the rectangle: sized W x w and W x H from their starts, the top,
+  // right and bottom strips would copy over whatever the target holds beside the rectangle.
   strip(x, y, w, H);
   strip(x + w, y, W - w, w);
   strip(x + W - w, y + w, w, H - w);

@@ -22,7 +22,7 @@ void FillFrameSolid(HDC dc, const TRect& rect, Integer left, TColor colour, Inte
 // same offset in the source as in the target, the source rectangle starting at (sourceX, sourceY):
 // the left strip (full height), the top strip (right of it), the right strip (below the top one)
 // and the bottom strip (between the left and right ones). Nothing outside the frame is copied.
-void CopyFrameStrips(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
+void CopyDCRect(HDC dc, Integer x, Integer y, Integer w, Integer sourceY, Integer sourceX, HDC sourceDC,
                      Integer H, Integer W);
 
 // Takes the rectangle of every visible graphic (windowless) child control of the container, moved

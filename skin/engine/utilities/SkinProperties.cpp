@@ -63,6 +63,8 @@ bool SetPropertyContains(TObject* object, std::string_view setProperty, std::str
 void ChangeSetPropertyElement(TObject* object, std::string_view setProperty, std::string_view element, bool add) {
   const TPropertyInfo* property = PropertyOfKind(object, setProperty, pkSet);
   if (!property || !property->Writable()) return;
+  // Whole elements, not pieces of the text: removing "OwnerDraw" must leave "ButtonOwnerDraw"
+  // alone, and adding it must not be skipped because a longer element holds it.
   std::vector<AnsiString> elements = SplitElements(GetSetProp(*object, setProperty));
   const auto found = std::find_if(elements.begin(), elements.end(),
                                   [&](const AnsiString& each) { return SameText(each, element); });

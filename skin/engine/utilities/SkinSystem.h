@@ -11,6 +11,7 @@
 namespace tervane {
 
 // `CaptionFontHeight`: lfHeight of the system's caption font, 0 when the system does not answer.
+// (The font itself, `CreateCaptionFont`, is not made here: nothing in this system draws with it.)
 Integer CaptionFontHeight();
 
 // `GetWindowsMinAnimation`, `SetWindowsMinAnimation`: the system's minimize and restore animation.

@@ -424,6 +424,8 @@ void AnimateSkinChange(TCustomForm* form, Integer time, Byte alpha, TacAnimType 
   const TacSkinChangeCoverEnd coverEnd;
   {
     const TacAnimationInProgress animating;
+    // The layered road repaints the form skinner's caches in the new skin: a form without a
+    // skinner has none and takes the cover road.
     if (LayeredFor(provider) && provider != nullptr) {
       if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
         form_animations::CrossFadeBorderWindows(*provider, *border, steps, alpha, kind, formWatch);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/windows/Forms.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
@@ -56,6 +57,15 @@ void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, b
   const TRect client = ClientRectInWindow(windowed->Handle());
   TPoint origin = client.TopLeft();
   if (top && frame) origin = {frame->LeftFrameWidth, frame->TopFrameHeight};
+  // An MDI parent's children are no controls of it: they are rendered first, each at its place.
+  if (auto* form = dynamic_cast<TForm*>(windowed); form != nullptr && form->FormStyle() == fsMDIForm) {
+    for (Integer i = 0; i < form->MDIChildCount(); ++i) {
+      TForm* child = form->MDIChildren(i);
+      TSavedDC saved(dc);
+      MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
+      PaintControl(dc, child, nullptr, false);
+    }
+  }
   if (SendSkinQuery(windowed->Handle(), scQueryHandled)) {
     PrintWithTarget(control, dc, true);
   } else {
@@ -65,7 +75,9 @@ void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, b
     auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
     if (!child || !child->Visible()) continue;
     TSavedDC saved(dc);
-    MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
+    // A form without a parent is a window of its own, not placed in this one: it keeps the origin.
+    if (dynamic_cast<TForm*>(child) == nullptr || child->Parent() != nullptr)
+      MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
     PaintControl(dc, child, nullptr, false);
   }
 }

@@ -147,7 +147,7 @@ bool TacProviderBorderForm::OwnerHoldsBorderWindow() const {
   const TsCommonData& data = *provider_.SkinData();
   // Printed into another DC, shown by an animation of the skin engine, inside an update bracket or
   // updating: the picture would be of a look in the making.
-  return data.PrintTarget != nullptr || AnimationInProgress() || provider_.ShowAnimationRunning ||
+  return data.PrintTarget != nullptr || AnimationPlaying() || provider_.ShowAnimationRunning ||
          (data.SkinState & ssInsideUpdate) != 0 || data.Updating || !provider_.DrawNonClientArea();
 }
 

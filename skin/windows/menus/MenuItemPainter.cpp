@@ -422,7 +422,7 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
                    SectionIndexValid(&manager_, line) ? line : section, flags, text);
   if (OnDrawItem) OnDrawItem(item, &imageCanvas, {0, 0, glyphArea, size.cy}, state, smTopLine);
   // Disabled: the ground shows through 60 %.
-  if (ground) BlendBitmapAt(image.Dib(), *ground, 102, {0, 0}, whole);
+  if (ground) CopyBitmapAt(image.Dib(), *ground, 102, {0, 0}, whole);
   CopyToDC(target->Handle(), rect, image, {0, 0});
 }
 

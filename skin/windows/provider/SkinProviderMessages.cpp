@@ -318,7 +318,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       if (form_->Visible()) {
         FlagRepaint();
         if (core) UpdateBorderForm(core->ExtendedBorders());
-        if (!AnimationInProgress()) {
+        if (!AnimationPlaying()) {
           TForm* maximizedChild = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr;
           if (maximizedChild && maximizedChild->HandleAllocated() && ::IsZoomed(maximizedChild->Handle())) {
             // The child covers the client: the frame with the child's buttons, and the child.
@@ -357,7 +357,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       if (skinData_->PaintAtOnce) PaintNonClientCache();
       break;
     case scQueryUpdating:
-      message.Result = !AnimationInProgress() && skinData_->NeedsStateRepaint() && skinData_->Updating ? 1 : 0;
+      message.Result = !AnimationPlaying() && skinData_->NeedsStateRepaint() && skinData_->Updating ? 1 : 0;
       break;
     case scFlagBackgroundChanged:
       FlagRepaint();
@@ -531,7 +531,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       }
       return;
     case WM_SETICON:
-      if (Loading() || message.LParam == 0 || AnimationInProgress() || !FormShowing()) {
+      if (Loading() || message.LParam == 0 || AnimationPlaying() || !FormShowing()) {
         PassOn(message);
         return;
       }
@@ -817,7 +817,7 @@ void TsSkinProvider::OnSize(TMessage& message) {
     PassOn(message);
   }
   if (!FormAlive()) return;
-  if (!AnimationInProgress()) {
+  if (!AnimationPlaying()) {
     if (FormShowing() && window) {
       if (!CacheSizeChanged() || (::IsIconic(window) && compositionAtCreate_)) {
         if (form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint()) RepaintNonClientNow();
@@ -987,7 +987,7 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
   const HWND window = FormHandle();
   if (form_->FormStyle() != fsMDIChild && message.WParam == 1) {
     FormFlags &= Cardinal{ffRestoring};
-    if (DwmCompositionEnabled() && !AnimationInProgress() && window &&
+    if (DwmCompositionEnabled() && !AnimationPlaying() && window &&
         !(::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED))
       RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   }
@@ -1013,7 +1013,7 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
     skinData_->Updating = skinData_->IsUpdating();
     if (skinData_->Updating) return;
   }
-  if (!drawNonClientArea_ || (AnimationInProgress() && form_->FormStyle() == fsMDIChild)) {
+  if (!drawNonClientArea_ || (AnimationPlaying() && form_->FormStyle() == fsMDIChild)) {
     PassOn(message);
     return;
   }
@@ -1083,7 +1083,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
     if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     if (cover) ShowCaptionCover(false);
     // The region is put back where it no longer fits the window (it is set anew on every resize).
-    if (extBorderForm_ && !composition && !ShowAnimating && !AnimationInProgress() &&
+    if (extBorderForm_ && !composition && !ShowAnimating && !AnimationPlaying() &&
         (RegionDirty || RegionSizeChanged()))
       ApplyRegion(false);
     PassOn(message);

@@ -274,7 +274,7 @@ void TsSkinProvider::PaintClientArea(HDC dc) {
   }
   // Labels, images and the other controls without a window are painted by the form's own paint,
   // which the skinned road does not call: they go over the copied background here.
-  if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintGraphicChildren(dc, form_, TPoint{0, 0}, true);
+  if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
 }
 
 bool TsSkinProvider::SetLayeredHidden(HWND window, bool hidden) {

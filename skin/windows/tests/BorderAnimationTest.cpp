@@ -89,10 +89,10 @@ class BorderAnimation : public ::testing::Test {
     });
     SetAnimationFrameWait([this](Integer ms) {
       EXPECT_EQ(ms, 12);
-      if (!AnimationInProgress() || provider == nullptr) return;
+      if (!AnimationPlaying() || provider == nullptr) return;
       TacBorderFormSlot* border = provider->ExtBorderForm();
       const HWND window = border ? border->Window() : nullptr;
-      frames.push_back({AnimationInProgress(), window, window ? WindowRectOf(window) : TRect{},
+      frames.push_back({AnimationPlaying(), window, window ? WindowRectOf(window) : TRect{},
                         border ? border->PlaceAroundForm() : TRect{}, window && HasRegion(window),
                         border && border->UpdateLocked(),
                         window && ::GetWindow(form->Handle(), GW_HWNDPREV) == window});
@@ -173,7 +173,7 @@ TEST_F(BorderAnimation, AShowFadesThePictureInOnTheBorderWindowWhichTakesItsRegi
 
   // Afterwards: the form shown, the flags cleared, the border window unlocked around the form with
   // the client hole in its region, and no other window left.
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_FALSE(provider->ShowAnimationRunning);
   EXPECT_TRUE(::IsWindowVisible(form->Handle()));
   EXPECT_FALSE(provider->ExtBorderForm()->UpdateLocked());
@@ -204,7 +204,7 @@ TEST_F(BorderAnimation, AShowFadesThePictureInOnTheBorderWindowWhichTakesItsRegi
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(AlphasTo(again), (std::vector<int>{255, 255}));
   EXPECT_TRUE(HasRegion(again));
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_EQ(VisibleWindows(), (std::vector<HWND>{again, form->Handle()}));
 }
 
@@ -248,7 +248,7 @@ TEST_F(BorderAnimation, AHideHandsTheBorderWindowWithTheWholePictureToTheFadeOut
   EXPECT_EQ(alphas.back(), 0);
   for (size_t i = 1; i < alphas.size(); ++i) EXPECT_LE(alphas[i], alphas[i - 1]) << i;
   EXPECT_FALSE(::IsWindow(border));
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
 
   // The next update gives the form a border window of its own again.
   provider->ExtBorderForm()->UpdateBorderWindow(true, 255);
@@ -328,7 +328,7 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     PumpFor(50);
     EXPECT_TRUE(VisibleWindows().empty());
     EXPECT_FALSE(provider->NoNextAnimation);
-    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(AnimationPlaying());
 
     // Shown again as before, with a border window of its own where it has extended borders.
     form->Show();
@@ -378,7 +378,7 @@ TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheN
   EXPECT_EQ(AlphasTo(oldBorder), (std::vector<int>{255, 255, 255, 192, 0, 0}));
   EXPECT_FALSE(::IsWindow(oldBorder));
 
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   PumpFor(100);
   EXPECT_EQ(provider->ExtBorderForm()->Window(), newBorder);
   EXPECT_FALSE(provider->ExtBorderForm()->UpdateLocked());

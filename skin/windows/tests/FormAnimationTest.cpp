@@ -65,9 +65,9 @@ class FormAnimation : public ::testing::Test {
     SetAnimationFrameWait([this](Integer ms) {
       EXPECT_EQ(ms, 12);
       // The one wait after the form is uncovered, with desktop composition on, is not a frame.
-      if (!AnimationInProgress()) return;
+      if (!AnimationPlaying()) return;
       const HWND overlay = pushedTo.empty() ? nullptr : pushedTo.back();
-      frames.push_back({AnimationInProgress(), overlay,
+      frames.push_back({AnimationPlaying(), overlay,
                         (::GetWindowLongPtrA(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0,
                         ::GetWindow(form->Handle(), GW_HWNDPREV) == overlay});
     });
@@ -141,7 +141,7 @@ TEST_F(FormAnimation, TheFormIsUncoveredAtItsAlphaWithItsRegionAfterTheFrames) {
     EXPECT_EQ(lastSize.Y, form->Height());
 
     EXPECT_FALSE(::IsWindow(overlay));
-    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(AnimationPlaying());
     EXPECT_FALSE(provider->ShowAnimating);
     EXPECT_TRUE(::IsWindowVisible(form->Handle()));
     EXPECT_EQ(form->AlphaBlendValue(), 200);
@@ -160,7 +160,7 @@ TEST_F(FormAnimation, ATimeUnderOneStepUncoversTheFormAtOnce) {
   EXPECT_EQ(alphas, (std::vector<int>{255, 255}));
   EXPECT_TRUE(frames.empty());
   EXPECT_FALSE(::IsWindow(pushedTo.front()));
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_EQ(events, std::vector<TacAnimEvent>{aeShowing});
 }
 
@@ -177,7 +177,7 @@ TEST_F(FormAnimation, WithoutTheCacheNothingIsAnimatedButTheFormIsUncovered) {
 
   AnimateShowProviderForm(provider, 120, 230, atAero);
   EXPECT_TRUE(alphas.empty());
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_FALSE(provider->ShowAnimating);
   EXPECT_EQ(form->AlphaBlendValue(), 230);
   EXPECT_EQ(LayeredAlpha(form->Handle()), 230);
@@ -185,7 +185,7 @@ TEST_F(FormAnimation, WithoutTheCacheNothingIsAnimatedButTheFormIsUncovered) {
 
   AnimateHideProviderForm(provider);
   EXPECT_TRUE(alphas.empty());
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(FadeTimer(), nullptr);
   provider->SkinData()->SkinManager = &skin.tables;
@@ -200,7 +200,7 @@ TEST_F(FormAnimation, TheHideFadesACoverWithTheCachesPictureByTheManagersTimeAnd
   provider->SkinData()->SkinManager = &manager;
 
   AnimateHideProviderForm(provider);
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   // Shown whole and opaque, then the first step at once; the rest by the timer's real ticks.
   ASSERT_GE(alphas.size(), 2u);
   EXPECT_EQ(alphas[0], 255);

@@ -101,5 +101,31 @@ TEST(FormPicture, SkinnedChildrenPrintThemselvesAtTheirPlace) {
   FreeComponent(form);
 }
 
+// An MDI parent's children are not among its controls: the picture renders each of them, so a
+// skinned control on a child prints itself into it.
+TEST(FormPicture, AnMdiParentRendersItsChildren) {
+  ParkCursor();
+  std::vector<std::string> log;
+  TForm* frame = NewForm<TForm>(nullptr);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(120, 100, 420, 320);
+  frame->Show();
+  auto* child = NewForm<TForm>(frame);
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(10, 10, 200, 150);
+  auto* printing = new TPrintingPanel(child, &log);
+  printing->SetBounds(5, 5, 50, 40);
+  printing->SetParent(child);
+  child->Show();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(child->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_EQ(frame->MDIChildCount(), 1);
+
+  TBitmap picture(frame->Width(), frame->Height(), pf32bit);
+  PaintFormToBitmap(picture, frame, 0, 0, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"target", "print into target", "no target"}));
+  FreeComponent(frame);
+}
+
 }  // namespace
 }  // namespace tervane::test

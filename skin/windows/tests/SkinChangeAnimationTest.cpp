@@ -99,7 +99,7 @@ class SkinChangeAnimation : public ::testing::Test {
       EXPECT_EQ(ms, 12);
       const HWND overlay = pushedTo.empty() ? nullptr : pushedTo.back();
       const HWND cover = ::FindWindowA(nullptr, "acOutputWindow");
-      frames.push_back({AnimationInProgress(), overlay, ::GetWindow(form->Handle(), GW_HWNDPREV) == overlay, cover,
+      frames.push_back({AnimationPlaying(), overlay, ::GetWindow(form->Handle(), GW_HWNDPREV) == overlay, cover,
                         cover != nullptr && SameRegion(cover, form->Handle()), CoverPixel(cover)});
     });
   }
@@ -207,7 +207,7 @@ TEST_F(SkinChangeAnimation, TheNewLookFadesInOnAnOverlayRightAboveTheForm) {
     EXPECT_TRUE(frame.overlayAboveForm);
   }
   EXPECT_FALSE(::IsWindow(overlay));
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   PumpFor(100);
   SaveScreenshot("skin-change-layered");
   EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
@@ -233,7 +233,7 @@ TEST_F(SkinChangeAnimation, WithoutLayeredWindowsTheOldLookIsMixedIntoTheNewOneO
     EXPECT_TRUE(frame.coverHasFormRegion);
   }
   EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   PumpFor(100);
   SaveScreenshot("skin-change-mixed");
   const COLORREF newLook = ScreenPixel(TitleProbe());
@@ -262,7 +262,7 @@ TEST_F(SkinChangeAnimation, AFormFreedWhileAnotherOneAnimatesIsNeverTouched) {
 
   EXPECT_FALSE(::IsWindow(secondWindow));
   EXPECT_EQ(waits, 5) << "only the first form's frames";
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_FALSE(SkinLoading());
 }
 
@@ -272,7 +272,7 @@ TEST_F(SkinChangeAnimation, TheCoverGoesHoweverTheMixingEnds) {
   SetAnimationFrameWait([](Integer) { throw std::runtime_error("no frame"); });
   EXPECT_THROW(AnimateSkinChange(form, 48, 255, atFading), std::runtime_error);
   EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
 
   // A form freed during its own change takes its cover with it; the next change makes its own.
   TForm* doomed = ShowSecondForm();
@@ -357,7 +357,7 @@ TEST_F(SkinChangeAnimation, ASkinChangeByAClickWhileASecondFormClosesItself) {
 
   EXPECT_TRUE(closed);
   EXPECT_FALSE(::IsWindow(secondWindow)) << "the second form freed itself during the change";
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   EXPECT_FALSE(SkinLoading());
   ASSERT_FALSE(alphas.empty());
   EXPECT_EQ(alphas.back(), 255);
