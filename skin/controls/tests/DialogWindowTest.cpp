@@ -731,7 +731,7 @@ TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheB
     EXPECT_EQ(ms, 12);
     // Composed from the first frame on: the dialog was made and shown on the plain desktop.
     if (waits.empty()) SetDwmLibrary(std::make_unique<TComposedDesktop>());
-    waits.push_back(AnimationInProgress());
+    waits.push_back(AnimationPlaying());
   });
   HWND dialog = ShowTemplateDialog();
   SetDwmLibrary(nullptr);

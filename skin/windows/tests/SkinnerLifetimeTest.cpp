@@ -208,7 +208,7 @@ TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
     EXPECT_TRUE(watch.Freed);
     EXPECT_EQ(waits, c.FreeAt) << "the show went on after its form was freed";
     EXPECT_TRUE(events.Seen.empty());
-    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(AnimationPlaying());
     if (!watch.Freed) FreeComponent(form);
     PumpFor(50);
   }
