@@ -31,6 +31,8 @@ std::unique_ptr<TBitmap> CacheCopy(TacDialogWnd& dialog) {
   return image;
 }
 
+TacBorderForm* BorderOf(TacDialogWnd& dialog) { return dialog.ExtBorder ? &dialog.ExtBorder->Border() : nullptr; }
+
 const TacAnimEffects* DialogEffectsOf(TacDialogWnd& dialog) {
   const auto* core = dynamic_cast<TacSkinManagerCore*>(dialog.SkinData() ? dialog.SkinData()->GetSkinManager() : nullptr);
   return core ? &core->AnimEffects() : nullptr;
@@ -73,7 +75,10 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
   TacOwnedForm overlay;
   // With extended borders the border window itself fades in, with the whole picture around the
   // dialog, and stays.
-  TacBorderForm* border = dialog->ExtBorder ? &dialog->ExtBorder->Border() : nullptr;
+  TacBorderForm* border = BorderOf(*dialog);
+  // The waits handle messages: a dialog destroyed, or hidden (which frees its border object while
+  // the window lives), leaves nothing for the rest of the show.
+  const auto goneMeanwhile = [&] { return !::IsWindow(window) || BorderOf(*dialog) != border; };
   {
     const TacAnimationInProgress animating;
     std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
@@ -110,6 +115,7 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
         if (kind == atAero || i == 0) DrawAnimFrame(frameBuffer, *image, frame);
         PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
         WaitAnimationFrame(kAnimationStepDelay);
+        if (goneMeanwhile()) return;
       }
     }
     PushLayeredFrame(overlayWindow, *image, alpha, &origin);
@@ -121,9 +127,9 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
   if (DwmCompositionEnabled()) {
     // The composed desktop shows the redrawn dialog a frame later: the overlay stays over it until
-    // then. The wait handles messages: a dialog destroyed meanwhile took its handler along.
+    // then.
     WaitAnimationFrame(kAnimationStepDelay);
-    if (!::IsWindow(window)) return;
+    if (goneMeanwhile()) return;
   }
   if (border) {
     // Owned by the dialog, the border window stays right below it.
