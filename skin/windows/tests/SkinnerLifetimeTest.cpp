@@ -175,5 +175,49 @@ TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
   }
 }
 
+// The skinner's extended borders switched off (its border object and window freed while the form
+// lives) at wait number `offAt` of a show on the border window: the show touches neither again,
+// the form is drawn and shown without them, and no after-animation event comes.
+TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) {
+  for (const int offAt : {1, 6}) {  // a frame (48 ms, four steps); the wait for the composed desktop
+    SCOPED_TRACE(::testing::Message() << "wait " << offAt);
+    TacWindowSkinning skinning;
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* provider = NewSkinProvider(form);
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(true);
+    });
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+    ASSERT_NE(provider->ExtBorderForm(), nullptr);
+    TAnimationEvents events;
+    provider->OnAfterAnimation = TacAfterAnimation(&events, &TAnimationEvents::After);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      if (++waits == offAt) manager->SetExtendedBorders(false);
+    });
+    SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+
+    AnimateShowProviderForm(provider, 48, 255, atFading);
+
+    SetDwmLibrary(nullptr);
+    SetAnimationFrameWait(nullptr);
+    EXPECT_EQ(provider->ExtBorderForm(), nullptr);
+    EXPECT_EQ(waits, offAt) << "the show went on after its border window went";
+    EXPECT_TRUE(events.Seen.empty());
+    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(provider->ShowAnimating);
+    EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
+    FreeComponent(form);
+    PumpFor(50);
+  }
+}
+
 }  // namespace skinner_lifetime_test
 }  // namespace tervane::test
