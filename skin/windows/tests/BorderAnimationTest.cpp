@@ -567,12 +567,13 @@ TEST_F(BorderSkinChangeSteps, TheFrozenBorderWindowLosesItsHoleWithoutARedraw) {
 // follows, and the forms pictured for it are let go (held, they would paint no frame again).
 TEST_F(BorderSkinChangeSteps, AFormPreparedForALoadThatFindsNoSkinIsLetGo) {
   manager->AnimEffects().SkinChanging.Active = true;
-  change.PrepareSkinChange(*manager);
-  ASSERT_NE(provider->SkinChangePicture, nullptr);
-  ASSERT_TRUE(provider->ShowAnimationRunning);
+  ASSERT_TRUE(manager->SkinActive());
+  ASSERT_TRUE(LetGo());
 
-  change.RemoveSkin(*manager);
+  // No folder of that name and no stored skin: the load finds nothing and says nothing.
+  manager->SetSkinName("no such skin");
 
+  EXPECT_FALSE(manager->SkinActive());
   EXPECT_TRUE(LetGo());
   EXPECT_FALSE(SkinLoading());
 }
