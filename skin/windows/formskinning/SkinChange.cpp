@@ -38,6 +38,14 @@ TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
 }
 
+// A form done with a change (or never to take part in it): no longer held for it, its old look
+// dropped.
+void LetGoOfChange(TsSkinProvider& skinner) {
+  skinner.FormFlags &= ~ffSkinChanging;
+  skinner.SkinChangePicture.reset();
+  skinner.ShowAnimationRunning = false;
+}
+
 bool Minimized(TCustomForm* form) {
   return form->WindowState() == wsMinimized || (form->HandleAllocated() && ::IsIconic(form->Handle()));
 }
@@ -199,9 +207,8 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
       // Minimized while frozen (during another form's animation): nothing shows to fade or
       // repaint, but it must not stay held as if a change still ran (its frame would never be
       // painted again). The first pass let it draw.
-      skinner->FormFlags &= ~(ffSkinChanging | ffRedrawFrozen);
-      skinner->SkinChangePicture.reset();
-      skinner->ShowAnimationRunning = false;
+      LetGoOfChange(*skinner);
+      skinner->FormFlags &= ~ffRedrawFrozen;
       continue;
     }
     if (animate) {
@@ -241,8 +248,7 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
     } else {
-      skinner->FormFlags &= ~ffSkinChanging;
-      skinner->SkinChangePicture.reset();
+      LetGoOfChange(*skinner);
       ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
     }
     skinner->FormFlags &= ~ffRedrawFrozen;
@@ -256,9 +262,7 @@ void TacFormSkinChange::AbandonSkinChange(TacSkinManagerCore& manager) {
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
     TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
     if (!skinner || (skinner->FormFlags & ffRedrawFrozen)) continue;
-    skinner->FormFlags &= ~ffSkinChanging;
-    skinner->SkinChangePicture.reset();
-    skinner->ShowAnimationRunning = false;
+    LetGoOfChange(*skinner);
   }
 }
 

@@ -515,6 +515,19 @@ TEST_F(BorderSkinChangeSteps, AFormWhoseWindowDoesNotShowIsNeitherPicturedNorFro
   EXPECT_TRUE(LetGo());
 }
 
+// A finished change lets its forms go, animated or not: held, a form would not paint its frame.
+TEST_F(BorderSkinChangeSteps, AFinishedChangeLetsItsFormsGo) {
+  for (const bool animate : {true, false}) {
+    SCOPED_TRACE(animate ? "animated" : "not animated");
+    change.PrepareSkinChange(*manager);
+    FreezeSkinnedForms(*manager);
+    ASSERT_TRUE(Frozen());
+    FinishSkinChange(*manager, animate);
+    EXPECT_TRUE(LetGo());
+    EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  }
+}
+
 // A form minimized while it is frozen (while another form's change animates) is told to draw again
 // and let go; it is not animated.
 TEST_F(BorderSkinChangeSteps, AFormMinimizedWhileFrozenDrawsAgainAndIsLetGo) {
