@@ -154,14 +154,12 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
   if (!image) return;
   PaintDialogToBitmap(*dialog, *image, false);
   if (dialog->ExtBorder) {
-    // The border window itself, handed over with the whole picture, fades out.
+    // The border window itself, handed over with the whole picture, fades out. The hidden dialog
+    // lets its border object go right after.
     TacOwnedForm window = dialog->ExtBorder->Border().DetachBorderWindow();
     if (window)
       StartFadeOut(TacFadeForm(window.release()), std::move(image), effects->DialogHide.Time,
                    effects->DialogHide.Mode, 255);
-    // Its window gone to the fade, the border object goes too: the hidden dialog draws its own
-    // frame again if it shows once more.
-    dialog->SetExtendedBorders(false);
     return;
   }
   // The client area as it was last shown: the cover laid when the box was answered holds it, a

@@ -644,7 +644,7 @@ TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheB
   effects.DialogHide.Active = true;
   effects.DialogHide.Time = 48;
   effects.DialogHide.Mode = atFading;
-  AnimateHideDialog(handler);
+  ::ShowWindow(dialog, SW_HIDE);
   TacHideTimer* fade = FadeTimer();
   ASSERT_NE(fade, nullptr);
   ASSERT_NE(fade->AnimForm(), nullptr);
