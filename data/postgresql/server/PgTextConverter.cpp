@@ -68,16 +68,7 @@ bool SpecialFloat(std::string_view text, double& value) {
   return true;
 }
 
-// "infinity" and "-infinity" of a date: 1 and -1, 0 for any other text.
-int DateInfinity(std::string_view text) {
-  if (text == "infinity") return 1;
-  if (text == "-infinity") return -1;
-  return 0;
-}
-
 Integer ParseStrictDate(std::string_view text) {
-  if (int infinity = DateInfinity(text))
-    return infinity > 0 ? TS::InfinityDays : TS::MinusInfinityDays;
   Integer days = 0, zone = TS::NoTimeZone;
   Int64 ticks = 0;
   TS::ParseDateTimeText(text, true, false, true, days, zone, ticks, WireSettings());
