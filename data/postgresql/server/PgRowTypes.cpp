@@ -77,6 +77,10 @@ bool IsRowSharedKind(Integer dataType) {
 
 }  // namespace
 
+bool PgSameRowType(const TPgRowType* a, const TPgRowType* b) {
+  return a == b || (a && b && a->TypeOID != 0 && a->TypeOID == b->TypeOID);
+}
+
 // TPgRowType ---------------------------------------------------------------------------------------
 
 bool TPgRowType::DescribeByName(TPgSQLConnection& connection, const AnsiString& name) {

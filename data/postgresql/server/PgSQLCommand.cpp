@@ -1039,7 +1039,7 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
     return;
   }
   const AnsiString text = TPgTextConverter::ValueToText(value, TextTypeOfValue(value, mapping.DataType), false, false,
-                                                        false, useUnicode, mapping.SubDataType);
+                                                        false, useUnicode, mapping.SubDataType, mapping.RowType);
   buffer.WriteInt32(static_cast<Integer>(text.size()));
   buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
 }

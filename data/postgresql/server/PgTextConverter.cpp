@@ -460,7 +460,7 @@ double TPgTextConverter::ParseMoney(std::string_view text) {
 }
 
 AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
-                                         bool useUnicode, Word subType) {
+                                         bool useUnicode, Word subType, const TPgRowType* rowType) {
   AnsiString text;
   bool quoted = true;
   switch (dataType) {
@@ -528,7 +528,9 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       if (value.VType() == varByRef) {
         TObject* object = VarToObject(value);
         if (!object || !object->IsClassByName("TPgRow")) throw Exception(SCannotConvertType);
-        row = static_cast<TPgRow*>(object)->RowToText();
+        auto* held = static_cast<TPgRow*>(object);
+        if (rowType && !PgSameRowType(held->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
+        row = held->RowToText();
       } else if (VarIsStr(value)) {
         row = VarToStr(value);
       } else {
