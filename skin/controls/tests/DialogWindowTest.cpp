@@ -37,6 +37,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -596,22 +597,6 @@ class DialogWindowExtended : public DialogWindow {
   TacBorderPush lastPush_;
   TDib lastPicture_;
   int pushes_ = 0;
-};
-
-// A desktop window manager that says the desktop is composed (and does nothing else).
-class TComposedDesktop final : public TacDwmLibrary {
- public:
-  DWORD WindowsMajorVersion() const override { return 10; }
-  bool Load() override { return true; }
-  bool Loaded() const override { return true; }
-  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
-  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
-  HRESULT IsCompositionEnabled(BOOL* enabled) override {
-    *enabled = TRUE;
-    return S_OK;
-  }
-  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
-  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
 };
 
 // The dialog's show on its border window: on a composed desktop the picture stays a frame longer

@@ -20,6 +20,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -104,22 +105,6 @@ TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinner
   NewChild(next);
   EXPECT_NE(next->CurrentCache(), nullptr);
 }
-
-// A desktop window manager that says the desktop is composed (and does nothing else).
-class TComposedDesktop final : public TacDwmLibrary {
- public:
-  DWORD WindowsMajorVersion() const override { return 10; }
-  bool Load() override { return true; }
-  bool Loaded() const override { return true; }
-  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
-  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
-  HRESULT IsCompositionEnabled(BOOL* enabled) override {
-    *enabled = TRUE;
-    return S_OK;
-  }
-  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
-  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
-};
 
 // Records the form skinner's after-animation events.
 struct TAnimationEvents {
