@@ -240,7 +240,8 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     if (kept)
       ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
-    ::SendMessageA(formWindow, WM_SETREDRAW, 1, 0);
+    // Drawing on again marks the window visible: not for a form hidden meanwhile.
+    if (kept || form->Visible()) ::SendMessageA(formWindow, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(formWindow, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
