@@ -76,9 +76,10 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
   // With extended borders the border window itself fades in, with the whole picture around the
   // dialog, and stays.
   TacBorderForm* border = BorderOf(*dialog);
-  // The waits handle messages: a dialog destroyed, or hidden (which frees its border object while
-  // the window lives), leaves nothing for the rest of the show.
+  // The waits handle messages: a dialog destroyed, or its border object freed while the window
+  // lives (extended borders switched off), leaves nothing of the border for the rest of the show.
   const auto goneMeanwhile = [&] { return !::IsWindow(window) || BorderOf(*dialog) != border; };
+  bool kept = false;
   {
     const TacAnimationInProgress animating;
     std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
@@ -115,16 +116,22 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
         if (kind == atAero || i == 0) DrawAnimFrame(frameBuffer, *image, frame);
         PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
         WaitAnimationFrame(kAnimationStepDelay);
-        if (goneMeanwhile()) return;
+        if (goneMeanwhile()) break;
       }
     }
-    PushLayeredFrame(overlayWindow, *image, alpha, &origin);
-    ::SetWindowRgn(overlayWindow, nullptr, FALSE);
-    ::SetWindowPos(window, overlayWindow, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    if (!::IsWindow(window)) return;
+    // A dialog whose border object went meanwhile is only drawn again: the border window is not ours.
+    kept = !goneMeanwhile();
+    if (kept) {
+      PushLayeredFrame(overlayWindow, *image, alpha, &origin);
+      ::SetWindowRgn(overlayWindow, nullptr, FALSE);
+      ::SetWindowPos(window, overlayWindow, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    }
     ::SendMessageA(window, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (!kept) return;
   if (DwmCompositionEnabled()) {
     // The composed desktop shows the redrawn dialog a frame later: the overlay stays over it until
     // then.

@@ -640,40 +640,34 @@ TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheB
   ::DestroyWindow(dialog);
 }
 
-// A dialog ended while its show animation waits for a frame (its hide lets the border object go
-// while the window lives): the show stops there and touches neither the border object nor its
-// window again.
-TEST_F(DialogWindowExtended, ADialogEndedDuringItsShowStopsTheShow) {
+// The dialog's border object freed while its show animation waits for a frame (as its hide or a
+// reload of the skin does while the window lives): the show touches neither the border object nor
+// its window again, and the dialog is drawn and shown with its own frame.
+TEST_F(DialogWindowExtended, ABorderObjectFreedDuringTheShowStopsTheShowOnTheBorderWindow) {
   TacAnimEffects& effects = manager_->AnimEffects();
   effects.DialogShow.Active = true;
   effects.DialogShow.Time = 48;
   effects.DialogShow.Mode = atFading;
-  for (const bool fadesOut : {false, true}) {
-    SCOPED_TRACE(fadesOut ? "with its hide faded out" : "without a hide animation");
-    effects.DialogHide.Active = fadesOut;
-    effects.DialogHide.Time = 48;
-    effects.DialogHide.Mode = atFading;
+  for (const int offAt : {1, 6}) {  // a frame; the wait for the composed desktop
+    SCOPED_TRACE(::testing::Message() << "wait " << offAt);
     HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
     ASSERT_NE(dialog, nullptr);
     ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     int waits = 0;
-    HWND border = nullptr;
     SetAnimationFrameWait([&](Integer) {
-      if (++waits > 1) return;
+      if (waits == 0) SetDwmLibrary(std::make_unique<TComposedDesktop>());
+      if (++waits != offAt) return;
       TacDialogWnd* handler = DialogHandlerOf(dialog);
       ASSERT_NE(handler, nullptr);
       ASSERT_NE(handler->ExtBorder, nullptr);
-      border = handler->BorderWindow();
-      ::EndDialog(dialog, IDCANCEL);
-      EXPECT_EQ(handler->ExtBorder, nullptr) << "the hide let the border object go";
+      handler->SetExtendedBorders(false);
     });
     ::ShowWindow(dialog, SW_SHOW);
+    SetDwmLibrary(nullptr);
     SetAnimationFrameWait(nullptr);
-    EXPECT_EQ(waits, 1) << "the show went on after the dialog was ended";
-    EXPECT_FALSE(::IsWindowVisible(dialog));
+    EXPECT_EQ(waits, offAt) << "the show went on after the border object went";
+    EXPECT_TRUE(::IsWindowVisible(dialog)) << "the dialog's drawing stayed off";
     EXPECT_FALSE(AnimationInProgress());
-    if (TacHideTimer* fade = FadeTimer()) fade->EndFade();
-    EXPECT_FALSE(border && ::IsWindowVisible(border)) << "the border window shows without its dialog";
     ::DestroyWindow(dialog);
     PumpFor(50);
   }

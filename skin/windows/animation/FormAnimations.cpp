@@ -26,6 +26,8 @@ namespace {
 
 // Called with each frame's alpha after it was pushed (before the wait).
 using TacEachFrame = std::function<void(Byte alpha)>;
+// Asked after each wait of a form still alive: false when the overlay is no longer the form's.
+using TacOverlayKept = std::function<bool()>;
 
 TRect WindowRectOf(HWND window) {
   RECT rect{};
@@ -37,7 +39,8 @@ TRect WindowRectOf(HWND window) {
 // and fades `image` in on it, frame by frame, to the constant alpha `alpha` (at once for no steps);
 // the overlay keeps the image at `alpha` afterwards.
 void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBitmap& image, Integer steps, Byte alpha,
-                   TacAnimType kind, const TacComponentWatch& formWatch, const TacEachFrame& eachFrame = {}) {
+                   TacAnimType kind, const TacComponentWatch& formWatch, const TacEachFrame& eachFrame = {},
+                   const TacOverlayKept& overlayKept = {}) {
   const TPoint origin = place.TopLeft();
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
@@ -56,8 +59,8 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBit
       if (eachFrame) eachFrame(frame.Alpha);
       WaitAnimationFrame(kAnimationStepDelay);
       // The frame waits handle messages: the form may have been freed meanwhile, or the window
-      // faded in (a border window goes with the skinner's border object).
-      if (!formWatch.Alive() || !::IsWindow(overlayWindow)) return;
+      // faded in taken from it (a border window goes with the skinner's border object).
+      if (!formWatch.Alive() || (overlayKept && !overlayKept())) return;
     }
   }
   PushLayeredFrame(overlayWindow, image, alpha, &origin);
@@ -231,7 +234,7 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     overlay = border.Window();
     ::SetWindowRgn(overlay, nullptr, FALSE);
     FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind,
-                  formWatch);
+                  formWatch, {}, borderKept);
     if (!formWatch.Alive()) return false;
     kept = borderKept();
 
