@@ -296,9 +296,13 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
     if (oldLook != nullptr && oldWindow != nullptr)
       PushLayeredFrame(oldWindow->Handle(), *oldLook, OldLookAlpha(alpha, current));
   };
-  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld);
+  // The frame waits handle messages: the skinner's border object (and the window it fades in) may
+  // go meanwhile while the form lives, extended borders switched off.
+  const auto borderKept = [&] { return provider.ExtBorderForm() == &border && ::IsWindow(overlay); };
+  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld,
+                borderKept);
   oldWindow.reset();
-  if (!formWatch.Alive()) return;  // the border object went with the form
+  if (!formWatch.Alive() || provider.ExtBorderForm() != &border) return;
   border.SetUpdateLocked(false);
   border.ApplyRegion();
 }

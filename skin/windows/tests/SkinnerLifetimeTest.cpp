@@ -204,5 +204,37 @@ TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) 
   }
 }
 
+// The same during a skin change's cross-fade on the border window: the change touches neither the
+// border object nor its window again once they went.
+TEST(BordersSwitchedOffDuringASkinChange, TheCrossFadeLeavesTheBorderAlone) {
+  TacWindowSkinning skinning;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(160, 120, 300, 200);
+  TsSkinProvider* provider = NewSkinProvider(form);
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.AnimEffects().Minimizing.Active = false;
+    made.Effects().SetAllowGlowing(false);
+    made.SetExtendedBorders(true);
+  });
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_NE(provider->ExtBorderForm(), nullptr);
+  int waits = 0;
+  SetAnimationFrameWait([&](Integer) {
+    if (++waits == 1) manager->SetExtendedBorders(false);
+  });
+
+  AnimateSkinChange(form, 48, 255, atFading);
+
+  SetAnimationFrameWait(nullptr);
+  EXPECT_EQ(provider->ExtBorderForm(), nullptr);
+  EXPECT_EQ(waits, 1) << "the change went on after its border window went";
+  EXPECT_FALSE(AnimationInProgress());
+  FreeComponent(form);
+  PumpFor(50);
+}
+
 }  // namespace skinner_lifetime_test
 }  // namespace tervane::test
