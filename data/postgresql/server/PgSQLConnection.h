@@ -85,6 +85,10 @@ class TPgSQLConnection : public TCRConnection {
   // Changes whenever a transaction starts or ends and at Disconnect: what the server handed out for
   // the length of a transaction (a large-object descriptor) is valid only while it stays the same.
   Cardinal TransactionGeneration() const { return transactionGeneration_; }
+  // A rollback to a savepoint closes the descriptors opened after it; which those were is not
+  // kept, so every one is taken as ended (one opened before reopens: a second descriptor for the
+  // rest of the transaction, never another object's).
+  void SubtransactionRolledBack() { ++transactionGeneration_; }
 
   // The fetch connection, connected, with its transaction open while it has users.
   TPgSQLConnection& AcquireFetchConnection();

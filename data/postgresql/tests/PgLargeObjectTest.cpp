@@ -362,6 +362,26 @@ TEST_F(PgLargeObjectServer, AnObjectOfAnEndedTransactionReopensItsOwn) {
   connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + "), lo_unlink(" + IntToStr(second) + ")");
 }
 
+// An object opened after a savepoint that is rolled back: the server closed its descriptor, and
+// the object opens its own object again on the next read.
+TEST_F(PgLargeObjectServer, AnObjectOpenedAfterARolledBackSavepointReopensItsOwn) {
+  const Integer first = StrToInt(QueryText(connection_, "SELECT lo_from_bytea(0, 'first')::bigint"));
+  transaction_.Commit();
+  transaction_.StartTransaction();
+  transaction_.Savepoint("before_object");
+  auto object = NewLargeObject(&connection_, false);
+  object->SetOID(first);
+  Byte byte = 0;
+  ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'f');
+  transaction_.RollbackToSavepoint("before_object");
+  EXPECT_FALSE(object->Opened());
+  ASSERT_EQ(object->Read(1, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'i');
+  transaction_.Rollback();
+  connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + ")");
+}
+
 // A direct object whose connection went away (its parameters are told) forgets its descriptor:
 // after the reconnect it opens its own object again instead of reading through a descriptor
 // number that now belongs to another object.
