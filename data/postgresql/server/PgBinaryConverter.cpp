@@ -559,11 +559,6 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
   }
 }
 
-// One type described twice (by another registry, or by hand) is still the same type.
-bool SameRowType(const TPgRowType* a, const TPgRowType* b) {
-  return a == b || (a && b && a->TypeOID != 0 && a->TypeOID == b->TypeOID);
-}
-
 // The row a composite parameter's value gives: the row itself (of the wanted type when one is
 // given), or a row of the type parsed from its composite text.
 TSharedRef<TPgRow> VarToPgRow(const Variant& value, TPgRowType* rowType) {
@@ -572,7 +567,7 @@ TSharedRef<TPgRow> VarToPgRow(const Variant& value, TPgRowType* rowType) {
     if (!object || !object->IsClassByName("TPgRow")) throw EConvertError(SCannotConvertType);
     auto* row = static_cast<TPgRow*>(object);
     // A row of another type would go out with its own attributes under the wanted type's name.
-    if (rowType && !SameRowType(row->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
+    if (rowType && !PgSameRowType(row->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
     return TSharedRef<TPgRow>::Share(row);
   }
   if (!rowType || !VarIsStr(value)) throw EConvertError(SCannotConvertType);

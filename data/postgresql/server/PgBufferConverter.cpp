@@ -111,8 +111,7 @@ void TPgBufferConverter::ReadString(TPgSQLNet& net, Integer length, const TPgCon
   net.ReadBytes(bytes, 0, copied);
   Integer kept = copied;
   if (length > room) {
-    TPgCharWidths widths = settings.UseUnicode ? TPgCharWidths::Utf8 : PgCharWidthsOf(settings.ClientEncoding);
-    kept = PgCutAtCharBoundary(std::string_view(bytes, static_cast<std::size_t>(copied)), room, widths);
+    kept = PgCutAtCharBoundary(std::string_view(bytes, static_cast<std::size_t>(copied)), room, settings.TextWidths());
     net.SkipBytes(length - copied);
   }
   if (trim)

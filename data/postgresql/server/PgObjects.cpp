@@ -43,17 +43,26 @@ void TPgSQLLargeObject::OpenObject() {
   CloseObject();
   descriptor_ = Protocol().LoOpen(oid_, OpenReadWrite);
   opened_ = true;
+  generation_ = connection_->TransactionGeneration();
   position_ = 0;
 }
 
+bool TPgSQLLargeObject::Opened() const {
+  return opened_ && connection_ && generation_ == connection_->TransactionGeneration();
+}
+
 void TPgSQLLargeObject::CloseObject() {
-  if (opened_) {
+  if (Opened()) {
     try {
-      if (connection_ && connection_->GetProtocol()) connection_->GetProtocol()->LoClose(descriptor_);
+      if (connection_->GetProtocol()) connection_->GetProtocol()->LoClose(descriptor_);
     } catch (...) {
       // The descriptor ends with its transaction anyway.
     }
   }
+  ForgetDescriptor();
+}
+
+void TPgSQLLargeObject::ForgetDescriptor() {
   opened_ = false;
   position_ = 0;
 }
@@ -68,7 +77,7 @@ void TPgSQLLargeObject::UnlinkObject() {
 
 Integer TPgSQLLargeObject::Seek(Integer offset, Integer origin) {
   CheckConnection();
-  if (!opened_) OpenObject();
+  if (!Opened()) OpenObject();
   position_ = Protocol().LoLseek(descriptor_, offset, origin);
   return position_;
 }
@@ -198,7 +207,7 @@ Cardinal TPgSQLLargeObject::GetSize() {
 Cardinal TPgSQLLargeObject::Read(Cardinal position, Cardinal count, void* dest) {
   if (cached_) return TBlob::Read(position, count, dest);
   CheckConnection();
-  if (!opened_) OpenObject();
+  if (!Opened()) OpenObject();
   MoveTo(position);
   const Integer n = Protocol().LoRead(descriptor_, dest, static_cast<Integer>(count));
   // A NULL answer (-1) reads nothing: it must neither wrap the count nor move the position back.
@@ -214,7 +223,7 @@ void TPgSQLLargeObject::Write(Cardinal position, Cardinal count, const void* sou
   }
   CheckConnection();
   if (!HasOID()) CreateObject();
-  if (!opened_) OpenObject();
+  if (!Opened()) OpenObject();
   MoveTo(position);
   // The server may take less than it was given: the rest follows, or the write fails aloud.
   const Byte* bytes = static_cast<const Byte*>(source);

@@ -29,11 +29,11 @@ class TPgSQLLargeObject : public TCompressedBlob {
   // A new server object, opened.
   void CreateObject();
   void OpenObject();
-  // Closes the descriptor; server errors are swallowed (the descriptor dies with the transaction).
+  // Closes a descriptor of the running transaction; server errors are swallowed. One of an ended
+  // transaction is only forgotten: the server closed it, and its number may name another object now.
   void CloseObject() override;
-  // The connection is gone: the descriptor went with its session, and its number may name another
-  // object of the next one, so it is forgotten (closed on the server when it still can be).
-  void Disconnect() override { CloseObject(); }
+  // The connection is going: its transactions were ended before, so the descriptor is only forgotten.
+  void Disconnect() override { ForgetDescriptor(); }
   void UnlinkObject();
   // Moves the server object's position; opens it first when needed. Answers the new position.
   Integer Seek(Integer offset, Integer origin);
@@ -49,7 +49,8 @@ class TPgSQLLargeObject : public TCompressedBlob {
   bool HasOID() const { return oid_ != 0; }
   bool Cached() const { return cached_; }
   void SetCached(bool value) { cached_ = value; }
-  bool Opened() const { return opened_; }
+  // A descriptor of the connection's running transaction is held.
+  bool Opened() const;
   Integer Position() const { return position_; }
   TPgSQLConnection* GetConnection() const { return connection_; }
   // A parameter's object takes the connection its command runs on.
@@ -73,6 +74,7 @@ class TPgSQLLargeObject : public TCompressedBlob {
   class TPgSQLProtocol& Protocol() const;
   // Seeks when the wanted position is not where the server object stands.
   void MoveTo(Cardinal position);
+  void ForgetDescriptor();
 
   friend class TPgObjectsUtils;
 
@@ -81,6 +83,8 @@ class TPgSQLLargeObject : public TCompressedBlob {
   Integer previousOID_ = 0;
   Integer descriptor_ = 0;
   bool opened_ = false;
+  // The connection's transaction generation the descriptor was opened in.
+  Cardinal generation_ = 0;
   Integer position_ = 0;
   bool cached_ = true;
 };

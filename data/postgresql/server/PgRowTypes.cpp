@@ -75,14 +75,11 @@ bool IsRowSharedKind(Integer dataType) {
 [[noreturn]] void CannotConvertRowValue() { throw EConvertError("Cannot convert type"); }
 [[noreturn]] void InvalidRowString() { throw EConvertError(SInvalidRowString); }
 
-// How the 8-bit texts of a connection's rows are encoded: UTF-8 under UseUnicode, else the
-// client encoding.
-TPgCharWidths TextWidths(const TPgSQLConnection& connection) {
-  const TPgConnectionSettings& settings = connection.Settings();
-  return settings.UseUnicode ? TPgCharWidths::Utf8 : PgCharWidthsOf(settings.ClientEncoding);
-}
-
 }  // namespace
+
+bool PgSameRowType(const TPgRowType* a, const TPgRowType* b) {
+  return a == b || (a && b && a->TypeOID != 0 && a->TypeOID == b->TypeOID);
+}
 
 // TPgRowType ---------------------------------------------------------------------------------------
 
@@ -607,7 +604,7 @@ void TPgRow::SetAttributeAsVariant(const AnsiString& name, const Variant& value)
       // Cut to the attribute's length, the zero terminator kept, between two characters of the
       // text's encoding: the server refuses half a character.
       const std::size_t count =
-          static_cast<std::size_t>(PgCutAtCharBoundary(text, size - 1, connection_ ? TextWidths(*connection_)
+          static_cast<std::size_t>(PgCutAtCharBoundary(text, size - 1, connection_ ? connection_->Settings().TextWidths()
                                                                                      : TPgCharWidths::Single));
       std::memcpy(image.data(), text.data(), count);
       break;

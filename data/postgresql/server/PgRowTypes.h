@@ -60,6 +60,9 @@ class TPgRowType : public TObjectType {
   void AddAttribute(TPgSQLConnection& connection, const AnsiString& name, Integer typeOid, Integer typeModifier);
 };
 
+// One type described twice (by another registry, or by hand) is still the same type.
+bool PgSameRowType(const TPgRowType* a, const TPgRowType* b);
+
 class TPgRow : public TDBObject {
   TERVANE_CLASS(TPgRow, TDBObject)
 

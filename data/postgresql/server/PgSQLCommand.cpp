@@ -10,6 +10,7 @@
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
+#include "data/postgresql/server/PgSQLMetaData.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "data/postgresql/sql/PgParser.h"
@@ -1038,7 +1039,7 @@ void TPgSQLCommand::WriteParam(TPgSQLNet& buffer, Integer index, const TPgSQLIte
     return;
   }
   const AnsiString text = TPgTextConverter::ValueToText(value, TextTypeOfValue(value, mapping.DataType), false, false,
-                                                        false, useUnicode, mapping.SubDataType);
+                                                        false, useUnicode, mapping.SubDataType, mapping.RowType);
   buffer.WriteInt32(static_cast<Integer>(text.size()));
   buffer.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
 }
@@ -1216,16 +1217,8 @@ void TPgSQLCommand::InitProcParams(const AnsiString& name, Integer overload) {
   const AnsiString schema =
       parts.Schema.empty() ? connection.GetCachedSchema() : info.NormalizeName(parts.Schema, false, true);
 
-  // The catalog description; names go in as literals. Overloads are counted in the order they were
-  // made: without an order the server may give them in any (a replaced function moves).
-  AnsiString sql = connection.VersionIsEqualOrHigher(8, 0)
-                       ? "SELECT p.prorettype, p.proretset, p.proargtypes, p.proallargtypes, p.proargmodes, "
-                         "p.proargnames "
-                       : "SELECT p.prorettype, p.proretset, p.proargtypes, null as proallargtypes, null as "
-                         "proargmodes, null as proargnames ";
-  sql += "FROM pg_proc p   INNER JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-         TSQLInfo::ToStringConst(schema) + " AND p.proname = " + TSQLInfo::ToStringConst(procName) +
-         " ORDER BY p.oid OFFSET " + IntToStr(overload - 1) + " LIMIT 1";
+  const AnsiString sql =
+      TPgSQLMetaData::ProcDescriptionSql(schema, procName, overload, connection.VersionIsEqualOrHigher(8, 0));
   TPgSQLProtocol* protocol = connection.GetProtocol();
   if (!protocol) throw Exception("Operation is not allowed when the connection is closed");
   const bool useUnicode = connection.UseUnicode();

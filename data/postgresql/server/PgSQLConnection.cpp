@@ -219,6 +219,7 @@ void TPgSQLConnection::Disconnect() {
   if (!GetConnected()) return;
   cachedSchema_.clear();
   SetConnected(false);
+  ++transactionGeneration_;
   std::exception_ptr failure;
   if (OwnsNativeConnection() && ownedProtocol_) {
     try {

@@ -78,7 +78,17 @@ class TPgSQLConnection : public TCRConnection {
   // "SET search_path TO" the normalised list ("public" for an empty name).
   void SetSchema(const AnsiString& name);
   bool GetInTransaction() const { return inTransaction_; }
-  void SetInTransaction(bool value) { inTransaction_ = value; }
+  void SetInTransaction(bool value) {
+    if (value != inTransaction_) ++transactionGeneration_;
+    inTransaction_ = value;
+  }
+  // Changes whenever a transaction starts or ends and at Disconnect: what the server handed out for
+  // the length of a transaction (a large-object descriptor) is valid only while it stays the same.
+  Cardinal TransactionGeneration() const { return transactionGeneration_; }
+  // A rollback to a savepoint closes the descriptors opened after it; which those were is not
+  // kept, so every one is taken as ended (one opened before reopens: a second descriptor for the
+  // rest of the transaction, never another object's).
+  void SubtransactionRolledBack() { ++transactionGeneration_; }
 
   // The fetch connection, connected, with its transaction open while it has users.
   TPgSQLConnection& AcquireFetchConnection();
@@ -153,6 +163,7 @@ class TPgSQLConnection : public TCRConnection {
   std::unique_ptr<TPgSQLConnection> fetchConnection_;
   std::unique_ptr<TPgSQLConnection> typeConnection_;
   bool inTransaction_ = false;
+  Cardinal transactionGeneration_ = 0;
   bool choosingEncoding_ = false;  // the connection's own SET client_encoding runs
   Integer fetchConnectionUsers_ = 0;
   std::unique_ptr<TPgSQLNotificationsHandler> notificationsHandler_;

@@ -191,6 +191,19 @@ AnsiString TPgSQLMetaData::PgStringLiteral(const AnsiString& text) {
   return result + "'";
 }
 
+AnsiString TPgSQLMetaData::ProcDescriptionSql(const AnsiString& schema, const AnsiString& name, Integer overload,
+                                              bool version8) {
+  AnsiString sql = version8 ? "SELECT p.prorettype, p.proretset, p.proargtypes, p.proallargtypes, p.proargmodes, "
+                              "p.proargnames "
+                            : "SELECT p.prorettype, p.proretset, p.proargtypes, null as proallargtypes, null as "
+                              "proargmodes, null as proargnames ";
+  // Overloads are counted by OID: without an order the server may give them in any (a replaced
+  // function moves).
+  return sql + "FROM pg_proc p INNER JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
+         PgStringLiteral(schema) + " AND p.proname = " + PgStringLiteral(name) + " ORDER BY p.oid OFFSET " +
+         IntToStr(overload - 1) + " LIMIT 1";
+}
+
 TPgSQLConnection* TPgSQLMetaData::PgConnection() {
   TCRCommand* command = RecordSet().GetCommand();
   return command ? dynamic_cast<TPgSQLConnection*>(command->GetConnection()) : nullptr;
@@ -395,16 +408,8 @@ TData& TPgSQLMetaData::GetProcedureParameters(const TStrings& restrictions) {
   Integer overload = StrToIntDef(Trim(restrictions.Values("PROCEDURE_OVERLOAD")), 1);
   if (overload <= 0) overload = 1;
 
-  // The function's description: result type, argument types, modes and names. Overloads are
-  // counted in the order they were made, as the command counts them.
-  AnsiString sql = ServerVersionAtLeast(8, 0)
-                       ? "SELECT p.prorettype, p.proargtypes, p.proallargtypes, p.proargmodes, p.proargnames "
-                       : "SELECT p.prorettype, p.proargtypes, null as proallargtypes, null as proargmodes, null as "
-                         "proargnames ";
-  sql += "FROM pg_proc p   INNER JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-         PgStringLiteral(schema) + " AND p.proname = " + PgStringLiteral(name) + " ORDER BY p.oid OFFSET " +
-         IntToStr(overload - 1) + " LIMIT 1";
-  TData& description = OpenQuery(sql);
+  // The function's description, the overload counted as the command counts it.
+  TData& description = OpenQuery(ProcDescriptionSql(schema, name, overload, ServerVersionAtLeast(8, 0)));
   Integer resultType = 0;
   std::vector<AnsiString> types;
   std::vector<AnsiString> modes;
@@ -421,10 +426,10 @@ TData& TPgSQLMetaData::GetProcedureParameters(const TStrings& restrictions) {
                                                   : description.GetFieldAsVariant(fieldNo, recBuf).AsString();
     };
     resultType = StrToIntDef(text(1), 0);
-    const AnsiString all = text(3);
+    const AnsiString all = text(4);
     if (all.empty()) {
       AnsiString item;
-      for (char c : text(2) + " ") {
+      for (char c : text(3) + " ") {
         if (c != ' ') {
           item += c;
         } else if (!item.empty()) {
@@ -435,8 +440,8 @@ TData& TPgSQLMetaData::GetProcedureParameters(const TStrings& restrictions) {
     } else {
       types = SplitPgCatalogArray(all);
     }
-    modes = SplitPgCatalogArray(text(4));
-    names = SplitPgCatalogArray(text(5));
+    modes = SplitPgCatalogArray(text(5));
+    names = SplitPgCatalogArray(text(6));
   }
 
   CreateProcedureParametersFields();

@@ -51,6 +51,11 @@ class TPgSQLMetaData : public TCRMetaData {
   // A string literal the server reads the same whatever its standard_conforming_strings: inner
   // quotes doubled, and with a backslash in the text the E form with backslashes doubled.
   static AnsiString PgStringLiteral(const AnsiString& text);
+  // The catalog description of overload number `overload` (1 up) of a function: result type,
+  // returns-a-set, argument types (pg_proc's vector, then its array of all arguments), argument
+  // modes and names; the last three null before 8.0. What the command and the metadata read.
+  static AnsiString ProcDescriptionSql(const AnsiString& schema, const AnsiString& name, Integer overload,
+                                       bool version8);
 
  protected:
   // The connection of the record set's command, or null.

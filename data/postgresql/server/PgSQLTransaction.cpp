@@ -70,7 +70,9 @@ void TPgSQLTransaction::ReleaseSavepoint(const AnsiString& name) {
 
 void TPgSQLTransaction::RollbackToSavepoint(const AnsiString& name) {
   CheckActive();
-  FirstConnection().ExecSQL("ROLLBACK TO SAVEPOINT " + QuoteSavepointName(name));
+  TPgSQLConnection& connection = FirstConnection();
+  connection.ExecSQL("ROLLBACK TO SAVEPOINT " + QuoteSavepointName(name));
+  connection.SubtransactionRolledBack();
 }
 
 }  // namespace tervane

@@ -68,16 +68,7 @@ bool SpecialFloat(std::string_view text, double& value) {
   return true;
 }
 
-// "infinity" and "-infinity" of a date: 1 and -1, 0 for any other text.
-int DateInfinity(std::string_view text) {
-  if (text == "infinity") return 1;
-  if (text == "-infinity") return -1;
-  return 0;
-}
-
 Integer ParseStrictDate(std::string_view text) {
-  if (int infinity = DateInfinity(text))
-    return infinity > 0 ? TS::InfinityDays : TS::MinusInfinityDays;
   Integer days = 0, zone = TS::NoTimeZone;
   Int64 ticks = 0;
   TS::ParseDateTimeText(text, true, false, true, days, zone, ticks, WireSettings());
@@ -469,7 +460,7 @@ double TPgTextConverter::ParseMoney(std::string_view text) {
 }
 
 AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
-                                         bool useUnicode, Word subType) {
+                                         bool useUnicode, Word subType, const TPgRowType* rowType) {
   AnsiString text;
   bool quoted = true;
   switch (dataType) {
@@ -537,7 +528,9 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
       if (value.VType() == varByRef) {
         TObject* object = VarToObject(value);
         if (!object || !object->IsClassByName("TPgRow")) throw Exception(SCannotConvertType);
-        row = static_cast<TPgRow*>(object)->RowToText();
+        auto* held = static_cast<TPgRow*>(object);
+        if (rowType && !PgSameRowType(held->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
+        row = held->RowToText();
       } else if (VarIsStr(value)) {
         row = VarToStr(value);
       } else {

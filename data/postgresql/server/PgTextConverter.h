@@ -16,6 +16,7 @@
 
 namespace tervane {
 
+class TPgRowType;
 class TPgSQLNet;
 
 class TPgTextConverter : public TPgBufferConverter {
@@ -37,8 +38,10 @@ class TPgTextConverter : public TPgBufferConverter {
 
   // The text of `value` as `dataType`: quoted as an SQL literal with `quote` where the type is
   // written quoted, escaped as a COPY field with `copyMode`. `eString`: the server takes E''.
+  // `rowType`: the composite type the server asked for, when known; a held row of another type is
+  // refused (its text would be read as the asked type's attributes).
   static AnsiString ValueToText(const Variant& value, Word dataType, bool eString, bool copyMode, bool quote,
-                                bool useUnicode, Word subType);
+                                bool useUnicode, Word subType, const TPgRowType* rowType = nullptr);
   static AnsiString EscapeText(std::string_view text, bool quote, bool eString, bool copyMode, bool isBytea);
   // The COPY field of `value` (not NULL) written straight into `net`: what ValueToText gives in
   // copy mode, without a text of its own for a string, an integer or a date-time.

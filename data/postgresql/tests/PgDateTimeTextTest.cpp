@@ -78,13 +78,17 @@ TEST(PgDateTimeText, StrictServerTexts) {
   }
 }
 
-TEST(PgDateTimeText, InfinityIsATimeStampWord) {
+// A time stamp's infinity lies in its ticks, a date's in its day number; a time has none.
+TEST(PgDateTimeText, InfinityIsATimeStampAndADateWord) {
   EXPECT_EQ(Parse("infinity", true, true, true).ticks, TS::InfinityTicks);
   EXPECT_EQ(Parse(" -INFINITY ", true, true, true).ticks, TS::MinusInfinityTicks);
   EXPECT_EQ(Parse("+Infinity", false, true, true).ticks, TS::InfinityTicks);
+  EXPECT_EQ(Parse("infinity", true, false, true).days, TS::InfinityDays);
+  EXPECT_EQ(Parse("-infinity", true, false, true).days, TS::MinusInfinityDays);
+  EXPECT_EQ(Parse("-infinity", true, false, true).ticks, 0);
   EXPECT_EQ(ErrorOf("infinity x", true, true, true), "Invalid TIMESTAMP string");
   EXPECT_EQ(ErrorOf("infinityx", true, true, true), "Invalid TIMESTAMP string");
-  EXPECT_EQ(ErrorOf("infinity", true, false, true), "Invalid DATE string");
+  EXPECT_EQ(ErrorOf("infinity x", true, false, true), "Invalid DATE string");
   EXPECT_EQ(ErrorOf("infinity", true, true, false), "Invalid TIME string");
 }
 

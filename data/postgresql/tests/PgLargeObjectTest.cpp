@@ -317,6 +317,71 @@ TEST_F(PgLargeObjectServer, ParametersCarryLargeObjects) {
   EXPECT_EQ(object->GetAsString(), "made on the server");
 }
 
+// A descriptor ends with its transaction, and the next transaction hands the same numbers out
+// again: a direct object opened in a transaction that ended reopens its own object instead of
+// reading or writing through a number that now names another one. Disconnect (the connection's
+// transactions were ended before it) only forgets the descriptor and sends nothing.
+TEST_F(PgLargeObjectServer, AnObjectOfAnEndedTransactionReopensItsOwn) {
+  const Integer first = StrToInt(QueryText(connection_, "SELECT lo_from_bytea(0, 'first')::bigint"));
+  const Integer second = StrToInt(QueryText(connection_, "SELECT lo_from_bytea(0, 'second')::bigint"));
+  transaction_.Commit();
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "after a commit" : "after a rollback");
+    transaction_.StartTransaction();
+    auto object = NewLargeObject(&connection_, false);
+    object->SetOID(first);
+    Byte byte = 0;
+    ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+    EXPECT_EQ(byte, 'f');
+    if (commit)
+      transaction_.Commit();
+    else
+      transaction_.Rollback();
+    EXPECT_FALSE(object->Opened());
+
+    transaction_.StartTransaction();
+    auto another = NewLargeObject(&connection_, false);
+    another->SetOID(second);
+    ASSERT_EQ(another->Read(0, 1, &byte), 1u);
+    EXPECT_EQ(byte, 's');
+    ASSERT_EQ(object->Read(1, 1, &byte), 1u);
+    EXPECT_EQ(byte, 'i');
+    const Byte upper = 'F';
+    object->Write(0, 1, &upper);
+    ASSERT_EQ(another->Read(0, 1, &byte), 1u);
+    EXPECT_EQ(byte, 's');
+    ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+    EXPECT_EQ(byte, 'F');
+
+    const Integer calls = connection_.Calls;
+    object->Disconnect();
+    EXPECT_EQ(connection_.Calls, calls);
+    EXPECT_FALSE(object->Opened());
+    transaction_.Rollback();
+  }
+  connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + "), lo_unlink(" + IntToStr(second) + ")");
+}
+
+// An object opened after a savepoint that is rolled back: the server closed its descriptor, and
+// the object opens its own object again on the next read.
+TEST_F(PgLargeObjectServer, AnObjectOpenedAfterARolledBackSavepointReopensItsOwn) {
+  const Integer first = StrToInt(QueryText(connection_, "SELECT lo_from_bytea(0, 'first')::bigint"));
+  transaction_.Commit();
+  transaction_.StartTransaction();
+  transaction_.Savepoint("before_object");
+  auto object = NewLargeObject(&connection_, false);
+  object->SetOID(first);
+  Byte byte = 0;
+  ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'f');
+  transaction_.RollbackToSavepoint("before_object");
+  EXPECT_FALSE(object->Opened());
+  ASSERT_EQ(object->Read(1, 1, &byte), 1u);
+  EXPECT_EQ(byte, 'i');
+  transaction_.Rollback();
+  connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + ")");
+}
+
 // A direct object whose connection went away (its parameters are told) forgets its descriptor:
 // after the reconnect it opens its own object again instead of reading through a descriptor
 // number that now belongs to another object.

@@ -327,6 +327,15 @@ TEST_F(PgRowTypes, ARowReadAndWrittenInBinaryForm) {
                                              dtObject);
             }),
             "Cannot convert type");
+  // So is its text where the wanted type is known; without one the server reads the text itself.
+  EXPECT_EQ(RaisedMessage([&] {
+              TPgTextConverter::ValueToText(VarFromObject(item.Get()), dtObject, false, false, false, false, 0, holder);
+            }),
+            "Cannot convert type");
+  EXPECT_EQ(TPgTextConverter::ValueToText(VarFromObject(item.Get()), dtObject, false, false, false, false, 0, &Item()),
+            "(1,a,b,c)");
+  EXPECT_EQ(TPgTextConverter::ValueToText(VarFromObject(item.Get()), dtObject, false, false, false, false, 0),
+            "(1,a,b,c)");
 }
 
 

@@ -58,6 +58,12 @@ TEST(PgTimeStampValues, TextsRoundTripUnderTheProcessSettings) {
   EXPECT_EQ(infinite->GetAsString(), "-infinity");
   copy->SetAsString("infinity");
   EXPECT_EQ(copy->Ticks(), TS::InfinityTicks);
+  // A date's infinities read back as they are written.
+  for (const Integer days : {TS::InfinityDays, TS::MinusInfinityDays}) {
+    auto endless = Make<TPgDate>(days, 0);
+    date2->SetAsString(endless->GetAsString());
+    EXPECT_EQ(date2->Days(), days) << endless->GetAsString();
+  }
 }
 
 TEST(PgTimeStampValues, FailedParsesLeaveTheValueAlone) {

@@ -4,6 +4,7 @@
 // settings) and when its options change; it is a plain record, so the conversions can be used and
 // tested without a live connection.
 
+#include "data/postgresql/types/PgCharBoundary.h"
 #include "platform/core/Types.h"
 
 namespace tervane {
@@ -20,6 +21,9 @@ struct TPgConnectionSettings {
   Integer MinorVersion = 0;
   // The client encoding as the server last reported it, upper case ("UTF8", "UHC", ...).
   AnsiString ClientEncoding;
+  // How the 8-bit texts of the connection are encoded: UTF-8 under UseUnicode, else the client
+  // encoding.
+  TPgCharWidths TextWidths() const { return UseUnicode ? TPgCharWidths::Utf8 : PgCharWidthsOf(ClientEncoding); }
 
   // The connection's type-mapping switches.
   bool IntervalsAsText = false;

@@ -322,7 +322,7 @@ void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, b
                                            Integer& days, Integer& zone, Int64& ticks,
                                            const TFormatSettings& settings) {
   TextCursor cursor(text);
-  if (timeAllowed && dateAllowed) {
+  if (dateAllowed) {
     cursor.SkipBlanks();
     bool negative = cursor.TakeChar('-');
     if (!negative) cursor.TakeChar('+');
@@ -330,9 +330,15 @@ void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, b
     if (cursor.TakeWord("INFINITY")) {
       cursor.SkipBlanks();
       if (!cursor.AtEnd()) RaiseInvalid(timeAllowed, dateAllowed);
-      days = 0;
+      // A time stamp keeps its infinity in the ticks, a date in the day number.
       zone = NoTimeZone;
-      ticks = negative ? MinusInfinityTicks : InfinityTicks;
+      if (timeAllowed) {
+        days = 0;
+        ticks = negative ? MinusInfinityTicks : InfinityTicks;
+      } else {
+        days = negative ? MinusInfinityDays : InfinityDays;
+        ticks = 0;
+      }
       return;
     }
     cursor.Restore(0);
@@ -442,9 +448,10 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
                                                    bool withZone, Integer zoneOffset) {
   if (ticks == InfinityTicks) return static_cast<std::size_t>(PutText(out, "infinity") - out);
   if (ticks == MinusInfinityTicks) return static_cast<std::size_t>(PutText(out, "-infinity") - out);
-  if (form == TWireForm::Date && days == InfinityDays) return static_cast<std::size_t>(PutText(out, "infinity") - out);
-  if (form == TWireForm::Date && days == MinusInfinityDays)
-    return static_cast<std::size_t>(PutText(out, "-infinity") - out);
+  if (form == TWireForm::Date) {
+    if (const std::string_view infinity = DateInfinityText(days); !infinity.empty())
+      return static_cast<std::size_t>(PutText(out, infinity) - out);
+  }
   char* at = out;
   bool bc = false;
   if (form != TWireForm::Time) {

@@ -95,8 +95,7 @@ Integer TPgTimeStamp::Compare(const TCustomPgTimeStamp& other) const {
 // TPgDate
 
 AnsiString TPgDate::GetAsString() const {
-  if (days_ == InfinityDays) return "infinity";
-  if (days_ == MinusInfinityDays) return "-infinity";
+  if (const std::string_view infinity = DateInfinityText(days_); !infinity.empty()) return AnsiString(infinity);
   return FormatPgDateTime(days_, false, FormatSettings().ShortDateFormat, 0, 0);
 }
 

@@ -33,6 +33,10 @@ class TCustomPgTimeStamp : public TSharedObject {
   // at either end of the 32-bit range.
   static constexpr Integer InfinityDays = INT32_MAX;
   static constexpr Integer MinusInfinityDays = INT32_MIN;
+  // "infinity" or "-infinity" for those day numbers, empty for any other.
+  static std::string_view DateInfinityText(Integer days) {
+    return days == InfinityDays ? "infinity" : days == MinusInfinityDays ? "-infinity" : std::string_view();
+  }
   // TPgTime.TimeZoneOffset and a parsed zone: no zone given.
   static constexpr Integer NoTimeZone = INT32_MAX;
   // Day number of 1899-12-30, the platform date-time's day 0.

@@ -31,6 +31,8 @@ std::unique_ptr<TBitmap> CacheCopy(TacDialogWnd& dialog) {
   return image;
 }
 
+TacBorderForm* BorderOf(TacDialogWnd& dialog) { return dialog.ExtBorder ? &dialog.ExtBorder->Border() : nullptr; }
+
 const TacAnimEffects* DialogEffectsOf(TacDialogWnd& dialog) {
   const auto* core = dynamic_cast<TacSkinManagerCore*>(dialog.SkinData() ? dialog.SkinData()->GetSkinManager() : nullptr);
   return core ? &core->AnimEffects() : nullptr;
@@ -73,7 +75,11 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
   TacOwnedForm overlay;
   // With extended borders the border window itself fades in, with the whole picture around the
   // dialog, and stays.
-  TacBorderForm* border = dialog->ExtBorder ? &dialog->ExtBorder->Border() : nullptr;
+  TacBorderForm* border = BorderOf(*dialog);
+  // The waits handle messages: a dialog destroyed, or its border object freed while the window
+  // lives (extended borders switched off), leaves nothing of the border for the rest of the show.
+  const auto goneMeanwhile = [&] { return !::IsWindow(window) || BorderOf(*dialog) != border; };
+  bool kept = false;
   {
     const TacAnimationInProgress animating;
     std::unique_ptr<TBitmap> image = CacheCopy(*dialog);
@@ -110,20 +116,27 @@ void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimTy
         if (kind == atAero || i == 0) DrawAnimFrame(frameBuffer, *image, frame);
         PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
         WaitAnimationFrame(kAnimationStepDelay);
+        if (goneMeanwhile()) break;
       }
     }
-    PushLayeredFrame(overlayWindow, *image, alpha, &origin);
-    ::SetWindowRgn(overlayWindow, nullptr, FALSE);
-    ::SetWindowPos(window, overlayWindow, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    if (!::IsWindow(window)) return;
+    // A dialog whose border object went meanwhile is only drawn again: the border window is not ours.
+    kept = !goneMeanwhile();
+    if (kept) {
+      PushLayeredFrame(overlayWindow, *image, alpha, &origin);
+      ::SetWindowRgn(overlayWindow, nullptr, FALSE);
+      ::SetWindowPos(window, overlayWindow, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    }
     ::SendMessageA(window, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (!kept) return;
   if (DwmCompositionEnabled()) {
     // The composed desktop shows the redrawn dialog a frame later: the overlay stays over it until
-    // then. The wait handles messages: a dialog destroyed meanwhile took its handler along.
+    // then.
     WaitAnimationFrame(kAnimationStepDelay);
-    if (!::IsWindow(window)) return;
+    if (goneMeanwhile()) return;
   }
   if (border) {
     // Owned by the dialog, the border window stays right below it.
@@ -148,14 +161,12 @@ void AnimateHideDialog(TacDialogWnd* dialog) {
   if (!image) return;
   PaintDialogToBitmap(*dialog, *image, false);
   if (dialog->ExtBorder) {
-    // The border window itself, handed over with the whole picture, fades out.
+    // The border window itself, handed over with the whole picture, fades out. The hidden dialog
+    // lets its border object go right after.
     TacOwnedForm window = dialog->ExtBorder->Border().DetachBorderWindow();
     if (window)
       StartFadeOut(TacFadeForm(window.release()), std::move(image), effects->DialogHide.Time,
                    effects->DialogHide.Mode, 255);
-    // Its window gone to the fade, the border object goes too: the hidden dialog draws its own
-    // frame again if it shows once more.
-    dialog->SetExtendedBorders(false);
     return;
   }
   // The client area as it was last shown: the cover laid when the box was answered holds it, a

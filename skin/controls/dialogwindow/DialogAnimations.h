@@ -32,7 +32,8 @@ void PaintDialogToBitmap(TacDialogWnd& dialog, TBitmap& bitmap, bool fromScreen)
 void AnimateShowDialog(TacDialogWnd* dialog, Integer time, Byte alpha, TacAnimType kind);
 
 // `AnimateHideDialog`: fades the dialog's picture out with the manager's DialogHide time and mode,
-// from the cover the handler laid over it when its box was answered, or a new one.
+// from the cover the handler laid over it when its box was answered, or a new one; with extended
+// borders the border window is handed to the fade (the hiding dialog then lets its border object go).
 void AnimateHideDialog(TacDialogWnd* dialog);
 
 // The timer of blend on moving: each tick gives the window (or with `borderOwner`, the picture on

@@ -38,6 +38,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -702,22 +703,6 @@ class DialogWindowExtended : public DialogWindow {
   int pushes_ = 0;
 };
 
-// A desktop window manager that says the desktop is composed (and does nothing else).
-class TComposedDesktop final : public TacDwmLibrary {
- public:
-  DWORD WindowsMajorVersion() const override { return 10; }
-  bool Load() override { return true; }
-  bool Loaded() const override { return true; }
-  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
-  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
-  HRESULT IsCompositionEnabled(BOOL* enabled) override {
-    *enabled = TRUE;
-    return S_OK;
-  }
-  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
-  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
-};
-
 // The dialog's show on its border window: on a composed desktop the picture stays a frame longer
 // after the dialog was redrawn, before the border window goes back behind it. Its hide hands the
 // border window to the fade-out and lets the border object go with it.
@@ -748,7 +733,7 @@ TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheB
   effects.DialogHide.Active = true;
   effects.DialogHide.Time = 48;
   effects.DialogHide.Mode = atFading;
-  AnimateHideDialog(handler);
+  ::ShowWindow(dialog, SW_HIDE);
   TacHideTimer* fade = FadeTimer();
   ASSERT_NE(fade, nullptr);
   ASSERT_NE(fade->AnimForm(), nullptr);
@@ -757,6 +742,39 @@ TEST_F(DialogWindowExtended, TheShowWaitsForTheComposedDesktopAndTheHideLetsTheB
   fade->EndFade();
   EXPECT_FALSE(::IsWindow(border));
   ::DestroyWindow(dialog);
+}
+
+// The dialog's border object freed while its show animation waits for a frame (as its hide or a
+// reload of the skin does while the window lives): the show touches neither the border object nor
+// its window again, and the dialog is drawn and shown with its own frame.
+TEST_F(DialogWindowExtended, ABorderObjectFreedDuringTheShowStopsTheShowOnTheBorderWindow) {
+  TacAnimEffects& effects = manager_->AnimEffects();
+  effects.DialogShow.Active = true;
+  effects.DialogShow.Time = 48;
+  effects.DialogShow.Mode = atFading;
+  for (const int offAt : {1, 6}) {  // a frame; the wait for the composed desktop
+    SCOPED_TRACE(::testing::Message() << "wait " << offAt);
+    HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      if (waits == 0) SetDwmLibrary(std::make_unique<TComposedDesktop>());
+      if (++waits != offAt) return;
+      TacDialogWnd* handler = DialogHandlerOf(dialog);
+      ASSERT_NE(handler, nullptr);
+      ASSERT_NE(handler->ExtBorder, nullptr);
+      handler->SetExtendedBorders(false);
+    });
+    ::ShowWindow(dialog, SW_SHOW);
+    SetDwmLibrary(nullptr);
+    SetAnimationFrameWait(nullptr);
+    EXPECT_EQ(waits, offAt) << "the show went on after the border object went";
+    EXPECT_TRUE(::IsWindowVisible(dialog)) << "the dialog's drawing stayed off";
+    EXPECT_FALSE(AnimationInProgress());
+    ::DestroyWindow(dialog);
+    PumpFor(50);
+  }
 }
 
 TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTitle) {

@@ -225,8 +225,8 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
   if (!active_) return;
 
   if (OnBeforeChange) OnBeforeChange(this);
-  if (ExtendedBorders() && !suspendApply_ && animEffects_.SkinChanging.Active && changeSlots)
-    changeSlots->PrepareSkinChange(*this);
+  const bool prepared = ExtendedBorders() && !suspendApply_ && animEffects_.SkinChanging.Active && changeSlots &&
+                        changeSlots->PrepareSkinChange(*this);
   {
     TSkinChangeScope loading;
     tables_.LoadedSkin->Active = false;
@@ -241,6 +241,7 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
       ShowLoadError(error.Message());
     }
     if (!active_) {
+      if (prepared && changeSlots) changeSlots->AbandonSkinChange(*this);
       RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
       ApplySkin(true);

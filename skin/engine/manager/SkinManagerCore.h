@@ -66,8 +66,12 @@ class TacSkinChangeSlots {
   virtual void RemoveSkin(TacSkinManagerCore& manager) = 0;
   // The same skin with new parameters.
   virtual void RefreshAll(TacSkinManagerCore& manager, bool animate) = 0;
-  // Takes the cover pictures of the visible skinned forms before a load (skin-change animation).
-  virtual void PrepareSkinChange(TacSkinManagerCore& manager) = 0;
+  // Takes the cover pictures of the visible skinned forms before a load (skin-change animation);
+  // false when it took none (the change is not prepared then).
+  virtual bool PrepareSkinChange(TacSkinManagerCore& manager) = 0;
+  // A prepared change whose load found no skin: no freeze or finish follows, so the forms prepared
+  // are let go (the skin is removed next).
+  virtual void AbandonSkinChange(TacSkinManagerCore& manager) = 0;
   // A message of the application's main window, hooked by the first manager; true: handled.
   virtual bool MainWindowMessage(TacSkinManagerCore&, TMessage&) { return false; }
 };

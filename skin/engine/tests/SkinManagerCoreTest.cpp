@@ -68,7 +68,11 @@ class TRecorder : public TObject, public TacSkinChangeSlots {
   }
   void RemoveSkin(TacSkinManagerCore&) override { Add("remove"); }
   void RefreshAll(TacSkinManagerCore&, bool animate) override { Add(animate ? "refresh+" : "refresh"); }
-  void PrepareSkinChange(TacSkinManagerCore&) override { Add("freeze"); }
+  bool PrepareSkinChange(TacSkinManagerCore&) override {
+    Add("freeze");
+    return true;
+  }
+  void AbandonSkinChange(TacSkinManagerCore&) override { Add("abandon"); }
 
   void Before(TObject*) { Add("before"); }
   void After(TObject*) { Add("after"); }

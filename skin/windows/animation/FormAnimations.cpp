@@ -26,6 +26,8 @@ namespace {
 
 // Called with each frame's alpha after it was pushed (before the wait).
 using TacEachFrame = std::function<void(Byte alpha)>;
+// Asked after each wait of a form still alive: false when the overlay is no longer the form's.
+using TacOverlayKept = std::function<bool()>;
 
 TRect WindowRectOf(HWND window) {
   RECT rect{};
@@ -37,7 +39,8 @@ TRect WindowRectOf(HWND window) {
 // and fades `image` in on it, frame by frame, to the constant alpha `alpha` (at once for no steps);
 // the overlay keeps the image at `alpha` afterwards.
 void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBitmap& image, Integer steps, Byte alpha,
-                   TacAnimType kind, const TacComponentWatch& formWatch, const TacEachFrame& eachFrame = {}) {
+                   TacAnimType kind, const TacComponentWatch& formWatch, const TacEachFrame& eachFrame = {},
+                   const TacOverlayKept& overlayKept = {}) {
   const TPoint origin = place.TopLeft();
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
@@ -55,8 +58,9 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBit
       PushLayeredFrame(overlayWindow, frameBuffer, frame.Alpha);
       if (eachFrame) eachFrame(frame.Alpha);
       WaitAnimationFrame(kAnimationStepDelay);
-      // The frame waits handle messages: the form may have been freed meanwhile.
-      if (!formWatch.Alive()) return;
+      // The frame waits handle messages: the form may have been freed meanwhile, or the window
+      // faded in taken from it (a border window goes with the skinner's border object).
+      if (!formWatch.Alive() || (overlayKept && !overlayKept())) return;
     }
   }
   PushLayeredFrame(overlayWindow, image, alpha, &origin);
@@ -205,8 +209,9 @@ std::unique_ptr<TBitmap> BorderedPicture(TsSkinProvider& provider, TBitmap& cach
 // itself, laid around the form without its region while the form is drawn under it; afterwards
 // the border window takes its region (the client hole) and its updates back. True when the
 // picture was shown to its end on a form that is still there: false without a picture (the form
-// shown at once) or when the form went while a wait handled messages (nothing of it, its skinner
-// or its border object may be touched then).
+// shown at once), when the form went while a wait handled messages (nothing of it, its skinner
+// or its border object may be touched then), or when the border object went meanwhile (the
+// skinner's borders switched off or reloaded: the form is drawn again, the border left alone).
 bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Integer time, Byte alpha,
                         TacAnimType kind) {
   TCustomForm* form = provider.Form();
@@ -214,6 +219,9 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   std::unique_ptr<TBitmap> image;
   HWND overlay = nullptr;
   const TacComponentWatch formWatch(form);
+  // Asked only of a form still alive: the slot and its window belong to the skinner.
+  const auto borderKept = [&] { return provider.ExtBorderForm() == &border && ::IsWindow(overlay); };
+  bool kept = false;
   {
     TacAnimationInProgress animating;
     if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
@@ -226,21 +234,25 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     overlay = border.Window();
     ::SetWindowRgn(overlay, nullptr, FALSE);
     FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, AnimationStepCount(time), alpha, kind,
-                  formWatch);
+                  formWatch, {}, borderKept);
     if (!formWatch.Alive()) return false;
+    kept = borderKept();
 
     provider.ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
-    ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
-    ::SendMessageA(formWindow, WM_SETREDRAW, 1, 0);
+    if (kept)
+      ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    // Drawing on again marks the window visible: not for a form hidden meanwhile.
+    if (kept || form->Visible()) ::SendMessageA(formWindow, WM_SETREDRAW, 1, 0);
   }
   ::RedrawWindow(formWindow, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
   image.reset();
+  if (!kept) return false;
   if (DwmCompositionEnabled()) {
     WaitAnimationFrame(kAnimationStepDelay);
-    if (!formWatch.Alive()) return false;  // the wait handles messages too
+    if (!formWatch.Alive() || !borderKept()) return false;  // the wait handles messages too
   }
   // Owned by the form, the border window stays right above it.
   ::SetWindowPos(overlay, formWindow, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
@@ -284,9 +296,13 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
     if (oldLook != nullptr && oldWindow != nullptr)
       PushLayeredFrame(oldWindow->Handle(), *oldLook, OldLookAlpha(alpha, current));
   };
-  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld);
+  // The frame waits handle messages: the skinner's border object (and the window it fades in) may
+  // go meanwhile while the form lives, extended borders switched off.
+  const auto borderKept = [&] { return provider.ExtBorderForm() == &border && ::IsWindow(overlay); };
+  FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld,
+                borderKept);
   oldWindow.reset();
-  if (!formWatch.Alive()) return;  // the border object went with the form
+  if (!formWatch.Alive() || provider.ExtBorderForm() != &border) return;
   border.SetUpdateLocked(false);
   border.ApplyRegion();
 }

@@ -32,7 +32,8 @@ const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider);
 // to the constant alpha `alpha`; called while the form's redrawing is off. Nothing without skin
 // data; ends at once without the skinner's cache. The form skinner's OnAfterAnimation gets
 // aeShowing at the end of a show that ran (not one that ended at once, nor one whose form was freed
-// while its waits handled messages: nothing of the form is touched then).
+// while its waits handled messages: nothing of the form is touched then, nor one on a border window
+// whose border object went meanwhile).
 void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha, TacAnimType kind);
 
 // `AnimateHideProviderForm`: fades the form out with the skin manager's FormHide time and mode,

@@ -23,9 +23,6 @@ namespace tervane {
 namespace {
 
 bool skinLoading = false;
-// Set by a prepare whose change has not been finished yet: a load that then finds no skin removes
-// the skin instead, and the forms prepared must be let go there.
-bool changePrepared = false;
 
 bool ApplicationIconic() {
   return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
@@ -39,6 +36,14 @@ bool ChangeAnimated(const TacSkinManagerCore& manager) {
 
 TsSkinProvider* SkinnerOf(TCustomForm* form) {
   return reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
+}
+
+// A form done with a change (or never to take part in it): no longer held for it, its old look
+// dropped.
+void LetGoOfChange(TsSkinProvider& skinner) {
+  skinner.FormFlags &= ~ffSkinChanging;
+  skinner.SkinChangePicture.reset();
+  skinner.ShowAnimationRunning = false;
 }
 
 bool Minimized(TCustomForm* form) {
@@ -180,7 +185,6 @@ void FreezeSkinnedForms(TacSkinManagerCore& manager) {
 void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   if (ApplicationIconic()) return;
   if (manager.IsDefault()) skinLoading = false;
-  changePrepared = false;
   // The animations handle messages while they run: a form (and its skinner) may be freed
   // meanwhile, so every form is watched and asked again after each animation.
   const std::vector<TCustomForm*> forms = SkinnedForms();
@@ -203,9 +207,8 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
       // Minimized while frozen (during another form's animation): nothing shows to fade or
       // repaint, but it must not stay held as if a change still ran (its frame would never be
       // painted again). The first pass let it draw.
-      skinner->FormFlags &= ~(ffSkinChanging | ffRedrawFrozen);
-      skinner->SkinChangePicture.reset();
-      skinner->ShowAnimationRunning = false;
+      LetGoOfChange(*skinner);
+      skinner->FormFlags &= ~ffRedrawFrozen;
       continue;
     }
     if (animate) {
@@ -245,39 +248,29 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
     } else {
-      skinner->FormFlags &= ~ffSkinChanging;
-      skinner->SkinChangePicture.reset();
+      LetGoOfChange(*skinner);
       ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
     }
     skinner->FormFlags &= ~ffRedrawFrozen;
   }
 }
 
-namespace {
-
-// A change prepared for a load that found no skin: no freeze or finish follows, so the forms
-// pictured for it are let go here (held, they would not paint their frames or call their OnPaint
-// until the next change).
-void ReleasePreparedForms(TacSkinManagerCore& manager) {
-  changePrepared = false;
+// Held, the forms pictured for the change would not paint their frames or call their OnPaint until
+// the next change.
+void TacFormSkinChange::AbandonSkinChange(TacSkinManagerCore& manager) {
   if (manager.IsDefault()) skinLoading = false;
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
     TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
     if (!skinner || (skinner->FormFlags & ffRedrawFrozen)) continue;
-    skinner->FormFlags &= ~ffSkinChanging;
-    skinner->SkinChangePicture.reset();
-    skinner->ShowAnimationRunning = false;
+    LetGoOfChange(*skinner);
   }
 }
 
-}  // namespace
-
-void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
+bool TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
   if (ApplicationIconic() || manager.Designing() || manager.ComponentState().Contains(csLoading) ||
       manager.Reading() || SkinChangeInProgress())
-    return;
+    return false;
   if (ChangeAnimated(manager)) skinLoading = true;
-  changePrepared = true;
   for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
     TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Picture);
     if (!skinner) continue;
@@ -289,6 +282,7 @@ void TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
     }
     skinner->ShowAnimationRunning = true;
   }
+  return true;
 }
 
 void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
@@ -307,7 +301,6 @@ void TacFormSkinChange::ApplySkin(TacSkinManagerCore& manager, bool animate) {
 
 void TacFormSkinChange::RemoveSkin(TacSkinManagerCore& manager) {
   ReleaseAllGlowEffects(false);
-  if (changePrepared) ReleasePreparedForms(manager);
   manager.RemoveCBTHook();
   manager.LoadedSkin().Active = false;
   Broadcast(manager, scSkinRemoved);

@@ -29,7 +29,8 @@ class TacFormSkinChange final : public TacSkinChangeSlots {
   void ApplySkin(TacSkinManagerCore& manager, bool animate) override;
   void RemoveSkin(TacSkinManagerCore& manager) override;
   void RefreshAll(TacSkinManagerCore& manager, bool animate) override;
-  void PrepareSkinChange(TacSkinManagerCore& manager) override;
+  bool PrepareSkinChange(TacSkinManagerCore& manager) override;
+  void AbandonSkinChange(TacSkinManagerCore& manager) override;
   bool MainWindowMessage(TacSkinManagerCore& manager, TMessage& message) override;
 };
 

@@ -515,6 +515,19 @@ TEST_F(BorderSkinChangeSteps, AFormWhoseWindowDoesNotShowIsNeitherPicturedNorFro
   EXPECT_TRUE(LetGo());
 }
 
+// A finished change lets its forms go, animated or not: held, a form would not paint its frame.
+TEST_F(BorderSkinChangeSteps, AFinishedChangeLetsItsFormsGo) {
+  for (const bool animate : {true, false}) {
+    SCOPED_TRACE(animate ? "animated" : "not animated");
+    change.PrepareSkinChange(*manager);
+    FreezeSkinnedForms(*manager);
+    ASSERT_TRUE(Frozen());
+    FinishSkinChange(*manager, animate);
+    EXPECT_TRUE(LetGo());
+    EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  }
+}
+
 // A form minimized while it is frozen (while another form's change animates) is told to draw again
 // and let go; it is not animated.
 TEST_F(BorderSkinChangeSteps, AFormMinimizedWhileFrozenDrawsAgainAndIsLetGo) {
@@ -567,12 +580,13 @@ TEST_F(BorderSkinChangeSteps, TheFrozenBorderWindowLosesItsHoleWithoutARedraw) {
 // follows, and the forms pictured for it are let go (held, they would paint no frame again).
 TEST_F(BorderSkinChangeSteps, AFormPreparedForALoadThatFindsNoSkinIsLetGo) {
   manager->AnimEffects().SkinChanging.Active = true;
-  change.PrepareSkinChange(*manager);
-  ASSERT_NE(provider->SkinChangePicture, nullptr);
-  ASSERT_TRUE(provider->ShowAnimationRunning);
+  ASSERT_TRUE(manager->SkinActive());
+  ASSERT_TRUE(LetGo());
 
-  change.RemoveSkin(*manager);
+  // No folder of that name and no stored skin: the load finds nothing and says nothing.
+  manager->SetSkinName("no such skin");
 
+  EXPECT_FALSE(manager->SkinActive());
   EXPECT_TRUE(LetGo());
   EXPECT_FALSE(SkinLoading());
 }

@@ -21,6 +21,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -144,22 +145,6 @@ TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinner
   EXPECT_NE(next->CurrentCache(), nullptr);
 }
 
-// A desktop window manager that says the desktop is composed (and does nothing else).
-class TComposedDesktop final : public TacDwmLibrary {
- public:
-  DWORD WindowsMajorVersion() const override { return 10; }
-  bool Load() override { return true; }
-  bool Loaded() const override { return true; }
-  bool Find(TacDwmEntry entry) override { return entry == TacDwmEntry::IsCompositionEnabled; }
-  HRESULT SetWindowAttribute(HWND, DWORD, const void*, DWORD) override { return E_NOTIMPL; }
-  HRESULT IsCompositionEnabled(BOOL* enabled) override {
-    *enabled = TRUE;
-    return S_OK;
-  }
-  HRESULT InvalidateIconicBitmaps(HWND) override { return E_NOTIMPL; }
-  HRESULT EnableBlurBehindWindow(HWND, const TacBlurBehind&) override { return E_NOTIMPL; }
-};
-
 // Records the form skinner's after-animation events.
 struct TAnimationEvents {
   void After(TacAnimEvent event) { Seen.push_back(event); }
@@ -212,6 +197,82 @@ TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
     if (!watch.Freed) FreeComponent(form);
     PumpFor(50);
   }
+}
+
+// The skinner's extended borders switched off (its border object and window freed while the form
+// lives) at wait number `offAt` of a show on the border window: the show touches neither again,
+// the form is drawn and shown without them, and no after-animation event comes.
+TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) {
+  for (const int offAt : {1, 6}) {  // a frame (48 ms, four steps); the wait for the composed desktop
+    SCOPED_TRACE(::testing::Message() << "wait " << offAt);
+    TacWindowSkinning skinning;
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* provider = NewSkinProvider(form);
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(true);
+    });
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+    ASSERT_NE(provider->ExtBorderForm(), nullptr);
+    TAnimationEvents events;
+    provider->OnAfterAnimation = TacAfterAnimation(&events, &TAnimationEvents::After);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      if (++waits == offAt) manager->SetExtendedBorders(false);
+    });
+    SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+
+    AnimateShowProviderForm(provider, 48, 255, atFading);
+
+    SetDwmLibrary(nullptr);
+    SetAnimationFrameWait(nullptr);
+    EXPECT_EQ(provider->ExtBorderForm(), nullptr);
+    EXPECT_EQ(waits, offAt) << "the show went on after its border window went";
+    EXPECT_TRUE(events.Seen.empty());
+    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(provider->ShowAnimating);
+    EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
+    FreeComponent(form);
+    PumpFor(50);
+  }
+}
+
+// The same during a skin change's cross-fade on the border window: the change touches neither the
+// border object nor its window again once they went.
+TEST(BordersSwitchedOffDuringASkinChange, TheCrossFadeLeavesTheBorderAlone) {
+  TacWindowSkinning skinning;
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(160, 120, 300, 200);
+  TsSkinProvider* provider = NewSkinProvider(form);
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.AnimEffects().Minimizing.Active = false;
+    made.Effects().SetAllowGlowing(false);
+    made.SetExtendedBorders(true);
+  });
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_NE(provider->ExtBorderForm(), nullptr);
+  int waits = 0;
+  SetAnimationFrameWait([&](Integer) {
+    if (++waits == 1) manager->SetExtendedBorders(false);
+  });
+
+  AnimateSkinChange(form, 48, 255, atFading);
+
+  SetAnimationFrameWait(nullptr);
+  EXPECT_EQ(provider->ExtBorderForm(), nullptr);
+  EXPECT_EQ(waits, 1) << "the change went on after its border window went";
+  EXPECT_FALSE(AnimationInProgress());
+  FreeComponent(form);
+  PumpFor(50);
 }
 
 }  // namespace skinner_lifetime_test
