@@ -15,6 +15,7 @@
 #include "data/access/components/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/dataset/DataLinks.h"
 
@@ -228,6 +229,24 @@ TEST_F(DADataSetRecordChangesTest, ARefreshLostAgainAfterEveryReconnectEndsInThe
   OpenOrders({1, 2});
   const Integer executed = Server().CallCount("Execute");
   for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  EXPECT_THAT(RaisedMessage([&] { dataSet->Refresh(); }),
+              ::testing::HasSubstr("server closed the connection unexpectedly"));
+  EXPECT_EQ(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);
+  EXPECT_EQ(connection->Operations().Count(), 0);
+}
+
+// A reconnect that fails and is retried belongs to the same loss: it neither counts a second
+// repeat nor finds the loss's own repeat already spent, so every loss gets its repeat.
+TEST_F(DADataSetRecordChangesTest, ALossWhoseFirstReconnectFailsStillGetsItsRepeat) {
+  connection->Options().SetLocalFailover(true);
+  dataSet->SetKeyFields("ID");
+  OpenOrders({1, 2});
+  const Integer executed = Server().CallCount("Execute");
+  const Integer connects = Server().CallCount("Connect");
+  for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  // Every loss's first reconnect is refused, its second one succeeds.
+  for (Integer nth = connects + 1; nth <= connects + 40; nth += 2)
+    Server().FailOn("Connect", nth, ETestServerError(TTestServer::ConnectRefused, "could not connect", true));
   EXPECT_THAT(RaisedMessage([&] { dataSet->Refresh(); }),
               ::testing::HasSubstr("server closed the connection unexpectedly"));
   EXPECT_EQ(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);
