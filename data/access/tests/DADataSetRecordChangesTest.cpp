@@ -127,6 +127,27 @@ TEST_F(DADataSetRecordChangesTest, TheRecordSetsNotificationsRereadOrCloseTheDat
   EXPECT_FALSE(dataSet->Active());
 }
 
+// Rows changed in the store while a record is edited or inserted do not reread the buffers: the
+// record being edited would be replaced by the stored one.
+TEST_F(DADataSetRecordChangesTest, RowsChangedUnderAnEditKeepTheRecordBeingEdited) {
+  OpenOrders({1, 2});
+  TCRRecordSet* recordSet = dataSet->IRecordSet();
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(55));
+  recordSet->OnDataChanged();
+  EXPECT_EQ(dataSet->State(), dsEdit);
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 55);
+  dataSet->Cancel();
+
+  dataSet->Insert();
+  dataSet->FieldByName("ID")->SetValue(Variant(9));
+  recordSet->OnDataChanged();
+  EXPECT_EQ(dataSet->State(), dsInsert);
+  EXPECT_EQ(CurrentId(), 9);
+  dataSet->Cancel();
+  EXPECT_EQ(dataSet->RecordCount(), 2);
+}
+
 TEST_F(DADataSetRecordChangesTest, AFailedRefreshClosesTheDataSet) {
   OpenOrders({1, 2});
   Server().FailOn("Execute", Server().CallCount("Execute") + 1, ETestServerError(7, "gone"));
