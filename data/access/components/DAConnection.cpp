@@ -209,7 +209,14 @@ void TCustomDAConnection::Notification(TComponent* component, TOperation operati
   if (operation == opRemove) {
     // Taken from its owner: nothing holds the connection open any more. (Its owner's destruction
     // tells it too; its own destructor closes it then.)
-    if (component == this && !ComponentState().Contains(csDestroying)) SetConnected(false);
+    if (component == this && !ComponentState().Contains(csDestroying)) {
+      try {
+        SetConnected(false);
+      } catch (...) {
+        // The owner's removal runs on to detach the connection; a connection left in its list
+        // would be freed by the owner as well as by whoever took it.
+      }
+    }
     if (component == connectDialog_) connectDialog_ = nullptr;
     if (component == ioHandler_) {
       // The handler is going (its transports have already forgotten its handles): forget it

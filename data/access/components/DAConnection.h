@@ -170,6 +170,8 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   virtual bool IsFailOverAllowed();
   // The operation the lost connection interrupted, from the operation stack.
   virtual TConnLostCause DetectConnLostCause(TComponent* component);
+  // DetectConnLostCause named an operation that is still on the stack.
+  bool HasInterruptedOperation() const;
   // The server connection's error handler.
   virtual void HandleError(EDAError& error, bool& fail, bool& reconnect, bool& reexecute, Integer reconnectAttempt,
                            TConnLostCause& connLostCause);
@@ -300,6 +302,9 @@ class TCustomDAConnection : public TCustomConnection, public IMonitoredConnectio
   bool reconnectCountsUse_ = false;
   // The stack index of the operation the last lost connection interrupted; -1: none.
   Integer interruptedOperation_ = -1;
+  // The interrupted operation had all its repeats when its connection was lost; kept for the
+  // reconnects retried for the same loss.
+  bool repeatsExhausted_ = false;
   bool destructionStarted_ = false;
   bool disconnecting_ = false;
 };

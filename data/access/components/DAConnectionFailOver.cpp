@@ -46,8 +46,7 @@ TConnLostCause TCustomDAConnection::DetectConnLostCause(TComponent* component) {
     const TFailOverOperation& operation = operations_.Items(i);
     if (operation.Cause > cause) {
       cause = operation.Cause;
-      // An operation repeated as often as allowed is not repeated again: the loss is raised.
-      allowed = operation.AllowFailOver && operation.Repeats < MaxFailOverRepeats;
+      allowed = operation.AllowFailOver;
       interruptedOperation_ = i;
     }
     if (cause == clExecute || cause == clOpen) {
@@ -68,14 +67,26 @@ TConnLostCause TCustomDAConnection::DetectConnLostCause(TComponent* component) {
   return cause;
 }
 
+bool TCustomDAConnection::HasInterruptedOperation() const {
+  return interruptedOperation_ >= 0 && interruptedOperation_ < operations_.Count();
+}
+
 void TCustomDAConnection::HandleError(EDAError& error, bool& fail, bool& reconnect, bool& reexecute,
                                       Integer reconnectAttempt, TConnLostCause& connLostCause) {
   connLostCause = clUnknown;
   reconnectCountsUse_ = false;
+  // An override of DetectConnLostCause need not name an operation: none is counted then.
+  interruptedOperation_ = -1;
   SQLMonitorClass().ErrorEvent(error);
   const bool fatal = error.IsFatal();
   if (fatal) {
     connLostCause = DetectConnLostCause(error.Component());
+    // An operation repeated as often as allowed is not repeated again: the loss is raised. The
+    // answer is taken once per loss: a failed reconnect is asked about again, and by then the
+    // loss's own repeat is counted.
+    if (reconnectAttempt == 0) repeatsExhausted_ = HasInterruptedOperation() &&
+                                                   operations_.Items(interruptedOperation_).Repeats >= MaxFailOverRepeats;
+    if (repeatsExhausted_) connLostCause = clUnknown;
     reconnect = (GetConnected() || (reconnectAttempt > 0 && options_->LocalFailover()) ||
                  (connLostCause == clConnect && options_->DisconnectedMode())) &&
                 (IsFailOverAllowed() || connLostCause == clConnectionApply);
@@ -109,7 +120,7 @@ void TCustomDAConnection::HandleError(EDAError& error, bool& fail, bool& reconne
   if (!reexecute) reconnectCountsUse_ = false;
   // One repeat per lost connection, counted where the operation lives: every loop that repeats
   // on EFailOver is bounded by it.
-  if (reexecute && reconnectAttempt == 0 && interruptedOperation_ >= 0) operations_.CountRepeat(interruptedOperation_);
+  if (reexecute && reconnectAttempt == 0 && HasInterruptedOperation()) operations_.CountRepeat(interruptedOperation_);
   if (!reexecute && OnError) OnError(this, error, fail);
   if (fatal && serverConnection_) {
     serverConnection_->SetIsValid(false);

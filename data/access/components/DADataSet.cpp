@@ -456,11 +456,15 @@ void TCustomDADataSet::ClearTablesInfo() {
 }
 
 void TCustomDADataSet::RecordSetClosed() {
+  // Closing frees the record set's data: a provider raises this from outside its own fetch, never
+  // while it still reads into that data.
   if (Active()) Close();
 }
 
 void TCustomDADataSet::RecordSetRowsChanged() {
-  if (Active()) Resync({});
+  // A record being edited or inserted lives in the dataset's buffer only: a reread would put the
+  // stored record over it.
+  if (Active() && State() == dsBrowse) Resync({});
 }
 
 void TCustomDADataSet::RecordSetFieldsChanged() {

@@ -331,7 +331,7 @@ void TCustomDADataSet::AssignFieldToParam(TDAParam& param, TField* field, bool o
   if (param.IsObjectDataType(field->DataType())) {
     param.SetDataType(field->DataType());
     TBlob* blob = nullptr;
-    if (!IsEmpty()) blob = old && Applying() ? BlobForParam(static_cast<Word>(field->FieldNo()), true) : GetBlob(field);
+    if (!IsEmpty()) blob = old ? BlobForParam(static_cast<Word>(field->FieldNo()), true) : GetBlob(field);
     const TSharedRef<TBlob> copy = old ? OldBlobOf(blob) : TSharedRef<TBlob>();
     param.SetParamObject(copy ? copy.Get() : blob);
   } else {

@@ -96,6 +96,28 @@ TEST_F(DAConnectionTest, AConnectionRemovedFromItsOwnerCloses) {
   EXPECT_TRUE(sibling->Connected());
 }
 
+// The owner's removal runs through to the end even when the disconnect it causes fails: the
+// connection leaves its owner, which would otherwise free it a second time.
+TEST_F(DAConnectionTest, AConnectionWhoseDisconnectFailsStillLeavesItsOwner) {
+  TComponent owner(nullptr);
+  auto* owned = new TScenarioConnection(&owner, provider);  // owned by `owner` until removed
+  owned->SetLoginPrompt(false);
+  provider.Configure(*owned);
+  TJournalingConnection* server = nullptr;
+  owned->ServerConnectionFactory = [&server] {
+    auto made = std::make_unique<TJournalingConnection>(nullptr);
+    server = made.get();
+    return made;
+  };
+  owned->Open();
+  ASSERT_NE(server, nullptr);
+  server->failNextDisconnect = true;
+  EXPECT_NO_THROW(owner.RemoveComponent(owned));
+  EXPECT_EQ(owned->Owner(), nullptr);
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  if (owned->Owner() == nullptr) delete owned;
+}
+
 // The base connection traces through the base monitor class: no active monitor, the caption
 // "DataAccess".
 TEST_F(DAConnectionTest, TheBaseConnectionsMonitorClassIsTheBaseMonitor) {

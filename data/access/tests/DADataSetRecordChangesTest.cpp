@@ -15,6 +15,7 @@
 #include "data/access/components/DATransaction.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
+#include "data/access/tests/provider/TestServer.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/dataset/DataLinks.h"
 
@@ -126,6 +127,27 @@ TEST_F(DADataSetRecordChangesTest, TheRecordSetsNotificationsRereadOrCloseTheDat
   EXPECT_FALSE(dataSet->Active());
 }
 
+// Rows changed in the store while a record is edited or inserted do not reread the buffers: the
+// record being edited would be replaced by the stored one.
+TEST_F(DADataSetRecordChangesTest, RowsChangedUnderAnEditKeepTheRecordBeingEdited) {
+  OpenOrders({1, 2});
+  TCRRecordSet* recordSet = dataSet->IRecordSet();
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(55));
+  recordSet->OnDataChanged();
+  EXPECT_EQ(dataSet->State(), dsEdit);
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 55);
+  dataSet->Cancel();
+
+  dataSet->Insert();
+  dataSet->FieldByName("ID")->SetValue(Variant(9));
+  recordSet->OnDataChanged();
+  EXPECT_EQ(dataSet->State(), dsInsert);
+  EXPECT_EQ(CurrentId(), 9);
+  dataSet->Cancel();
+  EXPECT_EQ(dataSet->RecordCount(), 2);
+}
+
 TEST_F(DADataSetRecordChangesTest, AFailedRefreshClosesTheDataSet) {
   OpenOrders({1, 2});
   Server().FailOn("Execute", Server().CallCount("Execute") + 1, ETestServerError(7, "gone"));
@@ -228,6 +250,24 @@ TEST_F(DADataSetRecordChangesTest, ARefreshLostAgainAfterEveryReconnectEndsInThe
   OpenOrders({1, 2});
   const Integer executed = Server().CallCount("Execute");
   for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  EXPECT_THAT(RaisedMessage([&] { dataSet->Refresh(); }),
+              ::testing::HasSubstr("server closed the connection unexpectedly"));
+  EXPECT_EQ(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);
+  EXPECT_EQ(connection->Operations().Count(), 0);
+}
+
+// A reconnect that fails and is retried belongs to the same loss: it neither counts a second
+// repeat nor finds the loss's own repeat already spent, so every loss gets its repeat.
+TEST_F(DADataSetRecordChangesTest, ALossWhoseFirstReconnectFailsStillGetsItsRepeat) {
+  connection->Options().SetLocalFailover(true);
+  dataSet->SetKeyFields("ID");
+  OpenOrders({1, 2});
+  const Integer executed = Server().CallCount("Execute");
+  const Integer connects = Server().CallCount("Connect");
+  for (Integer nth = executed + 1; nth <= executed + 20; ++nth) Server().LoseConnectionOn("Execute", nth);
+  // Every loss's first reconnect is refused, its second one succeeds.
+  for (Integer nth = connects + 1; nth <= connects + 40; nth += 2)
+    Server().FailOn("Connect", nth, ETestServerError(TTestServer::ConnectRefused, "could not connect", true));
   EXPECT_THAT(RaisedMessage([&] { dataSet->Refresh(); }),
               ::testing::HasSubstr("server closed the connection unexpectedly"));
   EXPECT_EQ(Server().CallCount("Execute") - executed, MaxFailOverRepeats + 1);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/access/tests/MonitorListener.h"
@@ -234,6 +235,36 @@ TEST(DBMonitor, DestroyingTheClientWhileTheMonitorIsUnreachableDropsTheQueueQuic
   Configure(*client, testing::ClosedPort());
   for (int i = 0; i < 1000; ++i) client->AddEvent(Event("dropped"));
   EXPECT_LT(SecondsToDestroy(client), 10.0);
+}
+
+// In design mode a destroyed client drops what is still queued: closing the designer does not
+// wait for the monitor to take it. The sender is held inside its reconnect for the first message
+// while more are queued; what it holds goes out, nothing after it.
+TEST(DBMonitor, DestroyingTheClientInDesignModeDropsWhatIsStillQueued) {
+  TTestClock clock;
+  auto client = std::make_unique<TDBMonitor>(clock.Source());
+  const Word port = testing::ClosedPort();
+  Configure(*client, port);
+  client->AddEvent(Event("refused"));
+  ASSERT_TRUE(WaitUntilIdle(*client));
+
+  TMonitorListener listener(port);
+  clock.HoldNextReading();
+  client->AddEvent(Event("held"));
+  ASSERT_TRUE(clock.WaitUntilHolding());
+  for (int i = 0; i < 100; ++i) client->AddEvent(Event("dropped"));
+  client->SetIsDesign(true);
+  // Released once the destruction has begun (it decides on the drop before it waits for the
+  // sender).
+  std::thread release([&clock] {
+    Sleep(500);
+    clock.Release(10000);
+  });
+  const double seconds = SecondsToDestroy(client);
+  release.join();
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_TRUE(listener.WaitFor([](const auto& c) { return c.size() == 1 && c[0].Closed; }));
+  EXPECT_EQ(listener.Lines(0), (Lines{Started, "1 10 held"}));
 }
 
 TEST(DBMonitor, ADestroyedClientThatNeverQueuedHasNoThreadToStop) {

@@ -399,9 +399,7 @@ void TacDialogWnd::HandleSize(TMessage& message) {
         if (HWND border = ExtBorder->Window())
           ::SetWindowPos(border, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
       }
-      // A look that shows what lies behind it is drawn anew with its parent anyway.
-      if (smaller && (data.SkinState & ssPlainBackground) == 0 && !DwmCompositionEnabled())
-        ::InvalidateRect(window, nullptr, FALSE);
+      if (smaller && !DwmCompositionEnabled()) ::InvalidateRect(window, nullptr, FALSE);
     }
   } else {
     data.BackgroundChanged = true;

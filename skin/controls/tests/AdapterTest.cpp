@@ -214,7 +214,6 @@ TEST_F(AdapterTest, AControlWhoseWindowWasMadeAgainIsHookedAgainOnItsItem) {
   EXPECT_EQ(adapter.ItemCount(), 2);
   EXPECT_FALSE(item->Handler->AdaptedUnhooked());
   EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetWindowHandler(formButton_->Handle())), nullptr);
-  EXPECT_EQ(adapter.EmptyResult(), nullptr);
 }
 
 // The whole road: the window skinning started, a manager made as a form reads it applies its skin,

@@ -652,6 +652,37 @@ TEST_F(DialogSkinning, TheNextHookSeesAnEventBeforeTheSkinning) {
   EXPECT_EQ(order, (std::vector<std::string>{"earlier hook", "skinning"}));
 }
 
+// A hook installed before the manager's that refuses a window's creation: the window is not made,
+// so the skinning is not asked about it (a handler attached to it would never be freed).
+LRESULT CALLBACK RefusingCBTHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    if (create->lpszName && std::string(create->lpszName) == "cbt-refused") return 1;
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DialogSkinning, AWindowAnEarlierHookRefusesIsNotSkinned) {
+  HHOOK earlier = ::SetWindowsHookExA(WH_CBT, &RefusingCBTHook, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(earlier, nullptr);
+  MakeManager();
+  std::vector<std::string> skinned;
+  SetCBTHookHandler([&](int code, WPARAM, LPARAM lParam) {
+    if (code != HCBT_CREATEWND) return;
+    const CREATESTRUCTA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+    // Only the test's windows: the system makes windows of its own meanwhile.
+    if (create->lpszName && std::string(create->lpszName).rfind("cbt-", 0) == 0) skinned.emplace_back(create->lpszName);
+  });
+  HWND refused = ::CreateWindowExA(0, "STATIC", "cbt-refused", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND made = ::CreateWindowExA(0, "STATIC", "cbt-made", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetCBTHookHandler(&DialogHookEvent);
+  ::UnhookWindowsHookEx(earlier);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_NE(made, nullptr);
+  ::DestroyWindow(made);
+  EXPECT_EQ(skinned, (std::vector<std::string>{"cbt-made"}));
+}
+
 // A window that prints itself as a square of the colour kept in its user data (a bare WM_PRINT
 // asks for nothing, so the default procedure would print nothing).
 LRESULT CALLBACK SquareProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -362,6 +362,25 @@ HWND MakeSizeableDialog() {
                                       nullptr, &TemplateProc, 0);
 }
 
+// A press on a sizeable dialog's bottom-right corner starts the system's sizing from that corner.
+TEST_F(DialogWindow, ADragOfTheBottomRightCornerSizesTheDialog) {
+  HWND dialog = MakeSizeableDialog();
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ::ShowWindow(dialog, SW_SHOW);
+  PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
+  PumpFor(150);
+  ASSERT_NE(DialogHandlerOf(dialog), nullptr);
+  const TRect before = ScreenRect(dialog);
+  DragBy({before.Right - 2, before.Bottom - 2}, {30, 20});
+  const TRect after = ScreenRect(dialog);
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+  EXPECT_EQ(after.Width(), before.Width() + 30);
+  EXPECT_EQ(after.Height(), before.Height() + 20);
+  ::DestroyWindow(dialog);
+}
+
 // The system commands the dialog is sent.
 HWND commandsWatched = nullptr;
 std::vector<WPARAM>* sentCommands = nullptr;

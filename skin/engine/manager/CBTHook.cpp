@@ -30,11 +30,13 @@ void HandlerFailed(const char* what) {
 
 LRESULT CALLBACK CBTHookProc(int code, WPARAM wParam, LPARAM lParam) {
   // The hooks installed before ours see the event first, as they would without us; our answer is
-  // theirs, so skinning never stops a window from being made or activated.
+  // theirs, so skinning never stops a window from being made or activated. When one of them
+  // refuses the event (the window is not made, or not activated) the skinning is not asked:
+  // what it attached would belong to no window.
   const LRESULT result = ::CallNextHookEx(installedHook.get(), code, wParam, lParam);
   // The system called us: nothing may unwind into it. A handler that fails (a window that cannot
   // be subclassed, say) leaves that window as it is, and the window is still made.
-  if (code >= 0 && cbtHandler) {
+  if (result == 0 && code >= 0 && cbtHandler) {
     try {
       cbtHandler(code, wParam, lParam);
     } catch (const std::exception& error) {

@@ -98,19 +98,25 @@ bool SkinForm(TCustomForm* form, const AnsiString& className, const TsSkinManage
 // box owned by a window of the program is top-level all the same.
 bool TopLevel(HWND window) { return ::GetAncestor(window, GA_PARENT) == ::GetDesktopWindow(); }
 
+// Runs one step of skinning a dialog. When a child's handler could not be made the provider is
+// freed with every handler it made: the dialog goes back to its own look whole rather than stay
+// half skinned (a hooked frame never prepared); the hook's barrier reports the failure.
+template <typename Step>
+void FreeProviderOnError(TacProvider& provider, Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    FreeListed(&provider);
+    throw;
+  }
+}
+
 bool SkinDialog(HWND window, const AnsiString& className, const TsSkinManager& manager) {
   if (className != "#32770" || !TopLevel(window) || !manager.SkinningRules().Contains(srStdDialogs)) return false;
   if (VisibleSkinnedDialogCount() >= 2 && !HasChildWindowOfClass(window, "toolbarwindow32")) return false;
   TacProvider* provider = AddProvider(nullptr);
   bool attached = false;
-  try {
-    attached = provider->AttachDialog(window);
-  } catch (...) {
-    // A child's handler could not be made: the dialog goes back to its own look whole rather than
-    // stay half skinned (a hooked frame never prepared); the hook's barrier reports the failure.
-    FreeListed(provider);
-    throw;
-  }
+  FreeProviderOnError(*provider, [&] { attached = provider->AttachDialog(window); });
   if (!attached) FreeListed(provider);
   return true;
 }
@@ -123,13 +129,7 @@ void FinishWithoutHandler(TacProvider& provider, HWND window) {
   const TsSkinManager* manager = DefaultManager();
   if (provider.DialogHandler() || !manager || !manager->Active()) return;
   provider.MoveToMessageBoxPlace();
-  try {
-    provider.SkinChildWindows(window);
-  } catch (...) {
-    // As when attaching: all the dialog's children given back, not some of them.
-    FreeListed(&provider);
-    throw;
-  }
+  FreeProviderOnError(provider, [&] { provider.SkinChildWindows(window); });
 }
 
 void BroadcastToDialogs(const TMessage& message) {
