@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/memory/store/CompressedBlob.h"
 #include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
@@ -104,6 +105,13 @@ class ValueUnits {
   std::size_t count_ = 0;
 };
 
+// Whether `data` holds a value in its compressed form: only a read of the whole value keeps that
+// form, a read of a part inflates the stored value for good.
+bool HoldsCompressedForm(TCRBlobData& data) {
+  const auto* compressed = dynamic_cast<const TCompressedBlobData*>(&data);
+  return compressed && compressed->IsCompressed();
+}
+
 // Hands `take` the UTF-16 units of `data` (blob data or a blob: its GetSize and Read) a chunk at a
 // time, as the pieces are read; a surrogate pair cut by a chunk's end goes with the next chunk,
 // and an odd last byte is no unit. Stops when `take` answers false, and answers whether every
@@ -197,6 +205,11 @@ AnsiString TBlob::ReadAll() {
 Cardinal TBlob::GetSizeAnsi() {
   Assert(isUnicode_, kModule, __LINE__, "GetSizeAnsi of an 8-bit blob");
   if (!IsFarEastCodePage()) return GetSize() / 2;
+  if (HoldsCompressedForm(*data_)) {
+    ValueUnits units(GetSize());
+    if (units.Size() > 0) units.Fill(data_->Read(0, units.Size(), units.Bytes()));
+    return static_cast<Cardinal>(AnsiLength(units.Data(), units.Count()));
+  }
   // Measured a chunk at a time as the pieces are read: a long text is neither copied whole nor
   // converted, only counted.
   UInt64 length = 0;
@@ -359,6 +372,7 @@ void TBlob::SetUseRollback(bool value) {
 
 AnsiString TBlob::GetAsString() {
   if (isUnicode_) {
+    if (HoldsCompressedForm(*data_)) return WideToAnsi(GetAsWideString());
     // Measured, then converted a chunk at a time straight into the result: neither a copy of the
     // UTF-16 text nor a destination larger than the result is allocated on the way.
     UInt64 length = 0;
