@@ -606,8 +606,11 @@ AnsiString WideToAnsi(std::u16string_view text, unsigned codePage) {
     if (written > 0) return AnsiString(local, static_cast<std::size_t>(written));
   }
   const int needed = WideToMultiByte(codePage, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0) return {};
   AnsiString result(static_cast<std::size_t>(needed), '\0');
-  if (needed > 0) WideToMultiByte(codePage, 0, text.data(), length, result.data(), needed);
+  // Keep only what the writing call wrote: none when it failed after all.
+  const int written = WideToMultiByte(codePage, 0, text.data(), length, result.data(), needed);
+  result.resize(static_cast<std::size_t>(std::max(written, 0)));
   return result;
 }
 
