@@ -233,6 +233,9 @@ class IconvHandle {
   iconv_t cd_;
 };
 
+// The code pages converted on host. None of them encodes a character above U+FFFF: a surrogate
+// pair is always one character the page lacks, one default char, as measuring counts it; a page
+// added here that has such characters needs its pairs measured by converting them.
 const char* IconvName(unsigned codePage) {
   switch (codePage) {
     case 949: return "CP949";
