@@ -123,7 +123,10 @@ bool ForEachUnitChunk(TBlob& blob, Take&& take) {
   Cardinal position = 0;
   while (position < size) {
     const Cardinal wanted = std::min<Cardinal>(size - position, static_cast<Cardinal>((units.size() - carried) * 2));
-    const Cardinal got = blob.Read(position, wanted, reinterpret_cast<Byte*>(units.data() + carried));
+    const Cardinal read = blob.Read(position, wanted, reinterpret_cast<Byte*>(units.data() + carried));
+    // An odd byte of a short read before the end is read again with the next chunk, so that the
+    // next read starts on a unit.
+    const Cardinal got = position + read < size ? read & ~Cardinal{1} : read;
     if (got == 0) break;
     position += got;
     std::size_t count = carried + got / 2;
