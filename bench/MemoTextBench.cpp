@@ -2,12 +2,14 @@
 // column with UseUnicode) and the 8-bit size of a UTF-16 blob (what a blob stream's Size and a
 // memo's AsBytes ask), for texts of 1 MB and 10 MB (UTF-16 bytes) of Korean mixed with ASCII. Beside
 // them the floor: one conversion of the same units into a buffer made beforehand. CPU time of this
-// thread, the median of the rounds with the spread beside it; the sides alternate round by round.
+// thread, the median of the rounds with the spread beside it; each round starts with the next side.
 // The 10 MB figure over ten times the 1 MB one shows the cost stays linear; the last line is
 // AsString over the one conversion at 10 MB (1 would be one conversion, 2 two).
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,24 +59,34 @@ Sizes Measure(std::size_t bytes) {
   AnsiString out(expected.size(), '\0');
 
   std::vector<double> asString, sizeAnsi, floor;
-  for (int round = 0; round < kRounds; ++round) {
-    AnsiString value;
-    asString.push_back(bench::BestCpuSeconds(1, [&] { value = memo->AsString(); }));
-    if (value != expected) {
-      std::printf("AsString differs from the conversion\n");
-      std::exit(1);
-    }
-    Cardinal size = 0;
-    sizeAnsi.push_back(bench::BestCpuSeconds(1, [&] { size = blob->GetSizeAnsi(); }));
-    if (size != expected.size()) {
-      std::printf("GetSizeAnsi %u, the conversion %zu\n", size, expected.size());
-      std::exit(1);
-    }
-    floor.push_back(bench::BestCpuSeconds(1, [&] {
-      WideToMultiByte(code_page::Acp, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                      static_cast<int>(out.size()));
-    }));
-  }
+  const std::function<void()> sides[] = {
+      [&] {
+        AnsiString value;
+        asString.push_back(bench::BestCpuSeconds(1, [&] { value = memo->AsString(); }));
+        if (value != expected) {
+          std::printf("AsString differs from the conversion\n");
+          std::exit(1);
+        }
+      },
+      [&] {
+        Cardinal size = 0;
+        sizeAnsi.push_back(bench::BestCpuSeconds(1, [&] { size = blob->GetSizeAnsi(); }));
+        if (size != expected.size()) {
+          std::printf("GetSizeAnsi %u, the conversion %zu\n", size, expected.size());
+          std::exit(1);
+        }
+      },
+      [&] {
+        floor.push_back(bench::BestCpuSeconds(1, [&] {
+          WideToMultiByte(code_page::Acp, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                          static_cast<int>(out.size()));
+        }));
+      },
+  };
+  // Each round starts with the next side, so that none always runs first (on cold caches) or last.
+  constexpr std::size_t kSides = std::size(sides);
+  for (int round = 0; round < kRounds; ++round)
+    for (std::size_t k = 0; k < kSides; ++k) sides[(static_cast<std::size_t>(round) + k) % kSides]();
   return {Summary(asString), Summary(sizeAnsi), Summary(floor)};
 }
 

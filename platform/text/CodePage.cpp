@@ -24,6 +24,16 @@
 
 namespace tervane {
 
+namespace {
+
+unsigned ResolveCodePage(unsigned codePage) { return codePage == code_page::Acp ? GetAnsiCodePage() : codePage; }
+
+// Whether characters of `codePage` can take two bytes: such pages have lead bytes at 0x81 (932, 936,
+// 949, 950) or 0xA1.
+bool IsDoubleBytePage(unsigned codePage) { return IsDBCSLeadByte(codePage, 0x81) || IsDBCSLeadByte(codePage, 0xA1); }
+
+}  // namespace
+
 #ifdef _WIN32
 
 unsigned GetAnsiCodePage() { return ::GetACP(); }
@@ -223,6 +233,9 @@ class IconvHandle {
   iconv_t cd_;
 };
 
+// The code pages converted on host. None of them encodes a character above U+FFFF: a surrogate
+// pair is always one character the page lacks, one default char, as measuring counts it; a page
+// added here that has such characters needs its pairs measured by converting them.
 const char* IconvName(unsigned codePage) {
   switch (codePage) {
     case 949: return "CP949";
@@ -235,8 +248,6 @@ const char* IconvName(unsigned codePage) {
     default: return nullptr;
   }
 }
-
-unsigned ResolveCodePage(unsigned codePage) { return codePage == code_page::Acp ? GetAnsiCodePage() : codePage; }
 
 // iconv's name for UTF-16 in this machine's byte order: a char16_t array is then the bytes iconv
 // reads and writes, so text needs no copy on either side.
@@ -566,7 +577,7 @@ int WideToMultiByte(unsigned codePage, unsigned /*flags*/, const WideChar* sourc
 
 #endif  // host
 
-bool IsFarEastCodePage() { return IsDBCSLeadByte(code_page::Acp, 0x81) || IsDBCSLeadByte(code_page::Acp, 0xA1); }
+bool IsFarEastCodePage() { return IsDoubleBytePage(code_page::Acp); }
 
 WideString AnsiToWide(std::string_view text, unsigned codePage) {
   if (text.empty()) return {};
@@ -582,12 +593,14 @@ WideString AnsiToWide(std::string_view text, unsigned codePage) {
 
 namespace {
 
-// The most bytes a UTF-16 unit of ordinary text becomes in `codePage` (a pair of units is one
-// character).
+// The most bytes a UTF-16 unit takes in `codePage`, to size the short conversion's buffer: 3 in
+// UTF-8 (a pair of units, one character, takes 4), 2 in a double-byte page, else 1. A page whose
+// units can take more (GB18030 takes up to 4) may overflow that buffer: its text is then measured
+// and converted into a result of its size, as a long text is.
 std::size_t BytesPerUnit(unsigned codePage) {
-  const unsigned page = codePage == code_page::Acp ? GetAnsiCodePage() : codePage;
+  const unsigned page = ResolveCodePage(codePage);
   if (page == code_page::Utf8) return 3;
-  return IsDBCSLeadByte(page, 0x81) || IsDBCSLeadByte(page, 0xA1) ? 2 : 1;
+  return IsDoubleBytePage(page) ? 2 : 1;
 }
 
 }  // namespace
@@ -601,13 +614,16 @@ AnsiString WideToAnsi(std::u16string_view text, unsigned codePage) {
   // destination of the most it could need would touch up to twice the fresh memory it fills, and
   // fresh pages cost more than the count.
   char local[1024];
-  if (text.size() * BytesPerUnit(codePage) <= sizeof local) {
+  if (text.size() <= sizeof local / BytesPerUnit(codePage)) {
     const int written = WideToMultiByte(codePage, 0, text.data(), length, local, static_cast<int>(sizeof local));
     if (written > 0) return AnsiString(local, static_cast<std::size_t>(written));
   }
   const int needed = WideToMultiByte(codePage, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0) return {};
   AnsiString result(static_cast<std::size_t>(needed), '\0');
-  if (needed > 0) WideToMultiByte(codePage, 0, text.data(), length, result.data(), needed);
+  // Keep only what the writing call wrote: none when it failed after all.
+  const int written = WideToMultiByte(codePage, 0, text.data(), length, result.data(), needed);
+  result.resize(static_cast<std::size_t>(std::max(written, 0)));
   return result;
 }
 

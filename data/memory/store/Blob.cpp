@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/memory/store/CompressedBlob.h"
 #include "platform/classes/Streams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
@@ -104,19 +105,28 @@ class ValueUnits {
   std::size_t count_ = 0;
 };
 
-// Hands `take` the UTF-16 units of `data` (blob data or a blob: its GetSize and Read) a chunk at a
-// time, as the pieces are read; a surrogate pair cut by a chunk's end goes with the next chunk,
+// Whether `data` holds a value in its compressed form: only a read of the whole value keeps that
+// form, a read of a part inflates the stored value for good.
+bool HoldsCompressedForm(TCRBlobData& data) {
+  const auto* compressed = dynamic_cast<const TCompressedBlobData*>(&data);
+  return compressed && compressed->IsCompressed();
+}
+
+// Hands `take` the UTF-16 units of `blob` (its GetSize and Read) a chunk at a time, as the pieces are read; a surrogate pair cut by a chunk's end goes with the next chunk,
 // and an odd last byte is no unit. Stops when `take` answers false, and answers whether every
 // chunk was taken.
-template <class Source, class Take>
-bool ForEachUnitChunk(Source& data, Take&& take) {
-  const Cardinal size = data.GetSize();
+template <class Take>
+bool ForEachUnitChunk(TBlob& blob, Take&& take) {
+  const Cardinal size = blob.GetSize();
   std::array<WideChar, kCountChunk> units;
   std::size_t carried = 0;
   Cardinal position = 0;
   while (position < size) {
     const Cardinal wanted = std::min<Cardinal>(size - position, static_cast<Cardinal>((units.size() - carried) * 2));
-    const Cardinal got = data.Read(position, wanted, reinterpret_cast<Byte*>(units.data() + carried));
+    const Cardinal read = blob.Read(position, wanted, reinterpret_cast<Byte*>(units.data() + carried));
+    // An odd byte of a short read before the end is read again with the next chunk, so that the
+    // next read starts on a unit.
+    const Cardinal got = position + read < size ? read & ~Cardinal{1} : read;
     if (got == 0) break;
     position += got;
     std::size_t count = carried + got / 2;
@@ -126,6 +136,17 @@ bool ForEachUnitChunk(Source& data, Take&& take) {
     if (carried) units[0] = units[count];
   }
   return !carried || take(static_cast<const WideChar*>(units.data()), carried);
+}
+
+// The 8-bit length of `blob`'s UTF-16 text, counted a chunk at a time as the pieces are read: a
+// long text is neither copied whole nor converted, only counted.
+UInt64 CountAnsiLength(TBlob& blob) {
+  UInt64 length = 0;
+  ForEachUnitChunk(blob, [&](const WideChar* units, std::size_t count) {
+    length += AnsiLength(units, count);
+    return true;
+  });
+  return length;
 }
 
 UInt64 WideBytes(const char* text, std::size_t count) {
@@ -197,14 +218,14 @@ AnsiString TBlob::ReadAll() {
 Cardinal TBlob::GetSizeAnsi() {
   Assert(isUnicode_, kModule, __LINE__, "GetSizeAnsi of an 8-bit blob");
   if (!IsFarEastCodePage()) return GetSize() / 2;
-  // Measured a chunk at a time as the pieces are read: a long text is neither copied whole nor
-  // converted, only counted.
-  UInt64 length = 0;
-  ForEachUnitChunk(*data_, [&](const WideChar* units, std::size_t count) {
-    length += AnsiLength(units, count);
-    return true;
-  });
-  return static_cast<Cardinal>(length);
+  // The text is read through the blob's own GetSize and Read, as GetAsString reads it: a blob that
+  // holds its value elsewhere (a large object read straight from the server) measures what it reads.
+  if (HoldsCompressedForm(*data_)) {
+    ValueUnits units(GetSize());
+    if (units.Size() > 0) units.Fill(Read(0, units.Size(), units.Bytes()));
+    return static_cast<Cardinal>(AnsiLength(units.Data(), units.Count()));
+  }
+  return static_cast<Cardinal>(CountAnsiLength(*this));
 }
 
 Cardinal TBlob::GetSizeUnicode() {
@@ -359,14 +380,10 @@ void TBlob::SetUseRollback(bool value) {
 
 AnsiString TBlob::GetAsString() {
   if (isUnicode_) {
+    if (HoldsCompressedForm(*data_)) return WideToAnsi(GetAsWideString());
     // Measured, then converted a chunk at a time straight into the result: neither a copy of the
     // UTF-16 text nor a destination larger than the result is allocated on the way.
-    UInt64 length = 0;
-    ForEachUnitChunk(*this, [&](const WideChar* units, std::size_t count) {
-      length += AnsiLength(units, count);
-      return true;
-    });
-    AnsiString text(static_cast<std::size_t>(length), '\0');
+    AnsiString text(static_cast<std::size_t>(CountAnsiLength(*this)), '\0');
     std::size_t written = 0;
     const bool converted = ForEachUnitChunk(*this, [&](const WideChar* units, std::size_t count) {
       if (count == 0) return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,6 +341,26 @@ TEST(Blob, AnsiSizeEqualsTheConvertedLength) {
     blob->Write(blob->GetSize(), 1, "z");  // an odd last byte is no character
     EXPECT_EQ(blob->GetSizeAnsi(), converted.size()) << c.name << ", odd size";
   }
+}
+
+// A blob whose reads answer fewer bytes than asked, an odd number of them: its text is still
+// read unit by unit from the byte each read stopped at.
+class TShortReadBlob : public TBlob {
+ public:
+  TShortReadBlob() : TBlob(true) {}
+  Cardinal Read(Cardinal position, Cardinal count, void* dest) override {
+    return TBlob::Read(position, std::min<Cardinal>(count, 1001), dest);
+  }
+};
+
+TEST(Blob, ShortOddReadsKeepTheUnitsAligned) {
+  std::u16string text;
+  while (text.size() < 5000) text += u"\uAC00\uB098 order 1234; ";
+  Owned<TShortReadBlob> blob(new TShortReadBlob);
+  blob->SetAsWideString(text);
+  const AnsiString converted = WideToAnsi(text);
+  EXPECT_EQ(blob->GetSizeAnsi(), converted.size());
+  EXPECT_TRUE(blob->GetAsString() == converted);
 }
 
 TEST(Blob, LineEndConversions) {

@@ -13,6 +13,7 @@
 #include "data/memory/utilities/Compression.h"
 #include "data/memory/utilities/ValueArena.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/CodePage.h"
 
 namespace tervane {
 namespace {
@@ -120,6 +121,28 @@ TEST(CompressedBlob, RoundTripThroughZlib) {
   EXPECT_FALSE(data.IsCompressed());
   EXPECT_EQ(Raw(*blob), text);
   EXPECT_FALSE(data.SetCompressed(false));
+}
+
+// A compressed UTF-16 value longer than the pieces its 8-bit text is counted in: measuring and
+// reading it as 8-bit text leave it in its stored form.
+TEST(CompressedBlob, AnsiSizeAndTextOfACompressedWideValueKeepItCompressed) {
+  ASSERT_TRUE(IsFarEastCodePage());
+  std::u16string text;
+  while (text.size() < 12000) text += u"\uAC00\uB098\uB2E4 shop 12; ";
+  const AnsiString expected = WideToAnsi(text);
+  const std::function<void(TBlob&)> reads[] = {
+      [&](TBlob& blob) { EXPECT_EQ(blob.GetSizeAnsi(), expected.size()); },
+      [&](TBlob& blob) { EXPECT_EQ(blob.GetAsString(), expected); },
+  };
+  for (const auto& read : reads) {
+    Owned<TCompressedBlob> blob(new TCompressedBlob(true));
+    blob->SetAsWideString(text);
+    TCompressedBlobData& data = *blob->CompressedData();
+    ASSERT_TRUE(data.SetCompressed(true));
+    ASSERT_GT(blob->GetSize(), 8192u);
+    read(*blob);
+    EXPECT_TRUE(data.IsCompressed()) << "read " << (&read - reads);
+  }
 }
 
 // A value stored by another client: bytes written down here from a zlib stream made elsewhere.
