@@ -790,7 +790,7 @@ TEST_F(DialogWindowExtended, ABorderObjectFreedDuringTheShowStopsTheShowOnTheBor
     SetAnimationFrameWait(nullptr);
     EXPECT_EQ(waits, offAt) << "the show went on after the border object went";
     EXPECT_TRUE(::IsWindowVisible(dialog)) << "the dialog's drawing stayed off";
-    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(AnimationPlaying());
     ::DestroyWindow(dialog);
     PumpFor(50);
   }

@@ -235,7 +235,7 @@ TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) 
     EXPECT_EQ(provider->ExtBorderForm(), nullptr);
     EXPECT_EQ(waits, offAt) << "the show went on after its border window went";
     EXPECT_TRUE(events.Seen.empty());
-    EXPECT_FALSE(AnimationInProgress());
+    EXPECT_FALSE(AnimationPlaying());
     EXPECT_FALSE(provider->ShowAnimating);
     EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
     FreeComponent(form);
@@ -270,7 +270,7 @@ TEST(BordersSwitchedOffDuringASkinChange, TheCrossFadeLeavesTheBorderAlone) {
   SetAnimationFrameWait(nullptr);
   EXPECT_EQ(provider->ExtBorderForm(), nullptr);
   EXPECT_EQ(waits, 1) << "the change went on after its border window went";
-  EXPECT_FALSE(AnimationInProgress());
+  EXPECT_FALSE(AnimationPlaying());
   FreeComponent(form);
   PumpFor(50);
 }
