@@ -352,6 +352,9 @@ TEST_F(ListHandlersTest, SortedColumnsShowTheScrollButtonsArrowsUpAndDown) {
     image.KeyName = "GLYPHMASK";
   }
   ASSERT_EQ(named, 2);
+  // The lookups' index of names was made from the tables as loaded: renamed in place, it is made
+  // again.
+  manager_->Tables().NameIndex.reset();
   auto sortColumn = [&](int item, int flag) {
     HDITEMA info{};
     info.mask = HDI_FORMAT;
