@@ -377,17 +377,18 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   // Behind the item: the skinned frame's menu line where the item lies in it (a gradient or a
   // picture runs on under the items), else the bar's own section.
   const Integer line = SectionIndexOf(&manager_, "MENULINE");
-  TBitmap* linePicture = nullptr;
-  TPoint lineAt;
+  TacMenuLinePlace linePlace;
   bool onLine = false;
   try {
-    onLine = menuLineSource != nullptr && menuLineSource->Find(item, target->Handle(), rect, linePicture, lineAt) &&
-             linePicture != nullptr && !linePicture->Empty() && linePicture->PixelFormat() == pf32bit;
+    onLine = menuLineSource != nullptr && menuLineSource->Find(item, target->Handle(), rect, linePlace) &&
+             linePlace.Picture != nullptr && !linePlace.Picture->Empty() &&
+             linePlace.Picture->PixelFormat() == pf32bit;
   } catch (const Exception&) {
     onLine = false;  // a form going away meanwhile: the bar's section does
+    linePlace = {};
   }
   if (onLine) {
-    CopyToDC(image.Canvas()->Handle(), whole, *linePicture, lineAt);
+    CopyToDC(image.Canvas()->Handle(), whole, *linePlace.Picture, linePlace.At);
   } else if (SectionIndexValid(&manager_, line)) {
     PaintSectionOver(image.Dib(), line, "MENULINE", whole, &manager_);
   }
@@ -418,8 +419,13 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | AlignmentFlag(Alignment);
   if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
   const TRect text{Margin + glyphArea, 0, size.cx - Margin, size.cy};
-  WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot,
-                   SectionIndexValid(&manager_, line) ? line : section, flags, text);
+  const Integer textSection = SectionIndexValid(&manager_, line) ? line : section;
+  // A form with extended borders is shown through its layered window's per-pixel alpha: text
+  // drawn by plain GDI would leave its strokes transparent there.
+  if (linePlace.ExtendedBorders)
+    DrawSectionText(image, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
+  else
+    WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
   if (OnDrawItem) OnDrawItem(item, &imageCanvas, {0, 0, glyphArea, size.cy}, state, smTopLine);
   // Disabled: the ground shows through 60 %.
   if (ground) BlendBitmapAt(image.Dib(), *ground, 102, {0, 0}, whole);

@@ -40,15 +40,25 @@ struct TacPopupBitmap {
 // restore): Webdings, or Marlett where Webdings is not installed.
 const char* SystemCommandGlyphFont();
 
+// What the form skinner of a menu bar item's form tells its painter.
+struct TacMenuLinePlace {
+  TBitmap* Picture = nullptr;  // the skinner's picture of its menu line
+  TPoint At;                   // the item's top-left in it
+  // The skinner has an extended-borders window: its cache is shown with per-pixel alpha, so text
+  // must be drawn with alpha (plain GDI text leaves holes there). Told whenever a skinner answered,
+  // with or without a picture.
+  bool ExtendedBorders = false;
+};
+
 // The form skinner's picture of its menu line and a menu bar item's place in it. Registered by the
 // form skinning, which knows the skinners (the menus do not); without it, or when the item's form
 // has no skinner with a painted cache, a bar item stands on the bar's own section.
 class TacMenuLineSource {
  public:
   virtual ~TacMenuLineSource() = default;
-  // For the item drawn on `dc` at `rect` (the skinner's cache or the window): the picture and the
-  // item's top-left in it.
-  virtual bool Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) = 0;
+  // For the item drawn on `dc` at `rect` (the skinner's cache or the window): true with the
+  // picture and the item's place in it.
+  virtual bool Find(TMenuItem* item, HDC dc, const TRect& rect, TacMenuLinePlace& place) = 0;
 };
 void SetMenuLineSource(TacMenuLineSource* source);
 TacMenuLineSource* MenuLineSource();

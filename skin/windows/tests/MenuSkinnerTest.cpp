@@ -520,13 +520,15 @@ class TGradientMenuLine : public TacMenuLineSource {
     SetMenuLineSource(this);
   }
   ~TGradientMenuLine() override { SetMenuLineSource(nullptr); }
-  bool Find(TMenuItem*, HDC, const TRect&, TBitmap*& found, TPoint& at) override {
-    found = &picture;
-    at = place;
+  bool Find(TMenuItem*, HDC, const TRect&, TacMenuLinePlace& found) override {
+    found.Picture = &picture;
+    found.At = place;
+    found.ExtendedBorders = extendedBorders;
     return true;
   }
   TBitmap picture;
   TPoint place{150, 3};
+  bool extendedBorders = false;
 };
 
 TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) {
@@ -555,6 +557,37 @@ TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) 
   EXPECT_TRUE(mixed(shown.R, item.R, under.R) && mixed(shown.G, item.G, under.G) && mixed(shown.B, item.B, under.B))
       << Describe(shown) << " from " << Describe(item) << " over " << Describe(under);
   SaveBitmapArtifact(bar, "menu_bar_item_on_gradient_line");
+}
+
+// A form with extended borders shows its cache through per-pixel alpha: the bar item's caption
+// must keep the picture's full alpha where its strokes are, or the title reads as holes.
+TEST_F(MenuSkinnerTest, MenuBarCaptionsKeepTheirAlphaOnAFormWithExtendedBorders) {
+  TMainMenu menu(nullptr);
+  auto* top = new TMenuItem(&menu);
+  top->SetCaption("&File");
+  menu.Items()->Add(top);
+  skinner_->HookMainMenu(&menu, true);
+  TGradientMenuLine line;
+  line.extendedBorders = true;
+  TBitmap bar(120, 19, pf32bit);
+  const TRect rect{20, 0, 100, 19};
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    top->SetEnabled(enabled);
+    top->AdvancedDrawItem(*bar.Canvas(), rect, TOwnerDrawState{}, true);
+    ::GdiFlush();
+    const Rgb item = SectionColour(kMenuItemSection, false);
+    Integer strokes = 0, holes = 0;
+    for (Integer y = 4; y < 15; ++y)
+      for (Integer x = rect.Left + 4; x < rect.Right - 4; ++x) {
+        const Byte* p = bar.Dib().ScanLine(y) + 4 * x;
+        if (RgbAt(bar, x, y) != item && enabled) ++strokes;
+        if (p[3] != 0xFF) ++holes;
+      }
+    if (enabled) EXPECT_GT(strokes, 10) << "the caption is written";
+    EXPECT_EQ(holes, 0);
+  }
+  SaveBitmapArtifact(bar, "menu_bar_item_extended_borders");
 }
 
 // An image list of plain squares, one per colour.
