@@ -220,6 +220,9 @@ void SetPopupMenuSkinning(bool on);
 TSize MenuItemGlyphSize(TMenuItem* item);
 // The image list the item's picture is drawn from when it has an ImageIndex, else null.
 TCustomImageList* MenuItemImages(const TMenuItem* item);
+// Whether a popup item is painted mirrored: the system has right-to-left support and the item's
+// menu asks for any right-to-left mode.
+bool PopupReadsRightToLeft(TMenuItem* item);
 // Whether the item or one before it in its level has a break.
 bool ItemInLaterColumn(const TMenuItem* item);
 bool IsFirstVisibleItem(const TMenuItem* item);
