@@ -113,11 +113,13 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // A popup item painted into an image of its own over the level's background (MENUITEM, check
   // mark or picture, caption, shortcut; disabled items blended with what lies behind them), the
   // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
-  // at all while the skin is not active.
+  // at all while the skin is not active. A right-to-left item (PopupReadsRightToLeft) has its check
+  // mark and glyph at the right, its caption right-aligned up to them and its shortcut at the left.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
   // A menu bar item: MENUITEM in its state over the form skinner's menu line picture at the item's
   // place (else over the MENULINE section), the picture and the caption; a disabled item is
-  // blended with that ground.
+  // blended with that ground. On a Middle East system a right-to-left bar has the picture at the
+  // item's right.
   void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
 
   Integer ItemHeight(TCanvas& canvas, TMenuItem* item);

@@ -1,7 +1,7 @@
 // The menu skinner over the flat test skin, its loaded skin switched on directly: which handlers
 // menus get and give back, measuring, the popup background of a level, and popup items painted on
-// a memory canvas (normal, selected, disabled, checked, divider, caption), checked at computed
-// pixels against the generator's colours.
+// a memory canvas (normal, selected, disabled, checked, divider, caption, right to left), checked at
+// computed pixels against the generator's colours.
 
 #include <gtest/gtest.h>
 
