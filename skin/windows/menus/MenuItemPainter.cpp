@@ -447,9 +447,12 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
                                  : TRect{Margin + glyphArea, 0, size.cx - Margin, size.cy};
   const Integer textSection = SectionIndexValid(&manager_, line) ? line : section;
   // A form with extended borders is shown through its layered window's per-pixel alpha: text
-  // drawn by plain GDI would leave its strokes transparent there.
-  if (linePlace.ExtendedBorders)
-    DrawSectionText(image, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
+  // drawn by plain GDI would leave its strokes transparent there. The colours are those of the
+  // plain road: contours when enabled, the dimmed font colour when not.
+  if (linePlace.ExtendedBorders && item->Enabled())
+    DrawSectionText(image, item->Caption().c_str(), true, &manager_, hot, textSection, flags, text);
+  else if (linePlace.ExtendedBorders)
+    DrawDisabledSectionText(image, item->Caption().c_str(), &manager_, textSection, flags, text);
   else
     WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
   if (OnDrawItem)

@@ -587,6 +587,27 @@ TEST_F(MenuSkinnerTest, MenuBarCaptionsKeepTheirAlphaOnAFormWithExtendedBorders)
       }
     if (enabled) {
       EXPECT_GT(strokes, 10) << "the caption is written";
+    } else {
+      // A disabled caption is written in 40 % of its section's normal font colour over 60 % of that
+      // section's colour, as on a form without extended borders; the ground then shows through 60 %.
+      const Rgb font = SectionColour(kMenuLineSection, true), colour = SectionColour(kMenuLineSection, false);
+      auto blend = [](Rgb over, Rgb under, Integer overOf255) {
+        auto channel = [&](Byte o, Byte u) { return static_cast<Byte>((o * overOf255 + u * (255 - overOf255)) / 255); };
+        return Rgb{channel(over.R, under.R), channel(over.G, under.G), channel(over.B, under.B)};
+      };
+      const Rgb dimmed = blend(font, colour, 102);
+      auto alike = [](Rgb a, Rgb b) {
+        return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
+      };
+      Integer dimmedStrokes = 0, fullStrokes = 0;
+      for (Integer y = 4; y < 15; ++y)
+        for (Integer x = rect.Left + 4; x < rect.Right - 4; ++x) {
+          const Rgb under = RgbAt(line.picture, line.place.X + x - rect.Left, line.place.Y + y);
+          if (alike(RgbAt(bar, x, y), blend(dimmed, under, 102))) ++dimmedStrokes;
+          if (alike(RgbAt(bar, x, y), blend(font, under, 102))) ++fullStrokes;
+        }
+      EXPECT_GT(dimmedStrokes, 10) << "the caption is written dimmed";
+      EXPECT_EQ(fullStrokes, 0) << "not in the enabled font colour";
     }
     EXPECT_EQ(holes, 0);
   }
