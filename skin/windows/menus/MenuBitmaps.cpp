@@ -1,6 +1,7 @@
 #include "skin/windows/menus/MenuBitmaps.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "skin/engine/pixels/BackgroundInfo.h"
 #include "skin/engine/pixels/PixelColours.h"
@@ -17,6 +18,8 @@ void PaintSectionOver(TDib& bitmap, Integer sectionIndex, const AnsiString& sect
 }
 
 void MirrorLeftToRight(TDib& bitmap) {
+  // Rows are reversed as 32-bit pixels; every menu image is made 32-bit.
+  assert(bitmap.PixelFormat() == pf32bit);
   ::GdiFlush();  // text the canvas wrote is in the pixels
   const Integer width = bitmap.Width();
   for (Integer y = 0; y < bitmap.Height(); ++y) {

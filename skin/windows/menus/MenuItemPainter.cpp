@@ -73,12 +73,6 @@ bool FontFamilyInstalled(const char* family) {
   return ::EnumFontFamiliesExA(screen.Handle(), &wanted, StopAtFirstFace, 0, 0) == 0;
 }
 
-// A menu bar reads right to left only when it asks for the full right-to-left layout.
-bool MenuBarReadsRightToLeft(TMenuItem* item) {
-  const TMenu* menu = item->GetParentMenu();
-  return menu != nullptr && menu->BiDiMode() == bdRightToLeft && SysLocale().MiddleEast;
-}
-
 bool IsSystemMenuItem(TMenuItem* item) {
   const TMenu* menu = item->GetParentMenu();
   return menu != nullptr && menu->Name() == "SysMenu";
@@ -203,7 +197,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       if (!item->Enabled()) ground.emplace(pixels);
 
       const TSize glyph = MenuItemGlyphSize(item);
-      const bool rightToLeft = PopupReadsRightToLeft(item);
+      const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
       TacItemPartsFacts facts;
       facts.RightToLeft = rightToLeft;
       facts.Image = imagePlace.Size;
@@ -423,7 +417,7 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   Integer glyphArea = 0;
   TCanvas& imageCanvas = *image.Canvas();
   TMenu* menu = item->GetParentMenu();
-  const bool rightToLeft = MenuBarReadsRightToLeft(item);
+  const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Bar);
   // 3 pixels from the item's leading edge (the right one when it reads right to left).
   auto glyphLeft = [&](Integer width) { return rightToLeft ? size.cx - width - 3 : 3; };
   if (item->HasBitmap()) {

@@ -77,9 +77,10 @@ bool ItemInLaterColumn(const TMenuItem* item) {
   return false;
 }
 
-bool PopupReadsRightToLeft(TMenuItem* item) {
+bool MenuItemReadsRightToLeft(TMenuItem* item, TMenuItemPlace place) {
   const TMenu* menu = item != nullptr ? item->GetParentMenu() : nullptr;
-  return menu != nullptr && menu->BiDiMode() != bdLeftToRight && SysLocale().MiddleEast;
+  if (menu == nullptr || !SysLocale().MiddleEast) return false;
+  return place == TMenuItemPlace::Bar ? menu->BiDiMode() == bdRightToLeft : menu->BiDiMode() != bdLeftToRight;
 }
 
 bool IsFirstVisibleItem(const TMenuItem* item) {
@@ -400,7 +401,7 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
     if (manager_.MenuSupport().UseExtraLine && extraLine_.Visible) PaintExtraLine(image, height);
     // A right-to-left level has its icon column, frame and extra line on the other side, and the
     // frame's cut corners with them.
-    if (firstItem != nullptr && PopupReadsRightToLeft(firstItem)) {
+    if (firstItem != nullptr && MenuItemReadsRightToLeft(firstItem, TMenuItemPlace::Popup)) {
       MirrorLeftToRight(dib);
       for (TRect& corner : cornerRects_) corner = {width - corner.Right, corner.Top, width - corner.Left, corner.Bottom};
     }

@@ -113,7 +113,7 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // A popup item painted into an image of its own over the level's background (MENUITEM, check
   // mark or picture, caption, shortcut; disabled items blended with what lies behind them), the
   // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
-  // at all while the skin is not active. A right-to-left item (PopupReadsRightToLeft) has its check
+  // at all while the skin is not active. A right-to-left item (MenuItemReadsRightToLeft) has its check
   // mark and glyph at the right, its caption right-aligned up to them and its shortcut at the left.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
   // A menu bar item: MENUITEM in its state over the form skinner's menu line picture at the item's
@@ -222,9 +222,12 @@ void SetPopupMenuSkinning(bool on);
 TSize MenuItemGlyphSize(TMenuItem* item);
 // The image list the item's picture is drawn from when it has an ImageIndex, else null.
 TCustomImageList* MenuItemImages(const TMenuItem* item);
-// Whether a popup item is painted mirrored: the system has right-to-left support and the item's
-// menu asks for any right-to-left mode.
-bool PopupReadsRightToLeft(TMenuItem* item);
+// Where a menu item is painted: in a popup level or on a form's menu bar.
+enum class TMenuItemPlace { Popup, Bar };
+// Whether the item is painted mirrored. Only on a system with right-to-left support, and then by
+// the item's menu's BiDiMode: a popup item for any mode but left-to-right, a bar item only for the
+// full right-to-left mode. The two rules differ on purpose; each painter keeps its own.
+bool MenuItemReadsRightToLeft(TMenuItem* item, TMenuItemPlace place);
 // Whether the item or one before it in its level has a break.
 bool ItemInLaterColumn(const TMenuItem* item);
 bool IsFirstVisibleItem(const TMenuItem* item);
