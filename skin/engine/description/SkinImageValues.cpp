@@ -45,6 +45,7 @@ std::vector<AnsiString> SplitWords(const AnsiString& text, const char* delimiter
 }
 
 constexpr Integer kMaxRectCoordinate = 32767;
+constexpr Integer kMaxSmallIntCount = 32767;
 
 Integer WordOr0(const std::vector<AnsiString>& words, std::size_t index) {
   return index < words.size() ? StrToIntDef(words[index], 0) : 0;
@@ -122,16 +123,20 @@ void ParseLegacyMask(const AnsiString& value, TacImageValue& result) {
   const auto counts = words.size() > 2 ? SplitWords(words[2], ", ") : std::vector<AnsiString>{};
   TsMaskData& f = result.Fields;
   // The other notations' four-digit columns cannot go past 9999; this one's numbers are as long
-  // as written, so each is held to the 16-bit range that widths are kept in: a hostile rectangle
-  // then has a width and height that fit, where the full range would overflow them.
+  // as written. Each coordinate is held to +-32767, so a hostile rectangle's width and height fit
+  // an Integer, and each count to the positive SmallInt range it is stored in, where a bare cast
+  // would wrap "40000" to a negative frame count and divide widths by it.
   const auto coordinate = [&](std::size_t i) { return std::clamp(WordOr0(rect, i), -kMaxRectCoordinate, kMaxRectCoordinate); };
+  const auto count = [&](std::size_t i, Integer least) {
+    return static_cast<SmallInt>(std::clamp(WordOr0(counts, i), least, kMaxSmallIntCount));
+  };
   f.SourceRect = {coordinate(0), coordinate(1), coordinate(2), coordinate(3)};
-  f.FrameCount = static_cast<SmallInt>(std::max(WordOr0(counts, 0), 1));
-  f.MaskLayout = static_cast<SmallInt>(std::max(WordOr0(counts, 1), 0));
+  f.FrameCount = count(0, 1);
+  f.MaskLayout = count(1, 0);
   // The rectangle and counts take 0 for a word that is no number, while a border width or draw
   // mode that is none fails the load with its message, as a damaged number in the other notations
   // does: those two decide how every state paints, and a guess would paint the skin wrongly.
-  f.BorderWidth = static_cast<SmallInt>(counts.size() > 2 ? std::max(StrToInt(counts[2]), 0) : 0);
+  f.BorderWidth = static_cast<SmallInt>(counts.size() > 2 ? std::clamp(StrToInt(counts[2]), 0, kMaxSmallIntCount) : 0);
   f.DrawMode = static_cast<SmallInt>(counts.size() > 3 ? StrToInt(counts[3]) : 1);
   f.ImageKind = ikBorderMask;
   if (f.BorderWidth != 0) {

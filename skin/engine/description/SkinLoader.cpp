@@ -6,6 +6,9 @@
 namespace tervane {
 
 void LoadSkin(TacSkinTables& tables, const TacSkinSource* source, const TacSkinLoadSettings& settings) {
+  // The new skin's rows may come in the same numbers as the old one's: an index of the old names
+  // would still fit them by its counts and answer the old rows.
+  tables.Tables().NameIndex.reset();
   if (source) tables.LoadedSkin().SkinFolderPath = source->SkinPath();
   LoadImages(tables, source, settings.CommonSections);
   LoadJpegPatterns(tables, source, settings.CommonSections);

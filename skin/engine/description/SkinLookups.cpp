@@ -23,8 +23,8 @@ Integer FirstRow(const TacSkinTables& tables, const Rows& rows, const AnsiString
     const auto& row = rows[static_cast<std::size_t>(i)];
     return row.SectionName == sectionName && row.KeyName == keyName;
   };
-  Integer found = lookup(NameIndexOf(tables));
-  if (found >= 0 && !carries(found)) found = lookup(RebuiltNameIndexOf(tables));
+  Integer found = lookup(*NameIndexOf(tables));
+  if (found >= 0 && !carries(found)) found = lookup(*RebuiltNameIndexOf(tables));
   return found;
 }
 
@@ -70,7 +70,7 @@ class TSkinIndex {
  public:
   // Holds its own share of the index, which a lookup elsewhere may replace meanwhile.
   explicit TSkinIndex(const TacSkinTables& tables)
-      : tables_(tables), index_((NameIndexOf(tables), tables.Tables().NameIndex)), names_(*index_) {}
+      : tables_(tables), index_(NameIndexOf(tables)), names_(*index_) {}
 
   Integer Section(const AnsiString& name) const { return names_.Section(name); }
   Integer Image(const AnsiString& sectionName, const AnsiString& keyName) const {
@@ -147,8 +147,8 @@ Integer SectionIndexOf(const TacSkinTables* tables, const AnsiString& sectionNam
   const auto carries = [&](Integer i) {
     return tables->SectionTable()[static_cast<std::size_t>(i)].SectionName == sectionName;
   };
-  Integer found = NameIndexOf(*tables).Section(sectionName);
-  if (found >= 0 && !carries(found)) found = RebuiltNameIndexOf(*tables).Section(sectionName);
+  Integer found = NameIndexOf(*tables)->Section(sectionName);
+  if (found >= 0 && !carries(found)) found = RebuiltNameIndexOf(*tables)->Section(sectionName);
   return found;
 }
 

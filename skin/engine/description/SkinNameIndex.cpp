@@ -19,8 +19,7 @@ TacSkinNameIndex::TacSkinNameIndex(const TacSkinTableSet& tables)
       patternCount_(tables.PatternTable.size()) {
   // emplace keeps the first row of a name, which is the one a scan from the start finds.
   for (std::size_t i = 0; i < sectionCount_; ++i)
-    uniqueSectionNames_ =
-        sections_.emplace(tables.SectionTable[i].SectionName, static_cast<Integer>(i)).second && uniqueSectionNames_;
+    sections_.emplace(tables.SectionTable[i].SectionName, static_cast<Integer>(i));
   for (std::size_t i = 0; i < imageCount_; ++i) {
     const TsMaskData& image = tables.ImageTable[i];
     const AnsiString name = NameKey(image.SectionName, image.KeyName);
@@ -59,16 +58,16 @@ Integer TacSkinNameIndex::Pattern(const AnsiString& sectionName, const AnsiStrin
   return Find(patterns_, sectionName, keyName);
 }
 
-const TacSkinNameIndex& NameIndexOf(const TacSkinTables& tables) {
+std::shared_ptr<const TacSkinNameIndex> NameIndexOf(const TacSkinTables& tables) {
   const TacSkinTableSet& set = tables.Tables();
   if (!set.NameIndex || !set.NameIndex->Fits(set)) set.NameIndex = std::make_shared<const TacSkinNameIndex>(set);
-  return *set.NameIndex;
+  return set.NameIndex;
 }
 
-const TacSkinNameIndex& RebuiltNameIndexOf(const TacSkinTables& tables) {
+std::shared_ptr<const TacSkinNameIndex> RebuiltNameIndexOf(const TacSkinTables& tables) {
   const TacSkinTableSet& set = tables.Tables();
   set.NameIndex = std::make_shared<const TacSkinNameIndex>(set);
-  return *set.NameIndex;
+  return set.NameIndex;
 }
 
 }  // namespace tervane

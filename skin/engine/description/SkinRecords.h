@@ -250,7 +250,7 @@ struct TacSkinTableSet {
   TacCommonIndexes CommonIndexes;
   TacShadowTemplates Shadows;
   // The names' first rows (SkinNameIndex.h), made by the first lookup that needs them; a cache,
-  // hence changed through const tables.
+  // hence changed through const tables. Unguarded: the tables are read on the main thread only.
   mutable std::shared_ptr<const TacSkinNameIndex> NameIndex;
 };
 

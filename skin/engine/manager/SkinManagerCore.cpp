@@ -381,6 +381,7 @@ void TacSkinManagerCore::RemoveSkin() {
   tables_.MasterBitmap = std::make_unique<TDib>();
   tables_.PatternTable.clear();
   tables_.SectionTable.clear();
+  tables_.NameIndex.reset();
   removing_ = false;
 }
 

@@ -45,6 +45,10 @@ TEST(SkinImageValues, FormsAndFields) {
       // Coordinates past the 16-bit range are held to it, so the width and height fit.
       {"#M (-2000000000,-2000000000,2000000000,2000000000) (3,1)", TacImageForm::LegacyMask,
        {-32767, -32767, 32767, 32767}, 3, 1, 0, 1, 0, 7281, 10922, 7281, 10922},
+      // Counts past the 16-bit range they are stored in are held to it, not wrapped negative.
+      {"#M (0,0,90,60) (40000,70000,99999,1)", TacImageForm::LegacyMask, {0, 0, 90, 60}, 32767, 32767, 32767, 1, 0,
+       32767, 32767, 32767, 32767},
+      {"#M (0,0,90,60) (40000,-70000)", TacImageForm::LegacyMask, {0, 0, 90, 60}, 32767, 0, 0, 1, 0, 0, 20, 0, 20},
       {"!EXTB.PNG!2!0!3!0024!0048!0024!0024!0", TacImageForm::File, {}, 2, 0, 0, 0, 3, 24, 48, 24, 24},
       {"!GLOW.PNG!1!0!9", TacImageForm::File, {}, 1, 0, 0, 1, 4, 0, 0, 0, 0},
       {"!GLOW.PNG!1!0!-3", TacImageForm::File, {}, 1, 0, 0, 1, 0, 0, 0, 0, 0},

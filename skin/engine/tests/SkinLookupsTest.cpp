@@ -68,6 +68,23 @@ TEST(SkinLookups, TestFlatSectionsImagesAndInheritance) {
   EXPECT_EQ(global.TopLeftImageIndex, -1);
 }
 
+// A skin loaded in place over another with as many rows answers its own names, not the old skin's
+// rows that an index of the same size would still give.
+TEST(SkinLookups, ASkinLoadedInPlaceAnswersItsOwnNames) {
+  TacSkinTableStore tables;
+  const AnsiString first = "[ALPHA]\nCOLOR=1\n[BETA]\nCOLOR=2\n";
+  const AnsiString second = "[GAMMA]\nCOLOR=3\n[DELTA]\nCOLOR=4\n";
+  TacMemorySkinSource firstSource(&first), secondSource(&second);
+  LoadSkin(tables, &firstSource, {});
+  ASSERT_EQ(SectionIndexOf(&tables, "BETA"), 1);
+  LoadSkin(tables, &secondSource, {});
+  ASSERT_EQ(tables.SectionTable().size(), 2u);
+  EXPECT_EQ(SectionIndexOf(&tables, "GAMMA"), 0);
+  EXPECT_EQ(SectionIndexOf(&tables, "DELTA"), 1);
+  EXPECT_EQ(SectionIndexOf(&tables, "ALPHA"), -1);
+  EXPECT_EQ(SectionIndexOf(&tables, "BETA"), -1);
+}
+
 TEST(SkinLookups, TestFlatCommonIndexes) {
   TacSkinTableStore tables;
   LoadTestFlat(tables);

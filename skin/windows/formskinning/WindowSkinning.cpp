@@ -116,7 +116,7 @@ bool TacFormSkinning::BuildWindowMenu(TsSkinProvider& provider, TMessage& messag
 
 void TacFormSkinning::RemoveWindowList(TsSkinProvider& provider) { WindowMenuList().Remove(provider); }
 
-bool TacFormMenuLine::Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) {
+bool TacFormMenuLine::Find(TMenuItem* item, HDC dc, const TRect& rect, TacMenuLinePlace& place) {
   TMenu* menu = item ? item->GetParentMenu() : nullptr;
   const HWND window = menu ? menu->WindowHandle() : nullptr;
   auto* skinner = window ? reinterpret_cast<TsSkinProvider*>(SendSkinCommand(window, scQueryFormSkinner)) : nullptr;
@@ -126,7 +126,9 @@ bool TacFormMenuLine::Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*&
     if (parent && parent->FormStyle() == fsMDIForm && parent->HandleAllocated())
       skinner = reinterpret_cast<TsSkinProvider*>(SendSkinCommand(parent->Handle(), scQueryFormSkinner));
   }
-  return skinner && FindMenuLinePlace(*skinner, dc, rect, picture, at);
+  if (!skinner) return false;
+  place.ExtendedBorders = skinner->ExtBorderForm() != nullptr;
+  return FindMenuLinePlace(*skinner, dc, rect, place.Picture, place.At);
 }
 
 TacWindowSkinning::TacWindowSkinning() {

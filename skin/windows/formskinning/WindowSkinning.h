@@ -46,11 +46,11 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   void RemoveWindowList(TsSkinProvider& provider) override;
 };
 
-// The menu skinner's road to a form skinner's menu line picture: the skinner the menu's window
-// answers, else the MDI parent's.
+// The menu skinner's road to a form skinner's menu line picture and whether it has an
+// extended-borders window: the skinner the menu's window answers, else the MDI parent's.
 class TacFormMenuLine : public TacMenuLineSource {
  public:
-  bool Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) override;
+  bool Find(TMenuItem* item, HDC dc, const TRect& rect, TacMenuLinePlace& place) override;
 };
 
 class TacWindowSkinning {

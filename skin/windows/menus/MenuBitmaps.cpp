@@ -1,5 +1,8 @@
 #include "skin/windows/menus/MenuBitmaps.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "skin/engine/pixels/BackgroundInfo.h"
 #include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/sections/SectionBackground.h"
@@ -12,6 +15,17 @@ void PaintSectionOver(TDib& bitmap, Integer sectionIndex, const AnsiString& sect
   TDib behind(bitmap);
   const TsBackgroundInfo background{&behind, rect.Left, rect.Top, KeyColour, true};
   PaintSectionBackground(sectionIndex, sectionName, background, KeyColour, -1, -1, manager, bitmap, {0, 0}, rect, 0);
+}
+
+void MirrorLeftToRight(TDib& bitmap) {
+  // Rows are reversed as 32-bit pixels; every menu image is made 32-bit.
+  assert(bitmap.PixelFormat() == pf32bit);
+  ::GdiFlush();  // text the canvas wrote is in the pixels
+  const Integer width = bitmap.Width();
+  for (Integer y = 0; y < bitmap.Height(); ++y) {
+    auto* row = reinterpret_cast<LongWord*>(bitmap.ScanLine(y));
+    std::reverse(row, row + width);
+  }
 }
 
 void CopyToDC(HDC dc, const TRect& target, TBitmap& source, TPoint from) {

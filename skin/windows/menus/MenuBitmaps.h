@@ -12,6 +12,9 @@ namespace tervane {
 void PaintSectionOver(TDib& bitmap, Integer sectionIndex, const AnsiString& sectionName, const TRect& rect,
                       TacSkinTables* manager);
 
+// Turns the bitmap's rows end for end, a pixel being four bytes: a 32-bit bitmap only (asserted).
+void MirrorLeftToRight(TDib& bitmap);
+
 // Copies target's size from the source's `from` to target on the DC.
 void CopyToDC(HDC dc, const TRect& target, TBitmap& source, TPoint from);
 

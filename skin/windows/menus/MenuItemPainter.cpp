@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/system/SysLocale.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -196,7 +197,9 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       if (!item->Enabled()) ground.emplace(pixels);
 
       const TSize glyph = MenuItemGlyphSize(item);
+      const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
       TacItemPartsFacts facts;
+      facts.RightToLeft = rightToLeft;
       facts.Image = imagePlace.Size;
       facts.Glyph = glyph;
       facts.Margin = Margin;
@@ -250,8 +253,14 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
         imageCanvas.Font()->SetStyle({});
         const Integer h = imageCanvas.TextHeight(symbol);
         const Integer top = (imagePlace.Size.cy - h) / 2;
-        WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection, DT_LEFT | DT_SINGLELINE,
-                         {4, top, h + 14, top + h});
+        const Integer right = imagePlace.Size.cx;
+        if (rightToLeft) {
+          WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection,
+                           DT_RIGHT | DT_SINGLELINE, {right - h - 4, top, right - 4, top + h});
+        } else {
+          WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection,
+                           DT_LEFT | DT_SINGLELINE, {4, top, h + 14, top + h});
+        }
       }
 
       SetItemFont(imageCanvas, item);
@@ -268,9 +277,14 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
         // A caption led by a backspace goes to the right edge.
         caption = caption.substr(1) + "      ";
         flags |= DT_RIGHT;
+      } else if (rightToLeft) {
+        // Mirrored: the caption ends at the glyph column.
+        flags |= DT_RIGHT;
       } else {
         flags |= AlignmentFlag(Alignment);
       }
+      const UINT reading = rightToLeft ? DT_RTLREADING : 0;
+      flags |= reading;
       if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
       WriteSectionText(imageCanvas, caption.c_str(), item->Enabled(), &manager_, hot, textSection, flags, parts.Text);
 
@@ -280,7 +294,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
         imageCanvas.DrawText(shortCut, measured, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
         facts.TextWidth = measured.Width();
         WriteSectionText(imageCanvas, shortCut.c_str(), item->Enabled(), &manager_, hot, textSection,
-                         DT_VCENTER | DT_SINGLELINE, PopupItemParts(facts).ShortCut);
+                         DT_VCENTER | DT_SINGLELINE | reading, PopupItemParts(facts).ShortCut);
       }
 
       if (OnDrawItem) OnDrawItem(item, &imageCanvas, whole, state, smNormal);
@@ -377,17 +391,18 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   // Behind the item: the skinned frame's menu line where the item lies in it (a gradient or a
   // picture runs on under the items), else the bar's own section.
   const Integer line = SectionIndexOf(&manager_, "MENULINE");
-  TBitmap* linePicture = nullptr;
-  TPoint lineAt;
+  TacMenuLinePlace linePlace;
   bool onLine = false;
   try {
-    onLine = menuLineSource != nullptr && menuLineSource->Find(item, target->Handle(), rect, linePicture, lineAt) &&
-             linePicture != nullptr && !linePicture->Empty() && linePicture->PixelFormat() == pf32bit;
+    onLine = menuLineSource != nullptr && menuLineSource->Find(item, target->Handle(), rect, linePlace) &&
+             linePlace.Picture != nullptr && !linePlace.Picture->Empty() &&
+             linePlace.Picture->PixelFormat() == pf32bit;
   } catch (const Exception&) {
     onLine = false;  // a form going away meanwhile: the bar's section does
+    linePlace = {};
   }
   if (onLine) {
-    CopyToDC(image.Canvas()->Handle(), whole, *linePicture, lineAt);
+    CopyToDC(image.Canvas()->Handle(), whole, *linePlace.Picture, linePlace.At);
   } else if (SectionIndexValid(&manager_, line)) {
     PaintSectionOver(image.Dib(), line, "MENULINE", whole, &manager_);
   }
@@ -402,14 +417,18 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   Integer glyphArea = 0;
   TCanvas& imageCanvas = *image.Canvas();
   TMenu* menu = item->GetParentMenu();
+  const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Bar);
+  // 3 pixels from the item's leading edge (the right one when it reads right to left).
+  auto glyphLeft = [&](Integer width) { return rightToLeft ? size.cx - width - 3 : 3; };
   if (item->HasBitmap()) {
     TBitmap& bitmap = *item->Bitmap();
-    imageCanvas.Draw(3, item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
+    imageCanvas.Draw(glyphLeft(bitmap.Width()), item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
     glyphArea = bitmap.Width() + 6;
   } else if (TCustomImageList* images = menu != nullptr ? menu->Images() : nullptr;
              images != nullptr && item->ImageIndex() >= 0) {
     // Drawn enabled: a disabled item is dimmed whole below.
-    images->Draw(&imageCanvas, 3, (size.cy - images->Height()) / 2, item->ImageIndex(), true);
+    images->Draw(&imageCanvas, glyphLeft(images->Width()), (size.cy - images->Height()) / 2, item->ImageIndex(),
+                 true);
     glyphArea = images->Width() + 6;
   }
   if (Screen != nullptr) imageCanvas.Font()->Assign(Screen->MenuFont());
@@ -417,10 +436,23 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   if (state.Contains(odDefault)) imageCanvas.Font()->SetStyle(TFontStyles(fsBold));
   UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | AlignmentFlag(Alignment);
   if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
-  const TRect text{Margin + glyphArea, 0, size.cx - Margin, size.cy};
-  WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot,
-                   SectionIndexValid(&manager_, line) ? line : section, flags, text);
-  if (OnDrawItem) OnDrawItem(item, &imageCanvas, {0, 0, glyphArea, size.cy}, state, smTopLine);
+  if (rightToLeft) flags |= DT_RTLREADING;
+  const TRect text = rightToLeft ? TRect{Margin, 0, size.cx - Margin - glyphArea, size.cy}
+                                 : TRect{Margin + glyphArea, 0, size.cx - Margin, size.cy};
+  const Integer textSection = SectionIndexValid(&manager_, line) ? line : section;
+  // A form with extended borders is shown through its layered window's per-pixel alpha: text
+  // drawn by plain GDI would leave its strokes transparent there. The colours are those of the
+  // plain road: contours when enabled, the dimmed font colour when not.
+  if (linePlace.ExtendedBorders && item->Enabled())
+    DrawSectionText(image, item->Caption().c_str(), true, &manager_, hot, textSection, flags, text);
+  else if (linePlace.ExtendedBorders)
+    DrawDisabledSectionText(image, item->Caption().c_str(), &manager_, textSection, flags, text);
+  else
+    WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
+  if (OnDrawItem)
+    OnDrawItem(item, &imageCanvas,
+               rightToLeft ? TRect{size.cx - glyphArea, 0, size.cx, size.cy} : TRect{0, 0, glyphArea, size.cy}, state,
+               smTopLine);
   // Disabled: the ground shows through 60 %.
   if (ground) CopyBitmapAt(image.Dib(), *ground, 102, {0, 0}, whole);
   CopyToDC(target->Handle(), rect, image, {0, 0});

@@ -41,12 +41,23 @@ TacItemImagePlace PopupItemImagePlace(const TacPopupItemPlace& place) {
 
 TacItemParts PopupItemParts(const TacItemPartsFacts& f) {
   TacItemParts parts;
-  parts.Text = {f.Glyph.cx + 2 * f.Margin + f.Spacing, 0, f.Image.cx, f.Image.cy};
+  const Integer glyphColumn = f.Glyph.cx + 2 * f.Margin + f.Spacing;
+  const Integer top = (f.Image.cy - f.Glyph.cy) / 2;
+  const Integer checkTop = (f.Image.cy - f.CheckFrame.cy) / 2;
+  if (f.RightToLeft) {
+    // The left-to-right places mirrored in the image; the check stands 2 pixels inside its right
+    // edge.
+    parts.Text = {0, 0, f.Image.cx - glyphColumn, f.Image.cy};
+    parts.ShortCut = {6, 0, f.Image.cx - 8, f.Image.cy};
+    parts.Check = {f.Image.cx - 2 - f.CheckFrame.cx, checkTop};
+    parts.Glyph = {f.Image.cx - top - f.Glyph.cx, top};
+    return parts;
+  }
+  parts.Text = {glyphColumn, 0, f.Image.cx, f.Image.cy};
   // From the image's own right edge, so a shortcut is whole in a later column and beside an
   // extra line as well.
   parts.ShortCut = {f.Image.cx - 8 - f.TextWidth, 0, f.Image.cx - 8, f.Image.cy};
-  parts.Check = {f.Margin, (f.Image.cy - f.CheckFrame.cy) / 2};
-  const Integer top = (f.Image.cy - f.Glyph.cy) / 2;
+  parts.Check = {f.Margin, checkTop};
   parts.Glyph = {top, top};
   return parts;
 }

@@ -65,10 +65,12 @@ struct TacItemPartsFacts {
   Integer TextWidth = 0;     // the shortcut's text width
   Integer Margin = 2;
   Integer Spacing = 8;
+  bool RightToLeft = false;  // mirrored: the glyph column at the right, the shortcut at the left
 };
 struct TacItemParts {
-  TRect Text;      // the caption, from after the glyph column
-  TRect ShortCut;  // the shortcut, ending 8 pixels before the image's right edge
+  TRect Text;      // the caption, from after the glyph column (right to left: up to it)
+  TRect ShortCut;  // the shortcut, ending 8 pixels before the image's right edge (right to left:
+                   // from 6 pixels after its left edge)
   TPoint Check;    // the check image's top-left
   TPoint Glyph;    // the glyph's top-left
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/Colors.h"
+#include "platform/system/SysLocale.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -74,6 +75,12 @@ bool ItemInLaterColumn(const TMenuItem* item) {
   for (Integer i = 0; i <= parent->IndexOf(item); ++i)
     if (parent->Items(i)->Break() != mbNone) return true;
   return false;
+}
+
+bool MenuItemReadsRightToLeft(TMenuItem* item, TMenuItemPlace place) {
+  const TMenu* menu = item != nullptr ? item->GetParentMenu() : nullptr;
+  if (menu == nullptr || !SysLocale().MiddleEast) return false;
+  return place == TMenuItemPlace::Bar ? menu->BiDiMode() == bdRightToLeft : menu->BiDiMode() != bdLeftToRight;
 }
 
 bool IsFirstVisibleItem(const TMenuItem* item) {
@@ -392,6 +399,12 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
       AddMaskTransparentRects(cornerRects_, width, data, true, height - data.BorderBottom);
     }
     if (manager_.MenuSupport().UseExtraLine && extraLine_.Visible) PaintExtraLine(image, height);
+    // A right-to-left level has its icon column, frame and extra line on the other side, and the
+    // frame's cut corners with them.
+    if (firstItem != nullptr && MenuItemReadsRightToLeft(firstItem, TMenuItemPlace::Popup)) {
+      MirrorLeftToRight(dib);
+      for (TRect& corner : cornerRects_) corner = {width - corner.Right, corner.Top, width - corner.Left, corner.Bottom};
+    }
     if (window != nullptr) PaintPopupWindow(window, image);
   }
   extraLine_.Glyph.reset();

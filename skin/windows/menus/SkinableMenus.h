@@ -40,15 +40,25 @@ struct TacPopupBitmap {
 // restore): Webdings, or Marlett where Webdings is not installed.
 const char* SystemCommandGlyphFont();
 
+// What the form skinner of a menu bar item's form tells its painter.
+struct TacMenuLinePlace {
+  TBitmap* Picture = nullptr;  // the skinner's picture of its menu line
+  TPoint At;                   // the item's top-left in it
+  // The skinner has an extended-borders window: its cache is shown with per-pixel alpha, so text
+  // must be drawn with alpha (plain GDI text leaves holes there). Told whenever a skinner answered,
+  // with or without a picture.
+  bool ExtendedBorders = false;
+};
+
 // The form skinner's picture of its menu line and a menu bar item's place in it. Registered by the
 // form skinning, which knows the skinners (the menus do not); without it, or when the item's form
 // has no skinner with a painted cache, a bar item stands on the bar's own section.
 class TacMenuLineSource {
  public:
   virtual ~TacMenuLineSource() = default;
-  // For the item drawn on `dc` at `rect` (the skinner's cache or the window): the picture and the
-  // item's top-left in it.
-  virtual bool Find(TMenuItem* item, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) = 0;
+  // For the item drawn on `dc` at `rect` (the skinner's cache or the window): true with the
+  // picture and the item's place in it.
+  virtual bool Find(TMenuItem* item, HDC dc, const TRect& rect, TacMenuLinePlace& place) = 0;
 };
 void SetMenuLineSource(TacMenuLineSource* source);
 TacMenuLineSource* MenuLineSource();
@@ -103,11 +113,13 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // A popup item painted into an image of its own over the level's background (MENUITEM, check
   // mark or picture, caption, shortcut; disabled items blended with what lies behind them), the
   // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
-  // at all while the skin is not active.
+  // at all while the skin is not active. A right-to-left item (MenuItemReadsRightToLeft) has its check
+  // mark and glyph at the right, its caption right-aligned up to them and its shortcut at the left.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
   // A menu bar item: MENUITEM in its state over the form skinner's menu line picture at the item's
   // place (else over the MENULINE section), the picture and the caption; a disabled item is
-  // blended with that ground.
+  // blended with that ground. On a Middle East system a right-to-left bar has the picture at the
+  // item's right.
   void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
 
   Integer ItemHeight(TCanvas& canvas, TMenuItem* item);
@@ -210,6 +222,12 @@ void SetPopupMenuSkinning(bool on);
 TSize MenuItemGlyphSize(TMenuItem* item);
 // The image list the item's picture is drawn from when it has an ImageIndex, else null.
 TCustomImageList* MenuItemImages(const TMenuItem* item);
+// Where a menu item is painted: in a popup level or on a form's menu bar.
+enum class TMenuItemPlace { Popup, Bar };
+// Whether the item is painted mirrored. Only on a system with right-to-left support, and then by
+// the item's menu's BiDiMode: a popup item for any mode but left-to-right, a bar item only for the
+// full right-to-left mode. The two rules differ on purpose; each painter keeps its own.
+bool MenuItemReadsRightToLeft(TMenuItem* item, TMenuItemPlace place);
 // Whether the item or one before it in its level has a break.
 bool ItemInLaterColumn(const TMenuItem* item);
 bool IsFirstVisibleItem(const TMenuItem* item);

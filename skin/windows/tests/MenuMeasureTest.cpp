@@ -173,6 +173,15 @@ TEST(PopupItemLayout, ItemImageAndItsParts) {
   EXPECT_EQ(parts.ShortCut, (TRect{74, 0, 114, 24}));
   EXPECT_EQ(parts.Check, (TPoint{2, 8}));
   EXPECT_EQ(parts.Glyph, (TPoint{4, 4}));
+
+  // Right to left: the glyph column at the right edge, the caption up to it, the shortcut from
+  // the left.
+  facts.RightToLeft = true;
+  const TacItemParts mirrored = PopupItemParts(facts);
+  EXPECT_EQ(mirrored.Text, (TRect{0, 0, 94, 24}));
+  EXPECT_EQ(mirrored.ShortCut, (TRect{6, 0, 114, 24}));
+  EXPECT_EQ(mirrored.Check, (TPoint{112, 8}));
+  EXPECT_EQ(mirrored.Glyph, (TPoint{102, 4}));
 }
 
 TEST(PopupItemLayout, DividerLineAndRegion) {

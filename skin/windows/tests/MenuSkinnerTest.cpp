@@ -1,7 +1,7 @@
 // The menu skinner over the flat test skin, its loaded skin switched on directly: which handlers
 // menus get and give back, measuring, the popup background of a level, and popup items painted on
-// a memory canvas (normal, selected, disabled, checked, divider, caption), checked at computed
-// pixels against the generator's colours.
+// a memory canvas (normal, selected, disabled, checked, divider, caption, right to left), checked at
+// computed pixels against the generator's colours.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/SysLocale.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/tests/SystemInput.h"
@@ -520,13 +521,15 @@ class TGradientMenuLine : public TacMenuLineSource {
     SetMenuLineSource(this);
   }
   ~TGradientMenuLine() override { SetMenuLineSource(nullptr); }
-  bool Find(TMenuItem*, HDC, const TRect&, TBitmap*& found, TPoint& at) override {
-    found = &picture;
-    at = place;
+  bool Find(TMenuItem*, HDC, const TRect&, TacMenuLinePlace& found) override {
+    found.Picture = &picture;
+    found.At = place;
+    found.ExtendedBorders = extendedBorders;
     return true;
   }
   TBitmap picture;
   TPoint place{150, 3};
+  bool extendedBorders = false;
 };
 
 TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) {
@@ -555,6 +558,60 @@ TEST_F(MenuSkinnerTest, MenuBarItemsStandOnTheFormSkinnersMenuLineAtTheirPlace) 
   EXPECT_TRUE(mixed(shown.R, item.R, under.R) && mixed(shown.G, item.G, under.G) && mixed(shown.B, item.B, under.B))
       << Describe(shown) << " from " << Describe(item) << " over " << Describe(under);
   SaveBitmapArtifact(bar, "menu_bar_item_on_gradient_line");
+}
+
+// A form with extended borders shows its cache through per-pixel alpha: the bar item's caption
+// must keep the picture's full alpha where its strokes are, or the title reads as holes.
+TEST_F(MenuSkinnerTest, MenuBarCaptionsKeepTheirAlphaOnAFormWithExtendedBorders) {
+  TMainMenu menu(nullptr);
+  auto* top = new TMenuItem(&menu);
+  top->SetCaption("&File");
+  menu.Items()->Add(top);
+  skinner_->HookMainMenu(&menu, true);
+  TGradientMenuLine line;
+  line.extendedBorders = true;
+  TBitmap bar(120, 19, pf32bit);
+  const TRect rect{20, 0, 100, 19};
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    top->SetEnabled(enabled);
+    top->AdvancedDrawItem(*bar.Canvas(), rect, TOwnerDrawState{}, true);
+    ::GdiFlush();
+    const Rgb item = SectionColour(kMenuItemSection, false);
+    Integer strokes = 0, holes = 0;
+    for (Integer y = 4; y < 15; ++y)
+      for (Integer x = rect.Left + 4; x < rect.Right - 4; ++x) {
+        const Byte* p = bar.Dib().ScanLine(y) + 4 * x;
+        if (RgbAt(bar, x, y) != item && enabled) ++strokes;
+        if (p[3] < 0xF0) ++holes;  // (the disabled blend leaves 254)
+      }
+    if (enabled) {
+      EXPECT_GT(strokes, 10) << "the caption is written";
+    } else {
+      // A disabled caption is written in 40 % of its section's normal font colour over 60 % of that
+      // section's colour, as on a form without extended borders; the ground then shows through 60 %.
+      const Rgb font = SectionColour(kMenuLineSection, true), colour = SectionColour(kMenuLineSection, false);
+      auto blend = [](Rgb over, Rgb under, Integer overOf255) {
+        auto channel = [&](Byte o, Byte u) { return static_cast<Byte>((o * overOf255 + u * (255 - overOf255)) / 255); };
+        return Rgb{channel(over.R, under.R), channel(over.G, under.G), channel(over.B, under.B)};
+      };
+      const Rgb dimmed = blend(font, colour, 102);
+      auto alike = [](Rgb a, Rgb b) {
+        return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
+      };
+      Integer dimmedStrokes = 0, fullStrokes = 0;
+      for (Integer y = 4; y < 15; ++y)
+        for (Integer x = rect.Left + 4; x < rect.Right - 4; ++x) {
+          const Rgb under = RgbAt(line.picture, line.place.X + x - rect.Left, line.place.Y + y);
+          if (alike(RgbAt(bar, x, y), blend(dimmed, under, 102))) ++dimmedStrokes;
+          if (alike(RgbAt(bar, x, y), blend(font, under, 102))) ++fullStrokes;
+        }
+      EXPECT_GT(dimmedStrokes, 10) << "the caption is written dimmed";
+      EXPECT_EQ(fullStrokes, 0) << "not in the enabled font colour";
+    }
+    EXPECT_EQ(holes, 0);
+  }
+  SaveBitmapArtifact(bar, "menu_bar_item_extended_borders");
 }
 
 // An image list of plain squares, one per colour.
@@ -675,6 +732,93 @@ TEST_F(MenuSkinnerTest, MenuBarItemsMeasureAndShowTheirListsImage) {
     }
   }
   SaveBitmapArtifact(bar, "menu_bar_item_image_list");
+}
+
+// A right-to-left menu is mirrored only on a system with right-to-left support (Wine's prefix has
+// none, so the test says it has): the level's background, the check mark at the right, the
+// caption ending at the glyph column, the shortcut at the left.
+TEST_F(MenuSkinnerTest, RightToLeftPopupItemsAreMirroredOnAMiddleEastSystem) {
+  TMenuItem* open = AddItem(popup_->Items(), "Open");
+  open->SetShortCut(ShortCut('O', TShiftState{ssCtrl}));
+  TMenuItem* wrap = AddItem(popup_->Items(), "Wrap");
+  wrap->SetChecked(true);
+  popup_->SetBiDiMode(bdRightToLeft);
+  skinner_->HookPopup(popup_.get(), true);
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  const Rgb check = flat_skin::IconColour(kBoxCheckedIcon, 0);
+  const Integer glyphColumn = 16 + 2 * skinner_->Margin + skinner_->Spacing;
+
+  for (const bool middleEast : {false, true}) {
+    SCOPED_TRACE(middleEast ? "Middle East" : "no right-to-left support");
+    TSysLocaleScope locale({middleEast});
+    skinner_->ClearPopupBitmapCache();
+    PaintedLevel painted = LayOut(*skinner_, *popup_);
+    TBitmap& pixels = *painted.canvas;
+    for (Integer i = 0; i < 2; ++i)
+      popup_->Items()->Items(i)->AdvancedDrawItem(*pixels.Canvas(), painted.rects[static_cast<std::size_t>(i)], {},
+                                                  false);
+    SaveBitmapArtifact(pixels, middleEast ? "menu_items_right_to_left" : "menu_items_left_to_right");
+    const TacPopupBitmap* entry = skinner_->FindPopupBitmap(open, 0, nullptr, 0);
+    ASSERT_NE(entry, nullptr);
+    TBitmap& background = *entry->Image;
+    const Integer w = background.Width(), h = background.Height();
+    // The icon column inside the frame: at the left, or mirrored at the right.
+    const Integer column = middleEast ? w - 1 - 5 : 5;
+    EXPECT_EQ(RgbAt(background, column, h / 2), SectionColour(kIcoLineSection, false));
+    EXPECT_EQ(RgbAt(background, w - 1 - column, h / 2), SectionColour(kMainMenuSection, false));
+
+    const TRect& wrapRect = painted.rects[1];
+    const Integer width = wrapRect.Width();
+    const Integer checkTop = wrapRect.Top + (wrapRect.Height() - 8) / 2;
+    const Integer checkLeft = middleEast ? width - 2 - 8 : 2;
+    EXPECT_EQ(RgbAt(pixels, checkLeft + 3, checkTop + 3), check);
+    EXPECT_EQ(RgbAt(pixels, width - 1 - (checkLeft + 3), checkTop + 3), item) << "no check on the other side";
+    if (middleEast) {
+      // The caption ends where the glyph column begins; nothing of it in the left half.
+      EXPECT_EQ(CountUnlike(pixels, wrapRect, 0, width / 2, item), 0);
+      EXPECT_GT(CountUnlike(pixels, wrapRect, width - glyphColumn - 8, width - glyphColumn, item), 0);
+      EXPECT_EQ(CountUnlike(pixels, wrapRect, width - glyphColumn, width - 2 - 8, item), 0);
+      // The shortcut from 6 pixels in at the left.
+      EXPECT_EQ(CountUnlike(pixels, painted.rects[0], 0, 6, item), 0);
+      EXPECT_GT(CountUnlike(pixels, painted.rects[0], 6, 16, item), 0);
+    } else {
+      EXPECT_GT(CountUnlike(pixels, wrapRect, glyphColumn, glyphColumn + 8, item), 0);
+      EXPECT_EQ(CountUnlike(pixels, wrapRect, width / 2, width, item), 0);
+    }
+  }
+}
+
+// A menu bar reading right to left has its item's picture at the right and its caption before it.
+TEST_F(MenuSkinnerTest, RightToLeftMenuBarItemsHaveTheirImageAtTheRight) {
+  std::unique_ptr<TImageList> images = SquareImages(14, {clRed});
+  TMainMenu menu(nullptr);
+  auto* file = new TMenuItem(&menu);
+  file->SetCaption("&File");
+  file->SetImageIndex(0);
+  menu.Items()->Add(file);
+  menu.SetImages(images.get());
+  menu.SetBiDiMode(bdRightToLeft);
+  skinner_->HookMainMenu(&menu, true);
+  TBitmap bar(160, 19, pf32bit);
+  const TRect rect{20, 0, 120, 19};
+  const Integer middle = (19 - 14) / 2 + 7;
+  const Rgb red{255, 0, 0};
+  for (const bool middleEast : {false, true}) {
+    SCOPED_TRACE(middleEast ? "Middle East" : "no right-to-left support");
+    TSysLocaleScope locale({middleEast});
+    bar.Canvas()->Brush()->SetColor(clBlack);
+    bar.Canvas()->FillRect({0, 0, 160, 19});
+    file->AdvancedDrawItem(*bar.Canvas(), rect, {}, true);
+    SaveBitmapArtifact(bar, middleEast ? "menu_bar_item_right_to_left" : "menu_bar_item_left_to_right");
+    const Integer glyphAt = middleEast ? rect.Right - 14 - 3 : rect.Left + 3;
+    const Integer otherSide = middleEast ? rect.Left + 3 : rect.Right - 14 - 3;
+    EXPECT_EQ(RgbAt(bar, glyphAt + 7, middle), red);
+    EXPECT_NE(RgbAt(bar, otherSide + 7, middle), red);
+    // The caption, centred in what the picture leaves: on the picture's other side.
+    const Rgb item = SectionColour(kMenuItemSection, false);
+    const Integer textMiddle = middleEast ? (rect.Left + 2 + rect.Right - 2 - 20) / 2 : (rect.Left + 2 + 20 + rect.Right - 2) / 2;
+    EXPECT_GT(CountUnlike(bar, rect, textMiddle - 6, textMiddle + 6, item), 0);
+  }
 }
 
 // What a timer saw of an open menu's popup window before it pressed Escape.
@@ -917,6 +1061,60 @@ TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
   EXPECT_EQ(renewed->Image->Width(), again.rect.right - again.rect.left);
   EXPECT_GT(renewed->Image->Width(), w);
   EXPECT_TRUE(again.hasRegion);
+}
+
+// What the system shows of a right-to-left popup on a Middle East system.
+struct TSeenPopup {
+  HWND window = nullptr;
+  RECT rect{};
+  TPixels pixels;
+};
+TSeenPopup* seenPopup = nullptr;
+
+void CALLBACK CaptureAndEndMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND window = ::FindWindowA("#32768", nullptr);
+  if (window == nullptr || !::IsWindowVisible(window)) return;
+  ::KillTimer(nullptr, timer);
+  PumpFor(150);  // painted whole, for the picture
+  seenPopup->window = window;
+  ::GetWindowRect(window, &seenPopup->rect);
+  seenPopup->pixels = CaptureWindow(window);
+  SaveScreenshot("menu_popup_right_to_left");
+  ::EndMenu();
+}
+
+TEST_F(MenuSkinnerTest, ARealRightToLeftPopupShowsItsCheckAtTheRight) {
+  TSysLocaleScope locale({true});
+  AddItem(popup_->Items(), "Open")->SetShortCut(ShortCut('O', TShiftState{ssCtrl}));
+  AddItem(popup_->Items(), "Wrap")->SetChecked(true);
+  AddItem(popup_->Items(), "-");
+  AddItem(popup_->Items(), "Close");
+  popup_->SetBiDiMode(bdRightToLeft);
+  skinner_->HookPopup(popup_.get(), true);
+  ParkCursor();
+  TSeenPopup seen;
+  seenPopup = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &CaptureAndEndMenu);
+  ASSERT_NE(timer, 0u);
+  popup_->Popup(200, 150);
+  ::KillTimer(nullptr, timer);
+  seenPopup = nullptr;
+  ASSERT_NE(seen.window, nullptr) << "the popup window was seen";
+
+  auto shown = [&](Integer x, Integer y) {
+    const COLORREF c = seen.pixels.At(x, y);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  // The second item's check mark 2 pixels inside the item's right edge (the client area starts 3
+  // pixels inside the window), and none at the left.
+  TBitmap scratch(10, 10);
+  const Integer w = seen.rect.right - seen.rect.left;
+  const Integer top = skinner_->ItemHeight(*scratch.Canvas(), popup_->Items()->Items(0));
+  const Integer height = skinner_->ItemHeight(*scratch.Canvas(), popup_->Items()->Items(1));
+  const Integer checkTop = 3 + top + (height - 8) / 2;
+  const Integer itemRight = w - 3;
+  EXPECT_EQ(shown(itemRight - 2 - 8 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
+  EXPECT_EQ(shown(3 + 2 + 3, checkTop + 3), SectionColour(kMenuItemSection, false));
 }
 
 }  // namespace
