@@ -195,9 +195,8 @@ void TsSkinProvider::PaintNonClient(HDC dc) {
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (extBorderForm_) {
-    // A cache repainted now shows a new look: the border window gets the new picture.
-    const bool flagged = skinData_->BackgroundChanged || !skinData_->CacheBitmap;
-    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(flagged, 255);
+    // The border window repaints a flagged cache itself and then shows its new picture.
+    extBorderForm_->UpdateBorderWindow(false, 255);
     CopyOwnStripsToDC(dc);
     return;
   }
