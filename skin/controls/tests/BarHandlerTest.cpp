@@ -243,8 +243,11 @@ TEST_F(ToolBarControlHandlerTest, ANotificationFromAnotherThreadIsNotRead) {
   notice.hdr.code = TBN_DROPDOWN;
   notice.iItem = 3;
   std::atomic<bool> done{false};
+  // Sent to the bar's parent, which reads the record to reflect it to the bar: first an address
+  // that names nothing (another process's, say), then the well-formed record.
   std::thread sender([&] {
-    ::SendMessageA(bar_->Handle(), CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, static_cast<LPARAM>(0x10));
+    ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
     done = true;
   });
   EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
