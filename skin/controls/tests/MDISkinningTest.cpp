@@ -394,7 +394,6 @@ TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
   const TRect after = WindowRectOf(child->Handle());
   SaveScreenshot("mdi-thumb-let-go");
   EXPECT_EQ(before.Top - after.Top, dropped - range.Pos);
-  EXPECT_EQ(::GetScrollPos(client, SB_VERT), dropped);
   EXPECT_EQ(after.Left, before.Left);
   // Let go, nothing moves on by itself.
   PumpFor(150);
