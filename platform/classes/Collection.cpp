@@ -90,8 +90,11 @@ TCollectionItem* TCollection::Add() {
     --updateCount_;  // no item was added: nothing to report
     throw;
   }
+  // The item is the collection's from here on: an Update that throws must not delete it, since its
+  // destructor would report the removal through Update again and end the program.
+  TCollectionItem* made = item.release();
   EndUpdate();
-  return item.release();
+  return made;
 }
 
 TCollectionItem* TCollection::Insert(Integer index) {

@@ -239,6 +239,18 @@ class TRefusing : public TCollection {
   }
 };
 
+// A collection whose change report fails, once the item is already in.
+class TFailingUpdate : public TCollection {
+ public:
+  TFailingUpdate() : TCollection(TCollectionItemClass::Of<TCollectionItem>()) {}
+  bool fail = false;
+
+ protected:
+  void Update(TCollectionItem*) override {
+    if (fail) throw EListError("update failed");
+  }
+};
+
 class TBrokenItem : public TCollectionItem {
   TERVANE_CLASS(TBrokenItem, TCollectionItem)
  public:
@@ -255,6 +267,13 @@ TEST(Collection, AFailedItemConstructionLeavesNothingBehind) {
   TCollection broken(TCollectionItemClass::Of<TBrokenItem>());
   EXPECT_THROW(broken.Add(), EConvertError);
   EXPECT_EQ(broken.Count(), 0);
+
+  // The item was added whole; only its report failed: it stays, and the failure reaches the caller.
+  TFailingUpdate failing;
+  failing.fail = true;
+  EXPECT_THROW(failing.Add(), EListError);
+  failing.fail = false;
+  EXPECT_EQ(failing.Count(), 1);
 }
 
 }  // namespace

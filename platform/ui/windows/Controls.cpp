@@ -13,6 +13,9 @@ namespace tervane {
 
 namespace {
 
+// A message sent from another thread or process: an address it carries may name anything here.
+bool SentByAnotherThread() { return ::InSendMessageEx(nullptr) != ISMEX_NOSEND; }
+
 // The control whose window is being created: the first message of the new window attaches it.
 thread_local TWinControl* creatingControl = nullptr;
 // The control the mouse is in, and the graphic control that captured the mouse.
@@ -1454,7 +1457,15 @@ void TWinControl::Dispatch(TMessage& message) {
         DefaultHandler(message);
       }
       return;
-    case WM_NOTIFY: ReflectToChild(message, reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom); return;
+    case WM_NOTIFY:
+      // A child's notification comes from this thread; another thread's record is not read (nor
+      // reflected to the child, whose handler would read it too).
+      if (SentByAnotherThread()) {
+        message.Result = 0;
+        return;
+      }
+      ReflectToChild(message, reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom);
+      return;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

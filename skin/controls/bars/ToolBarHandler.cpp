@@ -127,12 +127,6 @@ void TacToolBarVCLWnd::HandleNotify(TMessage& message) {
 }
 
 void TacToolBarVCLWnd::WndProc(TMessage& message) {
-  // A notification reflected by the bar's parent comes from this thread; from another thread or
-  // process its address could name anything, and both the handler and the bar would read it.
-  if (message.Msg == CN_NOTIFY && SentByAnotherThread()) {
-    message.Result = 0;
-    return;
-  }
   TsCommonData& data = *SkinData();
   if (IsSkinCommand(message)) {
     const bool own = message.LParam == reinterpret_cast<NativeInt>(DataManager());

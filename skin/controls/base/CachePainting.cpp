@@ -185,7 +185,9 @@ void RestoreCornerBackground(TsCommonData* data, Integer state, const TacMainWnd
 bool CopyBackgroundPixels(const TDib& source, TPoint from, TDib& target) {
   const Integer bits = source.BitsPerPixel();
   if ((bits != 32 && bits != 24) || target.BitsPerPixel() != 32) return false;
-  const Integer x1 = std::max(0, -from.X), y1 = std::max(0, -from.Y);
+  // Wide like the far ends: a source placed at the lowest coordinate has no negation in an Integer.
+  const Integer x1 = static_cast<Integer>(std::min<std::int64_t>(target.Width(), std::max<std::int64_t>(0, -std::int64_t{from.X})));
+  const Integer y1 = static_cast<Integer>(std::min<std::int64_t>(target.Height(), std::max<std::int64_t>(0, -std::int64_t{from.Y})));
   const Integer x2 = static_cast<Integer>(std::min<std::int64_t>(target.Width(), std::int64_t{source.Width()} - from.X));
   const Integer y2 = static_cast<Integer>(std::min<std::int64_t>(target.Height(), std::int64_t{source.Height()} - from.Y));
   for (Integer y = y1; y < y2; ++y)

@@ -51,6 +51,13 @@ void TacMainWnd::SwitchThemeOff(const AnsiString& section, bool repaint) {
   themeSwitchedOff_ = true;
 }
 
+void TacMainWnd::GiveVisualStyleBack() {
+  if (!themeSwitchedOff_) return;
+  themeSwitchedOff_ = false;
+  if (TSetWindowTheme setTheme = SetWindowThemeEntry(); setTheme && ::IsWindow(handle_))
+    setTheme(handle_, nullptr, nullptr);
+}
+
 void TacMainWnd::PrepareSection(const AnsiString& section) {
   if (skinData_->SkinSection.empty()) skinData_->SetSkinSection(section);
 }

@@ -87,6 +87,10 @@ class TacMainWnd : public TacHandlerCore, public TacAdaptedHandler {
   bool AdaptedUnhooked() const override { return Unhooked(); }
   void ReleaseAdapted() override { Release(); }
 
+  // Gives the window the visual style this handler switched off, if it did and the window is still
+  // there: for a window whose owner unhooks it without the release that would give it back.
+  void GiveVisualStyleBack();
+
   // Use Create: the object is complete only after Initialize.
   TacMainWnd(HWND window, TsCommonData* skinData, TacSkinTables* manager);
 

@@ -391,14 +391,20 @@ void TacComboBoxWnd::ReleaseList() {
     style = (style & ~static_cast<LONG_PTR>(WS_THICKFRAME)) | WS_BORDER;
     ::SetWindowLongPtrA(DropListWindow, GWL_STYLE, style);
   }
-  UnhookScrollWindow(true, false, DropListHandler);
-  DropListWindow = nullptr;
+  UnhookList();
   listBrush_.Reset();
 }
 
-void TacComboBoxWnd::BeforeRelease() {
+void TacComboBoxWnd::UnhookList() {
+  // Unhooked first, the list handler's release passes by what gives the list its visual style
+  // back: given here, while the list's window is surely the list.
+  if (DropListHandler) DropListHandler->GiveVisualStyleBack();
   UnhookScrollWindow(true, false, DropListHandler);
   DropListWindow = nullptr;
+}
+
+void TacComboBoxWnd::BeforeRelease() {
+  UnhookList();
   TacEditWnd::BeforeRelease();
 }
 

@@ -65,6 +65,8 @@ class TacComboBoxWnd : public TacEditWnd {
   // The list window the combo box itself reports, null when it reports none.
   HWND OwnListWindow() const;
   void ReleaseList();
+  // Lets go of the list's handler, the list's visual style given back.
+  void UnhookList();
   void HandleMouseEnter(TMessage& message);
   void HandleMouseLeave(TMessage& message);
   // The cache's 3-pixel frame strips onto a DC.

@@ -5,7 +5,6 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/controls/base/CachePainting.h"
 #include "skin/engine/commands/BackgroundQuery.h"
-#include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/DcPainting.h"
@@ -45,13 +44,6 @@ TacHandlerPtr<TacComboListWnd> TacComboListWnd::CreateFor(HWND list, TsCommonDat
                        SWP_NOSENDCHANGING);
   }
   return handler;
-}
-
-TacComboListWnd::~TacComboListWnd() {
-  // The combo box lets go of its list before freeing this handler, so the base's release, which
-  // gives the style back only while still hooked, has passed it by: the list gets it here.
-  if (TSetWindowTheme setTheme = SetWindowThemeEntry(); setTheme && ::IsWindow(Handle()))
-    setTheme(Handle(), nullptr, nullptr);
 }
 
 void TacComboListWnd::Created(const AnsiString& /*section*/) {

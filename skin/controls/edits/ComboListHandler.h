@@ -38,8 +38,6 @@ class TacComboListWnd : public TacEditWnd {
   static constexpr Integer kPrintFrameWidth = 3;
 
  protected:
-  // Gives the list its visual style back.
-  ~TacComboListWnd() override;
   void Created(const AnsiString& section) override;
   // The list keeps its visual style when the combo box had no items to repaint.
   bool KeepsVisualStyle(bool repaint) const override;

@@ -8,6 +8,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/Graphics.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/controls/scrolling/ScrollGeometry.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/commondata/ControlPainting.h"

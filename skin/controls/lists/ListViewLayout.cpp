@@ -72,11 +72,6 @@ TacHeaderItemPlaces PlaceHeaderItem(Integer width, Integer height, Integer align
 
 TRect HeaderRemainder(Integer itemsRight, Integer width, Integer height) { return {itemsRight, 0, width, height}; }
 
-Integer ThumbTrackPosition(NativeUInt wParam, NativeInt lParam) {
-  if (lParam != 0) return static_cast<Integer>(lParam);
-  return static_cast<Integer>((wParam >> 16) & 0xFFFF);
-}
-
 Integer ThumbScrollDelta(Integer position, Integer last, Integer stepSize) {
   const std::int64_t delta = (static_cast<std::int64_t>(position) - last) * stepSize;
   // A step's room is kept at both ends: the list rounds the distance to whole steps by adding up

@@ -59,10 +59,6 @@ TacHeaderItemPlaces PlaceHeaderItem(Integer width, Integer height, Integer align
 // `itemsRight`; empty when the items fill the header.
 TRect HeaderRemainder(Integer itemsRight, Integer width, Integer height);
 
-// The thumb position a scroll request carries: lParam (a skinned bar sends the whole position
-// there), or the request's 16-bit position when lParam is 0.
-Integer ThumbTrackPosition(NativeUInt wParam, NativeInt lParam);
-
 // How far the list scrolls for a thumb moved from `last` to `position`, each step `stepSize`
 // (1 where the list scrolls by positions itself): held within 32 bits less one step at each end
 // (room for the list's rounding to whole steps), for the position is whatever a sender put in

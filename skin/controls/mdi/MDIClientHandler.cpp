@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "skin/controls/scrolling/ScrollGeometry.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -162,10 +163,9 @@ void TacMDIWnd::ScrollChildrenTo(TMessage& message) {
   info.fMask = SIF_ALL;
   message.Result = 0;
   if (!::GetScrollInfo(Handle(), bar, &info)) return;
-  // The skinned bar sends the whole position in lParam; another sender the request's 16 bits.
-  const Integer wanted = message.LParam != 0 ? static_cast<Integer>(message.LParam) : HIWORD(message.WParam);
-  const Integer page = std::max<Integer>(static_cast<Integer>(info.nPage) - 1, 0);
-  const Integer position = std::clamp<Integer>(wanted, info.nMin, std::max<Integer>(info.nMin, info.nMax - page));
+  const Integer wanted = ThumbTrackPosition(message.WParam, message.LParam);
+  const TacScrollRange range{info.nMin, info.nMax, static_cast<Integer>(info.nPage), info.nPos};
+  const Integer position = std::clamp<Integer>(wanted, info.nMin, LastScrollPosition(range));
   const Integer shift = info.nPos - position;
   if (shift == 0) return;
   ::SetScrollPos(Handle(), bar, position, TRUE);

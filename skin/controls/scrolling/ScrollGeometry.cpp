@@ -88,4 +88,9 @@ Integer DragPosition(const TacScrollRange& range, Integer thumbStart, Integer tr
   return static_cast<Integer>(std::min<std::int64_t>(position, last));
 }
 
+Integer ThumbTrackPosition(NativeUInt wParam, NativeInt lParam) {
+  if (lParam != 0) return static_cast<Integer>(lParam);
+  return static_cast<Integer>((wParam >> 16) & 0xFFFF);
+}
+
 }  // namespace tervane

@@ -70,4 +70,8 @@ Integer DragThumbStart(Integer pointer, Integer grabOffset, Integer trackStart, 
 Integer DragPosition(const TacScrollRange& range, Integer thumbStart, Integer trackStart, Integer trackEnd,
                      Integer thumbLength);
 
+// The thumb position a scroll request carries: lParam (a skinned bar sends the whole position
+// there), or the request's 16-bit position when lParam is 0.
+Integer ThumbTrackPosition(NativeUInt wParam, NativeInt lParam);
+
 }  // namespace tervane

@@ -236,22 +236,49 @@ TEST_F(ToolBarControlHandlerTest, DropDownIndexesFromNotificationsAreChecked) {
   EXPECT_EQ(handler_->HotIndex, -1);
 }
 
+// A control that counts the notifications its parent reflects to it.
+class TNoticeCounter : public TPanel {
+ public:
+  using TPanel::TPanel;
+  int Notices = 0;
+
+ protected:
+  void WndProc(TMessage& message) override {
+    if (message.Msg == CN_NOTIFY) ++Notices;
+    TPanel::WndProc(message);
+  }
+};
+
 TEST_F(ToolBarControlHandlerTest, ANotificationFromAnotherThreadIsNotRead) {
-  // A well-formed record, so that reading it shows as a taken drop-down button instead of a crash.
+  auto* counter = new TNoticeCounter(form_);
+  counter->SetParent(form_);
+  counter->SetBounds(10, 150, 40, 20);
+  // Well-formed records, so that reading them shows as a reflected notice or a taken drop-down
+  // button instead of a crash.
   NMTOOLBARA notice{};
   notice.hdr.hwndFrom = bar_->Handle();
   notice.hdr.code = TBN_DROPDOWN;
   notice.iItem = 3;
+  NMHDR counted{};
+  counted.hwndFrom = counter->Handle();
+  counted.code = NM_CLICK;
   std::atomic<bool> done{false};
+  // Sent to the parent, which would read the record to reflect it: first an address that names
+  // nothing (another process's, say), then the well-formed records.
   std::thread sender([&] {
-    ::SendMessageA(bar_->Handle(), CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, static_cast<LPARAM>(0x10));
+    ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&counted));
     done = true;
   });
   EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
   sender.join();
   EXPECT_EQ(handler_->DropDownButton, nullptr);
-  // The bar's parent reflecting it on this thread is still heard.
-  bar_->Perform(CN_NOTIFY, 0, reinterpret_cast<NativeInt>(&notice));
+  EXPECT_EQ(counter->Notices, 0);
+  // The children's own notifications, on this thread, are still reflected and heard.
+  form_->Perform(WM_NOTIFY, 0, reinterpret_cast<NativeInt>(&counted));
+  EXPECT_EQ(counter->Notices, 1);
+  form_->Perform(WM_NOTIFY, 0, reinterpret_cast<NativeInt>(&notice));
   EXPECT_EQ(handler_->DropDownButton, buttons_[3]);
 }
 

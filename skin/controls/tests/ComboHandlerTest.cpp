@@ -260,6 +260,37 @@ TEST_F(ComboHandlerTest, TheListGetsItsVisualStyleBackWhenTheSkinGoes) {
   EXPECT_GT(listThemeChanges, 0);
 }
 
+// A list hooked while its combo box had no items kept its visual style: removing the skin must not
+// set one on it (a style it never lost, or another window's that took the handle since).
+TEST_F(ComboHandlerTest, AListThatKeptItsVisualStyleGetsNoneSetWhenTheSkinGoes) {
+  TacThemeEntry themes;
+  ASSERT_NE(themes.SetWindowTheme(), nullptr);
+  SetActiveThemeEntry(&themes);
+  struct TThemesGone {
+    ~TThemesGone() { SetActiveThemeEntry(nullptr); }
+  } themesGone;
+  combo_->Items()->Clear();
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(combo_->Handle(), &info));
+  const HWND list = info.hwndList;
+  listOwnProcedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ThemeCountingProcedure)));
+  listThemeChanges = 0;
+  Adapt(true);
+  TacComboBoxWnd* handler = ComboHandler(combo_);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(DropByClick(*handler), list);
+  ASSERT_NE(handler->DropListHandler, nullptr);
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(list); }));
+  ASSERT_EQ(listThemeChanges, 0);
+
+  SendSkinCommand(combo_->Handle(), scSkinRemoved, reinterpret_cast<NativeInt>(handler->SkinData()->GetSkinManager()));
+  EXPECT_EQ(handler->DropListHandler, nullptr);
+  EXPECT_EQ(listThemeChanges, 0);
+}
+
 TEST_F(ComboHandlerTest, AClickOnTheDroppedListsBarScrollsWithoutClosingOrChoosing) {
   Adapt(true);
   TacComboBoxWnd* handler = ComboHandler(combo_);

@@ -103,12 +103,6 @@ TEST(ListViewLayoutTest, CaptionArrowAndImageFollowTheAlignment) {
   }
 }
 
-TEST(ListViewLayoutTest, AThumbRequestCarriesTheWholePositionInLParam) {
-  EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 0), 12);
-  EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 70000), 70000);
-  EXPECT_EQ(ThumbTrackPosition((0xFFFF << 16) | 5, 0), 0xFFFF);
-}
-
 TEST(ListViewLayoutTest, AThumbsScrollDistanceStaysWithin32Bits) {
   constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
   struct Case {

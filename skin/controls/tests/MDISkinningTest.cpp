@@ -372,6 +372,14 @@ TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
                                                handler->VertBar->MinThumbLength);
   const TPoint grab{(bar.Left + bar.Right) / 2, thumb.Position + thumb.Length / 2};
   const TRect before = WindowRectOf(child->Handle());
+  // Where the thumb let go 80 pixels lower stands in the range: the children move by that much.
+  const Integer arrow = GetScrollMetric(*handler->VertBar, 0, false);
+  const Integer trackStart = bar.Top + arrow, trackEnd = bar.Bottom - arrow;
+  const TacScrollRange range = handler->VertBar->Range();
+  const Integer dropped = DragPosition(
+      range, DragThumbStart(grab.Y + 80, grab.Y - thumb.Position, trackStart, trackEnd, thumb.Length), trackStart,
+      trackEnd, thumb.Length);
+  ASSERT_GT(dropped, range.Pos);
 
   MoveTo(grab);
   LeftButton(true);
@@ -385,7 +393,7 @@ TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
   PumpFor(100);
   const TRect after = WindowRectOf(child->Handle());
   SaveScreenshot("mdi-thumb-let-go");
-  EXPECT_LT(after.Top, before.Top);
+  EXPECT_EQ(before.Top - after.Top, dropped - range.Pos);
   EXPECT_EQ(after.Left, before.Left);
   // Let go, nothing moves on by itself.
   PumpFor(150);

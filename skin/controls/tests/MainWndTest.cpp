@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -458,6 +459,28 @@ TEST_F(CornerBackgroundTest, HugeBorderWidthsCostOnlyThePixelsThatExist) {
   // The walk over the widths the skin names is 4 x 32000 x 32000 steps, many seconds on any machine;
   // the walk over the pixels that exist takes microseconds. The bound sits far from both.
   EXPECT_LT(spent.count(), 2000);
+}
+
+// A source placed at the far ends of the coordinates lies wholly beside the target: nothing is
+// copied, nothing beyond the source is read.
+TEST(CopyBackgroundPixelsTest, ASourceAtTheFarEndsCopiesNothing) {
+  constexpr Integer kMin = std::numeric_limits<Integer>::min(), kMax = std::numeric_limits<Integer>::max();
+  TDib source(4, 4, pf32bit);
+  TDib target(4, 4, pf32bit);
+  for (Integer y = 0; y < 4; ++y) {
+    std::memset(source.ScanLine(y), 0x11, 16);
+    std::memset(target.ScanLine(y), 0x77, 16);
+  }
+  for (const TPoint from : {TPoint{kMin, 0}, TPoint{0, kMin}, TPoint{kMin, kMin}, TPoint{kMax, 0}, TPoint{0, kMax}}) {
+    SCOPED_TRACE(testing::Message() << from.X << "," << from.Y);
+    EXPECT_TRUE(CopyBackgroundPixels(source, from, target));
+    for (Integer y = 0; y < 4; ++y)
+      for (Integer x = 0; x < 4; ++x) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, target.ScanLine(y) + x * 4, 4);
+        ASSERT_EQ(pixel, 0x77777777u) << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

@@ -141,4 +141,10 @@ TEST(ScrollGeometry, DragPositionsStayWithinTheRange) {
 }
 
 }  // namespace scroll_geometry_test
+TEST(ScrollGeometry, AThumbRequestCarriesTheWholePositionInLParam) {
+  EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 0), 12);
+  EXPECT_EQ(ThumbTrackPosition((12 << 16) | 5, 70000), 70000);
+  EXPECT_EQ(ThumbTrackPosition((0xFFFF << 16) | 5, 0), 0xFFFF);
+}
+
 }  // namespace tervane

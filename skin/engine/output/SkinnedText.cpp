@@ -95,6 +95,12 @@ std::string FontKey(TFont& font) {
          std::to_string(font.Style().Contains(fsStrikeOut));
 }
 
+// A disabled text takes its section's font colour faded into the section's own colour.
+TColor DisabledSectionColour(const TsGeneralData& section) {
+  const TsGenState& normal = section.StateProps[StateNormal];
+  return static_cast<TColor>(BlendColours(normal.FontColor, normal.Color, 0.4));
+}
+
 }  // namespace
 
 bool TacGlowMaskCache::Holds(const AnsiString& text, const std::string& font, Integer width, Integer height) const {
@@ -119,8 +125,7 @@ void WriteSectionText(TCanvas& canvas, const char* text, bool enabled, TacSkinTa
   if (enabled) {
     DrawContouredText(canvas, text, section.StateProps[hot ? StateHot : StateNormal], rect, format, Unchanged);
   } else {
-    const TsGenState& normal = section.StateProps[StateNormal];
-    DrawIn(canvas, text, static_cast<TColor>(BlendColours(normal.FontColor, normal.Color, 0.4)), rect, format);
+    DrawIn(canvas, text, DisabledSectionColour(section), rect, format);
   }
 }
 
@@ -208,8 +213,8 @@ void DrawDisabledSectionText(TBitmap& bitmap, const char* text, TacSkinTables* m
                              UINT format, TRect rect) {
   TacSkinTables* tables = TablesOrDefault(manager);
   if (text == nullptr || tables == nullptr || !SectionIndexValid(tables, sectionIndex)) return;
-  const TsGenState& normal = tables->SectionTable()[static_cast<std::size_t>(sectionIndex)].StateProps[StateNormal];
-  DrawTextMasked(bitmap, text, static_cast<TColor>(BlendColours(normal.FontColor, normal.Color, 0.4)), format, rect);
+  DrawTextMasked(bitmap, text, DisabledSectionColour(tables->SectionTable()[static_cast<std::size_t>(sectionIndex)]),
+                 format, rect);
 }
 
 void DrawTextMasked(TBitmap& bitmap, const AnsiString& text, TColor colour, UINT format, const TRect& rect) {

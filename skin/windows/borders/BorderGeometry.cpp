@@ -124,8 +124,9 @@ Integer BorderHitTest(const TacBorderFacts& facts, const TacTitleButtonLayout& l
   if (Within(point.Y, 0, facts.CaptionExtended + sm.Top))
     return facts.IconRect.Contains(point) ? kHitSysMenu : kHitCaption;
   if (point.Y <= facts.CaptionExtended + facts.MenuHeight) return kHitMenu;
-  if ((facts.GripShown || facts.ScrollCorner.Contains(point)) && facts.GripImage && point.X > facts.GripPosition.X &&
-      point.Y > facts.GripPosition.Y)
+  // The square between both scroll bars lies in the client hole: the owner's own hit test answers
+  // there, not this window.
+  if (facts.GripShown && facts.GripImage && point.X > facts.GripPosition.X && point.Y > facts.GripPosition.Y)
     return kHitBottomRight;
   return kHitNowhere;
 }

@@ -44,7 +44,6 @@ struct TacBorderFacts {
   Cardinal OwnerFlags = 0;
   TRect IconRect;                // the owner's icon rectangle (cache coordinates)
   bool GripShown = false;        // `GripVisible`
-  TRect ScrollCorner;            // the square between the form's two skinned scroll bars, both shown
   bool GripImage = false;
   TPoint GripPosition;           // `GripPosition` in the cache
 };

@@ -84,6 +84,10 @@ void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, b
 
 }  // namespace
 
+void PaintControlPicture(HDC dc, TControl* control) {
+  if (control && dc) PaintControl(dc, control, nullptr, false);
+}
+
 void PaintFormToBitmap(TBitmap& bitmap, TControl* control, Integer x, Integer y, const TacFormPictureFrame* frame) {
   if (!control) return;
   TCanvasLock lock(*bitmap.Canvas());

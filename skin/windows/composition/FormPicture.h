@@ -27,4 +27,9 @@ struct TacFormPictureFrame {
 // background question instead. (MDI children, which the platform does not make, are not drawn.)
 void PaintFormToBitmap(TBitmap& bitmap, TControl* control, Integer x, Integer y, const TacFormPictureFrame* frame);
 
+// `PaintControlPicture`: paints `control` with its visible windowed children, at any depth, into
+// `dc` whose origin is the control's top-left corner, clipped to the control, as the form's picture
+// does: for a print of a form's children.
+void PaintControlPicture(HDC dc, TControl* control);
+
 }  // namespace tervane

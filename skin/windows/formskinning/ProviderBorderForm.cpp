@@ -25,10 +25,6 @@ TacBorderFacts TacProviderBorderForm::BorderFacts() const {
   // The grip the cache shows is dragged on the border window, which lies over it.
   const TSize grip = provider_.GripImageSize();
   facts.GripShown = provider_.GripVisible();
-  if (const TRect corner = provider_.ScrollBarCorner(); !corner.IsEmpty()) {
-    const TPoint offset = BorderOffset(facts);
-    facts.ScrollCorner = {corner.Left + offset.X, corner.Top + offset.Y, corner.Right + offset.X, corner.Bottom + offset.Y};
-  }
   facts.GripImage = grip.cx > 0 && grip.cy > 0;
   if (facts.GripImage && cache) facts.GripPosition = metrics.GripPosition(facts.Size, grip);
   return facts;

@@ -59,8 +59,6 @@ void RepaintMDIParentFrame(bool redrawNow) {
   parent->InvalidateNonClient();
   parent->ActiveGlow.reset();
   parent->InactiveGlow.reset();
-  parent->MenuLineDirty = true;
-  parent->ForgetMenuLines();
   data->BackgroundChanged = true;
   data->EndUpdate(false);
   if (const HWND client = form->ClientHandle()) {

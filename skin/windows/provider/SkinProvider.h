@@ -376,7 +376,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void SkinAppliedUnskinned();
   void AnswerBackgroundQuery(TMessage& message);
   // The form's windowed controls into a print DC whose origin is the client's.
-  void PrintChildWindows(HDC dc, LPARAM flags);
+  void PrintChildWindows(HDC dc);
   // False when the form or this skinner went in the wait.
   bool HideAnimationAfterHide();
   // The skinned road's hide animation: the picture taken while the window is still shown (on

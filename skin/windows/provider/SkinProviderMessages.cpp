@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
@@ -23,6 +24,7 @@
 #include "skin/engine/pixels/Gradients.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -1199,20 +1201,19 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
 }
 
-void TsSkinProvider::PrintChildWindows(HDC dc, LPARAM flags) {
+void TsSkinProvider::PrintChildWindows(HDC dc) {
+  // Taken first: printing sends the children messages, which may change the form's controls.
+  std::vector<TWinControl*> children;
   for (Integer i = 0; i < form_->ControlCount(); ++i) {
     auto* child = dynamic_cast<TWinControl*>(form_->Controls(i));
-    if (!child || !child->Visible() || !child->HandleAllocated()) continue;
+    if (child && child->Visible() && child->HandleAllocated()) children.push_back(child);
+  }
+  // Each as the form's picture has it: a skinned control prints itself from its skin, with the
+  // controls inside it.
+  for (TWinControl* child : children) {
     const TSavedDC saved(dc);
-    POINT origin{};
-    ::GetViewportOrgEx(dc, &origin);
-    ::SetViewportOrgEx(dc, origin.x + child->Left(), origin.y + child->Top(), nullptr);
-    ::IntersectClipRect(dc, 0, 0, child->Width(), child->Height());
-    // A skinned control prints itself from its skin; a plain one paints a copy of itself.
-    if (SendSkinQuery(child->Handle(), scQueryHandled))
-      ::SendMessageA(child->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), flags);
-    else
-      child->PaintTo(dc, 0, 0);
+    MoveWindowOrg(dc, child->Left(), child->Top());
+    PaintControlPicture(dc, child);
   }
 }
 
@@ -1249,7 +1250,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     PaintClientArea(dc);
     // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
-    if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc, message.LParam);
+    if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc);
   }
   // An MDI parent's client window (with the children) at its place.
   if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {

@@ -388,24 +388,20 @@ void TsSkinProvider::FollowBorderDrag(TPoint screen) {
 
 void TsSkinProvider::EndBorderDrag(TPoint) {
   if (!borderDrag_.Dragging) return;
-  // Ended before the capture goes: the capture's loss is then this end, not a cancelled drag.
-  borderDrag_.Dragging = false;
-  ::ReleaseCapture();
-  DrawDragFrame();
-  ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
-  ::ReleaseDC(borderDrag_.Desktop, borderDrag_.DC);
-  borderDrag_.DC = nullptr;
-  const HWND window = FormHandle();
-  const TRect& outline = borderDrag_.Outline;
+  const TRect outline = borderDrag_.Outline;
   // A size drag that never moved leaves the form as it was.
-  if (window && (borderDrag_.Move || !borderDrag_.Starting)) {
+  const bool place = borderDrag_.Move || !borderDrag_.Starting;
+  // Ended before the capture goes: the capture's loss is then this end, not a cancelled drag.
+  CancelBorderDrag();
+  ::ReleaseCapture();
+  const HWND window = FormHandle();
+  if (window && place) {
     // The outline is on the screen; a child window (an MDI child) is placed in its parent's client.
-    POINT place{outline.Left, outline.Top};
+    POINT corner{outline.Left, outline.Top};
     if (const HWND parent = ::GetParent(window); parent && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-      ::ScreenToClient(parent, &place);
-    ::MoveWindow(window, place.x, place.y, outline.Width(), outline.Height(), TRUE);
+      ::ScreenToClient(parent, &corner);
+    ::MoveWindow(window, corner.x, corner.y, outline.Width(), outline.Height(), TRUE);
   }
-  borderDrag_.Starting = false;
 }
 
 void TsSkinProvider::CancelBorderDrag() {

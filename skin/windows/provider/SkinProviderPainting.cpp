@@ -91,6 +91,14 @@ void TsSkinProvider::PaintNonClientCache() {
   if (form_->FormState().Contains(fsCreating) || form_->ControlState().Contains(csCreating) ||
       (FormFlags & (ffNoCaptionCover | ffHideSnapshot)) || !skinData_->Section())
     return;
+  // While a maximized child is being shown the parent's menu line is about to change (the child's
+  // buttons and menu come into it): the parent is painted once that is done. Checked before the
+  // cache is touched: a cache made anew for a new size would otherwise be shown blank meanwhile.
+  if (MenuLineDirty && form_->FormStyle() == fsMDIForm) {
+    TForm* child = form_->ActiveMDIChild();
+    if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
+      return;
+  }
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
@@ -99,13 +107,6 @@ void TsSkinProvider::PaintNonClientCache() {
   auto& cache = skinData_->CacheBitmap;
   if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
-  // While a maximized child is being shown the parent's menu line is about to change (the child's
-  // buttons and menu come into it): the parent is painted once that is done.
-  if (MenuLineDirty && form_->FormStyle() == fsMDIForm) {
-    TForm* child = form_->ActiveMDIChild();
-    if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
-      return;
-  }
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
   auto stateOf = [](const TacTitleButtonState& button) { return button.Animation ? tbsNormal : button.State; };
@@ -194,9 +195,8 @@ void TsSkinProvider::PaintNonClient(HDC dc) {
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (extBorderForm_) {
-    // A cache repainted now shows a new look: the border window gets the new picture.
-    const bool flagged = skinData_->BackgroundChanged || !skinData_->CacheBitmap;
-    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(flagged, 255);
+    // The border window repaints a flagged cache itself and then shows its new picture.
+    extBorderForm_->UpdateBorderWindow(false, 255);
     CopyOwnStripsToDC(dc);
     return;
   }

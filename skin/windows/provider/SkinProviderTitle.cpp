@@ -271,12 +271,12 @@ void TsSkinProvider::PaintCaptionText(const TacFrameMetrics& metrics) {
     const Integer titleBottom = OwnFrameWidth(form.Style, metrics.BorderForm(), false, form.System) +
                                 metrics.CaptionHeight(true) + metrics.ShadowMargins().Top;
     PaintCaptionGlow(textSection, caption, places.Main, flags, titleBottom);
-    if (borderForm && form_->Enabled())
-      DrawSectionText(*cache, caption.c_str(), true, manager, DrawnActive, textSection, flags, places.Main);
-    else if (borderForm)
-      DrawDisabledSectionText(*cache, caption.c_str(), manager, textSection, flags, places.Main);
-    else
+    if (!borderForm)
       WriteSectionText(canvas, caption.c_str(), form_->Enabled(), manager, DrawnActive, textSection, flags, places.Main);
+    else if (form_->Enabled())
+      DrawSectionText(*cache, caption.c_str(), true, manager, DrawnActive, textSection, flags, places.Main);
+    else
+      DrawDisabledSectionText(*cache, caption.c_str(), manager, textSection, flags, places.Main);
   }
   if (places.Added.IsEmpty()) return;
   TFont addedFont;

@@ -244,7 +244,17 @@ TEST_F(SkinnerPainting, APrintWithTheChildrenHasTheFormsWindowedControls) {
   auto* panel = new TPanel(form_);
   panel->SetParent(form_);
   panel->SetBounds(40, 40, 100, 70);
+  // A control inside a container inside the panel is printed too, at its place.
+  auto* box = new TPanel(form_);
+  box->SetParent(panel);
+  box->SetBounds(5, 5, 60, 50);
+  auto* inner = new TPanel(form_);
+  inner->SetParent(box);
+  inner->SetBounds(10, 10, 30, 20);
+  inner->SetColor(static_cast<TColor>(RGB(200, 30, 40)));
   ShowWith(kFlatTestSkin);
+  const Integer innerX = provider_->LeftFrameWidth() + 40 + 5 + 10 + 15;
+  const Integer innerY = provider_->TopFrameHeight() + 40 + 5 + 10 + 10;
   const COLORREF formColour = static_cast<COLORREF>(ColorToRGB(provider_->CaptionColor()));
   const Integer x = provider_->LeftFrameWidth() + 90, y = provider_->TopFrameHeight() + 75;
   for (const bool children : {false, true}) {
@@ -257,9 +267,10 @@ TEST_F(SkinnerPainting, APrintWithTheChildrenHasTheFormsWindowedControls) {
     }
     ::GdiFlush();
     EXPECT_EQ(DibColour(picture.Dib(), provider_->LeftFrameWidth() + 5, provider_->TopFrameHeight() + 5), formColour);
-    if (children)
+    if (children) {
       EXPECT_NE(DibColour(picture.Dib(), x, y), formColour) << "the panel";
-    else
+      EXPECT_EQ(DibColour(picture.Dib(), innerX, innerY), RGB(200, 30, 40)) << "the control inside";
+    } else
       EXPECT_EQ(DibColour(picture.Dib(), x, y), formColour);
   }
 }
