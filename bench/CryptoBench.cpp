@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchTimer.h"
 #include "data/crypto/Blowfish.h"
 #include "data/crypto/Cast128.h"
@@ -43,6 +44,7 @@
 #include "platform/system/CpuFeatures.h"
 
 using namespace tervane;
+using bench::MedianOf;
 
 namespace {
 
@@ -81,11 +83,6 @@ double Throughput(std::size_t size, const std::function<void()>& work) {
     for (std::size_t i = 0; i < repeats; ++i) work();
   });
   return static_cast<double>(repeats * size) / seconds / 1e6;
-}
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // An algorithm's figures: per size, the MB/s of each side in every round.

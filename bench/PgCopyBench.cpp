@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchTimer.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
@@ -36,6 +37,7 @@
 #include "platform/values/DateTime.h"
 
 using namespace tervane;
+using bench::MedianOf;
 
 namespace {
 
@@ -72,11 +74,6 @@ struct Figures {
 void Keep(Figures& side, double wall) {
   side.wall.push_back(wall);
   side.cpu.push_back(lastCpu);
-}
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void Print(const char* name, const Figures& f) {

@@ -21,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchTimer.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestConnectionPool.h"
 #include "data/access/tests/provider/TestServer.h"
 
 using namespace tervane;
+using bench::MedianOf;
+using bench::Spread;
 using namespace tervane::testing;
 
 namespace {
@@ -58,20 +61,6 @@ Run Measure(int cycles, Cycle&& cycle) {
   RunThreads(cycles, cycle);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return {took.count(), bench::ProcessCpuSeconds() - before};
-}
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// "median (lowest to highest)" of the values.
-std::string Spread(const std::vector<double>& values, const char* format) {
-  char median[32], low[32], high[32];
-  std::snprintf(median, sizeof median, format, MedianOf(values));
-  std::snprintf(low, sizeof low, format, *std::min_element(values.begin(), values.end()));
-  std::snprintf(high, sizeof high, format, *std::max_element(values.begin(), values.end()));
-  return std::string(median) + " (" + low + " to " + high + ")";
 }
 
 // The peer: waiting connections on a vector under one mutex, made on demand; a returned

@@ -35,8 +35,11 @@
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "bench/BenchRounds.h"
 
 using namespace tervane;
+using bench::MedianOf;
+using bench::Spread;
 
 namespace {
 
@@ -113,20 +116,6 @@ TRound Median(const std::vector<TRound>& rounds) {
     return values[values.size() / 2];
   };
   return {middle(&TRound::Wall), middle(&TRound::Cpu)};
-}
-
-double MedianOf(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
-// "median (lowest to highest)" of a case's rounds, by `field`, scaled.
-std::string Spread(const std::vector<double>& values, const char* format) {
-  char median[32], low[32], high[32];
-  std::snprintf(median, sizeof median, format, MedianOf(values));
-  std::snprintf(low, sizeof low, format, *std::min_element(values.begin(), values.end()));
-  std::snprintf(high, sizeof high, format, *std::max_element(values.begin(), values.end()));
-  return std::string(median) + " (" + low + " to " + high + ")";
 }
 
 // The plain application: no skin manager, no hook; a few shows thrown away (a fresh process pays for

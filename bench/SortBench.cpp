@@ -24,12 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchTimer.h"
 #include "data/memory/memstore/tests/MemDataTestSupport.h"
 #include "data/memory/utilities/MemoryUtilities.h"
 #include "platform/text/CodePage.h"
 
 using namespace tervane;
+using bench::MedianOf;
 
 namespace {
 
@@ -93,11 +95,6 @@ std::vector<void*> RecordsOf(const std::vector<Row>& rows) {
   records.reserve(rows.size());
   for (const Row& row : rows) records.push_back(row.record);
   return records;
-}
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // A side's CPU time in each round.
