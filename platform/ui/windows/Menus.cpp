@@ -282,7 +282,11 @@ TCustomImageList* TMenuItem::GetImageList() const {
 
 void TMenuItem::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component != nullptr && component == subMenuImages_) subMenuImages_ = nullptr;
+  if (operation != opRemove || component == nullptr || component != subMenuImages_) return;
+  // As if the program had taken the list away: the items under this one are measured anew.
+  subMenuImages_ = nullptr;
+  if (HandleAllocated()) RebuildHandle();
+  MenuChanged(false);
 }
 
 TBitmap* TMenuItem::Bitmap() {
@@ -568,7 +572,13 @@ void TMenu::SetImages(TCustomImageList* images) {
 
 void TMenu::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component != nullptr && component == images_) images_ = nullptr;
+  if (operation != opRemove || component == nullptr || component != images_) return;
+  images_ = nullptr;
+  // As if the program had taken the list away: the items lose its glyph space only when made
+  // again (the system measures an owner-drawn item once).
+  if (ComponentState().Contains(csDestroying)) return;
+  items_->RebuildTree();
+  Changed(nullptr);
 }
 
 TMenuItem* TMenu::FindItem(Word command) const {

@@ -116,6 +116,7 @@ void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem
   place.LastVisible = IsLastVisibleItem(item);
   place.BorderWidth = BorderWidth;
   place.SkinBorderWidth = SkinBorderWidth();
+  place.RightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
   for (const TRect& strip : PopupFrameStrips(place)) CopyToDC(windowDC, strip, background, strip.TopLeft());
 }
 
@@ -174,6 +175,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     place.Level = {background->Width(), background->Height()};
     place.ExtraLineSpace = extraLine;
     place.FirstColumn = firstColumn;
+    place.RightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
     // Hidden items are not in the system's menu: the column ends at the last item shown, and the
     // item after this one on the screen is the next visible one, whatever hidden items lie between.
     place.LastVisible = IsLastVisibleItem(item);
@@ -197,7 +199,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       if (!item->Enabled()) ground.emplace(pixels);
 
       const TSize glyph = MenuItemGlyphSize(item);
-      const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
+      const bool rightToLeft = place.RightToLeft;
       TacItemPartsFacts facts;
       facts.RightToLeft = rightToLeft;
       facts.Image = imagePlace.Size;
@@ -306,27 +308,31 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       CopyToDC(canvas.Handle(), {imagePlace.At.X, imagePlace.At.Y, imagePlace.At.X + imagePlace.Size.cx,
                                  imagePlace.At.Y + imagePlace.Size.cy},
                image, {0, 0});
-      if (item->MenuIndex() == 0 && extraLine > 0 && firstColumn)
-        CopyToDC(canvas.Handle(), {0, 0, extraLine, background->Height()}, *background,
-                 {kPopupClientOffset, kPopupClientOffset});
+      if (item->MenuIndex() == 0)
+        for (const TacImageCopy& strip : PopupExtraLineCopy(place))
+          CopyToDC(canvas.Handle(), strip.Target, *background, strip.Source);
     }
   }
   if (item->OnDrawItem) item->OnDrawItem(item, &canvas, rect, selected);
 }
 
 void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
-                                  TMenuItem*) {
+                                  TMenuItem* item) {
   const Integer extraLine = ExtraLineSpace(&entry);
   const TSize size{rect.Width(), rect.Height()};
   if (size.cx <= 0 || size.cy <= 0) return;
-  const TRect line = DividerLine(size, extraLine, iconColumnWidth_, Margin, Spacing);
+  // Right to left, the extra line and the icon column are at the item's right: the line mirrored.
+  const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
+  TRect line = DividerLine(size, extraLine, iconColumnWidth_, Margin, Spacing);
+  if (rightToLeft) line = MirroredIn(line, size.cx);
   const Integer section = SectionIndexOf(&manager_, "DIVIDERV");
   const Integer mask = InheritedImageIndexOf(&manager_, section, "DIVIDERV", "BORDERSMASK");
   const TPoint from{rect.Left + kPopupClientOffset, rect.Top + kPopupClientOffset};
   // The divider stands on the ground its neighbours show; the extra line's strip keeps the level's.
   TBitmap image(size.cx, size.cy, pf32bit);
   CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background, from);
-  PaintItemGround(manager_, image, {extraLine, 0, size.cx, size.cy}, background, {from.X + extraLine, from.Y}, 0);
+  const TRect own = ItemSpanBesideExtraLine(size, extraLine, rightToLeft);
+  PaintItemGround(manager_, image, own, background, {from.X + own.Left, from.Y}, 0);
   if (!SectionIndexValid(&manager_, section) || !ImageIndexValid(&manager_, mask)) {
     CopyToDC(canvas.Handle(), rect, image, {0, 0});
     TColor colour = manager_.LoadedSkin().BorderColor;
@@ -349,6 +355,7 @@ void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const 
   const Integer extraLine = ExtraLineSpace(&entry);
   const TSize size{rect.Width(), rect.Height()};
   if (size.cx <= 0 || size.cy <= 0) return;
+  const TRect own = ItemSpanBesideExtraLine(size, extraLine, MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup));
   TBitmap image(size.cx, size.cy, pf32bit);
   // The extra line's strip and the item's one-pixel frame show the background.
   CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background,
@@ -357,7 +364,7 @@ void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const 
   Integer section = SectionIndexOf(&manager_, name);
   if (!SectionIndexValid(&manager_, section)) section = SectionIndexOf(&manager_, name = "TOOLBAR");
   if (SectionIndexValid(&manager_, section)) {
-    const TRect inner{extraLine + 1, 1, size.cx - 1, size.cy - 1};
+    const TRect inner{own.Left + 1, 1, own.Right - 1, size.cy - 1};
     PaintSkinItemByIndex(section, name, {&background.Dib(), rect.Left + kPopupClientOffset,
                                          rect.Top + kPopupClientOffset, KeyColour, true},
                          -1, -1, &manager_, image.Dib(), {0, 0}, inner, 0);
@@ -368,7 +375,7 @@ void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const 
   dash.Include('-');
   const AnsiString title = ExtractWordBySet(1, item->Caption(), dash);
   WriteSectionText(imageCanvas, title.c_str(), true, &manager_, false, section,
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX, {extraLine, 0, size.cx, size.cy});
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX, own);
   CopyToDC(canvas.Handle(), rect, image, {0, 0});
 }
 
@@ -420,16 +427,17 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Bar);
   // 3 pixels from the item's leading edge (the right one when it reads right to left).
   auto glyphLeft = [&](Integer width) { return rightToLeft ? size.cx - width - 3 : 3; };
-  if (item->HasBitmap()) {
-    TBitmap& bitmap = *item->Bitmap();
-    imageCanvas.Draw(glyphLeft(bitmap.Width()), item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
-    glyphArea = bitmap.Width() + 6;
-  } else if (TCustomImageList* images = menu != nullptr ? menu->Images() : nullptr;
-             images != nullptr && item->ImageIndex() >= 0) {
+  // The list's image before the item's own bitmap, as the item was measured.
+  if (TCustomImageList* images = menu != nullptr ? menu->Images() : nullptr;
+      images != nullptr && item->ImageIndex() >= 0) {
     // Drawn enabled: a disabled item is dimmed whole below.
     images->Draw(&imageCanvas, glyphLeft(images->Width()), (size.cy - images->Height()) / 2, item->ImageIndex(),
                  true);
     glyphArea = images->Width() + 6;
+  } else if (item->HasBitmap()) {
+    TBitmap& bitmap = *item->Bitmap();
+    imageCanvas.Draw(glyphLeft(bitmap.Width()), item->Enabled() ? (size.cy - bitmap.Height()) / 2 : 1, bitmap);
+    glyphArea = bitmap.Width() + 6;
   }
   if (Screen != nullptr) imageCanvas.Font()->Assign(Screen->MenuFont());
   if (TCustomForm* form = GetOwnerForm(item)) imageCanvas.Font()->SetCharset(form->Font()->Charset());

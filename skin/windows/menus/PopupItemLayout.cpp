@@ -8,6 +8,8 @@ namespace {
 Integer FirstColumnSpace(const TacPopupItemPlace& place) { return place.FirstColumn ? place.ExtraLineSpace : 0; }
 }  // namespace
 
+TRect MirroredIn(const TRect& rect, Integer width) { return {width - rect.Right, rect.Top, width - rect.Left, rect.Bottom}; }
+
 std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place) {
   const Integer width = place.Level.cx, height = place.Level.cy, border = place.BorderWidth;
   std::vector<TRect> strips;
@@ -17,6 +19,8 @@ std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place) {
   }
   if (place.LastVisible) strips.push_back({0, height - border, width, height});
   strips.push_back({width - border, border + place.Item.Top, width, border + place.Item.Bottom});
+  if (place.RightToLeft)
+    for (TRect& strip : strips) strip = MirroredIn(strip, width);
   return strips;
 }
 
@@ -34,9 +38,22 @@ std::vector<TacImageCopy> PopupColumnFills(const TacPopupItemPlace& place) {
 
 TacItemImagePlace PopupItemImagePlace(const TacPopupItemPlace& place) {
   const Integer e = FirstColumnSpace(place);
-  const TPoint at{place.Item.Left + e, place.Item.Top};
+  const TPoint at{place.Item.Left + (place.RightToLeft ? 0 : e), place.Item.Top};
   return {at, {std::max(place.Item.Width() - e, 0), std::max(place.Item.Height(), 0)},
           {at.X + kPopupClientOffset, at.Y + kPopupClientOffset}};
+}
+
+std::vector<TacImageCopy> PopupExtraLineCopy(const TacPopupItemPlace& place) {
+  constexpr Integer o = kPopupClientOffset;
+  const Integer e = FirstColumnSpace(place);
+  if (e <= 0) return {};
+  if (!place.RightToLeft) return {{{0, 0, e, place.Level.cy}, {o, o}}};
+  const Integer clientRight = place.Level.cx - 2 * o;
+  return {{{clientRight - e, 0, clientRight, place.Level.cy}, {clientRight - e + o, o}}};
+}
+
+TRect ItemSpanBesideExtraLine(TSize item, Integer extraLineSpace, bool rightToLeft) {
+  return rightToLeft ? TRect{0, 0, item.cx - extraLineSpace, item.cy} : TRect{extraLineSpace, 0, item.cx, item.cy};
 }
 
 TacItemParts PopupItemParts(const TacItemPartsFacts& f) {

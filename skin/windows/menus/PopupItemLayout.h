@@ -36,11 +36,15 @@ struct TacPopupItemPlace {
   bool StartsColumn = false;     // the item itself has a break
   Integer BorderWidth = 3;       // the skinner's `BorderWidth`
   Integer SkinBorderWidth = 0;
+  // The level reads right to left: its background is mirrored, so the extra line and the frame
+  // side that carries it are at the right.
+  bool RightToLeft = false;
 };
 
 // The frame strips painted into the popup window beside the item, in window coordinates, from the
 // same place of the background image: the top strip and the left one (extra line included) with
 // the first visible item, the bottom strip with the last, the right strip beside every item.
+// Right to left, each strip is mirrored across the window.
 std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place);
 
 // The client area below an item that ends a column (the next item starts a new one, or it is the
@@ -49,13 +53,25 @@ std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place);
 std::vector<TacImageCopy> PopupColumnFills(const TacPopupItemPlace& place);
 
 // The item image: where it goes in the client area and its size (the extra line is not part of
-// it); its background is the image at `BackgroundAt`.
+// it: it lies left of a first-column item, right of it when the level reads right to left); its
+// background is the image at `BackgroundAt`.
 struct TacItemImagePlace {
   TPoint At;
   TSize Size;
   TPoint BackgroundAt;
 };
 TacItemImagePlace PopupItemImagePlace(const TacPopupItemPlace& place);
+
+// The level's extra line copied into the client area beside the first column, as high as the
+// background (the first item paints it): at the client's left edge, or its right edge when the
+// level reads right to left. Nothing without an extra line or outside the first column.
+std::vector<TacImageCopy> PopupExtraLineCopy(const TacPopupItemPlace& place);
+
+// The part of an item of `width` that is its own, without the extra line's space.
+TRect ItemSpanBesideExtraLine(TSize item, Integer extraLineSpace, bool rightToLeft);
+
+// `rect` mirrored inside a span of `width` that starts at 0.
+TRect MirroredIn(const TRect& rect, Integer width);
 
 // Places inside the item image.
 struct TacItemPartsFacts {

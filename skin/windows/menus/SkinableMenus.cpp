@@ -57,6 +57,9 @@ void SetPopupMenuSkinning(bool on) { popupMenuSkinning = on; }
 
 TSize MenuItemGlyphSize(TMenuItem* item) {
   if (item == nullptr) return {16, 16};
+  // The picture painted is the list's image when the item names one, else its own bitmap: the
+  // size measured must be that picture's.
+  if (TCustomImageList* images = MenuItemImages(item)) return {images->Width(), images->Height()};
   if (item->HasBitmap()) return {item->Bitmap()->Width(), item->Bitmap()->Height()};
   // The level's list sets the glyph column even for an item without a picture of its own, so that
   // every caption of the level starts at the same place.
@@ -398,12 +401,18 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
       AddMaskTransparentRects(cornerRects_, width, data, false, 0);
       AddMaskTransparentRects(cornerRects_, width, data, true, height - data.BorderBottom);
     }
-    if (manager_.MenuSupport().UseExtraLine && extraLine_.Visible) PaintExtraLine(image, height);
-    // A right-to-left level has its icon column, frame and extra line on the other side, and the
-    // frame's cut corners with them.
-    if (firstItem != nullptr && MenuItemReadsRightToLeft(firstItem, TMenuItemPlace::Popup)) {
+    // A right-to-left level has its icon column and frame on the other side, and the frame's cut
+    // corners with them.
+    const bool rightToLeft = firstItem != nullptr && MenuItemReadsRightToLeft(firstItem, TMenuItemPlace::Popup);
+    if (rightToLeft) {
       MirrorLeftToRight(dib);
-      for (TRect& corner : cornerRects_) corner = {width - corner.Right, corner.Top, width - corner.Left, corner.Bottom};
+      for (TRect& corner : cornerRects_) corner = MirroredIn(corner, width);
+    }
+    // The extra line comes after the mirror, at its mirrored place when there is one: its caption
+    // and glyph must not be turned back to front.
+    if (manager_.MenuSupport().UseExtraLine && extraLine_.Visible) {
+      const TRect line{border, border, border + manager_.MenuSupport().ExtraLineWidth, height - border};
+      PaintExtraLine(image, rightToLeft ? MirroredIn(line, width) : line);
     }
     if (window != nullptr) PaintPopupWindow(window, image);
   }
@@ -420,12 +429,10 @@ void TsSkinableMenus::TacLevelWatch::Notification(TComponent* component, TOperat
   });
 }
 
-void TsSkinableMenus::PaintExtraLine(TBitmap& image, Integer height) {
+void TsSkinableMenus::PaintExtraLine(TBitmap& image, const TRect& line) {
   const Integer section = SectionIndexOf(&manager_, extraLine_.Section);
   if (!SectionIndexValid(&manager_, section)) return;
   const TacMenuSupport& options = manager_.MenuSupport();
-  const Integer border = SkinBorderWidth();
-  const TRect line{border, border, border + options.ExtraLineWidth, height - border};
   if (line.IsEmpty()) return;
   PaintSectionOver(image.Dib(), section, extraLine_.Section, line, &manager_);
   TCanvas& canvas = *image.Canvas();

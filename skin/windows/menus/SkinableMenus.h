@@ -162,7 +162,7 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
  private:
   void BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND window, Integer height);
   void QueryExtraLine(TMenuItem* firstItem);
-  void PaintExtraLine(TBitmap& image, Integer height);
+  void PaintExtraLine(TBitmap& image, const TRect& line);
   void SetItemFont(TCanvas& canvas, TMenuItem* item) const;
   void HookPopupHandlers(TMenuItem* item, bool on);
   Integer MeasuredPopupWidth(TCanvas& canvas, TMenuItem* item);
@@ -217,8 +217,9 @@ void InstallSkinableMenus();
 bool PopupMenuSkinning();
 void SetPopupMenuSkinning(bool on);
 
-// The glyph size of a popup item: its bitmap's, else its image list's (the parent's
-// SubMenuImages, else the menu's Images), else 16 x 16.
+// The glyph size of a popup item: the size of its image list's images when it names an image in
+// one (that image is painted, not its bitmap), else its bitmap's, else the level's image list's
+// (the parent's SubMenuImages, else the menu's Images), else 16 x 16.
 TSize MenuItemGlyphSize(TMenuItem* item);
 // The image list the item's picture is drawn from when it has an ImageIndex, else null.
 TCustomImageList* MenuItemImages(const TMenuItem* item);

@@ -184,6 +184,43 @@ TEST(PopupItemLayout, ItemImageAndItsParts) {
   EXPECT_EQ(mirrored.Glyph, (TPoint{102, 4}));
 }
 
+// A right-to-left level's background is mirrored: the extra line, and the frame side that carries
+// it, lie at the right; the item image keeps the client's left edge.
+TEST(PopupItemLayout, RightToLeftLevelsKeepTheExtraLineAtTheRight) {
+  TacPopupItemPlace place = MiddleItem();
+  place.FirstVisible = true;
+  place.ExtraLineSpace = 32;
+  place.SkinBorderWidth = 5;
+  place.RightToLeft = true;
+  EXPECT_EQ(PopupFrameStrips(place), (std::vector<TRect>{{0, 0, 160, 3}, {123, 0, 160, 100}, {0, 23, 3, 43}}));
+  const TacItemImagePlace image = PopupItemImagePlace(place);
+  EXPECT_EQ(image.At, (TPoint{0, 20}));
+  EXPECT_EQ(image.Size, (TSize{122, 20}));
+  EXPECT_EQ(image.BackgroundAt, (TPoint{3, 23}));
+
+  // The extra line copied beside the first column: client (0..154) of a 160-wide window.
+  const struct {
+    const char* name;
+    bool rightToLeft, firstColumn;
+    Integer extraLine;
+    std::vector<TacImageCopy> copies;
+  } cases[] = {
+      {"left to right", false, true, 32, {{{0, 0, 32, 100}, {3, 3}}}},
+      {"right to left", true, true, 32, {{{122, 0, 154, 100}, {125, 3}}}},
+      {"a later column", true, false, 32, {}},
+      {"no extra line", false, true, 0, {}},
+  };
+  for (const auto& c : cases) {
+    place.RightToLeft = c.rightToLeft;
+    place.FirstColumn = c.firstColumn;
+    place.ExtraLineSpace = c.extraLine;
+    EXPECT_EQ(PopupExtraLineCopy(place), c.copies) << c.name;
+  }
+  EXPECT_EQ(ItemSpanBesideExtraLine({154, 20}, 32, false), (TRect{32, 0, 154, 20}));
+  EXPECT_EQ(ItemSpanBesideExtraLine({154, 20}, 32, true), (TRect{0, 0, 122, 20}));
+  EXPECT_EQ(MirroredIn({28, 0, 152, 2}, 154), (TRect{2, 0, 126, 2}));
+}
+
 TEST(PopupItemLayout, DividerLineAndRegion) {
   // Icon column 2 + 16 + 8: the line starts 2 past it (after the extra line) and ends a margin
   // before the right edge.

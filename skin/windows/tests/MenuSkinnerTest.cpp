@@ -429,6 +429,53 @@ TEST_F(MenuSkinnerTest, TheExtraLineStandsBesideTheFirstColumnWithTheProgramsCap
   EXPECT_EQ(RgbAt(canvas, 32 + 10, painted.rects[0].Top + 5), SectionColour(kMenuItemSection, false));
 }
 
+// On a Middle East system a right-to-left level has its extra line at the right, written as it
+// reads (not turned back to front with the rest of the background), and its items start at the
+// client's left edge.
+TEST_F(MenuSkinnerTest, ARightToLeftLevelsExtraLineStandsAtTheRightAndReadsAsItIs) {
+  manager_->MenuSupport().UseExtraLine = true;
+  manager_->OnGetMenuExtraLineData = TacGetExtraLineData(&program_, &TProgramHandlers::ExtraLine);
+  for (const char* caption : {"One", "Two", "-", "Three", "Four", "Five", "Six"}) AddItem(popup_->Items(), caption);
+  popup_->SetBiDiMode(bdRightToLeft);
+  skinner_->HookPopup(popup_.get(), true);
+  const Rgb line = SectionColour(kExtraLineSection, false);
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  constexpr Integer kLine = 32;
+
+  // The strip's pixels, column by column from its left, in each direction.
+  std::vector<std::vector<Rgb>> strips[2];
+  for (const bool middleEast : {false, true}) {
+    SCOPED_TRACE(middleEast ? "Middle East" : "no right-to-left support");
+    TSysLocaleScope locale({middleEast});
+    skinner_->ClearPopupBitmapCache();
+    PaintedLevel painted = LayOut(*skinner_, *popup_);
+    TBitmap& canvas = *painted.canvas;
+    for (Integer i = 0; i < popup_->Items()->Count(); ++i)
+      popup_->Items()->Items(i)->AdvancedDrawItem(*canvas.Canvas(), painted.rects[static_cast<std::size_t>(i)], {},
+                                                  false);
+    SaveBitmapArtifact(canvas, middleEast ? "menu_extra_line_right_to_left" : "menu_extra_line_left_to_right");
+    const Integer width = canvas.Width();
+    const Integer stripLeft = middleEast ? width - kLine : 0;
+    for (Integer x = stripLeft; x < stripLeft + kLine; ++x) {
+      std::vector<Rgb> column;
+      for (Integer y = 0; y < canvas.Height(); ++y) column.push_back(RgbAt(canvas, x, y));
+      strips[middleEast].push_back(std::move(column));
+    }
+    // The strip's ground at its outer side; the items, dividers included, on the other.
+    const Integer middle = painted.rects[0].Top + painted.rects[0].Height() / 2;
+    EXPECT_EQ(RgbAt(canvas, middleEast ? width - 2 : 1, middle), line);
+    EXPECT_EQ(RgbAt(canvas, middleEast ? 4 : width - 4, middle), item);
+    const TRect& divider = painted.rects[2];
+    EXPECT_EQ(RgbAt(canvas, middleEast ? width - 2 : 1, divider.Top + 1), line) << "beside the divider";
+    EXPECT_EQ(RgbAt(canvas, middleEast ? width - kLine - 4 : kLine + 4, divider.Top + 1), item)
+        << "the divider's ground after the strip";
+  }
+  // The same caption in both directions, not its mirror image (which differs: the test means something).
+  std::vector<std::vector<Rgb>> mirrored(strips[0].rbegin(), strips[0].rend());
+  ASSERT_TRUE(mirrored != strips[0]);
+  EXPECT_TRUE(strips[1] == strips[0]) << "the right-to-left strip reads as the left-to-right one";
+}
+
 // Counts the pixels of the item's part of the canvas, between two columns, that differ from `plain`.
 Integer CountUnlike(TBitmap& canvas, const TRect& item, Integer left, Integer right, const Rgb& plain) {
   Integer count = 0;
@@ -734,6 +781,64 @@ TEST_F(MenuSkinnerTest, MenuBarItemsMeasureAndShowTheirListsImage) {
   SaveBitmapArtifact(bar, "menu_bar_item_image_list");
 }
 
+// An item with both a picture of its own and an image in a list shows the list's image, and is
+// measured by it, in a popup level and on a menu bar.
+TEST_F(MenuSkinnerTest, AnItemWithABitmapAndAListsImageIsMeasuredByTheImageItShows) {
+  auto bluePicture = [](TMenuItem* item) {
+    TBitmap* picture = item->Bitmap();
+    picture->SetPixelFormat(pf24bit);
+    picture->SetSize(8, 8);
+    picture->Canvas()->Brush()->SetColor(clBlue);
+    picture->Canvas()->FillRect({0, 0, 8, 8});
+  };
+  std::unique_ptr<TImageList> images = SquareImages(20, {clRed});
+  TMenuItem* both = AddItem(popup_->Items(), "Both");
+  bluePicture(both);
+  both->SetImageIndex(0);
+  TMenuItem* own = AddItem(popup_->Items(), "Own");
+  bluePicture(own);
+  popup_->SetImages(images.get());
+  skinner_->HookPopup(popup_.get(), true);
+  EXPECT_EQ(MenuItemGlyphSize(both), (TSize{20, 20}));
+  EXPECT_EQ(MenuItemGlyphSize(own), (TSize{8, 8})) << "no ImageIndex: its own bitmap";
+  TBitmap scratch(10, 10);
+  const Integer rowHeight = skinner_->ItemHeight(*scratch.Canvas(), both);
+  EXPECT_GE(rowHeight, 20 + 2 * skinner_->Margin);
+
+  PaintedLevel painted = LayOut(*skinner_, *popup_);
+  both->AdvancedDrawItem(*painted.canvas->Canvas(), painted.rects[0], {}, false);
+  SaveBitmapArtifact(*painted.canvas, "menu_item_bitmap_and_list_image");
+  TBitmap& canvas = *painted.canvas;
+  const TRect& r = painted.rects[0];
+  const Integer t = (r.Height() - 20) / 2;
+  // The whole image inside the row, at (T, T); the caption after its 20-pixel glyph column.
+  for (const TPoint p : {TPoint{t, r.Top + t}, TPoint{t + 19, r.Top + t + 19}, TPoint{t + 10, r.Top + t + 10}})
+    EXPECT_EQ(RgbAt(canvas, p.X, p.Y), (Rgb{255, 0, 0})) << p.X << "," << p.Y;
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  const Integer textLeft = 20 + 2 * skinner_->Margin + skinner_->Spacing;
+  EXPECT_EQ(CountUnlike(canvas, r, t + 20, textLeft, item), 0);
+  EXPECT_GT(CountUnlike(canvas, r, textLeft, textLeft + 12, item), 0);
+
+  // A menu bar item: measured with the list's image and painted with it.
+  std::unique_ptr<TImageList> barImages = SquareImages(14, {clRed});
+  TMainMenu menu(nullptr);
+  auto* file = new TMenuItem(&menu);
+  file->SetCaption("&File");
+  bluePicture(file);
+  file->SetImageIndex(0);
+  menu.Items()->Add(file);
+  menu.SetImages(barImages.get());
+  skinner_->HookMainMenu(&menu, true);
+  TBitmap bar(160, 19, pf32bit);
+  Integer width = 0, height = 0;
+  skinner_->MeasureMainMenuItem(file, bar.Canvas(), width, height);
+  bar.Canvas()->Font()->Assign(Screen->MenuFont());
+  EXPECT_EQ(width, bar.Canvas()->TextWidth("File") + 14 + 6);
+  file->AdvancedDrawItem(*bar.Canvas(), {20, 0, 20 + width + 8, 19}, {}, true);
+  for (const Integer x : {20 + 3 + 1, 20 + 3 + 7, 20 + 3 + 13})
+    EXPECT_EQ(RgbAt(bar, x, (19 - 14) / 2 + 7), (Rgb{255, 0, 0})) << x;
+}
+
 // A right-to-left menu is mirrored only on a system with right-to-left support (Wine's prefix has
 // none, so the test says it has): the level's background, the check mark at the right, the
 // caption ending at the glyph column, the shortcut at the left.
@@ -828,6 +933,7 @@ struct TSeenDropDown {
   TPixels pixels;
   int ticks = 0;  // since it was seen
   bool busy = false;
+  const char* screenshot = "menu_bar_with_image_list_open";
 };
 TSeenDropDown* seenDropDown = nullptr;
 
@@ -843,7 +949,7 @@ void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
     seen.window = window;
     ::GetWindowRect(window, &seen.rect);
     seen.pixels = CaptureWindow(window);
-    SaveScreenshot("menu_bar_with_image_list_open");
+    SaveScreenshot(seen.screenshot);
   }
   // Escape closes the drop-down, a second one leaves the menu bar; a menu still there afterwards is
   // ended so that a failing test does not hang.
@@ -935,6 +1041,90 @@ TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks)
   const Integer wrapTop = 3 + 2 * rowHeight + 2;  // after the 2-pixel divider
   EXPECT_EQ(shown(3 + 2 + 3, wrapTop + (rowHeight - 8) / 2 + 3), flat_skin::IconColour(kBoxCheckedIcon, 0))
       << "Word wrap's check mark";
+  skinner_->HookMainMenu(menu, false);
+  FreeComponent(form);
+}
+
+// Opens the drop-down of a menu bar item by a real click and reads it (the menu is left again by
+// real Escape presses).
+TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* screenshot) {
+  RECT itemRect{};
+  ::GetMenuItemRect(form, bar, position, &itemRect);
+  TSeenDropDown seen;
+  seen.screenshot = screenshot;
+  seenDropDown = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
+  ClickAt({(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2});
+  PumpUntil([&] { return seen.ticks > 3; }, 8000);
+  ::KillTimer(nullptr, timer);
+  seenDropDown = nullptr;
+  return seen;
+}
+
+// The image list of a skinned menu freed while the menu lives: the menu lets it go and is made
+// again, so the bar item and the drop-down's items lose the glyph space (the system measures an
+// owner-drawn item only when it is made), and painting them uses nothing of the list.
+TEST_F(MenuSkinnerTest, AFreedImageListLeavesTheMenuWithoutItsGlyphSpace) {
+  std::unique_ptr<TImageList> images = SquareImages(24, {clRed, clLime});
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(120, 120, 360, 220);
+  form->SetCaption("A list that goes");
+  auto* menu = new TMainMenu(form);
+  auto addTo = [&](TMenuItem* parent, const char* caption, Integer image) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->SetImageIndex(image);
+    parent->Add(item);
+    return item;
+  };
+  TMenuItem* file = addTo(menu->Items(), "&File", 0);
+  addTo(menu->Items(), "&View", -1);
+  addTo(file, "Open", 0);
+  addTo(file, "Pinned", 1);
+  addTo(file, "Close", -1);
+  menu->SetImages(images.get());
+  form->SetMenu(menu);
+  skinner_->HookMainMenu(menu, true);
+  for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ::DrawMenuBar(form->Handle());
+  PumpFor(200);
+  ParkCursor();
+
+  TBitmap scratch(10, 10);
+  scratch.Canvas()->Font()->Assign(Screen->MenuFont());
+  const Integer textDifference = scratch.Canvas()->TextWidth("File") - scratch.Canvas()->TextWidth("View");
+  auto barWidthDifference = [&] {
+    RECT fileRect{}, viewRect{};
+    ::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect);
+    ::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect);
+    return (fileRect.right - fileRect.left) - (viewRect.right - viewRect.left);
+  };
+  auto rowsHeight = [&] {
+    Integer sum = 0;
+    for (Integer i = 0; i < file->Count(); ++i) sum += skinner_->ItemHeight(*scratch.Canvas(), file->Items(i));
+    return sum;
+  };
+  EXPECT_EQ(barWidthDifference(), textDifference + 24 + 6);
+  const Integer rowsWithList = rowsHeight();
+  const TSeenDropDown before = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_before_freed");
+  ASSERT_NE(before.window, nullptr);
+
+  images.reset();
+  EXPECT_EQ(menu->Images(), nullptr);
+  PumpFor(200);
+  EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
+  const Integer rowsWithout = rowsHeight();
+  ASSERT_LT(rowsWithout, rowsWithList);
+  const TSeenDropDown after = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_freed");
+  ASSERT_NE(after.window, nullptr) << "the drop-down opened and painted";
+  EXPECT_EQ((before.rect.bottom - before.rect.top) - (after.rect.bottom - after.rect.top), rowsWithList - rowsWithout);
+  EXPECT_LT(after.rect.right - after.rect.left, before.rect.right - before.rect.left);
+  // Where the first item's image stood: no red any more.
+  const Integer t = (skinner_->ItemHeight(*scratch.Canvas(), file->Items(0)) - 16) / 2;
+  const COLORREF at = after.pixels.At(3 + t + 8, 3 + t + 8);
+  EXPECT_NE(at, RGB(255, 0, 0));
   skinner_->HookMainMenu(menu, false);
   FreeComponent(form);
 }
