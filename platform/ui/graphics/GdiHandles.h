@@ -117,6 +117,26 @@ class TWindowDC : public TReleasedDC {
   explicit TWindowDC(HWND window) : TReleasedDC(window, ::GetWindowDC(window)) {}
 };
 
+// A DC's right-to-left layout (the system mirrors what a window laid out right to left is given,
+// pictures included) switched off while this lives, and put back after: for a painter that places
+// and mirrors the parts itself.
+class TUnmirroredLayout {
+ public:
+  explicit TUnmirroredLayout(HDC dc) : dc_(dc), layout_(::GetLayout(dc)) {
+    if (WasMirrored()) ::SetLayout(dc_, layout_ & ~static_cast<DWORD>(LAYOUT_RTL));
+  }
+  TUnmirroredLayout(const TUnmirroredLayout&) = delete;
+  TUnmirroredLayout& operator=(const TUnmirroredLayout&) = delete;
+  ~TUnmirroredLayout() {
+    if (WasMirrored()) ::SetLayout(dc_, layout_);
+  }
+  bool WasMirrored() const { return layout_ != GDI_ERROR && (layout_ & LAYOUT_RTL) != 0; }
+
+ private:
+  HDC dc_;
+  DWORD layout_;
+};
+
 // The DC of a window's WM_PAINT: BeginPaint now, EndPaint at the end.
 class TPaintDC {
  public:

@@ -53,6 +53,8 @@ TPixels CaptureWindow(HWND window) {
   pixels.Height = rect.bottom - rect.top;
   TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
   TWindowDC windowDc(window);
+  // A window laid out right to left would be read back to front.
+  const TUnmirroredLayout asShown(windowDc.Handle());
   ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, windowDc.Handle(), 0, 0, SRCCOPY);
   pixels.Data.resize(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
   for (Integer y = 0; y < pixels.Height; ++y) {

@@ -120,7 +120,8 @@ void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem
   for (const TRect& strip : PopupFrameStrips(place)) CopyToDC(windowDC, strip, background, strip.TopLeft());
 }
 
-void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRect& rect, TOwnerDrawState state) {
+void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRect& shownRect,
+                                    TOwnerDrawState state) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
   if (item == nullptr || target == nullptr || !manager_.SkinActive()) return;
   TCanvas& canvas = *target;
@@ -131,6 +132,16 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
 
   // The popup window's size, or the level's measured one on a canvas of no window.
   const HWND window = ::WindowFromDC(canvas.Handle());
+  // A popup window laid out right to left (its owner's layout, or asked for) would mirror the
+  // item a second time, its text back to front: the item is drawn on the window's plain
+  // coordinates, mirrored here by its menu's reading order alone.
+  std::optional<TUnmirroredLayout> plainLayout(std::in_place, canvas.Handle());
+  TRect rect = shownRect;
+  if (plainLayout->WasMirrored() && window != nullptr) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    rect = MirroredIn(shownRect, client.right - client.left);
+  }
   TSize level;
   if (window != nullptr) {
     RECT windowRect{};
@@ -152,6 +163,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
 
   if (window != nullptr && background != nullptr) {
     TWindowDC windowDC(window);
+    const TUnmirroredLayout plainWindowLayout(windowDC.Handle());
     PaintPopupFrame(windowDC.Handle(), rect, item, extraLine, firstColumn, *background);
   } else if (window == nullptr && Application != nullptr) {
     MSG queued{};
@@ -313,7 +325,9 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
           CopyToDC(canvas.Handle(), strip.Target, *background, strip.Source);
     }
   }
-  if (item->OnDrawItem) item->OnDrawItem(item, &canvas, rect, selected);
+  // The program's own painting gets the DC and the rectangle as the system gave them.
+  plainLayout.reset();
+  if (item->OnDrawItem) item->OnDrawItem(item, &canvas, shownRect, selected);
 }
 
 void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,

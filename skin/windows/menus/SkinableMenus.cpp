@@ -482,6 +482,8 @@ void TsSkinableMenus::PaintPopupWindow(HWND window, TBitmap& image) {
     }
     ::SetWindowRgn(window, region.Release(), TRUE);
     TWindowDC dc(window);
+    // The image is already in the window's plain orientation.
+    const TUnmirroredLayout plainLayout(dc.Handle());
     CopyFrameToDC(dc.Handle(), image, 3);
   }
   paintingBorder_ = false;

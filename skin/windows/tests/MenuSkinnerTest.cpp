@@ -1257,7 +1257,9 @@ TEST_F(MenuSkinnerTest, ARealPopupIsShapedAndPaintedFromItsLevelsBackground) {
 struct TSeenPopup {
   HWND window = nullptr;
   RECT rect{};
+  LONG_PTR exStyle = 0;
   TPixels pixels;
+  const char* screenshot = "menu_popup_right_to_left";
 };
 TSeenPopup* seenPopup = nullptr;
 
@@ -1268,8 +1270,9 @@ void CALLBACK CaptureAndEndMenu(HWND, UINT, UINT_PTR timer, DWORD) {
   PumpFor(150);  // painted whole, for the picture
   seenPopup->window = window;
   ::GetWindowRect(window, &seenPopup->rect);
+  seenPopup->exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
   seenPopup->pixels = CaptureWindow(window);
-  SaveScreenshot("menu_popup_right_to_left");
+  SaveScreenshot(seenPopup->screenshot);
   ::EndMenu();
 }
 
@@ -1305,6 +1308,54 @@ TEST_F(MenuSkinnerTest, ARealRightToLeftPopupShowsItsCheckAtTheRight) {
   const Integer itemRight = w - 3;
   EXPECT_EQ(shown(itemRight - 2 - 8 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0));
   EXPECT_EQ(shown(3 + 2 + 3, checkTop + 3), SectionColour(kMenuItemSection, false));
+}
+
+// A popup window the system lays out right to left (its owner mirrored, or asked for) mirrors
+// whatever is drawn into it: a right-to-left level must show in it just as in a plain window, not
+// mirrored a second time (check at the left, text back to front).
+TEST_F(MenuSkinnerTest, ARightToLeftPopupInAMirroredWindowIsMirroredOnce) {
+  TSysLocaleScope locale({true});
+  AddItem(popup_->Items(), "Open")->SetShortCut(ShortCut('O', TShiftState{ssCtrl}));
+  AddItem(popup_->Items(), "Wrap")->SetChecked(true);
+  AddItem(popup_->Items(), "-");
+  AddItem(popup_->Items(), "Close");
+  popup_->SetBiDiMode(bdRightToLeft);
+  skinner_->HookPopup(popup_.get(), true);
+  ParkCursor();
+  TSeenPopup seen[2];
+  for (const bool mirrored : {false, true}) {
+    TSeenPopup& each = seen[mirrored];
+    each.screenshot = mirrored ? "menu_popup_mirrored_window" : "menu_popup_plain_window";
+    seenPopup = &each;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &CaptureAndEndMenu);
+    ASSERT_NE(timer, 0u);
+    ::TrackPopupMenu(popup_->Handle(), (mirrored ? TPM_LAYOUTRTL : 0) | TPM_RETURNCMD | TPM_NOANIMATION, 200, 150, 0,
+                     popup_->WindowHandle(), nullptr);
+    ::KillTimer(nullptr, timer);
+    seenPopup = nullptr;
+    ASSERT_NE(each.window, nullptr) << "the popup window was seen";
+    EXPECT_EQ((each.exStyle & WS_EX_LAYOUTRTL) != 0, mirrored);
+  }
+  const TSeenPopup& plain = seen[0];
+  const TSeenPopup& mirrored = seen[1];
+  ASSERT_EQ(mirrored.pixels.Width, plain.pixels.Width);
+  ASSERT_EQ(mirrored.pixels.Height, plain.pixels.Height);
+  Integer differing = 0;
+  for (Integer y = 0; y < plain.pixels.Height; ++y)
+    for (Integer x = 0; x < plain.pixels.Width; ++x) differing += mirrored.pixels.At(x, y) != plain.pixels.At(x, y);
+  EXPECT_EQ(differing, 0) << "the mirrored window shows what the plain one shows";
+
+  auto shown = [&](Integer x, Integer y) {
+    const COLORREF c = mirrored.pixels.At(x, y);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  TBitmap scratch(10, 10);
+  const Integer w = mirrored.rect.right - mirrored.rect.left;
+  const Integer top = skinner_->ItemHeight(*scratch.Canvas(), popup_->Items()->Items(0));
+  const Integer height = skinner_->ItemHeight(*scratch.Canvas(), popup_->Items()->Items(1));
+  const Integer checkTop = 3 + top + (height - 8) / 2;
+  EXPECT_EQ(shown(w - 3 - 2 - 8 + 3, checkTop + 3), flat_skin::IconColour(kBoxCheckedIcon, 0)) << "at the right";
+  EXPECT_EQ(shown(3 + 2 + 3, checkTop + 3), SectionColour(kMenuItemSection, false)) << "none at the left";
 }
 
 }  // namespace
