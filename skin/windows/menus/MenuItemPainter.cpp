@@ -393,19 +393,31 @@ void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const 
   CopyToDC(canvas.Handle(), rect, image, {0, 0});
 }
 
-void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const TRect& rect, TOwnerDrawState state) {
+void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const TRect& shownRect,
+                                       TOwnerDrawState state) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
   if (item == nullptr || target == nullptr || !manager_.SkinActive()) return;
-  const TSize size{std::max(rect.Width(), 0), std::max(rect.Height(), 0)};
+  const TSize size{std::max(shownRect.Width(), 0), std::max(shownRect.Height(), 0)};
   if (size.cx == 0 || size.cy == 0) return;
   TCanvasLock lock(*target);
   const bool hot = item->Enabled() && (state.Contains(odSelected) || state.Contains(odHotLight));
+  const HWND window = ::WindowFromDC(target->Handle());
   // Painted on a window (not into a form's picture of itself): remembered while it shows hot.
-  if (const HWND window = ::WindowFromDC(target->Handle())) {
+  if (window != nullptr) {
     if (hot)
-      hotMainMenuItem_ = {item, window, rect};
+      hotMainMenuItem_ = {item, window, shownRect};
     else if (hotMainMenuItem_.Item == item && hotMainMenuItem_.Window == window)
       ClearHotMainMenuItem();
+  }
+  // A form laid out right to left mirrors its menu bar's DC, pictures included: the item would
+  // come out back to front. It is drawn on the window's plain coordinates (the bar lies in the
+  // window's frame), mirrored here by its menu's reading order alone.
+  const TUnmirroredLayout plainLayout(target->Handle());
+  TRect rect = shownRect;
+  if (plainLayout.WasMirrored() && window != nullptr) {
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    rect = MirroredIn(shownRect, frame.right - frame.left);
   }
   TBitmap image(size.cx, size.cy, pf32bit);
   const TRect whole{0, 0, size.cx, size.cy};

@@ -115,11 +115,14 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   // popup window's frame beside it; dividers and caption items have painters of their own. Nothing
   // at all while the skin is not active. A right-to-left item (MenuItemReadsRightToLeft) has its check
   // mark and glyph at the right, its caption right-aligned up to them and its shortcut at the left.
+  // In a window the system lays out right to left the item is drawn on the window's plain layout,
+  // so that it is mirrored once, by its menu's reading order.
   void DrawPopupItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
   // A menu bar item: MENUITEM in its state over the form skinner's menu line picture at the item's
   // place (else over the MENULINE section), the picture and the caption; a disabled item is
   // blended with that ground. On a Middle East system a right-to-left bar has the picture at the
-  // item's right.
+  // item's right. On a form the system lays out right to left the item is drawn on the window's
+  // plain layout, as the popup items are.
   void DrawMainMenuItem(TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
 
   Integer ItemHeight(TCanvas& canvas, TMenuItem* item);

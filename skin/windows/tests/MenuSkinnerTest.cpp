@@ -1358,5 +1358,71 @@ TEST_F(MenuSkinnerTest, ARightToLeftPopupInAMirroredWindowIsMirroredOnce) {
   EXPECT_EQ(shown(3 + 2 + 3, checkTop + 3), SectionColour(kMenuItemSection, false)) << "none at the left";
 }
 
+// A form laid out right to left, as a program makes one.
+class TMirroredForm : public TForm {
+ public:
+  using TForm::TForm;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    params.ExStyle |= WS_EX_LAYOUTRTL;
+  }
+};
+
+// The menu bar of a form the system lays out right to left shows each item as the same form laid
+// out plainly shows it (the items in the other order): the system's mirror must not turn the
+// painted item back to front.
+TEST_F(MenuSkinnerTest, MenuBarItemsOfAMirroredFormAreNotTurnedBackToFront) {
+  std::unique_ptr<TImageList> images = SquareImages(16, {clRed});
+  TPixels bars[2];
+  RECT items[2]{};
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+    TForm* form = mirrored ? NewForm<TMirroredForm>(nullptr) : NewForm<TForm>(nullptr);
+    form->SetBounds(120, 120, 360, 220);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption("&File");
+    file->SetImageIndex(0);
+    menu->Items()->Add(file);
+    auto* view = new TMenuItem(form);
+    view->SetCaption("&View");
+    menu->Items()->Add(view);
+    menu->SetImages(images.get());
+    form->SetMenu(menu);
+    skinner_->HookMainMenu(menu, true);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ::DrawMenuBar(form->Handle());
+    PumpFor(200);
+    EXPECT_EQ((::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, mirrored);
+    RECT frame{};
+    ::GetWindowRect(form->Handle(), &frame);
+    ASSERT_TRUE(::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &items[mirrored]));
+    ::OffsetRect(&items[mirrored], -frame.left, -frame.top);
+    // Told in the window's mirrored coordinates: where it shows.
+    if (mirrored) {
+      const LONG width = frame.right - frame.left;
+      items[mirrored] = {width - items[mirrored].right, items[mirrored].top, width - items[mirrored].left,
+                         items[mirrored].bottom};
+    }
+    bars[mirrored] = CaptureWindow(form->Handle());
+    SaveScreenshot(mirrored ? "menu_bar_mirrored_form" : "menu_bar_plain_form");
+    skinner_->HookMainMenu(menu, false);
+    FreeComponent(form);
+  }
+  const RECT& plain = items[0];
+  const RECT& mirrored = items[1];
+  ASSERT_EQ(plain.right - plain.left, mirrored.right - mirrored.left);
+  ASSERT_EQ(plain.bottom - plain.top, mirrored.bottom - mirrored.top);
+  EXPECT_GT(mirrored.left, plain.left) << "the first item at the right";
+  Integer differing = 0;
+  for (Integer y = 0; y < plain.bottom - plain.top; ++y)
+    for (Integer x = 0; x < plain.right - plain.left; ++x)
+      differing += bars[1].At(mirrored.left + x, mirrored.top + y) != bars[0].At(plain.left + x, plain.top + y);
+  EXPECT_EQ(differing, 0) << "File shows the same in both forms";
+}
+
 }  // namespace
 }  // namespace tervane::test
