@@ -1310,6 +1310,63 @@ TEST_F(MenuSkinnerTest, ARealRightToLeftPopupShowsItsCheckAtTheRight) {
   EXPECT_EQ(shown(3 + 2 + 3, checkTop + 3), SectionColour(kMenuItemSection, false));
 }
 
+// A real popup with an extra line, shown left to right and then right to left: the right-to-left
+// window has the strip at its right, reading as the left-to-right one does (not its mirror image),
+// and the items' check marks at their right.
+TEST_F(MenuSkinnerTest, ARealRightToLeftPopupHasItsExtraLineAtTheRight) {
+  manager_->MenuSupport().UseExtraLine = true;
+  manager_->OnGetMenuExtraLineData = TacGetExtraLineData(&program_, &TProgramHandlers::ExtraLine);
+  for (const char* caption : {"Open", "Wrap", "Print", "Close"}) AddItem(popup_->Items(), caption);
+  popup_->Items()->Items(1)->SetChecked(true);
+  popup_->SetBiDiMode(bdRightToLeft);
+  skinner_->HookPopup(popup_.get(), true);
+  ParkCursor();
+  constexpr Integer kLine = 32;
+  const Rgb line = SectionColour(kExtraLineSection, false);
+  const Rgb item = SectionColour(kMenuItemSection, false);
+  const COLORREF check = [] {
+    const Rgb c = flat_skin::IconColour(kBoxCheckedIcon, 0);
+    return RGB(c.R, c.G, c.B);
+  }();
+  std::vector<std::vector<COLORREF>> strips[2];
+  for (const bool middleEast : {false, true}) {
+    SCOPED_TRACE(middleEast ? "Middle East" : "no right-to-left support");
+    TSysLocaleScope locale({middleEast});
+    skinner_->ClearPopupBitmapCache();
+    TSeenPopup seen;
+    seen.screenshot = middleEast ? "menu_popup_extra_line_right_to_left" : "menu_popup_extra_line_left_to_right";
+    seenPopup = &seen;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &CaptureAndEndMenu);
+    ASSERT_NE(timer, 0u);
+    popup_->Popup(200, 150);
+    ::KillTimer(nullptr, timer);
+    seenPopup = nullptr;
+    ASSERT_NE(seen.window, nullptr) << "the popup window was seen";
+    auto shown = [&](Integer x, Integer y) {
+      const COLORREF c = seen.pixels.At(x, y);
+      return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+    };
+    const Integer w = seen.rect.right - seen.rect.left, h = seen.rect.bottom - seen.rect.top;
+    // The strip inside the frame on its side, the items on the other.
+    const Integer stripLeft = middleEast ? w - 3 - kLine : 3;
+    for (Integer x = stripLeft; x < stripLeft + kLine; ++x) {
+      std::vector<COLORREF> column;
+      for (Integer y = 3; y < h - 3; ++y) column.push_back(seen.pixels.At(x, y));
+      strips[middleEast].push_back(std::move(column));
+    }
+    EXPECT_EQ(shown(stripLeft + 1, 5), line);
+    EXPECT_EQ(shown(stripLeft + kLine - 2, 5), line);
+    EXPECT_EQ(shown(middleEast ? 3 + 2 : w - 3 - 5, 3 + 5), item);
+    // The check mark on the strip's side of its item.
+    const Integer half = w / 2;
+    EXPECT_GT(CountColour(seen.pixels, check, middleEast ? TRect{half, 0, w, h} : TRect{0, 0, half, h}), 0);
+    EXPECT_EQ(CountColour(seen.pixels, check, middleEast ? TRect{0, 0, half, h} : TRect{half, 0, w, h}), 0);
+  }
+  std::vector<std::vector<COLORREF>> mirrored(strips[0].rbegin(), strips[0].rend());
+  ASSERT_TRUE(mirrored != strips[0]) << "the caption is not its own mirror image";
+  EXPECT_TRUE(strips[1] == strips[0]) << "the right-to-left strip reads as the left-to-right one";
+}
+
 // A popup window the system lays out right to left (its owner mirrored, or asked for) mirrors
 // whatever is drawn into it: a right-to-left level must show in it just as in a plain window, not
 // mirrored a second time (check at the left, text back to front).
