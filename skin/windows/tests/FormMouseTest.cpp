@@ -513,6 +513,21 @@ TEST_F(FormMouse, AFormMinimisedFromItsSystemMenuTakesItsBorderWindowAlongWhatev
   }
 }
 
+TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWithoutAHideAnimation) {
+  MakeForm();
+  MakeManager(true);
+  manager_->AnimEffects().FormHide.Active = true;
+  manager_->AnimEffects().FormHide.Time = 200;
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
+  manager_->MinimizeState = 2;  // what the application window's hook sets for SC_MINIMIZE
+  form_->Hide();
+  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u) << "no picture of the form fades out";
+  EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow())) << "gone with the form at once";
+  manager_->MinimizeState = 0;
+}
+
 TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWorks) {
   const TFullWindowDragging fullWindow;
   MakeForm();
