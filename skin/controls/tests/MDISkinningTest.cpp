@@ -462,6 +462,9 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
     ClickAt(centre);
     EXPECT_TRUE(PumpUntil([&] { return each.done(childWindow); }));
     PumpFor(150);
+    // The frame held back while the child changed is not left waiting.
+    EXPECT_EQ(skinner_->SkinData()->UpdateCount, 0);
+    EXPECT_FALSE(skinner_->SkinData()->Updating);
     // The buttons stay only while the active child is maximized (a closed maximized child hands
     // the maximized state on to the next).
     TForm* active = frame_->ActiveMDIChild();

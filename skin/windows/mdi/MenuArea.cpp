@@ -13,8 +13,18 @@ namespace tervane {
 
 namespace menu_area {
 
-// The owner-draw state the menu line's items are drawn in: no accelerator, no focus rectangle.
-constexpr UINT kMenuLineItemState = ODS_NOACCEL | ODS_NOFOCUSRECT;
+// The owner-draw state the menu line's items are drawn in: no accelerator (0x100) and 0x400, a bit
+// of the set the system leaves unused (no painter reads it; items drawn by the system never have it).
+constexpr UINT kMenuLineItemState = ODS_NOACCEL | 0x400;
+
+// Where the menu line starts in the cache: below the title, from the frame's left edge.
+TPoint TitleBottomLeft(TsSkinProvider& skinner) {
+  const TacFrameMetrics metrics = skinner.FrameMetrics();
+  const TacFormFrameFacts& facts = metrics.Facts();
+  const TRect shadow = metrics.ShadowMargins();
+  return {shadow.Left,
+          OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) + metrics.CaptionHeight(true) + shadow.Top};
+}
 
 // Copies `from` of a 32-bit bitmap to (0, 0) of another, clipped to both.
 void CopyPixels(TDib& target, const TDib& source, TRect from) {
@@ -81,11 +91,12 @@ TRect MDIClientCacheRect(TsSkinProvider& skinner) {
 }
 
 TPoint MenuLineOrigin(TsSkinProvider& skinner) {
+  // Counted back from the client's corner: the menu band and the form's BorderWidth lie above it.
   const TacFrameMetrics metrics = skinner.FrameMetrics();
-  const TacFormFrameFacts& facts = metrics.Facts();
-  const TRect shadow = metrics.ShadowMargins();
-  return {shadow.Left,
-          OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) + metrics.CaptionHeight(true) + shadow.Top};
+  const Integer borderWidth = metrics.Facts().FormBorderWidth;
+  const Integer lines = skinner.MenuLineCount();
+  return {metrics.LeftFrameWidth() - borderWidth,
+          metrics.TopFrameHeight(lines) - (lines * metrics.MenuLineHeight() + borderWidth + 1)};
 }
 
 bool FindMenuLinePlace(TsSkinProvider& skinner, HDC dc, const TRect& rect, TBitmap*& picture, TPoint& at) {
@@ -122,7 +133,7 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
   const Integer lines = skinner.MenuLineCount();
   const TacFormFrameFacts& facts = metrics.Facts();
   const TRect shadow = metrics.ShadowMargins();
-  const TPoint origin = MenuLineOrigin(skinner);
+  const TPoint origin = menu_area::TitleBottomLeft(skinner);
   const Integer titleBottom = origin.Y;
   TDib& dib = cache.Dib();
   const TRect band{origin.X, titleBottom, dib.Width() - shadow.Right, titleBottom + lines * lineHeight + 1};
@@ -138,8 +149,11 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
                          menu_area::PaintState(skinner, *manager, section));
   }
   if (TBitmap* picture = skinner.MenuLineBitmap()) {
-    picture->SetSize(std::max<Integer>(band.Width(), 0), std::max<Integer>(band.Height(), 0));
-    if (!picture->Empty()) menu_area::CopyPixels(picture->Dib(), dib, band);
+    const TPoint from = MenuLineOrigin(skinner);
+    picture->SetSize(std::max<Integer>(metrics.NonClientWidth() - shadow.Left - shadow.Right, 0),
+                     std::max<Integer>(band.Height(), 0));
+    if (!picture->Empty())
+      menu_area::CopyPixels(picture->Dib(), dib, Bounds(from.X, from.Y, picture->Width(), picture->Height()));
   }
 
   // The items where the system's menu bar has them (merged child items included): each drawn by its

@@ -190,13 +190,15 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
   // A disabled button answers no hover or press: it keeps its normal picture, dimmed.
   if (!button.Enabled) state = kButtonNormal;
   Integer image = button.Image;
-  if (button.Picture == TacButtonPicture::Restore) {
+  if (button.Picture != TacButtonPicture::Own) {
     // A maximized child's restore button in the menu line takes the skin's small restore icon.
     const bool child = button.Code == kChildMaximizeCode;
+    const bool maximize = button.Picture == TacButtonPicture::Maximize;
+    const char* key = maximize ? "BICONMAX" : "BICONNORM";
     const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
-    Integer restore = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, child ? "SICONNORM" : "BICONNORM");
-    if (!ImageIndexValid(&manager_, restore)) restore = ImageIndexOf(&manager_, look_.Form.SectionName, "BICONNORM");
-    if (ImageIndexValid(&manager_, restore)) image = restore;
+    Integer swapped = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, child ? "SICONNORM" : key);
+    if (!ImageIndexValid(&manager_, swapped)) swapped = ImageIndexOf(&manager_, look_.Form.SectionName, key);
+    if (ImageIndexValid(&manager_, swapped)) image = swapped;
   }
   const TsMaskData* mask = ImageOf(manager_, image);
   if (!mask) {
@@ -260,7 +262,14 @@ bool TacNonClientPainter::RepaintButton(TDib& cache, Integer code, Integer state
   if (under.IsEmpty()) return false;
   CopyPixels32(cache, under.TopLeft(), *buttonsBackup_,
                Bounds(under.Left - backup.Left, under.Top - backup.Top, under.Width(), under.Height()));
-  DrawButton(cache, *button, state);
+  // On an iconic form the minimize button, gone hot or pressed, offers the way back (restore) and
+  // the maximize button shows the skin's common maximize picture.
+  TacPlacedButton shown = *button;
+  if (metrics_.Facts().Style.Iconic) {
+    if (code == kMinimizeCode) shown.Picture = TacButtonPicture::Restore;
+    if (code == kMaximizeCode) shown.Picture = TacButtonPicture::Maximize;
+  }
+  DrawButton(cache, shown, state);
   return true;
 }
 

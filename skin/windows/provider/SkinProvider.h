@@ -444,6 +444,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnNcRButtonUp(TMessage& message);
   void OnMouseMove(TMessage& message);
   void OnSysCommand(TMessage& message);
+  // What follows every plain SC_MINIMIZE, whatever kind of form took it.
+  void AfterMinimizeCommand(const TMessage& message);
   void OnWindowPosChanging(TMessage& message);
   void OnWindowPosChanged(TMessage& message);
   // `FollowShrinkWithBorder`: WM_WINDOWPOSCHANGING's road for a form with a border window that the

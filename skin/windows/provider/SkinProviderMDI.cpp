@@ -9,6 +9,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -57,6 +58,8 @@ class TUpdateScope {
     if (data_) data_->EndUpdate(false);
     data_ = nullptr;
   }
+  // The skin data went with its owner.
+  void Forget() { data_ = nullptr; }
   TUpdateScope(const TUpdateScope&) = delete;
   TUpdateScope& operator=(const TUpdateScope&) = delete;
 
@@ -299,6 +302,9 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       PassOn(message);
       update.End();
       if (!FormAlive()) return;
+      // A maximized child leaves the parent's menu line (its buttons and merged items) at once.
+      if (remembered) repaintParent();
+      if (!FormAlive()) return;
       updateItems();
       FlagRepaint();
       repaintParent();
@@ -385,7 +391,21 @@ void TsSkinProvider::OnChildButtonUp(Integer code, bool pressed) {
       if (FormAlive()) SetHotButton(0, false);
       return;
     case kChildMinimizeCode:
-      if (pressed && child) ::SendMessageA(child, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      if (pressed && child) {
+        // The frame waits until the child is down: the menu line would show the child's buttons
+        // and menu at the old place meanwhile. Ended here, so that the frame is never left
+        // waiting, also when the child has no skinner of its own to repaint it.
+        const TacComponentWatch self(this);
+        mdi::TUpdateScope update(skinData_.get());
+        ::SendMessageA(child, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        if (!self.Alive() || !FormAlive()) {
+          update.Forget();
+          return;
+        }
+        update.End();
+        // What the child's own repaint of this frame could not do while it waited.
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
+      }
       if (FormAlive()) SetHotButton(0, true);
       return;
     default:

@@ -319,7 +319,9 @@ void TsSkinProvider::ShowSystemMenuBelowIcon(bool keyMenu) {
   const TacFormFrameFacts& facts = metrics.Facts();
   const TPoint origin = WindowOrigin();
   const bool iconic = ::IsIconic(window) != FALSE;
-  if (form_->FormStyle() == fsMDIChild) {
+  // Under a skinned parent an MDI child's icon sits at its window's left; under an unskinned one it
+  // is placed as on any form.
+  if (form_->FormStyle() == fsMDIChild && MDIParentProvider()) {
     ShowSystemMenu(origin.X, origin.Y + facts.FormCaptionHeight + 4 - (iconic ? 16 : 0));
     return;
   }
@@ -547,12 +549,14 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     case kChildCloseCode:
     case kChildMaximizeCode:
     case kChildMinimizeCode: {
-      // Pressed only when the active child's system menu allows what the button does.
-      TsSkinProvider* child = ActiveChildSkinner();
-      const TacSysMenuAnswers answers =
-          child && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
-      if ((code == kChildMinimizeCode && !answers.EnabledMin) || (code == kChildMaximizeCode && !answers.EnabledRestore))
-        return;
+      // Pressed only when the active child's skinner allows what the button does; a child without
+      // one answers for nothing, and its buttons press.
+      if (TsSkinProvider* child = ActiveMDIChildProvider()) {
+        const TacSysMenuAnswers answers =
+            child->FormAlive() && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
+        if ((code == kChildMinimizeCode && !answers.EnabledMin) || (code == kChildMaximizeCode && !answers.EnabledRestore))
+          return;
+      }
       SetPressedButton(code);
       return;
     }
@@ -669,8 +673,12 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       }
       // A child maximized or restored by its own button is no longer the one whose buttons the
       // parent's menu line shows.
-      if (form_->FormStyle() == fsMDIChild && ActiveMDIChildProvider() == this) SetActiveMDIChildProvider(nullptr);
+      const bool mdiChild = form_->FormStyle() == fsMDIChild;
+      if (mdiChild) SetActiveMDIChildProvider(nullptr);
       if (::IsZoomed(window)) {
+        // The form's own state follows at once (the program may read it inside the restore).
+        if (!mdiChild) form_->SetWindowState(wsNormal);
+        if (!FormAlive() || !::IsWindow(window)) return;
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (FormAlive()) form_->Repaint();
       } else {
@@ -703,6 +711,7 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
         if (!self.Alive() || !FormAlive()) return;
         SetHotButton(0, true);
+        if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
         ::SendMessageA(window, WM_NCPAINT, 0, 0);
       } else {
         SetHotButton(0, true);
@@ -875,7 +884,6 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   const bool mdiChild = form_->FormStyle() == fsMDIChild;
   const bool mainForm = Application && Application->MainForm() == form_;
   TacFormSkinnerSlots* slots = FormSkinnerSlots();
-  TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
 
   if (!mdiChild) {
     if (message.WParam == mouse::kDragMove) form_->Repaint();
@@ -906,12 +914,13 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
     return;
   }
 
-  if (mdiChild) {
-    OnMDIChildSysCommand(message, command);
-    return;
-  }
-  if (form_->FormStyle() == fsMDIForm) {
-    OnMDIParentSysCommand(message, command);
+  if (mdiChild || form_->FormStyle() == fsMDIForm) {
+    const TacComponentWatch self(this);
+    if (mdiChild)
+      OnMDIChildSysCommand(message, command);
+    else
+      OnMDIParentSysCommand(message, command);
+    if (self.Alive() && FormAlive()) AfterMinimizeCommand(message);
     return;
   }
 
@@ -953,10 +962,17 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
     default:
       break;
   }
-  if (message.WParam == SC_MINIMIZE) {
-    if (manager && manager->AnimEffects().Minimizing.Active) ShowAnimating = false;
-    if (extBorderForm_ && !(FormFlags & ffMinimizing)) extBorderForm_.reset();
-  }
+  AfterMinimizeCommand(message);
+}
+
+void TsSkinProvider::AfterMinimizeCommand(const TMessage& message) {
+  // Only the plain command (not one the keyboard or the system menu carries in its low bits).
+  if (message.WParam != SC_MINIMIZE) return;
+  if (TsSkinManager* manager = mouse::SkinManagerOfTables(Manager()); manager && manager->AnimEffects().Minimizing.Active)
+    ShowAnimating = false;
+  // A minimised form shows no frame around it; its own minimise (bit 0x100) has the border window
+  // still to play on.
+  if (extBorderForm_ && extBorderForm_->Window() && !(FormFlags & ffMinimizing)) extBorderForm_->FreeBorderWindow();
 }
 
 // ---- moving and sizing ------------------------------------------------------------------------------
@@ -1075,6 +1091,21 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
   }
   UpdateSystemCaptionTaller();
   if (position->flags & SWP_HIDEWINDOW) {
+    TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
+    const TBitmap* cache = skinData_->CacheBitmap.get();
+    if (manager && manager->MinimizeState == 2 && !NoNextAnimation && cache && !cache->Empty() &&
+        !::IsIconic(window)) {
+      // Hidden because the application minimises: no hide animation. The main form's going is the
+      // minimise animation's (its own picture); another form just takes its frame along.
+      if (Application && Application->MainForm() == form_) {
+        PassOn(message);
+        if (manager->AnimEffects().Minimizing.Active) ShowAnimating = false;
+        return;
+      }
+      if (extBorderForm_ && extBorderForm_->Window()) extBorderForm_->FreeBorderWindow();
+      PassOn(message);
+      return;
+    }
     // The picture taken before the window went: it fades out now.
     if ((FormFlags & ffHideSnapshot) && HideAnimationWanted(*position))
       StartHideAnimation(message);

@@ -50,7 +50,6 @@ TacTitleButtonLayout TsSkinProvider::TitleButtonLayout(const TacFrameMetrics& me
     facts.ChildButtons.ChildMaximized = true;
     facts.ChildButtons.MinimizeAllowed = answers.EnabledMin;
     facts.ChildButtons.RestoreAllowed = answers.EnabledRestore;
-    facts.ChildButtons.MaximizeAllowed = answers.EnabledMax;
   }
   for (Integer i = 0; i < titleButtons_->Count(); ++i) {
     TsTitleButton* button = titleButtons_->Items(i);

@@ -1,6 +1,7 @@
 // The hints of the user title buttons: a button gone hot shows its hint at the cursor, a button
 // gone normal hides it.
 
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/HintWindow.h"
 #include "skin/windows/provider/SkinProvider.h"
 
@@ -42,7 +43,8 @@ void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
   button.HintWindow.reset();
   const AnsiString& hint = button.Hint();
   if (hint.empty()) return;
-  auto window = std::make_unique<THintWindow>(nullptr);
+  button.HintWindow.reset(new THintWindow(Application));
+  THintWindow* window = button.HintWindow.get();
   window->SetColor(clInfoBk);
   const TRect size = window->CalcHintRect(hints::kMaxHintWidth, hint);
   POINT cursor{};
@@ -58,13 +60,9 @@ void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
     window->SetText(hint);
     window->SetBounds(place.Left, place.Top, place.Width(), place.Height());
     ::SetWindowPos(window->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (::AnimateWindow(window->Handle(), hints::kFadeTime, AW_BLEND) && ::IsWindowVisible(window->Handle())) {
-      button.HintWindow = std::move(window);
-      return;
-    }
+    if (::AnimateWindow(window->Handle(), hints::kFadeTime, AW_BLEND) && ::IsWindowVisible(window->Handle())) return;
   }
   window->ActivateHint(place, hint);
-  button.HintWindow = std::move(window);
 }
 
 void TsSkinProvider::HideTitleButtonHint(TsTitleButton& button) { button.HintWindow.reset(); }

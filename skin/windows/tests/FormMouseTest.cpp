@@ -486,6 +486,48 @@ TEST_F(FormMouse, WithAnOutlineAnMDIChildLandsWhereItWasLetGoInsideItsParent) {
   SaveScreenshot("skin_windows_formmouse_outline_mdi_child");
 }
 
+TEST_F(FormMouse, AFormMinimisedFromItsSystemMenuTakesItsBorderWindowAlongWhateverItsKind) {
+  // The command the system menu sends (the title button's minimise plays on the border window):
+  // an ordinary form and an MDI parent alike leave no frame on the screen around the minimised
+  // window; restored, the frame is back.
+  for (const TFormStyle style : {fsNormal, fsMDIForm}) {
+    SCOPED_TRACE(style == fsMDIForm ? "MDI parent" : "form");
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetCaption("frame");
+    form_->SetFormStyle(style);
+    form_->SetBounds(120, 90, 420, 300);
+    provider_ = NewSkinProvider(form_);
+    ShowSkinned(true);
+    ASSERT_NE(BorderWindow(), nullptr);
+    ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
+    ::SendMessageA(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 2000));
+    PumpFor(150);
+    EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow()));
+    ::ShowWindow(Window(), SW_RESTORE);
+    EXPECT_TRUE(PumpUntil([&] { return BorderWindow() && ::IsWindowVisible(BorderWindow()); }, 2000));
+    FreeComponent(form_);
+    form_ = nullptr;
+    manager_.reset();
+    PumpFor(50);
+  }
+}
+
+TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWithoutAHideAnimation) {
+  MakeForm();
+  MakeManager(true);
+  manager_->AnimEffects().FormHide.Active = true;
+  manager_->AnimEffects().FormHide.Time = 200;
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
+  manager_->MinimizeState = 2;  // what the application window's hook sets for SC_MINIMIZE
+  form_->Hide();
+  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u) << "no picture of the form fades out";
+  EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow())) << "gone with the form at once";
+  manager_->MinimizeState = 0;
+}
+
 TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWorks) {
   const TFullWindowDragging fullWindow;
   MakeForm();

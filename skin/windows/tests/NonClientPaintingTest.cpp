@@ -165,13 +165,37 @@ TEST(NonClientPainting, OneButtonRepaintedFromTheSavedTitleEqualsAWholePaint) {
   EXPECT_FALSE(painter.RepaintButton(cache, kHelpCode, kButtonHot, 0));  // not placed
 }
 
+TEST(NonClientPainting, OnAnIconicFormTheMaximizeButtonRepaintedAloneShowsTheSkinsMaximizePicture) {
+  // The maximize record holds another picture (the close image here): a whole paint shows it; on an
+  // iconic form a repaint of the button alone shows GLOBALINFO's "BICONMAX" instead, in any state.
+  for (const bool iconic : {false, true}) {
+    SCOPED_TRACE(iconic ? "iconic" : "normal");
+    PaintFixture f;
+    f.form.Style.Iconic = iconic;
+    f.buttons.Images.Maximize = f.buttons.Images.Close;
+    const TacFrameMetrics metrics(f.form);
+    const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, f.buttons);
+    const TacPlacedButton* maximize = layout.Find(kMaximizeCode);
+    ASSERT_NE(maximize, nullptr);
+    TacNonClientPainter painter(metrics, *f.skin, layout, f.look);
+    TDib cache;
+    painter.Paint(cache, {});
+    for (const Integer state : {kButtonHot, kButtonPressed}) {
+      SCOPED_TRACE(state);
+      ASSERT_TRUE(painter.RepaintButton(cache, kMaximizeCode, state, 0));
+      EXPECT_EQ(PixelAt(cache, maximize->Rect.Left + 1, maximize->Rect.Top + 1),
+                flat_skin::IconColour(iconic ? flat_skin::kMaxIcon : flat_skin::kCloseIcon, state));
+    }
+  }
+}
+
 TEST(NonClientPainting, AChildButtonRepaintedAloneKeepsWhatTheFormPaintedBeforeTheButtons) {
   // An MDI parent with a menu line (18 high below the title) showing a maximized child's buttons;
   // the form paints its menu line between the title bar and the buttons, in a colour of its own.
   PaintFixture f;
   f.form.HasOwnMenuBar = true;
   f.buttons.Images = *LoadTitleButtonImages(f.skin.get(), true, false, true);
-  f.buttons.ChildButtons = {true, 18, 1, true, true, true, true};
+  f.buttons.ChildButtons = {true, 18, 1, true, true, true};
   const Rgb line{10, 200, 30};
   auto paintLine = [line](TDib& cache) {
     for (Integer y = 23; y < 23 + 19; ++y)

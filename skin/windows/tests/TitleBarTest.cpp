@@ -211,13 +211,23 @@ TEST(FormHitTest, MenuLineAndAMaximizedChildsButtons) {
   // An MDI parent with a maximized child: its buttons (8 x 8) at the menu line's right end,
   // top 4 + 19 + (18 - 8) / 2 = 28; close at 296 - 8 - 1, maximize 296 - 16 - 2, minimize 296 - 24 - 3.
   f.buttons.Images = *LoadTitleButtonImages(f.skin.get(), true, false, true);
-  f.buttons.ChildButtons = {true, 18, 1, true, true, true, true};
+  f.buttons.ChildButtons = {true, 18, 1, true, true, true};
   EXPECT_EQ(f.At({290, 30}), kChildCloseCode);
   EXPECT_EQ(f.At({281, 30}), kChildMaximizeCode);
   EXPECT_EQ(f.At({272, 30}), kChildMinimizeCode);
   EXPECT_EQ(f.At({277, 30}), kHitMenu);  // between the buttons
   const TacFrameMetrics metrics(f.form);
   EXPECT_EQ(LayoutTitleButtons(metrics, f.buttons).Find(kChildMaximizeCode)->Picture, TacButtonPicture::Restore);
+
+  // The child maximize button gives the child its normal size back: it is enabled exactly when the
+  // child allows restore, whichever picture it shows.
+  for (const bool childMaximized : {true, false})
+    for (const bool restore : {true, false}) {
+      SCOPED_TRACE(std::string(childMaximized ? "maximized" : "normal") + (restore ? ", restore" : ", no restore"));
+      f.buttons.ChildButtons.ChildMaximized = childMaximized;
+      f.buttons.ChildButtons.RestoreAllowed = restore;
+      EXPECT_EQ(LayoutTitleButtons(metrics, f.buttons).Find(kChildMaximizeCode)->Enabled, restore);
+    }
 }
 
 TEST(FormHitTest, WithABorderFormTheFormItselfHasNoButtonsOrSizingEdges) {

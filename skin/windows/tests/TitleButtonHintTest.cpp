@@ -10,6 +10,7 @@
 
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
@@ -120,6 +121,22 @@ TEST_F(TitleButtonHints, AUserButtonsHintShowsWhileItIsHotAndGoesWhenTheMouseLea
   ASSERT_TRUE(PumpUntil([&] { return User(1).ButtonState().State == tbsHot; }));
   PumpFor(100);
   EXPECT_FALSE(User(1).HintWindow);
+  EXPECT_FALSE(User(0).HintWindow);
+}
+
+TEST_F(TitleButtonHints, TheApplicationOwnsAHintAndMayFreeItBeforeTheButtonDoes) {
+  MoveTo(OnScreen(User(0).ButtonState().Rect));
+  ASSERT_TRUE(PumpUntil([&] { return User(0).HintWindow && User(0).HintWindow->IsHintShowing(); }));
+  THintWindow* hint = User(0).HintWindow.get();
+  EXPECT_EQ(hint->Owner(), Application);
+  // Freed by its owner first (the application going while the hint shows): the button forgets it,
+  // and letting the button go normal frees nothing twice.
+  const HWND window = hint->Handle();
+  FreeComponent(hint);
+  EXPECT_FALSE(User(0).HintWindow);
+  EXPECT_FALSE(::IsWindow(window));
+  MoveTo(ClientPoint());
+  ASSERT_TRUE(PumpUntil([&] { return User(0).ButtonState().State == tbsNormal; }));
   EXPECT_FALSE(User(0).HintWindow);
 }
 

@@ -62,8 +62,8 @@ void PlaceChildButtons(const TacFrameMetrics& metrics, const TacTitleButtonFacts
     layout.Buttons.push_back({code, {left, y, left + width, y + height}, enabled, image, picture});
   };
   place(kChildMinimizeCode, 3, facts.Images.ChildMinimize.Index, child.MinimizeAllowed, TacButtonPicture::Own);
-  place(kChildMaximizeCode, 2, facts.Images.ChildMaximize.Index, child.ChildMaximized ? child.RestoreAllowed
-                                                                                      : child.MaximizeAllowed,
+  // Whatever it shows, the button gives the child back its normal size: restore must be allowed.
+  place(kChildMaximizeCode, 2, facts.Images.ChildMaximize.Index, child.RestoreAllowed,
         child.ChildMaximized ? TacButtonPicture::Restore : TacButtonPicture::Own);
   place(kChildCloseCode, 1, closeImage, true, TacButtonPicture::Own);
 }

@@ -36,7 +36,6 @@ struct TacChildButtonsFacts {
   bool ChildMaximized = false;   // the child maximize button shows the restore image
   bool MinimizeAllowed = false;  // the active child's system menu allows minimize
   bool RestoreAllowed = false;   // ... and restore
-  bool MaximizeAllowed = false;  // ... and maximize
 };
 
 struct TacTitleButtonFacts {
@@ -55,6 +54,7 @@ struct TacTitleButtonFacts {
 enum class TacButtonPicture {
   Own,      // the image of its record
   Restore,  // the restore image ("BICONNORM"), in place of maximize or minimize
+  Maximize, // the maximize image ("BICONMAX"), on an iconic form's maximize button
 };
 
 struct TacPlacedButton {

@@ -1,5 +1,7 @@
 #include "skin/windows/titles/TitleObjects.h"
 
+#include <utility>
+
 namespace tervane {
 
 // ---- TsTitleIcon ------------------------------------------------------------------------------------
@@ -7,6 +9,25 @@ namespace tervane {
 TsTitleIcon::TsTitleIcon() : glyph_(std::make_unique<TBitmap>()) {}
 
 TsTitleIcon::~TsTitleIcon() = default;
+
+// ---- TacTitleButtonHint -----------------------------------------------------------------------------
+
+TacTitleButtonHint::~TacTitleButtonHint() { reset(); }
+
+void TacTitleButtonHint::reset(THintWindow* window) {
+  if (THintWindow* old = std::exchange(window_, nullptr)) {
+    old->RemoveFreeNotification(this);
+    FreeComponent(old);
+  }
+  window_ = window;
+  if (window_) window_->FreeNotification(this);
+}
+
+void TacTitleButtonHint::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  // Freed by its owner, the application, before the button let it go.
+  if (operation == opRemove && component == window_) window_ = nullptr;
+}
 
 // ---- TsTitleButton ----------------------------------------------------------------------------------
 

@@ -38,6 +38,32 @@ class TsTitleIcon : public TPersistent {
 
 class TsTitleButtons;
 
+// The hint window a user title button shows. The application owns it, as it owns every hint of the
+// program (it goes with the application at the latest); the button frees it when its hint hides,
+// and only forgets it when the application went first.
+class TacTitleButtonHint final : public TComponent {
+  TERVANE_CLASS(TacTitleButtonHint, TComponent)
+
+ public:
+  TacTitleButtonHint() : TComponent(nullptr) {}
+  ~TacTitleButtonHint() override;
+  TacTitleButtonHint(const TacTitleButtonHint&) = delete;
+  TacTitleButtonHint& operator=(const TacTitleButtonHint&) = delete;
+
+  // Frees the hint window held and takes `window` (null: none).
+  void reset(THintWindow* window = nullptr);
+  THintWindow* get() const { return window_; }
+  explicit operator bool() const { return window_ != nullptr; }
+  THintWindow* operator->() const { return window_; }
+  THintWindow& operator*() const { return *window_; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  THintWindow* window_ = nullptr;
+};
+
 // `TsTitleButton`: a button the application adds to the title bar. Its hit code is 1000 + its
 // index.
 class TsTitleButton : public TCollectionItem {
@@ -64,8 +90,8 @@ class TsTitleButton : public TCollectionItem {
   TMouseEvent OnMouseDown;
 
   TacTitleButtonState& ButtonState() { return state_; }
-  // The hint shown at the moment, owned.
-  std::unique_ptr<THintWindow> HintWindow;
+  // The hint shown at the moment.
+  TacTitleButtonHint HintWindow;
 
   // Fire OnMouseDown or OnMouseUp with the button as sender.
   void DoMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
