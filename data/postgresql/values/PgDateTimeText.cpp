@@ -3,7 +3,9 @@
 // years, years past 9999 and microseconds.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "data/postgresql/values/PgTimeStamp.h"
@@ -426,18 +428,39 @@ AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std
 
 namespace {
 
-// TDateTimeFormatWriter::Padded into `out`: the value's decimal text with zeros in front up to
-// `width` characters.
-char* PutPadded(char* out, Int64 value, std::size_t width) {
-  if (width == 2 && value >= 0 && value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
+// "00" to "99", for writing two digits with one copy.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
+  return pairs;
+}();
+
+char* PutTwoDigits(char* out, Int64 value) {
+  std::memcpy(out, kDigitPairs.data() + 2 * value, 2);
+  return out + 2;
+}
+
+char* PutPaddedSlowly(char* out, Int64 value, std::size_t width) {
   char digits[24];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   for (auto length = static_cast<std::size_t>(end - digits); length < width; ++length) *out++ = '0';
   return std::copy(digits, end, out);
+}
+
+// TDateTimeFormatWriter::Padded into `out`: the value's decimal text with zeros in front up to
+// `width` characters. The wire's fields within their widths go as digit pairs, inline: a bulk
+// load writes every value here.
+inline char* PutPadded(char* out, Int64 value, std::size_t width) {
+  if (value >= 0) {
+    if (width == 2 && value < 100) return PutTwoDigits(out, value);
+    if (width == 4 && value < 10'000) return PutTwoDigits(PutTwoDigits(out, value / 100), value % 100);
+    if (width == 6 && value < 1'000'000)
+      return PutTwoDigits(PutTwoDigits(PutTwoDigits(out, value / 10'000), value / 100 % 100), value % 100);
+  }
+  return PutPaddedSlowly(out, value, width);
 }
 
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
