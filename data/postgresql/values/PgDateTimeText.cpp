@@ -465,6 +465,24 @@ inline char* PutPadded(char* out, Int64 value, std::size_t width) {
 
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
+// "+HH", then ":MM" and ":SS" where they are not zero.
+char* PutZone(char* at, Integer zoneOffset) {
+  Int64 offset = zoneOffset;
+  *at++ = offset < 0 ? '-' : '+';
+  offset = offset < 0 ? -offset : offset;
+  const Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
+  at = PutPadded(at, offset / 3600, 2);
+  if (minutes != 0 || seconds != 0) {
+    *at++ = ':';
+    at = PutPadded(at, minutes, 2);
+  }
+  if (seconds != 0) {
+    *at++ = ':';
+    at = PutPadded(at, seconds, 2);
+  }
+  return at;
+}
+
 }  // namespace
 
 std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, Integer days, Int64 ticks,
@@ -476,6 +494,34 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
       return static_cast<std::size_t>(PutText(out, infinity) - out);
   }
   char* at = out;
+  if (form == TWireForm::DateTime && ticks >= 0 && ticks < TicksPerDay) {
+    // The common case, a date of four-digit years AD within a day: its fields at their places.
+    Integer year = 0, month = 0, day = 0;
+    DaysToDate(days, year, month, day);
+    if (year >= 1 && year <= 9999) {
+      Integer hour = 0, minute = 0, second = 0, microsecond = 0;
+      TicksToTime(ticks, hour, minute, second, microsecond);
+      PutTwoDigits(at, year / 100);
+      PutTwoDigits(at + 2, year % 100);
+      at[4] = '-';
+      PutTwoDigits(at + 5, month);
+      at[7] = '-';
+      PutTwoDigits(at + 8, day);
+      at[10] = ' ';
+      PutTwoDigits(at + 11, hour);
+      at[13] = ':';
+      PutTwoDigits(at + 14, minute);
+      at[16] = ':';
+      PutTwoDigits(at + 17, second);
+      at[19] = '.';
+      PutTwoDigits(at + 20, microsecond / 10'000);
+      PutTwoDigits(at + 22, microsecond / 100 % 100);
+      PutTwoDigits(at + 24, microsecond % 100);
+      at += 26;
+      if (withZone) at = PutZone(at, zoneOffset);
+      return static_cast<std::size_t>(at - out);
+    }
+  }
   bool bc = false;
   if (form != TWireForm::Time) {
     Integer year = 0, month = 0, day = 0;
@@ -499,21 +545,7 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
     *at++ = '.';
     at = PutPadded(at, microsecond, 6);
   }
-  if (withZone) {
-    Int64 offset = zoneOffset;
-    *at++ = offset < 0 ? '-' : '+';
-    offset = offset < 0 ? -offset : offset;
-    const Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
-    at = PutPadded(at, offset / 3600, 2);
-    if (minutes != 0 || seconds != 0) {
-      *at++ = ':';
-      at = PutPadded(at, minutes, 2);
-    }
-    if (seconds != 0) {
-      *at++ = ':';
-      at = PutPadded(at, seconds, 2);
-    }
-  }
+  if (withZone) at = PutZone(at, zoneOffset);
   if (bc) at = PutText(at, " BC");
   return static_cast<std::size_t>(at - out);
 }
