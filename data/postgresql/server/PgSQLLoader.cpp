@@ -1,5 +1,7 @@
 #include "data/postgresql/server/PgSQLLoader.h"
 
+#include <algorithm>
+
 #include "data/access/sql/SQLInfo.h"
 #include "data/memory/store/DataTypes.h"
 #include "data/memory/store/FieldDescs.h"
@@ -98,11 +100,15 @@ void TPgSQLLoader::Prepare() {
   EndGathering();
   loadColumns_.clear();
   commonEncodings_.clear();
+  fieldEncodings_.clear();
+  zone_ = TPgTimeZoneRules(LocalTimeZone());
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
     commonEncodings_.push_back(
         TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
+    fieldEncodings_.push_back(
+        TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
     // The binary form of a composite value is written attribute by attribute: it needs the type.
     if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
       column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
@@ -156,12 +162,10 @@ void TPgSQLLoader::DoLoad() {
 }
 
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
-  // A binary load's next column of the row being gathered, as values mostly come: the base's
-  // checks hold for it, and it goes straight into the block (its slot is filled only if the row
-  // is parted).
+  // The next column of the row being gathered, as values mostly come: the base's checks hold for
+  // it, and it goes straight into the block (its slot is filled only if the row is parted).
   if (column == gatheredColumns_ && Int64{row} - 1 == gatheredRow_ &&
-      static_cast<std::size_t>(column) < commonEncodings_.size() &&
-      TPgBinaryConverter::WriteCommonValue(commonEncodings_[static_cast<std::size_t>(column)], value, *buffer_)) {
+      static_cast<std::size_t>(column) < loadColumns_.size() && WriteGathered(column, value, *buffer_)) {
     ++gatheredColumns_;
     return;
   }
@@ -175,26 +179,35 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
   if (static_cast<std::size_t>(column) < rowValues_.size()) KeepValue(column, row - 1, value);
 }
 
+bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
+  const auto at = static_cast<std::size_t>(column);
+  if (textMode_)
+    return TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, column > 0 ? '\t' : '\0', zone_, net);
+  return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+}
+
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
   TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];
   slot.row = row;
-  if (prepared_ && !textMode_) {
+  if (prepared_) {
     TPgSQLNet& net = OpenBlock();
     if (row != gatheredRow_) {
       gatheredRow_ = row;
       gatheredColumns_ = 0;
       rowStart_ = net.GetWritePosition();
-      net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
+      if (!textMode_) net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
     }
-    const TPgBinaryConverter::TCommonEncoding encoding = commonEncodings_[static_cast<std::size_t>(column)];
-    if (column == gatheredColumns_ && TPgBinaryConverter::WriteCommonValue(encoding, value, net)) {
+    if (column == gatheredColumns_ && WriteGathered(column, value, net)) {
       ++gatheredColumns_;
       return;
     }
     PartGathered(net);
-    slot.bytes.clear();
-    slot.encoded = TPgBinaryConverter::EncodeCommonValue(encoding, value, slot.bytes);
-    if (slot.encoded) return;
+    if (!textMode_) {
+      slot.bytes.clear();
+      slot.encoded = TPgBinaryConverter::EncodeCommonValue(commonEncodings_[static_cast<std::size_t>(column)], value,
+                                                           slot.bytes);
+      if (slot.encoded) return;
+    }
   }
   slot.encoded = false;
   slot.value = value;
@@ -203,6 +216,20 @@ void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) 
 void TPgSQLLoader::PartGathered(TPgSQLNet& net) {
   if (gatheredColumns_ < 0) return;
   const std::string_view row = net.WrittenSince(rowStart_);
+  if (textMode_) {
+    std::size_t at = 0;
+    for (Integer i = 0; i < gatheredColumns_; ++i) {
+      const std::size_t end = std::min(row.find('\t', at), row.size());
+      TRowValue& slot = rowValues_[static_cast<std::size_t>(i)];
+      slot.row = gatheredRow_;
+      slot.encoded = true;
+      slot.bytes.assign(row, at, end - at);
+      at = end + 1;
+    }
+    net.CutWriteAt(rowStart_);
+    gatheredColumns_ = -1;
+    return;
+  }
   std::size_t at = 2;  // after the column count
   for (Integer i = 0; i < gatheredColumns_; ++i) {
     const auto* length = reinterpret_cast<const Byte*>(row.data() + at);
@@ -243,9 +270,18 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
   const std::size_t count = loadColumns_.size();
   // A column not given in this row is NULL, not the value of the row before.
   const Integer row = LastRow();
+  const Integer gathered = row == gatheredRow_ ? gatheredColumns_ : -1;
+  EndGathering();
+  if (textMode_ && gathered >= 0) {
+    // The gathered fields are in the block already; only they were put, the others are NULL.
+    for (std::size_t i = static_cast<std::size_t>(gathered); i < count; ++i) {
+      if (i > 0) net.WriteChar('\t');
+      net.WriteBytes("\\N", 0, 2);
+    }
+    net.WriteChar('\n');
+    return;
+  }
   if (!textMode_) {
-    const Integer gathered = row == gatheredRow_ ? gatheredColumns_ : -1;
-    EndGathering();
     if (gathered >= 0) {
       // The gathered columns are in the block already; only they were put, the others are NULL.
       for (std::size_t i = static_cast<std::size_t>(gathered); i < count; ++i) net.WriteInt32(-1);
@@ -270,7 +306,12 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
   const bool useUnicode = connection.UseUnicode();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
-    const Variant& value = rowValues_[i].row == row ? rowValues_[i].value : kNoValue;
+    const TRowValue& slot = rowValues_[i];
+    if (slot.row == row && slot.encoded) {
+      net.WriteBytes(slot.bytes.data(), 0, static_cast<Integer>(slot.bytes.size()));
+      continue;
+    }
+    const Variant& value = slot.row == row ? slot.value : kNoValue;
     // Only a missing value is NULL: an empty string is a value of its own.
     if (VarIsNull(value) || VarIsEmpty(value)) {
       net.WriteBytes("\\N", 0, 2);

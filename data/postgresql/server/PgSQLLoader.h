@@ -1,9 +1,9 @@
 #pragma once
 // TPgSQLLoader: bulk loading by COPY ... FROM STDIN. Each completed row is encoded straight into
-// the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0;
-// there the values a column takes as they are go in as they are put, each with one check for
-// room, when a row's columns come in order) and a block goes to the server once the buffer holds
-// BufferSize bytes, so many small rows travel in few messages. A row that fails to encode
+// the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0; in
+// both the values a column takes as they are go in as they are put, when a row's columns come in
+// order) and a block goes to the server once the buffer holds BufferSize bytes, so many small rows
+// travel in few messages. A row that fails to encode
 // abandons the whole COPY (CopyFail), so no part of a load is ever committed.
 
 #include <memory>
@@ -14,6 +14,8 @@
 #include "data/memory/utilities/SharedObject.h"
 #include "data/postgresql/server/PgBinaryConverter.h"
 #include "data/postgresql/server/PgRowTypes.h"
+#include "data/postgresql/server/PgTextConverter.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {
@@ -89,16 +91,19 @@ class TPgSQLLoader : public TCRLoader {
   Integer bufferSize_ = DefaultBufferSize;
   bool textModeOption_ = false;
   bool textMode_ = false;
-  // One column's value in the row being filled. In binary mode a value of a kind the column takes
-  // as it is (an integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its
-  // variant (into the block while the row is gathered there, below); any other is kept as given.
-  // What a slot holds stays, so the next row's values reuse its storage.
+  // One column's value in the row being filled. A value of a kind the column takes as it is (an
+  // integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its variant (into
+  // the block while the row is gathered there, below); any other is kept as given. What a slot
+  // holds stays, so the next row's values reuse its storage.
   struct TRowValue {
     Integer row = -1;  // the row (from 0) it was put for: a slot of another row is NULL
     bool encoded = false;
-    std::string bytes;  // binary: the framed value
+    std::string bytes;  // binary: the framed value; text: the field
     Variant value;
   };
+  // Writes the column's value into the block after the row's values gathered there, when the
+  // column takes it as it is; false, writing nothing, when not.
+  bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
   void KeepValue(Integer column, Integer row, const Variant& value);
   // Moves the gathered values out of the block into their slots.
   void PartGathered(TPgSQLNet& net);
@@ -107,9 +112,10 @@ class TPgSQLLoader : public TCRLoader {
     gatheredColumns_ = -1;
   }
   std::vector<TRowValue> rowValues_;
-  // Binary mode: while the columns of a row come in order, as they mostly do, its int16 column
-  // count and the framed values of its first `gatheredColumns_` columns are written straight into
-  // the open block, from `rowStart_` on, with no copy. A column put out of order or again, or a
+  // While the columns of a row come in order, as they mostly do, its first `gatheredColumns_`
+  // values are written straight into the open block from `rowStart_` on, with no copy: in binary
+  // mode after the row's int16 column count, framed; in text mode as fields separated by tabs
+  // (which an escaped field never holds). A column put out of order or again, or a
   // value not encoded, parts them into the slots (-1 for the rest of the row) and cuts them from
   // the block; so does a row never written (Finish without DoLoad). Both -1 when no row is
   // gathered.
@@ -120,6 +126,9 @@ class TPgSQLLoader : public TCRLoader {
   // looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
+  std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
+  // The local zone as the load starts: a date-time's text carries its offset.
+  TPgTimeZoneRules zone_{TTimeZoneInformation()};
   bool prepared_ = false;
   bool blockOpened_ = false;
 };

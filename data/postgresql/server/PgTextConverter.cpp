@@ -14,6 +14,7 @@
 #include "data/postgresql/server/PgObjects.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "platform/core/Exceptions.h"
 #include "platform/numbers/DecimalDigits.h"
 #include "platform/text/CodePage.h"
@@ -183,6 +184,19 @@ bool IsPlainByte(Byte b, bool quote, bool isBytea) {
 
 // The end of the run of plain bytes of `text` that starts at `from`.
 std::size_t PlainRunEnd(std::string_view text, std::size_t from, bool quote, bool isBytea) {
+  if (!quote && !isBytea) {
+    // A COPY field's text, eight bytes at a time while none of them is a control byte or a
+    // backslash: a bulk load escapes every text it sends.
+    constexpr UInt64 kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    while (from + 8 <= text.size()) {
+      UInt64 bytes = 0;
+      std::memcpy(&bytes, text.data() + from, 8);
+      const UInt64 controls = (bytes - kOnes * 0x20) & ~bytes & kHighs;
+      const UInt64 backslashes = ((bytes ^ (kOnes * '\\')) - kOnes) & ~(bytes ^ (kOnes * '\\')) & kHighs;
+      if ((controls | backslashes) != 0) break;
+      from += 8;
+    }
+  }
   while (from < text.size() && IsPlainByte(static_cast<Byte>(text[from]), quote, isBytea)) ++from;
   return from;
 }
@@ -620,6 +634,80 @@ void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word
   }
   const AnsiString text = ValueToText(value, dataType, false, true, false, useUnicode, subType);
   net.WriteBytes(text.data(), 0, static_cast<Integer>(text.size()));
+}
+
+TPgTextConverter::TCopyFieldEncoding TPgTextConverter::CopyFieldEncoding(bool useUnicode, Word subType,
+                                                                         Word dataType) {
+  switch (dataType) {
+    case dtInt16:
+    case dtInt32:
+    case dtInt64:
+      return TCopyFieldEncoding::Integer;
+    case dtUnknown:
+    case dtString:
+    case dtHeapString:
+    case dtWideString:
+    case dtHeapWideString:
+      return useUnicode ? TCopyFieldEncoding::None : TCopyFieldEncoding::Text;
+    case dtDateTime:
+    case dtPgTimeStamp: {
+      // As DateTimeText: a client date-time is local time, and carries its offset.
+      const bool clientTime = dataType == dtDateTime && subType != dtPgTimeStamp;
+      return subType == dtPgTimeStampTZ || clientTime ? TCopyFieldEncoding::ZonedTimeStamp
+                                                      : TCopyFieldEncoding::TimeStamp;
+    }
+    default:
+      return TCopyFieldEncoding::None;
+  }
+}
+
+bool TPgTextConverter::WriteCommonCopyField(TCopyFieldEncoding encoding, const Variant& value, char separator,
+                                            const TPgTimeZoneRules& zone, TPgSQLNet& net) {
+  const TVarType type = value.VType();
+  // The field goes out with its separator in one write; room for the longest time stamp text.
+  char field[1 + TS::WireTextCapacity];
+  field[0] = separator;
+  char* const text = field + (separator != 0 ? 1 : 0);
+  char* end = text;
+  switch (encoding) {
+    case TCopyFieldEncoding::Integer: {
+      // The kinds held as a 64-bit integer that AsInt64 answers as they are.
+      const bool integerKind = type == varInteger || type == varSmallint || type == varShortInt || type == varByte ||
+                               type == varWord || type == varInt64 || type == varLongWord;
+      const Int64* held = integerKind ? value.HeldInteger() : nullptr;
+      if (!held) return false;
+      end = std::to_chars(text, text + 24, *held).ptr;
+      break;
+    }
+    case TCopyFieldEncoding::Text: {
+      const AnsiString* held = value.AnsiText();
+      if (!held) return false;
+      if (separator != 0) net.WriteChar(separator);
+      WriteCopyEscaped(net, *held, false);
+      return true;
+    }
+    case TCopyFieldEncoding::TimeStamp:
+    case TCopyFieldEncoding::ZonedTimeStamp: {
+      const double* held = type == varDate || type == varDouble ? value.HeldDouble() : nullptr;
+      if (!held) return false;
+      Integer days = 0;
+      Int64 ticks = 0;
+      try {
+        TS::DateTimeToPgTimeStamp(*held, days, ticks);
+      } catch (const EConvertError&) {
+        return false;
+      }
+      // A converted date-time is never infinity, and lies within a day.
+      const bool withZone = encoding == TCopyFieldEncoding::ZonedTimeStamp;
+      const Integer offset = withZone ? zone.LocalOffsetOfStamp(days, ticks) : 0;
+      end = text + TS::FormatWireDateTime(text, TS::TWireForm::DateTime, days, ticks, withZone, offset);
+      break;
+    }
+    case TCopyFieldEncoding::None:
+      return false;
+  }
+  net.WriteBytes(field, 0, static_cast<Integer>(end - field));
+  return true;
 }
 
 }  // namespace tervane

@@ -18,6 +18,7 @@ namespace tervane {
 
 class TPgRowType;
 class TPgSQLNet;
+class TPgTimeZoneRules;
 
 class TPgTextConverter : public TPgBufferConverter {
   TERVANE_CLASS(TPgTextConverter, TPgBufferConverter)
@@ -46,6 +47,16 @@ class TPgTextConverter : public TPgBufferConverter {
   // The COPY field of `value` (not NULL) written straight into `net`: what ValueToText gives in
   // copy mode, without a text of its own for a string, an integer or a date-time.
   static void WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode, Word subType);
+  // The values a bulk load sends most: integers into integer columns, 8-bit text without
+  // UseUnicode, date-times into time stamps. CopyFieldEncoding says which of them a column of these
+  // types takes (None: none), once per column of a load. WriteCommonCopyField writes `separator`
+  // (none for 0) and the field WriteCopyField would write for such a value, a time stamp's local
+  // offset by `zone` (the local zone's rules, read once for the load). False, writing nothing, for
+  // a value of another kind and for one that does not convert (WriteCopyField raises its error).
+  enum class TCopyFieldEncoding : Byte { None, Integer, Text, TimeStamp, ZonedTimeStamp };
+  static TCopyFieldEncoding CopyFieldEncoding(bool useUnicode, Word subType, Word dataType);
+  static bool WriteCommonCopyField(TCopyFieldEncoding encoding, const Variant& value, char separator,
+                                   const TPgTimeZoneRules& zone, TPgSQLNet& net);
 
   // The bytea text forms, decoded in place; answer the byte count. EConvertError "Invalid BYTEA
   // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash).

@@ -137,6 +137,29 @@ TEST(PgCalendar, PlatformDateTimesKeepTheirSignConventionAndRange) {
                      "Value is either too large or too small for PgTimeStamp");
 }
 
+// A date-time's fraction goes to the nearest millisecond, halves away from zero, as the C
+// library's llround takes it: the values at and on either side of each half millisecond, over
+// dates before and after the platform's day 0 and at the range's end.
+TEST(PgCalendar, DateTimesRoundToTheNearestMillisecondAsLlroundDoes) {
+  constexpr double kMillisecondsPerDay = 86'400'000;
+  int compared = 0;
+  for (const double base : {0.0, 46023.0, -1.0, -693593.0, 2958465.0}) {
+    for (int millisecond = 0; millisecond < 86'400'000; millisecond += 86'399) {
+      const double half = base + (base < 0 ? -1 : 1) * ((millisecond + 0.5) / kMillisecondsPerDay);
+      for (const double value : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9)}) {
+        const Int64 expected = std::llround(std::fabs(value - std::trunc(value)) * kMillisecondsPerDay) * 1000;
+        Integer days = 0;
+        Int64 ticks = 0;
+        TS::DateTimeToPgTimeStamp(value, days, ticks);
+        // A rounding up to midnight is the next day's start.
+        ASSERT_EQ(ticks, expected % TS::TicksPerDay) << std::hexfloat << value;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 15'000);
+}
+
 TEST(PgCalendar, SqlTimeStampsAndTickNormalisation) {
   Integer days = 7;
   Int64 ticks = 0;

@@ -256,13 +256,14 @@ TEST(PgDateTimeText, ZonesBCYearsAndInfinities) {
 }
 
 // The wire texts written without the format walk are the format writer's, byte for byte, over
-// the calendar's ends, BC years, years past 9999, infinities, fractions, zones and ticks outside a
-// day (which only an object set by hand holds).
+// the calendar's ends, BC years, years of fewer and more than four digits, infinities, fractions,
+// zones and ticks outside a day (which only an object set by hand holds).
 TEST(PgDateTimeText, WireFormsAreTheFormatWritersTexts) {
   const Integer days[] = {TS::DateToDays(-4713, 11, 24), TS::DateToDays(-44, 3, 15), TS::DateToDays(-1, 12, 31),
                           TS::DateToDays(1, 1, 1),       TS::DateToDays(999, 2, 3),  -1,
                           0,                             TS::DateToDays(2024, 2, 29), TS::DateToDays(9999, 12, 31),
-                          TS::DateToDays(10000, 1, 1),  TS::DateToDays(5874897, 12, 31)};
+                          TS::DateToDays(10000, 1, 1),  TS::DateToDays(5874897, 12, 31), TS::DateToDays(1000, 1, 1),
+                          TS::DateToDays(1999, 12, 31)};
   const Int64 ticks[] = {0,
                          1,
                          999'999,
@@ -294,7 +295,7 @@ TEST(PgDateTimeText, WireFormsAreTheFormatWritersTexts) {
                 << form.format << " days " << day << " ticks " << tick << " zone " << zone;
             ++compared;
           }
-  EXPECT_EQ(compared, 3 * 11 * 10 * 2 * 7);
+  EXPECT_EQ(compared, 3 * 13 * 10 * 2 * 7);
 
   // Spot checks of what the comparison stands on.
   char out[TS::WireTextCapacity];

@@ -261,10 +261,10 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
   }
 }
 
-// A binary load writes a row's values into the block as they come: over many short blocks, rows
-// taken apart after some values were written (a column put first out of order, or again), rows
-// with a column left out, and a last row put but never written (Finish without DoLoad, which
-// does not load it) must all reach the table as put, in both forms.
+// A load writes a row's values into the block as they come: over many short blocks, rows taken
+// apart after some values were written (a column put first out of order, or again), rows with a
+// column left out, texts whose escapes hold a tab, and a last row put but never written (Finish
+// without DoLoad, which does not load it) must all reach the table as put, in both forms.
 TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
   TRecordingPgConnection plain;
   ConnectWithoutUnicode(plain);
@@ -280,7 +280,7 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
     const Integer blocksBefore = plain.Log.CopyBlocks;
     std::vector<std::string> expected;
     for (Integer row = 1; row <= 500; ++row) {
-      const AnsiString text = "t" + std::to_string(row);
+      const AnsiString text = "t" + std::to_string(row) + (row % 3 == 0 ? "\tx\\y" : "");
       const Variant stamp = VarFromDateTime(day + row / 1440.0);
       char stampText[32];
       std::snprintf(stampText, sizeof stampText, "2026-03-01 %02d:%02d:00", row / 60, row % 60);

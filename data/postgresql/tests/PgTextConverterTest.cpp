@@ -20,6 +20,7 @@
 #include "data/postgresql/tests/GuardedSlots.h"
 #include "data/postgresql/tests/PgTestZones.h"
 #include "data/postgresql/types/PgDataTypes.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/DateTime.h"
@@ -472,6 +473,104 @@ TEST(PgValueToText, CopyFieldsWrittenInPlaceAreTheirTexts) {
               TC::WriteCopyField(net, Variant(5), dtPgInterval, false, 0);
             }),
             "Cannot convert type");
+}
+
+// A bulk load's common values written as COPY fields straight from the value are the fields the
+// general road writes, separator and all, in zones with and without daylight time (about its
+// transitions too); a value the road does not take writes nothing.
+TEST(PgValueToText, CommonCopyFieldsAreTheGeneralRoadsFields) {
+  const std::string korean = "\xC7\xD1\xB1\xDB";  // two Hangul syllables in code page 949
+  const double spring = EncodeDate(2024, 3, 10), autumn = EncodeDate(2024, 11, 3);
+  const double millisecond = 1.0 / 86'400'000;
+  const struct Case {
+    Variant value;
+    Word dataType, subType;
+    bool useUnicode;
+    bool taken;
+  } cases[] = {
+      {Variant(0), dtInt32, 0, false, true},
+      {Variant(2147483647), dtInt32, 0, false, true},
+      {Variant(-2147483647 - 1), dtInt32, 0, false, true},
+      {Variant(std::int16_t{-32768}), dtInt16, 0, false, true},
+      {Variant(Int64{9223372036854775807LL}), dtInt64, 0, false, true},
+      {Variant(Int64{-9223372036854775807LL - 1}), dtInt64, 0, false, true},
+      {Variant(std::uint32_t{4294967295U}), dtInt64, 0, false, true},
+      {Variant("-17"), dtInt32, 0, false, false},
+      {Variant(1.0), dtInt32, 0, false, false},
+      {Null(), dtInt32, 0, false, false},
+      {Variant("plain"), dtString, 0, false, true},
+      {Variant(""), dtString, 0, false, true},
+      {Variant("\\tab\there\\\n" + korean + "\r\\N"), dtString, 0, false, true},
+      {Variant(korean), dtWideString, 0, false, true},
+      {Variant(korean), dtString, 0, true, false},
+      {Variant(u"\uD55C"), dtString, 0, false, false},
+      {Null(), dtString, 0, false, false},
+      {Variant(), dtString, 0, false, false},
+      {VarFromDateTime(EncodeDate(2026, 1, 1)), dtDateTime, 0, false, true},
+      {VarFromDateTime(EncodeDate(2026, 1, 1) + 0.123456789), dtDateTime, 0, false, true},
+      {VarFromDateTime(EncodeDate(2026, 1, 1) - millisecond / 3), dtDateTime, 0, false, true},
+      {VarFromDateTime(EncodeDate(999, 2, 3) + 0.75), dtDateTime, dtPgTimeStamp, false, true},
+      {VarFromDateTime(-693593.25), dtDateTime, 0, false, true},
+      {VarFromDateTime(-1.75), dtPgTimeStamp, 0, false, true},
+      {VarFromDateTime(EncodeDate(9999, 12, 31) + 1 - millisecond), dtDateTime, dtPgTimeStampTZ, false, true},
+      {VarFromDateTime(spring + 2.0 / 24 - millisecond), dtDateTime, 0, false, true},
+      {VarFromDateTime(spring + 2.5 / 24), dtDateTime, 0, false, true},
+      {VarFromDateTime(spring + 3.0 / 24), dtPgTimeStamp, dtPgTimeStampTZ, false, true},
+      {VarFromDateTime(autumn + 1.0 / 24 - millisecond), dtDateTime, 0, false, true},
+      {VarFromDateTime(autumn + 1.5 / 24), dtDateTime, 0, false, true},
+      {VarFromDateTime(autumn + 2.0 / 24), dtDateTime, 0, false, true},
+      {Variant(EncodeDate(2024, 3, 15) + 0.5), dtDateTime, 0, false, true},
+      {Variant(1e12), dtDateTime, 0, false, false},
+      {Variant(std::nan("")), dtDateTime, 0, false, false},
+      {Variant(HUGE_VAL), dtDateTime, 0, false, false},
+      {Variant("infinity"), dtDateTime, 0, false, false},
+      {Null(), dtDateTime, 0, false, false},
+      {VarFromDateTime(EncodeDate(2026, 1, 1)), dtDate, 0, false, false},
+      {Variant(1.5), dtFloat, 0, false, false},
+  };
+  auto sent = [](auto write) {
+    TPgSQLNet net;
+    auto transport = std::make_unique<testing::TScriptedTransport>();
+    transport->SendAnswers.push_back(1 << 20);
+    testing::TScriptedTransport& out = *transport;
+    net.SetVio(std::move(transport));
+    write(net);
+    net.Flush();
+    return out.Sent;
+  };
+  for (const TTimeZoneInformation& information : {testing::KoreaZone(), testing::NorthernZone(), testing::UtcZone()}) {
+    TLocalTimeZoneScope scope(information);
+    const TPgTimeZoneRules zone(information);
+    for (const Case& c : cases) {
+      const TC::TCopyFieldEncoding encoding = TC::CopyFieldEncoding(c.useUnicode, c.subType, c.dataType);
+      for (const char separator : {'\0', '\t'}) {
+        bool taken = false;
+        const std::string fast =
+            sent([&](TPgSQLNet& net) { taken = TC::WriteCommonCopyField(encoding, c.value, separator, zone, net); });
+        ASSERT_EQ(taken, c.taken) << "data type " << c.dataType << ", zone bias " << information.Bias;
+        if (!taken) {
+          EXPECT_EQ(fast, "");
+          continue;
+        }
+        const std::string general = sent([&](TPgSQLNet& net) {
+          if (separator != 0) net.WriteChar(separator);
+          TC::WriteCopyField(net, c.value, c.dataType, c.useUnicode, c.subType);
+        });
+        EXPECT_EQ(fast, general) << "data type " << c.dataType << ", zone bias " << information.Bias;
+      }
+    }
+  }
+  // What the comparison stands on: the offset and the daylight hours do show in the texts.
+  TLocalTimeZoneScope scope(testing::NorthernZone());
+  const TPgTimeZoneRules zone(testing::NorthernZone());
+  auto field = [&](double stamp) {
+    return sent([&](TPgSQLNet& net) {
+      TC::WriteCommonCopyField(TC::TCopyFieldEncoding::ZonedTimeStamp, VarFromDateTime(stamp), 0, zone, net);
+    });
+  };
+  EXPECT_EQ(field(spring + 1.5 / 24), "2024-03-10 01:30:00.000000-05");
+  EXPECT_EQ(field(spring + 3.5 / 24), "2024-03-10 03:30:00.000000-04");
+  EXPECT_EQ(field(-693593.25), "0001-01-01 06:00:00.000000-05");
 }
 
 TEST(PgVariantConversions, HeldObjectsNewObjectsAndRefusals) {

@@ -139,10 +139,13 @@ void TCustomPgTimeStamp::DateTimeToPgTimeStamp(TDateTime value, Integer& days, I
   double whole = std::trunc(value) - DateTimeDelta;
   if (whole < -JulianDayOf2000 || whole > LastDay) RaiseOutOfRange();
   Integer newDays = static_cast<Integer>(whole);
-  // The nearest millisecond: a date-time near the end of the range is no finer than ~60 µs.
-  Int64 newTicks =
-      std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(kMillisecondsPerDay)) *
-      kTicksPerMillisecond;
+  // The nearest millisecond, halves away from zero: a date-time near the end of the range is no
+  // finer than ~60 µs. Rounded here rather than by the library call, as a bulk load converts every
+  // value: the milliseconds are below 2^27, so taking off their whole part is exact.
+  const double milliseconds = std::fabs(value - std::trunc(value)) * static_cast<double>(kMillisecondsPerDay);
+  auto wholeMilliseconds = static_cast<Int64>(milliseconds);
+  if (milliseconds - static_cast<double>(wholeMilliseconds) >= 0.5) ++wholeMilliseconds;
+  Int64 newTicks = wholeMilliseconds * kTicksPerMillisecond;
   // A fraction within half a millisecond of the next midnight is that midnight.
   if (newTicks >= TicksPerDay) NormalizeTicks(newDays, newTicks, 0);
   days = newDays;

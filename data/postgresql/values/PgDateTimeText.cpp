@@ -3,7 +3,9 @@
 // years, years past 9999 and microseconds.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "data/postgresql/values/PgTimeStamp.h"
@@ -426,21 +428,60 @@ AnsiString TCustomPgTimeStamp::FormatPgDateTime(Integer days, bool withZone, std
 
 namespace {
 
-// TDateTimeFormatWriter::Padded into `out`: the value's decimal text with zeros in front up to
-// `width` characters.
-char* PutPadded(char* out, Int64 value, std::size_t width) {
-  if (width == 2 && value >= 0 && value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
+// "00" to "99", for writing two digits with one copy.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
+  return pairs;
+}();
+
+char* PutTwoDigits(char* out, Int64 value) {
+  std::memcpy(out, kDigitPairs.data() + 2 * value, 2);
+  return out + 2;
+}
+
+char* PutPaddedSlowly(char* out, Int64 value, std::size_t width) {
   char digits[24];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   for (auto length = static_cast<std::size_t>(end - digits); length < width; ++length) *out++ = '0';
   return std::copy(digits, end, out);
 }
 
+// TDateTimeFormatWriter::Padded into `out`: the value's decimal text with zeros in front up to
+// `width` characters. The wire's fields within their widths go as digit pairs, inline: a bulk
+// load writes every value here.
+inline char* PutPadded(char* out, Int64 value, std::size_t width) {
+  if (value >= 0) {
+    if (width == 2 && value < 100) return PutTwoDigits(out, value);
+    if (width == 4 && value < 10'000) return PutTwoDigits(PutTwoDigits(out, value / 100), value % 100);
+    if (width == 6 && value < 1'000'000)
+      return PutTwoDigits(PutTwoDigits(PutTwoDigits(out, value / 10'000), value / 100 % 100), value % 100);
+  }
+  return PutPaddedSlowly(out, value, width);
+}
+
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// "+HH", then ":MM" and ":SS" where they are not zero.
+char* PutZone(char* at, Integer zoneOffset) {
+  Int64 offset = zoneOffset;
+  *at++ = offset < 0 ? '-' : '+';
+  offset = offset < 0 ? -offset : offset;
+  const Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
+  at = PutPadded(at, offset / 3600, 2);
+  if (minutes != 0 || seconds != 0) {
+    *at++ = ':';
+    at = PutPadded(at, minutes, 2);
+  }
+  if (seconds != 0) {
+    *at++ = ':';
+    at = PutPadded(at, seconds, 2);
+  }
+  return at;
+}
 
 }  // namespace
 
@@ -453,6 +494,34 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
       return static_cast<std::size_t>(PutText(out, infinity) - out);
   }
   char* at = out;
+  if (form == TWireForm::DateTime && ticks >= 0 && ticks < TicksPerDay) {
+    // The common case, a date of four-digit years AD within a day: its fields at their places.
+    Integer year = 0, month = 0, day = 0;
+    DaysToDate(days, year, month, day);
+    if (year >= 1 && year <= 9999) {
+      Integer hour = 0, minute = 0, second = 0, microsecond = 0;
+      TicksToTime(ticks, hour, minute, second, microsecond);
+      PutTwoDigits(at, year / 100);
+      PutTwoDigits(at + 2, year % 100);
+      at[4] = '-';
+      PutTwoDigits(at + 5, month);
+      at[7] = '-';
+      PutTwoDigits(at + 8, day);
+      at[10] = ' ';
+      PutTwoDigits(at + 11, hour);
+      at[13] = ':';
+      PutTwoDigits(at + 14, minute);
+      at[16] = ':';
+      PutTwoDigits(at + 17, second);
+      at[19] = '.';
+      PutTwoDigits(at + 20, microsecond / 10'000);
+      PutTwoDigits(at + 22, microsecond / 100 % 100);
+      PutTwoDigits(at + 24, microsecond % 100);
+      at += 26;
+      if (withZone) at = PutZone(at, zoneOffset);
+      return static_cast<std::size_t>(at - out);
+    }
+  }
   bool bc = false;
   if (form != TWireForm::Time) {
     Integer year = 0, month = 0, day = 0;
@@ -476,21 +545,7 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
     *at++ = '.';
     at = PutPadded(at, microsecond, 6);
   }
-  if (withZone) {
-    Int64 offset = zoneOffset;
-    *at++ = offset < 0 ? '-' : '+';
-    offset = offset < 0 ? -offset : offset;
-    const Int64 minutes = offset % 3600 / 60, seconds = offset % 60;
-    at = PutPadded(at, offset / 3600, 2);
-    if (minutes != 0 || seconds != 0) {
-      *at++ = ':';
-      at = PutPadded(at, minutes, 2);
-    }
-    if (seconds != 0) {
-      *at++ = ':';
-      at = PutPadded(at, seconds, 2);
-    }
-  }
+  if (withZone) at = PutZone(at, zoneOffset);
   if (bc) at = PutText(at, " BC");
   return static_cast<std::size_t>(at - out);
 }

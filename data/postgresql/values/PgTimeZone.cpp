@@ -82,6 +82,14 @@ Integer TPgTimeZoneRules::LocalOffset(Integer days, Int64 ticks) const {
   return Offset(days, ticks, -zone_.DaylightBias * MSecsPerMinute, 0);
 }
 
+Integer TPgTimeZoneRules::LocalOffsetOfStamp(Integer days, Int64 ticks) const {
+  if (!zone_.HasDaylightTime()) return -zone_.Bias * 60;
+  Integer readingDays = 0;
+  Int64 readingTicks = 0;
+  ClockReading(TCustomPgTimeStamp::PgTimeStampToDateTime(days, ticks), readingDays, readingTicks);
+  return LocalOffset(readingDays, readingTicks);
+}
+
 Integer TCustomPgTimeStamp::GetUtcOffset(TDateTime utc) {
   Integer days = 0;
   Int64 ticks = 0;

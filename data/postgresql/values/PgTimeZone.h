@@ -24,6 +24,10 @@ class TPgTimeZoneRules {
   // (days since 2000-01-01 and microseconds of the day).
   Integer UtcOffset(Integer days, Int64 ticks) const;
   Integer LocalOffset(Integer days, Int64 ticks) const;
+  // What TCustomPgTimeStamp::GetLocalOffset answers for the platform date-time of a time stamp
+  // (days and ticks as above); a zone without daylight time answers its standard offset without
+  // the conversion, which a bulk load would otherwise pay for every value.
+  Integer LocalOffsetOfStamp(Integer days, Int64 ticks) const;
 
  private:
   Integer Offset(Integer days, Int64 ticks, Int64 startShift, Int64 endShift) const;
