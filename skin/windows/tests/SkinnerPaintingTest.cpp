@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
@@ -61,6 +63,39 @@ class TQueryDepth : public TObject {
  private:
   TacWindowProcHook* hook_ = nullptr;
   int depth_ = 0;
+};
+
+// Above the skinner's hook of a control: the WM_SETREDRAW it gets, each with whether its form was
+// still layered (hidden for the show animation) then.
+class TRedrawLog : public TObject {
+ public:
+  void Install(TControl* control, TForm* form) {
+    form_ = form;
+    hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TRedrawLog::Handle));
+  }
+  void Release() {
+    if (hook_) hook_->Release();
+    hook_ = nullptr;
+  }
+  void Handle(TMessage& message) {
+    if (message.Msg == WM_SETREDRAW)
+      Entries.push_back({message.WParam != 0,
+                         (::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0});
+    hook_->CallSaved(message);
+  }
+  struct TEntry {
+    bool On;
+    bool FormLayered;
+    friend bool operator==(const TEntry&, const TEntry&) = default;
+    friend void PrintTo(const TEntry& entry, std::ostream* out) {
+      *out << (entry.On ? "on" : "off") << (entry.FormLayered ? " (layered)" : "");
+    }
+  };
+  std::vector<TEntry> Entries;
+
+ private:
+  TForm* form_ = nullptr;
+  TacWindowProcHook* hook_ = nullptr;
 };
 
 class SkinnerPainting : public ::testing::Test {
@@ -603,6 +638,33 @@ TEST_F(SkinnerPainting, AMaximizedChildsTitleRepaintDrawsItsParentsFrame) {
 
   child->RepaintTitleNow();
   EXPECT_EQ(CountColour(CaptureWindow(parent), Magenta, title), 0) << "the parent's frame painted anew";
+}
+
+// Shown with the show animation, the form's controls hold their drawing while the form is still
+// hidden, and draw again once the animation takes the form's picture.
+TEST_F(SkinnerPainting, TheControlsHoldTheirDrawingUntilTheShowAnimation) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(20, 20, 120, 60);
+  panel->SetParent(form_);
+  auto* label = new TLabel(form_);
+  label->SetCaption("label");
+  label->SetParent(form_);
+  TRedrawLog log;
+  log.Install(panel, form_);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.AnimEffects().FormShow.Active = true;
+    made.AnimEffects().FormShow.Time = 48;
+    made.SetExtendedBorders(false);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  log.Release();
+  EXPECT_EQ(log.Entries, (std::vector<TRedrawLog::TEntry>{{false, true}, {true, true}}));
+  EXPECT_FALSE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_TRUE(::IsWindowVisible(panel->Handle())) << "the panel draws again";
 }
 
 // Over a background that changes with the state the parent's labels beside its client window are
