@@ -110,15 +110,16 @@ Integer BorderHitTest(const TacBorderFacts& facts, const TacTitleButtonLayout& l
   const Integer bw = facts.Size.cx, bh = facts.Size.cy, f = facts.SystemFrame;
   const TRect& sm = facts.Shadow;
   if (!facts.Zoomed && facts.ThickFrame) {
-    Integer code = 0;
-    if (Within(point.Y, sm.Top, sm.Top + 4))
-      code = kHitTop;
-    else if (Within(point.Y, bh - f - sm.Bottom, bh - sm.Bottom))
-      code = kHitBottom;
+    // The edges are tested in turn and the later one kept: where a window is too low (narrow) for
+    // its two edges to lie apart, the bottom (right) one answers.
+    Integer edge = 0;
+    if (Within(point.Y, sm.Top, sm.Top + 4)) edge = kHitTop;
+    if (Within(point.Y, bh - f - sm.Bottom, bh - sm.Bottom)) edge = kHitBottom;
+    Integer code = edge;
     if (Within(point.X, sm.Left, sm.Left + f))
-      code = code == kHitTop ? kHitTopLeft : code == kHitBottom ? kHitBottomLeft : kHitLeft;
-    else if (Within(point.X, bw - f - sm.Right, bw - sm.Right))
-      code = code == kHitTop ? kHitTopRight : code == kHitBottom ? kHitBottomRight : kHitRight;
+      code = edge == kHitTop ? kHitTopLeft : edge == kHitBottom ? kHitBottomLeft : kHitLeft;
+    if (Within(point.X, bw - f - sm.Right, bw - sm.Right))
+      code = edge == kHitTop ? kHitTopRight : edge == kHitBottom ? kHitBottomRight : kHitRight;
     if (code != 0) return code;
   }
   if (Within(point.Y, 0, facts.CaptionExtended + sm.Top))

@@ -176,6 +176,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // picture has handed its border window to the fade-out.
   if (!::IsWindowVisible(ownerWindow) && (flags & ~(kMenuLinesInTitle | kHideAnimation)) == 0) {
     ReleaseBorderWindow();
+    owner_.FlagOwnerCache();
     return;
   }
   const TFlagGuard locked(updateLocked_);
@@ -435,7 +436,7 @@ void TacBorderForm::RestorePunchedRegion() {
 
 bool TacBorderForm::MouseInShadow(TPoint point) {
   RestorePunchedRegion();
-  if (!window_) return false;
+  if (!window_ || !owner_.OwnerSkinLive()) return false;
   RECT borderRect;
   ::GetWindowRect(window_->Handle(), &borderRect);
   TacBorderFacts facts = owner_.BorderFacts();

@@ -89,6 +89,12 @@ class TacBorderOwner {
   virtual void OwnerDoubleClick(Integer /*hitCode*/, TPoint /*screen*/) {}
   // The hole while a resize is followed, for the pending window size (empty: none pending).
   virtual TacClientHoleFacts ResizingHoleFacts(TSize /*pending*/) const { return ClientHoleFacts(); }
+  // The owner was found hidden outside any animation and its border window freed: the cache is
+  // flagged, so that the next showing pushes a fresh picture.
+  virtual void FlagOwnerCache() {}
+  // The owner's skin is there to be shown (its skin data and manager exist, the manager is active)
+  // while the application lives: only then does the shadow let the mouse through.
+  virtual bool OwnerSkinLive() const { return true; }
   // The owner's look is not to be shown now (it is printed, an animation shows it, it is being
   // updated or destroyed...): an update leaves the border window as it is.
   virtual bool OwnerHoldsBorderWindow() const { return false; }

@@ -147,6 +147,15 @@ bool TacProviderBorderForm::OwnerHoldsBorderWindow() const {
          (data.SkinState & ssInsideUpdate) != 0 || data.Updating || !provider_.DrawNonClientArea();
 }
 
+void TacProviderBorderForm::FlagOwnerCache() { provider_.SkinData()->BackgroundChanged = true; }
+
+bool TacProviderBorderForm::OwnerSkinLive() const {
+  if (!Application || Application->ComponentState().Contains(csDestroying)) return false;
+  const TsCommonData* data = provider_.SkinData();
+  const auto* manager = data ? dynamic_cast<const TacSkinManagerCore*>(data->GetSkinManager()) : nullptr;
+  return manager && manager->Active();
+}
+
 bool TacProviderBorderForm::OwnerModal() const {
   return provider_.Form() && provider_.Form()->FormState().Contains(fsModal);
 }

@@ -40,6 +40,8 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }
+  void FlagOwnerCache() override;
+  bool OwnerSkinLive() const override;
   bool OwnerModal() const override;
   Integer ExtHitTest(TPoint screen) override;
   bool OwnerStayOnTop() const override;

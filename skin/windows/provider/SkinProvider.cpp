@@ -615,24 +615,45 @@ bool TsSkinProvider::CacheSizeChanged() {
   return cache->Width() != size.cx || cache->Height() != size.cy;
 }
 
-TPoint TsSkinProvider::WindowOrigin() const {
+TPoint TsSkinProvider::WindowOrigin() {
   const HWND window = FormHandle();
-  RECT rect{};
-  if (window) GetWindowRect(window, &rect);
-  return {rect.left, rect.top};
+  if (!window) return {};
+  if (form_->FormStyle() != fsMDIChild) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return {rect.left, rect.top};
+  }
+  // A child's window rectangle may lie partly outside its parent's client (a maximized child's
+  // frame does): its skinned frame is placed from its client, which the user sees.
+  POINT client{0, 0};
+  ClientToScreen(window, &client);
+  const TacFrameMetrics metrics = FrameMetrics();
+  const TacFormFrameFacts& facts = metrics.Facts();
+  const Integer caption = facts.Style.Iconic ? 0 : metrics.CaptionHeight(true);
+  return {client.x - FormFrameWidth(facts.Style, metrics.BorderForm(), true, facts.System),
+          client.y - (OwnFrameWidth(facts.Style, metrics.BorderForm(), true, facts.System) + caption)};
 }
 
-TPoint TsSkinProvider::ScreenToWindow(Integer x, Integer y) const {
+TPoint TsSkinProvider::ScreenToWindow(Integer x, Integer y) {
   const TPoint origin = WindowOrigin();
   return {x - origin.X, y - origin.Y};
 }
 
-bool TsSkinProvider::MenuLineVisible() const {
+bool TsSkinProvider::MenuLineVisible() {
   if (!FormAlive() || form_->BorderStyle() == bsDialog || form_->FormStyle() == fsMDIChild) return false;
   TMainMenu* menu = form_->Menu();
   if (!menu || menu->AutoMerge()) return false;
-  for (Integer i = 0; i < menu->Items()->Count(); ++i)
-    if (menu->Items()->Items(i)->Visible()) return true;
+  const auto anyVisible = [](TMainMenu* items) {
+    for (Integer i = 0; i < items->Items()->Count(); ++i)
+      if (items->Items()->Items(i)->Visible()) return true;
+    return false;
+  };
+  if (anyVisible(menu)) return true;
+  // The parent's menu line also carries its active child's menu.
+  if (form_->FormStyle() == fsMDIForm) {
+    TForm* child = form_->ActiveMDIChild();
+    if (TMainMenu* childMenu = child ? child->Menu() : nullptr; childMenu && anyVisible(childMenu)) return true;
+  }
   return false;
 }
 
@@ -744,6 +765,17 @@ void TsSkinProvider::RepaintTitleNow() {
   if (ShowAnimationRunning || !window || !form_->Visible() || !drawNonClientArea_ ||
       form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned())
     return;
+  // A maximized child's title lives in its parent's menu line: the parent's frame is repainted.
+  if (form_->FormStyle() == fsMDIChild && ::IsZoomed(window)) {
+    TsSkinProvider* parent = LiveMDIParent();
+    const HWND parentWindow = parent ? parent->FormHandle() : nullptr;
+    if (!parentWindow) return;
+    parent->FlagRepaint();
+    TWindowDC dc(parentWindow);
+    TSavedDC saved(dc.Handle());
+    parent->CopyFrameToDC(dc.Handle());
+    return;
+  }
   FlagRepaint();
   if (extBorderForm_) {
     ActiveGlow.reset();
@@ -872,6 +904,11 @@ void TsSkinProvider::ShowCaptionCover(bool wholeForm) {
       !FormHandle())
     return;
   if (extBorderForm_ && !form_->Menu()) return;
+  const bool mdiChild = form_->FormStyle() == fsMDIChild;
+  // While the parent holds its drawing, the child's caption is not drawn by the system either.
+  if (mdiChild) {
+    if (TsSkinProvider* parent = LiveMDIParent(); parent && parent->RedrawLockCount > 0) return;
+  }
   if (!captionCover_) {
     captionCover_ = new TForm(Application);
     captionCover_->AfterConstruction();
@@ -900,8 +937,18 @@ void TsSkinProvider::ShowCaptionCover(bool wholeForm) {
   } else {
     place.Bottom = bounds.top + (wholeForm ? bounds.bottom - bounds.top : metrics.TopStripHeight());
   }
-  const HWND after =
-      (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(window, GW_HWNDPREV);
+  HWND after = (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(window, GW_HWNDPREV);
+  // A child's cover is a top-level window over the parent's client, where the child's caption is
+  // seen: placed past the parent's aligned controls, above every other window.
+  if (mdiChild) {
+    if (TCustomForm* parentForm = MDIParentForm(); parentForm && parentForm->HandleAllocated()) {
+      POINT at{form_->Left() + SumAlignedControlsSize(*parentForm, alLeft, true) + 2,
+               form_->Top() + SumAlignedControlsSize(*parentForm, alTop, true) + 2};
+      ::ClientToScreen(parentForm->Handle(), &at);
+      place = Bounds(at.x, at.y, form_->Width(), metrics.TopStripHeight());
+    }
+    after = HWND_TOP;
+  }
   SetWindowPos(captionCover_->Handle(), after, place.Left, place.Top, place.Width(), place.Height(),
                SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
 }

@@ -269,10 +269,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   Integer TitleButtonsWidth();
   // The cache is missing or not of the window's size.
   bool CacheSizeChanged();
-  // The window's top-left on the screen, and a screen point in window coordinates.
-  TPoint WindowOrigin() const;
-  TPoint ScreenToWindow(Integer x, Integer y) const;
-  bool MenuLineVisible() const;
+  // The window's top-left on the screen (an MDI child's from its client origin less its frame and
+  // caption), and a screen point in window coordinates.
+  TPoint WindowOrigin();
+  TPoint ScreenToWindow(Integer x, Integer y);
+  bool MenuLineVisible();
   // The form can be sized as it stands: its system menu offers Size (a sizing border) and its
   // window is neither maximized nor minimized.
   bool SizeableNow();
@@ -417,6 +418,13 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // This child opens maximized (`OpenChildMaximized` for it): its frame is not painted until its
   // first client paint, which maximizes it (`MaximizeOpenedChild`).
   bool OpensMaximized() const;
+  // The form whose MDI client holds this child's window; null for any other form.
+  TCustomForm* MDIParentForm();
+  // WM_ERASEBKGND of an MDI child lying whole inside its parent's client: the cache is cut to the
+  // title strip and flagged.
+  void ShortenChildCacheInsideParent();
+  // WM_SETREDRAW to the form's visible controls (speed buttons left out) around a show animation.
+  void SetControlsRedraw(bool on);
   void MaximizeOpenedChild();
   void OnChildActivate(TMessage& message);
   void OnMDIActivateOrDestroy(TMessage& message);

@@ -106,6 +106,10 @@ void TsSkinProvider::MaximizeOpenedChild() {
   if (const HWND window = FormHandle()) ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
 }
 
+TCustomForm* TsSkinProvider::MDIParentForm() {
+  return FormAlive() && form_->FormStyle() == fsMDIChild ? mdi::ParentFormOf(FormHandle()) : nullptr;
+}
+
 TsSkinProvider* TsSkinProvider::LiveMDIParent() {
   TsSkinProvider* parent = mdi::mdiParentProvider;
   if (!parent || mdi::Destroying(parent) || !parent->FormAlive() || mdi::Destroying(parent->form_)) return nullptr;

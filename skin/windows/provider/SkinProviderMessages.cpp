@@ -11,10 +11,12 @@
 
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commondata/CommonMessages.h"
+#include "skin/engine/controltree/GraphicChildren.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/glow/GlowEffect.h"
@@ -27,6 +29,7 @@
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/PreviewHandOff.h"
+#include "skin/windows/provider/SkinnedForms.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
 
@@ -938,11 +941,17 @@ void TsSkinProvider::OnPaint(TMessage& message) {
   // without erasing (a resize), would show nothing there. The copy is clipped to what is invalid.
   if (!skinData_->NeedsStateRepaint() && !ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
     ::InvalidateRect(window, nullptr, TRUE);
+  // An MDI parent's own graphic controls (aligned beside its client window) are not painted with
+  // its client area: they go over it here.
+  const bool parentControls = form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint();
   if (message.WParam != 0) {
-    PaintClientArea(reinterpret_cast<HDC>(message.WParam));
+    const auto dc = reinterpret_cast<HDC>(message.WParam);
+    PaintClientArea(dc);
+    if (parentControls) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
   } else {
     const TPaintDC paint(window);
     PaintClientArea(paint.Handle());
+    if (parentControls) PaintChildrenForAnimation(paint.Handle(), form_, TPoint{0, 0}, true);
   }
   message.Result = 0;
   // A new child opens maximized like its predecessor, once its client has been painted.
@@ -971,18 +980,45 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
     message.Result = 1;
     return;
   }
-  if (dc && skinData_->NeedsStateRepaint()) {
+  // Behind a maximized child the parent's client is not seen: it takes the road of a plain
+  // background, as the maximized child does.
+  TForm* activeChild = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr;
+  const bool maximizedChild = activeChild && activeChild->HandleAllocated() && ::IsZoomed(activeChild->Handle());
+  if (skinData_->NeedsStateRepaint() && !maximizedChild) {
     // The client part of the cache behind the children that do not paint themselves whole.
-    if (CurrentCache())
+    if (dc && !skinData_->Updating && CurrentCache())
       PaintChildControlsBackground(form_, *skinData_,
                                    Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
                                           form_->ClientHeight()),
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
-  } else if (dc) {
-    // A plain background: the client painted whole from the cache.
-    PaintClientArea(dc);
+    // The children paint over the background just laid.
+    RepaintChildControls(form_);
+    message.Result = 1;
+    return;
   }
+  if (form_->FormStyle() == fsMDIChild) ShortenChildCacheInsideParent();
+  // A plain background: the client painted whole from the cache.
+  if (dc) PaintClientArea(dc);
+  // The child opening maximized is the active one from its first erase (the paint that follows
+  // maximizes it and ends its opening).
+  if (OpensMaximized()) SetActiveMDIChildProvider(this);
   message.Result = 1;
+}
+
+void TsSkinProvider::ShortenChildCacheInsideParent() {
+  TBitmap* cache = skinData_->CacheBitmap.get();
+  TCustomForm* parent = MDIParentForm();
+  if (!cache || cache->Empty() || !parent) return;
+  const TRect client = parent->ClientRect();
+  const TRect bounds = form_->BoundsRect();
+  if (!client.Contains(bounds.TopLeft()) || !client.Contains(bounds.BottomRight())) return;
+  // A child lying whole inside its parent's client keeps only its title strip: the rest of the
+  // cache is painted anew at the form's size.
+  const TacFrameMetrics metrics = FrameMetrics();
+  const Integer strip = metrics.SkinFrameWidth(true) + metrics.CaptionHeight(true) +
+                        MenuLineCount() * metrics.MenuLineHeight() + 1;
+  if (strip < cache->Height()) cache->SetSize(cache->Width(), strip);
+  FlagRepaint();
 }
 
 void TsSkinProvider::OnShowWindow(TMessage& message) {
@@ -995,8 +1031,29 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
   }
   if (form_->FormStyle() != fsMDIChild && message.LParam == SW_PARENTCLOSING && LastShowKind != 0 && window)
     LastShowKind = ::IsIconic(window) ? 2 : ::IsZoomed(window) ? 3 : 1;
+  // The main form shown again with the application while its minimise animation still runs: the
+  // animation brings it back, nothing is repainted under it.
+  if (form_->FormStyle() != fsMDIChild && message.LParam == SW_PARENTOPENING && Application &&
+      Application->MainForm() == form_) {
+    TsSkinManager* manager = SkinManagerOf(Manager());
+    if (manager && AnimationActive(manager->AnimEffects().Minimizing)) {
+      PassOn(message);
+      return;
+    }
+  }
   PassOn(message);
-  if (message.WParam == 1 && form_->Parent() && form_->FormStyle() != fsMDIChild) {
+  if (message.WParam != 1 || !FormAlive()) return;
+  // A maximized child's title and buttons are drawn in its parent's menu line.
+  if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
+    if (TsSkinProvider* parent = LiveMDIParent()) parent->InvalidateNonClient();
+  // Children made before the parent was skinned get their skinners now.
+  if (form_->FormStyle() == fsMDIForm)
+    for (Integer i = 0; i < form_->MDIChildCount(); ++i) {
+      TForm* child = form_->MDIChildren(i);
+      if (child->HandleAllocated() && SendSkinCommand(child->Handle(), scQueryHandled) != 1)
+        SkinWindowThroughHook(child->Handle());
+    }
+  if (form_->Parent() && form_->FormStyle() != fsMDIChild) {
     skinData_->SkinState &= ~Word(1);
     FlagRepaint();
   }
@@ -1004,7 +1061,10 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
 
 void TsSkinProvider::OnNcPaint(TMessage& message) {
   if (!skinnedSysMenu_) InitNonClient();
-  if (drawNonClientArea_ && ((skinData_->SkinState & (ssInsideUpdate | ssMenuChanged)) || (FormFlags & ffHideSnapshot)))
+  // A menu line whose menu has no handle yet cannot be measured: the frame waits for it.
+  const bool menuWithoutHandle = MenuLineVisible() && !form_->Menu()->HandleAllocated();
+  if (drawNonClientArea_ && ((skinData_->SkinState & (ssInsideUpdate | ssMenuChanged)) || menuWithoutHandle ||
+                             (FormFlags & ffHideSnapshot)))
     return;
   if (runtimeInitPending_) {
     runtimeInitPending_ = false;
@@ -1021,7 +1081,9 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
   }
   const HWND window = FormHandle();
   if (window && ::IsIconic(window)) FlagRepaint();
-  if (ShowAnimating || !FormShowing() || Loading() || !skinnedSysMenu_ || !window) return;
+  if (ShowAnimating || !FormShowing() || Loading() || form_->ControlState().Contains(csDestroyingHandle) ||
+      !skinnedSysMenu_ || !window)
+    return;
   if (!controlAdapter_) CreateAdapter();
   if (!skinData_->CacheBitmap) {
     if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
@@ -1134,7 +1196,10 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   const HWND window = FormHandle();
   TsSkinManager* manager = SkinManagerOf(Manager());
   const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
-  if (drawNonClientArea_ && showing) {
+  // A child shown while its parent is missing or still animating its own show waits for it.
+  const bool childWaits = form_->FormStyle() == fsMDIChild &&
+                          (!LiveMDIParent() || LiveMDIParent()->ShowAnimationRunning);
+  if (drawNonClientArea_ && showing && !childWaits) {
     if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
     FormFlags &= ~ffHideSnapshot;
     AnimationTimer.reset();
@@ -1155,8 +1220,10 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (DwmCompositionEnabled()) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return;
   }
+  // The window handed to a skin editor shows its edits at once.
   ShowAnimating = AllowAnimation && (form_->FormStyle() == fsMDIChild || !form_->Parent()) && manager &&
-                  AnimationActive(manager->AnimEffects().FormShow) && FormSkinnerSlots() != nullptr;
+                  AnimationActive(manager->AnimEffects().FormShow) && (!window || window != PreviewHandle()) &&
+                  FormSkinnerSlots() != nullptr;
   Byte blend = 255;
   if (ShowAnimating && window) {
     skinData_->Updating = true;
@@ -1168,6 +1235,8 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
       blend = form_->AlphaBlendValue();
       form_->SetAlphaBlendValue(0);
     }
+    // The controls stay undrawn until the animation has taken the form's picture.
+    SetControlsRedraw(false);
   } else {
     skinData_->Updating = false;
   }
@@ -1182,6 +1251,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   }
   if (drawNonClientArea_) UpdateFormScroll();
   if (ShowAnimating && window) {
+    SetControlsRedraw(true);
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ShowAnimating = false;
@@ -1199,6 +1269,15 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // A child shown maximized: its buttons and menu go into the parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
+}
+
+void TsSkinProvider::SetControlsRedraw(bool on) {
+  // Speed buttons have no window of their own to hold.
+  for (Integer i = 0; i < form_->ControlCount(); ++i) {
+    TControl* control = form_->Controls(i);
+    if (control->Visible() && !dynamic_cast<TSpeedButton*>(control))
+      control->Perform(WM_SETREDRAW, on ? TRUE : FALSE, 0);
+  }
 }
 
 void TsSkinProvider::PrintChildWindows(HDC dc) {
@@ -1239,6 +1318,13 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     if (extBorderForm_) {
       // The whole cache, shadows and all: the picture of the form with its border window.
       CopyCacheRect(dc, cache->Dib(), {0, 0, cache->Width(), cache->Height()}, {0, 0});
+    } else if (!HasFrame() && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
+      // A sizing border without a frame of the skin: its four strips as the cache has them.
+      const Integer edge = form_->BorderWidth() + 3;
+      const Integer width = cache->Width(), height = cache->Height();
+      for (const TRect strip : {TRect{0, 0, width, edge}, TRect{0, edge, edge, height - edge},
+                                TRect{0, height - edge, width, height}, TRect{width - edge, edge, width, height - edge}})
+        CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
     } else {
       CopyFrameToDC(dc);
     }

@@ -155,6 +155,33 @@ TEST(BorderGeometry, HitGridOfTheBorderWindow) {
   EXPECT_EQ(BorderHitTest(facts, layout, f.buttons.Answers, true, {150, 8}), kHitCaption);
 }
 
+TEST(BorderGeometry, OnAWindowTooSmallForTwoApartEdgesTheBottomAndRightOnesAnswer) {
+  BorderFixture f;
+  const TacTitleButtonLayout layout = f.Layout();
+  // Shadow 4, 6, 4, 4 and a 4-pixel frame: the top edge is rows 6 to 10, the bottom one the eight
+  // rows above the bottom shadow; the left edge columns 4 to 8, the right one the same on the right.
+  const struct {
+    TSize size;
+    TPoint point;
+    Integer code;
+  } cases[] = {
+      {{310, 16}, {150, 9}, kHitBottom},      // rows 6-10 and 8-12 overlap
+      {{310, 16}, {6, 9}, kHitBottomLeft},
+      {{310, 16}, {150, 7}, kHitTop},         // above the bottom edge: still the top
+      {{14, 212}, {7, 100}, kHitRight},       // columns 4-8 and 6-10 overlap
+      {{14, 212}, {7, 8}, kHitTopRight},
+      {{14, 212}, {5, 100}, kHitLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.cx) + "x" + std::to_string(c.size.cy) + " at " + std::to_string(c.point.X) +
+                 "," + std::to_string(c.point.Y));
+    TacBorderFacts facts = f.Facts();
+    facts.Size = c.size;
+    facts.GripShown = false;
+    EXPECT_EQ(BorderHitTest(facts, layout, f.buttons.Answers, false, c.point), c.code);
+  }
+}
+
 TEST(BorderGeometry, WhileAResizeIsFollowedTheHoleKeepsToThePictureTheBorderWindowShows) {
   // The client was 292 x 173 (a 300 x 200 window); the hole starts at (9, 30).
   TacClientHoleFacts hole{9, 30, {292, 173}};

@@ -109,11 +109,15 @@ class TTestBorderOwner : public TacBorderOwner {
   TacBorderSnap OwnerSnap() const override { return snap; }
   TacBorderBlur OwnerBlur() const override { return blur; }
   void OwnerDoubleClick(Integer code, TPoint screen) override { doubleClicks.push_back({code, screen}); }
+  void FlagOwnerCache() override { ++cacheFlagged; }
+  bool OwnerSkinLive() const override { return skinLive; }
 
   TForm* form = nullptr;
   bool shares = false;
   Cardinal flags = 0;
   Integer extHitTest = 0;
+  int cacheFlagged = 0;
+  bool skinLive = true;
   TacBorderSnap snap;
   TacBorderBlur blur;
   struct TDoubleClick {
@@ -303,10 +307,12 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
   EXPECT_EQ(WindowRectOf(border), BorderWindowRect(facts, WindowRectOf(owner)));
   SaveScreenshot("skin_windows_border_window");
 
-  // A hidden owner has no border window.
+  // A hidden owner has no border window; its cache is flagged for the next showing.
+  EXPECT_EQ(owner_.cacheFlagged, 0);
   owner_.form->Hide();
   border_->UpdateBorderWindow(true, 255);
   EXPECT_EQ(border_->BorderWindowHandle(), nullptr);
+  EXPECT_EQ(owner_.cacheFlagged, 1);
 }
 
 TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
@@ -362,6 +368,30 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   PumpUntil([&] { return belowClicks_ > 0; }, 2000);
   EXPECT_EQ(belowClicks_, 1);
   EXPECT_EQ(::GetForegroundWindow(), below_->Handle());
+}
+
+TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
+  owner_.skinLive = false;
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(50);
+  const TRect rect = WindowRectOf(border);
+  const TRect shadow = owner_.BorderFacts().Shadow;
+  // The shadow's most opaque column at mid height (as the pointer would stop there).
+  const Integer mid = rect.Height() / 2;
+  Integer column = 0;
+  for (Integer x = 0; x < shadow.Left; ++x)
+    if (owner_.cache.ScanLine(mid)[4 * x + 3] > owner_.cache.ScanLine(mid)[4 * column + 3]) column = x;
+  const TPoint inShadow{rect.Left + column, rect.Top + mid};
+  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
+  MoveTo(inShadow);
+  MoveTo({inShadow.X, inShadow.Y + 10});
+  PumpFor(200);
+  EXPECT_FALSE(border_->RegionPunched());
+  EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y + 10}), border);
 }
 
 TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <vector>
 
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -62,6 +65,39 @@ class TQueryDepth : public TObject {
   int depth_ = 0;
 };
 
+// Above the skinner's hook of a control: the WM_SETREDRAW it gets, each with whether its form was
+// still layered (hidden for the show animation) then.
+class TRedrawLog : public TObject {
+ public:
+  void Install(TControl* control, TForm* form) {
+    form_ = form;
+    hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TRedrawLog::Handle));
+  }
+  void Release() {
+    if (hook_) hook_->Release();
+    hook_ = nullptr;
+  }
+  void Handle(TMessage& message) {
+    if (message.Msg == WM_SETREDRAW)
+      Entries.push_back({message.WParam != 0,
+                         (::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0});
+    hook_->CallSaved(message);
+  }
+  struct TEntry {
+    bool On;
+    bool FormLayered;
+    friend bool operator==(const TEntry&, const TEntry&) = default;
+    friend void PrintTo(const TEntry& entry, std::ostream* out) {
+      *out << (entry.On ? "on" : "off") << (entry.FormLayered ? " (layered)" : "");
+    }
+  };
+  std::vector<TEntry> Entries;
+
+ private:
+  TForm* form_ = nullptr;
+  TacWindowProcHook* hook_ = nullptr;
+};
+
 class SkinnerPainting : public ::testing::Test {
  protected:
   void SetUp() override { ParkCursor(); }
@@ -104,6 +140,19 @@ class SkinnerPainting : public ::testing::Test {
   COLORREF GripColour() const {
     // The flat skin's grip: its colour inside a one-pixel key border.
     return DibColour(manager_->MasterBitmap(), Grip().SourceRect.Left + 4, Grip().SourceRect.Top + 4);
+  }
+
+  // A skinned MDI child of the (shown) parent, shown at `bounds` inside its client.
+  TsSkinProvider* ShowChild(const TRect& bounds, TMainMenu* (*menuOf)(TForm*) = nullptr) {
+    auto* child = NewForm<TForm>(form_);
+    child->SetFormStyle(fsMDIChild);
+    child->SetBoundsRect(bounds);
+    if (menuOf) child->SetMenu(menuOf(child));
+    TsSkinProvider* skinner = NewSkinProvider(child);
+    PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+    child->Show();
+    PumpFor(150);
+    return skinner;
   }
 
   TacWindowSkinning skinning_;
@@ -554,6 +603,171 @@ TEST_F(SkinnerPainting, AMinimizedChildsCacheIsItsTitleBand) {
   const Integer frame = ::GetSystemMetrics(SM_CYFRAME);
   EXPECT_EQ(cache->Height(), frame + childSkinner->CaptionHeight(true) + 2);
   EXPECT_LT(cache->Height(), 180);
+}
+
+// A one-item main menu (the item visible or not).
+TMainMenu* OneItemMenu(TForm* form, const char* caption, bool visible) {
+  auto* menu = new TMainMenu(form);
+  auto* item = new TMenuItem(form);
+  item->SetCaption(caption);
+  item->SetVisible(visible);
+  menu->Items()->Add(item);
+  return menu;
+}
+
+TEST_F(SkinnerPainting, AMaximizedChildsTitleRepaintDrawsItsParentsFrame) {
+  MakeForm(fsMDIForm, false);
+  ShowWith(kFlatTestSkin);
+  TsSkinProvider* child = ShowChild(Bounds(10, 10, 260, 180));
+  const HWND childWindow = child->Form()->Handle();
+  ::ShowWindow(childWindow, SW_MAXIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(childWindow) != FALSE; }));
+  PumpFor(150);
+
+  // Something else drawn over the middle of the parent's title, where the child's title now shows.
+  const HWND parent = form_->Handle();
+  const Integer width = form_->Width();
+  const TRect title{width / 4, 4, 3 * width / 4, ::GetSystemMetrics(SM_CYCAPTION)};
+  {
+    TWindowDC dc(parent);
+    const TOwnedBrush magenta(::CreateSolidBrush(Magenta));
+    const RECT rect{title.Left, title.Top, title.Right, title.Bottom};
+    ::FillRect(dc.Handle(), &rect, magenta.Get());
+  }
+  ASSERT_GT(CountColour(CaptureWindow(parent), Magenta, title), 0);
+
+  child->RepaintTitleNow();
+  EXPECT_EQ(CountColour(CaptureWindow(parent), Magenta, title), 0) << "the parent's frame painted anew";
+}
+
+// Shown with the show animation, the form's controls hold their drawing while the form is still
+// hidden, and draw again once the animation takes the form's picture.
+TEST_F(SkinnerPainting, TheControlsHoldTheirDrawingUntilTheShowAnimation) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(20, 20, 120, 60);
+  panel->SetParent(form_);
+  auto* label = new TLabel(form_);
+  label->SetCaption("label");
+  label->SetParent(form_);
+  TRedrawLog log;
+  log.Install(panel, form_);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.AnimEffects().FormShow.Active = true;
+    made.AnimEffects().FormShow.Time = 48;
+    made.SetExtendedBorders(false);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  PumpFor(150);
+  log.Release();
+  EXPECT_EQ(log.Entries, (std::vector<TRedrawLog::TEntry>{{false, true}, {true, true}}));
+  EXPECT_FALSE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_TRUE(::IsWindowVisible(panel->Handle())) << "the panel draws again";
+}
+
+// Over a background that changes with the state the parent's labels beside its client window are
+// painted by its paint, over the cache's client part.
+TEST_F(SkinnerPainting, AnMDIParentsAlignedLabelShowsOverItsPicture) {
+  MakeForm(fsMDIForm, false);
+  auto* label = new TLabel(form_);
+  label->SetAutoSize(false);
+  label->SetCaption("WWWWWW");
+  label->SetAlign(alLeft);
+  label->SetWidth(70);
+  label->SetParent(form_);
+  ShowWith(kGradientSkin);
+  ASSERT_TRUE(provider_->SkinData()->NeedsStateRepaint());
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  PumpFor(100);
+  SaveScreenshot("skinner_mdi_parent_label");
+
+  // The label's letters: pixels in its place unlike the picture under them.
+  const TPixels pixels = CaptureWindow(form_->Handle());
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  const TRect place = label->BoundsRect();
+  const Integer left = provider_->LeftFrameWidth(), top = provider_->TopFrameHeight();
+  int letters = 0;
+  for (Integer y = place.Top; y < place.Bottom; ++y)
+    for (Integer x = place.Left; x < place.Right; ++x)
+      letters += Near(pixels.At(left + x, top + y) & 0xFFFFFF, DibColour(cache->Dib(), left + x, top + y)) ? 0 : 1;
+  EXPECT_GT(letters, 20) << "the label's text is missing";
+}
+
+TEST_F(SkinnerPainting, AChildsCaptionCoverLiesOverItsTitleAboveEveryWindow) {
+  MakeForm(fsMDIForm, false);
+  auto* left = new TPanel(form_);
+  left->SetParent(form_);
+  left->SetAlign(alLeft);
+  left->SetWidth(40);
+  auto* top = new TPanel(form_);
+  top->SetParent(form_);
+  top->SetAlign(alTop);
+  top->SetHeight(30);
+  ShowWith(kFlatTestSkin);
+  TsSkinProvider* lower = ShowChild(Bounds(10, 12, 220, 150));
+  ShowChild(Bounds(60, 50, 220, 150));  // the active child, above the first one
+
+  // Not while the parent holds its drawing.
+  provider_->RedrawLockCount = 1;
+  lower->ShowCaptionCover(false);
+  EXPECT_EQ(lower->CaptionCoverForm(), nullptr);
+  provider_->RedrawLockCount = 0;
+
+  lower->ShowCaptionCover(false);
+  TForm* cover = lower->CaptionCoverForm();
+  ASSERT_NE(cover, nullptr);
+  const HWND coverWindow = cover->Handle();
+  EXPECT_TRUE(::IsWindowVisible(coverWindow));
+  // Past the parent's aligned controls and the client window's edge: on the child's title.
+  POINT at{10 + 40 + 2, 12 + 30 + 2};
+  ::ClientToScreen(form_->Handle(), &at);
+  RECT place{};
+  ::GetWindowRect(coverWindow, &place);
+  EXPECT_EQ(place.left, at.x);
+  EXPECT_EQ(place.top, at.y);
+  EXPECT_EQ(place.right - place.left, 220);
+  EXPECT_EQ(place.bottom - place.top, lower->FrameMetrics().TopStripHeight());
+  // A top-level window above the parent form (not placed after the child's sibling window).
+  bool aboveParent = false;
+  for (HWND above = ::GetWindow(form_->Handle(), GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
+    aboveParent = aboveParent || above == coverWindow;
+  EXPECT_TRUE(aboveParent);
+  lower->HideCaptionCover();
+}
+
+// Bookkeeping of a child's frame: its origin is taken from its client (less the caption while it is
+// not minimized); the parent's menu line shows when only its active child's menu has visible items.
+TEST_F(SkinnerPainting, AChildsOriginFollowsItsClientAndItsMenuOpensTheParentsMenuLine) {
+  MakeForm(fsMDIForm, false);
+  form_->SetMenu(OneItemMenu(form_, "&Hidden", false));
+  ShowWith(kFlatTestSkin);
+  EXPECT_FALSE(provider_->MenuLineVisible());
+  TsSkinProvider* child = ShowChild(Bounds(10, 10, 260, 180), [](TForm* form) { return OneItemMenu(form, "&Edit", true); });
+  EXPECT_TRUE(provider_->MenuLineVisible());
+  EXPECT_FALSE(child->MenuLineVisible()) << "a child has no menu line of its own";
+
+  const HWND window = child->Form()->Handle();
+  const Integer frame = ::GetSystemMetrics(SM_CXFRAME);
+  const auto clientOrigin = [&] {
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    return origin;
+  };
+  POINT client = clientOrigin();
+  EXPECT_EQ(child->WindowOrigin().X, client.x - frame);
+  EXPECT_EQ(child->WindowOrigin().Y, client.y - frame - child->CaptionHeight(true));
+  EXPECT_EQ(child->ScreenToWindow(client.x, client.y).Y, frame + child->CaptionHeight(true));
+
+  ::ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(window) != FALSE; }));
+  PumpFor(100);
+  client = clientOrigin();
+  EXPECT_EQ(child->WindowOrigin().Y, client.y - frame);
 }
 
 }  // namespace skinner_painting_test
