@@ -7,6 +7,7 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/GraphicChildren.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -105,7 +106,16 @@ void TsSkinProvider::PaintNonClientCache() {
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
-  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+  if (!cache) {
+    // The first cache: whether the form is transparent is known now, and its controls ask again.
+    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
+    skinData_->UpdateTransparencyState(false);
+    if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
+      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+      BroadcastToControls(form_, state);
+    }
+  }
+  if (cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
@@ -160,6 +170,7 @@ void TsSkinProvider::PaintNonClientCache() {
     PaintFormOnDC(cache->Canvas()->Handle(), {metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLines)});
   }
   skinData_->BackgroundChanged = false;
+  skinData_->Updating = false;
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
