@@ -317,6 +317,17 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
   void PaintNonClient(HDC dc);
+  // An MDI child other than the parent's active child while that one is maximized: it does not
+  // show, so it paints nothing.
+  bool BehindMaximizedChild();
+  // The region of a form whose region is due, before its frame is painted (`RegionBusy` off): cut
+  // to the skin with a frame, a sizing frame or minimized, else none. False when the frame is not
+  // to be painted now (a minimized window with its own taskbar button; a region whose setting
+  // repaints the frame anyway).
+  bool SettleRegionBeforeFrame();
+  // Without a border form, a sizing frame without a frame style: four strips of `SkinFrameWidth`
+  // + 3 around the window.
+  void CopyThickFrameToDC(HDC dc);
   // With a border window: the menu band and the BorderWidth strips the form's own window shows.
   void CopyOwnStripsToDC(HDC dc);
   void CopyFrameToDC(HDC dc);

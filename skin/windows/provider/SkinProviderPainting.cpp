@@ -100,6 +100,8 @@ void TsSkinProvider::PaintNonClientCache() {
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
       return;
   }
+  // A new look may cut the window differently (another border mask, another size).
+  if (skinData_->BackgroundChanged) RegionDirty = true;
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
@@ -200,18 +202,71 @@ void TsSkinProvider::CopyFrameToDC(HDC dc) {
   tervane::CopyFrameToDC(dc, cache->Dib(), FrameStrips(FrameMetrics(), menuLine, menuLine ? MenuLineCount() : 0));
 }
 
+bool TsSkinProvider::BehindMaximizedChild() {
+  if (!FormAlive() || form_->FormStyle() != fsMDIChild) return false;
+  TsSkinProvider* parent = LiveMDIParent();
+  if (!parent) return false;
+  TForm* active = parent->form_->ActiveMDIChild();
+  return active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle());
+}
+
+bool TsSkinProvider::SettleRegionBeforeFrame() {
+  const HWND window = FormHandle();
+  if (regionBusy_ || !RegionDirty || !window) return true;
+  const TacFormFrameFacts facts = FrameFacts();
+  if (!HasFrame() && !facts.Style.ThickFrame && !facts.Style.Iconic) {
+    ::SetWindowRgn(window, nullptr, FALSE);
+    RegionDirty = false;
+    return true;
+  }
+  // A minimized window with its own taskbar button is the system's to draw.
+  if (facts.Style.Iconic && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return false;
+  if (!extBorderForm_) BuildRegionList();
+  RegionDirty = false;
+  // Where the system may still move or size the window (not yet shown, placed by the system,
+  // maximized), the new region repaints the whole frame: painting it now would be painting twice.
+  if (!FormShowing() || form_->Position() == poDefault || facts.Style.Zoomed) {
+    ApplyRegion(!AnimationPlaying());
+    return false;
+  }
+  ApplyRegion(false);
+  return true;
+}
+
 void TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
-  if (OpensMaximized()) return;
+  if (OpensMaximized() || !drawNonClientArea_) return;
+  // Under composition the system moves and sizes the window itself, without an outline.
+  if (DwmCompositionEnabled() && ResizeMode == rmBorder) ResizeMode = rmStandard;
+  // Under a maximized child only that child shows.
+  if (BehindMaximizedChild()) return;
+  if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  if (!SettleRegionBeforeFrame()) return;
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
+  if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) FlagRepaint();
   if (extBorderForm_) {
     // The border window repaints a flagged cache itself and then shows its new picture.
     extBorderForm_->UpdateBorderWindow(false, 255);
     CopyOwnStripsToDC(dc);
-    return;
+  } else if (const TacFormFrameFacts facts = FrameFacts(); HasFrame() || !facts.Style.ThickFrame || facts.Style.Iconic) {
+    CopyFrameToDC(dc);
+  } else {
+    CopyThickFrameToDC(dc);
   }
-  CopyFrameToDC(dc);
+  regionBusy_ = false;
+}
+
+void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
+  // A sizing frame the form's own style does not draw: four strips of the cache as thick as the
+  // skin's frame and the system's sizing border beyond it.
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  cache->FreeContext();
+  const Integer w = cache->Width(), h = cache->Height();
+  const Integer t = FrameMetrics().SkinFrameWidth(true) + 3;
+  for (const TRect& strip : {TRect{0, 0, w, t}, TRect{0, t, t, h - t}, TRect{0, h - t, w, h}, TRect{w - t, t, w, h - t}})
+    CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
 }
 
 void TsSkinProvider::CopyOwnStripsToDC(HDC dc) {
