@@ -938,11 +938,18 @@ void TsSkinProvider::OnPaint(TMessage& message) {
   // without erasing (a resize), would show nothing there. The copy is clipped to what is invalid.
   if (!skinData_->NeedsStateRepaint() && !ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
     ::InvalidateRect(window, nullptr, TRUE);
+  if (!ClientPaintWanted(message.WParam != 0)) {
+    if (message.WParam == 0) {
+      const TPaintDC validated(window);
+    }
+    message.Result = 0;
+    return;
+  }
   if (message.WParam != 0) {
-    PaintClientArea(reinterpret_cast<HDC>(message.WParam));
+    PaintClientArea(reinterpret_cast<HDC>(message.WParam), true);
   } else {
     const TPaintDC paint(window);
-    PaintClientArea(paint.Handle());
+    PaintClientArea(paint.Handle(), true);
   }
   message.Result = 0;
   // A new child opens maximized like its predecessor, once its client has been painted.

@@ -7,7 +7,9 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/GraphicChildren.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/AnimationState.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -194,6 +196,15 @@ TBitmap* TsSkinProvider::CurrentCache() {
 }
 
 void TsSkinProvider::CopyFrameToDC(HDC dc) {
+  if (skinData_->BackgroundChanged || !skinData_->NeedsStateRepaint() || CacheSizeChanged()) {
+    // A cache made anew before the frame was ever painted has no picture of the controls yet.
+    TBitmap* old = skinData_->CacheBitmap.get();
+    const TsMaskData* mask = ImageIndexValid(Manager(), skinData_->BorderMaskIndex)
+                                 ? &Manager()->ImageTable()[static_cast<std::size_t>(skinData_->BorderMaskIndex)]
+                                 : nullptr;
+    if (MenuLineDirty || !old || (mask && mask->FrameCount <= 1) || CacheSizeChanged() || !HasFrame())
+      ChildrenDirty = !FirstPaintDone;
+  }
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   // The cache's pixels go through a DC of their own: the canvas lets go of them first.
@@ -328,8 +339,18 @@ void TsSkinProvider::PaintClient(HDC dc) {
   CopyClientToDC(dc, cache->Dib(), FrameMetrics(), menuLine ? MenuLineCount() : 0);
 }
 
-void TsSkinProvider::PaintClientArea(HDC dc) {
-  PaintClient(dc);
+void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
+  const bool mdiParent = FormAlive() && form_->FormStyle() == fsMDIForm;
+  if ((skinData_->SkinState & ssPlainBackground) && dc && FormAlive()) {
+    // A plain background is the caption colour alone: no cache needed for the client.
+    if (!mdiParent) {
+      const TOwnedBrush brush(::CreateSolidBrush(CaptionColor()));
+      RECT rect{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+      ::FillRect(dc, &rect, brush.Get());
+    }
+  } else {
+    PaintClient(dc);
+  }
   if (dc && GripVisible() && !skinData_->NeedsStateRepaint()) {
     // The grip is drawn in cache coordinates: the client's origin lies at the frame's offset.
     const TSavedDC saved(dc);
@@ -340,7 +361,21 @@ void TsSkinProvider::PaintClientArea(HDC dc) {
   }
   // Labels, images and the other controls without a window are painted by the form's own paint,
   // which the skinned road does not call: they go over the copied background here.
-  if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+  if (dc && FormAlive() && !mdiParent) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+  if (repaintControls && FormAlive() && !(skinData_->SkinState & ssPlainBackground)) {
+    RepaintChildControls(form_);
+    TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};
+    SendToAdapter(finished);
+  }
+  ChildrenDirty = false;
+}
+
+bool TsSkinProvider::ClientPaintWanted(bool dcGiven) {
+  if (ShowAnimating || (AnimationPlaying() && !dcGiven) || !FormAlive() ||
+      form_->ComponentState().Contains(csDestroying))
+    return false;
+  skinData_->Updating = form_->Parent() != nullptr && skinData_->IsUpdating();
+  return OpenChildMaximized() || !BehindMaximizedChild();
 }
 
 bool TsSkinProvider::SetLayeredHidden(HWND window, bool hidden) {
