@@ -5,9 +5,11 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/GraphicChildren.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/AnimationState.h"
 #include "skin/engine/ui/LayeredWindows.h"
@@ -106,7 +108,16 @@ void TsSkinProvider::PaintNonClientCache() {
   if (skinData_->BackgroundChanged) RegionDirty = true;
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
-  painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
+  TacNonClientLook look = NonClientLook();
+  // A form inside a parent is painted over what the parent shows there.
+  TsBackgroundQuery parentQuery;
+  if (TWinControl* parent = form_->Parent()) {
+    QueryControlBackground(parentQuery, parent, false);
+    look.HasParent = true;
+    look.ParentBackground = BackgroundQueryToInfo(parentQuery);
+    look.Position = {form_->Left(), form_->Top()};
+  }
+  painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, look);
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
