@@ -40,6 +40,11 @@ struct TacNonClientLook {
   // mask goes around it.
   bool PlainBackground = false;
   TColor CaptionColour = 0;
+  // A form inside a parent: what the parent shows behind it and where the form lies there (its
+  // transparent corners show the parent).
+  bool HasParent = false;
+  TsBackgroundInfo ParentBackground;
+  TPoint Position;
 };
 
 // The states of the title buttons by hit code (a missing code is normal).

@@ -143,6 +143,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool SystemCaptionTaller = false;
   bool MenuLineDirty = true;
   bool RegionDirty = true;
+  // The cache was made anew before the first frame paint (new size, new menu line, no frame): the
+  // graphic controls are painted over the client whole on the next client paint.
+  bool ChildrenDirty = false;
   std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
   // The form's place before a double click on the border stretched it: its left and right edges
   // before a horizontal stretch, its top and bottom edges before a vertical one.
@@ -318,6 +321,17 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
   void PaintNonClient(HDC dc);
+  // An MDI child other than the parent's active child while that one is maximized: it does not
+  // show, so it paints nothing.
+  bool BehindMaximizedChild();
+  // The region of a form whose region is due, before its frame is painted (`RegionBusy` off): cut
+  // to the skin with a frame, a sizing frame or minimized, else none. False when the frame is not
+  // to be painted now (a minimized window with its own taskbar button; a region whose setting
+  // repaints the frame anyway).
+  bool SettleRegionBeforeFrame();
+  // Without a border form, a sizing frame without a frame style: four strips of `SkinFrameWidth`
+  // + 3 around the window.
+  void CopyThickFrameToDC(HDC dc);
   // With a border window: the menu band and the BorderWidth strips the form's own window shows.
   void CopyOwnStripsToDC(HDC dc);
   void CopyFrameToDC(HDC dc);
@@ -328,8 +342,13 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // `PaintClient`: the client background from the cache into `dc` (client coordinates).
   void PaintClient(HDC dc);
   // `PaintClientArea`: the client background and, over it, the form's graphic controls (not for
-  // an MDI parent, whose client window covers them).
-  void PaintClientArea(HDC dc);
+  // an MDI parent, whose client window covers them); with `repaintControls` the adapted controls
+  // are told the form's update finished (scUpdateFinished), so that waiting ones paint.
+  void PaintClientArea(HDC dc, bool repaintControls = false);
+  // The roads of a WM_PAINT before its client is painted: false when the update is only to be
+  // validated (a show animation running, an animation playing with no DC given, the form being
+  // destroyed, an MDI child under a maximized one); the updating state then follows the parent's.
+  bool ClientPaintWanted(bool dcGiven);
   // `SetLayeredHidden`: with `hidden` and layered windows, makes the window layered at alpha 1
   // (true) unless it is layered already (false); otherwise takes WS_VISIBLE and WS_EX_LAYERED off
   // (false).

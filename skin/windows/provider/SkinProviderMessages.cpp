@@ -941,16 +941,23 @@ void TsSkinProvider::OnPaint(TMessage& message) {
   // without erasing (a resize), would show nothing there. The copy is clipped to what is invalid.
   if (!skinData_->NeedsStateRepaint() && !ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
     ::InvalidateRect(window, nullptr, TRUE);
+  if (!ClientPaintWanted(message.WParam != 0)) {
+    if (message.WParam == 0) {
+      const TPaintDC validated(window);
+    }
+    message.Result = 0;
+    return;
+  }
   // An MDI parent's own graphic controls (aligned beside its client window) are not painted with
   // its client area: they go over it here.
   const bool parentControls = form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint();
   if (message.WParam != 0) {
     const auto dc = reinterpret_cast<HDC>(message.WParam);
-    PaintClientArea(dc);
+    PaintClientArea(dc, true);
     if (parentControls) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
   } else {
     const TPaintDC paint(window);
-    PaintClientArea(paint.Handle());
+    PaintClientArea(paint.Handle(), true);
     if (parentControls) PaintChildrenForAnimation(paint.Handle(), form_, TPoint{0, 0}, true);
   }
   message.Result = 0;

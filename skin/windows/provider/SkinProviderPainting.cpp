@@ -5,8 +5,13 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/controltree/GraphicChildren.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/messaging/BackgroundQueries.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/ui/AnimationState.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -98,13 +103,33 @@ void TsSkinProvider::PaintNonClientCache() {
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
       return;
   }
+  // A new look may cut the window differently (another border mask, another size).
+  if (skinData_->BackgroundChanged) RegionDirty = true;
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
-  painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, NonClientLook());
+  TacNonClientLook look = NonClientLook();
+  // A form inside a parent is painted over what the parent shows there.
+  TsBackgroundQuery parentQuery;
+  if (TWinControl* parent = form_->Parent()) {
+    QueryControlBackground(parentQuery, parent, false);
+    look.HasParent = true;
+    look.ParentBackground = BackgroundQueryToInfo(parentQuery);
+    look.Position = {form_->Left(), form_->Top()};
+  }
+  painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, look);
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
-  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+  if (!cache) {
+    // The first cache: whether the form is transparent is known now, and its controls ask again.
+    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
+    skinData_->UpdateTransparencyState(false);
+    if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
+      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+      BroadcastToControls(form_, state);
+    }
+  }
+  if (cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
@@ -159,6 +184,7 @@ void TsSkinProvider::PaintNonClientCache() {
     PaintFormOnDC(cache->Canvas()->Handle(), {metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLines)});
   }
   skinData_->BackgroundChanged = false;
+  skinData_->Updating = false;
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
@@ -180,6 +206,15 @@ TBitmap* TsSkinProvider::CurrentCache() {
 }
 
 void TsSkinProvider::CopyFrameToDC(HDC dc) {
+  if (skinData_->BackgroundChanged || !skinData_->NeedsStateRepaint() || CacheSizeChanged()) {
+    // A cache made anew before the frame was ever painted has no picture of the controls yet.
+    TBitmap* old = skinData_->CacheBitmap.get();
+    const TsMaskData* mask = ImageIndexValid(Manager(), skinData_->BorderMaskIndex)
+                                 ? &Manager()->ImageTable()[static_cast<std::size_t>(skinData_->BorderMaskIndex)]
+                                 : nullptr;
+    if (MenuLineDirty || !old || (mask && mask->FrameCount <= 1) || CacheSizeChanged() || !HasFrame())
+      ChildrenDirty = !FirstPaintDone;
+  }
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   // The cache's pixels go through a DC of their own: the canvas lets go of them first.
@@ -188,18 +223,71 @@ void TsSkinProvider::CopyFrameToDC(HDC dc) {
   tervane::CopyFrameToDC(dc, cache->Dib(), FrameStrips(FrameMetrics(), menuLine, menuLine ? MenuLineCount() : 0));
 }
 
+bool TsSkinProvider::BehindMaximizedChild() {
+  if (!FormAlive() || form_->FormStyle() != fsMDIChild) return false;
+  TsSkinProvider* parent = LiveMDIParent();
+  if (!parent) return false;
+  TForm* active = parent->form_->ActiveMDIChild();
+  return active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle());
+}
+
+bool TsSkinProvider::SettleRegionBeforeFrame() {
+  const HWND window = FormHandle();
+  if (regionBusy_ || !RegionDirty || !window) return true;
+  const TacFormFrameFacts facts = FrameFacts();
+  if (!HasFrame() && !facts.Style.ThickFrame && !facts.Style.Iconic) {
+    ::SetWindowRgn(window, nullptr, FALSE);
+    RegionDirty = false;
+    return true;
+  }
+  // A minimized window with its own taskbar button is the system's to draw.
+  if (facts.Style.Iconic && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return false;
+  if (!extBorderForm_) BuildRegionList();
+  RegionDirty = false;
+  // Where the system may still move or size the window (not yet shown, placed by the system,
+  // maximized), the new region repaints the whole frame: painting it now would be painting twice.
+  if (!FormShowing() || form_->Position() == poDefault || facts.Style.Zoomed) {
+    ApplyRegion(!AnimationPlaying());
+    return false;
+  }
+  ApplyRegion(false);
+  return true;
+}
+
 void TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
-  if (OpensMaximized()) return;
+  if (OpensMaximized() || !drawNonClientArea_) return;
+  // Under composition the system moves and sizes the window itself, without an outline.
+  if (DwmCompositionEnabled() && ResizeMode == rmBorder) ResizeMode = rmStandard;
+  // Under a maximized child only that child shows.
+  if (BehindMaximizedChild()) return;
+  if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  if (!SettleRegionBeforeFrame()) return;
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
+  if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) FlagRepaint();
   if (extBorderForm_) {
     // The border window repaints a flagged cache itself and then shows its new picture.
     extBorderForm_->UpdateBorderWindow(false, 255);
     CopyOwnStripsToDC(dc);
-    return;
+  } else if (const TacFormFrameFacts facts = FrameFacts(); HasFrame() || !facts.Style.ThickFrame || facts.Style.Iconic) {
+    CopyFrameToDC(dc);
+  } else {
+    CopyThickFrameToDC(dc);
   }
-  CopyFrameToDC(dc);
+  regionBusy_ = false;
+}
+
+void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
+  // A sizing frame the form's own style does not draw: four strips of the cache as thick as the
+  // skin's frame and the system's sizing border beyond it.
+  TBitmap* cache = CurrentCache();
+  if (!cache || !dc) return;
+  cache->FreeContext();
+  const Integer w = cache->Width(), h = cache->Height();
+  const Integer t = FrameMetrics().SkinFrameWidth(true) + 3;
+  for (const TRect& strip : {TRect{0, 0, w, t}, TRect{0, t, t, h - t}, TRect{0, h - t, w, h}, TRect{w - t, t, w, h - t}})
+    CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
 }
 
 void TsSkinProvider::CopyOwnStripsToDC(HDC dc) {
@@ -261,8 +349,18 @@ void TsSkinProvider::PaintClient(HDC dc) {
   CopyClientToDC(dc, cache->Dib(), FrameMetrics(), menuLine ? MenuLineCount() : 0);
 }
 
-void TsSkinProvider::PaintClientArea(HDC dc) {
-  PaintClient(dc);
+void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
+  const bool mdiParent = FormAlive() && form_->FormStyle() == fsMDIForm;
+  if ((skinData_->SkinState & ssPlainBackground) && dc && FormAlive()) {
+    // A plain background is the caption colour alone: no cache needed for the client.
+    if (!mdiParent) {
+      const TOwnedBrush brush(::CreateSolidBrush(CaptionColor()));
+      RECT rect{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+      ::FillRect(dc, &rect, brush.Get());
+    }
+  } else {
+    PaintClient(dc);
+  }
   if (dc && GripVisible() && !skinData_->NeedsStateRepaint()) {
     // The grip is drawn in cache coordinates: the client's origin lies at the frame's offset.
     const TSavedDC saved(dc);
@@ -273,7 +371,21 @@ void TsSkinProvider::PaintClientArea(HDC dc) {
   }
   // Labels, images and the other controls without a window are painted by the form's own paint,
   // which the skinned road does not call: they go over the copied background here.
-  if (dc && FormAlive() && form_->FormStyle() != fsMDIForm) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+  if (dc && FormAlive() && !mdiParent) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+  if (repaintControls && FormAlive() && !(skinData_->SkinState & ssPlainBackground)) {
+    RepaintChildControls(form_);
+    TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};
+    SendToAdapter(finished);
+  }
+  ChildrenDirty = false;
+}
+
+bool TsSkinProvider::ClientPaintWanted(bool dcGiven) {
+  if (ShowAnimating || (AnimationPlaying() && !dcGiven) || !FormAlive() ||
+      form_->ComponentState().Contains(csDestroying))
+    return false;
+  skinData_->Updating = form_->Parent() != nullptr && skinData_->IsUpdating();
+  return OpenChildMaximized() || !BehindMaximizedChild();
 }
 
 bool TsSkinProvider::SetLayeredHidden(HWND window, bool hidden) {

@@ -391,5 +391,52 @@ TEST_F(SkinProviderTest, ThePictureOfTheFormHasTheFrameFromTheCacheAndTheControl
   EXPECT_EQ(provider->SkinData()->CacheBitmap, nullptr);
 }
 
+// A control that says it is skinned (so broadcasts reach it) and counts the skin-state questions
+// (skin command 36 with lParam 1) it is asked.
+class TSkinStateCounter : public TObject {
+ public:
+  void Handle(TMessage& message) {
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQueryHandled) {
+      message.Result = 1;
+      return;
+    }
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQuerySkinState && message.LParam == 1) ++count;
+    hook->CallSaved(message);
+  }
+  Integer count = 0;
+  TacWindowProcHook* hook = nullptr;
+};
+
+// The first cache settles whether the form is transparent, and the controls (which answered the
+// question before, against no cache) are asked again; later caches ask nothing. Every cache paint
+// ends the wait of the form's children for its new background.
+TEST_F(SkinProviderTest, TheFirstCacheAsksTheControlsAgainAndEveryCacheEndsTheWait) {
+  FlatSkin skin;
+  TsSkinProvider* provider = NewSkinProvider(form_);
+  skin.Give(*provider);
+  provider->SkinData()->SectionIndex = SectionIndexOf(&skin.tables, provider->SkinData()->SkinSection);
+  auto* panel = new TPanel(form_);  // owned by the form
+  panel->SetBounds(10, 10, 80, 40);
+  panel->SetParent(form_);
+  TSkinStateCounter counter;
+  counter.hook = TacWindowProcHook::Install(panel, TWndMethod(&counter, &TSkinStateCounter::Handle));
+  ShowForm();
+
+  provider->SkinData()->CacheBitmap.reset();
+  const Integer before = counter.count;
+  provider->PaintNonClientCache();
+  ASSERT_TRUE(provider->SkinData()->CacheBitmap);
+  EXPECT_EQ(counter.count, before + 1) << "a new cache asks the controls once";
+  provider->SkinData()->BackgroundChanged = true;
+  provider->PaintNonClientCache();
+  EXPECT_EQ(counter.count, before + 1) << "a repainted cache asks nothing";
+
+  provider->SkinData()->SetUpdating(true);
+  provider->SkinData()->BackgroundChanged = true;
+  provider->PaintNonClientCache();
+  EXPECT_FALSE(provider->SkinData()->Updating) << "the new background ends the wait";
+  counter.hook->Release();
+}
+
 }  // namespace
 }  // namespace tervane::test
