@@ -264,14 +264,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
 
-  // Lends and returns change the counts (a line of their own) ...
-  TPoolCounts counts_;
-  // ... returns the list of recent returns, newest first, linked through NextReturned (owned) ...
-  alignas(64) std::atomic<TCRConnection*> returned_{nullptr};
-  // ... lends the head, the count of places taken from the ring so far ...
-  alignas(64) std::atomic<std::uint64_t> head_{0};
-  // ... and the drain lock's holder the tail, the count of places filled and published.
-  alignas(64) std::atomic<std::uint64_t> tail_{0};
+  // What lends and returns change, together on one line: each lend and each return changes two of
+  // them in a row (the counts and the head, or the list and the counts) and reads the tail, so on
+  // one line a lend or a return moves one line between processors, where a line apiece moved two
+  // or three.
+  // The counts ...
+  alignas(64) TPoolCounts counts_;
+  // ... the list of recent returns, newest first, linked through NextReturned (owned) ...
+  std::atomic<TCRConnection*> returned_{nullptr};
+  // ... the head, the count of places taken from the ring so far ...
+  std::atomic<std::uint64_t> head_{0};
+  // ... and the tail, the count of places filled and published by the drain lock's holder.
+  std::atomic<std::uint64_t> tail_{0};
 
   alignas(64) std::mutex drainLock_;
   // The count of returns that reached the ring.
