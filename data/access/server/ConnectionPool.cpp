@@ -198,9 +198,16 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
       case TPop::Stopped:
         return false;
       case TPop::Empty: {
-        // The connection counted is among the recent returns, or another taker is moving it.
-        const std::lock_guard guard(drainLock_);
-        DrainReturnedLocked();
+        // The connection counted is among the recent returns, or another taker is moving it. While
+        // one moves them the others wait for the tail to move rather than queue on the drain lock:
+        // a move takes a moment, where sleeping on the lock and being woken cost a system call each.
+        // Looking again at once would only take the line of the head and the tail from the
+        // drainer, so the processor goes to another thread meanwhile.
+        std::unique_lock guard(drainLock_, std::try_to_lock);
+        if (guard.owns_lock())
+          DrainReturnedLocked();
+        else
+          std::this_thread::yield();
         break;
       }
     }
