@@ -240,6 +240,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   void DrainReturnedLocked();
   // Under the drain lock: stores at the tail of the ring and publishes it.
   void AppendLocked(TCRConnection* connection, Cardinal version);
+  // Under the drain lock: stores at place `at` of the ring, not yet published.
+  void StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version);
   // Puts a returned connection on the list of recent returns.
   void PushReturned(std::unique_ptr<TCRConnection> connection);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
