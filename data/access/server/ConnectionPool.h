@@ -161,7 +161,9 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 // one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
 // moves the recent returns to its tail, oldest first (every one of them is newer than what the
 // ring held), and publishes the new tail after they are in place, so a lend never finds a place
-// of the ring half filled. The head is always the connection that waited longest.
+// of the ring half filled; another lend that finds the ring empty meanwhile gives up its processor
+// and looks again rather than sleep on the drain lock. The head is always the connection that
+// waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
