@@ -145,14 +145,18 @@ void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connect
   } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+void TCRLocalConnectionPool::StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version) {
   // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
   // place's previous use already; reading the head says so to the memory model too.
-  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
-  while (tail - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
-  TPlace& place = ring_[tail % ringSize_];
+  while (at - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
+  TPlace& place = ring_[at % ringSize_];
   place.connection.store(connection, std::memory_order_relaxed);
   place.version.store(version, std::memory_order_relaxed);
+}
+
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  StoreLocked(tail, connection, version);
   tail_.store(tail + 1, std::memory_order_release);
 }
 
@@ -166,12 +170,17 @@ void TCRLocalConnectionPool::DrainReturnedLocked() {
     oldest = newest;
     newest = older;
   }
+  // The tail is published once, after the last: takers spin on its line, so each store to it would
+  // take the line from them and back.
+  const std::uint64_t first = tail_.load(std::memory_order_relaxed);
+  std::uint64_t tail = first;
   while (oldest) {
     TCRConnection* next = oldest->NextReturned();
     oldest->SetNextReturned(nullptr);
-    AppendLocked(oldest, ++version_);
+    StoreLocked(tail++, oldest, ++version_);
     oldest = next;
   }
+  if (tail != first) tail_.store(tail, std::memory_order_release);
 }
 
 TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
@@ -198,9 +207,16 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
       case TPop::Stopped:
         return false;
       case TPop::Empty: {
-        // The connection counted is among the recent returns, or another taker is moving it.
-        const std::lock_guard guard(drainLock_);
-        DrainReturnedLocked();
+        // The connection counted is among the recent returns, or another taker is moving it. While
+        // one moves them the others wait for the tail to move rather than queue on the drain lock:
+        // a move takes a moment, where sleeping on the lock and being woken cost a system call each.
+        // Looking again at once would only take the line of the head and the tail from the
+        // drainer, so the processor goes to another thread meanwhile.
+        std::unique_lock guard(drainLock_, std::try_to_lock);
+        if (guard.owns_lock())
+          DrainReturnedLocked();
+        else
+          std::this_thread::yield();
         break;
       }
     }

@@ -161,7 +161,9 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 // one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
 // moves the recent returns to its tail, oldest first (every one of them is newer than what the
 // ring held), and publishes the new tail after they are in place, so a lend never finds a place
-// of the ring half filled. The head is always the connection that waited longest.
+// of the ring half filled; another lend that finds the ring empty meanwhile gives up its processor
+// and looks again rather than sleep on the drain lock. The head is always the connection that
+// waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
@@ -240,6 +242,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   void DrainReturnedLocked();
   // Under the drain lock: stores at the tail of the ring and publishes it.
   void AppendLocked(TCRConnection* connection, Cardinal version);
+  // Under the drain lock: stores at place `at` of the ring, not yet published.
+  void StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version);
   // Puts a returned connection on the list of recent returns.
   void PushReturned(std::unique_ptr<TCRConnection> connection);
   // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
@@ -264,14 +268,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
 
-  // Lends and returns change the counts (a line of their own) ...
-  TPoolCounts counts_;
-  // ... returns the list of recent returns, newest first, linked through NextReturned (owned) ...
-  alignas(64) std::atomic<TCRConnection*> returned_{nullptr};
-  // ... lends the head, the count of places taken from the ring so far ...
-  alignas(64) std::atomic<std::uint64_t> head_{0};
-  // ... and the drain lock's holder the tail, the count of places filled and published.
-  alignas(64) std::atomic<std::uint64_t> tail_{0};
+  // What lends and returns change, together on one line: each lend and each return changes two of
+  // them in a row (the counts and the head, or the list and the counts) and reads the tail, so on
+  // one line a lend or a return moves one line between processors, where a line apiece moved two
+  // or three.
+  // The counts ...
+  alignas(64) TPoolCounts counts_;
+  // ... the list of recent returns, newest first, linked through NextReturned (owned) ...
+  std::atomic<TCRConnection*> returned_{nullptr};
+  // ... the head, the count of places taken from the ring so far ...
+  std::atomic<std::uint64_t> head_{0};
+  // ... and the tail, the count of places filled and published by the drain lock's holder.
+  std::atomic<std::uint64_t> tail_{0};
 
   alignas(64) std::mutex drainLock_;
   // The count of returns that reached the ring.

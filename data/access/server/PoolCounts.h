@@ -68,8 +68,9 @@ class TPoolCounts {
   static Integer PooledOf(std::uint64_t word) { return static_cast<Integer>(word & CountMask); }
   static Integer TakenOf(std::uint64_t word) { return static_cast<Integer>((word / OneTaken) & CountMask); }
 
-  // Lends and returns change it from every thread: a line of its own.
-  alignas(64) std::atomic<std::uint64_t> word_{0};
+  // Lends and returns change it from every thread: the pool keeps it on one line with the other
+  // words that they change.
+  std::atomic<std::uint64_t> word_{0};
   const std::uint64_t maxTaken_;
 };
 
