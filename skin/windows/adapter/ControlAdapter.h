@@ -69,7 +69,7 @@ class TacCtrlAdapter : public TacControlAdapterSlot {
   void SendToItems(TMessage& message) override;
 
   // `AdaptChildren`: the walk over a container (null: the form skinner's form).
-  void AdaptChildren(TWinControl* container);
+  void AdaptChildren(TWinControl* container) override;
   bool CanAdaptComponent(TComponent* component);
   void AdaptControlDefault(TControl* control) { AdaptControl(control, ProposedSection); }
   void AdaptControl(TControl* control, const AnsiString& proposedSection);

@@ -111,16 +111,30 @@ bool StackedAsAnchored(HWND border, HWND ownerWindow, HWND anchor) {
   return (anchor == HWND_TOP || anchor == HWND_TOPMOST) && OnTopOfItsBand(ownerWindow, border);
 }
 
+// Every TacBorderForm alive, main thread only.
+std::vector<const TacBorderForm*>& LiveBorderForms() {
+  static std::vector<const TacBorderForm*> forms;
+  return forms;
+}
+
 }  // namespace
+
+std::vector<HWND> BorderWindows() {
+  std::vector<HWND> windows;
+  for (const TacBorderForm* form : LiveBorderForms())
+    if (const HWND window = form->BorderWindowHandle()) windows.push_back(window);
+  return windows;
+}
 
 void SetBorderPushObserver(TacBorderPushObserver observer) { PushObserver() = std::move(observer); }
 void SetBorderBlurObserver(TacBorderBlurObserver observer) { BlurObserver() = std::move(observer); }
 
 // The window itself is made by the first update that finds the owner visible: an owner still hidden
 // would have it freed again at once.
-TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) {}
+TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) { LiveBorderForms().push_back(this); }
 
 TacBorderForm::~TacBorderForm() {
+  std::erase(LiveBorderForms(), this);
   owner_.StopOwnerAnimations();
   ReleaseBorderWindow();
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Win32.h"
 #include "platform/graphics/Dib.h"
@@ -104,6 +105,10 @@ class TacBorderOwner {
 // `enable` with the region (null for none) or disabled.
 using TacBorderBlurObserver = std::function<void(HWND window, bool enable, HRGN region)>;
 void SetBorderBlurObserver(TacBorderBlurObserver observer);
+
+// The windows of every extended-borders object alive now (the list the skin engine keeps of them),
+// in the order they were made; one without its window yet is left out.
+std::vector<HWND> BorderWindows();
 
 // What UpdateBorderWindow hands to UpdateLayeredWindow, shown to an observer first (Xvfb shows no
 // alpha, so tests check it in process).

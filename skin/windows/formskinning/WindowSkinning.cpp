@@ -8,6 +8,7 @@
 #include "skin/windows/animation/MinimizeAnimation.h"
 #include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/animation/TitleButtonAnimation.h"
+#include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 #include "skin/windows/mdi/MDIForm.h"
@@ -72,6 +73,25 @@ void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
     }
   };
   visit(visit, form);
+}
+
+void TacFormSkinning::HookMainMenu(TsSkinProvider& provider, bool ownerDrawn) {
+  TCustomForm* form = provider.Form();
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  if (!form || !manager || !manager->IsDefault()) return;
+  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookMainMenu(form->Menu(), ownerDrawn);
+}
+
+void TacFormSkinning::ClearPopupBitmapCache(TsSkinProvider& provider) {
+  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  if (auto* menus = manager ? dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()) : nullptr)
+    menus->ClearPopupBitmapCache();
+}
+
+void TacFormSkinning::RepaintBorderWindows() {
+  // Each answer may free border windows: the list is taken first and each window checked.
+  for (const HWND window : BorderWindows())
+    if (::IsWindow(window)) SendSkinCommand(window, scRepaintNow);
 }
 
 void TacFormSkinning::HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) {

@@ -30,6 +30,9 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   // skinned and the skinner draws the frame), its items and its popup menus (skinned when skinned
   // and the manager skins popups); through components that own components.
   void HookMenus(TsSkinProvider& provider, bool skinned) override;
+  void HookMainMenu(TsSkinProvider& provider, bool ownerDrawn) override;
+  void ClearPopupBitmapCache(TsSkinProvider& provider) override;
+  void RepaintBorderWindows() override;
   void HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) override;
   void HookMenuBarItem(TsSkinProvider& provider, TMenuItem& item) override;
   void RepaintHotMenuItem(TsSkinProvider& provider) override;

@@ -68,6 +68,8 @@ class TacControlAdapterSlot {
  public:
   virtual ~TacControlAdapterSlot() = default;
   virtual void AdaptChildren() = 0;
+  // The walk over one container's children only.
+  virtual void AdaptChildren(TWinControl* container) = 0;
   virtual bool CanAdapt(TControl* control) = 0;
   virtual void AdaptControl(TControl* control) = 0;
   // Sends the message to every adapted windowed control.
@@ -92,6 +94,8 @@ class TacFormScrollSlot {
   // Height of the horizontal bar and width of the vertical one while shown, else 0.
   virtual Integer HorzBarHeight() const = 0;
   virtual Integer VertBarWidth() const = 0;
+  // The bars' ranges and positions read from the window again (a child came or went).
+  virtual void ReloadScrollInfo() {}
 };
 
 // A running form animation (minimise and restore, blend on moving).
@@ -111,6 +115,13 @@ class TacFormSkinnerSlots {
   virtual std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) { return nullptr; }
   // Hands the form's menus to the menu skinner (owner-drawn when skinned).
   virtual void HookMenus(TsSkinProvider&, bool /*skinned*/) {}
+  // Hands only the form's main menu to the menu skinner: owner-drawn by the skin, or drawn by the
+  // system again.
+  virtual void HookMainMenu(TsSkinProvider&, bool /*ownerDrawn*/) {}
+  // The menu skinner's cached popup pictures dropped (they were made with the skin that went).
+  virtual void ClearPopupBitmapCache(TsSkinProvider&) {}
+  // Skin command 18 (scRepaintNow) sent to every extended-borders window there is.
+  virtual void RepaintBorderWindows() {}
   // Hands the form's popup menu to the menu skinner (skinned with the manager's skinned popups), as
   // the form is about to show it.
   virtual void HookPopupMenu(TsSkinProvider&, TPopupMenu& /*menu*/) {}

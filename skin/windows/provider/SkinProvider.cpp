@@ -227,7 +227,10 @@ void TsSkinProvider::InitNonClient() {
   menuWasOwnerDraw_ = menu && menu->OwnerDraw();
   if (menuWasOwnerDraw_) mainMenuRefreshed_ = true;
   skinData_->AfterLoaded();
-  if (!skinnedSysMenu_) skinnedSysMenu_ = new TsSystemMenu(this, this);
+  if (!skinnedSysMenu_) {
+    skinnedSysMenu_ = new TsSystemMenu(this, this);
+    skinnedSysMenu_->UpdateItems(false);
+  }
   UpdateSysMenuStyle(true);
   if (buttonsPending_) {
     buttonsPending_ = false;
@@ -236,6 +239,9 @@ void TsSkinProvider::InitNonClient() {
   skinData_->UpdateIndexes();
   captionSectionIdx_ = SectionIndexOf(manager, "CAPTION");
   LoadButtonImages();
+  RegionChanged = true;
+  CaptionChanged = true;
+  CaptionRegionChanged = true;
   // A child skinned now changes what its parent's menu line shows.
   if (form_->FormStyle() == fsMDIChild && skinData_->Skinned()) {
     if (TsSkinProvider* parent = LiveMDIParent(); parent && parent != this) {
@@ -254,6 +260,7 @@ void TsSkinProvider::RuntimeInit() {
   if (const HWND window = FormHandle()) SetDwmTransitionsDisabled(window, drawNonClientArea_);
   InitNonClient();
   if (!controlAdapter_) CreateAdapter();
+  if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
   if (TacSkinTables* manager = Manager()) {
     const Integer global = SectionIndexOf(manager, kGlobalInfoSection);
     const Integer image = InheritedImageIndexOf(manager, global, kGlobalInfoSection, "TITLEBUTTON");
@@ -307,6 +314,11 @@ void TsSkinProvider::UpdateBorderForm(bool wanted) {
 void TsSkinProvider::HookMenus(bool skinned) {
   if (Designing()) return;
   if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->HookMenus(*this, skinned);
+}
+
+void TsSkinProvider::HookMainMenu(bool ownerDrawn) {
+  if (Designing() || !FormAlive()) return;
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->HookMainMenu(*this, ownerDrawn);
 }
 
 bool TsSkinProvider::RefreshMainMenu() {
@@ -397,7 +409,7 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     UpdateSysMenuStyle(true);
     if (window && form_->Showing() && skinData_->Skinned()) {
       FlagRepaint();
-      HookMenus(true);
+      HookMainMenu(true);
       if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
       RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
       UpdateFormScroll();
@@ -405,13 +417,16 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     return;
   }
   extBorderForm_.reset();
-  HookMenus(false);
+  // Only the menu bar goes back to the system: the popup menus keep the skin's look.
+  HookMainMenu(false);
   // The system's own frame again, in the theme the window had before (none set by the skin).
   if (window)
     if (const TSetWindowTheme setTheme = SetWindowThemeEntry()) setTheme(window, nullptr, nullptr);
   formScroll_.reset();
-  if (sysMenuStyleRemoved_ && window)
+  if (sysMenuStyleRemoved_ && window) {
     SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
+    sysMenuStyleRemoved_ = false;
+  }
   if (window && form_->Showing()) SetWindowRgn(window, nullptr, TRUE);
 }
 

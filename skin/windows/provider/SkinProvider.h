@@ -146,6 +146,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The cache was made anew before the first frame paint (new size, new menu line, no frame): the
   // graphic controls are painted over the client whole on the next client paint.
   bool ChildrenDirty = false;
+  // The window's shape, its caption and the caption's part of the shape changed since they were
+  // last taken: set when the non-client parts are prepared for a skin.
+  bool RegionChanged = true;
+  bool CaptionChanged = true;
+  bool CaptionRegionChanged = true;
   std::unique_ptr<TacFormAnimationSlot> AnimationTimer;
   // The form's place before a double click on the border stretched it: its left and right edges
   // before a horizontal stretch, its top and bottom edges before a vertical one.
@@ -230,6 +235,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void UpdateSysMenuStyle(bool enable);
   void UpdateBorderForm(bool wanted);
   void HookMenus(bool skinned);
+  // The form's main menu alone handed to the menu skinner, owner-drawn or given back to the system.
+  void HookMainMenu(bool ownerDrawn);
   bool RefreshMainMenu();
   virtual void CreateAdapter();
   void ReleaseAdapter();

@@ -154,6 +154,8 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   RegionDirty = true;
   BroadcastToControls(form_, message);
   ReleaseAdapter();
+  // The popup pictures the menu skinner keeps were made with the skin that goes.
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && Manager()) slots->ClearPopupBitmapCache(*this);
   if (form_->ComponentState().Contains(csDestroying)) return;
   HookMenus(false);
   UpdateSysMenuStyle(false);
@@ -219,6 +221,11 @@ void TsSkinProvider::SkinAppliedUnskinned() {
     UpdateSystemCaptionTaller();
     UpdateSysMenuStyle(true);
     LoadButtonImages();
+    // An MDI parent whose active child has the focus is drawn active from the first paint on.
+    if (form_->FormStyle() == fsMDIForm && Screen) {
+      TForm* child = form_->ActiveMDIChild();
+      if (child && child == Screen->ActiveForm()) DrawnActive = true;
+    }
     if (!SkinChangeInProgress()) {
       if (form_->Menu() && menuWasOwnerDraw_) mainMenuRefreshed_ = true;
       HookMenus(true);
@@ -339,6 +346,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
         ApplyGlobalColour();
         if (mdiSupport_) mdiSupport_->Attach();
         skinData_->Updating = false;
+        if (skinnedSysMenu_) skinnedSysMenu_->UpdateLook();
         SendToAdapter(message);
         if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
       }
@@ -379,10 +387,12 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
     case scAttachControl:
       if (!form_->ComponentState().Contains(csLoading) && controlAdapter_) {
         auto* control = reinterpret_cast<TControl*>(message.LParam);
-        if (control && SkinCommandIsTrusted(message))
-          controlAdapter_->AdaptControl(control);
-        else if (!control)
+        // What lies in the control that changed; without one, the whole form.
+        if (!control) {
           controlAdapter_->AdaptChildren();
+        } else if (SkinCommandIsTrusted(message)) {
+          if (auto* container = dynamic_cast<TWinControl*>(control)) controlAdapter_->AdaptChildren(container);
+        }
       }
       break;
     case scHoverEnd:
@@ -562,6 +572,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (event == WM_CREATE && controlAdapter_) controlAdapter_->AdaptChildren();
       TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
       BroadcastToControls(form_, state);
+      if (drawNonClientArea_ && formScroll_) formScroll_->ReloadScrollInfo();
       return;
     }
     case WM_SIZING:
@@ -570,7 +581,10 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_EXITSIZEMOVE:
       PassOn(message);
-      if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+      if (extBorderForm_) {
+        extBorderForm_->UpdateBorderWindow(true, 255);
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows();
+      }
       return;
     case WM_MOUSELEAVE:
     case WM_NCMOUSELEAVE:
@@ -716,7 +730,7 @@ void TsSkinProvider::OnActivate(TMessage& message) {
   if (drawNonClientArea_) UpdateFormScroll();
   if (FormCreating(form_)) return;
   menuLines_ = -1;
-  if (message.WParamLo() == WA_ACTIVE || message.WParamLo() == WA_CLICKACTIVE) {
+  if (message.WParamLo() == WA_ACTIVE) {
     HookMenus(skinData_->Skinned());
     if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
@@ -756,7 +770,15 @@ void TsSkinProvider::OnSetText(TMessage& message) {
   }
   ActiveGlow.reset();
   InactiveGlow.reset();
-  if (DwmCompositionEnabled()) {
+  TsSkinProvider* parent = form_->FormStyle() == fsMDIChild ? LiveMDIParent() : nullptr;
+  const bool maximizedInParent = parent && parent != this && ::IsZoomed(window) &&
+                                 ::GetParent(window) == parent->Form()->ClientHandle();
+  if (maximizedInParent) {
+    // Shown maximized, the child's caption is the parent's: the system would draw it there.
+    parent->ShowCaptionCover(false);
+    PassOn(message);
+    parent->HideCaptionCover();
+  } else if (DwmCompositionEnabled()) {
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     PassOn(message);
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);

@@ -1,0 +1,294 @@
+// The form skinner's answers to window messages and skin commands under Wine: the frame given back
+// keeps the popup menus skinned, a maximized MDI child's new caption hidden on its parent's title,
+// a control's new children adapted, every border window told when a form was moved by real input,
+// the form's scroll bars read again when a child comes, the menu skinner's pictures dropped with
+// the skin.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Menus.h"
+#include "skin/engine/commands/SkinCommands.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/menus/SkinableMenus.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/TestSkinManager.h"
+
+namespace tervane::test {
+namespace skinner_messages_test {
+
+TRect WindowRectOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return FromRECT(rect);
+}
+
+class SkinnerMessages : public ::testing::Test {
+ protected:
+  void SetUp() override { ParkCursor(); }
+  void TearDown() override {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) FreeComponent(*it);
+    PumpFor(30);
+    manager_.reset();
+  }
+
+  void MakeManager(bool extendedBorders) {
+    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().Minimizing.Active = false;
+      made.AnimEffects().BlendOnMoving.Active = false;
+      made.Effects().SetAllowGlowing(false);
+      made.SetExtendedBorders(extendedBorders);
+    });
+    ASSERT_TRUE(manager_->SkinActive());
+  }
+  template <class T = TForm>
+  T* MakeForm(TComponent* owner, const char* caption, TRect bounds) {
+    T* form = NewForm<T>(owner);
+    form->SetCaption(caption);
+    form->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    if (!owner) forms_.push_back(form);
+    return form;
+  }
+  void ShowAndWait(TForm* form) {
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(150);
+  }
+  TsSkinableMenus* MenuSkinner() const { return dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus()); }
+
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  std::vector<TForm*> forms_;
+};
+
+// Switched off, the frame is the system's again: the menu bar is drawn by the system, while the
+// popup menus keep the skin; the system menu style comes back and is no longer counted as taken.
+TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
+  TForm* form = MakeForm(nullptr, "menus", {160, 140, 500, 380});
+  auto* mainMenu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  auto* open = new TMenuItem(form);
+  open->SetCaption("Open");
+  file->Add(open);
+  form->SetMenu(mainMenu);
+  auto* popup = new TPopupMenu(form);
+  auto* copy = new TMenuItem(form);
+  copy->SetCaption("Copy");
+  popup->Items()->Add(copy);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_TRUE(manager_->SkinnedPopups());
+  ASSERT_TRUE(mainMenu->OwnerDraw());
+  ASSERT_TRUE(popup->OwnerDraw());
+  ASSERT_TRUE(skinner->SysMenuStyleRemoved());
+
+  skinner->SetDrawNonClientArea(false);
+  PumpFor(50);
+  EXPECT_FALSE(mainMenu->OwnerDraw()) << "the bar is the system's";
+  EXPECT_TRUE(popup->OwnerDraw()) << "the popup menu stays skinned";
+  EXPECT_TRUE(copy->OnAdvancedDrawItem.Assigned());
+  EXPECT_TRUE(::GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_SYSMENU);
+  EXPECT_FALSE(skinner->SysMenuStyleRemoved());
+
+  skinner->SetDrawNonClientArea(true);
+  PumpFor(50);
+  EXPECT_TRUE(mainMenu->OwnerDraw());
+  EXPECT_FALSE(::GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_SYSMENU);
+  EXPECT_TRUE(skinner->SysMenuStyleRemoved());
+}
+
+// Records, while a new caption is being taken by the form's own procedure, which caption covers
+// are shown.
+class TRetitledChild : public TForm {
+ public:
+  using TForm::TForm;
+  void WndProc(TMessage& message) override {
+    if (message.Msg == WM_SETTEXT && Watch) {
+      ParentCovered = Covered(ParentSkinner);
+      OwnCovered = Covered(OwnSkinner);
+    }
+    TForm::WndProc(message);
+  }
+  static bool Covered(TsSkinProvider* skinner) {
+    TForm* cover = skinner ? skinner->CaptionCoverForm() : nullptr;
+    return cover && cover->HandleAllocated() && ::IsWindowVisible(cover->Handle());
+  }
+  bool Watch = false;
+  TsSkinProvider* ParentSkinner = nullptr;
+  TsSkinProvider* OwnSkinner = nullptr;
+  bool ParentCovered = false;
+  bool OwnCovered = false;
+};
+
+// A maximized child's caption shows on its parent's title bar, where the system would draw the new
+// text: the parent's caption is covered while the child takes it, and uncovered afterwards.
+TEST_F(SkinnerMessages, ARetitledMaximizedChildCoversItsParentsCaption) {
+  TForm* parent = MakeForm(nullptr, "parent", {120, 100, 560, 420});
+  parent->SetFormStyle(fsMDIForm);
+  TsSkinProvider* parentSkinner = NewSkinProvider(parent);
+  MakeManager(false);
+  ShowAndWait(parent);
+  auto* child = MakeForm<TRetitledChild>(parent, "child", {10, 10, 260, 180});
+  child->SetFormStyle(fsMDIChild);
+  TsSkinProvider* childSkinner = NewSkinProvider(child);
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  child->Show();
+  PumpFor(150);
+  ::ShowWindow(child->Handle(), SW_MAXIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(child->Handle()) != FALSE; }));
+  PumpFor(100);
+  ASSERT_EQ(MDIParentProvider(), parentSkinner);
+
+  child->ParentSkinner = parentSkinner;
+  child->OwnSkinner = childSkinner;
+  child->Watch = true;
+  child->SetCaption("renamed");
+  child->Watch = false;
+  EXPECT_TRUE(child->ParentCovered) << "the parent's caption is hidden while the child takes its text";
+  EXPECT_FALSE(child->OwnCovered) << "the child shows no caption of its own";
+  EXPECT_FALSE(TRetitledChild::Covered(parentSkinner)) << "uncovered afterwards";
+}
+
+// Told that a control changed, the form adapts what lies in the control: a label put into a panel
+// after the form was skinned takes the skin's text colour.
+TEST_F(SkinnerMessages, AnAttachedControlsChildrenAreAdapted) {
+  TForm* form = MakeForm(nullptr, "attach", {150, 120, 420, 300});
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(20, 20, 200, 120);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_NE(skinner->ControlAdapter(), nullptr);
+  std::vector<TComponent*> asked;
+  struct TAsked {
+    std::vector<TComponent*>* list;
+    void Answer(TComponent* item, bool&, AnsiString&) { list->push_back(item); }
+  } recorder{&asked};
+  skinner->OnSkinItem = TAddItemEvent(&recorder, &TAsked::Answer);
+
+  auto* label = new TLabel(form);
+  label->SetParent(panel);
+  label->SetCaption("new");
+  label->Font()->SetColor(clRed);
+  SendSkinCommand(form->Handle(), scAttachControl, reinterpret_cast<NativeInt>(static_cast<TControl*>(panel)));
+  skinner->OnSkinItem = nullptr;
+  EXPECT_EQ(label->Font()->Color(), GlobalTextColor(manager_.get()));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), label), asked.end()) << "the panel's child was offered";
+}
+
+// The form's skinned scroll bars, counting how often they are told to read the window's ranges.
+class TCountedScrollBars : public TacFormScrollSlot {
+ public:
+  explicit TCountedScrollBars(int& reloads) : reloads_(reloads) {}
+  bool WindowDestroyed() const override { return false; }
+  Integer HorzBarHeight() const override { return 0; }
+  Integer VertBarWidth() const override { return 0; }
+  void ReloadScrollInfo() override { ++reloads_; }
+
+ private:
+  int& reloads_;
+};
+class TSkinningWithCountedScrollBars : public TacFormSkinning {
+ public:
+  std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider&) override {
+    return std::make_unique<TCountedScrollBars>(Reloads);
+  }
+  int Reloads = 0;
+};
+
+// A child window made on a scrolling form may change what the bars show: they read it again.
+TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
+  TSkinningWithCountedScrollBars slots;
+  TacFormSkinnerSlots* before = FormSkinnerSlots();
+  SetFormSkinnerSlots(&slots);
+  TForm* form = MakeForm(nullptr, "scroll", {150, 120, 360, 260});
+  form->SetAutoScroll(true);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  const int reloads = slots.Reloads;
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(400, 300, 40, 30);
+  panel->HandleNeeded();
+  PumpFor(30);
+  EXPECT_GT(slots.Reloads, reloads);
+  FreeComponent(form);
+  forms_.clear();
+  SetFormSkinnerSlots(before);
+}
+
+// The popup pictures the menu skinner keeps were made with the skin: they go with it.
+TEST_F(SkinnerMessages, TheSkinRemovedDropsTheMenuSkinnersPopupPictures) {
+  TForm* form = MakeForm(nullptr, "popups", {150, 120, 360, 260});
+  auto* popup = new TPopupMenu(form);
+  auto* item = new TMenuItem(form);
+  item->SetCaption("Copy");
+  popup->Items()->Add(item);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_NE(MenuSkinner(), nullptr);
+  ASSERT_NE(MenuSkinner()->FindPopupBitmap(item, 120, nullptr, 40), nullptr);
+  ASSERT_FALSE(MenuSkinner()->PopupBitmaps().empty());
+  SendSkinCommand(form->Handle(), scSkinRemoved, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  EXPECT_TRUE(MenuSkinner()->PopupBitmaps().empty());
+}
+
+// Counts skin command 18 arriving at a border window (subclassed under its own procedure).
+int repaintNowCount = 0;
+WNDPROC savedBorderProc = nullptr;
+LRESULT CALLBACK CountingBorderProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TMessage message{msg, wParam, lParam, 0};
+  if (IsSkinCommand(message) && SkinCommandOf(message) == scRepaintNow) ++repaintNowCount;
+  return ::CallWindowProcA(savedBorderProc, window, msg, wParam, lParam);
+}
+
+// A form moved by its caption tells every extended-borders window, its own and the other forms',
+// to repaint once the move is over.
+TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
+  TForm* still = MakeForm(nullptr, "still", {520, 140, 300, 220});
+  TsSkinProvider* stillSkinner = NewSkinProvider(still);
+  TForm* moved = MakeForm(nullptr, "moved", {120, 120, 320, 220});
+  TsSkinProvider* movedSkinner = NewSkinProvider(moved);
+  MakeManager(true);
+  ShowAndWait(still);
+  ShowAndWait(moved);
+  ::SetForegroundWindow(moved->Handle());
+  PumpFor(100);
+  ASSERT_NE(stillSkinner->ExtBorderForm(), nullptr);
+  ASSERT_NE(movedSkinner->ExtBorderForm(), nullptr);
+  const HWND stillBorder = stillSkinner->ExtBorderForm()->Window();
+  ASSERT_NE(stillBorder, nullptr);
+  repaintNowCount = 0;
+  savedBorderProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingBorderProc)));
+
+  const TRect form = WindowRectOf(moved->Handle());
+  const TRect border = WindowRectOf(movedSkinner->ExtBorderForm()->Window());
+  const TPoint caption{border.Left + border.Width() / 2 - 40, border.Top + movedSkinner->ShadowMargins().Top + 8};
+  ASSERT_TRUE(DragThroughMoveLoop(caption, {50, 30}));
+  PumpFor(100);
+  EXPECT_EQ(WindowRectOf(moved->Handle()).TopLeft(), (TPoint{form.Left + 50, form.Top + 30})) << "moved";
+  EXPECT_GE(repaintNowCount, 1) << "the other form's border window was told";
+  if (::IsWindow(stillBorder))
+    ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedBorderProc));
+}
+
+}  // namespace skinner_messages_test
+}  // namespace tervane::test
