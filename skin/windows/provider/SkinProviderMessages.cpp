@@ -67,6 +67,11 @@ void RedrawForm(HWND window, UINT flags) {
   if (window) ::RedrawWindow(window, nullptr, nullptr, flags);
 }
 
+// The popup pictures the menu skinner keeps were made with the skin before: they go with it.
+void DropMenuPictures(TsSkinProvider& skinner) {
+  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->ClearPopupBitmapCache(skinner);
+}
+
 }  // namespace
 
 void TsSkinProvider::PassOn(TMessage& message) {
@@ -154,8 +159,7 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   RegionDirty = true;
   BroadcastToControls(form_, message);
   ReleaseAdapter();
-  // The popup pictures the menu skinner keeps were made with the skin that goes.
-  if (TacFormSkinnerSlots* slots = FormSkinnerSlots(); slots && Manager()) slots->ClearPopupBitmapCache(*this);
+  DropMenuPictures(*this);
   if (form_->ComponentState().Contains(csDestroying)) return;
   HookMenus(false);
   UpdateSysMenuStyle(false);
@@ -211,6 +215,7 @@ void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
 
 void TsSkinProvider::SkinAppliedUnskinned() {
   StopButtonAnimations();
+  DropMenuPictures(*this);
   skinData_->UpdateIndexes();
   titleSectionIdx_ = -1;
   TitleSectionIndex();
@@ -298,6 +303,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
   switch (SkinCommandOf(message)) {
     case scSkinApplied:
       if (!fromOwnManager) break;
+      DropMenuPictures(*this);
       skinData_->UpdateIndexes();
       titleSectionIdx_ = -1;
       TitleSectionIndex();
