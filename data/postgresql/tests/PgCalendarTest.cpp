@@ -137,17 +137,25 @@ TEST(PgCalendar, PlatformDateTimesKeepTheirSignConventionAndRange) {
                      "Value is either too large or too small for PgTimeStamp");
 }
 
-// A date-time's fraction goes to the nearest millisecond, halves away from zero, as the C
-// library's llround takes it: the values at and on either side of each half millisecond, over
-// dates before and after the platform's day 0 and at the range's end.
-TEST(PgCalendar, DateTimesRoundToTheNearestMillisecondAsLlroundDoes) {
+// The nearest whole number to a non-negative double, halves up. Not the C library's llround:
+// the Windows runtime's adds a half first, so that 0.49999999999999994 becomes 1.
+double NearestHalvesUp(double value) {
+  const double down = std::floor(value);
+  return value - down >= 0.5 ? down + 1 : down;
+}
+
+// A date-time's fraction goes to the nearest millisecond, halves away from zero: the values at and
+// on either side of each half millisecond, over dates before and after the platform's day 0 and at
+// the range's end.
+TEST(PgCalendar, DateTimesRoundToTheNearestMillisecond) {
   constexpr double kMillisecondsPerDay = 86'400'000;
   int compared = 0;
   for (const double base : {0.0, 46023.0, -1.0, -693593.0, 2958465.0}) {
     for (int millisecond = 0; millisecond < 86'400'000; millisecond += 86'399) {
       const double half = base + (base < 0 ? -1 : 1) * ((millisecond + 0.5) / kMillisecondsPerDay);
       for (const double value : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9)}) {
-        const Int64 expected = std::llround(std::fabs(value - std::trunc(value)) * kMillisecondsPerDay) * 1000;
+        const auto expected =
+            static_cast<Int64>(NearestHalvesUp(std::fabs(value - std::trunc(value)) * kMillisecondsPerDay)) * 1000;
         Integer days = 0;
         Int64 ticks = 0;
         TS::DateTimeToPgTimeStamp(value, days, ticks);
@@ -158,6 +166,11 @@ TEST(PgCalendar, DateTimesRoundToTheNearestMillisecondAsLlroundDoes) {
     }
   }
   EXPECT_GT(compared, 15'000);
+  // Just under half a millisecond after midnight: no millisecond yet.
+  Integer days = 0;
+  Int64 ticks = 0;
+  TS::DateTimeToPgTimeStamp(0x1.8daea1d7f4cf6p-28, days, ticks);
+  EXPECT_EQ(ticks, 0);
 }
 
 TEST(PgCalendar, SqlTimeStampsAndTickNormalisation) {
