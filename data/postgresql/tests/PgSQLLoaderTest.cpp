@@ -262,9 +262,9 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
 }
 
 // A load writes a row's values into the block as they come: over many short blocks, rows taken
-// apart after some values were written (a column put first out of order, or again), rows with a
-// column left out, texts whose escapes hold a tab, and a last row put but never written (Finish
-// without DoLoad, which does not load it) must all reach the table as put, in both forms.
+// apart after some values were written (a column put first out of order, or again after a text
+// whose escapes hold a tab), rows with a column left out, and a last row put but never written
+// (Finish without DoLoad, which does not load it) must all reach the table as put, in both forms.
 TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
   TRecordingPgConnection plain;
   ConnectWithoutUnicode(plain);
@@ -280,7 +280,7 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
     const Integer blocksBefore = plain.Log.CopyBlocks;
     std::vector<std::string> expected;
     for (Integer row = 1; row <= 500; ++row) {
-      const AnsiString text = "t" + std::to_string(row) + (row % 3 == 0 ? "\tx\\y" : "");
+      const AnsiString text = "t" + std::to_string(row) + (row % 3 == 0 || row % 11 == 0 ? "\tx\\y" : "");
       const Variant stamp = VarFromDateTime(day + row / 1440.0);
       char stampText[32];
       std::snprintf(stampText, sizeof stampText, "2026-03-01 %02d:%02d:00", row / 60, row % 60);
@@ -289,10 +289,10 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
         loader.PutColumnData(0, row, row);
         loader.PutColumnData(2, row, stamp);
       } else {
-        loader.PutColumnData(0, row, row);
-        loader.PutColumnData(1, row, row % 11 == 0 ? Variant(AnsiString("first")) : Variant(text));
+        loader.PutColumnData(0, row, row % 11 == 0 ? -row : row);
+        loader.PutColumnData(1, row, text);
         if (row % 13 != 0) loader.PutColumnData(2, row, stamp);
-        if (row % 11 == 0) loader.PutColumnData(1, row, text);  // again, after the row's values
+        if (row % 11 == 0) loader.PutColumnData(0, row, row);  // again, after the escaped text
       }
       expected.push_back(std::to_string(row) + "|" + text + "|" + (row % 13 == 0 && row % 7 != 0 ? "-" : stampText));
     }
