@@ -92,9 +92,10 @@ class TPgSQLLoader : public TCRLoader {
   bool textModeOption_ = false;
   bool textMode_ = false;
   // One column's value in the row being filled. A value of a kind the column takes as it is (an
-  // integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its variant (into
-  // the block while the row is gathered there, below); any other is kept as given. What a slot
-  // holds stays, so the next row's values reuse its storage.
+  // integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its variant, while
+  // the row is gathered in the block (below); in binary mode also when put after the row was parted,
+  // while in text mode such a value stays a variant, its field written with the row. Any other
+  // value is kept as given. What a slot holds stays, so the next row's values reuse its storage.
   struct TRowValue {
     Integer row = -1;  // the row (from 0) it was put for: a slot of another row is NULL
     bool encoded = false;
