@@ -318,7 +318,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       continue;
     }
     const TPgSQLLoaderColumn& column = *loadColumns_[i];
-    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType());
+    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(), &zone_);
   }
   net.WriteChar('\n');
 }

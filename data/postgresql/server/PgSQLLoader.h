@@ -128,7 +128,8 @@ class TPgSQLLoader : public TCRLoader {
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
-  // The local zone as the load starts: a date-time's text carries its offset.
+  // The local zone as the load starts: a date-time's text carries its offset, by these rules for
+  // every row of the load, written as it came or parted.
   TPgTimeZoneRules zone_{TTimeZoneInformation()};
   bool prepared_ = false;
   bool blockOpened_ = false;

@@ -139,8 +139,10 @@ bool CarriesLocalOffset(Word dataType, Word subType) {
 }
 
 // The wire text of a date, a time or a time stamp (dtDate ... dtPgTimeStampTZ) into `out`, which
-// has room for TS::WireTextCapacity bytes; answers its length.
-std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word subType) {
+// has room for TS::WireTextCapacity bytes; answers its length. A time stamp's local offset is by
+// `zone` when given (a load's rules, read once), else by the local zone as it is now.
+std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word subType,
+                         const TPgTimeZoneRules* zone = nullptr) {
   switch (dataType) {
     case dtDate:
     case dtPgDate:
@@ -157,10 +159,11 @@ std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word su
       Int64 ticks = 0;
       TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
       const bool withZone = CarriesLocalOffset(dataType, subType);
-      Integer zone = 0;
+      Integer offset = 0;
       if (withZone && ticks != TS::InfinityTicks && ticks != TS::MinusInfinityTicks)
-        zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
-      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, zone);
+        offset = zone ? zone->LocalOffsetOfStamp(days, ticks)
+                      : TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
+      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, offset);
     }
   }
 }
@@ -607,7 +610,7 @@ AnsiString TPgTextConverter::EscapeText(std::string_view text, bool quote, bool 
 }
 
 void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode,
-                                      Word subType) {
+                                      Word subType, const TPgTimeZoneRules* zone) {
   switch (dataType) {
     case dtUnknown:
     case dtString:
@@ -632,7 +635,7 @@ void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word
       if (IsDateTimeType(dataType)) {
         // Date-time texts have no byte to escape.
         char text[TS::WireTextCapacity];
-        net.WriteBytes(text, 0, static_cast<Integer>(DateTimeText(text, value, dataType, subType)));
+        net.WriteBytes(text, 0, static_cast<Integer>(DateTimeText(text, value, dataType, subType, zone)));
         return;
       }
       break;

@@ -13,9 +13,11 @@
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgTestZones.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/DateTime.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace pgsql_loader_test {
@@ -311,6 +313,29 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
 }
 
 // A load left open (prepared again, or the loader freed) commits nothing and frees the connection.
+// A date-time is local time, its text sent with its offset; a text load reads the zone once as it
+// starts, so a zone changed during the load changes none of its rows, whether written as they came
+// or parted.
+TEST_F(PgSQLLoader, ATextLoadKeepsTheZoneItStartedIn) {
+  TRecordingPgConnection plain;
+  ConnectWithoutUnicode(plain);
+  plain.ExecSQL("CREATE TEMP TABLE zoned (a integer, d timestamptz)");
+  const Variant noon = VarFromDateTime(EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
+  TLocalTimeZoneScope korea(KoreaZone());
+  TPgSQLLoader loader;
+  SetUpLoaderOf(loader, plain, "zoned", true, {{"a", dtInt32}, {"d", dtDateTime}});
+  loader.Prepare();
+  TLocalTimeZoneScope utc(UtcZone());
+  loader.PutColumnData(0, 1, 1);
+  loader.PutColumnData(1, 1, noon);
+  loader.PutColumnData(1, 2, noon);  // out of order: the row is parted
+  loader.PutColumnData(0, 2, 2);
+  loader.DoLoad();
+  loader.Finish();
+  EXPECT_EQ(QueryText(plain, "SELECT string_agg(a || '|' || d, ',' ORDER BY a) FROM zoned"),
+            "1|2026-03-01 03:00:00+00,2|2026-03-01 03:00:00+00");
+}
+
 TEST_F(PgSQLLoader, AnAbandonedLoadCommitsNothing) {
   {
     TPgSQLLoader loader;
