@@ -181,9 +181,14 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
 
 bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
   const auto at = static_cast<std::size_t>(column);
-  if (textMode_)
-    return TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, column > 0 ? '\t' : '\0', zone_, net);
-  return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  const char separator = column > 0 ? '\t' : '\0';
+  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, zone_, net)) return true;
+  // A missing value is NULL in any column, so it need not part the row.
+  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
+  if (separator != 0) net.WriteChar(separator);
+  net.WriteBytes("\\N", 0, 2);
+  return true;
 }
 
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {

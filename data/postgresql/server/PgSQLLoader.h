@@ -116,10 +116,10 @@ class TPgSQLLoader : public TCRLoader {
   // While the columns of a row come in order, as they mostly do, its first `gatheredColumns_`
   // values are written straight into the open block from `rowStart_` on, with no copy: in binary
   // mode after the row's int16 column count, framed; in text mode as fields separated by tabs
-  // (which an escaped field never holds). A column put out of order or again, or a
-  // value not encoded, parts them into the slots (-1 for the rest of the row) and cuts them from
-  // the block; so does a row never written (Finish without DoLoad). Both -1 when no row is
-  // gathered.
+  // (which an escaped field never holds), a missing value as NULL. A column put out of order or
+  // again, or a value not encoded, parts them into the slots (-1 for the rest of the row) and cuts
+  // them from the block; so does a row never written (Finish without DoLoad). Both -1 when no row
+  // is gathered.
   Integer gatheredRow_ = -1;
   Integer gatheredColumns_ = -1;
   Integer rowStart_ = 0;

@@ -115,10 +115,13 @@ TEST_F(PgSQLLoader, NullIsNullAndEmptyIsEmpty) {
     loader.PutColumnData(0, 3, 3);
     loader.PutColumnData(1, 3, WideString(u"\\N"));
     loader.PutColumnData(0, 4, 4);
+    loader.PutColumnData(0, 5, 50);
+    loader.PutColumnData(1, 5, Variant());
+    loader.PutColumnData(0, 5, 5);  // again: the row is parted after its NULL
     loader.DoLoad();
     loader.Finish();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|(null)", "2|", "3|\\N", "4|(null)"}));
-    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld WHERE b IS NULL"), "2");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|(null)", "2|", "3|\\N", "4|(null)", "5|(null)"}));
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld WHERE b IS NULL"), "3");
   }
 }
 
