@@ -105,10 +105,13 @@ void TPgSQLLoader::Prepare() {
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
-    commonEncodings_.push_back(
-        TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
-    fieldEncodings_.push_back(
-        TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
+    // Only the load's own form is looked up: the other's list stays empty.
+    if (textMode_)
+      fieldEncodings_.push_back(
+          TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
+    else
+      commonEncodings_.push_back(
+          TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
     // The binary form of a composite value is written attribute by attribute: it needs the type.
     if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
       column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));

@@ -123,8 +123,8 @@ class TPgSQLLoader : public TCRLoader {
   Integer gatheredRow_ = -1;
   Integer gatheredColumns_ = -1;
   Integer rowStart_ = 0;
-  // The columns of the load, and the values each takes in binary form without the general road,
-  // looked up once when it starts.
+  // The columns of the load, and the values each takes without the general road in the load's
+  // form (binary or text; the other form's list is empty), looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
