@@ -3,8 +3,8 @@
 // the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0; in
 // both the values a column takes as they are go in as they are put, when a row's columns come in
 // order) and a block goes to the server once the buffer holds BufferSize bytes, so many small rows
-// travel in few messages. A row that fails to encode
-// abandons the whole COPY (CopyFail), so no part of a load is ever committed.
+// travel in few messages. A row that fails to encode abandons the whole COPY (CopyFail), so no
+// part of a load is ever committed.
 
 #include <memory>
 #include <string>
