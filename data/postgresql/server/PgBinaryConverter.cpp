@@ -848,10 +848,6 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
 
 namespace {
 
-bool IsSmallIntegerKind(TVarType type) {
-  return type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord;
-}
-
 // Values encoded ahead of the message they go into (a bulk load's value kept apart from its row),
 // appended to bytes as the message buffer gives room for them.
 class TEncodedValue {
@@ -885,7 +881,7 @@ bool WriteCommon(TPgBinaryConverter::TCommonEncoding encoding, const Variant& va
     // The kinds taken are held as a 64-bit integer or a double, which the conversions (AsInteger,
     // AsInt64, AsDouble) would answer as they are. Each value's length and bytes go into one room.
     case Encoding::Int32: {
-      const Int64* held = IsSmallIntegerKind(type) ? value.HeldInteger() : nullptr;
+      const Int64* held = TPgBufferConverter::IsIntegerKind(type, true) ? value.HeldInteger() : nullptr;
       if (!held) return false;
       Byte* at = out.WriteRoom(8);
       StoreBigEndian(at, 4, 4);
@@ -893,8 +889,7 @@ bool WriteCommon(TPgBinaryConverter::TCommonEncoding encoding, const Variant& va
       return true;
     }
     case Encoding::Int64: {
-      const Int64* held =
-          IsSmallIntegerKind(type) || type == varInt64 || type == varLongWord ? value.HeldInteger() : nullptr;
+      const Int64* held = TPgBufferConverter::IsIntegerKind(type) ? value.HeldInteger() : nullptr;
       if (!held) return false;
       Byte* at = out.WriteRoom(12);
       StoreBigEndian(at, 8, 4);

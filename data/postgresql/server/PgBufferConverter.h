@@ -68,6 +68,9 @@ class TPgBufferConverter : public TObject {
   static TObject& SlotObject(void* slot, Integer slotSize, std::string_view className);
 
   // Variant conversions.
+  // Whether a variant of `type` holds a 64-bit integer that AsInteger and AsInt64 answer as it is;
+  // with `fitsInteger`, only the kinds whose every value an Integer holds.
+  static bool IsIntegerKind(TVarType type, bool fitsInteger = false);
   static TSharedRef<TCustomPgTimeStamp> VarToPgDate(const Variant& value);
   // With wantZone, a time made from a date-time carries the present local offset.
   static TSharedRef<TCustomPgTimeStamp> VarToPgTime(const Variant& value, bool wantZone);

@@ -105,10 +105,13 @@ void TPgSQLLoader::Prepare() {
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
-    commonEncodings_.push_back(
-        TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
-    fieldEncodings_.push_back(
-        TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
+    // Only the load's own form is looked up: the other's list stays empty.
+    if (textMode_)
+      fieldEncodings_.push_back(
+          TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
+    else
+      commonEncodings_.push_back(
+          TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
     // The binary form of a composite value is written attribute by attribute: it needs the type.
     if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
       column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
@@ -181,9 +184,14 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
 
 bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
   const auto at = static_cast<std::size_t>(column);
-  if (textMode_)
-    return TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, column > 0 ? '\t' : '\0', zone_, net);
-  return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  const char separator = column > 0 ? '\t' : '\0';
+  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, zone_, net)) return true;
+  // A missing value is NULL in any column, so it need not part the row.
+  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
+  if (separator != 0) net.WriteChar(separator);
+  net.WriteBytes("\\N", 0, 2);
+  return true;
 }
 
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
@@ -318,7 +326,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       continue;
     }
     const TPgSQLLoaderColumn& column = *loadColumns_[i];
-    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType());
+    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(), &zone_);
   }
   net.WriteChar('\n');
 }

@@ -3,8 +3,8 @@
 // the connection's message buffer (text lines, or the binary "PGCOPY" form under protocol 3.0; in
 // both the values a column takes as they are go in as they are put, when a row's columns come in
 // order) and a block goes to the server once the buffer holds BufferSize bytes, so many small rows
-// travel in few messages. A row that fails to encode
-// abandons the whole COPY (CopyFail), so no part of a load is ever committed.
+// travel in few messages. A row that fails to encode abandons the whole COPY (CopyFail), so no
+// part of a load is ever committed.
 
 #include <memory>
 #include <string>
@@ -92,9 +92,10 @@ class TPgSQLLoader : public TCRLoader {
   bool textModeOption_ = false;
   bool textMode_ = false;
   // One column's value in the row being filled. A value of a kind the column takes as it is (an
-  // integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its variant (into
-  // the block while the row is gathered there, below); any other is kept as given. What a slot
-  // holds stays, so the next row's values reuse its storage.
+  // integer, 8-bit text, a date-time) is encoded when it is put, with no copy of its variant, while
+  // the row is gathered in the block (below); in binary mode also when put after the row was parted,
+  // while in text mode such a value stays a variant, its field written with the row. Any other
+  // value is kept as given. What a slot holds stays, so the next row's values reuse its storage.
   struct TRowValue {
     Integer row = -1;  // the row (from 0) it was put for: a slot of another row is NULL
     bool encoded = false;
@@ -115,19 +116,20 @@ class TPgSQLLoader : public TCRLoader {
   // While the columns of a row come in order, as they mostly do, its first `gatheredColumns_`
   // values are written straight into the open block from `rowStart_` on, with no copy: in binary
   // mode after the row's int16 column count, framed; in text mode as fields separated by tabs
-  // (which an escaped field never holds). A column put out of order or again, or a
-  // value not encoded, parts them into the slots (-1 for the rest of the row) and cuts them from
-  // the block; so does a row never written (Finish without DoLoad). Both -1 when no row is
-  // gathered.
+  // (which an escaped field never holds), a missing value as NULL. A column put out of order or
+  // again, or a value not encoded, parts them into the slots (-1 for the rest of the row) and cuts
+  // them from the block; so does a row never written (Finish without DoLoad). Both -1 when no row
+  // is gathered.
   Integer gatheredRow_ = -1;
   Integer gatheredColumns_ = -1;
   Integer rowStart_ = 0;
-  // The columns of the load, and the values each takes in binary form without the general road,
-  // looked up once when it starts.
+  // The columns of the load, and the values each takes without the general road in the load's
+  // form (binary or text; the other form's list is empty), looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
-  // The local zone as the load starts: a date-time's text carries its offset.
+  // The local zone as the load starts: a date-time's text carries its offset, by these rules for
+  // every row of the load, written as it came or parted.
   TPgTimeZoneRules zone_{TTimeZoneInformation()};
   bool prepared_ = false;
   bool blockOpened_ = false;

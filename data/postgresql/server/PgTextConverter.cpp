@@ -130,9 +130,19 @@ AnsiString MoneyText(double value) {
   return text;
 }
 
+// Whether a time stamp's text carries the local offset: a client date-time is local time, and its
+// offset goes with it, so a timestamptz stores the instant the binary road stores (a plain
+// timestamp ignores the offset of its input).
+bool CarriesLocalOffset(Word dataType, Word subType) {
+  const bool clientTime = (dataType == dtDateTime || dataType == dtSQLTimeStamp) && subType != dtPgTimeStamp;
+  return subType == dtPgTimeStampTZ || clientTime;
+}
+
 // The wire text of a date, a time or a time stamp (dtDate ... dtPgTimeStampTZ) into `out`, which
-// has room for TS::WireTextCapacity bytes; answers its length.
-std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word subType) {
+// has room for TS::WireTextCapacity bytes; answers its length. A time stamp's local offset is by
+// `zone` when given (a load's rules, read once), else by the local zone as it is now.
+std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word subType,
+                         const TPgTimeZoneRules* zone = nullptr) {
   switch (dataType) {
     case dtDate:
     case dtPgDate:
@@ -148,14 +158,12 @@ std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word su
       Integer days = 0;
       Int64 ticks = 0;
       TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
-      // A client date-time is local time: its offset goes with it, so a timestamptz stores the
-      // instant the binary road stores (a plain timestamp ignores the offset of its input).
-      const bool clientTime = (dataType == dtDateTime || dataType == dtSQLTimeStamp) && subType != dtPgTimeStamp;
-      const bool withZone = subType == dtPgTimeStampTZ || clientTime;
-      Integer zone = 0;
+      const bool withZone = CarriesLocalOffset(dataType, subType);
+      Integer offset = 0;
       if (withZone && ticks != TS::InfinityTicks && ticks != TS::MinusInfinityTicks)
-        zone = TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
-      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, zone);
+        offset = zone ? zone->LocalOffsetOfStamp(days, ticks)
+                      : TS::GetLocalOffset(TS::PgTimeStampToDateTime(days, ticks));
+      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, offset);
     }
   }
 }
@@ -602,7 +610,7 @@ AnsiString TPgTextConverter::EscapeText(std::string_view text, bool quote, bool 
 }
 
 void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode,
-                                      Word subType) {
+                                      Word subType, const TPgTimeZoneRules* zone) {
   switch (dataType) {
     case dtUnknown:
     case dtString:
@@ -627,7 +635,7 @@ void TPgTextConverter::WriteCopyField(TPgSQLNet& net, const Variant& value, Word
       if (IsDateTimeType(dataType)) {
         // Date-time texts have no byte to escape.
         char text[TS::WireTextCapacity];
-        net.WriteBytes(text, 0, static_cast<Integer>(DateTimeText(text, value, dataType, subType)));
+        net.WriteBytes(text, 0, static_cast<Integer>(DateTimeText(text, value, dataType, subType, zone)));
         return;
       }
       break;
@@ -650,12 +658,9 @@ TPgTextConverter::TCopyFieldEncoding TPgTextConverter::CopyFieldEncoding(bool us
     case dtHeapWideString:
       return useUnicode ? TCopyFieldEncoding::None : TCopyFieldEncoding::Text;
     case dtDateTime:
-    case dtPgTimeStamp: {
-      // As DateTimeText: a client date-time is local time, and carries its offset.
-      const bool clientTime = dataType == dtDateTime && subType != dtPgTimeStamp;
-      return subType == dtPgTimeStampTZ || clientTime ? TCopyFieldEncoding::ZonedTimeStamp
-                                                      : TCopyFieldEncoding::TimeStamp;
-    }
+    case dtPgTimeStamp:
+      return CarriesLocalOffset(dataType, subType) ? TCopyFieldEncoding::ZonedTimeStamp
+                                                   : TCopyFieldEncoding::TimeStamp;
     default:
       return TCopyFieldEncoding::None;
   }
@@ -671,10 +676,7 @@ bool TPgTextConverter::WriteCommonCopyField(TCopyFieldEncoding encoding, const V
   char* end = text;
   switch (encoding) {
     case TCopyFieldEncoding::Integer: {
-      // The kinds held as a 64-bit integer that AsInt64 answers as they are.
-      const bool integerKind = type == varInteger || type == varSmallint || type == varShortInt || type == varByte ||
-                               type == varWord || type == varInt64 || type == varLongWord;
-      const Int64* held = integerKind ? value.HeldInteger() : nullptr;
+      const Int64* held = IsIntegerKind(type) ? value.HeldInteger() : nullptr;
       if (!held) return false;
       end = std::to_chars(text, text + 24, *held).ptr;
       break;

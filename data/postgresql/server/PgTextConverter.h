@@ -45,8 +45,10 @@ class TPgTextConverter : public TPgBufferConverter {
                                 bool useUnicode, Word subType, const TPgRowType* rowType = nullptr);
   static AnsiString EscapeText(std::string_view text, bool quote, bool eString, bool copyMode, bool isBytea);
   // The COPY field of `value` (not NULL) written straight into `net`: what ValueToText gives in
-  // copy mode, without a text of its own for a string, an integer or a date-time.
-  static void WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode, Word subType);
+  // copy mode, without a text of its own for a string, an integer or a date-time. A time stamp's
+  // local offset is by `zone` when given (a load's rules), else by the local zone as it is now.
+  static void WriteCopyField(TPgSQLNet& net, const Variant& value, Word dataType, bool useUnicode, Word subType,
+                             const TPgTimeZoneRules* zone = nullptr);
   // The values a bulk load sends most: integers into integer columns, 8-bit text without
   // UseUnicode, date-times into time stamps. CopyFieldEncoding says which of them a column of these
   // types takes (None: none), once per column of a load. WriteCommonCopyField writes `separator`

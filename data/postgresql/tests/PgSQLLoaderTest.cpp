@@ -13,9 +13,11 @@
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
+#include "data/postgresql/tests/PgTestZones.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
 #include "platform/values/DateTime.h"
+#include "platform/values/TimeZone.h"
 
 namespace tervane {
 namespace pgsql_loader_test {
@@ -113,10 +115,13 @@ TEST_F(PgSQLLoader, NullIsNullAndEmptyIsEmpty) {
     loader.PutColumnData(0, 3, 3);
     loader.PutColumnData(1, 3, WideString(u"\\N"));
     loader.PutColumnData(0, 4, 4);
+    loader.PutColumnData(0, 5, 50);
+    loader.PutColumnData(1, 5, Variant());
+    loader.PutColumnData(0, 5, 5);  // again: the row is parted after its NULL
     loader.DoLoad();
     loader.Finish();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|(null)", "2|", "3|\\N", "4|(null)"}));
-    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld WHERE b IS NULL"), "2");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|(null)", "2|", "3|\\N", "4|(null)", "5|(null)"}));
+    EXPECT_EQ(QueryText(connection_, "SELECT count(*) FROM ld WHERE b IS NULL"), "3");
   }
 }
 
@@ -262,9 +267,9 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
 }
 
 // A load writes a row's values into the block as they come: over many short blocks, rows taken
-// apart after some values were written (a column put first out of order, or again), rows with a
-// column left out, texts whose escapes hold a tab, and a last row put but never written (Finish
-// without DoLoad, which does not load it) must all reach the table as put, in both forms.
+// apart after some values were written (a column put first out of order, or again after a text
+// whose escapes hold a tab), rows with a column left out, and a last row put but never written
+// (Finish without DoLoad, which does not load it) must all reach the table as put, in both forms.
 TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
   TRecordingPgConnection plain;
   ConnectWithoutUnicode(plain);
@@ -280,7 +285,7 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
     const Integer blocksBefore = plain.Log.CopyBlocks;
     std::vector<std::string> expected;
     for (Integer row = 1; row <= 500; ++row) {
-      const AnsiString text = "t" + std::to_string(row) + (row % 3 == 0 ? "\tx\\y" : "");
+      const AnsiString text = "t" + std::to_string(row) + (row % 3 == 0 || row % 11 == 0 ? "\tx\\y" : "");
       const Variant stamp = VarFromDateTime(day + row / 1440.0);
       char stampText[32];
       std::snprintf(stampText, sizeof stampText, "2026-03-01 %02d:%02d:00", row / 60, row % 60);
@@ -289,10 +294,10 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
         loader.PutColumnData(0, row, row);
         loader.PutColumnData(2, row, stamp);
       } else {
-        loader.PutColumnData(0, row, row);
-        loader.PutColumnData(1, row, row % 11 == 0 ? Variant(AnsiString("first")) : Variant(text));
+        loader.PutColumnData(0, row, row % 11 == 0 ? -row : row);
+        loader.PutColumnData(1, row, text);
         if (row % 13 != 0) loader.PutColumnData(2, row, stamp);
-        if (row % 11 == 0) loader.PutColumnData(1, row, text);  // again, after the row's values
+        if (row % 11 == 0) loader.PutColumnData(0, row, row);  // again, after the escaped text
       }
       expected.push_back(std::to_string(row) + "|" + text + "|" + (row % 13 == 0 && row % 7 != 0 ? "-" : stampText));
     }
@@ -311,6 +316,29 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
 }
 
 // A load left open (prepared again, or the loader freed) commits nothing and frees the connection.
+// A date-time is local time, its text sent with its offset; a text load reads the zone once as it
+// starts, so a zone changed during the load changes none of its rows, whether written as they came
+// or parted.
+TEST_F(PgSQLLoader, ATextLoadKeepsTheZoneItStartedIn) {
+  TRecordingPgConnection plain;
+  ConnectWithoutUnicode(plain);
+  plain.ExecSQL("CREATE TEMP TABLE zoned (a integer, d timestamptz)");
+  const Variant noon = VarFromDateTime(EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
+  TLocalTimeZoneScope korea(KoreaZone());
+  TPgSQLLoader loader;
+  SetUpLoaderOf(loader, plain, "zoned", true, {{"a", dtInt32}, {"d", dtDateTime}});
+  loader.Prepare();
+  TLocalTimeZoneScope utc(UtcZone());
+  loader.PutColumnData(0, 1, 1);
+  loader.PutColumnData(1, 1, noon);
+  loader.PutColumnData(1, 2, noon);  // out of order: the row is parted
+  loader.PutColumnData(0, 2, 2);
+  loader.DoLoad();
+  loader.Finish();
+  EXPECT_EQ(QueryText(plain, "SELECT string_agg(a || '|' || d, ',' ORDER BY a) FROM zoned"),
+            "1|2026-03-01 03:00:00+00,2|2026-03-01 03:00:00+00");
+}
+
 TEST_F(PgSQLLoader, AnAbandonedLoadCommitsNothing) {
   {
     TPgSQLLoader loader;

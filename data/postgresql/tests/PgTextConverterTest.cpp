@@ -365,6 +365,25 @@ TEST(PgEscapeText, QuotesAndEscapes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(TC::EscapeText(c.text, c.quote, c.eString, c.copyMode, c.isBytea), c.expected) << c.text;
+
+  // A COPY field is scanned eight bytes at a time: a byte to escape must be found at any place of
+  // a run of plain bytes lying next to the control and backslash ranges, or with the high bit set.
+  const struct Escaped {
+    char byte;
+    std::string escape;
+  } escapes[] = {{'\0', "\\000"}, {'\t', "\\011"}, {'\x1F', "\\037"}, {'\\', "\\\\"}};
+  for (const char plain : {'\x20', '\x5B', '\x5D', '\x7F', '\x80', '\xDC', '\xFF'}) {
+    for (const Escaped& e : escapes) {
+      for (std::size_t at = 0; at <= 16; ++at) {
+        std::string text(17, plain);
+        text[at] = e.byte;
+        const std::string expected = std::string(at, plain) + e.escape + std::string(16 - at, plain);
+        EXPECT_EQ(TC::EscapeText(text, false, false, true, false), expected)
+            << "plain " << static_cast<int>(static_cast<Byte>(plain)) << ", byte "
+            << static_cast<int>(static_cast<Byte>(e.byte)) << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(PgValueToText, EachTypeAsLiteralOrCopyField) {
