@@ -183,11 +183,13 @@ void TCRLocalConnectionPool::DrainReturnedLocked() {
   if (tail != first) tail_.store(tail, std::memory_order_release);
 }
 
-TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
+TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, std::uint64_t stopAt) {
   std::uint64_t position = head_.load(std::memory_order_relaxed);
   for (;;) {
     if (position == tail_.load(std::memory_order_acquire)) return TPop::Empty;
-    if (stopAt != NoStop && position % ringSize_ == stopAt) return TPop::Stopped;
+    // Counts, not places: a full ring's tail is a whole turn ahead of its head, at the same place.
+    // Reached rather than met, as other lends may move the head past the stop.
+    if (position >= stopAt) return TPop::Stopped;
     // Read before the head moves past it: a place is written again only after that.
     const TPlace& place = ring_[position % ringSize_];
     TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
@@ -199,7 +201,7 @@ TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Card
   }
 }
 
-bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
+bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, std::uint64_t stopAt) {
   for (;;) {
     switch (PopHead(head, stopAt)) {
       case TPop::Taken:
@@ -223,7 +225,7 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
   }
 }
 
-bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, std::uint64_t stopAt) {
   if (!counts_.TakePooled()) return false;
   if (TakeCountedHead(head, stopAt)) return true;
   // Stopped at the noted tail: the connection counted above stays where it is.
@@ -361,7 +363,7 @@ void TCRLocalConnectionPool::Validate() {
   Cardinal oldest;
   Cardinal previous;
   Integer shrink;
-  Cardinal notedTail;
+  std::uint64_t notedTail;
   {
     const std::lock_guard guard(drainLock_);
     // The returns so far count for this pass.
@@ -372,7 +374,7 @@ void TCRLocalConnectionPool::Validate() {
     history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
     doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = static_cast<Cardinal>(tail_.load(std::memory_order_relaxed) % ringSize_);
+    notedTail = tail_.load(std::memory_order_relaxed);
   }
 
   Integer destroyed = 0;

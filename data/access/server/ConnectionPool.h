@@ -215,7 +215,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
       if (hook) hook(context);
     }
   };
-  static constexpr Cardinal NoStop = ~Cardinal{0};
+  // Stop positions count places taken from the ring so far, like the head and the tail.
+  static constexpr std::uint64_t NoStop = ~std::uint64_t{0};
 
   // A place of the ring. Lends read it before they move the head past it, and only the drain
   // lock's holder writes it, once every lend has moved past its previous use.
@@ -228,15 +229,15 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
   // when it does not within the busy wait.
   TPoolCounts::TTake WaitForSlot();
-  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
-  // at `stopAt` or MaxPoolSize connections are taken.
-  bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
+  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head has
+  // reached `stopAt` or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, std::uint64_t stopAt = NoStop);
   // For a taker whose slot came with a pooled connection: that connection is in the ring or among
   // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
-  // the head is at place `stopAt`.
-  bool TakeCountedHead(TPooled& head, Cardinal stopAt);
-  // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
-  TPop PopHead(TPooled& head, Cardinal stopAt);
+  // the head has reached `stopAt`.
+  bool TakeCountedHead(TPooled& head, std::uint64_t stopAt);
+  // Moves the head of the ring into `head` unless the ring is empty or the head has reached `stopAt`.
+  TPop PopHead(TPooled& head, std::uint64_t stopAt);
   // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
   // stamped with the next count of returns.
   void DrainReturnedLocked();

@@ -373,17 +373,40 @@ TEST_F(ConnectionPoolTest, APassAsksTheServerAboutAConnectionIdleSinceThePassBef
   EXPECT_EQ(pool->TakenConnectionsCount(), 0);
 }
 
-TEST_F(ConnectionPoolTest, AFullRingSkipsTheKeepLoopAndOnlyShrinks) {
-  parameters.MaxPoolSize = 2;
-  auto pool = MakePool();
-  auto a = pool->GetConnection();
-  auto b = pool->GetConnection();
-  TCRConnection::ReturnToPool(std::move(a));
-  TCRConnection::ReturnToPool(std::move(b));
-  pool->Validate();  // the doomed count of the first pass: 2
-  EXPECT_EQ(pool->PooledConnectionsCount(), 2);
-  pool->Validate();  // (2 + 6) div 8 = 1 destroyed by the shrinking step
-  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+// A pass looks at every waiting connection even when they fill the ring (a ring of one always
+// does). With the minimum at the maximum nothing is shrunk, so only the pass's own look can ask the
+// server, drop a dead connection before it is lent, and close connections left idle.
+TEST_F(ConnectionPoolTest, APassExaminesAFullRing) {
+  for (const Integer size : {1, 3}) {
+    SCOPED_TRACE(size);
+    parameters.MaxPoolSize = size;
+    parameters.MinPoolSize = size;
+    auto pool = MakePool();
+    std::vector<std::unique_ptr<TCRConnection>> lent;
+    for (Integer i = 0; i < size; ++i) lent.push_back(pool->GetConnection());
+    for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+    lent.clear();
+
+    const Integer pings = server.CallCount("Ping");
+    pool->Validate();  // returned since the last pass: kept unasked
+    EXPECT_EQ(server.CallCount("Ping"), pings);
+    pool->Validate();  // idle for a whole pass: each asked once
+    EXPECT_EQ(server.CallCount("Ping"), pings + size);
+    EXPECT_EQ(pool->PooledConnectionsCount(), size);
+
+    server.LoseConnectionOn("Ping", pings + size + 1);
+    pool->Validate();
+    EXPECT_EQ(pool->PooledConnectionsCount(), size - 1);
+    EXPECT_EQ(server.OpenSessionCount(), size - 1);
+    // The dead one is not lent: its slot gets a new connection.
+    for (Integer i = 0; i < size; ++i) lent.push_back(pool->GetConnection());
+    EXPECT_EQ(pool->CreatedCount(), size + 1);
+    for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+
+    for (int pass = 0; pass < 10; ++pass) pool->Validate();
+    EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+    EXPECT_EQ(server.OpenSessionCount(), 0);
+  }
 }
 
 TEST_F(ConnectionPoolTest, UserNameCaseSharesAPoolAndADifferentPasswordDoesNot) {
