@@ -19,6 +19,10 @@ constexpr const char* kModule = "CRConnectionPool";
 
 // Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
 bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
+
+// How often a taker that finds the ring empty and the drain lock held gives up its processor before
+// it sleeps on the lock.
+constexpr int kYieldsBeforeBlocking = 16;
 }  // namespace
 
 // TPoolClock
@@ -202,6 +206,7 @@ TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, std:
 }
 
 bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, std::uint64_t stopAt) {
+  int yields = 0;
   for (;;) {
     switch (PopHead(head, stopAt)) {
       case TPop::Taken:
@@ -213,12 +218,18 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, std::uint64_t stopAt
         // one moves them the others wait for the tail to move rather than queue on the drain lock:
         // a move takes a moment, where sleeping on the lock and being woken cost a system call each.
         // Looking again at once would only take the line of the head and the tail from the
-        // drainer, so the processor goes to another thread meanwhile.
+        // drainer, so the processor goes to another thread meanwhile. A holder that keeps the lock
+        // longer (it lost its processor, or runs at a lower priority, as the validation thread may)
+        // would have the takers spin at full speed: after a few yields they sleep on the lock.
         std::unique_lock guard(drainLock_, std::try_to_lock);
-        if (guard.owns_lock())
-          DrainReturnedLocked();
-        else
-          std::this_thread::yield();
+        if (!guard.owns_lock()) {
+          if (++yields <= kYieldsBeforeBlocking) {
+            std::this_thread::yield();
+            break;
+          }
+          guard.lock();
+        }
+        DrainReturnedLocked();
         break;
       }
     }

@@ -162,8 +162,8 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 // moves the recent returns to its tail, oldest first (every one of them is newer than what the
 // ring held), and publishes the new tail after they are in place, so a lend never finds a place
 // of the ring half filled; another lend that finds the ring empty meanwhile gives up its processor
-// and looks again rather than sleep on the drain lock. The head is always the connection that
-// waited longest.
+// and looks again rather than sleep on the drain lock, a few times, and then sleeps on it. The head
+// is always the connection that waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
