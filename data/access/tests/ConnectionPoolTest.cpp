@@ -510,6 +510,60 @@ TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
   EXPECT_EQ(server.OpenSessionCount(), 0);
 }
 
+// Many more threads than processors lend from a large pool in bursts, give each burst back at once
+// and meet validation passes: a connection is never lent to two at once, and the plain data one
+// borrower wrote on it is ordered before the next one's (which ThreadSanitizer checks).
+TEST_F(ConnectionPoolTest, BurstsFromMoreThreadsThanProcessorsNeverShareAConnection) {
+  constexpr Integer kMax = 32;
+  constexpr int kLongestBurst = 6;
+  constexpr int kCycles = 150;
+  const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)) * 2;
+  parameters.MaxPoolSize = kMax;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  std::atomic<int> shared{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::unique_ptr<TCRConnection>> burst;
+      for (int cycle = 0; cycle < kCycles; ++cycle) {
+        try {
+          const int size = 1 + (t + cycle) % kLongestBurst;
+          for (int i = 0; i < size; ++i) {
+            burst.push_back(pool->GetConnection());
+            auto& connection = static_cast<TTestConnection&>(*burst.back());
+            if (connection.Borrowed.exchange(true, std::memory_order_relaxed)) ++shared;
+            connection.Payload = t;
+          }
+          std::this_thread::yield();
+          for (auto& held : burst) {
+            auto& connection = static_cast<TTestConnection&>(*held);
+            if (connection.Payload != t) ++shared;
+            connection.Borrowed.store(false, std::memory_order_relaxed);
+            TCRConnection::ReturnToPool(std::move(held));
+          }
+          burst.clear();
+        } catch (const Exception& e) {
+          if (++failures == 1) ADD_FAILURE() << e.Message();
+        }
+      }
+      ++finished;
+    });
+  }
+  while (finished.load() < threadCount) {
+    pool->Validate();
+    std::this_thread::yield();
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(shared.load(), 0);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_LE(server.OpenSessionCount(), kMax);
+  EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
+}
+
 // A monitor that keeps the pool lines it is shown and starts none of its outputs.
 class TPoolLineMonitor : public TCustomDASQLMonitor {
   TERVANE_CLASS(TPoolLineMonitor, TCustomDASQLMonitor)
