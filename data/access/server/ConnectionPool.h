@@ -273,14 +273,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // them in a row (the counts and the head, or the list and the counts) and reads the tail, so on
   // one line a lend or a return moves one line between processors, where a line apiece moved two
   // or three.
-  // The counts ...
-  alignas(64) TPoolCounts counts_;
-  // ... the list of recent returns, newest first, linked through NextReturned (owned) ...
-  std::atomic<TCRConnection*> returned_{nullptr};
-  // ... the head, the count of places taken from the ring so far ...
-  std::atomic<std::uint64_t> head_{0};
-  // ... and the tail, the count of places filled and published by the drain lock's holder.
-  std::atomic<std::uint64_t> tail_{0};
+  struct alignas(64) TLendLine {
+    explicit TLendLine(Integer maxPoolSize) : counts(maxPoolSize) {}
+    TPoolCounts counts;
+    // The recent returns, newest first, linked through NextReturned (owned).
+    std::atomic<TCRConnection*> returned{nullptr};
+    // The count of places taken from the ring so far.
+    std::atomic<std::uint64_t> head{0};
+    // The count of places filled and published by the drain lock's holder.
+    std::atomic<std::uint64_t> tail{0};
+  };
+  static_assert(sizeof(TLendLine) <= 64, "the words lends and returns change must share one cache line");
+  TLendLine lend_;
 
   alignas(64) std::mutex drainLock_;
   // The count of returns that reached the ring.
