@@ -19,6 +19,10 @@ constexpr const char* kModule = "CRConnectionPool";
 
 // Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
 bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
+
+// How often a taker that finds the ring empty and the drain lock held gives up its processor before
+// it sleeps on the lock.
+constexpr int kYieldsBeforeBlocking = 16;
 }  // namespace
 
 // TPoolClock
@@ -124,11 +128,11 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager
       validateOnLend_(parameters.Validate),
       ringSize_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 1))),
       ring_(std::make_unique<TPlace[]>(ringSize_)),
-      counts_(parameters.MaxPoolSize) {}
+      lend_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   // A release that freed the last slot may still be waking a taker that has gone since.
-  counts_.WaitForWaking();
+  lend_.counts.WaitForWaking();
   {
     const std::lock_guard guard(drainLock_);
     DrainReturnedLocked();
@@ -139,29 +143,29 @@ TCRLocalConnectionPool::~TCRLocalConnectionPool() {
 
 void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
   TCRConnection* pushed = connection.release();
-  TCRConnection* newest = returned_.load(std::memory_order_relaxed);
+  TCRConnection* newest = lend_.returned.load(std::memory_order_relaxed);
   do {
     pushed->SetNextReturned(newest);
-  } while (!returned_.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
+  } while (!lend_.returned.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void TCRLocalConnectionPool::StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version) {
   // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
   // place's previous use already; reading the head says so to the memory model too.
-  while (at - head_.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
+  while (at - lend_.head.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
   TPlace& place = ring_[at % ringSize_];
   place.connection.store(connection, std::memory_order_relaxed);
   place.version.store(version, std::memory_order_relaxed);
 }
 
 void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
-  const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+  const std::uint64_t tail = lend_.tail.load(std::memory_order_relaxed);
   StoreLocked(tail, connection, version);
-  tail_.store(tail + 1, std::memory_order_release);
+  lend_.tail.store(tail + 1, std::memory_order_release);
 }
 
 void TCRLocalConnectionPool::DrainReturnedLocked() {
-  TCRConnection* newest = returned_.exchange(nullptr, std::memory_order_acquire);
+  TCRConnection* newest = lend_.returned.exchange(nullptr, std::memory_order_acquire);
   // Newest first: turned round, oldest first.
   TCRConnection* oldest = nullptr;
   while (newest) {
@@ -172,7 +176,7 @@ void TCRLocalConnectionPool::DrainReturnedLocked() {
   }
   // The tail is published once, after the last: takers spin on its line, so each store to it would
   // take the line from them and back.
-  const std::uint64_t first = tail_.load(std::memory_order_relaxed);
+  const std::uint64_t first = lend_.tail.load(std::memory_order_relaxed);
   std::uint64_t tail = first;
   while (oldest) {
     TCRConnection* next = oldest->NextReturned();
@@ -180,26 +184,29 @@ void TCRLocalConnectionPool::DrainReturnedLocked() {
     StoreLocked(tail++, oldest, ++version_);
     oldest = next;
   }
-  if (tail != first) tail_.store(tail, std::memory_order_release);
+  if (tail != first) lend_.tail.store(tail, std::memory_order_release);
 }
 
-TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, Cardinal stopAt) {
-  std::uint64_t position = head_.load(std::memory_order_relaxed);
+TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, std::uint64_t stopAt) {
+  std::uint64_t position = lend_.head.load(std::memory_order_relaxed);
   for (;;) {
-    if (position == tail_.load(std::memory_order_acquire)) return TPop::Empty;
-    if (stopAt != NoStop && position % ringSize_ == stopAt) return TPop::Stopped;
+    if (position == lend_.tail.load(std::memory_order_acquire)) return TPop::Empty;
+    // Counts, not places: a full ring's tail is a whole turn ahead of its head, at the same place.
+    // Reached rather than met, as other lends may move the head past the stop.
+    if (position >= stopAt) return TPop::Stopped;
     // Read before the head moves past it: a place is written again only after that.
     const TPlace& place = ring_[position % ringSize_];
     TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
     const Cardinal version = place.version.load(std::memory_order_relaxed);
-    if (head_.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+    if (lend_.head.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
       head = TPooled{std::unique_ptr<TCRConnection>(connection), version};
       return TPop::Taken;
     }
   }
 }
 
-bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
+bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, std::uint64_t stopAt) {
+  int yields = 0;
   for (;;) {
     switch (PopHead(head, stopAt)) {
       case TPop::Taken:
@@ -211,20 +218,26 @@ bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, Cardinal stopAt) {
         // one moves them the others wait for the tail to move rather than queue on the drain lock:
         // a move takes a moment, where sleeping on the lock and being woken cost a system call each.
         // Looking again at once would only take the line of the head and the tail from the
-        // drainer, so the processor goes to another thread meanwhile.
+        // drainer, so the processor goes to another thread meanwhile. A holder that keeps the lock
+        // longer (it lost its processor, or runs at a lower priority, as the validation thread may)
+        // would have the takers spin at full speed: after a few yields they sleep on the lock.
         std::unique_lock guard(drainLock_, std::try_to_lock);
-        if (guard.owns_lock())
-          DrainReturnedLocked();
-        else
-          std::this_thread::yield();
+        if (!guard.owns_lock()) {
+          if (++yields <= kYieldsBeforeBlocking) {
+            std::this_thread::yield();
+            break;
+          }
+          guard.lock();
+        }
+        DrainReturnedLocked();
         break;
       }
     }
   }
 }
 
-bool TCRLocalConnectionPool::TakeHead(TPooled& head, Cardinal stopAt) {
-  if (!counts_.TakePooled()) return false;
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, std::uint64_t stopAt) {
+  if (!lend_.counts.TakePooled()) return false;
   if (TakeCountedHead(head, stopAt)) return true;
   // Stopped at the noted tail: the connection counted above stays where it is.
   ReleaseSlot(true);
@@ -247,9 +260,9 @@ void TCRLocalConnectionPool::PutKept(TPooled pooled) {
 // nobody waits.
 void TCRLocalConnectionPool::ReleaseSlot(bool pooled) {
   const TSlotReleasedCall slotReleased = slotReleased_;
-  if (counts_.Release(pooled)) {
+  if (lend_.counts.Release(pooled)) {
     notBusyEvent_.SetEvent();
-    counts_.WakeDone();
+    lend_.counts.WakeDone();
   }
   slotReleased();
 }
@@ -263,13 +276,13 @@ TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
   TCriticalSectionGuard queue(getLock_);
   for (;;) {
     notBusyEvent_.ResetEvent();
-    const TPoolCounts::TTake take = counts_.Take(true);
+    const TPoolCounts::TTake take = lend_.counts.Take(true);
     if (take != TPoolCounts::TTake::None) return take;
     // A newcomer that looked before this taker queued may still take the slot it was woken for:
     // it then waits again for the rest of its time.
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
     if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled) {
-      counts_.StopWaiting();
+      lend_.counts.StopWaiting();
       throw Exception(AnsiString(da_text::SMaxConnectionsReached));
     }
   }
@@ -302,7 +315,7 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once, with the head of the ring, unless takers are waiting.
   TPoolCounts::TTake take = TPoolCounts::TTake::None;
-  if (waitingTakers_.load() == 0) take = counts_.Take();
+  if (waitingTakers_.load() == 0) take = lend_.counts.Take();
   if (take == TPoolCounts::TTake::None) take = WaitForSlot();
 
   std::unique_ptr<TCRConnection> connection;
@@ -345,7 +358,7 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
       ReleaseSlot(true);
       return;
     }
-    counts_.AddPooled();
+    lend_.counts.AddPooled();
     // Reported before the slot is given back: once no connection is counted, the validation
     // thread may free the pool.
     PoolEvent("Connection returned to pool", false, true);
@@ -361,7 +374,7 @@ void TCRLocalConnectionPool::Validate() {
   Cardinal oldest;
   Cardinal previous;
   Integer shrink;
-  Cardinal notedTail;
+  std::uint64_t notedTail;
   {
     const std::lock_guard guard(drainLock_);
     // The returns so far count for this pass.
@@ -371,8 +384,8 @@ void TCRLocalConnectionPool::Validate() {
     std::shift_right(history_.begin(), history_.end(), 1);
     history_.front() = version_;
     shrink = (doomedCount_ + 6) / 8;
-    doomedCount_ = counts_.Pooled() - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = static_cast<Cardinal>(tail_.load(std::memory_order_relaxed) % ringSize_);
+    doomedCount_ = lend_.counts.Pooled() - ConnectionParameters().MinPoolSize - shrink;
+    notedTail = lend_.tail.load(std::memory_order_relaxed);
   }
 
   Integer destroyed = 0;
@@ -414,11 +427,11 @@ void TCRLocalConnectionPool::AsyncClear() {
 
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
-Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return counts_.Total(); }
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return lend_.counts.Total(); }
 
-Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return counts_.Taken(); }
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return lend_.counts.Taken(); }
 
-Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return counts_.Pooled(); }
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return lend_.counts.Pooled(); }
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 

@@ -162,8 +162,8 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 // moves the recent returns to its tail, oldest first (every one of them is newer than what the
 // ring held), and publishes the new tail after they are in place, so a lend never finds a place
 // of the ring half filled; another lend that finds the ring empty meanwhile gives up its processor
-// and looks again rather than sleep on the drain lock. The head is always the connection that
-// waited longest.
+// and looks again rather than sleep on the drain lock, a few times, and then sleeps on it. The head
+// is always the connection that waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
@@ -215,7 +215,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
       if (hook) hook(context);
     }
   };
-  static constexpr Cardinal NoStop = ~Cardinal{0};
+  // Stop positions count places taken from the ring so far, like the head and the tail.
+  static constexpr std::uint64_t NoStop = ~std::uint64_t{0};
 
   // A place of the ring. Lends read it before they move the head past it, and only the drain
   // lock's holder writes it, once every lend has moved past its previous use.
@@ -228,15 +229,15 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
   // when it does not within the busy wait.
   TPoolCounts::TTake WaitForSlot();
-  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head is
-  // at `stopAt` or MaxPoolSize connections are taken.
-  bool TakeHead(TPooled& head, Cardinal stopAt = NoStop);
+  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head has
+  // reached `stopAt` or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, std::uint64_t stopAt = NoStop);
   // For a taker whose slot came with a pooled connection: that connection is in the ring or among
   // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
-  // the head is at place `stopAt`.
-  bool TakeCountedHead(TPooled& head, Cardinal stopAt);
-  // Moves the head of the ring into `head` unless the ring is empty or the head is at place `stopAt`.
-  TPop PopHead(TPooled& head, Cardinal stopAt);
+  // the head has reached `stopAt`.
+  bool TakeCountedHead(TPooled& head, std::uint64_t stopAt);
+  // Moves the head of the ring into `head` unless the ring is empty or the head has reached `stopAt`.
+  TPop PopHead(TPooled& head, std::uint64_t stopAt);
   // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
   // stamped with the next count of returns.
   void DrainReturnedLocked();
@@ -272,14 +273,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // them in a row (the counts and the head, or the list and the counts) and reads the tail, so on
   // one line a lend or a return moves one line between processors, where a line apiece moved two
   // or three.
-  // The counts ...
-  alignas(64) TPoolCounts counts_;
-  // ... the list of recent returns, newest first, linked through NextReturned (owned) ...
-  std::atomic<TCRConnection*> returned_{nullptr};
-  // ... the head, the count of places taken from the ring so far ...
-  std::atomic<std::uint64_t> head_{0};
-  // ... and the tail, the count of places filled and published by the drain lock's holder.
-  std::atomic<std::uint64_t> tail_{0};
+  struct alignas(64) TLendLine {
+    explicit TLendLine(Integer maxPoolSize) : counts(maxPoolSize) {}
+    TPoolCounts counts;
+    // The recent returns, newest first, linked through NextReturned (owned).
+    std::atomic<TCRConnection*> returned{nullptr};
+    // The count of places taken from the ring so far.
+    std::atomic<std::uint64_t> head{0};
+    // The count of places filled and published by the drain lock's holder.
+    std::atomic<std::uint64_t> tail{0};
+  };
+  static_assert(sizeof(TLendLine) <= 64, "the words lends and returns change must share one cache line");
+  TLendLine lend_;
 
   alignas(64) std::mutex drainLock_;
   // The count of returns that reached the ring.

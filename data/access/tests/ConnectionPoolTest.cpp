@@ -373,17 +373,40 @@ TEST_F(ConnectionPoolTest, APassAsksTheServerAboutAConnectionIdleSinceThePassBef
   EXPECT_EQ(pool->TakenConnectionsCount(), 0);
 }
 
-TEST_F(ConnectionPoolTest, AFullRingSkipsTheKeepLoopAndOnlyShrinks) {
-  parameters.MaxPoolSize = 2;
-  auto pool = MakePool();
-  auto a = pool->GetConnection();
-  auto b = pool->GetConnection();
-  TCRConnection::ReturnToPool(std::move(a));
-  TCRConnection::ReturnToPool(std::move(b));
-  pool->Validate();  // the doomed count of the first pass: 2
-  EXPECT_EQ(pool->PooledConnectionsCount(), 2);
-  pool->Validate();  // (2 + 6) div 8 = 1 destroyed by the shrinking step
-  EXPECT_EQ(pool->PooledConnectionsCount(), 1);
+// A pass looks at every waiting connection even when they fill the ring (a ring of one always
+// does). With the minimum at the maximum nothing is shrunk, so only the pass's own look can ask the
+// server, drop a dead connection before it is lent, and close connections left idle.
+TEST_F(ConnectionPoolTest, APassExaminesAFullRing) {
+  for (const Integer size : {1, 3}) {
+    SCOPED_TRACE(size);
+    parameters.MaxPoolSize = size;
+    parameters.MinPoolSize = size;
+    auto pool = MakePool();
+    std::vector<std::unique_ptr<TCRConnection>> lent;
+    for (Integer i = 0; i < size; ++i) lent.push_back(pool->GetConnection());
+    for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+    lent.clear();
+
+    const Integer pings = server.CallCount("Ping");
+    pool->Validate();  // returned since the last pass: kept unasked
+    EXPECT_EQ(server.CallCount("Ping"), pings);
+    pool->Validate();  // idle for a whole pass: each asked once
+    EXPECT_EQ(server.CallCount("Ping"), pings + size);
+    EXPECT_EQ(pool->PooledConnectionsCount(), size);
+
+    server.LoseConnectionOn("Ping", pings + size + 1);
+    pool->Validate();
+    EXPECT_EQ(pool->PooledConnectionsCount(), size - 1);
+    EXPECT_EQ(server.OpenSessionCount(), size - 1);
+    // The dead one is not lent: its slot gets a new connection.
+    for (Integer i = 0; i < size; ++i) lent.push_back(pool->GetConnection());
+    EXPECT_EQ(pool->CreatedCount(), size + 1);
+    for (auto& connection : lent) TCRConnection::ReturnToPool(std::move(connection));
+
+    for (int pass = 0; pass < 10; ++pass) pool->Validate();
+    EXPECT_EQ(pool->PooledConnectionsCount(), 0);
+    EXPECT_EQ(server.OpenSessionCount(), 0);
+  }
 }
 
 TEST_F(ConnectionPoolTest, UserNameCaseSharesAPoolAndADifferentPasswordDoesNot) {
@@ -485,6 +508,60 @@ TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
   EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
   pool.reset();
   EXPECT_EQ(server.OpenSessionCount(), 0);
+}
+
+// Many more threads than processors lend from a large pool in bursts, give each burst back at once
+// and meet validation passes: a connection is never lent to two at once, and the plain data one
+// borrower wrote on it is ordered before the next one's (which ThreadSanitizer checks).
+TEST_F(ConnectionPoolTest, BurstsFromMoreThreadsThanProcessorsNeverShareAConnection) {
+  constexpr Integer kMax = 32;
+  constexpr int kLongestBurst = 6;
+  constexpr int kCycles = 150;
+  const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)) * 2;
+  parameters.MaxPoolSize = kMax;
+  clock.SetRealWaits(true);
+  auto pool = MakePool();
+  std::atomic<int> shared{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::unique_ptr<TCRConnection>> burst;
+      for (int cycle = 0; cycle < kCycles; ++cycle) {
+        try {
+          const int size = 1 + (t + cycle) % kLongestBurst;
+          for (int i = 0; i < size; ++i) {
+            burst.push_back(pool->GetConnection());
+            auto& connection = static_cast<TTestConnection&>(*burst.back());
+            if (connection.Borrowed.exchange(true, std::memory_order_relaxed)) ++shared;
+            connection.Payload = t;
+          }
+          std::this_thread::yield();
+          for (auto& held : burst) {
+            auto& connection = static_cast<TTestConnection&>(*held);
+            if (connection.Payload != t) ++shared;
+            connection.Borrowed.store(false, std::memory_order_relaxed);
+            TCRConnection::ReturnToPool(std::move(held));
+          }
+          burst.clear();
+        } catch (const Exception& e) {
+          if (++failures == 1) ADD_FAILURE() << e.Message();
+        }
+      }
+      ++finished;
+    });
+  }
+  while (finished.load() < threadCount) {
+    pool->Validate();
+    std::this_thread::yield();
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(shared.load(), 0);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(pool->TakenConnectionsCount(), 0);
+  EXPECT_LE(server.OpenSessionCount(), kMax);
+  EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
 }
 
 // A monitor that keeps the pool lines it is shown and starts none of its outputs.

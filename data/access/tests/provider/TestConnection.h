@@ -3,6 +3,8 @@
 // every call it receives, and handles the server's errors as a provider does (error processing,
 // then raise unless the handler cleared `fail`).
 
+#include <atomic>
+
 #include "data/access/server/ServerConnection.h"
 #include "data/access/tests/provider/TestCallLog.h"
 #include "data/access/tests/provider/TestServer.h"
@@ -15,6 +17,12 @@ class TTestConnection : public TCRConnection {
  public:
   TTestConnection();
   ~TTestConnection() override;
+
+  // For tests that lend from many threads: a borrower sets the mark while it holds the connection
+  // (relaxed, so that it orders nothing itself) and writes plain data, so a connection lent to two
+  // at once, or handed over without ordering, shows.
+  std::atomic<bool> Borrowed{false};
+  Integer Payload = 0;
 
   const TTestCallLog& Log() const { return log_; }
   TTestCallLog& Log() { return log_; }
