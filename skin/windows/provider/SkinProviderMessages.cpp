@@ -6,12 +6,12 @@
 // else passes on); then the skinned form's skin commands and its window messages.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/animation/LayeredFrames.h"
@@ -28,6 +28,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/provider/ControlsRedrawHold.h"
 #include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinnedForms.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -1204,8 +1205,8 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   TsSkinManager* manager = SkinManagerOf(Manager());
   const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
   // A child shown while its parent is missing or still animating its own show waits for it.
-  const bool childWaits = form_->FormStyle() == fsMDIChild &&
-                          (!LiveMDIParent() || LiveMDIParent()->ShowAnimationRunning);
+  const TsSkinProvider* parent = form_->FormStyle() == fsMDIChild ? LiveMDIParent() : nullptr;
+  const bool childWaits = form_->FormStyle() == fsMDIChild && (!parent || parent->ShowAnimationRunning);
   if (drawNonClientArea_ && showing && !childWaits) {
     if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
     FormFlags &= ~ffHideSnapshot;
@@ -1232,6 +1233,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
                   AnimationActive(manager->AnimEffects().FormShow) && (!window || window != PreviewHandle()) &&
                   FormSkinnerSlots() != nullptr;
   Byte blend = 255;
+  bool alphaTaken = false;
+  // Held from here until the animation takes the picture; given back on every way out.
+  std::optional<TacControlsRedrawHold> controlsHeld;
   if (ShowAnimating && window) {
     skinData_->Updating = true;
     ShowAnimationRunning = true;
@@ -1240,10 +1244,11 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
       regionBusy_ = false;
     } else {
       blend = form_->AlphaBlendValue();
+      alphaTaken = true;
       form_->SetAlphaBlendValue(0);
     }
     // The controls stay undrawn until the animation has taken the form's picture.
-    SetControlsRedraw(false);
+    controlsHeld.emplace(*form_);
   } else {
     skinData_->Updating = false;
   }
@@ -1257,8 +1262,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     PassOn(message);
   }
   if (drawNonClientArea_) UpdateFormScroll();
+  const bool heldForAnimation = controlsHeld.has_value();
+  controlsHeld.reset();
   if (ShowAnimating && window) {
-    SetControlsRedraw(true);
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ShowAnimating = false;
@@ -1267,6 +1273,16 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
     ShowAnimationRunning = false;
     regionBusy_ = false;
+  } else if (heldForAnimation) {
+    // The animation given up while the form was shown (by the program's OnShow): the form made
+    // invisible for it is shown as it is.
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    if (alphaTaken) form_->SetAlphaBlendValue(blend);
+    skinData_->Updating = false;
+    ShowAnimationRunning = false;
+    regionBusy_ = false;
+    RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   } else if (!framePaintedWhileShowing_) {
     // A frame the show did not paint (the form was not ready for it) is painted now. One it
     // painted is not asked for again: that would cost a second non-client paint of the form and
@@ -1276,15 +1292,6 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // A child shown maximized: its buttons and menu go into the parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
-}
-
-void TsSkinProvider::SetControlsRedraw(bool on) {
-  // Speed buttons have no window of their own to hold.
-  for (Integer i = 0; i < form_->ControlCount(); ++i) {
-    TControl* control = form_->Controls(i);
-    if (control->Visible() && !dynamic_cast<TSpeedButton*>(control))
-      control->Perform(WM_SETREDRAW, on ? TRUE : FALSE, 0);
-  }
 }
 
 void TsSkinProvider::PrintChildWindows(HDC dc) {
