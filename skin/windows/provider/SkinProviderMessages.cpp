@@ -1207,9 +1207,11 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // A child shown while its parent is missing or still animating its own show waits for it.
   const TsSkinProvider* parent = form_->FormStyle() == fsMDIChild ? LiveMDIParent() : nullptr;
   const bool childWaits = form_->FormStyle() == fsMDIChild && (!parent || parent->ShowAnimationRunning);
+  // The picture the last hiding took is over once the form shows again, also for a child that
+  // waits: left behind, it would keep the frame from ever being painted.
+  if (drawNonClientArea_ && showing) FormFlags &= ~ffHideSnapshot;
   if (drawNonClientArea_ && showing && !childWaits) {
     if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
-    FormFlags &= ~ffHideSnapshot;
     AnimationTimer.reset();
     if (PreviewMode()) SendPreviewHandle(window);
     HookMenus(skinData_->Skinned());

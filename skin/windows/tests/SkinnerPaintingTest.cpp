@@ -769,6 +769,23 @@ TEST_F(SkinnerPainting, AnMDIParentsAlignedLabelShowsOverItsPicture) {
   EXPECT_GT(letters, 20) << "the label's text is missing";
 }
 
+// A child shown again while its parent still animates its own show waits for the parent, but the
+// picture its last hiding took is gone: left flagged, the child's frame would never be painted.
+TEST_F(SkinnerPainting, AChildShownWhileItsParentAnimatesDropsItsLastHidePicture) {
+  MakeForm(fsMDIForm, false);
+  ShowWith(kFlatTestSkin);
+  TsSkinProvider* child = ShowChild(Bounds(10, 12, 220, 150));
+  TForm* childForm = form_->MDIChildren(0);
+  childForm->Hide();
+  PumpFor(50);
+  child->FormFlags |= ffHideSnapshot;  // as the hide animation leaves it
+  provider_->ShowAnimationRunning = true;
+  childForm->Show();
+  provider_->ShowAnimationRunning = false;
+  PumpFor(50);
+  EXPECT_FALSE(child->FormFlags & ffHideSnapshot);
+}
+
 TEST_F(SkinnerPainting, AChildsCaptionCoverLiesOverItsTitleAboveEveryWindow) {
   MakeForm(fsMDIForm, false);
   auto* left = new TPanel(form_);
