@@ -1016,10 +1016,17 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
 void TsSkinProvider::ShortenChildCacheInsideParent() {
   TBitmap* cache = skinData_->CacheBitmap.get();
   TCustomForm* parent = MDIParentForm();
-  if (!cache || cache->Empty() || !parent) return;
-  const TRect client = parent->ClientRect();
+  const HWND mdiClient = parent ? parent->ClientHandle() : nullptr;
+  if (!cache || cache->Empty() || !mdiClient) return;
+  // The child's bounds are in its MDI client window's coordinates (the parent's aligned controls
+  // lie outside that window). The bottom-right corner is one past the child: a tiled child ending
+  // on the client's edge lies inside.
+  RECT client{};
+  ::GetClientRect(mdiClient, &client);
   const TRect bounds = form_->BoundsRect();
-  if (!client.Contains(bounds.TopLeft()) || !client.Contains(bounds.BottomRight())) return;
+  if (bounds.Left < client.left || bounds.Top < client.top || bounds.Right > client.right ||
+      bounds.Bottom > client.bottom)
+    return;
   // A child lying whole inside its parent's client keeps only its title strip: the rest of the
   // cache is painted anew at the form's size.
   const TacFrameMetrics metrics = FrameMetrics();
