@@ -994,12 +994,13 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
   const bool maximizedChild = activeChild && activeChild->HandleAllocated() && ::IsZoomed(activeChild->Handle());
   if (skinData_->NeedsStateRepaint() && !maximizedChild) {
     // The client part of the cache behind the children that do not paint themselves whole.
-    if (dc && !skinData_->Updating && CurrentCache())
+    if (dc && CurrentCache())
       PaintChildControlsBackground(form_, *skinData_,
                                    Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
                                           form_->ClientHeight()),
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
-    // The children paint over the background just laid.
+    // The children paint over the background just laid: every erase tells them, as a child
+    // cannot know that the background under it was laid again.
     RepaintChildControls(form_);
     message.Result = 1;
     return;
