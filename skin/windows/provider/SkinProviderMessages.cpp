@@ -949,17 +949,15 @@ void TsSkinProvider::OnPaint(TMessage& message) {
     message.Result = 0;
     return;
   }
-  // An MDI parent's own graphic controls (aligned beside its client window) are not painted with
-  // its client area: they go over it here.
-  const bool parentControls = form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint();
-  if (message.WParam != 0) {
-    const auto dc = reinterpret_cast<HDC>(message.WParam);
+  {
+    std::optional<TPaintDC> paint;
+    const HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : paint.emplace(window).Handle();
     PaintClientArea(dc, true);
-    if (parentControls) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
-  } else {
-    const TPaintDC paint(window);
-    PaintClientArea(paint.Handle(), true);
-    if (parentControls) PaintChildrenForAnimation(paint.Handle(), form_, TPoint{0, 0}, true);
+    // An MDI parent's own graphic controls (aligned beside its client window) are left out of its
+    // client area everywhere else (its erase and its printed picture): its paint puts them over
+    // a background that changes with the state.
+    if (form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint())
+      PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
   }
   message.Result = 0;
   // A new child opens maximized like its predecessor, once its client has been painted.
