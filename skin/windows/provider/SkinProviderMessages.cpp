@@ -1341,12 +1341,8 @@ void TsSkinProvider::OnPrint(TMessage& message) {
       // The whole cache, shadows and all: the picture of the form with its border window.
       CopyCacheRect(dc, cache->Dib(), {0, 0, cache->Width(), cache->Height()}, {0, 0});
     } else if (!HasFrame() && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
-      // A sizing border without a frame of the skin: its four strips as the cache has them.
-      const Integer edge = form_->BorderWidth() + 3;
-      const Integer width = cache->Width(), height = cache->Height();
-      for (const TRect strip : {TRect{0, 0, width, edge}, TRect{0, edge, edge, height - edge},
-                                TRect{0, height - edge, width, height}, TRect{width - edge, edge, width, height - edge}})
-        CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
+      // A sizing border without a frame of the skin: printed as it is painted.
+      CopyThickFrameToDC(dc);
     } else {
       CopyFrameToDC(dc);
     }
