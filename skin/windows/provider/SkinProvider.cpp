@@ -623,8 +623,9 @@ TPoint TsSkinProvider::WindowOrigin() {
     GetWindowRect(window, &rect);
     return {rect.left, rect.top};
   }
-  // A child's window rectangle may lie partly outside its parent's client (a maximized child's
-  // frame does): its skinned frame is placed from its client, which the user sees.
+  // A child's skinned frame is laid around its client with the skin's frame width and caption
+  // height, not the system's frame and caption its window rectangle is made of (a minimized
+  // child's skinned frame has no caption above its client): the origin is measured from the client.
   POINT client{0, 0};
   ClientToScreen(window, &client);
   const TacFrameMetrics metrics = FrameMetrics();
