@@ -1055,8 +1055,10 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
       return;
     }
   }
+  // The form's own handling may free it, and this skinner with it.
+  const TacComponentWatch self(this);
   PassOn(message);
-  if (message.WParam != 1 || !FormAlive()) return;
+  if (message.WParam != 1 || !self.Alive() || !FormAlive()) return;
   // A maximized child's title and buttons are drawn in its parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TsSkinProvider* parent = LiveMDIParent()) parent->InvalidateNonClient();
