@@ -1077,7 +1077,9 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
 
 void TsSkinProvider::OnNcPaint(TMessage& message) {
   if (!skinnedSysMenu_) InitNonClient();
-  // A menu line whose menu has no handle yet cannot be measured: the frame waits for it.
+  // A menu line whose menu has no handle yet cannot be measured: the frame waits for it. The form
+  // gives its menu a handle when it puts it on its window (SetMenu), which makes the system lay out
+  // and paint the frame again: that paint draws it.
   const bool menuWithoutHandle = MenuLineVisible() && !form_->Menu()->HandleAllocated();
   if (drawNonClientArea_ && ((skinData_->SkinState & (ssInsideUpdate | ssMenuChanged)) || menuWithoutHandle ||
                              (FormFlags & ffHideSnapshot)))
