@@ -638,8 +638,9 @@ TPoint TsSkinProvider::WindowOrigin() {
     GetWindowRect(window, &rect);
     return {rect.left, rect.top};
   }
-  // A child's window rectangle may lie partly outside its parent's client (a maximized child's
-  // frame does): its skinned frame is placed from its client, which the user sees.
+  // A child's skinned frame is laid around its client with the skin's frame width and caption
+  // height, not the system's frame and caption its window rectangle is made of (a minimized
+  // child's skinned frame has no caption above its client): the origin is measured from the client.
   POINT client{0, 0};
   ClientToScreen(window, &client);
   const TacFrameMetrics metrics = FrameMetrics();
@@ -920,9 +921,12 @@ void TsSkinProvider::ShowCaptionCover(bool wholeForm) {
     return;
   if (extBorderForm_ && !form_->Menu()) return;
   const bool mdiChild = form_->FormStyle() == fsMDIChild;
+  // The child's own parent, for both its drawing lock and its client window.
+  TCustomForm* parentForm = mdiChild ? MDIParentForm() : nullptr;
   // While the parent holds its drawing, the child's caption is not drawn by the system either.
-  if (mdiChild) {
-    if (TsSkinProvider* parent = LiveMDIParent(); parent && parent->RedrawLockCount > 0) return;
+  if (parentForm) {
+    if (TsSkinProvider* parent = LiveMDIParent(); parent && parent->form_ == parentForm && parent->RedrawLockCount > 0)
+      return;
   }
   if (!captionCover_) {
     captionCover_ = new TForm(Application);
@@ -956,10 +960,11 @@ void TsSkinProvider::ShowCaptionCover(bool wholeForm) {
   // A child's cover is a top-level window over the parent's client, where the child's caption is
   // seen: placed past the parent's aligned controls, above every other window.
   if (mdiChild) {
-    if (TCustomForm* parentForm = MDIParentForm(); parentForm && parentForm->HandleAllocated()) {
-      POINT at{form_->Left() + SumAlignedControlsSize(*parentForm, alLeft, true) + 2,
-               form_->Top() + SumAlignedControlsSize(*parentForm, alTop, true) + 2};
-      ::ClientToScreen(parentForm->Handle(), &at);
+    // The child's Left and Top are in its MDI client window's coordinates: inside the parent's
+    // aligned controls and the client window's sunken edge.
+    if (const HWND mdiClient = parentForm ? parentForm->ClientHandle() : nullptr) {
+      POINT at{form_->Left(), form_->Top()};
+      ::ClientToScreen(mdiClient, &at);
       place = Bounds(at.x, at.y, form_->Width(), metrics.TopStripHeight());
     }
     after = HWND_TOP;

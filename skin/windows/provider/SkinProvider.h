@@ -449,8 +449,6 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // WM_ERASEBKGND of an MDI child lying whole inside its parent's client: the cache is cut to the
   // title strip and flagged.
   void ShortenChildCacheInsideParent();
-  // WM_SETREDRAW to the form's visible controls (speed buttons left out) around a show animation.
-  void SetControlsRedraw(bool on);
   void MaximizeOpenedChild();
   void OnChildActivate(TMessage& message);
   void OnMDIActivateOrDestroy(TMessage& message);

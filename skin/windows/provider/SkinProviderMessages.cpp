@@ -6,12 +6,12 @@
 // else passes on); then the skinned form's skin commands and its window messages.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/animation/LayeredFrames.h"
@@ -28,6 +28,7 @@
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/nonclient/FrameCopy.h"
+#include "skin/windows/provider/ControlsRedrawHold.h"
 #include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinnedForms.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -976,17 +977,15 @@ void TsSkinProvider::OnPaint(TMessage& message) {
     message.Result = 0;
     return;
   }
-  // An MDI parent's own graphic controls (aligned beside its client window) are not painted with
-  // its client area: they go over it here.
-  const bool parentControls = form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint();
-  if (message.WParam != 0) {
-    const auto dc = reinterpret_cast<HDC>(message.WParam);
+  {
+    std::optional<TPaintDC> paint;
+    const HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : paint.emplace(window).Handle();
     PaintClientArea(dc, true);
-    if (parentControls) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
-  } else {
-    const TPaintDC paint(window);
-    PaintClientArea(paint.Handle(), true);
-    if (parentControls) PaintChildrenForAnimation(paint.Handle(), form_, TPoint{0, 0}, true);
+    // An MDI parent's own graphic controls (aligned beside its client window) are left out of its
+    // client area everywhere else (its erase and its printed picture): its paint puts them over
+    // a background that changes with the state.
+    if (form_->FormStyle() == fsMDIForm && skinData_->NeedsStateRepaint())
+      PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
   }
   message.Result = 0;
   // A new child opens maximized like its predecessor, once its client has been painted.
@@ -1021,12 +1020,13 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
   const bool maximizedChild = activeChild && activeChild->HandleAllocated() && ::IsZoomed(activeChild->Handle());
   if (skinData_->NeedsStateRepaint() && !maximizedChild) {
     // The client part of the cache behind the children that do not paint themselves whole.
-    if (dc && !skinData_->Updating && CurrentCache())
+    if (dc && CurrentCache())
       PaintChildControlsBackground(form_, *skinData_,
                                    Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
                                           form_->ClientHeight()),
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
-    // The children paint over the background just laid.
+    // The children paint over the background just laid: every erase tells them, as a child
+    // cannot know that the background under it was laid again.
     RepaintChildControls(form_);
     message.Result = 1;
     return;
@@ -1043,10 +1043,17 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
 void TsSkinProvider::ShortenChildCacheInsideParent() {
   TBitmap* cache = skinData_->CacheBitmap.get();
   TCustomForm* parent = MDIParentForm();
-  if (!cache || cache->Empty() || !parent) return;
-  const TRect client = parent->ClientRect();
+  const HWND mdiClient = parent ? parent->ClientHandle() : nullptr;
+  if (!cache || cache->Empty() || !mdiClient) return;
+  // The child's bounds are in its MDI client window's coordinates (the parent's aligned controls
+  // lie outside that window). The bottom-right corner is one past the child: a tiled child ending
+  // on the client's edge lies inside.
+  RECT client{};
+  ::GetClientRect(mdiClient, &client);
   const TRect bounds = form_->BoundsRect();
-  if (!client.Contains(bounds.TopLeft()) || !client.Contains(bounds.BottomRight())) return;
+  if (bounds.Left < client.left || bounds.Top < client.top || bounds.Right > client.right ||
+      bounds.Bottom > client.bottom)
+    return;
   // A child lying whole inside its parent's client keeps only its title strip: the rest of the
   // cache is painted anew at the form's size.
   const TacFrameMetrics metrics = FrameMetrics();
@@ -1076,8 +1083,10 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
       return;
     }
   }
+  // The form's own handling may free it, and this skinner with it.
+  const TacComponentWatch self(this);
   PassOn(message);
-  if (message.WParam != 1 || !FormAlive()) return;
+  if (message.WParam != 1 || !self.Alive() || !FormAlive()) return;
   // A maximized child's title and buttons are drawn in its parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TsSkinProvider* parent = LiveMDIParent()) parent->InvalidateNonClient();
@@ -1096,7 +1105,9 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
 
 void TsSkinProvider::OnNcPaint(TMessage& message) {
   if (!skinnedSysMenu_) InitNonClient();
-  // A menu line whose menu has no handle yet cannot be measured: the frame waits for it.
+  // A menu line whose menu has no handle yet cannot be measured: the frame waits for it. The form
+  // gives its menu a handle when it puts it on its window (SetMenu), which makes the system lay out
+  // and paint the frame again: that paint draws it.
   const bool menuWithoutHandle = MenuLineVisible() && !form_->Menu()->HandleAllocated();
   if (drawNonClientArea_ && ((skinData_->SkinState & (ssInsideUpdate | ssMenuChanged)) || menuWithoutHandle ||
                              (FormFlags & ffHideSnapshot)))
@@ -1232,11 +1243,13 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   TsSkinManager* manager = SkinManagerOf(Manager());
   const bool showing = form_->Showing();  // the notice comes once the flag changed, before the window
   // A child shown while its parent is missing or still animating its own show waits for it.
-  const bool childWaits = form_->FormStyle() == fsMDIChild &&
-                          (!LiveMDIParent() || LiveMDIParent()->ShowAnimationRunning);
+  const TsSkinProvider* parent = form_->FormStyle() == fsMDIChild ? LiveMDIParent() : nullptr;
+  const bool childWaits = form_->FormStyle() == fsMDIChild && (!parent || parent->ShowAnimationRunning);
+  // The picture the last hiding took is over once the form shows again, also for a child that
+  // waits: left behind, it would keep the frame from ever being painted.
+  if (drawNonClientArea_ && showing) FormFlags &= ~ffHideSnapshot;
   if (drawNonClientArea_ && showing && !childWaits) {
     if (form_->FormStyle() == fsMDIForm) SetMDIFormHook(true);
-    FormFlags &= ~ffHideSnapshot;
     AnimationTimer.reset();
     if (PreviewMode()) SendPreviewHandle(window);
     HookMenus(skinData_->Skinned());
@@ -1260,6 +1273,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
                   AnimationActive(manager->AnimEffects().FormShow) && (!window || window != PreviewHandle()) &&
                   FormSkinnerSlots() != nullptr;
   Byte blend = 255;
+  bool alphaTaken = false;
+  // Held from here until the animation takes the picture; given back on every way out.
+  std::optional<TacControlsRedrawHold> controlsHeld;
   if (ShowAnimating && window) {
     skinData_->Updating = true;
     ShowAnimationRunning = true;
@@ -1268,10 +1284,11 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
       regionBusy_ = false;
     } else {
       blend = form_->AlphaBlendValue();
+      alphaTaken = true;
       form_->SetAlphaBlendValue(0);
     }
     // The controls stay undrawn until the animation has taken the form's picture.
-    SetControlsRedraw(false);
+    controlsHeld.emplace(*form_);
   } else {
     skinData_->Updating = false;
   }
@@ -1285,8 +1302,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     PassOn(message);
   }
   if (drawNonClientArea_) UpdateFormScroll();
+  const bool heldForAnimation = controlsHeld.has_value();
+  controlsHeld.reset();
   if (ShowAnimating && window) {
-    SetControlsRedraw(true);
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ShowAnimating = false;
@@ -1295,6 +1313,16 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
     ShowAnimationRunning = false;
     regionBusy_ = false;
+  } else if (heldForAnimation) {
+    // The animation given up while the form was shown (by the program's OnShow): the form made
+    // invisible for it is shown as it is.
+    ::SetWindowLongPtrA(window, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    if (alphaTaken) form_->SetAlphaBlendValue(blend);
+    skinData_->Updating = false;
+    ShowAnimationRunning = false;
+    regionBusy_ = false;
+    RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
   } else if (!framePaintedWhileShowing_) {
     // A frame the show did not paint (the form was not ready for it) is painted now. One it
     // painted is not asked for again: that would cost a second non-client paint of the form and
@@ -1304,15 +1332,6 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // A child shown maximized: its buttons and menu go into the parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
-}
-
-void TsSkinProvider::SetControlsRedraw(bool on) {
-  // Speed buttons have no window of their own to hold.
-  for (Integer i = 0; i < form_->ControlCount(); ++i) {
-    TControl* control = form_->Controls(i);
-    if (control->Visible() && !dynamic_cast<TSpeedButton*>(control))
-      control->Perform(WM_SETREDRAW, on ? TRUE : FALSE, 0);
-  }
 }
 
 void TsSkinProvider::PrintChildWindows(HDC dc) {
@@ -1354,12 +1373,8 @@ void TsSkinProvider::OnPrint(TMessage& message) {
       // The whole cache, shadows and all: the picture of the form with its border window.
       CopyCacheRect(dc, cache->Dib(), {0, 0, cache->Width(), cache->Height()}, {0, 0});
     } else if (!HasFrame() && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME)) {
-      // A sizing border without a frame of the skin: its four strips as the cache has them.
-      const Integer edge = form_->BorderWidth() + 3;
-      const Integer width = cache->Width(), height = cache->Height();
-      for (const TRect strip : {TRect{0, 0, width, edge}, TRect{0, edge, edge, height - edge},
-                                TRect{0, height - edge, width, height}, TRect{width - edge, edge, width, height - edge}})
-        CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
+      // A sizing border without a frame of the skin: printed as it is painted.
+      CopyThickFrameToDC(dc);
     } else {
       CopyFrameToDC(dc);
     }

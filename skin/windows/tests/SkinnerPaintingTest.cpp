@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/controls/Label.h"
@@ -667,6 +668,76 @@ TEST_F(SkinnerPainting, TheControlsHoldTheirDrawingUntilTheShowAnimation) {
   EXPECT_TRUE(::IsWindowVisible(panel->Handle())) << "the panel draws again";
 }
 
+// The form's OnShow runs while the show animation holds the controls' drawing.
+class TShowHandler : public TObject {
+ public:
+  explicit TShowHandler(std::function<void()> action) : action_(std::move(action)) {}
+  void Shown(TObject*) { action_(); }
+
+ private:
+  std::function<void()> action_;
+};
+
+// Whatever OnShow does meanwhile (the animation given up, a held control hidden, another shown),
+// every control held for the animation draws again and no other one is touched.
+TEST_F(SkinnerPainting, TheControlsHeldForTheShowAnimationDrawAgainWhateverOnShowDoes) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TsSkinProvider&, TPanel& held, TPanel& hidden)> InOnShow;
+    bool HeldSwitchedOn;  // a control hidden meanwhile is left to its showing
+  };
+  const TCase cases[] = {
+      {"the animation given up", [](TsSkinProvider& skinner, TPanel&, TPanel&) { skinner.ShowAnimating = false; }, true},
+      {"a held panel hidden, a hidden one shown",
+       [](TsSkinProvider&, TPanel& held, TPanel& hidden) {
+         held.SetVisible(false);
+         hidden.SetVisible(true);
+       },
+       false},
+  };
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.Name);
+    MakeForm(fsNormal, false);
+    auto* held = new TPanel(form_);
+    held->SetBounds(20, 20, 120, 60);
+    held->SetParent(form_);
+    auto* hidden = new TPanel(form_);
+    hidden->SetBounds(20, 100, 120, 60);
+    hidden->SetVisible(false);
+    hidden->SetParent(form_);
+    TRedrawLog heldLog, hiddenLog;
+    heldLog.Install(held, form_);
+    hiddenLog.Install(hidden, form_);
+    TShowHandler handler([&] { each.InOnShow(*provider_, *held, *hidden); });
+    form_->OnShow = TNotifyEvent(&handler, &TShowHandler::Shown);
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.AnimEffects().FormShow.Active = true;
+      made.AnimEffects().FormShow.Time = 48;
+      made.SetExtendedBorders(false);
+    });
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+    PumpFor(150);
+    heldLog.Release();
+    hiddenLog.Release();
+    form_->OnShow = TNotifyEvent();
+    ASSERT_FALSE(heldLog.Entries.empty());
+    EXPECT_FALSE(heldLog.Entries.front().On);
+    EXPECT_EQ(heldLog.Entries.back().On, each.HeldSwitchedOn);
+    EXPECT_TRUE(hiddenLog.Entries.empty()) << "a panel the animation did not hold was switched";
+    // Shown by the program afterwards, the held panel draws.
+    held->SetVisible(true);
+    PumpFor(30);
+    EXPECT_TRUE(::IsWindowVisible(held->Handle()));
+    EXPECT_FALSE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    depth_.Release();
+    FreeComponent(std::exchange(form_, nullptr));
+    PumpFor(30);
+    manager_.reset();
+  }
+}
+
 // Over a background that changes with the state the parent's labels beside its client window are
 // painted by its paint, over the cache's client part.
 TEST_F(SkinnerPainting, AnMDIParentsAlignedLabelShowsOverItsPicture) {
@@ -696,6 +767,23 @@ TEST_F(SkinnerPainting, AnMDIParentsAlignedLabelShowsOverItsPicture) {
     for (Integer x = place.Left; x < place.Right; ++x)
       letters += Near(pixels.At(left + x, top + y) & 0xFFFFFF, DibColour(cache->Dib(), left + x, top + y)) ? 0 : 1;
   EXPECT_GT(letters, 20) << "the label's text is missing";
+}
+
+// A child shown again while its parent still animates its own show waits for the parent, but the
+// picture its last hiding took is gone: left flagged, the child's frame would never be painted.
+TEST_F(SkinnerPainting, AChildShownWhileItsParentAnimatesDropsItsLastHidePicture) {
+  MakeForm(fsMDIForm, false);
+  ShowWith(kFlatTestSkin);
+  TsSkinProvider* child = ShowChild(Bounds(10, 12, 220, 150));
+  TForm* childForm = form_->MDIChildren(0);
+  childForm->Hide();
+  PumpFor(50);
+  child->FormFlags |= ffHideSnapshot;  // as the hide animation leaves it
+  provider_->ShowAnimationRunning = true;
+  childForm->Show();
+  provider_->ShowAnimationRunning = false;
+  PumpFor(50);
+  EXPECT_FALSE(child->FormFlags & ffHideSnapshot);
 }
 
 TEST_F(SkinnerPainting, AChildsCaptionCoverLiesOverItsTitleAboveEveryWindow) {
