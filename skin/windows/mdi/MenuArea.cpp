@@ -8,14 +8,11 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/windows/mdi/MenuLineItemState.h"
 
 namespace tervane {
 
 namespace menu_area {
-
-// The owner-draw state the menu line's items are drawn in: no accelerator (0x100) and 0x400, a bit
-// of the set the system leaves unused (no painter reads it; items drawn by the system never have it).
-constexpr UINT kMenuLineItemState = ODS_NOACCEL | 0x400;
 
 // Where the menu line starts in the cache: below the title, from the frame's left edge.
 TPoint TitleBottomLeft(TsSkinProvider& skinner) {

@@ -11,6 +11,7 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/mdi/MenuLineItemState.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -187,7 +188,7 @@ void TsSkinProvider::RepaintMenuItem(const TMenuItem* item, const TRect& rect) {
   {
     TCanvas& canvas = *cache->Canvas();
     TCanvasLock lock(canvas);
-    found->AdvancedDrawItem(canvas, place, OwnerDrawStateFromBits(ODS_NOACCEL | ODS_NOFOCUSRECT), true);
+    found->AdvancedDrawItem(canvas, place, OwnerDrawStateFromBits(menu_area::kMenuLineItemState), true);
   }
   cache->FreeContext();
   const TWindowDC dc(window);
