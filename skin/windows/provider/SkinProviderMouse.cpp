@@ -673,18 +673,20 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       }
       // A child maximized or restored by its own button is no longer the one whose buttons the
       // parent's menu line shows.
-      const bool mdiChild = form_->FormStyle() == fsMDIChild;
-      if (mdiChild) SetActiveMDIChildProvider(nullptr);
+      if (form_->FormStyle() == fsMDIChild) SetActiveMDIChildProvider(nullptr);
+      // The program's handlers run inside the command and may free the form, this skinner too.
+      const TacComponentWatch self(this);
       if (::IsZoomed(window)) {
-        // The form's own state follows at once (the program may read it inside the restore).
-        if (!mdiChild) form_->SetWindowState(wsNormal);
-        if (!FormAlive() || !::IsWindow(window)) return;
+        // The form's state is not set here: setting it would show the window normal before the
+        // command, so the restore would find the window no longer zoomed and the program's and
+        // this skinner's restore handling would be skipped. The form takes the state from the
+        // size change the restore makes.
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-        if (FormAlive()) form_->Repaint();
+        if (self.Alive() && FormAlive()) form_->Repaint();
       } else {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
-      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kCloseCode:

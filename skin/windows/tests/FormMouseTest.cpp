@@ -208,9 +208,19 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 2000));
   EXPECT_EQ(provider_->ButtonMax.State, tbsNormal);
   SaveScreenshot("skin_windows_formmouse_maximized");
-  // The maximized form's restore button is where the maximize button is now.
+  // The maximized form's restore button is where the maximize button is now. The restore reaches
+  // the program while the window is still zoomed (nothing restored it before the command), and the
+  // form's state follows the window.
+  int zoomedAtRestore = -1;
+  passedOn_.onMessage = [&](const TMessage& message) {
+    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_RESTORE)
+      zoomedAtRestore = ::IsZoomed(Window()) ? 1 : 0;
+  };
   ClickAt(ButtonCentre(provider_->ButtonMax));
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 2000));
+  passedOn_.onMessage = nullptr;
+  EXPECT_EQ(zoomedAtRestore, 1);
+  EXPECT_EQ(form_->WindowState(), wsNormal);
   EXPECT_EQ(ScreenRect(Window()), normal);
 
   ClickAt(ButtonCentre(provider_->ButtonMin));
