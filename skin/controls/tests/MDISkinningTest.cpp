@@ -472,6 +472,23 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
   }
 }
 
+TEST_F(MDISkinning, AChildButtonDrawnDimmedDoesNotPressWhoeverTheLastActiveChildWas) {
+  // A child that cannot be minimised: its minimize button in the menu line is drawn dimmed, and a
+  // click on it does nothing, also when no child is remembered as the last activated one.
+  TForm* child = NewChild();
+  child->SetBorderIcons({biSystemMenu, biMaximize});
+  PumpFor(100);
+  MaximizeByClick(child);
+  SetActiveMDIChildProvider(nullptr);
+  TacTitleButtonState* minimize = skinner_->ButtonByCode(kChildMinimizeCode);
+  ASSERT_NE(minimize, nullptr);
+  ASSERT_FALSE(minimize->Rect.IsEmpty());
+  ClickAt(ScreenOf(Frame(), Middle(minimize->Rect)));
+  PumpFor(300);
+  EXPECT_FALSE(::IsIconic(child->Handle()));
+  EXPECT_TRUE(::IsZoomed(child->Handle()));
+}
+
 TEST_F(MDISkinning, AMaximizedChildsButtonsStayOverTheMenuLineWhileTheMenuLoopRuns) {
   TForm* child = NewChild();
   auto* hook = dynamic_cast<TsMDIForm*>(skinner_->MDISupport());

@@ -550,8 +550,9 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     case kChildMaximizeCode:
     case kChildMinimizeCode: {
       // Pressed only when the active child's skinner allows what the button does; a child without
-      // one answers for nothing, and its buttons press.
-      if (TsSkinProvider* child = ActiveMDIChildProvider()) {
+      // one answers for nothing, and its buttons press. The same skinner the buttons are drawn
+      // for, so a button drawn dimmed does not press.
+      if (TsSkinProvider* child = ActiveChildSkinner()) {
         const TacSysMenuAnswers answers =
             child->FormAlive() && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
         if ((code == kChildMinimizeCode && !answers.EnabledMin) || (code == kChildMaximizeCode && !answers.EnabledRestore))
