@@ -971,11 +971,20 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
 void TsSkinProvider::AfterMinimizeCommand(const TMessage& message) {
   // Only the plain command (not one the keyboard or the system menu carries in its low bits).
   if (message.WParam != SC_MINIMIZE) return;
+  EndShowAnimatingForMinimize();
+  // Its own minimise (bit 0x100) has the border window still to play on.
+  if (!(FormFlags & ffMinimizing)) FreeBorderWindowWhileMinimized();
+}
+
+void TsSkinProvider::EndShowAnimatingForMinimize() {
+  // The minimise animation plays the form's going: no show animation is left to wait for.
   if (TsSkinManager* manager = mouse::SkinManagerOfTables(Manager()); manager && manager->AnimEffects().Minimizing.Active)
     ShowAnimating = false;
-  // A minimised form shows no frame around it; its own minimise (bit 0x100) has the border window
-  // still to play on.
-  if (extBorderForm_ && extBorderForm_->Window() && !(FormFlags & ffMinimizing)) extBorderForm_->FreeBorderWindow();
+}
+
+void TsSkinProvider::FreeBorderWindowWhileMinimized() {
+  // A minimised form shows no frame around it.
+  if (extBorderForm_ && extBorderForm_->Window()) extBorderForm_->FreeBorderWindow();
 }
 
 // ---- moving and sizing ------------------------------------------------------------------------------
@@ -1054,7 +1063,7 @@ bool TsSkinProvider::HideAnimationWanted(const WINDOWPOS& position) {
   const TBitmap* cache = skinData_->CacheBitmap.get();
   return manager && window && LayeredWindowsAvailable() && drawNonClientArea_ && !NoNextAnimation &&
          (position.flags & SWP_HIDEWINDOW) && cache && !cache->Empty() && !::IsIconic(window) &&
-         manager->MinimizeState != 2 && AllowAnimation && manager->AnimEffects().FormHide.Active &&
+         manager->MinimizeState != TsSkinManager::kMinimizeStateMinimizing && AllowAnimation && manager->AnimEffects().FormHide.Active &&
          manager->AnimEffects().FormHide.Time > 0;
 }
 
@@ -1096,16 +1105,18 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
   if (position->flags & SWP_HIDEWINDOW) {
     TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
     const TBitmap* cache = skinData_->CacheBitmap.get();
-    if (manager && manager->MinimizeState == 2 && !NoNextAnimation && cache && !cache->Empty() &&
-        !::IsIconic(window)) {
+    if (manager && manager->MinimizeState == TsSkinManager::kMinimizeStateMinimizing && !NoNextAnimation && cache &&
+        !cache->Empty() && !::IsIconic(window)) {
       // Hidden because the application minimises: no hide animation. The main form's going is the
       // minimise animation's (its own picture); another form just takes its frame along.
       if (Application && Application->MainForm() == form_) {
+        // The program's handlers run inside and may free the form, this skinner too.
+        const TacComponentWatch self(this);
         PassOn(message);
-        if (manager->AnimEffects().Minimizing.Active) ShowAnimating = false;
+        if (self.Alive()) EndShowAnimatingForMinimize();
         return;
       }
-      if (extBorderForm_ && extBorderForm_->Window()) extBorderForm_->FreeBorderWindow();
+      FreeBorderWindowWhileMinimized();
       PassOn(message);
       return;
     }
