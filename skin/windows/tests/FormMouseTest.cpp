@@ -531,11 +531,23 @@ TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWitho
   ShowSkinned(true);
   ASSERT_NE(BorderWindow(), nullptr);
   ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
-  manager_->MinimizeState = 2;  // what the application window's hook sets for SC_MINIMIZE
+  // What the application window's hook sets for SC_MINIMIZE.
+  manager_->MinimizeState = TsSkinManager::kMinimizeStateMinimizing;
+  // A hide animation would take the form's picture first and run with NoNextAnimation set; both
+  // are looked at while the hide's messages reach the form.
+  bool pictureTaken = false;
+  bool animated = false;
+  passedOn_.onMessage = [&](const TMessage&) {
+    pictureTaken = pictureTaken || (provider_->FormFlags & ffHideSnapshot) != 0;
+    animated = animated || provider_->NoNextAnimation;
+  };
   form_->Hide();
-  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u) << "no picture of the form fades out";
+  passedOn_.onMessage = nullptr;
+  EXPECT_FALSE(pictureTaken) << "no picture of the form fades out";
+  EXPECT_FALSE(animated);
+  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u);
   EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow())) << "gone with the form at once";
-  manager_->MinimizeState = 0;
+  manager_->MinimizeState = TsSkinManager::kMinimizeStateNone;
 }
 
 TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWorks) {
