@@ -307,11 +307,9 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       PassOn(message);
       update.End();
       if (!FormAlive()) return;
-      // A maximized child leaves the parent's menu line (its buttons and merged items) at once.
-      if (remembered) repaintParent();
-      if (!FormAlive()) return;
       updateItems();
       FlagRepaint();
+      // Also a maximized child's leaving the parent's menu line (its buttons and merged items).
       repaintParent();
       return;
     case SC_MAXIMIZE:
