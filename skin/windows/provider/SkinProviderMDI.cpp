@@ -401,11 +401,12 @@ void TsSkinProvider::OnChildButtonUp(Integer code, bool pressed) {
         const TacComponentWatch self(this);
         mdi::TUpdateScope update(skinData_.get());
         ::SendMessageA(child, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        if (!self.Alive() || !FormAlive()) {
-          update.Forget();
+        if (!self.Alive()) {
+          update.Forget();  // the skin data went with this skinner
           return;
         }
         update.End();
+        if (!FormAlive()) return;
         // What the child's own repaint of this frame could not do while it waited.
         if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
       }
