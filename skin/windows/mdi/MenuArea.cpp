@@ -146,6 +146,9 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
                          menu_area::PaintState(skinner, *manager, section));
   }
   if (TBitmap* picture = skinner.MenuLineBitmap()) {
+    // Not from the band's corner: the band also covers the frame's left column, while the picture
+    // starts where the system's menu bar does (inside the frame, above the form's BorderWidth),
+    // the place FindMenuLinePlace counts the items from. Both lie at the title's bottom.
     const TPoint from = MenuLineOrigin(skinner);
     picture->SetSize(std::max<Integer>(metrics.NonClientWidth() - shadow.Left - shadow.Right, 0),
                      std::max<Integer>(band.Height(), 0));
