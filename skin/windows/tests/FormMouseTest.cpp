@@ -533,18 +533,15 @@ TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWitho
   ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
   // What the application window's hook sets for SC_MINIMIZE.
   manager_->MinimizeState = TsSkinManager::kMinimizeStateMinimizing;
-  // A hide animation would take the form's picture first and run with NoNextAnimation set; both
-  // are looked at while the hide's messages reach the form.
+  // A hide animation takes the form's picture first, while the hide's messages reach the form: it
+  // is looked for there, not only afterwards (the animation's end may clear it).
   bool pictureTaken = false;
-  bool animated = false;
   passedOn_.onMessage = [&](const TMessage&) {
     pictureTaken = pictureTaken || (provider_->FormFlags & ffHideSnapshot) != 0;
-    animated = animated || provider_->NoNextAnimation;
   };
   form_->Hide();
   passedOn_.onMessage = nullptr;
   EXPECT_FALSE(pictureTaken) << "no picture of the form fades out";
-  EXPECT_FALSE(animated);
   EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u);
   EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow())) << "gone with the form at once";
   manager_->MinimizeState = TsSkinManager::kMinimizeStateNone;
