@@ -472,6 +472,28 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
   }
 }
 
+TEST_F(MDISkinning, AChildButtonDrawnDimmedDoesNotPressWhicheverChildWasRememberedLast) {
+  // The active child cannot be minimised: its minimize button in the menu line is drawn dimmed,
+  // and a click on it does nothing, also when another child (one that could) is the one
+  // remembered as last activated.
+  TForm* other = NewChild();
+  TForm* child = NewChild();
+  child->SetBorderIcons({biSystemMenu, biMaximize});
+  PumpFor(100);
+  MaximizeByClick(child);
+  SetActiveMDIChildProvider(childSkinners_[other]);
+  ASSERT_TRUE(skinner_->ChildButtonsInMenuLine());
+  TacTitleButtonState* minimize = skinner_->ButtonByCode(kChildMinimizeCode);
+  ASSERT_NE(minimize, nullptr);
+  ASSERT_FALSE(minimize->Rect.IsEmpty());
+  const TPoint centre = ScreenOf(Frame(), Middle(minimize->Rect));
+  ASSERT_EQ(::SendMessageA(Frame(), WM_NCHITTEST, 0, MAKELPARAM(centre.X, centre.Y)), kChildMinimizeCode);
+  ClickAt(centre);
+  PumpFor(300);
+  EXPECT_FALSE(::IsIconic(child->Handle()));
+  EXPECT_TRUE(::IsZoomed(child->Handle()));
+}
+
 TEST_F(MDISkinning, AMaximizedChildsButtonsStayOverTheMenuLineWhileTheMenuLoopRuns) {
   TForm* child = NewChild();
   auto* hook = dynamic_cast<TsMDIForm*>(skinner_->MDISupport());

@@ -152,7 +152,11 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   bool SuspendApply() const { return suspendApply_; }
   bool Removing() const { return removing_; }
   bool CBTHookInstalled = false;
-  Integer MinimizeState = 0;  // 0 none, 1 restore, 2 minimize: the last system command
+  // The last system command the application window took (`MinimizeState`).
+  static constexpr Integer kMinimizeStateNone = 0;
+  static constexpr Integer kMinimizeStateRestoring = 1;
+  static constexpr Integer kMinimizeStateMinimizing = 2;
+  Integer MinimizeState = kMinimizeStateNone;
   // A skin editor has sent a record: a folder of the name wins over a packed file from then on.
   bool EditorPreviewMode() const { return editorPreviewMode_; }
 

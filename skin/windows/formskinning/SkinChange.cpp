@@ -347,13 +347,13 @@ bool TacFormSkinChange::MainWindowMessage(TacSkinManagerCore& manager, TMessage&
       if (!manager.SkinActive()) return false;
       switch (message.WParam & 0xFFF0) {
         case SC_MINIMIZE:
-          manager.MinimizeState = 2;
+          manager.MinimizeState = TacSkinManagerCore::kMinimizeStateMinimizing;
           return MinimizeApplication(manager);
         case SC_RESTORE:
-          manager.MinimizeState = 1;
+          manager.MinimizeState = TacSkinManagerCore::kMinimizeStateRestoring;
           return RestoreApplication(manager);
         default:
-          manager.MinimizeState = 0;
+          manager.MinimizeState = TacSkinManagerCore::kMinimizeStateNone;
           return false;
       }
     case kPopupPaintMessage:

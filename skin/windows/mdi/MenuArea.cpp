@@ -8,14 +8,11 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/windows/mdi/MenuLineItemState.h"
 
 namespace tervane {
 
 namespace menu_area {
-
-// The owner-draw state the menu line's items are drawn in: no accelerator (0x100) and 0x400, a bit
-// of the set the system leaves unused (no painter reads it; items drawn by the system never have it).
-constexpr UINT kMenuLineItemState = ODS_NOACCEL | 0x400;
 
 // Where the menu line starts in the cache: below the title, from the frame's left edge.
 TPoint TitleBottomLeft(TsSkinProvider& skinner) {
@@ -149,6 +146,9 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
                          menu_area::PaintState(skinner, *manager, section));
   }
   if (TBitmap* picture = skinner.MenuLineBitmap()) {
+    // Not from the band's corner: the band also covers the frame's left column, while the picture
+    // starts where the system's menu bar does (inside the frame, above the form's BorderWidth),
+    // the place FindMenuLinePlace counts the items from. Both lie at the title's bottom.
     const TPoint from = MenuLineOrigin(skinner);
     picture->SetSize(std::max<Integer>(metrics.NonClientWidth() - shadow.Left - shadow.Right, 0),
                      std::max<Integer>(band.Height(), 0));

@@ -194,7 +194,9 @@ void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button,
   if (!button.Enabled) state = kButtonNormal;
   Integer image = button.Image;
   if (button.Picture != TacButtonPicture::Own) {
-    // A maximized child's restore button in the menu line takes the skin's small restore icon.
+    // The picture the layout chose instead of the record's: the skin's restore or maximize picture
+    // (GLOBALINFO, else the form's section); a maximized child's restore button in the menu line
+    // takes the skin's small restore icon.
     const bool child = button.Code == kChildMaximizeCode;
     const bool maximize = button.Picture == TacButtonPicture::Maximize;
     const char* key = maximize ? "BICONMAX" : "BICONNORM";
@@ -265,14 +267,8 @@ bool TacNonClientPainter::RepaintButton(TDib& cache, Integer code, Integer state
   if (under.IsEmpty()) return false;
   CopyPixels32(cache, under.TopLeft(), *buttonsBackup_,
                Bounds(under.Left - backup.Left, under.Top - backup.Top, under.Width(), under.Height()));
-  // On an iconic form the minimize button, gone hot or pressed, offers the way back (restore) and
-  // the maximize button shows the skin's common maximize picture.
-  TacPlacedButton shown = *button;
-  if (metrics_.Facts().Style.Iconic) {
-    if (code == kMinimizeCode) shown.Picture = TacButtonPicture::Restore;
-    if (code == kMaximizeCode) shown.Picture = TacButtonPicture::Maximize;
-  }
-  DrawButton(cache, shown, state);
+  // The picture is the layout's, as in a whole paint.
+  DrawButton(cache, *button, state);
   return true;
 }
 

@@ -478,6 +478,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void OnSysCommand(TMessage& message);
   // What follows every plain SC_MINIMIZE, whatever kind of form took it.
   void AfterMinimizeCommand(const TMessage& message);
+  // The two halves of what follows a minimise: the show animation's flag ended when the minimise
+  // animation plays, and the border window freed.
+  void EndShowAnimatingForMinimize();
+  void FreeBorderWindowWhileMinimized();
   void OnWindowPosChanging(TMessage& message);
   void OnWindowPosChanged(TMessage& message);
   // `FollowShrinkWithBorder`: WM_WINDOWPOSCHANGING's road for a form with a border window that the

@@ -11,6 +11,7 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/mdi/MenuLineItemState.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -187,7 +188,7 @@ void TsSkinProvider::RepaintMenuItem(const TMenuItem* item, const TRect& rect) {
   {
     TCanvas& canvas = *cache->Canvas();
     TCanvasLock lock(canvas);
-    found->AdvancedDrawItem(canvas, place, OwnerDrawStateFromBits(ODS_NOACCEL | ODS_NOFOCUSRECT), true);
+    found->AdvancedDrawItem(canvas, place, OwnerDrawStateFromBits(menu_area::kMenuLineItemState), true);
   }
   cache->FreeContext();
   const TWindowDC dc(window);
@@ -306,11 +307,9 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       PassOn(message);
       update.End();
       if (!FormAlive()) return;
-      // A maximized child leaves the parent's menu line (its buttons and merged items) at once.
-      if (remembered) repaintParent();
-      if (!FormAlive()) return;
       updateItems();
       FlagRepaint();
+      // Also a maximized child's leaving the parent's menu line (its buttons and merged items).
       repaintParent();
       return;
     case SC_MAXIMIZE:
@@ -402,11 +401,12 @@ void TsSkinProvider::OnChildButtonUp(Integer code, bool pressed) {
         const TacComponentWatch self(this);
         mdi::TUpdateScope update(skinData_.get());
         ::SendMessageA(child, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        if (!self.Alive() || !FormAlive()) {
-          update.Forget();
+        if (!self.Alive()) {
+          update.Forget();  // the skin data went with this skinner
           return;
         }
         update.End();
+        if (!FormAlive()) return;
         // What the child's own repaint of this frame could not do while it waited.
         if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
       }

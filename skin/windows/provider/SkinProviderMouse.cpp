@@ -550,8 +550,9 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     case kChildMaximizeCode:
     case kChildMinimizeCode: {
       // Pressed only when the active child's skinner allows what the button does; a child without
-      // one answers for nothing, and its buttons press.
-      if (TsSkinProvider* child = ActiveMDIChildProvider()) {
+      // one answers for nothing, and its buttons press. The same skinner the buttons are drawn
+      // for, so a button drawn dimmed does not press.
+      if (TsSkinProvider* child = ActiveChildSkinner()) {
         const TacSysMenuAnswers answers =
             child->FormAlive() && child->SkinnedSysMenu() ? child->SkinnedSysMenu()->Answers() : TacSysMenuAnswers{};
         if ((code == kChildMinimizeCode && !answers.EnabledMin) || (code == kChildMaximizeCode && !answers.EnabledRestore))
@@ -673,18 +674,20 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       }
       // A child maximized or restored by its own button is no longer the one whose buttons the
       // parent's menu line shows.
-      const bool mdiChild = form_->FormStyle() == fsMDIChild;
-      if (mdiChild) SetActiveMDIChildProvider(nullptr);
+      if (form_->FormStyle() == fsMDIChild) SetActiveMDIChildProvider(nullptr);
+      // The program's handlers run inside the command and may free the form, this skinner too.
+      const TacComponentWatch self(this);
       if (::IsZoomed(window)) {
-        // The form's own state follows at once (the program may read it inside the restore).
-        if (!mdiChild) form_->SetWindowState(wsNormal);
-        if (!FormAlive() || !::IsWindow(window)) return;
+        // The form's state is not set here: setting it would show the window normal before the
+        // command, so the restore would find the window no longer zoomed and the program's and
+        // this skinner's restore handling would be skipped. The form takes the state from the
+        // size change the restore makes.
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-        if (FormAlive()) form_->Repaint();
+        if (self.Alive() && FormAlive()) form_->Repaint();
       } else {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
-      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kCloseCode:
@@ -968,11 +971,20 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
 void TsSkinProvider::AfterMinimizeCommand(const TMessage& message) {
   // Only the plain command (not one the keyboard or the system menu carries in its low bits).
   if (message.WParam != SC_MINIMIZE) return;
+  EndShowAnimatingForMinimize();
+  // Its own minimise (bit 0x100) has the border window still to play on.
+  if (!(FormFlags & ffMinimizing)) FreeBorderWindowWhileMinimized();
+}
+
+void TsSkinProvider::EndShowAnimatingForMinimize() {
+  // The minimise animation plays the form's going: no show animation is left to wait for.
   if (TsSkinManager* manager = mouse::SkinManagerOfTables(Manager()); manager && manager->AnimEffects().Minimizing.Active)
     ShowAnimating = false;
-  // A minimised form shows no frame around it; its own minimise (bit 0x100) has the border window
-  // still to play on.
-  if (extBorderForm_ && extBorderForm_->Window() && !(FormFlags & ffMinimizing)) extBorderForm_->FreeBorderWindow();
+}
+
+void TsSkinProvider::FreeBorderWindowWhileMinimized() {
+  // A minimised form shows no frame around it.
+  if (extBorderForm_ && extBorderForm_->Window()) extBorderForm_->FreeBorderWindow();
 }
 
 // ---- moving and sizing ------------------------------------------------------------------------------
@@ -1051,7 +1063,7 @@ bool TsSkinProvider::HideAnimationWanted(const WINDOWPOS& position) {
   const TBitmap* cache = skinData_->CacheBitmap.get();
   return manager && window && LayeredWindowsAvailable() && drawNonClientArea_ && !NoNextAnimation &&
          (position.flags & SWP_HIDEWINDOW) && cache && !cache->Empty() && !::IsIconic(window) &&
-         manager->MinimizeState != 2 && AllowAnimation && manager->AnimEffects().FormHide.Active &&
+         manager->MinimizeState != TsSkinManager::kMinimizeStateMinimizing && AllowAnimation && manager->AnimEffects().FormHide.Active &&
          manager->AnimEffects().FormHide.Time > 0;
 }
 
@@ -1093,16 +1105,18 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
   if (position->flags & SWP_HIDEWINDOW) {
     TsSkinManager* manager = mouse::SkinManagerOfTables(Manager());
     const TBitmap* cache = skinData_->CacheBitmap.get();
-    if (manager && manager->MinimizeState == 2 && !NoNextAnimation && cache && !cache->Empty() &&
-        !::IsIconic(window)) {
+    if (manager && manager->MinimizeState == TsSkinManager::kMinimizeStateMinimizing && !NoNextAnimation && cache &&
+        !cache->Empty() && !::IsIconic(window)) {
       // Hidden because the application minimises: no hide animation. The main form's going is the
       // minimise animation's (its own picture); another form just takes its frame along.
       if (Application && Application->MainForm() == form_) {
+        // The program's handlers run inside and may free the form, this skinner too.
+        const TacComponentWatch self(this);
         PassOn(message);
-        if (manager->AnimEffects().Minimizing.Active) ShowAnimating = false;
+        if (self.Alive()) EndShowAnimatingForMinimize();
         return;
       }
-      if (extBorderForm_ && extBorderForm_->Window()) extBorderForm_->FreeBorderWindow();
+      FreeBorderWindowWhileMinimized();
       PassOn(message);
       return;
     }

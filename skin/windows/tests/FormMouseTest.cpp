@@ -208,9 +208,19 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 2000));
   EXPECT_EQ(provider_->ButtonMax.State, tbsNormal);
   SaveScreenshot("skin_windows_formmouse_maximized");
-  // The maximized form's restore button is where the maximize button is now.
+  // The maximized form's restore button is where the maximize button is now. The restore reaches
+  // the program while the window is still zoomed (nothing restored it before the command), and the
+  // form's state follows the window.
+  int zoomedAtRestore = -1;
+  passedOn_.onMessage = [&](const TMessage& message) {
+    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_RESTORE)
+      zoomedAtRestore = ::IsZoomed(Window()) ? 1 : 0;
+  };
   ClickAt(ButtonCentre(provider_->ButtonMax));
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 2000));
+  passedOn_.onMessage = nullptr;
+  EXPECT_EQ(zoomedAtRestore, 1);
+  EXPECT_EQ(form_->WindowState(), wsNormal);
   EXPECT_EQ(ScreenRect(Window()), normal);
 
   ClickAt(ButtonCentre(provider_->ButtonMin));
@@ -521,11 +531,20 @@ TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWitho
   ShowSkinned(true);
   ASSERT_NE(BorderWindow(), nullptr);
   ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
-  manager_->MinimizeState = 2;  // what the application window's hook sets for SC_MINIMIZE
+  // What the application window's hook sets for SC_MINIMIZE.
+  manager_->MinimizeState = TsSkinManager::kMinimizeStateMinimizing;
+  // A hide animation takes the form's picture first, while the hide's messages reach the form: it
+  // is looked for there, not only afterwards (the animation's end may clear it).
+  bool pictureTaken = false;
+  passedOn_.onMessage = [&](const TMessage&) {
+    pictureTaken = pictureTaken || (provider_->FormFlags & ffHideSnapshot) != 0;
+  };
   form_->Hide();
-  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u) << "no picture of the form fades out";
+  passedOn_.onMessage = nullptr;
+  EXPECT_FALSE(pictureTaken) << "no picture of the form fades out";
+  EXPECT_EQ(provider_->FormFlags & ffHideSnapshot, 0u);
   EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow())) << "gone with the form at once";
-  manager_->MinimizeState = 0;
+  manager_->MinimizeState = TsSkinManager::kMinimizeStateNone;
 }
 
 TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWorks) {

@@ -165,26 +165,32 @@ TEST(NonClientPainting, OneButtonRepaintedFromTheSavedTitleEqualsAWholePaint) {
   EXPECT_FALSE(painter.RepaintButton(cache, kHelpCode, kButtonHot, 0));  // not placed
 }
 
-TEST(NonClientPainting, OnAnIconicFormTheMaximizeButtonRepaintedAloneShowsTheSkinsMaximizePicture) {
-  // The maximize record holds another picture (the close image here): a whole paint shows it; on an
-  // iconic form a repaint of the button alone shows GLOBALINFO's "BICONMAX" instead, in any state.
+TEST(NonClientPainting, OnAnIconicFormTheMaximizeButtonShowsTheSkinsMaximizePictureWhicheverRoadPaintsIt) {
+  // The maximize record holds another picture (the close image here): a form that is not iconic
+  // shows it; an iconic form shows GLOBALINFO's "BICONMAX" instead, in every state, in a whole
+  // paint and in a repaint of the button alone alike.
   for (const bool iconic : {false, true}) {
     SCOPED_TRACE(iconic ? "iconic" : "normal");
     PaintFixture f;
     f.form.Style.Iconic = iconic;
     f.buttons.Images.Maximize = f.buttons.Images.Close;
+    f.look.DrawnActive = true;
     const TacFrameMetrics metrics(f.form);
     const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, f.buttons);
     const TacPlacedButton* maximize = layout.Find(kMaximizeCode);
     ASSERT_NE(maximize, nullptr);
+    const TPoint probe{maximize->Rect.Left + 1, maximize->Rect.Top + 1};
+    const int icon = iconic ? flat_skin::kMaxIcon : flat_skin::kCloseIcon;
     TacNonClientPainter painter(metrics, *f.skin, layout, f.look);
     TDib cache;
     painter.Paint(cache, {});
-    for (const Integer state : {kButtonHot, kButtonPressed}) {
+    for (const Integer state : {kButtonHot, kButtonPressed, kButtonNormal}) {
       SCOPED_TRACE(state);
+      const TDib whole = f.Paint(true, {{kMaximizeCode, state}});
+      EXPECT_EQ(PixelAt(whole, probe.X, probe.Y), flat_skin::IconColour(icon, state));
       ASSERT_TRUE(painter.RepaintButton(cache, kMaximizeCode, state, 0));
-      EXPECT_EQ(PixelAt(cache, maximize->Rect.Left + 1, maximize->Rect.Top + 1),
-                flat_skin::IconColour(iconic ? flat_skin::kMaxIcon : flat_skin::kCloseIcon, state));
+      EXPECT_EQ(PixelAt(cache, probe.X, probe.Y), flat_skin::IconColour(icon, state));
+      EXPECT_TRUE(SameBytes(cache, whole));
     }
   }
 }

@@ -111,17 +111,23 @@ TacTitleButtonLayout LayoutTitleButtons(const TacFrameMetrics& metrics, const Ta
   const TacTitleButtonImages& images = facts.Images;
 
   if (answers.VisibleClose) placer.PlaceSystem(kCloseCode, images.Close, true, TacButtonPicture::Own, layout);
+  // On an iconic form the minimize button offers the way back (a click on it restores) and the
+  // maximize button shows the skin's common maximize picture; chosen here, so that a whole paint
+  // and a repaint of the button alone show the same.
+  const bool iconic = metrics.Facts().Style.Iconic;
   if (answers.VisibleMax) {
     if (facts.Maximized)
       placer.PlaceSystem(kMaximizeCode, images.Maximize, answers.EnabledRestore, TacButtonPicture::Restore, layout);
     else
-      placer.PlaceSystem(kMaximizeCode, images.Maximize, answers.EnabledMax, TacButtonPicture::Own, layout);
+      placer.PlaceSystem(kMaximizeCode, images.Maximize, answers.EnabledMax,
+                         iconic ? TacButtonPicture::Maximize : TacButtonPicture::Own, layout);
   }
   if (answers.VisibleMin) {
     if (facts.IconicMDIChild)
       placer.PlaceSystem(kMinimizeCode, images.Minimize, answers.EnabledRestore, TacButtonPicture::Restore, layout);
     else
-      placer.PlaceSystem(kMinimizeCode, images.Minimize, answers.EnabledMin, TacButtonPicture::Own, layout);
+      placer.PlaceSystem(kMinimizeCode, images.Minimize, answers.EnabledMin,
+                         iconic ? TacButtonPicture::Restore : TacButtonPicture::Own, layout);
   }
   if (facts.Help) placer.PlaceSystem(kHelpCode, images.Help, true, TacButtonPicture::Own, layout);
 

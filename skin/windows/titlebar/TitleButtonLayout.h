@@ -53,7 +53,7 @@ struct TacTitleButtonFacts {
 // Which picture a placed button shows.
 enum class TacButtonPicture {
   Own,      // the image of its record
-  Restore,  // the restore image ("BICONNORM"), in place of maximize or minimize
+  Restore,  // the restore image ("BICONNORM"): a maximized form's maximize, an iconic form's minimize
   Maximize, // the maximize image ("BICONMAX"), on an iconic form's maximize button
 };
 
