@@ -736,7 +736,9 @@ void TsSkinProvider::OnActivate(TMessage& message) {
   if (drawNonClientArea_) UpdateFormScroll();
   if (FormCreating(form_)) return;
   menuLines_ = -1;
-  if (message.WParamLo() == WA_ACTIVE) {
+  // Any activation counts, a click included: clicking is how users mostly activate a form, and
+  // menu items added while it was inactive must be skinned whichever way it was activated.
+  if (message.WParamLo() != WA_INACTIVE) {
     HookMenus(skinData_->Skinned());
     if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
