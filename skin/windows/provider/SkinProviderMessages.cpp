@@ -785,7 +785,9 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     // Shown maximized, the child's caption is the parent's: the system would draw it there.
     parent->ShowCaptionCover(false);
     PassOn(message);
-    parent->HideCaptionCover();
+    // The program's handlers may have freed the parent's skinner meanwhile: the cover goes only if
+    // the same one is still live.
+    if (LiveMDIParent() == parent) parent->HideCaptionCover();
   } else if (DwmCompositionEnabled()) {
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     PassOn(message);
