@@ -139,7 +139,11 @@ TacBorderForm::~TacBorderForm() {
   ReleaseBorderWindow();
 }
 
-HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
+// Never makes the window again: one the system destroyed with its owner stays gone until the next
+// update finds the owner visible.
+HWND TacBorderForm::BorderWindowHandle() const {
+  return window_ && window_->HandleAllocated() ? window_->Handle() : nullptr;
+}
 
 void TacBorderForm::CreateBorderWindow() {
   if (window_) return;
