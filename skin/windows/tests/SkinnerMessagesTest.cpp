@@ -211,11 +211,22 @@ class TSkinningWithCountedScrollBars : public TacFormSkinning {
   int Reloads = 0;
 };
 
+// Puts other skinning slots in for a test and the previous ones back however the test ends.
+class TSlotsSwap {
+ public:
+  explicit TSlotsSwap(TacFormSkinnerSlots& slots) : before_(FormSkinnerSlots()) { SetFormSkinnerSlots(&slots); }
+  ~TSlotsSwap() { SetFormSkinnerSlots(before_); }
+  TSlotsSwap(const TSlotsSwap&) = delete;
+  TSlotsSwap& operator=(const TSlotsSwap&) = delete;
+
+ private:
+  TacFormSkinnerSlots* before_;
+};
+
 // A child window made on a scrolling form may change what the bars show: they read it again.
 TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
   TSkinningWithCountedScrollBars slots;
-  TacFormSkinnerSlots* before = FormSkinnerSlots();
-  SetFormSkinnerSlots(&slots);
+  const TSlotsSwap swapped(slots);
   TForm* form = MakeForm(nullptr, "scroll", {150, 120, 360, 260});
   form->SetAutoScroll(true);
   NewSkinProvider(form);
@@ -230,7 +241,6 @@ TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
   EXPECT_GT(slots.Reloads, reloads);
   FreeComponent(form);
   forms_.clear();
-  SetFormSkinnerSlots(before);
 }
 
 // The popup pictures the menu skinner keeps were made with the skin: they go with it.
