@@ -100,10 +100,13 @@ void TacFormSkinning::ClearPopupBitmapCache(TsSkinProvider& provider) {
   if (TsSkinableMenus* menus = MenuSkinnerOf(provider)) menus->ClearPopupBitmapCache();
 }
 
-void TacFormSkinning::RepaintBorderWindows() {
-  // Each answer may free border windows: the list is taken first and each window checked.
+void TacFormSkinning::RepaintBorderWindows(HWND own) {
+  // The border windows repaint themselves on their owners' own moves, and their procedure passes a
+  // skin command on untouched: the command is for windows that handle it. The sender's own border
+  // window was just updated. Each answer may free border windows: the list is taken first and each
+  // window checked.
   for (const HWND window : BorderWindows())
-    if (::IsWindow(window)) SendSkinCommand(window, scRepaintNow);
+    if (window != own && ::IsWindow(window)) SendSkinCommand(window, scRepaintNow);
 }
 
 void TacFormSkinning::HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) {

@@ -589,7 +589,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       if (extBorderForm_) {
         extBorderForm_->UpdateBorderWindow(true, 255);
-        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows();
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows(extBorderForm_->Window());
       }
       return;
     case WM_MOUSELEAVE:

@@ -260,17 +260,46 @@ TEST_F(SkinnerMessages, TheSkinRemovedDropsTheMenuSkinnersPopupPictures) {
   EXPECT_TRUE(MenuSkinner()->PopupBitmaps().empty());
 }
 
-// Counts skin command 18 arriving at a border window (subclassed under its own procedure).
-int repaintNowCount = 0;
-WNDPROC savedBorderProc = nullptr;
-LRESULT CALLBACK CountingBorderProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TMessage message{msg, wParam, lParam, 0};
-  if (IsSkinCommand(message) && SkinCommandOf(message) == scRepaintNow) ++repaintNowCount;
-  return ::CallWindowProcA(savedBorderProc, window, msg, wParam, lParam);
-}
+// Counts skin command 18 arriving at a border window, subclassed under its own procedure, which it
+// gets back when the counter goes.
+class TRepaintNowCounter {
+ public:
+  explicit TRepaintNowCounter(HWND window) : window_(window) {
+    Counters().push_back(this);
+    saved_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
+  }
+  ~TRepaintNowCounter() {
+    if (::IsWindow(window_)) ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(saved_));
+    std::erase(Counters(), this);
+  }
+  TRepaintNowCounter(const TRepaintNowCounter&) = delete;
+  TRepaintNowCounter& operator=(const TRepaintNowCounter&) = delete;
 
-// A form moved by its caption tells every extended-borders window, its own and the other forms',
-// to repaint once the move is over.
+  int Count() const { return count_; }
+
+ private:
+  static std::vector<TRepaintNowCounter*>& Counters() {
+    static std::vector<TRepaintNowCounter*> counters;
+    return counters;
+  }
+  static LRESULT CALLBACK CountingProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    for (TRepaintNowCounter* counter : Counters()) {
+      if (counter->window_ != window) continue;
+      const TMessage message{msg, wParam, lParam, 0};
+      if (IsSkinCommand(message) && SkinCommandOf(message) == scRepaintNow) ++counter->count_;
+      return ::CallWindowProcA(counter->saved_, window, msg, wParam, lParam);
+    }
+    return ::DefWindowProcA(window, msg, wParam, lParam);
+  }
+
+  HWND window_;
+  WNDPROC saved_ = nullptr;
+  int count_ = 0;
+};
+
+// A form moved by its caption tells the other forms' extended-borders windows to repaint once the
+// move is over; its own was just updated by the move and is left alone.
 TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
   TForm* still = MakeForm(nullptr, "still", {520, 140, 300, 220});
   TsSkinProvider* stillSkinner = NewSkinProvider(still);
@@ -284,10 +313,11 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
   ASSERT_NE(stillSkinner->ExtBorderForm(), nullptr);
   ASSERT_NE(movedSkinner->ExtBorderForm(), nullptr);
   const HWND stillBorder = stillSkinner->ExtBorderForm()->Window();
+  const HWND movedBorder = movedSkinner->ExtBorderForm()->Window();
   ASSERT_NE(stillBorder, nullptr);
-  repaintNowCount = 0;
-  savedBorderProc = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingBorderProc)));
+  ASSERT_NE(movedBorder, nullptr);
+  const TRepaintNowCounter stillCount(stillBorder);
+  const TRepaintNowCounter movedCount(movedBorder);
 
   const TRect form = WindowRectOf(moved->Handle());
   const TRect border = WindowRectOf(movedSkinner->ExtBorderForm()->Window());
@@ -295,9 +325,8 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
   ASSERT_TRUE(DragThroughMoveLoop(caption, {50, 30}));
   PumpFor(100);
   EXPECT_EQ(WindowRectOf(moved->Handle()).TopLeft(), (TPoint{form.Left + 50, form.Top + 30})) << "moved";
-  EXPECT_GE(repaintNowCount, 1) << "the other form's border window was told";
-  if (::IsWindow(stillBorder))
-    ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedBorderProc));
+  EXPECT_GE(stillCount.Count(), 1) << "the other form's border window was told";
+  EXPECT_EQ(movedCount.Count(), 0) << "the moved form's own border window";
 }
 
 }  // namespace skinner_messages_test
