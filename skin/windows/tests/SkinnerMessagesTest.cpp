@@ -300,7 +300,7 @@ class TRepaintNowCounter {
 
 // A form moved by its caption tells the other forms' extended-borders windows to repaint once the
 // move is over; its own was just updated by the move and is left alone.
-TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
+TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsTheOtherBorderWindows) {
   TForm* still = MakeForm(nullptr, "still", {520, 140, 300, 220});
   TsSkinProvider* stillSkinner = NewSkinProvider(still);
   TForm* moved = MakeForm(nullptr, "moved", {120, 120, 320, 220});
