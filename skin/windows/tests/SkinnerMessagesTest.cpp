@@ -111,6 +111,37 @@ TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
   EXPECT_TRUE(skinner->SysMenuStyleRemoved());
 }
 
+// Menu items added while the form was inactive are skinned once a user's click activates it.
+TEST_F(SkinnerMessages, AClickActivationSkinsMenuItemsAddedWhileInactive) {
+  TForm* form = MakeForm(nullptr, "clicked", {120, 120, 360, 260});
+  auto* mainMenu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  auto* open = new TMenuItem(form);
+  open->SetCaption("Open");
+  file->Add(open);
+  form->SetMenu(mainMenu);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  TForm* other = MakeForm(nullptr, "other", {560, 120, 260, 200});
+  ShowAndWait(other);
+  ::SetForegroundWindow(other->Handle());
+  PumpFor(100);
+  ASSERT_EQ(::GetForegroundWindow(), other->Handle());
+
+  auto* added = new TMenuItem(form);
+  added->SetCaption("Added");
+  file->Add(added);
+  PumpFor(50);
+  ASSERT_FALSE(added->OnAdvancedDrawItem.Assigned()) << "not skinned while the form is inactive";
+  ClickAt(ScreenPointOf(form, {form->ClientWidth() / 2, form->ClientHeight() / 2}));
+  PumpFor(100);
+  ASSERT_EQ(::GetForegroundWindow(), form->Handle());
+  EXPECT_TRUE(added->OnAdvancedDrawItem.Assigned()) << "skinned after the click";
+}
+
 // Records, while a new caption is being taken by the form's own procedure, which caption covers
 // are shown.
 class TRetitledChild : public TForm {
