@@ -5,6 +5,7 @@
 
 #include "platform/classes/Component.h"
 #include "platform/core/FlagGuard.h"
+#include "platform/system/Threads.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/ui/LayeredWindows.h"
@@ -111,16 +112,18 @@ bool StackedAsAnchored(HWND border, HWND ownerWindow, HWND anchor) {
   return (anchor == HWND_TOP || anchor == HWND_TOPMOST) && OnTopOfItsBand(ownerWindow, border);
 }
 
-// Every TacBorderForm alive, main thread only.
+// Every TacBorderForm alive, main thread only. Never destroyed: a border form freed with the
+// application object, after main has returned, still takes itself off the list.
 std::vector<const TacBorderForm*>& LiveBorderForms() {
-  static std::vector<const TacBorderForm*> forms;
-  return forms;
+  static auto* forms = new std::vector<const TacBorderForm*>;
+  return *forms;
 }
 
 }  // namespace
 
 std::vector<HWND> BorderWindows() {
   std::vector<HWND> windows;
+  if (!IsMainThread()) return windows;
   for (const TacBorderForm* form : LiveBorderForms())
     if (const HWND window = form->BorderWindowHandle()) windows.push_back(window);
   return windows;
@@ -131,15 +134,21 @@ void SetBorderBlurObserver(TacBorderBlurObserver observer) { BlurObserver() = st
 
 // The window itself is made by the first update that finds the owner visible: an owner still hidden
 // would have it freed again at once.
-TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) { LiveBorderForms().push_back(this); }
+TacBorderForm::TacBorderForm(TacBorderOwner& owner) : owner_(owner) {
+  if (IsMainThread()) LiveBorderForms().push_back(this);
+}
 
 TacBorderForm::~TacBorderForm() {
-  std::erase(LiveBorderForms(), this);
+  if (IsMainThread()) std::erase(LiveBorderForms(), this);
   owner_.StopOwnerAnimations();
   ReleaseBorderWindow();
 }
 
-HWND TacBorderForm::BorderWindowHandle() const { return window_ ? window_->Handle() : nullptr; }
+// Never makes the window again: one the system destroyed with its owner stays gone until the next
+// update finds the owner visible.
+HWND TacBorderForm::BorderWindowHandle() const {
+  return window_ && window_->HandleAllocated() ? window_->Handle() : nullptr;
+}
 
 void TacBorderForm::CreateBorderWindow() {
   if (window_) return;

@@ -18,6 +18,19 @@
 
 namespace tervane {
 
+namespace {
+
+TsSkinManager* SkinManagerOf(TsSkinProvider& provider) {
+  return dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+}
+
+TsSkinableMenus* MenuSkinnerOf(TsSkinProvider& provider) {
+  TsSkinManager* manager = SkinManagerOf(provider);
+  return manager ? dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()) : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TacBorderFormSlot> TacFormSkinning::CreateBorderForm(TsSkinProvider& provider) {
   return std::make_unique<TacProviderBorderForm>(provider);
 }
@@ -33,15 +46,14 @@ void TacFormSkinning::AnimateShow(TsSkinProvider& provider, Integer time, Byte a
 void TacFormSkinning::AnimateHide(TsSkinProvider& provider) { AnimateHideProviderForm(&provider); }
 
 void TacFormSkinning::HookMenuBarItem(TsSkinProvider& provider, TMenuItem& item) {
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  TsSkinManager* manager = SkinManagerOf(provider);
   if (!manager || !manager->IsDefault() || !provider.DrawNonClientArea() || !manager->SkinnedPopups()) return;
-  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookMenuItem(&item, true);
+  if (TsSkinableMenus* menus = MenuSkinnerOf(provider)) menus->HookMenuItem(&item, true);
 }
 
 void TacFormSkinning::RepaintHotMenuItem(TsSkinProvider& provider) {
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
   TCustomForm* form = provider.Form();
-  auto* menus = manager ? dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()) : nullptr;
+  TsSkinableMenus* menus = MenuSkinnerOf(provider);
   if (!menus || !form || !form->HandleAllocated()) return;
   const TsSkinableMenus::THotMainMenuItem hot = menus->HotMainMenuItem();
   if (!hot.Item || hot.Window != form->Handle()) return;
@@ -51,9 +63,9 @@ void TacFormSkinning::RepaintHotMenuItem(TsSkinProvider& provider) {
 
 void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
   TCustomForm* form = provider.Form();
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  TsSkinManager* manager = SkinManagerOf(provider);
   if (!form || !manager || !manager->IsDefault()) return;
-  auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus());
+  TsSkinableMenus* menus = MenuSkinnerOf(provider);
   if (!menus) return;
   const bool ownerDrawn = skinned && provider.DrawNonClientArea();
   const bool popups = skinned && manager->SkinnedPopups();
@@ -77,27 +89,30 @@ void TacFormSkinning::HookMenus(TsSkinProvider& provider, bool skinned) {
 
 void TacFormSkinning::HookMainMenu(TsSkinProvider& provider, bool ownerDrawn) {
   TCustomForm* form = provider.Form();
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  TsSkinManager* manager = SkinManagerOf(provider);
   if (!form || !manager || !manager->IsDefault()) return;
-  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookMainMenu(form->Menu(), ownerDrawn);
+  // Only the form's current main menu, the one its frame shows as the menu bar: other main menus
+  // the form owns are not on the frame and are left as they are.
+  if (TsSkinableMenus* menus = MenuSkinnerOf(provider)) menus->HookMainMenu(form->Menu(), ownerDrawn);
 }
 
 void TacFormSkinning::ClearPopupBitmapCache(TsSkinProvider& provider) {
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
-  if (auto* menus = manager ? dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()) : nullptr)
-    menus->ClearPopupBitmapCache();
+  if (TsSkinableMenus* menus = MenuSkinnerOf(provider)) menus->ClearPopupBitmapCache();
 }
 
-void TacFormSkinning::RepaintBorderWindows() {
-  // Each answer may free border windows: the list is taken first and each window checked.
+void TacFormSkinning::RepaintBorderWindows(HWND own) {
+  // The border windows repaint themselves on their owners' own moves, and their procedure passes a
+  // skin command on untouched: the command is for windows that handle it. The sender's own border
+  // window was just updated. Each answer may free border windows: the list is taken first and each
+  // window checked.
   for (const HWND window : BorderWindows())
-    if (::IsWindow(window)) SendSkinCommand(window, scRepaintNow);
+    if (window != own && ::IsWindow(window)) SendSkinCommand(window, scRepaintNow);
 }
 
 void TacFormSkinning::HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) {
-  auto* manager = dynamic_cast<TsSkinManager*>(provider.SkinData()->GetSkinManager());
+  TsSkinManager* manager = SkinManagerOf(provider);
   if (!manager || !manager->IsDefault()) return;
-  if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus())) menus->HookPopup(&menu, manager->SkinnedPopups());
+  if (TsSkinableMenus* menus = MenuSkinnerOf(provider)) menus->HookPopup(&menu, manager->SkinnedPopups());
 }
 
 void TacFormSkinning::StartMinimizeAnimation(TsSkinProvider& provider) { tervane::StartMinimizeAnimation(&provider); }

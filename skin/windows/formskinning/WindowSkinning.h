@@ -32,7 +32,7 @@ class TacFormSkinning : public TacFormSkinnerSlots {
   void HookMenus(TsSkinProvider& provider, bool skinned) override;
   void HookMainMenu(TsSkinProvider& provider, bool ownerDrawn) override;
   void ClearPopupBitmapCache(TsSkinProvider& provider) override;
-  void RepaintBorderWindows() override;
+  void RepaintBorderWindows(HWND own) override;
   void HookPopupMenu(TsSkinProvider& provider, TPopupMenu& menu) override;
   void HookMenuBarItem(TsSkinProvider& provider, TMenuItem& item) override;
   void RepaintHotMenuItem(TsSkinProvider& provider) override;

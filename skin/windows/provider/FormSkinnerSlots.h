@@ -120,8 +120,8 @@ class TacFormSkinnerSlots {
   virtual void HookMainMenu(TsSkinProvider&, bool /*ownerDrawn*/) {}
   // The menu skinner's cached popup pictures dropped (they were made with the skin that went).
   virtual void ClearPopupBitmapCache(TsSkinProvider&) {}
-  // Skin command 18 (scRepaintNow) sent to every extended-borders window there is.
-  virtual void RepaintBorderWindows() {}
+  // Skin command 18 (scRepaintNow) sent to every extended-borders window there is but `own`.
+  virtual void RepaintBorderWindows(HWND /*own*/) {}
   // Hands the form's popup menu to the menu skinner (skinned with the manager's skinned popups), as
   // the form is about to show it.
   virtual void HookPopupMenu(TsSkinProvider&, TPopupMenu& /*menu*/) {}

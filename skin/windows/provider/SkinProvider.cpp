@@ -423,10 +423,7 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
   if (window)
     if (const TSetWindowTheme setTheme = SetWindowThemeEntry()) setTheme(window, nullptr, nullptr);
   formScroll_.reset();
-  if (sysMenuStyleRemoved_ && window) {
-    SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
-    sysMenuStyleRemoved_ = false;
-  }
+  UpdateSysMenuStyle(false);
   if (window && form_->Showing()) SetWindowRgn(window, nullptr, TRUE);
 }
 

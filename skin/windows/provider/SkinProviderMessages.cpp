@@ -590,7 +590,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       if (extBorderForm_) {
         extBorderForm_->UpdateBorderWindow(true, 255);
-        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows();
+        if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows(extBorderForm_->Window());
       }
       return;
     case WM_MOUSELEAVE:
@@ -737,7 +737,9 @@ void TsSkinProvider::OnActivate(TMessage& message) {
   if (drawNonClientArea_) UpdateFormScroll();
   if (FormCreating(form_)) return;
   menuLines_ = -1;
-  if (message.WParamLo() == WA_ACTIVE) {
+  // Any activation counts, a click included: clicking is how users mostly activate a form, and
+  // menu items added while it was inactive must be skinned whichever way it was activated.
+  if (message.WParamLo() != WA_INACTIVE) {
     HookMenus(skinData_->Skinned());
     if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
     if (form_->BorderStyle() == bsNone) RepaintChildControls(form_);
@@ -784,7 +786,9 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     // Shown maximized, the child's caption is the parent's: the system would draw it there.
     parent->ShowCaptionCover(false);
     PassOn(message);
-    parent->HideCaptionCover();
+    // The program's handlers may have freed the parent's skinner meanwhile: the cover goes only if
+    // the same one is still live.
+    if (LiveMDIParent() == parent) parent->HideCaptionCover();
   } else if (DwmCompositionEnabled()) {
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     PassOn(message);

@@ -315,6 +315,21 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
   EXPECT_EQ(owner_.cacheFlagged, 1);
 }
 
+// A border window the system destroyed (with its owner) is not made again by whoever merely asks for
+// the border windows there are.
+TEST_F(BorderWindowTest, ADestroyedBorderWindowIsNotMadeAgainWhenAskedFor) {
+  border_ = std::make_unique<TacBorderForm>(owner_);
+  border_->UpdateBorderWindow(true, 255);
+  PumpFor(50);
+  const HWND border = border_->BorderWindowHandle();
+  ASSERT_NE(border, nullptr);
+  ::DestroyWindow(border);
+  PumpFor(20);
+  const std::vector<HWND> windows = BorderWindows();
+  EXPECT_EQ(border_->BorderWindowHandle(), nullptr);
+  EXPECT_TRUE(windows.empty()) << windows.size() << " border window(s) made again";
+}
+
 TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);

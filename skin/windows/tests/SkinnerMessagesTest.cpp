@@ -111,6 +111,37 @@ TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
   EXPECT_TRUE(skinner->SysMenuStyleRemoved());
 }
 
+// Menu items added while the form was inactive are skinned once a user's click activates it.
+TEST_F(SkinnerMessages, AClickActivationSkinsMenuItemsAddedWhileInactive) {
+  TForm* form = MakeForm(nullptr, "clicked", {120, 120, 360, 260});
+  auto* mainMenu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  auto* open = new TMenuItem(form);
+  open->SetCaption("Open");
+  file->Add(open);
+  form->SetMenu(mainMenu);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  TForm* other = MakeForm(nullptr, "other", {560, 120, 260, 200});
+  ShowAndWait(other);
+  ::SetForegroundWindow(other->Handle());
+  PumpFor(100);
+  ASSERT_EQ(::GetForegroundWindow(), other->Handle());
+
+  auto* added = new TMenuItem(form);
+  added->SetCaption("Added");
+  file->Add(added);
+  PumpFor(50);
+  ASSERT_FALSE(added->OnAdvancedDrawItem.Assigned()) << "not skinned while the form is inactive";
+  ClickAt(ScreenPointOf(form, {form->ClientWidth() / 2, form->ClientHeight() / 2}));
+  PumpFor(100);
+  ASSERT_EQ(::GetForegroundWindow(), form->Handle());
+  EXPECT_TRUE(added->OnAdvancedDrawItem.Assigned()) << "skinned after the click";
+}
+
 // Records, while a new caption is being taken by the form's own procedure, which caption covers
 // are shown.
 class TRetitledChild : public TForm {
@@ -211,11 +242,22 @@ class TSkinningWithCountedScrollBars : public TacFormSkinning {
   int Reloads = 0;
 };
 
+// Puts other skinning slots in for a test and the previous ones back however the test ends.
+class TSlotsSwap {
+ public:
+  explicit TSlotsSwap(TacFormSkinnerSlots& slots) : before_(FormSkinnerSlots()) { SetFormSkinnerSlots(&slots); }
+  ~TSlotsSwap() { SetFormSkinnerSlots(before_); }
+  TSlotsSwap(const TSlotsSwap&) = delete;
+  TSlotsSwap& operator=(const TSlotsSwap&) = delete;
+
+ private:
+  TacFormSkinnerSlots* before_;
+};
+
 // A child window made on a scrolling form may change what the bars show: they read it again.
 TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
   TSkinningWithCountedScrollBars slots;
-  TacFormSkinnerSlots* before = FormSkinnerSlots();
-  SetFormSkinnerSlots(&slots);
+  const TSlotsSwap swapped(slots);
   TForm* form = MakeForm(nullptr, "scroll", {150, 120, 360, 260});
   form->SetAutoScroll(true);
   NewSkinProvider(form);
@@ -230,7 +272,6 @@ TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
   EXPECT_GT(slots.Reloads, reloads);
   FreeComponent(form);
   forms_.clear();
-  SetFormSkinnerSlots(before);
 }
 
 // The popup pictures the menu skinner keeps were made with the skin: they go with it.
@@ -250,18 +291,47 @@ TEST_F(SkinnerMessages, TheSkinRemovedDropsTheMenuSkinnersPopupPictures) {
   EXPECT_TRUE(MenuSkinner()->PopupBitmaps().empty());
 }
 
-// Counts skin command 18 arriving at a border window (subclassed under its own procedure).
-int repaintNowCount = 0;
-WNDPROC savedBorderProc = nullptr;
-LRESULT CALLBACK CountingBorderProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TMessage message{msg, wParam, lParam, 0};
-  if (IsSkinCommand(message) && SkinCommandOf(message) == scRepaintNow) ++repaintNowCount;
-  return ::CallWindowProcA(savedBorderProc, window, msg, wParam, lParam);
-}
+// Counts skin command 18 arriving at a border window, subclassed under its own procedure, which it
+// gets back when the counter goes.
+class TRepaintNowCounter {
+ public:
+  explicit TRepaintNowCounter(HWND window) : window_(window) {
+    Counters().push_back(this);
+    saved_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
+  }
+  ~TRepaintNowCounter() {
+    if (::IsWindow(window_)) ::SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(saved_));
+    std::erase(Counters(), this);
+  }
+  TRepaintNowCounter(const TRepaintNowCounter&) = delete;
+  TRepaintNowCounter& operator=(const TRepaintNowCounter&) = delete;
 
-// A form moved by its caption tells every extended-borders window, its own and the other forms',
-// to repaint once the move is over.
-TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
+  int Count() const { return count_; }
+
+ private:
+  static std::vector<TRepaintNowCounter*>& Counters() {
+    static std::vector<TRepaintNowCounter*> counters;
+    return counters;
+  }
+  static LRESULT CALLBACK CountingProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    for (TRepaintNowCounter* counter : Counters()) {
+      if (counter->window_ != window) continue;
+      const TMessage message{msg, wParam, lParam, 0};
+      if (IsSkinCommand(message) && SkinCommandOf(message) == scRepaintNow) ++counter->count_;
+      return ::CallWindowProcA(counter->saved_, window, msg, wParam, lParam);
+    }
+    return ::DefWindowProcA(window, msg, wParam, lParam);
+  }
+
+  HWND window_;
+  WNDPROC saved_ = nullptr;
+  int count_ = 0;
+};
+
+// A form moved by its caption tells the other forms' extended-borders windows to repaint once the
+// move is over; its own was just updated by the move and is left alone.
+TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsTheOtherBorderWindows) {
   TForm* still = MakeForm(nullptr, "still", {520, 140, 300, 220});
   TsSkinProvider* stillSkinner = NewSkinProvider(still);
   TForm* moved = MakeForm(nullptr, "moved", {120, 120, 320, 220});
@@ -274,10 +344,11 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
   ASSERT_NE(stillSkinner->ExtBorderForm(), nullptr);
   ASSERT_NE(movedSkinner->ExtBorderForm(), nullptr);
   const HWND stillBorder = stillSkinner->ExtBorderForm()->Window();
+  const HWND movedBorder = movedSkinner->ExtBorderForm()->Window();
   ASSERT_NE(stillBorder, nullptr);
-  repaintNowCount = 0;
-  savedBorderProc = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingBorderProc)));
+  ASSERT_NE(movedBorder, nullptr);
+  const TRepaintNowCounter stillCount(stillBorder);
+  const TRepaintNowCounter movedCount(movedBorder);
 
   const TRect form = WindowRectOf(moved->Handle());
   const TRect border = WindowRectOf(movedSkinner->ExtBorderForm()->Window());
@@ -285,9 +356,8 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsEveryBorderWindow) {
   ASSERT_TRUE(DragThroughMoveLoop(caption, {50, 30}));
   PumpFor(100);
   EXPECT_EQ(WindowRectOf(moved->Handle()).TopLeft(), (TPoint{form.Left + 50, form.Top + 30})) << "moved";
-  EXPECT_GE(repaintNowCount, 1) << "the other form's border window was told";
-  if (::IsWindow(stillBorder))
-    ::SetWindowLongPtrA(stillBorder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedBorderProc));
+  EXPECT_GE(stillCount.Count(), 1) << "the other form's border window was told";
+  EXPECT_EQ(movedCount.Count(), 0) << "the moved form's own border window";
 }
 
 }  // namespace skinner_messages_test
