@@ -103,8 +103,6 @@ void TsSkinProvider::PaintNonClientCache() {
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
       return;
   }
-  // A new look may cut the window differently (another border mask, another size).
-  if (skinData_->BackgroundChanged) RegionDirty = true;
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   TacNonClientLook look = NonClientLook();
@@ -233,15 +231,24 @@ bool TsSkinProvider::BehindMaximizedChild() {
 
 bool TsSkinProvider::SettleRegionBeforeFrame() {
   const HWND window = FormHandle();
-  if (regionBusy_ || !RegionDirty || !window) return true;
+  if (regionBusy_ || !window) return true;
+  // A new look cuts the window differently only with another border mask or title (the size is
+  // RegionSizeChanged's): any other look change keeps the region, and with it the client and the
+  // children unpainted.
+  if (skinData_->BorderMaskIndex != regionMaskIndex_ || TitleSectionIndex() != regionTitleIndex_) RegionDirty = true;
+  if (!RegionDirty && !(HasFrame() && RegionSizeChanged())) return true;
   const TacFormFrameFacts facts = FrameFacts();
   if (!HasFrame() && !facts.Style.ThickFrame && !facts.Style.Iconic) {
-    ::SetWindowRgn(window, nullptr, FALSE);
+    // Only a region of ours goes: one the program gave its frameless form stays.
+    if (regionSize_ != TSize{}) {
+      ::SetWindowRgn(window, nullptr, FALSE);
+      regionSize_ = {};
+    }
+    regionMaskIndex_ = skinData_->BorderMaskIndex;
+    regionTitleIndex_ = TitleSectionIndex();
     RegionDirty = false;
     return true;
   }
-  // A minimized window with its own taskbar button is the system's to draw.
-  if (facts.Style.Iconic && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return false;
   if (!extBorderForm_) BuildRegionList();
   RegionDirty = false;
   // Where the system may still move or size the window (not yet shown, placed by the system,
@@ -251,18 +258,30 @@ bool TsSkinProvider::SettleRegionBeforeFrame() {
     return false;
   }
   ApplyRegion(false);
+  // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
+  // Wine what that paint draws in the client never reaches the screen, which stays black with
+  // nothing left invalid. The client is asked for again: one more paint where a region changes.
+  // The children too, unless the form is being shown: then they have not painted yet, and what
+  // the region's change made them erase and frame at once is not asked for a second time.
+  if (HasFrame())
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | (showing_ ? RDW_NOCHILDREN : RDW_ALLCHILDREN));
   return true;
 }
 
-void TsSkinProvider::PaintNonClient(HDC dc) {
+TacFramePaint TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
-  if (OpensMaximized() || !drawNonClientArea_) return;
+  if (OpensMaximized() || !drawNonClientArea_) return TacFramePaint::Skipped;
   // Under composition the system moves and sizes the window itself, without an outline.
   if (DwmCompositionEnabled() && ResizeMode == rmBorder) ResizeMode = rmStandard;
   // Under a maximized child only that child shows.
-  if (BehindMaximizedChild()) return;
+  if (BehindMaximizedChild()) return TacFramePaint::Skipped;
+  // A minimized window with its own taskbar button is the system's to draw.
+  if (const HWND window = FormHandle();
+      window && ::IsIconic(window) && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW))
+    return TacFramePaint::SystemDraws;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
-  if (!SettleRegionBeforeFrame()) return;
+  if (!SettleRegionBeforeFrame()) return TacFramePaint::Skipped;
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) FlagRepaint();
@@ -276,6 +295,7 @@ void TsSkinProvider::PaintNonClient(HDC dc) {
     CopyThickFrameToDC(dc);
   }
   regionBusy_ = false;
+  return TacFramePaint::Painted;
 }
 
 void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
