@@ -1156,7 +1156,8 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
   // painted whole; any other activation repaints the cache.
   if (DrawnActive || LastShowKind != 3) {
     if (LastShowKind != 3) FlagRepaint();
-    // (Set only here, not cleared otherwise: a show animation keeps the children waiting.)
+    // The children asking for their background wait until the form's next paint, frame or client,
+    // which clears this again.
     if (LastShowKind == 3 && !extBorderForm_) skinData_->Updating = true;
   } else {
     LastShowKind = 0;
@@ -1337,12 +1338,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   if (!window || !dc) return;
   if (window) SetDwmTransitionsDisabled(window, false);
   // Behind a maximized child only that child prints.
-  if (form_->FormStyle() == fsMDIChild) {
-    if (TsSkinProvider* parent = LiveMDIParent()) {
-      TForm* active = parent->form_->ActiveMDIChild();
-      if (active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle())) return;
-    }
-  }
+  if (BehindMaximizedChild()) return;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
