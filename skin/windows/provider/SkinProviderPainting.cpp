@@ -103,6 +103,9 @@ void TsSkinProvider::PaintNonClientCache() {
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
       return;
   }
+  // The first cache: whether the form is transparent is settled before its look is taken.
+  const bool firstCache = !skinData_->CacheBitmap;
+  if (firstCache) skinData_->UpdateTransparencyState(false);
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   TacNonClientLook look = NonClientLook();
@@ -118,16 +121,7 @@ void TsSkinProvider::PaintNonClientCache() {
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
-  if (!cache) {
-    // The first cache: whether the form is transparent is known now, and its controls ask again.
-    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
-    skinData_->UpdateTransparencyState(false);
-    if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
-      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
-      BroadcastToControls(form_, state);
-    }
-  }
-  if (cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
@@ -165,6 +159,7 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
+  painter_->ForgetParentBackground();
   MenuLineDirty = false;
   PaintTitleObjects(metrics);
   // The grip asks the form for its background, whose answer repaints a cache still flagged: the
@@ -183,6 +178,12 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   skinData_->BackgroundChanged = false;
   skinData_->Updating = false;
+  // With the first cache whole, the controls ask again whether the form is transparent: asked
+  // earlier, one asking for the form's background would have it painted inside this paint.
+  if (firstCache && !Loading() && !form_->ComponentState().Contains(csLoading)) {
+    TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+    BroadcastToControls(form_, state);
+  }
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
@@ -198,7 +199,11 @@ void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
 }
 
 TBitmap* TsSkinProvider::CurrentCache() {
-  if (skinData_->BackgroundChanged || CacheSizeChanged()) PaintNonClientCache();
+  if (skinData_->BackgroundChanged || CacheSizeChanged()) {
+    PaintNonClientCache();
+    // The controls told of a first cache run the program's code, which may free the form.
+    if (!FormAlive()) return nullptr;
+  }
   TBitmap* cache = skinData_->CacheBitmap.get();
   return cache && !cache->Empty() ? cache : nullptr;
 }
@@ -304,10 +309,8 @@ void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   cache->FreeContext();
-  const Integer w = cache->Width(), h = cache->Height();
-  const Integer t = FrameMetrics().SkinFrameWidth(true) + 3;
-  for (const TRect& strip : {TRect{0, 0, w, t}, TRect{0, t, t, h - t}, TRect{0, h - t, w, h}, TRect{w - t, t, w, h - t}})
-    CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
+  tervane::CopyFrameToDC(dc, cache->Dib(),
+                         ThickFrameStrips({cache->Width(), cache->Height()}, FrameMetrics().SkinFrameWidth(true) + 3));
 }
 
 void TsSkinProvider::CopyOwnStripsToDC(HDC dc) {
