@@ -145,9 +145,6 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool SystemCaptionTaller = false;
   bool MenuLineDirty = true;
   bool RegionDirty = true;
-  // The cache was made anew before the first frame paint (new size, new menu line, no frame): the
-  // graphic controls are painted over the client whole on the next client paint.
-  bool ChildrenDirty = false;
   // The window's shape, its caption and the caption's part of the shape changed since they were
   // last taken: set when the non-client parts are prepared for a skin.
   bool RegionChanged = true;

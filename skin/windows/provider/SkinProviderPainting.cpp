@@ -209,15 +209,6 @@ TBitmap* TsSkinProvider::CurrentCache() {
 }
 
 void TsSkinProvider::CopyFrameToDC(HDC dc) {
-  if (skinData_->BackgroundChanged || !skinData_->NeedsStateRepaint() || CacheSizeChanged()) {
-    // A cache made anew before the frame was ever painted has no picture of the controls yet.
-    TBitmap* old = skinData_->CacheBitmap.get();
-    const TsMaskData* mask = ImageIndexValid(Manager(), skinData_->BorderMaskIndex)
-                                 ? &Manager()->ImageTable()[static_cast<std::size_t>(skinData_->BorderMaskIndex)]
-                                 : nullptr;
-    if (MenuLineDirty || !old || (mask && mask->FrameCount <= 1) || CacheSizeChanged() || !HasFrame())
-      ChildrenDirty = !FirstPaintDone;
-  }
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   // The cache's pixels go through a DC of their own: the canvas lets go of them first.
@@ -400,7 +391,6 @@ void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
     TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};
     SendToAdapter(finished);
   }
-  ChildrenDirty = false;
 }
 
 bool TsSkinProvider::ClientPaintWanted(bool dcGiven) {
