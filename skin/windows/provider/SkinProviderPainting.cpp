@@ -103,6 +103,8 @@ void TsSkinProvider::PaintNonClientCache() {
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
       return;
   }
+  // A new look may cut the window differently (another border mask, another size).
+  if (skinData_->BackgroundChanged) RegionDirty = true;
   // The first cache: whether the form is transparent is settled before its look is taken.
   const bool firstCache = !skinData_->CacheBitmap;
   if (firstCache) skinData_->UpdateTransparencyState(false);

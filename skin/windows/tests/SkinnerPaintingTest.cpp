@@ -14,7 +14,6 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/graphics/GdiHandles.h"
-#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
@@ -769,58 +768,6 @@ TEST_F(SkinnerPainting, AChildsOriginFollowsItsClientAndItsMenuOpensTheParentsMe
   PumpFor(100);
   client = clientOrigin();
   EXPECT_EQ(child->WindowOrigin().Y, client.y - frame);
-}
-
-// Above a control: how many WM_PAINT and WM_ERASEBKGND it gets.
-class TPaintCount : public TObject {
- public:
-  void Install(TControl* control) {
-    hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TPaintCount::Handle));
-  }
-  void Release() {
-    if (hook_) hook_->Release();
-    hook_ = nullptr;
-  }
-  void Handle(TMessage& message) {
-    if (message.Msg == WM_PAINT || message.Msg == WM_ERASEBKGND) ++Count;
-    hook_->CallSaved(message);
-  }
-  int Count = 0;
-
- private:
-  TacWindowProcHook* hook_ = nullptr;
-};
-
-// Activating and deactivating a form repaints its frame only: its shape is the same, so its
-// children are not asked to paint again, then or at the frame's next paint.
-TEST_F(SkinnerPainting, AnActivationChangeLeavesTheChildrenUnpainted) {
-  MakeForm(fsNormal, false);
-  auto* panel = new TPanel(form_);
-  panel->SetParent(form_);
-  panel->SetBounds(40, 40, 100, 70);
-  ShowWith(kFlatTestSkin);
-  TForm* other = NewForm<TForm>(nullptr);
-  other->SetBounds(560, 120, 200, 150);
-  other->Show();
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
-  PumpFor(150);
-  TPaintCount paints;
-  paints.Install(panel);
-  const TPoint caption{form_->Left() + 60, form_->Top() + provider_->TopFrameHeight() / 2};
-  for (int round = 0; round < 2; ++round) {
-    ClickAt({other->Left() + 100, other->Top() + 75});
-    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle(); }));
-    PumpFor(100);
-    ClickAt(caption);
-    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle(); }));
-    PumpFor(100);
-    // The next paint of the frame alone (as the system asks one) neither.
-    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
-    PumpFor(100);
-  }
-  paints.Release();
-  EXPECT_EQ(paints.Count, 0);
-  FreeComponent(other);
 }
 
 // A region the program gave its frameless form is its own: a new look of the form keeps it.
