@@ -24,6 +24,12 @@ void CopyFrameToDC(HDC dc, const TDib& cache, const TacFrameStrips& strips) {
     CopyStrip(dc, cacheDC.Handle(), *strip);
 }
 
+TacFrameStrips ThickFrameStrips(TSize size, Integer thickness) {
+  const Integer w = size.cx, h = size.cy, t = thickness;
+  auto same = [](const TRect& target) { return TacFrameStrip{target, target.TopLeft()}; };
+  return {same({0, 0, w, t}), same({0, t, t, h - t}), same({0, h - t, w, h}), same({w - t, t, w, h - t})};
+}
+
 void CopyCacheRect(HDC dc, const TDib& cache, const TRect& sourceRect, TPoint to) {
   if (!dc || cache.Empty() || !cache.Handle() || sourceRect.IsEmpty()) return;
   const TMemoryDC cacheDC(dc);

@@ -13,6 +13,10 @@ namespace tervane {
 // `CopyFrameToDC`: the four strips, each from its place in the cache. Nothing for an empty cache.
 void CopyFrameToDC(HDC dc, const TDib& cache, const TacFrameStrips& strips);
 
+// A sizing frame the form's own style does not draw: four strips `thickness` wide around a window
+// of `size`, the top and bottom ones across the width, each from the same place in the cache.
+TacFrameStrips ThickFrameStrips(TSize size, Integer thickness);
+
 // Copies sourceRect of the cache to `to` on the DC.
 void CopyCacheRect(HDC dc, const TDib& cache, const TRect& sourceRect, TPoint to);
 

@@ -85,10 +85,9 @@ void TacNonClientPainter::Paint(TDib& cache, const TacButtonStateMap& states) {
       }
     }
   } else if ((form.HasFrame || look_.HasParent) && !extended) {
-    if (look_.HasParent)
-      PaintSkinItem(look_.Form, look_.ParentBackground, true, &manager_, cache, look_.Position, inner, formState);
-    else
-      PaintSkinItem(look_.Form, nothingBehind, false, &manager_, cache, {0, 0}, inner, formState);
+    const bool parent = look_.HasParent;
+    PaintSkinItem(look_.Form, parent ? look_.ParentBackground : nothingBehind, parent, &manager_, cache,
+                  parent ? look_.Position : TPoint{0, 0}, inner, formState);
   } else {
     // Without a frame, and in draw mode 1 (whose border is the shadow template's), the section's
     // background alone.

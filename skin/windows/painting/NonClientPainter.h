@@ -66,6 +66,9 @@ class TacNonClientPainter {
   // image under the buttons and the buttons in their states; keeps the title strip under the
   // buttons for `RepaintButton`.
   void Paint(TDib& cache, const TacButtonStateMap& states);
+  // What the parent showed lies in the parent's cache, which is not this painter's to keep: the
+  // form lets go of it once its cache is painted.
+  void ForgetParentBackground() { look_.ParentBackground = {}; }
 
   // `RepaintTitleButton`'s direct road: the saved title strip under the button, then its image
   // in `state`. False when the button has no image or its place overlaps the title icon

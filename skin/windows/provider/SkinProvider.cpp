@@ -711,6 +711,8 @@ void TsSkinProvider::BuildRegionList() {
     return;
   }
   // The window's own size: inside a move or size the form's fields still hold the last one.
+  regionMaskIndex_ = skinData_->BorderMaskIndex;
+  regionTitleIndex_ = TitleSectionIndex();
   regionRects_ = tervane::BuildRegionList(Manager(), skinData_->BorderMaskIndex, TitleSectionIndex(),
                                           TitleSectionName(), NonClientWidth(), FrameFacts().Window.cy);
 }

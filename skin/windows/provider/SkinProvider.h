@@ -46,6 +46,8 @@ class TacWindowProcHook;
 enum TsGripMode { gmNone, gmRightBottom };
 enum TsResizeMode { rmStandard, rmBorder };
 enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+// What became of a frame paint: done, left for a later one, or the system's to draw.
+enum class TacFramePaint { Painted, Skipped, SystemDraws };
 using TacAfterAnimation = TDelegate<void(TacAnimEvent animType)>;
 using TacNCHitTest = TDelegate<void(TMessage& message)>;
 using TAddItemEvent = TDelegate<void(TComponent* item, bool& canBeAdded, AnsiString& skinSection)>;
@@ -143,9 +145,6 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool SystemCaptionTaller = false;
   bool MenuLineDirty = true;
   bool RegionDirty = true;
-  // The cache was made anew before the first frame paint (new size, new menu line, no frame): the
-  // graphic controls are painted over the client whole on the next client paint.
-  bool ChildrenDirty = false;
   // The window's shape, its caption and the caption's part of the shape are to be made anew for a
   // skin: set when the non-client parts are prepared for one.
   bool RegionChanged = true;
@@ -327,14 +326,14 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void MakeCaptionFont(TFont& font) const;
   // `PaintNonClient`: the frame shown from the cache: on the extended-borders window when there is
   // one, else as the four frame strips on `dc`, a window DC (`CopyFrameToDC`).
-  void PaintNonClient(HDC dc);
+  // Painted or not (skipped for now, or the system's to draw: the message goes on to it).
+  TacFramePaint PaintNonClient(HDC dc);
   // An MDI child other than the parent's active child while that one is maximized: it does not
   // show, so it paints nothing.
   bool BehindMaximizedChild();
   // The region of a form whose region is due, before its frame is painted (`RegionBusy` off): cut
   // to the skin with a frame, a sizing frame or minimized, else none. False when the frame is not
-  // to be painted now (a minimized window with its own taskbar button; a region whose setting
-  // repaints the frame anyway).
+  // to be painted now (a region whose setting repaints the frame anyway).
   bool SettleRegionBeforeFrame();
   // Without a border form, a sizing frame without a frame style: four strips of `SkinFrameWidth`
   // + 3 around the window.
@@ -553,6 +552,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::vector<TRect> regionRects_;
   std::optional<TacSystemFrameMetrics> systemMetrics_;
   TSize regionSize_;  // the window size the region was made for, empty without a region of ours
+  Integer regionMaskIndex_ = -2;   // the border mask the region's cuts were last taken from
+  Integer regionTitleIndex_ = -2;  // and the title section
   std::unique_ptr<TsCommonData> skinData_;
   std::unique_ptr<TacAddedTitle> addedTitle_;
   std::unique_ptr<TsTitleIcon> titleIcon_;

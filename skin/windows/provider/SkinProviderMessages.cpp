@@ -1138,23 +1138,22 @@ void TsSkinProvider::OnNcPaint(TMessage& message) {
   if (!skinData_->CacheBitmap) {
     if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
   }
-  // A maximize or restore can paint the frame before the form hears of its new size.
-  if ((RegionDirty || RegionSizeChanged()) && HasFrame()) {
-    BuildRegionList();
-    ApplyRegion(false);
-    // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
-    // Wine what that paint draws in the client never reaches the screen, which stays black with
-    // nothing left invalid. The client is asked for again: one more paint where a region changes.
-    // The children too, unless the form is being shown: then they have not painted yet, and what
-    // the region's change made them erase and frame at once is not asked for a second time.
-    ::RedrawWindow(window, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | (showing_ ? RDW_NOCHILDREN : RDW_ALLCHILDREN));
-  }
+  // A maximize or restore can paint the frame before the form hears of its new size: the region
+  // is settled with the frame's paint.
   const TWindowDC dc(window);
-  PaintNonClient(dc.Handle());
-  FirstPaintDone = true;
-  framePaintedWhileShowing_ = true;
-  message.Result = 0;
+  switch (PaintNonClient(dc.Handle())) {
+    case TacFramePaint::Painted:
+      FirstPaintDone = true;
+      framePaintedWhileShowing_ = true;
+      message.Result = 0;
+      return;
+    case TacFramePaint::SystemDraws:
+      PassOn(message);
+      return;
+    case TacFramePaint::Skipped:
+      message.Result = 0;
+      return;
+  }
 }
 
 void TsSkinProvider::OnNcActivate(TMessage& message) {
@@ -1172,7 +1171,8 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
   // painted whole; any other activation repaints the cache.
   if (DrawnActive || LastShowKind != 3) {
     if (LastShowKind != 3) FlagRepaint();
-    // (Set only here, not cleared otherwise: a show animation keeps the children waiting.)
+    // The children asking for their background wait until the form's next paint, frame or client,
+    // which clears this again.
     if (LastShowKind == 3 && !extBorderForm_) skinData_->Updating = true;
   } else {
     LastShowKind = 0;
@@ -1361,12 +1361,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   if (!window || !dc) return;
   if (window) SetDwmTransitionsDisabled(window, false);
   // Behind a maximized child only that child prints.
-  if (form_->FormStyle() == fsMDIChild) {
-    if (TsSkinProvider* parent = LiveMDIParent()) {
-      TForm* active = parent->form_->ActiveMDIChild();
-      if (active && active != form_ && active->HandleAllocated() && ::IsZoomed(active->Handle())) return;
-    }
-  }
+  if (BehindMaximizedChild()) return;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;

@@ -105,6 +105,9 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   // A new look may cut the window differently (another border mask, another size).
   if (skinData_->BackgroundChanged) RegionDirty = true;
+  // The first cache: whether the form is transparent is settled before its look is taken.
+  const bool firstCache = !skinData_->CacheBitmap;
+  if (firstCache) skinData_->UpdateTransparencyState(false);
   const TacFrameMetrics metrics = FrameMetrics();
   const TacTitleButtonLayout layout = TitleButtonLayout(metrics);
   TacNonClientLook look = NonClientLook();
@@ -120,16 +123,7 @@ void TsSkinProvider::PaintNonClientCache() {
   const TSize size = painter_->CacheSize();
   if (size.cx <= 0 || size.cy <= 0) return;
   auto& cache = skinData_->CacheBitmap;
-  if (!cache) {
-    // The first cache: whether the form is transparent is known now, and its controls ask again.
-    cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
-    skinData_->UpdateTransparencyState(false);
-    if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
-      TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
-      BroadcastToControls(form_, state);
-    }
-  }
-  if (cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
+  if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
 
   // A button whose look fades on its overlay keeps its normal look in the cache.
@@ -167,6 +161,7 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
+  painter_->ForgetParentBackground();
   MenuLineDirty = false;
   PaintTitleObjects(metrics);
   // The grip asks the form for its background, whose answer repaints a cache still flagged: the
@@ -185,6 +180,12 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   skinData_->BackgroundChanged = false;
   skinData_->Updating = false;
+  // With the first cache whole, the controls ask again whether the form is transparent: asked
+  // earlier, one asking for the form's background would have it painted inside this paint.
+  if (firstCache && !Loading() && !form_->ComponentState().Contains(csLoading)) {
+    TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+    BroadcastToControls(form_, state);
+  }
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
@@ -200,21 +201,16 @@ void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
 }
 
 TBitmap* TsSkinProvider::CurrentCache() {
-  if (skinData_->BackgroundChanged || CacheSizeChanged()) PaintNonClientCache();
+  if (skinData_->BackgroundChanged || CacheSizeChanged()) {
+    PaintNonClientCache();
+    // The controls told of a first cache run the program's code, which may free the form.
+    if (!FormAlive()) return nullptr;
+  }
   TBitmap* cache = skinData_->CacheBitmap.get();
   return cache && !cache->Empty() ? cache : nullptr;
 }
 
 void TsSkinProvider::CopyFrameToDC(HDC dc) {
-  if (skinData_->BackgroundChanged || !skinData_->NeedsStateRepaint() || CacheSizeChanged()) {
-    // A cache made anew before the frame was ever painted has no picture of the controls yet.
-    TBitmap* old = skinData_->CacheBitmap.get();
-    const TsMaskData* mask = ImageIndexValid(Manager(), skinData_->BorderMaskIndex)
-                                 ? &Manager()->ImageTable()[static_cast<std::size_t>(skinData_->BorderMaskIndex)]
-                                 : nullptr;
-    if (MenuLineDirty || !old || (mask && mask->FrameCount <= 1) || CacheSizeChanged() || !HasFrame())
-      ChildrenDirty = !FirstPaintDone;
-  }
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   // The cache's pixels go through a DC of their own: the canvas lets go of them first.
@@ -233,15 +229,24 @@ bool TsSkinProvider::BehindMaximizedChild() {
 
 bool TsSkinProvider::SettleRegionBeforeFrame() {
   const HWND window = FormHandle();
-  if (regionBusy_ || !RegionDirty || !window) return true;
+  if (regionBusy_ || !window) return true;
+  // A new look cuts the window differently only with another border mask or title (the size is
+  // RegionSizeChanged's): any other look change keeps the region, and with it the client and the
+  // children unpainted.
+  if (skinData_->BorderMaskIndex != regionMaskIndex_ || TitleSectionIndex() != regionTitleIndex_) RegionDirty = true;
+  if (!RegionDirty && !(HasFrame() && RegionSizeChanged())) return true;
   const TacFormFrameFacts facts = FrameFacts();
   if (!HasFrame() && !facts.Style.ThickFrame && !facts.Style.Iconic) {
-    ::SetWindowRgn(window, nullptr, FALSE);
+    // Only a region of ours goes: one the program gave its frameless form stays.
+    if (regionSize_ != TSize{}) {
+      ::SetWindowRgn(window, nullptr, FALSE);
+      regionSize_ = {};
+    }
+    regionMaskIndex_ = skinData_->BorderMaskIndex;
+    regionTitleIndex_ = TitleSectionIndex();
     RegionDirty = false;
     return true;
   }
-  // A minimized window with its own taskbar button is the system's to draw.
-  if (facts.Style.Iconic && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return false;
   if (!extBorderForm_) BuildRegionList();
   RegionDirty = false;
   // Where the system may still move or size the window (not yet shown, placed by the system,
@@ -251,18 +256,30 @@ bool TsSkinProvider::SettleRegionBeforeFrame() {
     return false;
   }
   ApplyRegion(false);
+  // The region is set from inside the paint that took the update region (its WM_NCPAINT): under
+  // Wine what that paint draws in the client never reaches the screen, which stays black with
+  // nothing left invalid. The client is asked for again: one more paint where a region changes.
+  // The children too, unless the form is being shown: then they have not painted yet, and what
+  // the region's change made them erase and frame at once is not asked for a second time.
+  if (HasFrame())
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | (showing_ ? RDW_NOCHILDREN : RDW_ALLCHILDREN));
   return true;
 }
 
-void TsSkinProvider::PaintNonClient(HDC dc) {
+TacFramePaint TsSkinProvider::PaintNonClient(HDC dc) {
   // Its normal frame would show for a moment before the child is maximized.
-  if (OpensMaximized() || !drawNonClientArea_) return;
+  if (OpensMaximized() || !drawNonClientArea_) return TacFramePaint::Skipped;
   // Under composition the system moves and sizes the window itself, without an outline.
   if (DwmCompositionEnabled() && ResizeMode == rmBorder) ResizeMode = rmStandard;
   // Under a maximized child only that child shows.
-  if (BehindMaximizedChild()) return;
+  if (BehindMaximizedChild()) return TacFramePaint::Skipped;
+  // A minimized window with its own taskbar button is the system's to draw.
+  if (const HWND window = FormHandle();
+      window && ::IsIconic(window) && (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW))
+    return TacFramePaint::SystemDraws;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
-  if (!SettleRegionBeforeFrame()) return;
+  if (!SettleRegionBeforeFrame()) return TacFramePaint::Skipped;
   // The frame painted whole ends any wait for it (a form shown maximized again with its parent).
   skinData_->Updating = false;
   if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) FlagRepaint();
@@ -276,6 +293,7 @@ void TsSkinProvider::PaintNonClient(HDC dc) {
     CopyThickFrameToDC(dc);
   }
   regionBusy_ = false;
+  return TacFramePaint::Painted;
 }
 
 void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
@@ -284,10 +302,8 @@ void TsSkinProvider::CopyThickFrameToDC(HDC dc) {
   TBitmap* cache = CurrentCache();
   if (!cache || !dc) return;
   cache->FreeContext();
-  const Integer w = cache->Width(), h = cache->Height();
-  const Integer t = FrameMetrics().SkinFrameWidth(true) + 3;
-  for (const TRect& strip : {TRect{0, 0, w, t}, TRect{0, t, t, h - t}, TRect{0, h - t, w, h}, TRect{w - t, t, w, h - t}})
-    CopyCacheRect(dc, cache->Dib(), strip, strip.TopLeft());
+  tervane::CopyFrameToDC(dc, cache->Dib(),
+                         ThickFrameStrips({cache->Width(), cache->Height()}, FrameMetrics().SkinFrameWidth(true) + 3));
 }
 
 void TsSkinProvider::CopyOwnStripsToDC(HDC dc) {
@@ -377,7 +393,6 @@ void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
     TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};
     SendToAdapter(finished);
   }
-  ChildrenDirty = false;
 }
 
 bool TsSkinProvider::ClientPaintWanted(bool dcGiven) {

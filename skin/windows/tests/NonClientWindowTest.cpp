@@ -137,6 +137,22 @@ class NonClientWindowTest : public ::testing::Test {
   int framePaints_ = 0;
 };
 
+// A sizing frame without a frame of the skin: a ring of four strips around the window, each
+// from its own place in the cache, meeting without a gap or an overlap.
+TEST(ThickFrameStrips, ARingAroundTheWindowFromTheSamePlaceInTheCache) {
+  const TacFrameStrips strips = ThickFrameStrips({300, 200}, 7);
+  EXPECT_EQ(strips.Top.Target, (TRect{0, 0, 300, 7}));
+  EXPECT_EQ(strips.Left.Target, (TRect{0, 7, 7, 193}));
+  EXPECT_EQ(strips.Bottom.Target, (TRect{0, 193, 300, 200}));
+  EXPECT_EQ(strips.Right.Target, (TRect{293, 7, 300, 193}));
+  Integer area = 0;
+  for (const TacFrameStrip* strip : {&strips.Top, &strips.Left, &strips.Bottom, &strips.Right}) {
+    EXPECT_EQ(strip->Source, strip->Target.TopLeft());
+    area += strip->Target.Width() * strip->Target.Height();
+  }
+  EXPECT_EQ(area, 300 * 200 - (300 - 14) * (200 - 14));
+}
+
 TEST_F(NonClientWindowTest, TheFrameStripsShowTheCacheActiveAndInactive) {
   for (const bool active : {true, false}) {
     SCOPED_TRACE(active ? "active" : "inactive");

@@ -858,5 +858,20 @@ TEST_F(SkinnerPainting, AChildsOriginFollowsItsClientAndItsMenuOpensTheParentsMe
   EXPECT_EQ(child->WindowOrigin().Y, client.y - frame);
 }
 
+// A region the program gave its frameless form is its own: a new look of the form keeps it.
+TEST_F(SkinnerPainting, AFramelessFormKeepsItsOwnRegionThroughALookChange) {
+  MakeForm(fsNormal, false);
+  form_->SetBorderStyle(bsNone);
+  ShowWith(kFlatTestSkin);
+  ::SetWindowRgn(form_->Handle(), TRegion::RoundRect({0, 0, 360, 260}, 60, 60).Release(), TRUE);
+  PumpFor(50);
+  for (int change = 0; change < 2; ++change) {
+    provider_->InvalidateNonClient();
+    PumpFor(100);
+  }
+  TRegion kept(TRect{0, 0, 0, 0});
+  EXPECT_EQ(::GetWindowRgn(form_->Handle(), kept.Get()), COMPLEXREGION);
+}
+
 }  // namespace skinner_painting_test
 }  // namespace tervane::test
