@@ -134,10 +134,12 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
   const HWND window = ::WindowFromDC(canvas.Handle());
   // A popup window laid out right to left (its owner's layout, or asked for) would mirror the
   // item a second time, its text back to front: the item is drawn on the window's plain
-  // coordinates, mirrored here by its menu's reading order alone.
-  std::optional<TUnmirroredLayout> plainLayout(std::in_place, canvas.Handle());
+  // coordinates, mirrored here by its menu's reading order alone. A canvas of no window keeps its
+  // layout: without the window's width the item could not be put back at its place.
+  std::optional<TUnmirroredLayout> plainLayout;
+  if (window != nullptr) plainLayout.emplace(canvas.Handle());
   TRect rect = shownRect;
-  if (plainLayout->WasMirrored() && window != nullptr) {
+  if (plainLayout && plainLayout->WasMirrored()) {
     RECT client{};
     ::GetClientRect(window, &client);
     rect = MirroredIn(shownRect, client.right - client.left);
@@ -412,9 +414,12 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   // A form laid out right to left mirrors its menu bar's DC, pictures included: the item would
   // come out back to front. It is drawn on the window's plain coordinates (the bar lies in the
   // window's frame), mirrored here by its menu's reading order alone.
-  const TUnmirroredLayout plainLayout(target->Handle());
+  // A canvas of no window keeps its layout: without the window's width the item could not be put
+  // back at its place.
+  std::optional<TUnmirroredLayout> plainLayout;
+  if (window != nullptr) plainLayout.emplace(target->Handle());
   TRect rect = shownRect;
-  if (plainLayout.WasMirrored() && window != nullptr) {
+  if (plainLayout && plainLayout->WasMirrored()) {
     RECT frame{};
     ::GetWindowRect(window, &frame);
     rect = MirroredIn(shownRect, frame.right - frame.left);

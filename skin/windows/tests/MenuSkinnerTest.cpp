@@ -372,6 +372,34 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
   SaveBitmapArtifact(pixels, "menu_items_painted");
 }
 
+// A canvas of no window laid out right to left (a picture the program makes) keeps its layout:
+// the item lies where the canvas puts the rectangle it was given, not at the other side.
+TEST_F(MenuSkinnerTest, AnItemOnAMirroredCanvasOfNoWindowLiesWhereTheCanvasPutsIt) {
+  TMenuItem* open = AddItem(popup_->Items(), "Open");
+  skinner_->HookPopup(popup_.get(), true);
+  const PaintedLevel painted = LayOut(*skinner_, *popup_);
+  const TRect& rect = painted.rects[0];
+  struct TPainter {
+    const char* Name;
+    void (TsSkinableMenus::*Draw)(TObject*, TCanvas*, const TRect&, TOwnerDrawState);
+  };
+  for (const TPainter& painter : {TPainter{"popup item", &TsSkinableMenus::DrawPopupItem},
+                                  TPainter{"menu bar item", &TsSkinableMenus::DrawMainMenuItem}}) {
+    SCOPED_TRACE(painter.Name);
+    // Twice the item's width: the mirrored place is the right half.
+    TBitmap picture(2 * rect.Width(), rect.Height(), pf32bit);
+    picture.Canvas()->Brush()->SetColor(clBlack);
+    picture.Canvas()->FillRect({0, 0, picture.Width(), picture.Height()});
+    ::SetLayout(picture.Canvas()->Handle(), LAYOUT_RTL);
+    (skinner_->*painter.Draw)(open, picture.Canvas(), {0, 0, rect.Width(), rect.Height()}, {});
+    ::SetLayout(picture.Canvas()->Handle(), 0);
+    ::GdiFlush();
+    const Rgb black{0, 0, 0};
+    EXPECT_NE(RgbAt(picture, picture.Width() - 4, rect.Height() / 2), black) << "painted at the right half";
+    EXPECT_EQ(RgbAt(picture, 4, rect.Height() / 2), black) << "nothing at the left half";
+  }
+}
+
 TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNothing) {
   TMenuItem* open = AddItem(popup_->Items(), "Open");
   open->OnDrawItem = TMenuDrawItemEvent(&program_, &TProgramHandlers::DrawPlain);
