@@ -85,9 +85,11 @@ TRect DividerLine(TSize item, Integer extraLineSpace, Integer iconColumnWidth, I
   return line;
 }
 
-std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects) {
-  if (cornerRects.empty()) return {{0, 0, 1, 1}};
-  return cornerRects;
+std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects, Integer width, bool mirroredWindow) {
+  std::vector<TRect> cuts = cornerRects.empty() ? std::vector<TRect>{{0, 0, 1, 1}} : cornerRects;
+  if (mirroredWindow)
+    for (TRect& cut : cuts) cut = MirroredIn(cut, width);
+  return cuts;
 }
 
 }  // namespace tervane

@@ -97,7 +97,9 @@ TacItemParts PopupItemParts(const TacItemPartsFacts& facts);
 TRect DividerLine(TSize item, Integer extraLineSpace, Integer iconColumnWidth, Integer margin, Integer spacing);
 
 // The popup window's region: its rectangle less the corner pieces the skin's frame leaves out, or
-// less the single pixel (0, 0) when it leaves none out.
-std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects);
+// less the single pixel (0, 0) when it leaves none out. The cuts are where the picture has them; the
+// system mirrors the region of a window laid out right to left (`mirroredWindow`), so they are
+// given mirrored across the window's `width` to land there.
+std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects, Integer width, bool mirroredWindow);
 
 }  // namespace tervane
