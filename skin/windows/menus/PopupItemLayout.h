@@ -70,9 +70,6 @@ std::vector<TacImageCopy> PopupExtraLineCopy(const TacPopupItemPlace& place);
 // The part of an item of `width` that is its own, without the extra line's space.
 TRect ItemSpanBesideExtraLine(TSize item, Integer extraLineSpace, bool rightToLeft);
 
-// `rect` mirrored inside a span of `width` that starts at 0.
-TRect MirroredIn(const TRect& rect, Integer width);
-
 // Places inside the item image.
 struct TacItemPartsFacts {
   TSize Image;
