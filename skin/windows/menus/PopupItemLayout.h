@@ -6,7 +6,7 @@
 //
 // Coordinates: an item rectangle is in the menu's client coordinates; the popup window's client
 // area starts `kPopupClientOffset` inside the window, so a client point (x, y) is (x + 3, y + 3)
-// in the level's background image, which is the window's size. The item image starts after the
+// in the level's background image, which is the window's size. The item image lies beside the
 // level's extra line (for items of the first column); its parts are in its own coordinates.
 
 #include <vector>
