@@ -1093,68 +1093,80 @@ TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* scre
 // again, so the bar item and the drop-down's items lose the glyph space (the system measures an
 // owner-drawn item only when it is made), and painting them uses nothing of the list.
 TEST_F(MenuSkinnerTest, AFreedImageListLeavesTheMenuWithoutItsGlyphSpace) {
-  std::unique_ptr<TImageList> images = SquareImages(24, {clRed, clLime});
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetBounds(120, 120, 360, 220);
-  form->SetCaption("A list that goes");
-  auto* menu = new TMainMenu(form);
-  auto addTo = [&](TMenuItem* parent, const char* caption, Integer image) {
-    auto* item = new TMenuItem(form);
-    item->SetCaption(caption);
-    item->SetImageIndex(image);
-    parent->Add(item);
-    return item;
-  };
-  TMenuItem* file = addTo(menu->Items(), "&File", 0);
-  addTo(menu->Items(), "&View", -1);
-  addTo(file, "Open", 0);
-  addTo(file, "Pinned", 1);
-  addTo(file, "Close", -1);
-  menu->SetImages(images.get());
-  form->SetMenu(menu);
-  skinner_->HookMainMenu(menu, true);
-  for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
-  form->Show();
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  ::DrawMenuBar(form->Handle());
-  PumpFor(200);
-  ParkCursor();
+  // The menu's own list (the bar item shows its image too), or the list the File item gives the
+  // items under it.
+  for (const bool itemsList : {false, true}) {
+    SCOPED_TRACE(itemsList ? "the item's list for its submenu" : "the menu's list");
+    std::unique_ptr<TImageList> images = SquareImages(24, {clRed, clLime});
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(120, 120, 360, 220);
+    form->SetCaption("A list that goes");
+    auto* menu = new TMainMenu(form);
+    auto addTo = [&](TMenuItem* parent, const char* caption, Integer image) {
+      auto* item = new TMenuItem(form);
+      item->SetCaption(caption);
+      item->SetImageIndex(image);
+      parent->Add(item);
+      return item;
+    };
+    TMenuItem* file = addTo(menu->Items(), "&File", itemsList ? -1 : 0);
+    addTo(menu->Items(), "&View", -1);
+    addTo(file, "Open", 0);
+    addTo(file, "Pinned", 1);
+    addTo(file, "Close", -1);
+    if (itemsList)
+      file->SetSubMenuImages(images.get());
+    else
+      menu->SetImages(images.get());
+    form->SetMenu(menu);
+    skinner_->HookMainMenu(menu, true);
+    for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ::DrawMenuBar(form->Handle());
+    PumpFor(200);
+    ParkCursor();
 
-  TBitmap scratch(10, 10);
-  scratch.Canvas()->Font()->Assign(Screen->MenuFont());
-  const Integer textDifference = scratch.Canvas()->TextWidth("File") - scratch.Canvas()->TextWidth("View");
-  auto barWidthDifference = [&] {
-    RECT fileRect{}, viewRect{};
-    ::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect);
-    ::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect);
-    return (fileRect.right - fileRect.left) - (viewRect.right - viewRect.left);
-  };
-  auto rowsHeight = [&] {
-    Integer sum = 0;
-    for (Integer i = 0; i < file->Count(); ++i) sum += skinner_->ItemHeight(*scratch.Canvas(), file->Items(i));
-    return sum;
-  };
-  EXPECT_EQ(barWidthDifference(), textDifference + 24 + 6);
-  const Integer rowsWithList = rowsHeight();
-  const TSeenDropDown before = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_before_freed");
-  ASSERT_NE(before.window, nullptr);
+    TBitmap scratch(10, 10);
+    scratch.Canvas()->Font()->Assign(Screen->MenuFont());
+    const Integer textDifference = scratch.Canvas()->TextWidth("File") - scratch.Canvas()->TextWidth("View");
+    auto barWidthDifference = [&] {
+      RECT fileRect{}, viewRect{};
+      ::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect);
+      ::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect);
+      return (fileRect.right - fileRect.left) - (viewRect.right - viewRect.left);
+    };
+    auto rowsHeight = [&] {
+      Integer sum = 0;
+      for (Integer i = 0; i < file->Count(); ++i) sum += skinner_->ItemHeight(*scratch.Canvas(), file->Items(i));
+      return sum;
+    };
+    if (!itemsList) {
+      EXPECT_EQ(barWidthDifference(), textDifference + 24 + 6);
+    }
+    const Integer rowsWithList = rowsHeight();
+    const TSeenDropDown before = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_before_freed");
+    ASSERT_NE(before.window, nullptr);
 
-  images.reset();
-  EXPECT_EQ(menu->Images(), nullptr);
-  PumpFor(200);
-  EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
-  const Integer rowsWithout = rowsHeight();
-  ASSERT_LT(rowsWithout, rowsWithList);
-  const TSeenDropDown after = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_freed");
-  ASSERT_NE(after.window, nullptr) << "the drop-down opened and painted";
-  EXPECT_EQ((before.rect.bottom - before.rect.top) - (after.rect.bottom - after.rect.top), rowsWithList - rowsWithout);
-  EXPECT_LT(after.rect.right - after.rect.left, before.rect.right - before.rect.left);
-  // Where the first item's image stood: no red any more.
-  const Integer t = (skinner_->ItemHeight(*scratch.Canvas(), file->Items(0)) - 16) / 2;
-  const COLORREF at = after.pixels.At(3 + t + 8, 3 + t + 8);
-  EXPECT_NE(at, RGB(255, 0, 0));
-  skinner_->HookMainMenu(menu, false);
-  FreeComponent(form);
+    images.reset();
+    EXPECT_EQ(menu->Images(), nullptr);
+    EXPECT_EQ(file->SubMenuImages(), nullptr);
+    PumpFor(200);
+    EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
+    const Integer rowsWithout = rowsHeight();
+    ASSERT_LT(rowsWithout, rowsWithList);
+    const TSeenDropDown after = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_freed");
+    ASSERT_NE(after.window, nullptr) << "the drop-down opened and painted";
+    EXPECT_EQ((before.rect.bottom - before.rect.top) - (after.rect.bottom - after.rect.top),
+              rowsWithList - rowsWithout);
+    EXPECT_LT(after.rect.right - after.rect.left, before.rect.right - before.rect.left);
+    // Where the first item's image stood: no red any more.
+    const Integer t = (skinner_->ItemHeight(*scratch.Canvas(), file->Items(0)) - 16) / 2;
+    const COLORREF at = after.pixels.At(3 + t + 8, 3 + t + 8);
+    EXPECT_NE(at, RGB(255, 0, 0));
+    skinner_->HookMainMenu(menu, false);
+    FreeComponent(form);
+  }
 }
 
 TEST_F(MenuSkinnerTest, ALevelsBackgroundGoesWithTheItemItWasMadeFor) {
