@@ -59,6 +59,12 @@ constexpr TRect Bounds(Integer left, Integer top, Integer width, Integer height)
   return {left, top, left + width, top + height};
 }
 
+// `rect` mirrored inside a span of `width` that starts at 0 (as a layout laid out right to left
+// places it).
+constexpr TRect MirroredIn(const TRect& rect, Integer width) {
+  return {width - rect.Right, rect.Top, width - rect.Left, rect.Bottom};
+}
+
 // The common part of two rectangles; an empty rectangle (all zero) when they do not overlap.
 constexpr TRect Intersection(const TRect& a, const TRect& b) {
   TRect result{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),

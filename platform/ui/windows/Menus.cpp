@@ -269,7 +269,10 @@ void TMenuItem::SetSubMenuImages(TCustomImageList* images) {
   if (subMenuImages_) subMenuImages_->RemoveFreeNotification(this);
   subMenuImages_ = images;
   if (subMenuImages_) subMenuImages_->FreeNotification(this);
-  // The items under this one are measured by their pictures: their level is made again.
+  SubMenuImagesChanged();
+}
+
+void TMenuItem::SubMenuImagesChanged() {
   if (HandleAllocated()) RebuildHandle();
   MenuChanged(false);
 }
@@ -285,8 +288,7 @@ void TMenuItem::Notification(TComponent* component, TOperation operation) {
   if (operation != opRemove || component == nullptr || component != subMenuImages_) return;
   // As if the program had taken the list away: the items under this one are measured anew.
   subMenuImages_ = nullptr;
-  if (HandleAllocated()) RebuildHandle();
-  MenuChanged(false);
+  SubMenuImagesChanged();
 }
 
 TBitmap* TMenuItem::Bitmap() {
@@ -565,7 +567,10 @@ void TMenu::SetImages(TCustomImageList* images) {
   if (images_) images_->RemoveFreeNotification(this);
   images_ = images;
   if (images_) images_->FreeNotification(this);
-  // Owner-drawn items are measured once per system item: they are made again to be measured anew.
+  ImagesChanged();
+}
+
+void TMenu::ImagesChanged() {
   items_->RebuildTree();
   Changed(nullptr);
 }
@@ -577,8 +582,7 @@ void TMenu::Notification(TComponent* component, TOperation operation) {
   // As if the program had taken the list away: the items lose its glyph space only when made
   // again (the system measures an owner-drawn item once).
   if (ComponentState().Contains(csDestroying)) return;
-  items_->RebuildTree();
-  Changed(nullptr);
+  ImagesChanged();
 }
 
 TMenuItem* TMenu::FindItem(Word command) const {

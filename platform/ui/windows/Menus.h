@@ -185,6 +185,8 @@ class TMenuItem : public TComponent {
   // Fills this level's system menu again (merged items included for a main menu's root).
   void RebuildHandle();
   void RebuildTree();
+  // The items under this one are measured by their pictures: their level is made again.
+  void SubMenuImagesChanged();
   void InsertInto(HMENU menu, UINT position);
   void DestroyHandle();
   TMenuItem* FindCommand(Word command);
@@ -250,6 +252,9 @@ class TMenu : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // Owner-drawn items are measured once per system item: they are made again to be measured anew.
+  void ImagesChanged();
+
   std::unique_ptr<TMenuItem> items_;
   bool ownerDraw_ = false;
   TCustomImageList* images_ = nullptr;

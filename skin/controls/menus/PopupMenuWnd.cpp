@@ -189,6 +189,9 @@ void TacMnuWnd::PaintFrame(TMessage& message) {
   const HWND window = Handle();
   {
     TWindowDC dc(window);
+    // Both pictures are in the window's plain orientation: a popup laid out right to left would
+    // have its frame mirrored a second time.
+    const TUnmirroredLayout plainLayout(dc.Handle());
     TsSkinableMenus* skinner = SkinnerOf(SkinManager);
     const TacPopupBitmap* level = skinner ? skinner->FindPopupBitmap(window) : nullptr;
     RECT bounds{};

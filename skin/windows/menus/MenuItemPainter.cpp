@@ -106,7 +106,7 @@ const char* SystemCommandGlyphFont() {
 }
 
 void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine,
-                                      bool firstColumn, TBitmap& background) {
+                                      bool firstColumn, bool rightToLeft, TBitmap& background) {
   TacPopupItemPlace place;
   place.Item = rect;
   place.Level = {background.Width(), background.Height()};
@@ -116,7 +116,7 @@ void TsSkinableMenus::PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem
   place.LastVisible = IsLastVisibleItem(item);
   place.BorderWidth = BorderWidth;
   place.SkinBorderWidth = SkinBorderWidth();
-  place.RightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
+  place.RightToLeft = rightToLeft;
   for (const TRect& strip : PopupFrameStrips(place)) CopyToDC(windowDC, strip, background, strip.TopLeft());
 }
 
@@ -129,15 +129,18 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
   TCanvasLock lock(canvas);
   const bool selected = state.Contains(odSelected);
   const bool hot = item->Enabled() && (selected || state.Contains(odHotLight));
+  const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
 
   // The popup window's size, or the level's measured one on a canvas of no window.
   const HWND window = ::WindowFromDC(canvas.Handle());
   // A popup window laid out right to left (its owner's layout, or asked for) would mirror the
   // item a second time, its text back to front: the item is drawn on the window's plain
-  // coordinates, mirrored here by its menu's reading order alone.
-  std::optional<TUnmirroredLayout> plainLayout(std::in_place, canvas.Handle());
+  // coordinates, mirrored here by its menu's reading order alone. A canvas of no window keeps its
+  // layout: without the window's width the item could not be put back at its place.
+  std::optional<TUnmirroredLayout> plainLayout;
+  if (window != nullptr) plainLayout.emplace(canvas.Handle());
   TRect rect = shownRect;
-  if (plainLayout->WasMirrored() && window != nullptr) {
+  if (plainLayout && plainLayout->WasMirrored()) {
     RECT client{};
     ::GetClientRect(window, &client);
     rect = MirroredIn(shownRect, client.right - client.left);
@@ -164,7 +167,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
   if (window != nullptr && background != nullptr) {
     TWindowDC windowDC(window);
     const TUnmirroredLayout plainWindowLayout(windowDC.Handle());
-    PaintPopupFrame(windowDC.Handle(), rect, item, extraLine, firstColumn, *background);
+    PaintPopupFrame(windowDC.Handle(), rect, item, extraLine, firstColumn, rightToLeft, *background);
   } else if (window == nullptr && Application != nullptr) {
     MSG queued{};
     if (!::PeekMessageA(&queued, Application->Handle(), kPopupPaintMessage, kPopupPaintLastMessage, PM_NOREMOVE))
@@ -174,10 +177,10 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
   const TsMenuItemType type = PopupItemType(item->Caption());
   if (type == smDivider && background != nullptr) {
     lastItemType_ = smDivider;
-    DrawDivider(canvas, rect, *entry, *background, item);
+    DrawDivider(canvas, rect, *entry, *background, rightToLeft);
   } else if (type == smCaption && background != nullptr) {
     lastItemType_ = smCaption;
-    DrawCaptionItem(canvas, rect, *entry, *background, item);
+    DrawCaptionItem(canvas, rect, *entry, *background, item, rightToLeft);
   } else if (type == smNormal) {
     lastItemType_ = smNormal;
   }
@@ -187,7 +190,7 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
     place.Level = {background->Width(), background->Height()};
     place.ExtraLineSpace = extraLine;
     place.FirstColumn = firstColumn;
-    place.RightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
+    place.RightToLeft = rightToLeft;
     // Hidden items are not in the system's menu: the column ends at the last item shown, and the
     // item after this one on the screen is the next visible one, whatever hidden items lie between.
     place.LastVisible = IsLastVisibleItem(item);
@@ -331,12 +334,11 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
 }
 
 void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
-                                  TMenuItem* item) {
+                                  bool rightToLeft) {
   const Integer extraLine = ExtraLineSpace(&entry);
   const TSize size{rect.Width(), rect.Height()};
   if (size.cx <= 0 || size.cy <= 0) return;
   // Right to left, the extra line and the icon column are at the item's right: the line mirrored.
-  const bool rightToLeft = MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup);
   TRect line = DividerLine(size, extraLine, iconColumnWidth_, Margin, Spacing);
   if (rightToLeft) line = MirroredIn(line, size.cx);
   const Integer section = SectionIndexOf(&manager_, "DIVIDERV");
@@ -365,11 +367,11 @@ void TsSkinableMenus::DrawDivider(TCanvas& canvas, const TRect& rect, const TacP
 }
 
 void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry,
-                                      TBitmap& background, TMenuItem* item) {
+                                      TBitmap& background, TMenuItem* item, bool rightToLeft) {
   const Integer extraLine = ExtraLineSpace(&entry);
   const TSize size{rect.Width(), rect.Height()};
   if (size.cx <= 0 || size.cy <= 0) return;
-  const TRect own = ItemSpanBesideExtraLine(size, extraLine, MenuItemReadsRightToLeft(item, TMenuItemPlace::Popup));
+  const TRect own = ItemSpanBesideExtraLine(size, extraLine, rightToLeft);
   TBitmap image(size.cx, size.cy, pf32bit);
   // The extra line's strip and the item's one-pixel frame show the background.
   CopyToDC(image.Canvas()->Handle(), {0, 0, size.cx, size.cy}, background,
@@ -412,9 +414,12 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   // A form laid out right to left mirrors its menu bar's DC, pictures included: the item would
   // come out back to front. It is drawn on the window's plain coordinates (the bar lies in the
   // window's frame), mirrored here by its menu's reading order alone.
-  const TUnmirroredLayout plainLayout(target->Handle());
+  // A canvas of no window keeps its layout: without the window's width the item could not be put
+  // back at its place.
+  std::optional<TUnmirroredLayout> plainLayout;
+  if (window != nullptr) plainLayout.emplace(target->Handle());
   TRect rect = shownRect;
-  if (plainLayout.WasMirrored() && window != nullptr) {
+  if (plainLayout && plainLayout->WasMirrored()) {
     RECT frame{};
     ::GetWindowRect(window, &frame);
     rect = MirroredIn(shownRect, frame.right - frame.left);

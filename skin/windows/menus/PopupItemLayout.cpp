@@ -8,8 +8,6 @@ namespace {
 Integer FirstColumnSpace(const TacPopupItemPlace& place) { return place.FirstColumn ? place.ExtraLineSpace : 0; }
 }  // namespace
 
-TRect MirroredIn(const TRect& rect, Integer width) { return {width - rect.Right, rect.Top, width - rect.Left, rect.Bottom}; }
-
 std::vector<TRect> PopupFrameStrips(const TacPopupItemPlace& place) {
   const Integer width = place.Level.cx, height = place.Level.cy, border = place.BorderWidth;
   std::vector<TRect> strips;
@@ -37,9 +35,10 @@ std::vector<TacImageCopy> PopupColumnFills(const TacPopupItemPlace& place) {
 }
 
 TacItemImagePlace PopupItemImagePlace(const TacPopupItemPlace& place) {
-  const Integer e = FirstColumnSpace(place);
-  const TPoint at{place.Item.Left + (place.RightToLeft ? 0 : e), place.Item.Top};
-  return {at, {std::max(place.Item.Width() - e, 0), std::max(place.Item.Height(), 0)},
+  const TRect span = ItemSpanBesideExtraLine({place.Item.Width(), place.Item.Height()}, FirstColumnSpace(place),
+                                             place.RightToLeft);
+  const TPoint at{place.Item.Left + span.Left, place.Item.Top};
+  return {at, {std::max(span.Width(), 0), std::max(place.Item.Height(), 0)},
           {at.X + kPopupClientOffset, at.Y + kPopupClientOffset}};
 }
 
@@ -85,9 +84,11 @@ TRect DividerLine(TSize item, Integer extraLineSpace, Integer iconColumnWidth, I
   return line;
 }
 
-std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects) {
-  if (cornerRects.empty()) return {{0, 0, 1, 1}};
-  return cornerRects;
+std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects, Integer width, bool mirroredWindow) {
+  std::vector<TRect> cuts = cornerRects.empty() ? std::vector<TRect>{{0, 0, 1, 1}} : cornerRects;
+  if (mirroredWindow)
+    for (TRect& cut : cuts) cut = MirroredIn(cut, width);
+  return cuts;
 }
 
 }  // namespace tervane

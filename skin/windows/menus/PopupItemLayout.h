@@ -6,7 +6,7 @@
 //
 // Coordinates: an item rectangle is in the menu's client coordinates; the popup window's client
 // area starts `kPopupClientOffset` inside the window, so a client point (x, y) is (x + 3, y + 3)
-// in the level's background image, which is the window's size. The item image starts after the
+// in the level's background image, which is the window's size. The item image lies beside the
 // level's extra line (for items of the first column); its parts are in its own coordinates.
 
 #include <vector>
@@ -70,9 +70,6 @@ std::vector<TacImageCopy> PopupExtraLineCopy(const TacPopupItemPlace& place);
 // The part of an item of `width` that is its own, without the extra line's space.
 TRect ItemSpanBesideExtraLine(TSize item, Integer extraLineSpace, bool rightToLeft);
 
-// `rect` mirrored inside a span of `width` that starts at 0.
-TRect MirroredIn(const TRect& rect, Integer width);
-
 // Places inside the item image.
 struct TacItemPartsFacts {
   TSize Image;
@@ -97,7 +94,9 @@ TacItemParts PopupItemParts(const TacItemPartsFacts& facts);
 TRect DividerLine(TSize item, Integer extraLineSpace, Integer iconColumnWidth, Integer margin, Integer spacing);
 
 // The popup window's region: its rectangle less the corner pieces the skin's frame leaves out, or
-// less the single pixel (0, 0) when it leaves none out.
-std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects);
+// less the single pixel (0, 0) when it leaves none out. The cuts are where the picture has them; the
+// system mirrors the region of a window laid out right to left (`mirroredWindow`), so they are
+// given mirrored across the window's `width` to land there.
+std::vector<TRect> PopupRegionCuts(const std::vector<TRect>& cornerRects, Integer width, bool mirroredWindow);
 
 }  // namespace tervane

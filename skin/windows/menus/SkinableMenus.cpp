@@ -476,7 +476,8 @@ void TsSkinableMenus::PaintPopupWindow(HWND window, TBitmap& image) {
     paintingBorder_ = true;
     const Integer width = image.Width(), height = image.Height();
     TRegion region(::CreateRectRgn(0, 0, width, height));
-    for (const TRect& cut : PopupRegionCuts(cornerRects_)) {
+    const bool mirrored = (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    for (const TRect& cut : PopupRegionCuts(cornerRects_, width, mirrored)) {
       TRegion piece(::CreateRectRgn(cut.Left, cut.Top, cut.Right, cut.Bottom));
       ::CombineRgn(region.Get(), region.Get(), piece.Get(), RGN_DIFF);
     }

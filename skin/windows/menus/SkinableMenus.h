@@ -169,12 +169,14 @@ class TsSkinableMenus : public TacMenuSkinnerSlot {
   void SetItemFont(TCanvas& canvas, TMenuItem* item) const;
   void HookPopupHandlers(TMenuItem* item, bool on);
   Integer MeasuredPopupWidth(TCanvas& canvas, TMenuItem* item);
+  // `rightToLeft`: the item's menu reads right to left (MenuItemReadsRightToLeft), asked once per
+  // item painted.
   void DrawDivider(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
-                   TMenuItem* item);
+                   bool rightToLeft);
   void DrawCaptionItem(TCanvas& canvas, const TRect& rect, const TacPopupBitmap& entry, TBitmap& background,
-                       TMenuItem* item);
+                       TMenuItem* item, bool rightToLeft);
   void PaintPopupFrame(HDC windowDC, const TRect& rect, TMenuItem* item, Integer extraLine, bool firstColumn,
-                       TBitmap& background);
+                       bool rightToLeft, TBitmap& background);
 
   // Told when an item that a cache entry was made for is freed.
   class TacLevelWatch final : public TComponent {

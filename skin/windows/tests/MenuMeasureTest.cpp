@@ -228,9 +228,24 @@ TEST(PopupItemLayout, DividerLineAndRegion) {
   EXPECT_EQ(DividerLine({154, 2}, 32, 26, 2, 8), (TRect{60, 0, 152, 2}));
   EXPECT_EQ(DividerLine({154, 2}, 0, 0, 2, 8), (TRect{10, 0, 152, 2})) << "no icon column";
 
-  EXPECT_EQ(PopupRegionCuts({}), (std::vector<TRect>{{0, 0, 1, 1}}));
+  // The system mirrors a region given to a window laid out right to left: the cuts are given
+  // mirrored so that they land where the picture has them.
   const std::vector<TRect> corners{{0, 0, 2, 1}, {158, 0, 160, 1}};
-  EXPECT_EQ(PopupRegionCuts(corners), corners);
+  const std::vector<TRect> lopsided{{0, 0, 3, 1}, {0, 1, 1, 2}};
+  struct TCase {
+    const char* Name;
+    std::vector<TRect> Corners;
+    bool Mirrored;
+    std::vector<TRect> Cuts;
+  };
+  for (const TCase& each : {TCase{"none left out", {}, false, {{0, 0, 1, 1}}},
+                            TCase{"none left out, mirrored window", {}, true, {{159, 0, 160, 1}}},
+                            TCase{"corners", corners, false, corners},
+                            TCase{"corners, mirrored window", corners, true, {{158, 0, 160, 1}, {0, 0, 2, 1}}},
+                            TCase{"lopsided, mirrored window", lopsided, true, {{157, 0, 160, 1}, {159, 1, 160, 2}}}}) {
+    SCOPED_TRACE(each.Name);
+    EXPECT_EQ(PopupRegionCuts(each.Corners, 160, each.Mirrored), each.Cuts);
+  }
 }
 
 }  // namespace

@@ -372,6 +372,34 @@ TEST_F(MenuSkinnerTest, PopupItemsPaintedInTheirStatesOnAMemoryCanvas) {
   SaveBitmapArtifact(pixels, "menu_items_painted");
 }
 
+// A canvas of no window laid out right to left (a picture the program makes) keeps its layout:
+// the item lies where the canvas puts the rectangle it was given, not at the other side.
+TEST_F(MenuSkinnerTest, AnItemOnAMirroredCanvasOfNoWindowLiesWhereTheCanvasPutsIt) {
+  TMenuItem* open = AddItem(popup_->Items(), "Open");
+  skinner_->HookPopup(popup_.get(), true);
+  const PaintedLevel painted = LayOut(*skinner_, *popup_);
+  const TRect& rect = painted.rects[0];
+  struct TPainter {
+    const char* Name;
+    void (TsSkinableMenus::*Draw)(TObject*, TCanvas*, const TRect&, TOwnerDrawState);
+  };
+  for (const TPainter& painter : {TPainter{"popup item", &TsSkinableMenus::DrawPopupItem},
+                                  TPainter{"menu bar item", &TsSkinableMenus::DrawMainMenuItem}}) {
+    SCOPED_TRACE(painter.Name);
+    // Twice the item's width: the mirrored place is the right half.
+    TBitmap picture(2 * rect.Width(), rect.Height(), pf32bit);
+    picture.Canvas()->Brush()->SetColor(clBlack);
+    picture.Canvas()->FillRect({0, 0, picture.Width(), picture.Height()});
+    ::SetLayout(picture.Canvas()->Handle(), LAYOUT_RTL);
+    (skinner_->*painter.Draw)(open, picture.Canvas(), {0, 0, rect.Width(), rect.Height()}, {});
+    ::SetLayout(picture.Canvas()->Handle(), 0);
+    ::GdiFlush();
+    const Rgb black{0, 0, 0};
+    EXPECT_NE(RgbAt(picture, picture.Width() - 4, rect.Height() / 2), black) << "painted at the right half";
+    EXPECT_EQ(RgbAt(picture, 4, rect.Height() / 2), black) << "nothing at the left half";
+  }
+}
+
 TEST_F(MenuSkinnerTest, TheProgramsOwnDrawItemStillRunsAndAnInactiveSkinPaintsNothing) {
   TMenuItem* open = AddItem(popup_->Items(), "Open");
   open->OnDrawItem = TMenuDrawItemEvent(&program_, &TProgramHandlers::DrawPlain);
@@ -1065,68 +1093,80 @@ TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* scre
 // again, so the bar item and the drop-down's items lose the glyph space (the system measures an
 // owner-drawn item only when it is made), and painting them uses nothing of the list.
 TEST_F(MenuSkinnerTest, AFreedImageListLeavesTheMenuWithoutItsGlyphSpace) {
-  std::unique_ptr<TImageList> images = SquareImages(24, {clRed, clLime});
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetBounds(120, 120, 360, 220);
-  form->SetCaption("A list that goes");
-  auto* menu = new TMainMenu(form);
-  auto addTo = [&](TMenuItem* parent, const char* caption, Integer image) {
-    auto* item = new TMenuItem(form);
-    item->SetCaption(caption);
-    item->SetImageIndex(image);
-    parent->Add(item);
-    return item;
-  };
-  TMenuItem* file = addTo(menu->Items(), "&File", 0);
-  addTo(menu->Items(), "&View", -1);
-  addTo(file, "Open", 0);
-  addTo(file, "Pinned", 1);
-  addTo(file, "Close", -1);
-  menu->SetImages(images.get());
-  form->SetMenu(menu);
-  skinner_->HookMainMenu(menu, true);
-  for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
-  form->Show();
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  ::DrawMenuBar(form->Handle());
-  PumpFor(200);
-  ParkCursor();
+  // The menu's own list (the bar item shows its image too), or the list the File item gives the
+  // items under it.
+  for (const bool itemsList : {false, true}) {
+    SCOPED_TRACE(itemsList ? "the item's list for its submenu" : "the menu's list");
+    std::unique_ptr<TImageList> images = SquareImages(24, {clRed, clLime});
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(120, 120, 360, 220);
+    form->SetCaption("A list that goes");
+    auto* menu = new TMainMenu(form);
+    auto addTo = [&](TMenuItem* parent, const char* caption, Integer image) {
+      auto* item = new TMenuItem(form);
+      item->SetCaption(caption);
+      item->SetImageIndex(image);
+      parent->Add(item);
+      return item;
+    };
+    TMenuItem* file = addTo(menu->Items(), "&File", itemsList ? -1 : 0);
+    addTo(menu->Items(), "&View", -1);
+    addTo(file, "Open", 0);
+    addTo(file, "Pinned", 1);
+    addTo(file, "Close", -1);
+    if (itemsList)
+      file->SetSubMenuImages(images.get());
+    else
+      menu->SetImages(images.get());
+    form->SetMenu(menu);
+    skinner_->HookMainMenu(menu, true);
+    for (Integer i = 0; i < menu->Items()->Count(); ++i) skinner_->HookItems(menu->Items()->Items(i), true);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ::DrawMenuBar(form->Handle());
+    PumpFor(200);
+    ParkCursor();
 
-  TBitmap scratch(10, 10);
-  scratch.Canvas()->Font()->Assign(Screen->MenuFont());
-  const Integer textDifference = scratch.Canvas()->TextWidth("File") - scratch.Canvas()->TextWidth("View");
-  auto barWidthDifference = [&] {
-    RECT fileRect{}, viewRect{};
-    ::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect);
-    ::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect);
-    return (fileRect.right - fileRect.left) - (viewRect.right - viewRect.left);
-  };
-  auto rowsHeight = [&] {
-    Integer sum = 0;
-    for (Integer i = 0; i < file->Count(); ++i) sum += skinner_->ItemHeight(*scratch.Canvas(), file->Items(i));
-    return sum;
-  };
-  EXPECT_EQ(barWidthDifference(), textDifference + 24 + 6);
-  const Integer rowsWithList = rowsHeight();
-  const TSeenDropDown before = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_before_freed");
-  ASSERT_NE(before.window, nullptr);
+    TBitmap scratch(10, 10);
+    scratch.Canvas()->Font()->Assign(Screen->MenuFont());
+    const Integer textDifference = scratch.Canvas()->TextWidth("File") - scratch.Canvas()->TextWidth("View");
+    auto barWidthDifference = [&] {
+      RECT fileRect{}, viewRect{};
+      ::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &fileRect);
+      ::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &viewRect);
+      return (fileRect.right - fileRect.left) - (viewRect.right - viewRect.left);
+    };
+    auto rowsHeight = [&] {
+      Integer sum = 0;
+      for (Integer i = 0; i < file->Count(); ++i) sum += skinner_->ItemHeight(*scratch.Canvas(), file->Items(i));
+      return sum;
+    };
+    if (!itemsList) {
+      EXPECT_EQ(barWidthDifference(), textDifference + 24 + 6);
+    }
+    const Integer rowsWithList = rowsHeight();
+    const TSeenDropDown before = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_before_freed");
+    ASSERT_NE(before.window, nullptr);
 
-  images.reset();
-  EXPECT_EQ(menu->Images(), nullptr);
-  PumpFor(200);
-  EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
-  const Integer rowsWithout = rowsHeight();
-  ASSERT_LT(rowsWithout, rowsWithList);
-  const TSeenDropDown after = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_freed");
-  ASSERT_NE(after.window, nullptr) << "the drop-down opened and painted";
-  EXPECT_EQ((before.rect.bottom - before.rect.top) - (after.rect.bottom - after.rect.top), rowsWithList - rowsWithout);
-  EXPECT_LT(after.rect.right - after.rect.left, before.rect.right - before.rect.left);
-  // Where the first item's image stood: no red any more.
-  const Integer t = (skinner_->ItemHeight(*scratch.Canvas(), file->Items(0)) - 16) / 2;
-  const COLORREF at = after.pixels.At(3 + t + 8, 3 + t + 8);
-  EXPECT_NE(at, RGB(255, 0, 0));
-  skinner_->HookMainMenu(menu, false);
-  FreeComponent(form);
+    images.reset();
+    EXPECT_EQ(menu->Images(), nullptr);
+    EXPECT_EQ(file->SubMenuImages(), nullptr);
+    PumpFor(200);
+    EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
+    const Integer rowsWithout = rowsHeight();
+    ASSERT_LT(rowsWithout, rowsWithList);
+    const TSeenDropDown after = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_image_list_freed");
+    ASSERT_NE(after.window, nullptr) << "the drop-down opened and painted";
+    EXPECT_EQ((before.rect.bottom - before.rect.top) - (after.rect.bottom - after.rect.top),
+              rowsWithList - rowsWithout);
+    EXPECT_LT(after.rect.right - after.rect.left, before.rect.right - before.rect.left);
+    // Where the first item's image stood: no red any more.
+    const Integer t = (skinner_->ItemHeight(*scratch.Canvas(), file->Items(0)) - 16) / 2;
+    const COLORREF at = after.pixels.At(3 + t + 8, 3 + t + 8);
+    EXPECT_NE(at, RGB(255, 0, 0));
+    skinner_->HookMainMenu(menu, false);
+    FreeComponent(form);
+  }
 }
 
 TEST_F(MenuSkinnerTest, ALevelsBackgroundGoesWithTheItemItWasMadeFor) {
