@@ -8,6 +8,7 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/mdi/MenuLineItemState.h"
 
 namespace tervane {
@@ -21,6 +22,16 @@ TPoint TitleBottomLeft(TsSkinProvider& skinner) {
   const TRect shadow = metrics.ShadowMargins();
   return {shadow.Left,
           OwnFrameWidth(facts.Style, metrics.BorderForm(), false, facts.System) + metrics.CaptionHeight(true) + shadow.Top};
+}
+
+// A visible top-level item of the menu that nothing draws yet.
+bool HasItemWithoutDrawHandler(TMainMenu& menu) {
+  TMenuItem* root = menu.Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (item->Visible() && !item->OnAdvancedDrawItem) return true;
+  }
+  return false;
 }
 
 // Copies `from` of a 32-bit bitmap to (0, 0) of another, clipped to both.
@@ -155,6 +166,18 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
     if (!picture->Empty())
       menu_area::CopyPixels(picture->Dib(), dib, Bounds(from.X, from.Y, picture->Width(), picture->Height()));
   }
+
+  // The items are the menu skinner's to draw: with composition the menu is handed to it again, and
+  // an item added since it was handed over has no draw handler yet. Done before the menu's handle is
+  // taken: handing it over may build the menu anew.
+  const bool ownerDrawBefore = menu->OwnerDraw();
+  if (DwmCompositionEnabled()) {
+    skinner.HookMainMenu(skinner.DrawNonClientArea());
+  } else if (menu_area::HasItemWithoutDrawHandler(*menu)) {
+    skinner.HookMainMenu(true);
+    if (!ownerDrawBefore) skinner.RefreshMainMenu();
+  }
+  if (form->Menu() != menu || !form->HandleAllocated()) return;
 
   // The items where the system's menu bar has them (merged child items included): each drawn by its
   // own draw handler on the cache.

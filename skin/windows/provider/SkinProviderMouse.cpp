@@ -293,7 +293,8 @@ void TsSkinProvider::ShowSystemMenu(Integer x, Integer y) {
     };
     enable(SC_RESTORE, answers.RestoreVisible && answers.EnabledRestore);
     enable(SC_MOVE, answers.MoveEnabled && !iconic);
-    enable(SC_SIZE, answers.SizeVisible && answers.SizeEnabled);
+    // A maximized or minimized window has no edges to drag.
+    enable(SC_SIZE, answers.SizeVisible && answers.SizeEnabled && form_->WindowState() == wsNormal);
     enable(SC_MINIMIZE, answers.VisibleMin && answers.EnabledMin);
     enable(SC_MAXIMIZE, answers.VisibleMax && answers.EnabledMax);
     enable(SC_CLOSE, answers.VisibleClose);
