@@ -83,6 +83,9 @@ void TacPanelWnd::WndProc(TMessage& message) {
         owner->SetControlStyle(TControlStyle(owner->ControlStyle()).Exclude(csOpaque));
         return TacMainWnd::WndProc(message);
       case scUpdateFinished:
+        // Only a panel that was waiting repaints: the form sends this after every paint of its
+        // client, and a panel redrawn each time would flicker under any small change on the form.
+        if (!data.Updating) return;
         data.SetUpdating(false);
         ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         return;

@@ -326,8 +326,12 @@ bool TacTabControlWnd::HandleSkinCommand(TMessage& message) {
       return true;
     case scUpdateFinished:
       if (!data.Skinned()) return false;
-      data.Updating = false;
-      ::InvalidateRect(Handle(), nullptr, TRUE);
+      // Only a control that was waiting repaints: the form sends this after every paint of its
+      // client.
+      if (data.Updating) {
+        data.Updating = false;
+        ::InvalidateRect(Handle(), nullptr, TRUE);
+      }
       return true;
     case scQueryHandled:
       message.Result = 1;

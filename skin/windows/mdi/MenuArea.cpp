@@ -9,7 +9,7 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/sections/SkinItems.h"
 #include "skin/windows/composition/DwmServices.h"
-#include "skin/windows/mdi/MenuLineItemState.h"
+#include "skin/windows/provider/MenuLineItemState.h"
 
 namespace tervane {
 

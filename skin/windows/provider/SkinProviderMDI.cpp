@@ -11,7 +11,7 @@
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/ui/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
-#include "skin/windows/mdi/MenuLineItemState.h"
+#include "skin/windows/provider/MenuLineItemState.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/SkinnedForms.h"
