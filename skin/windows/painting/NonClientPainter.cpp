@@ -131,7 +131,13 @@ void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer 
   const Integer titleBar = InheritedImageIndexOf(&manager_, look_.Form.SectionIndex, look_.Form.SectionName, "TITLEBAR");
   if (const TsMaskData* image = ImageOf(manager_, titleBar)) {
     const TacFormFrameFacts& form = metrics_.Facts();
-    const Integer buttonsWidth = metrics_.NonClientWidth() - (layout_.Buttons.empty() ? 0 : layout_.Buttons.back().Rect.Left);
+    // From the leftmost button of the title: a maximized MDI child's buttons, placed after them,
+    // lie in the menu line.
+    Integer buttonsLeft = metrics_.NonClientWidth();
+    for (const TacPlacedButton& button : layout_.Buttons)
+      if (button.Code != kChildCloseCode && button.Code != kChildMaximizeCode && button.Code != kChildMinimizeCode)
+        buttonsLeft = std::min(buttonsLeft, button.Rect.Left);
+    const Integer buttonsWidth = metrics_.NonClientWidth() - buttonsLeft;
     const Integer left = metrics_.NonClientWidth() - (buttonsWidth + 2 * image->BorderLeft);
     const Integer bottom = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System) + metrics_.CaptionHeight(true);
     PaintMaskNineSlice(cache, {left, 0, cache.Width(), bottom}, false, PaintState(look_.Form.SectionIndex), *image,

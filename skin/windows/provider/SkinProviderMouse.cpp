@@ -691,14 +691,16 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
-    case kCloseCode:
+    case kCloseCode: {
       if (!pressed) {
         SetHotButton(0, true);
         return;
       }
       ButtonClose.State = tbsNormal;
+      // The program's close handling may free the form and its skinner at once.
+      const TacComponentWatch self(this);
       ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-      if (!FormAlive() || form_->ComponentState().Contains(csDestroying) || !::IsWindow(window)) return;
+      if (!self.Alive() || !FormAlive() || form_->ComponentState().Contains(csDestroying) || !::IsWindow(window)) return;
       StopButtonAnimations();
       if (form_->Visible()) {
         FlagRepaint();
@@ -707,6 +709,7 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
         ActiveButtonCode = 0;
       }
       return;
+    }
     case kHelpCode:
       if (pressed) {
         // The system's help mode handles messages until the next click: the program may free the
