@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Menus.h"
@@ -323,14 +324,12 @@ void TsSkinProvider::HookMainMenu(bool ownerDrawn) {
 
 bool TsSkinProvider::RefreshMainMenu() {
   if (refreshingMainMenu || !FormAlive()) return false;
-  refreshingMainMenu = true;
-  bool refreshed = false;
-  if (TMainMenu* menu = form_->Menu(); menu && menu->Items()->Count() > 0) {
-    menu->Items()->Items(0)->MenuChanged(true);
-    refreshed = true;
-  }
-  refreshingMainMenu = false;
-  return refreshed;
+  TMainMenu* menu = form_->Menu();
+  if (!menu || menu->Items()->Count() == 0) return false;
+  // Cleared however the rebuild ends (a menu change handler may raise).
+  const TFlagGuard refreshing(refreshingMainMenu);
+  menu->Items()->Items(0)->MenuChanged(true);
+  return true;
 }
 
 void TsSkinProvider::CreateAdapter() {

@@ -1260,7 +1260,9 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (controlAdapter_) controlAdapter_->AdaptChildren();
   }
   if (!showing) {
+    const TacComponentWatch self(this);
     PassOn(message);
+    if (!self.Alive()) return;
     const bool keepBorder = manager && AllowAnimation && AnimationActive(manager->AnimEffects().FormHide);
     if (!keepBorder) extBorderForm_.reset();
     return;
@@ -1301,10 +1303,13 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // early, the first client paint of a form with extended borders never reached the screen under
   // Wine (the download form's labels and bar stayed blank during a transfer).
   framePaintedWhileShowing_ = false;
+  // The program's OnShow runs inside the pass-on and may free the form and this skinner.
+  const TacComponentWatch self(this);
   {
     const TFlagGuard showing(showing_);
     PassOn(message);
   }
+  if (!self.Alive() || !FormAlive()) return;
   if (drawNonClientArea_) UpdateFormScroll();
   const bool heldForAnimation = controlsHeld.has_value();
   controlsHeld.reset();
