@@ -86,7 +86,14 @@ bool TControlScrollBar::Apply() {
     info.nPage = static_cast<UINT>(std::max(ControlSize(), 1));
     info.nPos = position_;
   }
-  ::SetScrollInfo(window, BarOf(kind_), &info, TRUE);
+  // Setting the same information again still makes the system draw its bar at once, over a bar
+  // that someone else draws in its place (a skinned form's): only a change is set.
+  SCROLLINFO now{};
+  now.cbSize = sizeof now;
+  now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  const bool same = ::GetScrollInfo(window, BarOf(kind_), &now) && now.nMin == info.nMin && now.nMax == info.nMax &&
+                    now.nPage == info.nPage && now.nPos == info.nPos;
+  if (!same) ::SetScrollInfo(window, BarOf(kind_), &info, TRUE);
   ::ShowScrollBar(window, BarOf(kind_), show);
   return show;
 }

@@ -11,6 +11,7 @@
 #include "skin/controls/mdi/MDIClientHandler.h"
 #include "skin/controls/menus/PopupMenuWnd.h"
 #include "skin/controls/panels/PanelHandler.h"
+#include "skin/controls/scrolling/FormScrollBars.h"
 #include "skin/controls/speedbuttons/SpeedButtonHandler.h"
 #include "skin/controls/tabs/TabHandlers.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
@@ -34,9 +35,11 @@ void RegisterControlHandlers() {
   RegisterPopupMenuHandler();
   RegisterMDIClientHandler();
   RegisterFrameAdapter();
+  RegisterFormScrollBars();
 }
 
 void UnregisterControlHandlers() {
+  SetFormScrollFactory(nullptr);
   SetFrameAdapterFactory(nullptr);
   SetMDIClientHandlerFactory(nullptr);
   UnregisterPopupMenuHandler();

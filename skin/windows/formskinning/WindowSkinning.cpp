@@ -39,6 +39,11 @@ std::unique_ptr<TacControlAdapterSlot> TacFormSkinning::CreateControlAdapter(TsS
   return std::make_unique<TacCtrlAdapter>(provider);
 }
 
+std::unique_ptr<TacFormScrollSlot> TacFormSkinning::CreateFormScroll(TsSkinProvider& provider) {
+  const TacFormScrollFactory factory = FormScrollFactory();
+  return factory ? factory(provider) : nullptr;
+}
+
 void TacFormSkinning::AnimateShow(TsSkinProvider& provider, Integer time, Byte alpha, TacAnimType kind) {
   AnimateShowProviderForm(&provider, time, alpha, kind);
 }

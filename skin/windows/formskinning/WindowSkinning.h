@@ -10,8 +10,8 @@
 // Each form skinner gets the control adapter too; which controls it hooks is the class lists' and
 // the registered handler kinds' affair. An MDI parent's skinner gets its MDI hook (whose client
 // window handler the control hooks register), its menu line and MDI area painted and its window
-// list built. The form's scroll bars stay empty here; their code fills them (TacFormSkinning's
-// descendants or replacements).
+// list built. An AutoScroll form's bars are made by the factory the scroll bar code registers
+// (SetFormScrollFactory); without one they stay the system's.
 
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/menus/SkinableMenus.h"
@@ -24,6 +24,7 @@ class TacFormSkinning : public TacFormSkinnerSlots {
  public:
   std::unique_ptr<TacBorderFormSlot> CreateBorderForm(TsSkinProvider& provider) override;
   std::unique_ptr<TacControlAdapterSlot> CreateControlAdapter(TsSkinProvider& provider) override;
+  std::unique_ptr<TacFormScrollSlot> CreateFormScroll(TsSkinProvider& provider) override;
   void AnimateShow(TsSkinProvider& provider, Integer time, Byte alpha, TacAnimType kind) override;
   void AnimateHide(TsSkinProvider& provider) override;
   // `HookMenus`: with the default manager's menu skinner, the form's main menu (owner-drawn when

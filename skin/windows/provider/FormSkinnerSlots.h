@@ -98,6 +98,13 @@ class TacFormScrollSlot {
   virtual void ReloadScrollInfo() {}
 };
 
+// Makes the scroll bars of a form skinner's AutoScroll form. The scroll bar code registers it (the
+// skinner cannot reach that code); null while none is registered.
+using TacFormScrollFactory = std::unique_ptr<TacFormScrollSlot> (*)(TsSkinProvider& formSkinner);
+// Registers (or, with null, removes) the factory.
+void SetFormScrollFactory(TacFormScrollFactory factory);
+TacFormScrollFactory FormScrollFactory();
+
 // A running form animation (minimise and restore, blend on moving).
 class TacFormAnimationSlot {
  public:

@@ -27,6 +27,7 @@ namespace tervane {
 namespace {
 
 TacFormSkinnerSlots* registeredSlots = nullptr;
+TacFormScrollFactory formScrollFactory = nullptr;
 bool refreshingMainMenu = false;
 
 // The skinner of a form: its answer to scQueryFormSkinner.
@@ -37,6 +38,11 @@ TsSkinProvider* FormSkinnerOf(TCustomForm* form) {
 }  // namespace
 
 TacFormSkinnerSlots* FormSkinnerSlots() { return registeredSlots; }
+
+void SetFormScrollFactory(TacFormScrollFactory factory) { formScrollFactory = factory; }
+
+TacFormScrollFactory FormScrollFactory() { return formScrollFactory; }
+
 void SetFormSkinnerSlots(TacFormSkinnerSlots* slots) { registeredSlots = slots; }
 
 const TacSystemFrameMetrics& CachedCaptionMetrics() {
