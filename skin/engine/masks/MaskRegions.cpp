@@ -53,20 +53,22 @@ void AddMaskTransparentRects(std::vector<TRect>& rects, Integer width, const TsM
 void CopyByMaskKeyColour(TDib& target, const TDib& source, const TRect& targetRect, Integer hitCode,
                          const TsMaskArray& images, Integer maskIndex, const TRect& sourceRect) {
   if (target.PixelFormat() != pf32bit || source.PixelFormat() != pf32bit) return;
-  const TsMaskData* mask = nullptr;
   const TDib* maskBitmap = nullptr;
+  // The state-0 image in the mask's bitmap, and where the rectangle's first pixel lies in it.
+  TRect state;
   Integer originX = 0, originY = 0;
   if (maskIndex != -1) {
     if (maskIndex < 0 || static_cast<std::size_t>(maskIndex) >= images.size()) return;
-    mask = &images[static_cast<std::size_t>(maskIndex)];
-    maskBitmap = MaskBitmap(*mask);
+    const TsMaskData& mask = images[static_cast<std::size_t>(maskIndex)];
+    maskBitmap = MaskBitmap(mask);
     if (maskBitmap == nullptr || maskBitmap->PixelFormat() != pf32bit) return;
-    const TRect& r = mask->SourceRect;
-    const Integer w = MaskFrameWidth(*mask), h = MaskFrameHeight(*mask);
+    const TRect& r = mask.SourceRect;
+    const Integer w = MaskFrameWidth(mask), h = MaskFrameHeight(mask);
+    state = Bounds(r.Left, r.Top, w, h);
     const bool right = hitCode == htTopRightCorner || hitCode == htBottomRightCorner;
     const bool lower = hitCode == htBottomLeftCorner || hitCode == htBottomRightCorner;
-    originX = right ? r.Left + w - mask->BorderRight : r.Left;
-    originY = lower ? r.Top + h - mask->BorderBottom : r.Top;
+    originX = right ? state.Right - std::clamp(targetRect.Width(), Integer{0}, w) : r.Left;
+    originY = lower ? state.Bottom - std::clamp(targetRect.Height(), Integer{0}, h) : r.Top;
   }
   const Integer columns = std::min(targetRect.Width(), source.Width() - sourceRect.Left);
   const Integer rows = std::min(targetRect.Height(), source.Height() - sourceRect.Top);
@@ -80,7 +82,9 @@ void CopyByMaskKeyColour(TDib& target, const TDib& source, const TRect& targetRe
       if (maskBitmap == nullptr) {
         transparent = (KeyScanPixel(target, tx, ty) & 0x00FFFFFFu) == 0xFF00FFu;
       } else {
-        if (mx < 0 || my < 0 || mx >= maskBitmap->Width() || my >= maskBitmap->Height()) continue;
+        if (mx < 0 || my < 0 || mx >= maskBitmap->Width() || my >= maskBitmap->Height() || mx >= state.Right ||
+            my >= state.Bottom)
+          continue;
         transparent = (KeyScanPixel(*maskBitmap, mx, my) & 0x00FFFFFFu) == 0xFF00FFu;
       }
       if (transparent) StorePixel(target.ScanLine(ty) + 4 * static_cast<std::ptrdiff_t>(tx), KeyScanPixel(source, sx, sy));

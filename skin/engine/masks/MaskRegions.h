@@ -24,10 +24,13 @@ inline constexpr Integer htBottomRightCorner = 17;
 // wide. Row r of the scan lands at y + r. A bitmap too small for the scanned area adds nothing.
 void AddMaskTransparentRects(std::vector<TRect>& rects, Integer width, const TsMaskData& mask, bool bottom, Integer y);
 
-// Copies source pixels (from sourceRect's top-left) into targetRect where the mask's corner chosen
-// by hitCode has a key pixel at the same offset (any other code reads from the image's top-left);
-// with maskIndex −1 instead wherever the target's colour bytes are 0xFF00FF. The copy covers the
-// target rectangle as far as the source, the target and the mask's bitmap reach.
+// Copies source pixels (from sourceRect's top-left) into targetRect where the mask's state-0 image
+// has a key pixel at the same place, the rectangle's corner chosen by hitCode laid on the same
+// corner of that image (any other code: the top-left corners). A rectangle as large as the
+// image's corner border reads that corner; a smaller one its part against the image's edges (the
+// outermost pixels, where a rounded corner is cut). With maskIndex −1 instead wherever the
+// target's colour bytes are 0xFF00FF. The copy covers the target rectangle as far as the source,
+// the target and the state image reach.
 void CopyByMaskKeyColour(TDib& target, const TDib& source, const TRect& targetRect, Integer hitCode,
                          const TsMaskArray& images, Integer maskIndex, const TRect& sourceRect);
 

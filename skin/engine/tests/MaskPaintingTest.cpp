@@ -286,6 +286,19 @@ TEST(MaskRegionsTest, CopiesIntoTheTransparentPixelsOfTheChosenCorner) {
     EXPECT_EQ(Picture(target, Rect(1, 1, 3, 3)), c.picture) << "hit code " << c.hitCode;
     EXPECT_EQ(PixelOf(target, 0, 0), Untouched);
   }
+  // A rectangle smaller than the corner border lies against the image's edges: one pixel reads the
+  // outermost pixel of its corner, where the corner is cut (the borders' own corner would read
+  // the state's middle).
+  const Case outermost[] = {{htTopLeftCorner, {"S"}},
+                            {htTopRightCorner, {"S"}},
+                            {htBottomLeftCorner, {"S"}},
+                            {htBottomRightCorner, {"S"}}};
+  for (const auto& c : outermost) {
+    TDib target = FilledBitmap(3, 3, Untouched);
+    CopyByMaskKeyColour(target, source, Rect(1, 1, 2, 2), c.hitCode, images, 0, Rect(0, 0, 2, 2));
+    EXPECT_EQ(Picture(target, Rect(0, 0, 3, 3)), (Pic{"...", "." + c.picture[0] + ".", "..."}))
+        << "hit code " << c.hitCode;
+  }
   // Without a mask: wherever the target is magenta, whatever its alpha.
   TDib target = FilledBitmap(3, 1, Untouched);
   SetPixelOf(target, 0, 0, 0x80FF00FFu);

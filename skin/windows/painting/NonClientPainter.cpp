@@ -9,6 +9,7 @@
 #include "skin/engine/masks/BitmapNineSlice.h"
 #include "skin/engine/masks/MaskImages.h"
 #include "skin/engine/masks/MaskNineSlice.h"
+#include "skin/engine/masks/MaskRegions.h"
 #include "skin/engine/pixels/Bitmap32.h"
 
 namespace tervane {
@@ -185,6 +186,46 @@ void TacNonClientPainter::PaintShadow(TDib& cache) const {
   PaintBitmapNineSlice(cache, *shadowTemplate, {0, 0, cache.Width(), cache.Height()}, false, nsStretch,
                        {nsStretch, nsStretch, nsStretch, nsStretch}, margins, widths,
                        {0, 0, shadowTemplate->Width(), shadowTemplate->Height()});
+  ShadowIntoCutCorners(cache, *shadowTemplate);
+}
+
+void TacNonClientPainter::ShadowIntoCutCorners(TDib& cache, const TDib& shadowTemplate) const {
+  // Where the FORM section cuts its corners (key pixels of its corner images, else of its border
+  // mask) the form was painted over nothing, and its background or title fills the cut: the
+  // template's own pixels go there, so that the shadow follows the cut. A cache pixel near a
+  // corner of the form has its template pixel at the same distance from that corner.
+  const TRect shadow = metrics_.ShadowMargins();
+  const Integer width = cache.Width(), height = cache.Height();
+  const Integer templateWidth = shadowTemplate.Width(), templateHeight = shadowTemplate.Height();
+  const TsMaskArray& images = manager_.ImageTable();
+  auto copy = [&](Integer image, Integer hitCode, TSize size) {
+    const bool right = hitCode == htTopRightCorner || hitCode == htBottomRightCorner;
+    const bool lower = hitCode == htBottomLeftCorner || hitCode == htBottomRightCorner;
+    const Integer x = right ? width - shadow.Right - size.cx : shadow.Left;
+    const Integer y = lower ? height - shadow.Bottom - size.cy : shadow.Top;
+    const Integer sourceX = right ? templateWidth - shadow.Right - size.cx : shadow.Left;
+    const Integer sourceY = lower ? templateHeight - shadow.Bottom - size.cy : shadow.Top;
+    CopyByMaskKeyColour(cache, shadowTemplate, Bounds(x, y, size.cx, size.cy), hitCode, images, image,
+                        Bounds(sourceX, sourceY, size.cx, size.cy));
+  };
+  const TsGeneralData& section = manager_.SectionTable()[static_cast<std::size_t>(look_.Form.SectionIndex)];
+  const TsMaskData* topLeft = ImageOf(manager_, section.TopLeftImageIndex);
+  const TsMaskData* topRight = ImageOf(manager_, section.TopRightImageIndex);
+  if (topLeft && topRight) {
+    copy(section.TopLeftImageIndex, htTopLeftCorner, {MaskFrameWidth(*topLeft), MaskFrameHeight(*topLeft)});
+    copy(section.TopRightImageIndex, htTopRightCorner, {MaskFrameWidth(*topRight), MaskFrameHeight(*topRight)});
+    return;
+  }
+  const TsMaskData* mask = ImageOf(manager_, look_.Form.BorderMaskIndex);
+  if (!mask) return;
+  // A cut lies in the outermost pixels: no more than 8 of them are looked at each way.
+  static constexpr Integer kMostCut = 8;
+  auto cut = [](SmallInt border) { return std::clamp<Integer>(border, 0, kMostCut); };
+  const Integer index = look_.Form.BorderMaskIndex;
+  copy(index, htTopLeftCorner, {cut(mask->BorderLeft), cut(mask->BorderTop)});
+  copy(index, htTopRightCorner, {cut(mask->BorderRight), cut(mask->BorderTop)});
+  copy(index, htBottomLeftCorner, {cut(mask->BorderLeft), cut(mask->BorderBottom)});
+  copy(index, htBottomRightCorner, {cut(mask->BorderRight), cut(mask->BorderBottom)});
 }
 
 void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& states) const {

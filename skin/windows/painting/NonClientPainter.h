@@ -95,6 +95,7 @@ class TacNonClientPainter {
   void DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void DrawUserGlyph(TDib& cache, const TacPlacedButton& button, Integer state) const;
   void PaintShadow(TDib& cache) const;
+  void ShadowIntoCutCorners(TDib& cache, const TDib& shadowTemplate) const;
   // Extended draw mode 1: the shadow template makes the frame and the title's background.
   void PaintExtendedFrame(TDib& cache, const TDib& shadowTemplate) const;
   bool ExtendedDrawMode() const;

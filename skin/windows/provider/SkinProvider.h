@@ -140,7 +140,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool NoNextAnimation = false;
   bool InMDIMenu = false;
   bool DrawnActive = false;
-  bool FirstPaintDone = false;  // the first non-client paint happened (set by the frame painter)
+  bool FirstPaintDone = false;  // the cache or the frame was painted once (no region opt-out asked after)
   Integer LastShowKind = 0;
   bool SystemCaptionTaller = false;
   bool MenuLineDirty = true;
@@ -307,7 +307,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TacTitleButtonLayout TitleButtonLayout(const TacFrameMetrics& metrics);
   // `PaintNonClientCache`: the frame, the title bar and the title buttons in their states painted
   // into the skin data's cache (the window's size; with extended borders grown by the shadows);
-  // clears the cache's repaint flag. Nothing without an active skin.
+  // clears the cache's repaint flag. Nothing without an active skin. However it ends, the skin
+  // data's updating state is cleared.
   void PaintNonClientCache();
   // The cache, repainted first when flagged or no longer of the window's size; null without one.
   TBitmap* CurrentCache();
@@ -505,6 +506,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The form's OnPaint handler run with the form's canvas drawing on `dc`, its origin moved to the
   // client area's top-left (`clientOrigin`, in `dc`'s coordinates); nothing without a handler.
   void PaintFormOnDC(HDC dc, TPoint clientOrigin);
+  // `PaintNonClientCache` but for telling the controls of the form's first cache: true when it
+  // made and painted that first cache.
+  bool RebuildCache();
   // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
   void PaintTitleObjects(const TacFrameMetrics& metrics);
   // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commands/BackgroundQuery.h"
@@ -87,21 +88,35 @@ TacNonClientLook TsSkinProvider::NonClientLook() {
 }
 
 void TsSkinProvider::PaintNonClientCache() {
+  if (!RebuildCache()) return;
+  // With the first cache whole, the controls ask again whether the form is transparent: asked
+  // earlier, one asking for the form's background would have it painted inside this paint. What
+  // they run may free the form and this skinner with it: nothing of it is touched afterwards.
+  if (!Loading() && !form_->ComponentState().Contains(csLoading)) {
+    TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
+    BroadcastToControls(form_, state);
+  }
+}
+
+bool TsSkinProvider::RebuildCache() {
+  // However the rebuild ends, painted, put off or not allowed, the form no longer waits for it: a
+  // wait left standing would hold back every later paint of the frame and the client.
+  const TScopeExit waitOver([this] { skinData_->Updating = false; });
   TacSkinTables* manager = Manager();
-  if (!manager || !FormAlive() || !FormHandle() || !skinData_->Skinned()) return;
+  if (!manager || !FormAlive() || !FormHandle() || !skinData_->Skinned()) return false;
   // Not while the form is being made, nor while the cache holds a picture of the whole form that an
   // animation shows (blend on moving, the hide animation): a child asking for its background then
   // would paint the frame over that picture.
   if (form_->FormState().Contains(fsCreating) || form_->ControlState().Contains(csCreating) ||
       (FormFlags & (ffNoCaptionCover | ffHideSnapshot)) || !skinData_->Section())
-    return;
+    return false;
   // While a maximized child is being shown the parent's menu line is about to change (the child's
   // buttons and menu come into it): the parent is painted once that is done. Checked before the
   // cache is touched: a cache made anew for a new size would otherwise be shown blank meanwhile.
   if (MenuLineDirty && form_->FormStyle() == fsMDIForm) {
     TForm* child = form_->ActiveMDIChild();
     if (child && child->HandleAllocated() && ::IsZoomed(child->Handle()) && child->FormState().Contains(fsShowing))
-      return;
+      return false;
   }
   // A new look may cut the window differently (another border mask, another size).
   if (skinData_->BackgroundChanged) RegionDirty = true;
@@ -121,7 +136,7 @@ void TsSkinProvider::PaintNonClientCache() {
   }
   painter_ = std::make_unique<TacNonClientPainter>(metrics, *manager, layout, look);
   const TSize size = painter_->CacheSize();
-  if (size.cx <= 0 || size.cy <= 0) return;
+  if (size.cx <= 0 || size.cy <= 0) return false;
   auto& cache = skinData_->CacheBitmap;
   if (!cache || cache->Width() != size.cx || cache->Height() != size.cy || cache->PixelFormat() != pf32bit)
     cache = std::make_unique<TBitmap>(size.cx, size.cy, pf32bit);
@@ -178,14 +193,9 @@ void TsSkinProvider::PaintNonClientCache() {
     const Integer menuLines = MenuLineVisible() ? MenuLineCount() : 0;
     PaintFormOnDC(cache->Canvas()->Handle(), {metrics.LeftFrameWidth(), metrics.TopFrameHeight(menuLines)});
   }
+  FirstPaintDone = true;
   skinData_->BackgroundChanged = false;
-  skinData_->Updating = false;
-  // With the first cache whole, the controls ask again whether the form is transparent: asked
-  // earlier, one asking for the form's background would have it painted inside this paint.
-  if (firstCache && !Loading() && !form_->ComponentState().Contains(csLoading)) {
-    TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
-    BroadcastToControls(form_, state);
-  }
+  return firstCache;
 }
 
 void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {

@@ -1,12 +1,15 @@
 // The whole-window cache of a skinned form over the flat test skin: its size, the frame, title and
 // client colours in the active and inactive states, the title buttons in each state, one button
-// repainted on its own, and the frame strips the window shows. Pixels are checked at places
-// computed from the frame metrics against the generator's colours.
+// repainted on its own, the shadow of extended borders in the form's cut corners, and the frame
+// strips the window shows. Pixels are checked at places computed from the frame metrics against
+// the generator's colours.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "skin/engine/description/SkinImageReader.h"
 #include "skin/engine/description/SkinLoader.h"
@@ -309,6 +312,85 @@ TEST(NonClientPainting, InExtendedDrawModeOneTheShadowTemplateMakesTheFrameAndTh
   f.skin->LoadedSkin().BorderMode = 0;
   PrepareShadowTemplates(*f.skin, true, true, {});
   EXPECT_NE(PixelAt(f.Paint(true), 150, 12), form);
+}
+
+// A 32-bit pixel whole, alpha included (blue in the low byte).
+Cardinal Pixel32(const TDib& dib, TPoint p) {
+  const Byte* q = dib.ScanLine(p.Y) + 4 * p.X;
+  return q[0] | q[1] << 8 | q[2] << 16 | static_cast<Cardinal>(q[3]) << 24;
+}
+
+// A shadow template as large as test-flat's (18 x 20) whose every pixel tells where it lies.
+std::unique_ptr<TDib> TellingTemplate() {
+  auto picture = std::make_unique<TDib>(18, 20, pf32bit);
+  for (Integer y = 0; y < picture->Height(); ++y)
+    for (Integer x = 0; x < picture->Width(); ++x) {
+      Byte* p = picture->ScanLine(y) + 4 * x;
+      p[0] = 150, p[1] = static_cast<Byte>(20 + 9 * y), p[2] = static_cast<Byte>(10 + 7 * x), p[3] = 255;
+    }
+  return picture;
+}
+
+// A corner image of one state, 5 x 4 in `colour`, cut (key colour) at one pixel.
+Integer AddCornerImage(TacSkinTableStore& skin, TPoint cut, Cardinal colour) {
+  TsMaskData image;
+  image.Image = std::make_unique<TDib>(5, 4, pf32bit);
+  for (Integer y = 0; y < 4; ++y)
+    for (Integer x = 0; x < 5; ++x) {
+      const Cardinal pixel = TPoint{x, y} == cut ? 0xFFFF00FFu : colour;
+      std::memcpy(image.Image->ScanLine(y) + 4 * x, &pixel, 4);
+    }
+  image.SourceRect = {0, 0, 5, 4};
+  image.FrameCount = 1;
+  image.ImageKind = ikPlainImage;
+  image.OwnerManager = &skin;
+  skin.ImageTable().push_back(std::move(image));
+  return static_cast<Integer>(skin.ImageTable().size()) - 1;
+}
+
+// With a border form the shadow template is laid around the form (cache 310 x 212, the form
+// inside the shadow margins 4, 6, 4, 4). Where the FORM section cuts its corners the template's
+// own pixels show, taken from the same distance to the template's corner; every other pixel of
+// the corners stays the form's, as painted without a template.
+TEST(NonClientPainting, WithABorderFormTheShadowShowsWhereTheFormsCornersAreCut) {
+  auto templateAt = [](TPoint cache) {
+    return TPoint{cache.X < 155 ? cache.X : 18 - (310 - cache.X), cache.Y < 106 ? cache.Y : 20 - (212 - cache.Y)};
+  };
+  struct Case {
+    const char* name;
+    bool cornerImages;
+    std::vector<TPoint> cut, kept;
+  };
+  // test-flat's FORM mask cuts a staircase into each corner: the two outermost pixels of the
+  // outer row and the outermost of the next. Corner images (the top ones, both needed) take the
+  // mask's place: their own cut pixels count, the mask's none, at the bottom neither.
+  const Case cases[] = {
+      {"border mask", false,
+       {{4, 6}, {5, 6}, {4, 7}, {305, 6}, {304, 6}, {305, 7}, {4, 207}, {5, 207}, {4, 206}, {305, 207}, {304, 207},
+        {305, 206}},
+       {{6, 6}, {5, 7}, {303, 6}, {304, 7}, {6, 207}, {5, 206}, {303, 207}, {304, 206}}},
+      {"corner images", true, {{4 + 3, 6 + 2}, {301 + 1, 6 + 2}}, {{4, 6}, {5, 6}, {305, 6}, {4, 207}, {305, 207}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintFixture f(true);
+    if (c.cornerImages) {
+      TsGeneralData& form = f.skin->SectionTable()[static_cast<std::size_t>(f.look.Form.SectionIndex)];
+      form.TopLeftImageIndex = AddCornerImage(*f.skin, {3, 2}, 0xFF123456u);
+      form.TopRightImageIndex = AddCornerImage(*f.skin, {1, 2}, 0xFF654321u);
+    }
+    auto& shadow = f.skin->Shadows().ActiveShadowTemplate;
+    shadow.reset();
+    const TDib unshadowed = f.Paint(true);
+    shadow = TellingTemplate();
+    const TDib cache = f.Paint(true);
+    ASSERT_EQ(cache.Width(), 310);
+    ASSERT_EQ(cache.Height(), 212);
+    for (const TPoint p : c.cut)
+      EXPECT_EQ(Pixel32(cache, p), Pixel32(*shadow, templateAt(p))) << "cut " << p.X << "," << p.Y;
+    for (const TPoint p : c.kept)
+      EXPECT_EQ(Pixel32(cache, p), Pixel32(unshadowed, p)) << "kept " << p.X << "," << p.Y;
+  }
 }
 
 TEST(NonClientPainting, FrameStripsOfTheWindow) {

@@ -1,7 +1,8 @@
 // The form skinner's whole-window cache under Wine where the background changes with the state
 // (the flat skin's gradient variant): the size grip painted into the cache, whose own background is
 // asked of the form while the cache is being painted, on a sizeable form and on an MDI parent; the
-// background answer a child gets (the cache with the client's offset in it).
+// background answer a child gets (the cache with the client's offset in it); the form's wait for
+// its cache ended however a rebuild ends, and a first rebuild counted as the first paint.
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,59 @@ TEST_F(SkinnerPainting, ABackgroundQueryLeavesTheHidePictureAsItIs) {
     ::GdiFlush();
     EXPECT_EQ(DibColour(cache->Dib(), 5, 5), kPicture) << "the frame was painted over the picture";
   }
+}
+
+// However a rebuild of the cache ends, the form no longer waits for it (a wait left standing holds
+// back the frame's and the client's paints): put off while an animation holds the whole form's
+// picture in the cache, refused without a section, and painted.
+TEST_F(SkinnerPainting, EveryWayOutOfTheCachesRebuildEndsTheWait) {
+  MakeForm(fsNormal, false);
+  ShowWith(kGradientSkin);
+  TsCommonData& data = *provider_->SkinData();
+  const Integer section = data.SectionIndex;
+  struct TWayOut {
+    const char* Name;
+    std::function<void(bool)> Set;
+    bool Paints;
+  };
+  auto flag = [this](Cardinal bit) {
+    return [this, bit](bool on) {
+      provider_->FormFlags = on ? provider_->FormFlags | bit : provider_->FormFlags & ~bit;
+    };
+  };
+  const TWayOut ways[] = {
+      {"hide picture", flag(ffHideSnapshot), false},
+      {"blend on moving", flag(ffNoCaptionCover), false},
+      {"no section", [&](bool on) { data.SectionIndex = on ? -1 : section; }, false},
+      {"painted", [](bool) {}, true},
+  };
+  for (const TWayOut& way : ways) {
+    SCOPED_TRACE(way.Name);
+    data.BackgroundChanged = true;
+    data.Updating = true;
+    way.Set(true);
+    provider_->PaintNonClientCache();
+    way.Set(false);
+    EXPECT_FALSE(data.Updating);
+    EXPECT_EQ(data.BackgroundChanged, !way.Paints);
+  }
+}
+
+// A cache painted before the frame ever was (a hidden form asked for its background) is the
+// form's first paint: from then on the region is set without asking the form whether it wants one.
+TEST_F(SkinnerPainting, TheCachesFirstRebuildIsTheFirstPaint) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kGradientSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(false);
+  });
+  form_->HandleNeeded();
+  ASSERT_TRUE(provider_->SkinData()->Skinned());
+  ASSERT_FALSE(provider_->FirstPaintDone);
+  TsBackgroundQuery query;
+  QueryControlBackground(query, form_, false);
+  ASSERT_NE(provider_->SkinData()->CacheBitmap, nullptr);
+  EXPECT_TRUE(provider_->FirstPaintDone);
 }
 
 // The extended-borders window is not updated from a look in the making: the owner printed into
