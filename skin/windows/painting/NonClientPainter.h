@@ -82,7 +82,8 @@ class TacNonClientPainter {
   // other without the colour of its bottom-left pixel; one pixel right and down while pressed).
   void SetUserGlyphs(TacUserGlyphs glyphs) { userGlyphs_ = std::move(glyphs); }
   // What the form paints between the title bar and the title buttons (its menu line, an MDI
-  // parent's client area), so that the buttons' saved background holds it.
+  // parent's client area, the title icon and the caption with its glow), so that it lies under the
+  // buttons and their saved background holds it.
   void SetBeforeButtons(std::function<void(TDib& cache)> paint) { beforeButtons_ = std::move(paint); }
   // The title strip under the buttons as the last paint saved it (null before), and where it lies
   // in the cache.

@@ -167,18 +167,22 @@ bool TsSkinProvider::RebuildCache() {
     }
   }
   painter_->SetUserGlyphs(std::move(glyphs));
-  if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) {
-    TBitmap* bitmap = cache.get();
-    painter_->SetBeforeButtons([this, slots, bitmap](TDib&) {
-      slots->PaintMenuArea(*this, *bitmap);
+  // The menu line (an MDI parent's client area too), the title icon and the caption with its glow
+  // go in before the buttons: a glow reaching under a button lies under it, and the buttons' saved
+  // background, which a single button's repaint and its fade start from, holds them all.
+  TacFormSkinnerSlots* slots = FormSkinnerSlots();
+  painter_->SetBeforeButtons([this, slots, metrics](TDib&) {
+    if (slots) {
+      slots->PaintMenuArea(*this, *skinData_->CacheBitmap);
       ::GdiFlush();
-    });
-  }
+    }
+    PaintTitleObjects(metrics);
+    ::GdiFlush();
+  });
   ::GdiFlush();
   painter_->Paint(cache->Dib(), states);
   painter_->ForgetParentBackground();
   MenuLineDirty = false;
-  PaintTitleObjects(metrics);
   // The grip asks the form for its background, whose answer repaints a cache still flagged: the
   // flag goes first. Over a plain background the grip is painted with the client instead.
   skinData_->BackgroundChanged = false;

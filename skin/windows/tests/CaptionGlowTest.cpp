@@ -2,14 +2,18 @@
 // painted under the caption's own extent in the section's state colour with the text in the
 // section's colours; the text section's glow (the hot size and colour while drawn active, the
 // normal ones while inactive) changing only pixels around the text and within the title, each
-// towards the glow colour, its mask kept between paints; the caption font's character set by the
+// towards the glow colour, its mask kept between paints; a glow reaching the title buttons lying
+// under them and in the background a button's repaint starts from, so that a hover and a leave, by
+// real input, leave the button as the whole paint did; the caption font's character set by the
 // default-charset option.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -19,11 +23,14 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
+#include "skin/windows/tests/LayeredProbes.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace caption_glow_test {
 
+using flat_skin::IconColour;
+using flat_skin::kMinIcon;
 using flat_skin::Rgb;
 using flat_skin::SectionColour;
 
@@ -39,6 +46,15 @@ constexpr const char kCaption[] = "Glowing caption";
 Rgb PixelOf(const TDib& dib, Integer x, Integer y) {
   const Byte* pixel = dib.ScanLine(y) + 4 * x;
   return {pixel[2], pixel[1], pixel[0]};
+}
+
+// The pixels of `rect` that differ, alpha included, between two bitmaps of one size.
+int PixelsUnlike(const TDib& a, const TDib& b, const TRect& rect) {
+  int unlike = 0;
+  for (Integer y = rect.Top; y < rect.Bottom; ++y)
+    for (Integer x = rect.Left; x < rect.Right; ++x)
+      if (std::memcmp(a.ScanLine(y) + 4 * x, b.ScanLine(y) + 4 * x, 4) != 0) ++unlike;
+  return unlike;
 }
 
 // Whether `after` lies between `before` and the glow colour in every channel.
@@ -193,6 +209,71 @@ TEST_F(CaptionGlow, TheGlowTintsOnlyThePixelsAroundTheTextTowardsItsColour) {
     PaintedCache(c.Active);
     EXPECT_EQ(kept->MasksMade(), 1);
   }
+}
+
+TEST_F(CaptionGlow, AGlowReachingTheTitleButtonsLiesUnderThemAndInTheBackgroundTheirRepaintsStartFrom) {
+  // Without glowing a hot button is repainted straight in the cache, from the saved background.
+  manager_->Effects().SetAllowGlowing(false);
+  // A caption cut with an ellipsis where the buttons begin, glowing wide enough to reach them.
+  form_->SetCaption(AnsiString(80, 'W'));
+  ::SetForegroundWindow(form_->Handle());
+  PumpFor(150);
+  constexpr Byte kWideGlow = 12;
+  CaptionData().HGSize = 0;
+  const TDib plain = PaintedCache(true);
+  CaptionData().HGSize = kWideGlow;
+  const TDib whole = PaintedCache(true);
+
+  const TacTitleButtonState& minimize = provider_->ButtonMin;
+  const TRect button = minimize.Rect;
+  ASSERT_FALSE(button.IsEmpty());
+  ASSERT_GT(PixelsUnlike(plain, whole, button), 0) << "the glow reaches the leftmost button";
+  // The button's picture (all but its key-coloured edge) lies over the glow.
+  const Rgb picture = IconColour(kMinIcon, tbsNormal);
+  int covered = 0;
+  for (Integer y = button.Top + 1; y < button.Bottom - 1; ++y)
+    for (Integer x = button.Left + 1; x < button.Right - 1; ++x)
+      if (PixelOf(whole, x, y) != picture) ++covered;
+  EXPECT_EQ(covered, 0);
+
+  // The saved background is the whole paint wherever no button lies: the glow included.
+  const TacNonClientPainter* painter = provider_->NonClientPainter();
+  ASSERT_NE(painter, nullptr);
+  ASSERT_NE(painter->ButtonsBackup(), nullptr);
+  const TDib& backup = *painter->ButtonsBackup();
+  const TRect area = painter->ButtonsBackupArea();
+  const TRect buttons[] = {provider_->ButtonClose.Rect, provider_->ButtonMax.Rect, button};
+  int unlike = 0;
+  for (Integer y = area.Top; y < area.Bottom; ++y)
+    for (Integer x = area.Left; x < area.Right; ++x) {
+      const bool onButton = std::any_of(std::begin(buttons), std::end(buttons), [&](const TRect& r) {
+        return r.Contains({x, y});
+      });
+      const Byte* saved = backup.ScanLine(y - area.Top) + 4 * (x - area.Left);
+      if (!onButton && std::memcmp(saved, whole.ScanLine(y) + 4 * x, 4) != 0) ++unlike;
+    }
+  EXPECT_EQ(unlike, 0);
+
+  // Hot and normal again by the mouse: the button is repainted from that background and looks as
+  // the whole paint left it, in the cache and on the window.
+  const TRect window = ScreenRect(form_->Handle());
+  MoveTo({window.Left + (button.Left + button.Right) / 2, window.Top + (button.Top + button.Bottom) / 2});
+  ASSERT_EQ(minimize.State, tbsHot);
+  MoveTo({window.Left + window.Width() / 2, window.Top + window.Height() / 2});
+  ASSERT_EQ(minimize.State, tbsNormal);
+  TBitmap* cache = provider_->SkinData()->CacheBitmap.get();
+  cache->FreeContext();
+  ::GdiFlush();
+  EXPECT_EQ(PixelsUnlike(cache->Dib(), whole, area), 0);
+  const TPixels shown = CaptureWindow(form_->Handle());
+  int shownUnlike = 0;
+  for (Integer y = button.Top; y < button.Bottom; ++y)
+    for (Integer x = button.Left; x < button.Right; ++x) {
+      const Rgb expected = PixelOf(whole, x, y);
+      if (shown.At(x, y) != RGB(expected.R, expected.G, expected.B)) ++shownUnlike;
+    }
+  EXPECT_EQ(shownUnlike, 0);
+  SaveScreenshot("caption-glow-under-buttons");
 }
 
 TEST_F(CaptionGlow, TheCaptionFontTakesTheDefaultCharsetOnlyWithTheOption) {
