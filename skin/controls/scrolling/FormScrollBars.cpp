@@ -1,5 +1,6 @@
 #include "skin/controls/scrolling/FormScrollBars.h"
 
+#include "skin/windows/composition/FlatScrollBars.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane {
@@ -9,14 +10,12 @@ TacFormScrollBars::TacFormScrollBars(TsSkinProvider& formSkinner) {
   if (form && form->HandleAllocated()) window_ = form->Handle();
   TsCommonData* data = formSkinner.SkinData();
   if (!window_ || !data) return;
-  // The common controls' flat bars would paint over the skinned ones.
-  scroll_wnd::CallFlatScrollBars("UninitializeFlatSB", window_);
   handler_ = TacMainWnd::Create<TacScrollWnd>(window_, data, data->GetSkinManager(), data->SkinSection, true);
 }
 
 TacFormScrollBars::~TacFormScrollBars() {
   handler_.reset();
-  if (window_ && ::IsWindow(window_)) scroll_wnd::CallFlatScrollBars("InitializeFlatSB", window_);
+  if (window_ && ::IsWindow(window_)) SwitchFlatScrollBars(window_, true);
 }
 
 bool TacFormScrollBars::WindowDestroyed() const { return !handler_ || handler_->Unhooked(); }

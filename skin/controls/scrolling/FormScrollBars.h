@@ -4,8 +4,8 @@
 // hooks the form after its skinner did, so the skinner still sees every non-client message: the
 // handler passes each on first and only adds the bars in the room it keeps for them.
 //
-// Made, it switches the common controls' flat bars off on the window; freed, it unhooks the
-// handler and switches them on again while the window lives.
+// Its skinner switches the common controls' flat bars off on the window before it makes one; freed,
+// it unhooks the handler and switches them on again while the window lives.
 
 #include "skin/controls/scrolling/ScrollWnd.h"
 #include "skin/windows/provider/FormSkinnerSlots.h"

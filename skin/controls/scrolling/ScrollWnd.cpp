@@ -16,6 +16,7 @@
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/windows/composition/FlatScrollBars.h"
 
 namespace tervane {
 
@@ -30,15 +31,6 @@ TRect WindowBounds(HWND window) {
 TRect Moved(TRect rect, Integer dx, Integer dy) {
   rect.Offset(dx, dy);
   return rect;
-}
-
-// The common controls' flat scroll bar entries, when the program has loaded the library: a program
-// that never loaded it has no flat bars to switch, and nothing is loaded for them.
-void CallFlatScrollBars(const char* name, HWND window) {
-  using TCall = BOOL(WINAPI*)(HWND);
-  const HMODULE library = ::GetModuleHandleA("comctl32.dll");
-  if (!library) return;
-  if (auto call = reinterpret_cast<TCall>(reinterpret_cast<void*>(::GetProcAddress(library, name)))) call(window);
 }
 
 }  // namespace scroll_wnd
@@ -437,14 +429,14 @@ void UpdateScrollWndHandler(TsCommonData& skinData, TacHandlerPtr<TacScrollWnd>&
   }
   const HWND window = owner && owner->HandleAllocated() ? owner->Handle() : nullptr;
   if (skinData.Skinned()) {
-    if (window) scroll_wnd::CallFlatScrollBars("UninitializeFlatSB", window);
+    SwitchFlatScrollBars(window, false);
     if (handler && handler->Unhooked()) handler.reset();
     if (handler || !window) return;
     handler = TacMainWnd::Create<TacScrollWnd>(window, &skinData, skinData.GetSkinManager(), skinData.SkinSection,
                                                true);
   } else {
     handler.reset();
-    if (window) scroll_wnd::CallFlatScrollBars("InitializeFlatSB", window);
+    SwitchFlatScrollBars(window, true);
   }
 }
 

@@ -134,12 +134,6 @@ void UnhookScrollWindow(bool free, bool frameChange, TacHandlerPtr<Handler>& han
 // kept; not skinned, the handler goes and the flat bars are switched on again.
 void UpdateScrollWndHandler(TsCommonData& skinData, TacHandlerPtr<TacScrollWnd>& handler);
 
-namespace scroll_wnd {
-// Calls the common controls' flat scroll bar entry `name` ("UninitializeFlatSB",
-// "InitializeFlatSB") on the window when the program has loaded that library.
-void CallFlatScrollBars(const char* name, HWND window);
-}  // namespace scroll_wnd
-
 // `SendScrollMessage`: scScrollBegin to the window; when it answers 1 the request goes with the
 // full position in lParam; otherwise the window's own position is set first for SB_THUMBTRACK.
 // wParam carries the position cut to 0xFFFF. scScrollEnd last.

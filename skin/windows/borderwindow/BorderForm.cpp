@@ -482,11 +482,14 @@ void TacBorderForm::PunchHole(TPoint point) {
   regionPunched_ = true;
 }
 
-bool TacBorderForm::UpdateCursor() {
+bool TacBorderForm::UpdateCursor(TMessage& message) {
   POINT cursor;
   ::GetCursorPos(&cursor);
   const TPoint screen{cursor.x, cursor.y};
   const Integer code = HitTest(screen);
+  // The window's own procedure, which answers where no cursor is set here, goes by this code, not
+  // by the frame's one answer to the system's hit test.
+  message.LParam = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(code), HIWORD(message.LParam)));
   if (MouseInShadow(BorderPoint(screen))) return false;
   const LPCSTR name = CursorName(BorderCursorFor(code));
   if (!name) return false;
@@ -502,7 +505,7 @@ void TacBorderForm::WindowProc(TMessage& message) {
       message.Result = 0;
       return;
     case WM_SETCURSOR:
-      if (UpdateCursor())
+      if (UpdateCursor(message))
         message.Result = TRUE;
       else
         previousProc_(message);

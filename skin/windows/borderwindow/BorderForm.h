@@ -181,7 +181,9 @@ class TacBorderForm {
   // `MouseInShadow` for a point in border-window coordinates; closes a punched hole first.
   bool MouseInShadow(TPoint point);
   void PunchHole(TPoint point);
-  bool UpdateCursor();
+  // Sets the cursor for the frame's part under it (true); stores that part's hit code in the
+  // message's hit-test field either way.
+  bool UpdateCursor(TMessage& message);
   TPoint BorderPoint(TPoint screenPoint) const;
   // The picture to push for `cache` at `size`: the cache itself, or while the region has a hole
   // over the owner's client part, a copy that is transparent there (in a buffer the thread's border

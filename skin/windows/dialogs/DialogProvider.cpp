@@ -8,6 +8,7 @@
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/composition/FlatScrollBars.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/provider/SkinProvider.h"
 
@@ -16,18 +17,6 @@ namespace tervane {
 namespace dialog_provider {
 
 Cardinal skinnedDialogStyle = 0;
-
-// The flat scroll bar entries of the common controls, when the program has loaded them.
-using TFlatScrollBarCall = BOOL(WINAPI*)(HWND);
-TFlatScrollBarCall FlatScrollBarEntry(const char* name) {
-  HMODULE library = ::GetModuleHandleA("comctl32.dll");
-  return library ? reinterpret_cast<TFlatScrollBarCall>(reinterpret_cast<void*>(::GetProcAddress(library, name)))
-                 : nullptr;
-}
-
-void CallFlatScrollBarEntry(const char* name, HWND window) {
-  if (TFlatScrollBarCall call = FlatScrollBarEntry(name)) call(window);
-}
 
 bool ManagerActive(const TsSkinManager* manager) { return manager && manager->Active(); }
 
@@ -193,14 +182,14 @@ bool TacProvider::PrintChildWindows(HWND window, HDC dc) {
 void CreateDialogHandler(HWND window, TacDialogHandlerPtr& handler) {
   TsSkinManager* manager = DefaultManager();
   if (ManagerActive(manager)) {
-    CallFlatScrollBarEntry("UninitializeFlatSB", window);
+    SwitchFlatScrollBars(window, false);
     if (handler && handler->AdaptedUnhooked()) handler.reset();
     if (!handler)
       if (TacDialogHandlerFactory factory = DialogHandlerFactory()) handler = factory(window, manager);
     return;
   }
   handler.reset();
-  CallFlatScrollBarEntry("InitializeFlatSB", window);
+  SwitchFlatScrollBars(window, true);
 }
 
 }  // namespace tervane

@@ -17,6 +17,7 @@
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/composition/FlatScrollBars.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/provider/PreviewHandOff.h"
 #include "skin/windows/provider/SkinnedForms.h"
@@ -830,7 +831,10 @@ std::unique_ptr<TBitmap> TsSkinProvider::MakeFormBitmap(bool freeCache) {
   frame.TopFrameHeight = TopFrameHeight();
   frame.ClientWidth = form_->ClientWidth();
   frame.ClientHeight = form_->ClientHeight();
-  PaintFormToBitmap(*picture, form_, 0, 0, &frame);
+  {
+    const TFlagGuard taking(takingPicture_);
+    PaintFormToBitmap(*picture, form_, 0, 0, &frame);
+  }
   if (!extBorderForm_) SetRectOpacity(picture->Dib(), {0, 0, picture->Width(), picture->Height()}, 255, false);
   if (freeCache) skinData_->CacheBitmap.reset();
   return picture;
@@ -841,13 +845,18 @@ void TsSkinProvider::UpdateFormScroll() {
       (FormFlags & ffUpdatingScroll))
     return;
   FormFlags |= ffUpdatingScroll;
+  const HWND window = FormHandle();
   if (skinData_->Skinned()) {
+    // Every time: the program may have switched the flat bars on since the skinned ones came.
+    SwitchFlatScrollBars(window, false);
     if (formScroll_ && formScroll_->WindowDestroyed()) formScroll_.reset();
     if (!formScroll_) {
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) formScroll_ = slots->CreateFormScroll(*this);
     }
+  } else if (formScroll_) {
+    formScroll_.reset();  // switches the flat bars on again
   } else {
-    formScroll_.reset();
+    SwitchFlatScrollBars(window, true);
   }
   FormFlags &= ~ffUpdatingScroll;
 }

@@ -348,10 +348,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void InvalidateNonClient();
   // `PaintClient`: the client background from the cache into `dc` (client coordinates).
   void PaintClient(HDC dc);
-  // `PaintClientArea`: the client background and, over it, the form's graphic controls (not for
-  // an MDI parent, whose client window covers them); with `repaintControls` the adapted controls
-  // are told the form's update finished (scUpdateFinished), so that waiting ones paint.
-  void PaintClientArea(HDC dc, bool repaintControls = false);
+  // `PaintClientArea`: the client background and, over it, unless `graphicControls` is off, the
+  // form's graphic controls (not for an MDI parent, whose client window covers them); with
+  // `repaintControls` the adapted controls are told the form's update finished (scUpdateFinished),
+  // so that waiting ones paint.
+  void PaintClientArea(HDC dc, bool repaintControls = false, bool graphicControls = true);
   // The roads of a WM_PAINT before its client is painted: false when the update is only to be
   // validated (a show animation running, an animation playing with no DC given, the form being
   // destroyed, an MDI child under a maximized one); the updating state then follows the parent's.
@@ -543,6 +544,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool regionBusy_ = false;
   bool showing_ = false;                   // the form's window is being shown (CM_SHOWINGCHANGED)
   bool framePaintedWhileShowing_ = false;  // the frame was painted during the show in progress
+  bool takingPicture_ = false;             // MakeFormBitmap prints the form
   bool allowExtBorders_ = true;
   bool drawNonClientArea_ = true;
   bool showAppIcon_ = true;

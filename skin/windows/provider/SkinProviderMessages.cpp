@@ -1388,7 +1388,9 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     const TSavedDC saved(dc);
     ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
-    PaintClientArea(dc);
+    // Not while the hide animation has the form's picture: the graphic controls would be painted
+    // over the picture that took the cache's place. The picture in the making needs them.
+    PaintClientArea(dc, false, !(FormFlags & ffHideSnapshot) || takingPicture_);
     // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
     if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc);
   }

@@ -379,7 +379,7 @@ void TsSkinProvider::PaintClient(HDC dc) {
   CopyClientToDC(dc, cache->Dib(), FrameMetrics(), menuLine ? MenuLineCount() : 0);
 }
 
-void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
+void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls, bool graphicControls) {
   const bool mdiParent = FormAlive() && form_->FormStyle() == fsMDIForm;
   if ((skinData_->SkinState & ssPlainBackground) && dc && FormAlive()) {
     // A plain background is the caption colour alone: no cache needed for the client.
@@ -401,7 +401,7 @@ void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls) {
   }
   // Labels, images and the other controls without a window are painted by the form's own paint,
   // which the skinned road does not call: they go over the copied background here.
-  if (dc && FormAlive() && !mdiParent) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+  if (dc && graphicControls && FormAlive() && !mdiParent) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
   if (repaintControls && FormAlive() && !(skinData_->SkinState & ssPlainBackground)) {
     RepaintChildControls(form_);
     TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};

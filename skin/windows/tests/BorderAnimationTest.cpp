@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -348,6 +349,69 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     provider = nullptr;
     manager.reset();
   }
+}
+
+// A form that frees itself when closed.
+class TFreeOnClose : public TObject {
+ public:
+  void Close(TObject*, TCloseAction& action) { action = caFree; }
+};
+
+// The picture a hide fades out has the form's graphic controls; while it stands (it took the
+// cache's place), a print of the form leaves them out rather than paint them over it again.
+TEST_F(BorderAnimation, TheHidePictureHasTheGraphicControlsAndAPrintMeanwhileLeavesThemOut) {
+  MakeManager();
+  manager->AnimEffects().FormShow.Active = false;
+  auto* label = new TLabel(form);
+  label->SetAutoSize(false);
+  label->SetCaption("WWWWWW");
+  label->SetAlign(alTop);
+  label->SetHeight(30);
+  label->SetParent(form);
+  TFreeOnClose freeOnClose;
+  form->OnClose = TCloseEvent(&freeOnClose, &TFreeOnClose::Close);
+  ASSERT_NO_FATAL_FAILURE(ShowAndSettle());
+  // The cache has the client's background without the label: the label's letters are the pixels
+  // of its place that differ from it.
+  TBitmap* cache = provider->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  const TDib background = cache->Dib();
+  const TRect place = label->BoundsRect();
+  const Integer left = provider->LeftFrameWidth(), top = provider->TopFrameHeight();
+  const auto letters = [&](TBitmap& picture) {
+    picture.FreeContext();
+    ::GdiFlush();
+    int count = 0;
+    for (Integer y = top + place.Top; y < top + place.Bottom; ++y)
+      for (Integer x = left + place.Left; x < left + place.Right; ++x)
+        count += std::memcmp(picture.Dib().ScanLine(y) + 4 * x, background.ScanLine(y) + 4 * x, 3) != 0;
+    return count;
+  };
+
+  for (const bool hiding : {false, true}) {
+    SCOPED_TRACE(hiding ? "hide picture taken" : "shown");
+    if (hiding) provider->FormFlags |= ffHideSnapshot;
+    TBitmap printed(background.Width(), background.Height(), pf32bit);
+    {
+      TCanvasLock lock(*printed.Canvas());
+      ::SendMessageA(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas()->Handle()),
+                     PRF_CLIENT | PRF_NONCLIENT);
+    }
+    provider->FormFlags &= ~static_cast<Cardinal>(ffHideSnapshot);
+    if (hiding) {
+      EXPECT_EQ(letters(printed), 0);
+    } else {
+      EXPECT_GT(letters(printed), 20) << "the label's text is missing";
+    }
+  }
+
+  // Closed to be freed, the form takes its picture while it still shows: it becomes the cache.
+  ::SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  TBitmap* picture = provider->CurrentCache();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture, cache);
+  EXPECT_GT(letters(*picture), 20) << "the picture lacks the label";
 }
 
 TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheNewOneInOnANewOne) {

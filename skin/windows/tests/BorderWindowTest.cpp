@@ -705,6 +705,66 @@ TEST_F(SharedBorderWindowTest, ABorderWindowWithoutItsPictureIsNotShownWhenItsSt
   }
 }
 
+// The hit codes of the WM_SETCURSOR messages that reach a window's procedure below the border
+// window's (set while the window is the spare, it lies under the next owner's).
+class TSetCursorLog {
+ public:
+  explicit TSetCursorLog(TWinControl& window) : window_(window), next_(window.WindowProc()) {
+    window.SetWindowProc(TWndMethod(this, &TSetCursorLog::WindowProc));
+  }
+  ~TSetCursorLog() { window_.SetWindowProc(next_); }
+  TSetCursorLog(const TSetCursorLog&) = delete;
+  TSetCursorLog& operator=(const TSetCursorLog&) = delete;
+
+  std::vector<Integer> Codes;
+
+ private:
+  void WindowProc(TMessage& message) {
+    if (message.Msg == WM_SETCURSOR) Codes.push_back(static_cast<SmallInt>(LOWORD(message.LParam)));
+    next_(message);
+  }
+
+  TWinControl& window_;
+  TWndMethod next_;
+};
+
+// Where the border window sets no cursor itself (over a title button), the window's own procedure
+// answers by the hit code of the part under the pointer, not by the system's one answer for the
+// whole frame; where it sets one (a sizing edge), the message goes no further.
+TEST_F(SharedBorderWindowTest, ACursorLeftToTheWindowsOwnProcedureGoesByThePartUnderThePointer) {
+  BorderFor(*ShownOwner(Bounds(200, 150, 300, 200), false));
+  auto* spare = TWinControl::FindControl(SpareBorderWindowHandle());
+  ASSERT_NE(spare, nullptr);
+  auto log = std::make_unique<TSetCursorLog>(*spare);
+  auto owner = ShownOwner(Bounds(260, 180, 380, 260), false);
+  auto border = BorderFor(*owner);
+  ASSERT_EQ(border->BorderWindowHandle(), spare->Handle());
+  ::SetWindowPos(owner->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(50);
+  const TRect place = WindowRectOf(spare->Handle());
+  const TacPlacedButton& close = *owner->layout.Find(kCloseCode);
+  const TRect shadow = owner->BorderFacts().Shadow;
+
+  MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
+  PumpUntil([&] { return !log->Codes.empty(); }, 2000);
+  ASSERT_FALSE(log->Codes.empty());
+  EXPECT_EQ(log->Codes.back(), kCloseCode);
+
+  log->Codes.clear();
+  MoveTo({place.Left + shadow.Left + 1, place.Top + place.Height() / 2});
+  PumpUntil([&] {
+    CURSORINFO cursor{sizeof(cursor), 0, nullptr, {}};
+    return ::GetCursorInfo(&cursor) && cursor.hCursor == ::LoadCursorA(nullptr, IDC_SIZEWE);
+  }, 2000);
+  CURSORINFO cursor{sizeof(cursor), 0, nullptr, {}};
+  ASSERT_TRUE(::GetCursorInfo(&cursor));
+  EXPECT_EQ(cursor.hCursor, ::LoadCursorA(nullptr, IDC_SIZEWE));
+  EXPECT_TRUE(log->Codes.empty());
+
+  border.reset();
+  log.reset();
+}
+
 TEST_F(SharedBorderWindowTest, AnOwnerThatDoesNotShareFreesItsBorderWindowAndMakesANewOne) {
   auto sharing = ShownOwner(Bounds(200, 150, 300, 200), false);
   const HWND kept = BorderFor(*sharing)->BorderWindowHandle();
