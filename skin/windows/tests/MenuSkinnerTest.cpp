@@ -960,6 +960,7 @@ struct TSeenDropDown {
   RECT rect{};
   TPixels pixels;
   int ticks = 0;  // since it was seen
+  int unseenTicks = 0;
   bool busy = false;
   const char* screenshot = "menu_bar_with_image_list_open";
 };
@@ -970,7 +971,12 @@ void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
   if (seen.busy) return;  // a tick inside its own pumping
   HWND window = ::FindWindowA("#32768", nullptr);
   if (seen.window == nullptr) {
-    if (window == nullptr || !::IsWindowVisible(window)) return;
+    if (window == nullptr || !::IsWindowVisible(window)) {
+      // A click that left the bar in its menu mode without a drop-down (a busy machine can part the
+      // press from the release) would keep the modal menu loop, and the test, running for good.
+      if (++seen.unseenTicks == 60) ::EndMenu();
+      return;
+    }
     seen.busy = true;
     PumpFor(150);  // painted whole, for the picture
     seen.busy = false;
