@@ -20,7 +20,6 @@
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 #include "skin/windows/titlebar/OutlineDrag.h"
-#include "skin/windows/titlebar/TitleButtonStates.h"
 
 namespace tervane {
 

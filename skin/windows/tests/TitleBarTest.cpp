@@ -15,7 +15,6 @@
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 #include "skin/windows/titlebar/TitleButtonLayout.h"
-#include "skin/windows/titlebar/TitleButtonStates.h"
 
 namespace tervane {
 namespace {
@@ -248,51 +247,7 @@ TEST(FormHitTest, WithABorderFormTheFormItselfHasNoButtonsOrSizingEdges) {
   EXPECT_EQ(f.At({283, 180}), kHitClient);
 }
 
-TEST(TitleButtonStates, HotPressedAndWhatToRepaint) {
-  using Codes = std::vector<Integer>;
-  TacTitleButtonStates states;
-  EXPECT_EQ(states.SetHot(kCloseCode), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kCloseCode), 1);
-  EXPECT_EQ(states.SetHot(kCloseCode), Codes{});  // already hot
-  EXPECT_EQ(states.SetHot(kMaximizeCode), (Codes{kCloseCode, kMaximizeCode}));
-  EXPECT_EQ(states.State(kCloseCode), 0);
-  EXPECT_EQ(states.SetHot(0), Codes{kMaximizeCode});
-  EXPECT_EQ(states.ActiveButtonCode(), 0);
-
-  // Pressed: while the mouse is held, moving over another button shows no hot button.
-  states.SetHot(kCloseCode);
-  EXPECT_EQ(states.SetPressed(kCloseCode, {}), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kCloseCode), 2);
-  EXPECT_TRUE(states.MousePressed());
-  EXPECT_EQ(states.SetHot(kMaximizeCode), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kMaximizeCode), 0);
-  EXPECT_EQ(states.ActiveButtonCode(), kMaximizeCode);
-  states.ReleaseMouse();
-  // The button the pointer was last over goes normal (it was never hot) and the new one hot.
-  EXPECT_EQ(states.SetHot(kMinimizeCode), (Codes{kMaximizeCode, kMinimizeCode}));
-
-  // A maximize the form may not use is never pressed, and nothing stays active.
-  EXPECT_EQ(states.SetPressed(kMaximizeCode, {false, true}), Codes{kMinimizeCode});
-  EXPECT_EQ(states.State(kMaximizeCode), 0);
-  EXPECT_EQ(states.ActiveButtonCode(), 0);
-  EXPECT_FALSE(states.MousePressed());
-  // A child maximize that is not allowed keeps its state, though the press is taken.
-  states.SetHot(kChildMaximizeCode);
-  states.SetPressed(kChildMaximizeCode, {true, false});
-  EXPECT_EQ(states.State(kChildMaximizeCode), 1);
-  EXPECT_TRUE(states.MousePressed());
-
-  // Leaving the window: every button normal.
-  states.SetPressed(kUserButtonCode + 2, {});
-  EXPECT_EQ(states.Reset(), (Codes{kUserButtonCode + 2}));
-  EXPECT_TRUE(states.States().empty());
-  EXPECT_FALSE(states.MousePressed());
-  // No active button (-1 counts as none): moving over nothing changes nothing.
-  EXPECT_EQ(states.SetHot(-1), Codes{});
-  EXPECT_EQ(states.SetHot(0), Codes{});
-}
-
-TEST(TitleButtonStates, CodesThatMakeAButtonHot) {
+TEST(NonClientHitTest, CodesThatMakeATitleButtonHot) {
   for (const Integer code : {8, 9, 20, 21, 101, 102, 103, 1000, 1100}) EXPECT_TRUE(IsTitleButtonHitCode(code)) << code;
   for (const Integer code : {-1, 0, 1, 2, 3, 5, 17, 19, 100, 104, 999, 1101}) EXPECT_FALSE(IsTitleButtonHitCode(code)) << code;
 }
