@@ -5,7 +5,8 @@
 // however often it opens, the buttons are kept over the menu line while the menu loop runs, a skin
 // without an "MDIAREA" fills the client window with the caption colour, and the MDI hook connects
 // once and gives the client window its own procedure back; a dragged thumb of the client window
-// moves the children once, when it is let go. Writes screenshots to artifacts/.
+// moves the children once, when it is let go; Alt and a letter in a child open the frame's menu.
+// Writes screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -547,6 +548,41 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsStayOverTheMenuLineWhileTheMenuLoopRu
   EXPECT_FALSE(skinner_->InMDIMenu);
   EXPECT_EQ(::WindowFromPoint({centre.X, centre.Y}), Frame());
   EXPECT_TRUE(::IsZoomed(child->Handle()));
+}
+
+// The keyboard menu from a skinned child that has the focus: Alt and a letter, which the system
+// sends to the child as its keyboard-menu command, open the frame's menu item of that letter. (The
+// bar's items as text here, whose letters the system matches itself.)
+TEST_F(MDISkinning, AltAndALetterInAChildOpenTheFramesMenu) {
+  TForm* child = NewChild();
+  menu_->SetOwnerDraw(false);
+  ASSERT_EQ(::GetFocus(), child->Handle());
+  TMenuItem* file = menu_->Items()->Items(0);
+  HMENU opened = nullptr;
+  {
+    TWatcher watcher([&] {
+      PressKey('F', TModifier::Alt);
+      HWND list = nullptr;
+      if (WaitUntil([&] {
+            list = ::FindWindowA("#32768", nullptr);
+            return list && ::IsWindowVisible(list);
+          }))
+        opened = reinterpret_cast<HMENU>(::SendMessageA(list, MN_GETHMENU, 0, 0));
+      PressKey(VK_ESCAPE);
+      PressKey(VK_ESCAPE);
+      WaitUntil([] {
+        const HWND list = ::FindWindowA("#32768", nullptr);
+        return !list || !::IsWindowVisible(list);
+      });
+    });
+    PumpUntil([&] {
+      HWND list = ::FindWindowA("#32768", nullptr);
+      return opened && (!list || !::IsWindowVisible(list));
+    }, 3000);
+  }
+  SettleInput();
+  PumpFor(100);
+  EXPECT_EQ(opened, file->Handle()) << "the File menu opened";
 }
 
 TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClickActivatesOne) {

@@ -281,10 +281,12 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
     provider->FormFlags &= ~Cardinal{ffRestoring};
     if (timer->Frames().Opacity >= timer->Frames().FullAlpha) {
       if (border != nullptr) {
-        // The border window's own picture, the whole window with its shadow, frozen topmost.
+        // The border window's own picture, the whole window with its shadow, frozen topmost. The
+        // update makes the cache a new bitmap, the form pictured with its controls.
         border->UpdateBorderWindow(false, 255);
         const HWND borderWindow = border->Window();
         EnableBlurBehind(borderWindow, false, nullptr);
+        cache = provider->SkinData()->CacheBitmap.get();
         cache->FreeContext();
         auto picture = std::make_unique<TBitmap>();
         picture->AssignDib(cache->Dib());

@@ -223,9 +223,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     anchor = above ? above : HWND_TOP;
   }
 
-  // While the owner blends on moving, the whole owner is dragged on the border window: always a
-  // new picture.
-  const bool wholeOwner = (flags & kBlendOnMoving) != 0;
+  // While the owner blends on moving, minimises or changes its skin, an animation moves, shrinks
+  // or fades the border window's picture: the whole owner, its controls over the frame, always a
+  // new one.
+  const bool wholeOwner = (flags & (kBlendOnMoving | kMinimizing | kSkinChanging)) != 0 || owner_.OwnerSkinLoading();
   // A flagged cache is repainted below: the border window must show the new look, not the old one.
   if (wholeOwner || owner_.OwnerCacheFlagged()) repaint = true;
   const TDib* cache = wholeOwner ? owner_.OwnerWindowPicture() : owner_.RepaintOwnerCache();

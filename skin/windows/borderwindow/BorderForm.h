@@ -62,9 +62,12 @@ class TacBorderOwner {
   virtual TDib* RepaintOwnerCache() = 0;
   // The owner flagged its cache for repainting: the repainted picture is to be pushed.
   virtual bool OwnerCacheFlagged() const { return false; }
-  // While the owner blends on moving the border window shows the whole owner, frame and client:
-  // the cache made into that picture (repainted first when flagged); the cache itself by default.
+  // While the owner blends on moving, minimises or changes its skin, the border window shows the
+  // whole owner, frame and client: the cache made into that picture (repainted first when
+  // flagged); the cache itself by default.
   virtual TDib* OwnerWindowPicture() { return RepaintOwnerCache(); }
+  // A skin is being loaded with its change animation: the owner is pictured whole as well.
+  virtual bool OwnerSkinLoading() const { return false; }
   virtual void SetOwnerHotButton(Integer hitCode) = 0;
   virtual void StopOwnerAnimations() = 0;
   // A modal owner never gets the click-through hole.

@@ -6,6 +6,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/formskinning/SkinChange.h"
 
 namespace tervane {
 
@@ -76,6 +77,8 @@ TDib* TacProviderBorderForm::OwnerWindowPicture() {
   cache->FreeContext();
   return &cache->Dib();
 }
+
+bool TacProviderBorderForm::OwnerSkinLoading() const { return SkinLoading(); }
 
 bool TacProviderBorderForm::OwnerBlendOnMoving() {
   const HWND window = OwnerWindow();

@@ -37,6 +37,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   TDib* RepaintOwnerCache() override;
   bool OwnerCacheFlagged() const override;
   TDib* OwnerWindowPicture() override;
+  bool OwnerSkinLoading() const override;
   bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }

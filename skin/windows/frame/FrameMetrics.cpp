@@ -240,12 +240,11 @@ TacMenuLineCount CountMenuLines(const TacMenuLineQuery& query) {
 Integer TitleButtonsWidth(const TacTitleButtonsQuery& query) {
   const Integer spacing = query.SingleOrSizeable ? query.Spacing : 0;
   Integer width = query.RightMargin;
-  if (query.VisibleClose) {
-    width += query.CloseWidth;
-    if (query.VisibleMax) width += query.MaxWidth + spacing;
-    if (query.VisibleMin) width += query.MinWidth + spacing;
-    if (query.Help) width += query.HelpWidth + spacing;
-  }
+  // Every button the layout places, with or without close (a help button without a system menu).
+  if (query.VisibleClose) width += query.CloseWidth;
+  if (query.VisibleMax) width += query.MaxWidth + spacing;
+  if (query.VisibleMin) width += query.MinWidth + spacing;
+  if (query.Help) width += query.HelpWidth + spacing;
   if (!query.UserButtonWidths.empty()) {
     width += 8;
     for (const Integer button : query.UserButtonWidths) width += button + spacing;

@@ -783,8 +783,11 @@ void TsSkinProvider::ApplyRegion(bool redraw) {
 
 void TsSkinProvider::RepaintTitleNow() {
   const HWND window = FormHandle();
+  // Nothing for a window on its way out (also one being made anew), nor for a form being freed,
+  // whose parts may be gone already.
   if (ShowAnimationRunning || !window || !form_->Visible() || !drawNonClientArea_ ||
-      form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned())
+      form_->ControlState().Contains(csDestroyingHandle) || form_->ComponentState().Contains(csDestroying) ||
+      !skinData_->Skinned())
     return;
   // A maximized child's title lives in its parent's menu line: the parent's frame is repainted.
   if (form_->FormStyle() == fsMDIChild && ::IsZoomed(window)) {

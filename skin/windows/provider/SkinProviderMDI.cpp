@@ -364,6 +364,7 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       return;
     }
     default:
+      // SC_KEYMENU too: Alt and a letter in a child reach the frame's menu bar only through it.
       PassOn(message);
       return;
   }

@@ -1230,7 +1230,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
       // The maximized child's buttons in the menu line look active while the child is.
       TForm* child = form_->ActiveMDIChild();
       DrawnActive = active || (child && child->Active());
-      menuLines_ = -1;
+      if (DrawnActive) menuLines_ = -1;
     } else if (changed) {
       menuLines_ = -1;
     }

@@ -20,7 +20,6 @@
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 #include "skin/windows/titlebar/OutlineDrag.h"
-#include "skin/windows/titlebar/TitleButtonStates.h"
 
 namespace tervane {
 
@@ -72,17 +71,24 @@ class TQuietMinAnimation {
   bool wasOn_;
 };
 
-// Sets flag bits for the life of the object and clears them afterwards.
+// Sets flag bits of the skinner `owner` watches for the life of the object and clears them
+// afterwards, unless the skinner was freed meanwhile (by the program, inside the command sent).
 class TFlagBits {
  public:
-  TFlagBits(Cardinal& flags, Cardinal bits) : flags_(flags), bits_(bits) { flags_ |= bits_; }
-  ~TFlagBits() { flags_ &= ~bits_; }
+  TFlagBits(Cardinal& flags, Cardinal bits, const TacComponentWatch& owner)
+      : flags_(flags), bits_(bits), owner_(owner) {
+    flags_ |= bits_;
+  }
+  ~TFlagBits() {
+    if (owner_.Alive()) flags_ &= ~bits_;
+  }
   TFlagBits(const TFlagBits&) = delete;
   TFlagBits& operator=(const TFlagBits&) = delete;
 
  private:
   Cardinal& flags_;
   Cardinal bits_;
+  const TacComponentWatch& owner_;
 };
 
 }  // namespace skin_provider_mouse
@@ -652,16 +658,19 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
         return;
       }
       SetHotButton(0, true);
+      // The program's handlers run inside the command and may free the form, this skinner too.
+      const TacComponentWatch self(this);
       if (mainForm) {
         NoNextAnimation = true;
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        NoNextAnimation = false;
+        if (self.Alive()) NoNextAnimation = false;
       } else if (::IsIconic(window)) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       } else {
-        const mouse::TFlagBits minimizing(FormFlags, ffMinimizing);
+        const mouse::TFlagBits minimizing(FormFlags, ffMinimizing, self);
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       }
+      if (!self.Alive() || !FormAlive()) return;
       FlagRepaint();
       RegionDirty = true;
       return;
@@ -735,11 +744,13 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
   }
   const Integer userButtons = titleButtons_ ? titleButtons_->Count() : 0;
   if (code >= kUserButtonCode && code < kUserButtonCode + userButtons) {
+    // The program's OnMouseUp may free the form, this skinner with it.
+    const TacComponentWatch self(this);
     if (pressed) {
       const TPoint point = mouse::ScreenPointOf(message);
       titleButtons_->Items(code - kUserButtonCode)->DoMouseUp(mbLeft, TShiftState(), point.X, point.Y);
     }
-    if (FormAlive()) SetHotButton(0, true);
+    if (self.Alive() && FormAlive()) SetHotButton(0, true);
     return;
   }
   // A press that came up elsewhere: the button goes normal, the system has the message.
@@ -780,16 +791,19 @@ void TsSkinProvider::OnNcLButtonDblClk(TMessage& message) {
   const TacSysMenuAnswers answers = skinnedSysMenu_ ? skinnedSysMenu_->Answers() : TacSysMenuAnswers{};
   const bool iconic = ::IsIconic(window) != FALSE;
   switch (code) {
-    case kHitCaption:
+    case kHitCaption: {
+      // The program's handlers run inside the command and may free the form, this skinner too.
+      const TacComponentWatch self(this);
       if ((answers.VisibleClose && (answers.EnabledMax || answers.EnabledRestore)) || (!HasFrame() && iconic)) {
         ::SendMessageA(window, WM_SYSCOMMAND, ::IsZoomed(window) || iconic ? SC_RESTORE : SC_MAXIMIZE, 0);
       } else if (iconic) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       }
-      if (FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       message.WParam = 0;
       message.Result = 0;
       return;
+    }
     case kHitSysMenu:
       if (TsSkinManager* manager = mouse::SkinManagerOfTables(Manager()); manager && !manager->SkinnedPopups())
         skinData_->Updating = true;
@@ -817,6 +831,7 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
     case kHitCaption: {
       const TacSysMenuAnswers answers = skinnedSysMenu_ ? skinnedSysMenu_->Answers() : TacSysMenuAnswers{};
       const bool iconic = ::IsIconic(window) != FALSE;
+      const TacComponentWatch self(this);
       bool sent = true;
       if ((answers.VisibleClose && (answers.EnabledMax || answers.EnabledRestore)) || (!HasFrame() && iconic))
         ::SendMessageA(window, WM_SYSCOMMAND,
@@ -825,7 +840,7 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       else
         sent = false;
-      if (sent && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (sent && self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kHitLeft:
@@ -853,8 +868,10 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
         StretchRestoreBounds.Top = bounds.Top;
         StretchRestoreBounds.Bottom = bounds.Bottom;
       }
+      // The program's OnResize may free the form, this skinner too.
+      const TacComponentWatch self(this);
       form_->SetBounds(target.Left, target.Top, target.Width(), target.Height());
-      if (!stretched && FormAlive()) FormFlags |= flag;
+      if (!stretched && self.Alive() && FormAlive()) FormFlags |= flag;
       return;
     }
     default:

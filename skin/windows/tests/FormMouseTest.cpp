@@ -200,6 +200,68 @@ TEST_F(FormMouse, TitleButtonsGoHotPressedAndNormalAndAPressThatLeavesSendsNothi
   EXPECT_EQ(provider_->ActiveButtonCode, 0);
 }
 
+// The states the skinner keeps as buttons are made hot and pressed (what the mouse does above,
+// here every step): one button hot at a time, none while one is held down, a maximize the form may
+// not use never pressed, a child maximize it may not use keeping its look.
+TEST_F(FormMouse, TheTitleButtonsStatesFollowTheHotAndPressedCodes) {
+  MakeForm();
+  form_->SetBorderIcons({biSystemMenu, biMinimize});  // maximize not allowed
+  TsTitleButton* user = provider_->TitleButtons()->Add();
+  ShowSkinned();
+  TacTitleButtonState& close = provider_->ButtonClose;
+  TacTitleButtonState& maximize = provider_->ButtonMax;
+  TacTitleButtonState& minimize = provider_->ButtonMin;
+
+  provider_->SetHotButton(kCloseCode, false);
+  EXPECT_EQ(close.State, tbsHot);
+  EXPECT_EQ(provider_->ActiveButtonCode, kCloseCode);
+  provider_->SetHotButton(kCloseCode, false);
+  EXPECT_EQ(close.State, tbsHot) << "already hot";
+  provider_->SetHotButton(kMaximizeCode, false);
+  EXPECT_EQ(close.State, tbsNormal);
+  EXPECT_EQ(maximize.State, tbsHot);
+  provider_->SetHotButton(0, false);
+  EXPECT_EQ(maximize.State, tbsNormal);
+  EXPECT_EQ(provider_->ActiveButtonCode, 0);
+
+  // Held down, another button the pointer passes over is not made hot, though it is the active one.
+  provider_->SetHotButton(kCloseCode, false);
+  provider_->SetPressedButton(kCloseCode);
+  EXPECT_EQ(close.State, tbsPressed);
+  EXPECT_TRUE(provider_->TitleMousePressed);
+  provider_->SetHotButton(kMinimizeCode, false);
+  EXPECT_EQ(close.State, tbsNormal);
+  EXPECT_EQ(minimize.State, tbsNormal);
+  EXPECT_EQ(provider_->ActiveButtonCode, kMinimizeCode);
+  provider_->TitleMousePressed = false;  // the button came up
+  // The button the pointer was last over goes normal (it was never hot) and the new one hot.
+  provider_->SetHotButton(kCloseCode, false);
+  EXPECT_EQ(close.State, tbsHot);
+
+  // A maximize the form may not use is never pressed, and nothing stays active.
+  provider_->SetPressedButton(kMaximizeCode);
+  EXPECT_EQ(close.State, tbsNormal);
+  EXPECT_EQ(maximize.State, tbsNormal);
+  EXPECT_EQ(provider_->ActiveButtonCode, 0);
+  EXPECT_FALSE(provider_->TitleMousePressed);
+  // A child maximize that may not be used keeps its look, though the press is taken.
+  provider_->SetHotButton(kChildMaximizeCode, false);
+  provider_->SetPressedButton(kChildMaximizeCode);
+  EXPECT_EQ(provider_->ChildMax.State, tbsHot);
+  EXPECT_TRUE(provider_->TitleMousePressed);
+  // A user button is pressed like the system ones; the child maximize goes normal.
+  provider_->SetPressedButton(kUserButtonCode);
+  EXPECT_EQ(user->ButtonState().State, tbsPressed);
+  EXPECT_EQ(provider_->ChildMax.State, tbsNormal);
+  provider_->TitleMousePressed = false;
+  provider_->SetHotButton(0, false);
+  EXPECT_EQ(user->ButtonState().State, tbsNormal);
+  // No active button (-1 counts as none): nothing over nothing changes nothing.
+  provider_->ActiveButtonCode = -1;
+  provider_->SetHotButton(0, false);
+  EXPECT_EQ(provider_->ActiveButtonCode, -1);
+}
+
 TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   ShowSkinned();
   const TRect normal = ScreenRect(Window());

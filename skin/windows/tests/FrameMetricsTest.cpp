@@ -311,6 +311,10 @@ TEST(FrameMetrics, TitleButtonsWidthCountsVisibleButtonsAndSpacing) {
   EXPECT_EQ(TitleButtonsWidth(query), 31 + 20 + 10 + 5);
   query.UserButtonWidths = {21, 21};
   EXPECT_EQ(TitleButtonsWidth(query), 66 + 8 + 42);
+  // Without a system menu (no close) the help button and the user buttons still take their room.
+  query.VisibleClose = query.VisibleMax = query.VisibleMin = false;
+  query.SingleOrSizeable = true;
+  EXPECT_EQ(TitleButtonsWidth(query), 1 + 7 + 8 + 46);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The form skinner's life under Wine, by real input, in a program whose heap overwrites freed
 // memory (PoisonedHeap.cpp): the skinner freed with its form in one of its waits that handle
 // messages. An MDI child (freed on close) closed by a double click on its title icon while its
-// skinner waits for that second click; a form freed in the help mode its help button started; a
-// form freed while its show animation's waits handle messages (with and without extended borders,
-// in a frame or in the wait for the composed desktop), after which nothing of it is touched.
+// skinner waits for that second click; a form freed in the help mode its help button started, in
+// a user title button's OnMouseUp, or inside the command of its minimize button or of a double
+// click on its caption; a form freed while its show animation's waits handle messages (with and
+// without extended borders, in a frame or in the wait for the composed desktop), after which
+// nothing of it is touched.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,81 @@ TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWit
   ClickAt({bounds.left + (help.Left + help.Right) / 2, bounds.top + (help.Top + help.Bottom) / 2});
   EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "freed in the help mode";
   PumpFor(200);
+}
+
+// Closed for good from inside a title button's command by a program that then handles messages
+// (as a confirmation would): released on the system command `Command`, or from the OnMouseUp of a
+// user title button, with the messages handled right away.
+class TReleasedByTitleCommand : public TForm {
+ public:
+  using TForm::TForm;
+  UINT Command = 0;
+  void ReleaseOnMouseUp(TObject*, TMouseButton, TShiftState, Integer, Integer) { ReleaseAndWait(); }
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    if (Command != 0 && message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == Command) {
+      ReleaseAndWait();
+      return;
+    }
+    TForm::Dispatch(message);
+  }
+
+ private:
+  void ReleaseAndWait() {
+    Release();
+    PumpFor(200);
+  }
+};
+
+TEST_F(SkinnerLifetime, AFormFreedByATitleButtonsCommandTakesItsSkinnerWithIt) {
+  enum class TRoad { UserButtonUp, MinimizeClick, CaptionDoubleClick };
+  const struct {
+    const char* Name;
+    TRoad Road;
+  } cases[] = {{"user button", TRoad::UserButtonUp},
+               {"minimize", TRoad::MinimizeClick},
+               {"caption double click", TRoad::CaptionDoubleClick}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* form = NewForm<TReleasedByTitleCommand>(nullptr);
+    form->SetCaption(c.Name);
+    form->SetBounds(200, 200, 300, 200);
+    TsSkinProvider* skinner = NewSkinProvider(form);
+    TsTitleButton* user = skinner->TitleButtons()->Add();
+    if (c.Road == TRoad::UserButtonUp)
+      user->OnMouseUp = TMouseEvent(form, &TReleasedByTitleCommand::ReleaseOnMouseUp);
+    else
+      form->Command = c.Road == TRoad::MinimizeClick ? SC_MINIMIZE : SC_MAXIMIZE;
+    PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ::SetForegroundWindow(form->Handle());
+    PumpFor(150);
+    ASSERT_NE(skinner->CurrentCache(), nullptr);
+    RECT bounds{};
+    ::GetWindowRect(form->Handle(), &bounds);
+    const auto onScreen = [&](const TRect& inWindow) {
+      return TPoint{bounds.left + (inWindow.Left + inWindow.Right) / 2,
+                    bounds.top + (inWindow.Top + inWindow.Bottom) / 2};
+    };
+    TFreeWatch watch(form);
+    switch (c.Road) {
+      case TRoad::UserButtonUp:
+        ASSERT_FALSE(user->ButtonState().Rect.IsEmpty());
+        ClickAt(onScreen(user->ButtonState().Rect));
+        break;
+      case TRoad::MinimizeClick:
+        ASSERT_FALSE(skinner->ButtonMin.Rect.IsEmpty());
+        ClickAt(onScreen(skinner->ButtonMin.Rect));
+        break;
+      case TRoad::CaptionDoubleClick:
+        DoubleClickAt({bounds.left + 60, bounds.top + skinner->TopFrameHeight() / 2});
+        break;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "freed by its program";
+    PumpFor(200);
+  }
 }
 
 TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinnerWaits) {

@@ -695,6 +695,49 @@ TEST_F(SkinnerPainting, AMaximizedChildsTitleRepaintDrawsItsParentsFrame) {
   EXPECT_EQ(CountColour(CaptureWindow(parent), Magenta, title), 0) << "the parent's frame painted anew";
 }
 
+// Asks its skinner for the title at once while its window is being destroyed (made anew, here),
+// still shown, over magenta drawn on the title just before; notes what the title shows then.
+class TTitleRepaintedWhileItsWindowGoes : public TForm {
+ public:
+  using TForm::TForm;
+  TsSkinProvider* Skinner = nullptr;
+  TPoint TitlePoint;
+  COLORREF TitleAfterRepaint = CLR_INVALID;
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (message.Msg == WM_WINDOWPOSCHANGING && position && (position->flags & SWP_HIDEWINDOW) && Skinner &&
+        ControlState().Contains(csDestroyingHandle) && TitleAfterRepaint == CLR_INVALID) {
+      TWindowDC dc(Handle());
+      const TOwnedBrush magenta(::CreateSolidBrush(Magenta));
+      const RECT spot{TitlePoint.X - 2, TitlePoint.Y - 2, TitlePoint.X + 3, TitlePoint.Y + 3};
+      ::FillRect(dc.Handle(), &spot, magenta.Get());
+      Skinner->RepaintTitleNow();
+      TitleAfterRepaint = ::GetPixel(dc.Handle(), TitlePoint.X, TitlePoint.Y);
+    }
+    TForm::Dispatch(message);
+  }
+};
+
+TEST_F(SkinnerPainting, TheTitleIsNotRepaintedWhileTheWindowIsBeingDestroyed) {
+  auto* form = NewForm<TTitleRepaintedWhileItsWindowGoes>(nullptr);
+  form_ = form;
+  form_->SetCaption("going");
+  form_->SetBounds(150, 120, 360, 260);
+  provider_ = NewSkinProvider(form_);
+  ShowWith(kFlatTestSkin);
+  ASSERT_NE(provider_->CurrentCache(), nullptr);
+  form->TitlePoint = {form_->Width() / 2, provider_->TopFrameHeight() / 2};
+  form->Skinner = provider_;
+  form_->RecreateWnd();
+  form->Skinner = nullptr;
+  ASSERT_NE(form->TitleAfterRepaint, CLR_INVALID) << "the window was not hidden on its way";
+  EXPECT_EQ(form->TitleAfterRepaint, Magenta) << "the frame was painted into a window on its way out";
+  PumpFor(150);
+  EXPECT_TRUE(::IsWindowVisible(form_->Handle())) << "made anew and shown";
+}
+
 // Shown with the show animation, the form's controls hold their drawing while the form is still
 // hidden, and draw again once the animation takes the form's picture.
 TEST_F(SkinnerPainting, TheControlsHoldTheirDrawingUntilTheShowAnimation) {

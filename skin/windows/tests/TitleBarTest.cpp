@@ -6,16 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
+#include "skin/windows/painting/CaptionLayout.h"
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 #include "skin/windows/titlebar/TitleButtonLayout.h"
-#include "skin/windows/titlebar/TitleButtonStates.h"
 
 namespace tervane {
 namespace {
@@ -119,6 +121,58 @@ TEST(TitleButtonLayout, StatesImagesSpacingAndUserButtons) {
   TacFormFrameFacts frameless = TitleBarForm(skin.get(), false);
   frameless.HasFrame = false;
   EXPECT_TRUE(LayoutTitleButtons(TacFrameMetrics(frameless), users).Buttons.empty());
+}
+
+// The caption's band ends left of every title button placed, whichever buttons the form shows: the
+// room kept for them counts each one that is placed.
+TEST(TitleButtonLayout, TheCaptionBandEndsBeforeTheLeftmostButton) {
+  const auto skin = LoadTitleBarSkin("tervane", false);
+  const TacFrameMetrics metrics(TitleBarForm(skin.get(), false));
+  const std::vector<TacUserTitleButton> oneUser{{}};
+  const struct {
+    const char* name;
+    bool close, maximize, minimize, help;
+    std::vector<TacUserTitleButton> users;
+  } cases[] = {
+      {"all system buttons", true, true, true, true, {}},
+      {"close alone", true, false, false, false, {}},
+      {"help without a system menu", false, false, false, true, {}},
+      {"help and a user button without a system menu", false, false, false, true, oneUser},
+      {"minimize and maximize without close", false, true, true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TacTitleButtonFacts facts = ButtonFacts(skin.get());
+    facts.Answers.VisibleClose = c.close;
+    facts.Answers.VisibleMax = c.maximize;
+    facts.Answers.VisibleMin = c.minimize;
+    facts.Help = c.help;
+    facts.UserButtons = c.users;
+    const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, facts);
+    ASSERT_FALSE(layout.Buttons.empty());
+    Integer leftmost = layout.Buttons.front().Rect.Left;
+    for (const TacPlacedButton& button : layout.Buttons) leftmost = std::min(leftmost, button.Rect.Left);
+
+    // What the form skinner asks TitleButtonsWidth for these buttons.
+    TacTitleButtonsQuery query;
+    query.RightMargin = skin->LoadedSkin().BIRight;
+    query.Spacing = skin->LoadedSkin().BISpace;
+    query.SingleOrSizeable = true;
+    query.VisibleClose = c.close;
+    query.VisibleMax = c.maximize;
+    query.VisibleMin = c.minimize;
+    query.Help = c.help;
+    query.CloseWidth = ButtonImageWidth(skin.get(), facts.Images.Close.Index);
+    query.MaxWidth = ButtonImageWidth(skin.get(), facts.Images.Maximize.Index);
+    query.MinWidth = ButtonImageWidth(skin.get(), facts.Images.Minimize.Index);
+    query.HelpWidth = ButtonImageWidth(skin.get(), facts.Images.Help.Index);
+    for (const TacUserTitleButton& user : c.users)
+      query.UserButtonWidths.push_back(UserButtonWidth(user.GlyphWidth, skin.get(), facts.Images.UserButton));
+    TacCaptionAreaFacts area;
+    area.CacheWidth = metrics.NonClientWidth();
+    area.TitleButtonsWidth = TitleButtonsWidth(query);
+    EXPECT_LE(CaptionTextArea(metrics, area).Right, leftmost);
+  }
 }
 
 // A 300 x 200 test-flat form without extended borders, its icon and a grip; cases add the rest.
@@ -248,51 +302,7 @@ TEST(FormHitTest, WithABorderFormTheFormItselfHasNoButtonsOrSizingEdges) {
   EXPECT_EQ(f.At({283, 180}), kHitClient);
 }
 
-TEST(TitleButtonStates, HotPressedAndWhatToRepaint) {
-  using Codes = std::vector<Integer>;
-  TacTitleButtonStates states;
-  EXPECT_EQ(states.SetHot(kCloseCode), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kCloseCode), 1);
-  EXPECT_EQ(states.SetHot(kCloseCode), Codes{});  // already hot
-  EXPECT_EQ(states.SetHot(kMaximizeCode), (Codes{kCloseCode, kMaximizeCode}));
-  EXPECT_EQ(states.State(kCloseCode), 0);
-  EXPECT_EQ(states.SetHot(0), Codes{kMaximizeCode});
-  EXPECT_EQ(states.ActiveButtonCode(), 0);
-
-  // Pressed: while the mouse is held, moving over another button shows no hot button.
-  states.SetHot(kCloseCode);
-  EXPECT_EQ(states.SetPressed(kCloseCode, {}), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kCloseCode), 2);
-  EXPECT_TRUE(states.MousePressed());
-  EXPECT_EQ(states.SetHot(kMaximizeCode), Codes{kCloseCode});
-  EXPECT_EQ(states.State(kMaximizeCode), 0);
-  EXPECT_EQ(states.ActiveButtonCode(), kMaximizeCode);
-  states.ReleaseMouse();
-  // The button the pointer was last over goes normal (it was never hot) and the new one hot.
-  EXPECT_EQ(states.SetHot(kMinimizeCode), (Codes{kMaximizeCode, kMinimizeCode}));
-
-  // A maximize the form may not use is never pressed, and nothing stays active.
-  EXPECT_EQ(states.SetPressed(kMaximizeCode, {false, true}), Codes{kMinimizeCode});
-  EXPECT_EQ(states.State(kMaximizeCode), 0);
-  EXPECT_EQ(states.ActiveButtonCode(), 0);
-  EXPECT_FALSE(states.MousePressed());
-  // A child maximize that is not allowed keeps its state, though the press is taken.
-  states.SetHot(kChildMaximizeCode);
-  states.SetPressed(kChildMaximizeCode, {true, false});
-  EXPECT_EQ(states.State(kChildMaximizeCode), 1);
-  EXPECT_TRUE(states.MousePressed());
-
-  // Leaving the window: every button normal.
-  states.SetPressed(kUserButtonCode + 2, {});
-  EXPECT_EQ(states.Reset(), (Codes{kUserButtonCode + 2}));
-  EXPECT_TRUE(states.States().empty());
-  EXPECT_FALSE(states.MousePressed());
-  // No active button (-1 counts as none): moving over nothing changes nothing.
-  EXPECT_EQ(states.SetHot(-1), Codes{});
-  EXPECT_EQ(states.SetHot(0), Codes{});
-}
-
-TEST(TitleButtonStates, CodesThatMakeAButtonHot) {
+TEST(NonClientHitTest, CodesThatMakeATitleButtonHot) {
   for (const Integer code : {8, 9, 20, 21, 101, 102, 103, 1000, 1100}) EXPECT_TRUE(IsTitleButtonHitCode(code)) << code;
   for (const Integer code : {-1, 0, 1, 2, 3, 5, 17, 19, 100, 104, 999, 1101}) EXPECT_FALSE(IsTitleButtonHitCode(code)) << code;
 }

@@ -4,8 +4,8 @@
 // a press drawn afresh and shown at once; a user title button painted with its glyph and firing its
 // events when clicked; the title icon from a glyph or the form's icon, its click opening the
 // system menu; the added title painted after the caption or alone; a minimise by a click on its
-// button, and the minimise and restore animation of a form with extended borders played on its
-// border window.
+// button (with extended borders the picture shrunk holds the form's controls), and the minimise and
+// restore animation of a form with extended borders played on its border window.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
@@ -26,6 +27,7 @@
 #include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
 #include "skin/windows/animation/TitleButtonAnimation.h"
+#include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/FlatSkinColours.h"
@@ -522,6 +524,58 @@ TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal
   EXPECT_EQ(close.State, tbsNormal) << "the hot button is still drawn hot for the restore";
   PumpFor(100);
   SaveScreenshot("skin_windows_titlebuttons_minimised_by_click");
+  {
+    const TacSystemMinAnimationOff quiet;
+    Application->Restore();
+  }
+  PumpFor(100);
+}
+
+// The picture a minimise shrinks is the whole form: with extended borders the border window is
+// given it first, the form's controls over the frame, not the frame alone.
+TEST_F(TitleButtons, AMinimiseClickWithExtendedBordersShrinksThePictureOfTheFormWithItsControls) {
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  form_ = Application->CreateForm<TForm>();
+  form_->SetBounds(180, 150, 360, 230);
+  form_->SetCaption("title");
+  auto* panel = new TPanel(form_);
+  panel->SetBounds(10, 10, 60, 40);
+  panel->SetBevelOuter(bvNone);
+  panel->SetColor(0x0000FF);
+  panel->SetParent(form_);
+  provider_ = NewSkinProvider(form_);
+  MakeManager(true);
+  manager_->Effects().SetAllowGlowing(false);
+  ShowSkinned(true);
+  ASSERT_NE(BorderWindow(), nullptr);
+  POINT client{0, 0};
+  ::ClientToScreen(Window(), &client);
+  const TRect border = ScreenRect(BorderWindow());
+  const TPoint onPanel{client.x + 30 - border.Left, client.y + 20 - border.Top};
+  const TRect window = ScreenRect(Window());
+  ASSERT_EQ(CaptureWindow(Window()).At(client.x + 30 - window.Left, client.y + 20 - window.Top), RGB(255, 0, 0))
+      << "the panel";
+  COLORREF pushedWhileMinimizing = CLR_INVALID;
+  SetBorderPushObserver([&](const TacBorderPush& push) {
+    const bool inside = onPanel.X < push.Bitmap->Width() && onPanel.Y < push.Bitmap->Height();
+    if (!(provider_->FormFlags & ffMinimizing) || !inside) return;
+    ::GdiFlush();
+    const Byte* pixel = push.Bitmap->ScanLine(onPanel.Y) + 4 * onPanel.X;
+    pushedWhileMinimizing = RGB(pixel[2], pixel[1], pixel[0]);
+  });
+  manager_->AnimEffects().Minimizing.Active = true;
+
+  ClickAt(ButtonCentre(provider_->ButtonMin));
+  PumpUntil([&] { return provider_->AnimationTimer != nullptr; }, 2000);
+  SetBorderPushObserver(nullptr);
+  auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
+  ASSERT_NE(timer, nullptr) << "the click started no minimise animation";
+  EXPECT_EQ(pushedWhileMinimizing, RGB(255, 0, 0)) << "the border window was not given the form with its controls";
+  ASSERT_GT(timer->Snapshot().Width(), onPanel.X);
+  EXPECT_EQ(CacheColour(timer->Snapshot(), onPanel), RGB(255, 0, 0)) << "the shrinking picture lacks the panel";
+  int ticks = 0;
+  while (timer->Enabled() && ticks < 30 && Tick([&] { return timer->Enabled(); })) ++ticks;
+  EXPECT_TRUE(::IsIconic(Window()));
   {
     const TacSystemMinAnimationOff quiet;
     Application->Restore();

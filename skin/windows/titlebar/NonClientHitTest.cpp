@@ -103,4 +103,10 @@ Integer FormHitTest(const TacFrameMetrics& metrics, const TacTitleButtonLayout& 
   return kHitClient;
 }
 
+bool IsTitleButtonHitCode(Integer code) {
+  return code == kMinimizeCode || code == kMaximizeCode || code == kCloseCode || code == kHelpCode ||
+         (code >= kChildCloseCode && code <= kChildMinimizeCode) ||
+         (code >= kUserButtonCode && code <= kLastUserButtonCode);
+}
+
 }  // namespace tervane

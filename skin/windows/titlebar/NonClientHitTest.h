@@ -54,4 +54,7 @@ struct TacFormHitFacts {
 Integer FormHitTest(const TacFrameMetrics& metrics, const TacTitleButtonLayout& layout, const TacFormHitFacts& facts,
                     TPoint point);
 
+// `NCMouseMove`: the codes that make a title button hot (system, child and user buttons).
+bool IsTitleButtonHitCode(Integer code);
+
 }  // namespace tervane
