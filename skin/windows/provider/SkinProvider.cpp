@@ -856,9 +856,10 @@ void TsSkinProvider::UpdateFormScroll() {
     if (!formScroll_) {
       if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) formScroll_ = slots->CreateFormScroll(*this);
     }
-  } else if (formScroll_) {
-    formScroll_.reset();  // switches the flat bars on again
   } else {
+    // The handler switches the flat bars on for the window it was made for, which a re-created
+    // form no longer has: the form's present window gets them here.
+    formScroll_.reset();
     SwitchFlatScrollBars(window, true);
   }
   FormFlags &= ~ffUpdatingScroll;
