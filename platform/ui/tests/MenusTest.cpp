@@ -405,19 +405,71 @@ TEST_F(MenuMnemonicsTest, ALetterInTheOpenDropDownRunsItsItem) {
 
 TEST_F(MenusTest, ALetterInAnOwnerDrawnPopupMenuRunsItsItem) {
   auto* popup = new TPopupMenu(form_);
-  NewItem(popup->Items(), "&First");
+  TMenuItem* first = NewItem(popup->Items(), "&First");
   TMenuItem* second = NewItem(popup->Items(), "&Second");
   popup->SetOwnerDraw(true);
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
   Click(form_);
-  TWatcher watcher([] {
-    if (!WaitUntil([] { return VisibleMenuWindow() != nullptr; })) return;
-    PressKey('S');
-    if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) PressKey(VK_ESCAPE);
-  });
-  EXPECT_EQ(popup->Popup(200, 200), second->Command());
-  EXPECT_EQ(events_.clicked, second);
+  for (TMenuItem* item : {second, first}) {
+    events_.clicked = nullptr;
+    TWatcher watcher([&] {
+      if (!WaitUntil([] { return VisibleMenuWindow() != nullptr; })) return;
+      PressKey(static_cast<Word>(item->Caption()[1]));
+      if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(popup->Popup(200, 200), item->Command()) << item->Caption();
+    EXPECT_EQ(events_.clicked, item) << item->Caption();
+  }
+}
+
+// The answer itself, for what Wine's menus leave out: they select nothing on MNC_SELECT.
+TEST_F(MenusTest, TheMenuCharAnswerCountsTheSystemsPositionsAndCyclesThroughSeveralMatches) {
+  auto* popup = new TPopupMenu(form_);
+  NewItem(popup->Items(), "&Open");
+  NewItem(popup->Items(), "&Hidden")->SetVisible(false);
+  NewItem(popup->Items(), "&Save")->SetEnabled(false);
+  NewItem(popup->Items(), "&Print");
+  NewItem(popup->Items(), "Pr&eview");
+  NewItem(popup->Items(), "&Properties");
+  popup->SetOwnerDraw(true);
+  const HMENU menu = popup->Handle();
+  // An item of the system's own, without one of ours behind it, takes position 0.
+  ASSERT_TRUE(::InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, 0xF000, "&System"));
+  // Positions: 0 System, 1 Open, 2 Save, 3 Print, 4 Preview, 5 Properties.
+  auto highlight = [&](int position) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_STATE;
+      ::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+      info.fState = i == position ? info.fState | MFS_HILITE : info.fState & ~static_cast<UINT>(MFS_HILITE);
+      ::SetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+    }
+  };
+  const struct {
+    char key;
+    int highlighted;  // -1: none
+    LRESULT answer;   // 0: none, the system's default
+  } cases[] = {
+      {'o', -1, MAKELRESULT(1, MNC_EXECUTE)},
+      {'E', -1, MAKELRESULT(4, MNC_EXECUTE)},
+      {'p', -1, MAKELRESULT(3, MNC_SELECT)},  // several: the first
+      {'p', 3, MAKELRESULT(5, MNC_SELECT)},   // the next after the selected one
+      {'p', 5, MAKELRESULT(3, MNC_SELECT)},   // and round again
+      {'p', 4, MAKELRESULT(5, MNC_SELECT)},
+      {'h', -1, 0},                           // hidden
+      {'s', -1, 0},                           // disabled; the system's own item is not ours to answer
+      {'x', -1, 0},
+  };
+  for (const auto& c : cases) {
+    highlight(c.highlighted);
+    TMessage message{WM_MENUCHAR, MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(menu), 0};
+    const bool answered = HandleMenuChar(message);
+    EXPECT_EQ(answered ? message.Result : 0, c.answer) << c.key << " " << c.highlighted;
+  }
+  TMessage other{WM_COMMAND, MAKEWPARAM('o', MF_POPUP), reinterpret_cast<LPARAM>(menu), 0};
+  EXPECT_FALSE(HandleMenuChar(other));
 }
 
 TEST(MenuAccelTest, TheCharacterAfterASingleAmpersandInAnyCase) {
