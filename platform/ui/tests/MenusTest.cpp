@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/controls/Edit.h"
@@ -316,6 +317,183 @@ TEST_F(MenusTest, ShortcutKeysRunTheirItemsFromTheControlsPopupTheParentsAndTheM
     const bool reached = std::find(spy.keys.begin(), spy.keys.end(), c.key) != spy.keys.end();
     EXPECT_EQ(reached, c.runs == nullptr) << "key " << c.key;
   }
+}
+
+// The drop-down menu window the system shows, when it is visible.
+HWND VisibleMenuWindow() {
+  const HWND list = ::FindWindowA("#32768", nullptr);
+  return list && ::IsWindowVisible(list) ? list : nullptr;
+}
+
+// Owner-drawn items carry no text the system could find a mnemonic in: the form answers for them.
+class MenuMnemonicsTest : public MenusTest {
+ protected:
+  void SetUp() override {
+    MenusTest::SetUp();
+    auto* menu = new TMainMenu(form_);
+    file_ = NewItem(menu->Items(), "&File");
+    NewItem(file_, "&Open");
+    NewItem(file_, "Fish&&Chips");             // a literal ampersand before C: no mnemonic
+    NewItem(file_, "&Copy")->SetEnabled(false);  // disabled: not chosen by its letter
+    close_ = NewItem(file_, "&Close");
+    view_ = NewItem(menu->Items(), "&View");
+    NewItem(view_, "&Status bar");
+    menu->SetOwnerDraw(true);
+    form_->SetMenu(menu);
+    form_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+    Click(form_);  // activates the form: the keys go to it
+    ASSERT_EQ(::GetForegroundWindow(), form_->Handle());
+  }
+
+  // Types Alt and `letter` and answers the menu that dropped down (null for none) once `then` has
+  // run with the drop-down open and the menu loop has ended.
+  HMENU AltAnd(Word letter, const std::function<void()>& then = [] {
+    PressKey(VK_ESCAPE);
+    PressKey(VK_ESCAPE);
+  }) {
+    std::atomic<HMENU> opened{nullptr};
+    std::atomic<bool> done{false};
+    {
+      TWatcher watcher([&] {
+        PressKey(letter, TModifier::Alt);
+        HWND list = nullptr;
+        if (WaitUntil([&] { return (list = VisibleMenuWindow()) != nullptr; }, 1500)) {
+          opened = reinterpret_cast<HMENU>(::SendMessageA(list, MN_GETHMENU, 0, 0));
+          then();
+        } else {
+          PressKey(VK_ESCAPE);  // leaves the menu bar, should the letter have selected it
+        }
+        WaitUntil([] { return VisibleMenuWindow() == nullptr; });
+        done = true;
+      });
+      PumpUntil([&] { return done.load(); }, 10000);
+    }
+    SettleInput();
+    PumpFor(100);
+    return opened;
+  }
+
+  TMenuItem* file_ = nullptr;
+  TMenuItem* close_ = nullptr;
+  TMenuItem* view_ = nullptr;
+};
+
+TEST_F(MenuMnemonicsTest, AltAndALetterOpensTheBarItemOfThatLetter) {
+  const struct {
+    Word letter;
+    TMenuItem* opens;  // null: nothing drops down
+  } cases[] = {{'F', file_}, {'V', view_}, {'Q', nullptr}};
+  for (const auto& c : cases) {
+    const HMENU opened = AltAnd(c.letter);
+    EXPECT_EQ(opened, c.opens ? c.opens->Handle() : nullptr) << "Alt+" << static_cast<char>(c.letter);
+    EXPECT_EQ(events_.clicked, nullptr);
+  }
+}
+
+TEST_F(MenuMnemonicsTest, ALetterInTheOpenDropDownRunsItsItem) {
+  const HMENU opened = AltAnd('F', [] {
+    PressKey('C');
+    if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) {
+      PressKey(VK_ESCAPE);
+      PressKey(VK_ESCAPE);
+    }
+  });
+  ASSERT_EQ(opened, file_->Handle()) << "Alt+F opened the File menu";
+  EXPECT_EQ(events_.clicked, close_) << "C ran Close, past the literal ampersand and the disabled item";
+}
+
+TEST_F(MenusTest, ALetterInAnOwnerDrawnPopupMenuRunsItsItem) {
+  auto* popup = new TPopupMenu(form_);
+  TMenuItem* first = NewItem(popup->Items(), "&First");
+  TMenuItem* second = NewItem(popup->Items(), "&Second");
+  popup->SetOwnerDraw(true);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  Click(form_);
+  for (TMenuItem* item : {second, first}) {
+    events_.clicked = nullptr;
+    TWatcher watcher([&] {
+      if (!WaitUntil([] { return VisibleMenuWindow() != nullptr; })) return;
+      PressKey(static_cast<Word>(item->Caption()[1]));
+      if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(popup->Popup(200, 200), item->Command()) << item->Caption();
+    EXPECT_EQ(events_.clicked, item) << item->Caption();
+  }
+}
+
+// The answer itself, for what Wine's menus leave out: they select nothing on MNC_SELECT.
+TEST_F(MenusTest, TheMenuCharAnswerCountsTheSystemsPositionsAndCyclesThroughSeveralMatches) {
+  auto* popup = new TPopupMenu(form_);
+  NewItem(popup->Items(), "&Open");
+  NewItem(popup->Items(), "&Hidden")->SetVisible(false);
+  NewItem(popup->Items(), "&Save")->SetEnabled(false);
+  NewItem(popup->Items(), "&Print");
+  NewItem(popup->Items(), "Pr&eview");
+  NewItem(popup->Items(), "&Properties");
+  popup->SetOwnerDraw(true);
+  const HMENU menu = popup->Handle();
+  // An item of the system's own, without one of ours behind it, takes position 0.
+  ASSERT_TRUE(::InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, 0xF000, "&System"));
+  // Positions: 0 System, 1 Open, 2 Save, 3 Print, 4 Preview, 5 Properties.
+  auto highlight = [&](int position) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_STATE;
+      ::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+      info.fState = i == position ? info.fState | MFS_HILITE : info.fState & ~static_cast<UINT>(MFS_HILITE);
+      ::SetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+    }
+  };
+  const struct {
+    char key;
+    int highlighted;  // -1: none
+    LRESULT answer;   // 0: none, the system's default
+  } cases[] = {
+      {'o', -1, MAKELRESULT(1, MNC_EXECUTE)},
+      {'E', -1, MAKELRESULT(4, MNC_EXECUTE)},
+      {'p', -1, MAKELRESULT(3, MNC_SELECT)},  // several: the first
+      {'p', 3, MAKELRESULT(5, MNC_SELECT)},   // the next after the selected one
+      {'p', 5, MAKELRESULT(3, MNC_SELECT)},   // and round again
+      {'p', 4, MAKELRESULT(5, MNC_SELECT)},
+      {'h', -1, 0},                           // hidden
+      {'s', -1, 0},                           // disabled; the system's own item is not ours to answer
+      {'x', -1, 0},
+  };
+  for (const auto& c : cases) {
+    highlight(c.highlighted);
+    TMessage message{WM_MENUCHAR, MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(menu), 0};
+    const bool answered = HandleMenuChar(message);
+    EXPECT_EQ(answered ? message.Result : 0, c.answer) << c.key << " " << c.highlighted;
+  }
+  TMessage other{WM_COMMAND, MAKEWPARAM('o', MF_POPUP), reinterpret_cast<LPARAM>(menu), 0};
+  EXPECT_FALSE(HandleMenuChar(other));
+}
+
+TEST(MenuAccelTest, TheCharacterAfterASingleAmpersandInAnyCase) {
+  const struct {
+    Word key;
+    const char* caption;
+    bool matches;
+  } cases[] = {
+      {'f', "&File", true},
+      {'F', "&file", true},
+      {'i', "F&ile", true},
+      {'c', "Fish&&Chips", false},     // "&&" is a literal ampersand
+      {'&', "Fish&&Chips", false},
+      {'b', "A&&&B", true},            // a literal ampersand, then the mnemonic
+      {'o', "&Open &Other", true},     // the first one counts
+      {'t', "&Open &Other", false},
+      {'x', "No mnemonic", false},
+      {'e', "Trailing &", false},
+      {0xB0A1, "&\xB0\xA1", true},     // a double-byte character (code page 949) by its two bytes
+      {0xB0, "&\xB0\xA1", false},
+      {0x8161, "&\x81\x41", false},    // its trail byte is no letter to fold
+      {'a', "\x81\x41&a", true},       // past a double-byte character
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAccel(c.key, c.caption), c.matches) << c.caption << " " << c.key;
 }
 
 TEST(ShortCutTextTest, TextsAndShortcutsBothWays) {

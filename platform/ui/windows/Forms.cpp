@@ -807,6 +807,9 @@ void TCustomForm::Dispatch(TMessage& message) {
       }
       TScrollingWinControl::Dispatch(message);
       return;
+    case WM_MENUCHAR:
+      if (!HandleMenuChar(message)) TScrollingWinControl::Dispatch(message);
+      return;
     case CM_MENUCHANGED:
       if (HandleAllocated() && menu_ && ::GetMenu(Handle()) == menu_->Handle()) ::DrawMenuBar(Handle());
       return;

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Forms.h"
@@ -101,7 +102,7 @@ class TPopupList {
 
  private:
   void WndProc(TMessage& message) {
-    if (!HandleMenuItemMessage(message)) window_.Default(message);
+    if (!HandleMenuItemMessage(message) && !HandleMenuChar(message)) window_.Default(message);
   }
   TUtilWindow window_;
 };
@@ -701,6 +702,76 @@ Word TPopupMenu::Popup(Integer x, Integer y) {
   // The item is looked up again: a handler may have changed the menu while it was shown.
   if (command) DispatchCommand(command);
   return command;
+}
+
+// Mnemonics
+
+namespace {
+
+bool IsLeadByte(char c) { return IsDBCSLeadByte(code_page::Acp, static_cast<Byte>(c)); }
+
+// The character the first single '&' of `caption` marks (its two bytes for a double-byte one);
+// empty when there is none.
+std::string_view AccelChar(std::string_view caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (IsLeadByte(caption[i])) {
+      ++i;  // its trail byte is no '&'
+    } else if (caption[i] == '&') {
+      if (caption[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      const std::size_t length = IsLeadByte(caption[i + 1]) && i + 2 < caption.size() ? 2 : 1;
+      return caption.substr(i + 1, length);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsAccel(Word key, const AnsiString& caption) {
+  const std::string_view accel = AccelChar(caption);
+  if (accel.empty()) return false;
+  AnsiString typed;
+  if (key > 0xFF) typed += static_cast<char>(key >> 8);
+  typed += static_cast<char>(key & 0xFF);
+  return SameText(accel, typed);
+}
+
+bool HandleMenuChar(TMessage& message) {
+  if (message.Msg != WM_MENUCHAR) return false;
+  const auto menu = reinterpret_cast<HMENU>(message.LParam);
+  const auto key = static_cast<Word>(LOWORD(message.WParam));
+  // Positions as the system counts them: items it added itself (an MDI child's menu icon, the
+  // window list) count too, though they carry none of our items.
+  std::vector<UINT> matches;
+  UINT selected = 0;
+  bool anySelected = false;
+  const int count = ::GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_DATA | MIIM_STATE;
+    if (!::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+    if ((info.fState & MFS_HILITE) && !anySelected) {
+      selected = static_cast<UINT>(i);
+      anySelected = true;
+    }
+    const TMenuItem* item = TMenuItem::FromItemData(info.dwItemData);
+    if (item && item->Visible() && item->Enabled() && IsAccel(key, item->Caption()))
+      matches.push_back(static_cast<UINT>(i));
+  }
+  if (matches.empty()) return false;
+  if (matches.size() == 1) {
+    message.Result = MAKELRESULT(matches.front(), MNC_EXECUTE);
+    return true;
+  }
+  auto next = anySelected ? std::find_if(matches.begin(), matches.end(), [&](UINT p) { return p > selected; })
+                          : matches.begin();
+  if (next == matches.end()) next = matches.begin();
+  message.Result = MAKELRESULT(*next, MNC_SELECT);
+  return true;
 }
 
 // Owner-draw messages

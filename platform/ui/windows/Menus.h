@@ -21,6 +21,10 @@
 // menu in place of this menu's items of the same group, and this menu's other groups as they are.
 // Unmerge takes them out again. Commands of merged items are dispatched as well.
 //
+// Mnemonics. The system cannot read the '&' of an owner-drawn item's caption: on Alt and a letter
+// (and on a letter in an open drop-down of such items) it asks the menu's window with
+// WM_MENUCHAR, which HandleMenuChar answers from the items' captions.
+//
 // Popup menus: Popup(x, y) shows the menu at a screen point, runs the chosen item's Click and
 // answers its command (0 when nothing was chosen). A control's PopupMenu pops up on WM_CONTEXTMENU.
 //
@@ -325,6 +329,17 @@ class TPopupMenu : public TMenu {
   TMenuAnimation menuAnimation_;
   TTrackButton trackButton_ = tbRightButton;
 };
+
+// True when `key` is the character `caption` marks with '&' ("&&" is a literal ampersand). The
+// key is a character of the ANSI code page: a byte, or a double-byte character with its lead byte
+// high; compared without ASCII case, as shortcut texts are.
+bool IsAccel(Word key, const AnsiString& caption);
+
+// Answers WM_MENUCHAR for a menu of our items (see the header comment): the position of the
+// visible, enabled item whose accelerator is the character, to run it (MNC_EXECUTE), or to select
+// it when several items have that accelerator (the first after the selected one, MNC_SELECT).
+// False for any other message and when no item matches: the caller then lets the system have it.
+bool HandleMenuChar(TMessage& message);
 
 // Handles WM_MEASUREITEM and WM_DRAWITEM of menu kind whose item is one of ours (see the header
 // comment); false for any other message, which the caller then handles as usual.

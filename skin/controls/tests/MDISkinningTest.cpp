@@ -551,11 +551,10 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsStayOverTheMenuLineWhileTheMenuLoopRu
 }
 
 // The keyboard menu from a skinned child that has the focus: Alt and a letter, which the system
-// sends to the child as its keyboard-menu command, open the frame's menu item of that letter. (The
-// bar's items as text here, whose letters the system matches itself.)
+// sends to the child as its keyboard-menu command, open the frame's menu item of that letter.
 TEST_F(MDISkinning, AltAndALetterInAChildOpenTheFramesMenu) {
   TForm* child = NewChild();
-  menu_->SetOwnerDraw(false);
+  ASSERT_TRUE(menu_->OwnerDraw()) << "the skinned bar's items are owner-drawn: the frame finds the letter";
   ASSERT_EQ(::GetFocus(), child->Handle());
   TMenuItem* file = menu_->Items()->Items(0);
   HMENU opened = nullptr;
