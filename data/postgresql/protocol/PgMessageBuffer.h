@@ -66,6 +66,8 @@ class TPgSQLNet : public TObject {
   // Room for `count` bytes at the write position, which the caller fills (a value's length and
   // bytes written with one check for room).
   Byte* WriteRoom(Integer count) { return writeBuffer_.WriteRoom(count); }
+  // Gives back the unfilled end of the last room taken (MemoryStream::TakeBack).
+  void TakeBack(Integer count) { writeBuffer_.TakeBack(count); }
   // The bytes, then a zero byte.
   void WriteString(std::string_view value);
   // Exactly `width` bytes: the value cut to width - 1, a zero byte, zero bytes up to width.

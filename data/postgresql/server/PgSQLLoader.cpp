@@ -101,7 +101,7 @@ void TPgSQLLoader::Prepare() {
   loadColumns_.clear();
   commonEncodings_.clear();
   fieldEncodings_.clear();
-  zone_ = TPgTimeZoneRules(LocalTimeZone());
+  fieldContext_ = TPgTextConverter::TCopyFieldContext(TPgTimeZoneRules(LocalTimeZone()));
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
@@ -186,7 +186,8 @@ bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet
   const auto at = static_cast<std::size_t>(column);
   if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
   const char separator = column > 0 ? '\t' : '\0';
-  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, zone_, net)) return true;
+  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, fieldContext_, net))
+    return true;
   // A missing value is NULL in any column, so it need not part the row.
   if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
   if (separator != 0) net.WriteChar(separator);
@@ -326,7 +327,8 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       continue;
     }
     const TPgSQLLoaderColumn& column = *loadColumns_[i];
-    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(), &zone_);
+    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(),
+                                     &fieldContext_.Zone);
   }
   net.WriteChar('\n');
 }

@@ -129,8 +129,8 @@ class TPgSQLLoader : public TCRLoader {
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
   // The local zone as the load starts: a date-time's text carries its offset, by these rules for
-  // every row of the load, written as it came or parted.
-  TPgTimeZoneRules zone_{TTimeZoneInformation()};
+  // every row of the load, written as it came or parted. Time stamp fields keep their last date.
+  TPgTextConverter::TCopyFieldContext fieldContext_{TPgTimeZoneRules(TTimeZoneInformation())};
   bool prepared_ = false;
   bool blockOpened_ = false;
 };

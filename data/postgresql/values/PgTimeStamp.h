@@ -140,6 +140,20 @@ class TCustomPgTimeStamp : public TSharedObject {
   bool hasTimeZone_ = false;
 };
 
+// The wire texts of time stamps written one after another (a bulk load's): what FormatWireDateTime
+// gives for TWireForm::DateTime, with the date of the last day written kept as text, since
+// consecutive values mostly fall on one day.
+class TPgWireStampWriter {
+ public:
+  // Into `out`, which has room for TCustomPgTimeStamp::WireTextCapacity bytes; answers the length.
+  std::size_t Write(char* out, Integer days, Int64 ticks, bool withZone, Integer zoneOffset);
+
+ private:
+  bool kept_ = false;
+  Integer keptDays_ = 0;
+  char keptDate_[11] = {};  // "YYYY-MM-DD "
+};
+
 // A date and a time of day (timestamp, timestamp with time zone).
 class TPgTimeStamp : public TCustomPgTimeStamp {
   TERVANE_CLASS(TPgTimeStamp, TCustomPgTimeStamp)
