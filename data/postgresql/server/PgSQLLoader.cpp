@@ -165,11 +165,28 @@ void TPgSQLLoader::DoLoad() {
 }
 
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
-  // The next column of the row being gathered, as values mostly come: the base's checks hold for
-  // it, and it goes straight into the block (its slot is filled only if the row is parted).
-  if (column == gatheredColumns_ && Int64{row} - 1 == gatheredRow_ &&
-      static_cast<std::size_t>(column) < loadColumns_.size() && WriteGathered(column, value, *buffer_)) {
-    ++gatheredColumns_;
+  const Int64 rowIndex = Int64{row} - 1;
+  if (rowIndex == gatheredRow_) {
+    // The next column of the row being gathered, as values mostly come: the base's checks hold for
+    // it, and it goes straight into the block (its slot is filled only if the row is parted).
+    if (column == gatheredColumns_ && static_cast<std::size_t>(column) < loadColumns_.size() &&
+        WriteGathered(column, value, *buffer_)) {
+      ++gatheredColumns_;
+      return;
+    }
+  } else if (column == 0 && rowIndex == Int64{gatheredRow_} + 1 &&
+             static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size()) {
+    // The first column of the row after one gathered whole, as rows mostly come: that row is
+    // written, the base's checks hold for this one, and it starts gathering.
+    WriteRow();
+    AcceptColumnData(column, row);
+    TPgSQLNet& net = OpenBlock();
+    StartGathering(row - 1, net);
+    if (WriteGathered(column, value, net)) {
+      ++gatheredColumns_;
+      return;
+    }
+    KeepValue(column, row - 1, value);
     return;
   }
   // The next row begins: the one being filled is complete. A row number the checks refuse writes
@@ -200,12 +217,7 @@ void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) 
   slot.row = row;
   if (prepared_) {
     TPgSQLNet& net = OpenBlock();
-    if (row != gatheredRow_) {
-      gatheredRow_ = row;
-      gatheredColumns_ = 0;
-      rowStart_ = net.GetWritePosition();
-      if (!textMode_) net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
-    }
+    if (row != gatheredRow_) StartGathering(row, net);
     if (column == gatheredColumns_ && WriteGathered(column, value, net)) {
       ++gatheredColumns_;
       return;
@@ -220,6 +232,13 @@ void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) 
   }
   slot.encoded = false;
   slot.value = value;
+}
+
+void TPgSQLLoader::StartGathering(Integer row, TPgSQLNet& net) {
+  gatheredRow_ = row;
+  gatheredColumns_ = 0;
+  rowStart_ = net.GetWritePosition();
+  if (!textMode_) net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
 }
 
 void TPgSQLLoader::PartGathered(TPgSQLNet& net) {
@@ -275,7 +294,6 @@ void TPgSQLLoader::CloseBlock() {
 }
 
 void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
-  TPgSQLConnection& connection = Connection();
   const std::size_t count = loadColumns_.size();
   // A column not given in this row is NULL, not the value of the row before.
   const Integer row = LastRow();
@@ -297,7 +315,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       return;
     }
     net.WriteInt16(static_cast<SmallInt>(count));
-    const TPgConnectionSettings& settings = connection.Settings();
+    const TPgConnectionSettings& settings = Connection().Settings();
     for (std::size_t i = 0; i < count; ++i) {
       const TRowValue& slot = rowValues_[i];
       if (slot.row != row) {
@@ -312,7 +330,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
     }
     return;
   }
-  const bool useUnicode = connection.UseUnicode();
+  const bool useUnicode = Connection().UseUnicode();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
     const TRowValue& slot = rowValues_[i];

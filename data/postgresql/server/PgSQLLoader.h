@@ -106,6 +106,8 @@ class TPgSQLLoader : public TCRLoader {
   // column takes it as it is; false, writing nothing, when not.
   bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
   void KeepValue(Integer column, Integer row, const Variant& value);
+  // The row (from 0) begins gathering at the block's end: in binary mode with its column count.
+  void StartGathering(Integer row, TPgSQLNet& net);
   // Moves the gathered values out of the block into their slots.
   void PartGathered(TPgSQLNet& net);
   void EndGathering() {
