@@ -145,14 +145,13 @@ class TPgSQLNet : public TObject {
   const Byte* Contiguous(Integer count);
   void ReadInto(Byte* target, Integer count);
   UInt64 ReadBigEndian(Integer size);
-  // Inline, as every value of a bulk load passes here.
+  // Inline, and into a room rather than through a copy, as every value of a bulk load passes here.
   void WriteBigEndian(UInt64 value, Integer size) {
-    Byte bytes[8];
+    Byte* const at = writeBuffer_.WriteRoom(size);
     for (Integer i = size - 1; i >= 0; --i) {
-      bytes[i] = static_cast<Byte>(value);
+      at[i] = static_cast<Byte>(value);
       value >>= 8;
     }
-    writeBuffer_.Write(bytes, 0, size);
   }
   [[noreturn]] void RaiseLimitCrossed();
 
