@@ -75,7 +75,8 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // inline, as a load writes nearly every value there.
   enum class TCommonEncoding : Byte { None, Int32, Int64, Text, TimeStamp };
   static TCommonEncoding CommonEncoding(const TPgConnectionSettings& settings, Word subType, Word dataType);
-  static bool WriteCommonValue(TCommonEncoding encoding, const Variant& value, TPgSQLNet& net) {
+  [[gnu::always_inline]] static bool WriteCommonValue(TCommonEncoding encoding, const Variant& value,
+                                                     TPgSQLNet& net) {
     try {
       return WriteCommon(encoding, value, net);
     } catch (const EConvertError&) {

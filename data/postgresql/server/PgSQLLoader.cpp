@@ -164,6 +164,19 @@ void TPgSQLLoader::DoLoad() {
   if (prepared_ && LastRow() >= LoadedRows()) WriteRow();
 }
 
+inline bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
+  const auto at = static_cast<std::size_t>(column);
+  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  const char separator = column > 0 ? '\t' : '\0';
+  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, fieldContext_, net))
+    return true;
+  // A missing value is NULL in any column, so it need not part the row.
+  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
+  if (separator != 0) net.WriteChar(separator);
+  net.WriteBytes("\\N", 0, 2);
+  return true;
+}
+
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
   const Int64 rowIndex = Int64{row} - 1;
   if (rowIndex == gatheredRow_) {
@@ -199,18 +212,6 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
   if (static_cast<std::size_t>(column) < rowValues_.size()) KeepValue(column, row - 1, value);
 }
 
-bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
-  const auto at = static_cast<std::size_t>(column);
-  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
-  const char separator = column > 0 ? '\t' : '\0';
-  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, fieldContext_, net))
-    return true;
-  // A missing value is NULL in any column, so it need not part the row.
-  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
-  if (separator != 0) net.WriteChar(separator);
-  net.WriteBytes("\\N", 0, 2);
-  return true;
-}
 
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
   TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];

@@ -103,8 +103,9 @@ class TPgSQLLoader : public TCRLoader {
     Variant value;
   };
   // Writes the column's value into the block after the row's values gathered there, when the
-  // column takes it as it is; false, writing nothing, when not.
-  bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
+  // column takes it as it is; false, writing nothing, when not. Inline where it is called, with the
+  // binary encoders: nearly every value of a load passes here.
+  [[gnu::always_inline]] bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
   void KeepValue(Integer column, Integer row, const Variant& value);
   // The row (from 0) begins gathering at the block's end: in binary mode with its column count.
   void StartGathering(Integer row, TPgSQLNet& net);
