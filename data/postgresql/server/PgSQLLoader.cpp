@@ -355,7 +355,13 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
 void TPgSQLLoader::WriteRow() {
   TPgSQLNet& net = OpenBlock();
   try {
-    EncodeRow(net);
+    if (LastRow() == gatheredRow_ && static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size()) {
+      // Gathered whole, as rows mostly are: it needs only its end.
+      EndGathering();
+      if (textMode_) net.WriteChar('\n');
+    } else {
+      EncodeRow(net);
+    }
   } catch (...) {
     // Part of the row is in the block: the COPY cannot go on, and must commit nothing.
     AbortCopy("a row could not be encoded");
