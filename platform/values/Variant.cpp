@@ -237,11 +237,6 @@ Variant::Variant(const Variant& other) : vtype_(other.vtype_), value_(other.valu
   if (auto* array = std::get_if<std::shared_ptr<ArrayData>>(&value_)) *array = std::make_shared<ArrayData>(**array);
 }
 
-Variant::Variant(Variant&& other) noexcept : vtype_(other.vtype_), value_(std::move(other.value_)) {
-  other.vtype_ = varEmpty;
-  other.value_ = std::monostate();
-}
-
 Variant& Variant::operator=(const Variant& other) {
   if (this == &other) return *this;
   if (value_.index() != other.value_.index() || std::holds_alternative<std::shared_ptr<ArrayData>>(other.value_)) {
@@ -266,8 +261,6 @@ Variant& Variant::operator=(Variant&& other) noexcept {
   }
   return *this;
 }
-
-Variant::~Variant() = default;
 
 Variant::Variant(const TBytes& bytes) : vtype_(varArray | varByte) {
   auto data = std::make_shared<ArrayData>();
@@ -473,7 +466,6 @@ bool operator>=(const Variant& a, const Variant& b) {
 
 Variant Null() { return VariantAccess::Make(varNull, std::monostate()); }
 Variant Unassigned() { return Variant(); }
-Variant VarFromDateTime(TDateTime value) { return VariantAccess::Make(varDate, value); }
 Variant VarFMTBcdCreate(const TBcd& value) { return Variant(value); }
 Variant VarSQLTimeStampCreate(const TSQLTimeStamp& value) { return Variant(value); }
 Variant VarFromObject(TObject* object) { return VariantAccess::Make(varByRef, object); }

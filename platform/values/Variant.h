@@ -97,11 +97,15 @@ class Variant {
  public:
   Variant() = default;
   Variant(const Variant& other);
-  // A moved-from variant is empty.
-  Variant(Variant&& other) noexcept;
+  // A moved-from variant is empty. Moving and destroying are inline: a variant made for one call
+  // (a bulk load puts every value so) costs no call of its own, and destroying a number nothing.
+  Variant(Variant&& other) noexcept : vtype_(other.vtype_), value_(std::move(other.value_)) {
+    other.vtype_ = varEmpty;
+    other.value_ = std::monostate();
+  }
   Variant& operator=(const Variant& other);
   Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  ~Variant() = default;
 
   // An integer takes the kind of its width and signedness (int is varInteger, unsigned char
   // varByte, std::int64_t varInt64...).
@@ -171,6 +175,10 @@ class Variant {
 
  private:
   friend class VariantAccess;
+  friend Variant VarFromDateTime(TDateTime value);
+
+  struct DateTag {};
+  Variant(DateTag, TDateTime value) : vtype_(varDate), value_(value) {}
 
   struct ArrayData {
     TVarType elementType = varByte;
@@ -189,7 +197,7 @@ class Variant {
 // Constructors and kind tests.
 Variant Null();
 Variant Unassigned();
-Variant VarFromDateTime(TDateTime value);
+inline Variant VarFromDateTime(TDateTime value) { return Variant(Variant::DateTag(), value); }
 Variant VarFMTBcdCreate(const TBcd& value);
 Variant VarSQLTimeStampCreate(const TSQLTimeStamp& value);
 // An object held by reference (kind varByRef); the variant does not own it.

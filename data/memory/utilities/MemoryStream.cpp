@@ -78,6 +78,10 @@ Byte* MemoryStream::WriteRoomAnywhere(Integer count) {
   return at;
 }
 
+void MemoryStream::RaiseBadTakeBack() {
+  throw EAssertionFailed("Take-back beyond the stream or away from its end", kModule, __LINE__);
+}
+
 void MemoryStream::WriteAnywhere(const void* buffer, Integer offset, Integer count) {
   if (position_ < 0 || count < 1) return;
   Int64 end = Int64{position_} + count;

@@ -65,6 +65,13 @@ class MemoryStream {
     }
     return WriteRoomAnywhere(count);
   }
+  // Gives back the last `count` bytes of a room that ended the stream and was not filled whole
+  // (a field whose length shows only as it is written): the length and the position go back.
+  void TakeBack(Integer count) {
+    if (count < 0 || count > length_ || position_ != length_) RaiseBadTakeBack();
+    length_ -= count;
+    position_ = length_;
+  }
 
   // The storage itself (shared, not copied).
   TBytes& GetBuffer() { return storage_; }
@@ -73,6 +80,7 @@ class MemoryStream {
   Integer ReadableCount(Integer count) const;
   void WriteAnywhere(const void* buffer, Integer offset, Integer count);
   Byte* WriteRoomAnywhere(Integer count);
+  [[noreturn]] static void RaiseBadTakeBack();
   void Reserve(Int64 end);
 
   TBytes storage_;

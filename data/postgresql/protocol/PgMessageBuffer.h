@@ -66,6 +66,8 @@ class TPgSQLNet : public TObject {
   // Room for `count` bytes at the write position, which the caller fills (a value's length and
   // bytes written with one check for room).
   Byte* WriteRoom(Integer count) { return writeBuffer_.WriteRoom(count); }
+  // Gives back the unfilled end of the last room taken (MemoryStream::TakeBack).
+  void TakeBack(Integer count) { writeBuffer_.TakeBack(count); }
   // The bytes, then a zero byte.
   void WriteString(std::string_view value);
   // Exactly `width` bytes: the value cut to width - 1, a zero byte, zero bytes up to width.
@@ -143,14 +145,13 @@ class TPgSQLNet : public TObject {
   const Byte* Contiguous(Integer count);
   void ReadInto(Byte* target, Integer count);
   UInt64 ReadBigEndian(Integer size);
-  // Inline, as every value of a bulk load passes here.
+  // Inline, and into a room rather than through a copy, as every value of a bulk load passes here.
   void WriteBigEndian(UInt64 value, Integer size) {
-    Byte bytes[8];
+    Byte* const at = writeBuffer_.WriteRoom(size);
     for (Integer i = size - 1; i >= 0; --i) {
-      bytes[i] = static_cast<Byte>(value);
+      at[i] = static_cast<Byte>(value);
       value >>= 8;
     }
-    writeBuffer_.Write(bytes, 0, size);
   }
   [[noreturn]] void RaiseLimitCrossed();
 

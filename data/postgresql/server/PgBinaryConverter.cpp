@@ -409,15 +409,6 @@ void WriteAnsiBytes(TPgSQLNet& net, const AnsiString& bytes) {
   net.WriteBytes(bytes.data(), 0, static_cast<Integer>(bytes.size()));
 }
 
-// Days × 86 400 000 000 + ticks, when it fits the 64-bit microseconds.
-Int64 TimeStampMicroseconds(Integer days, Int64 ticks) {
-  Int64 product = 0, sum = 0;
-  if (__builtin_mul_overflow(Int64{days}, BinTS::TicksPerDay, &product) ||
-      __builtin_add_overflow(product, ticks, &sum) || IsInfinityTicks(sum))
-    throw EConvertError("Value is either too large or too small for PgTimeStamp");
-  return sum;
-}
-
 // Patches a value's length however its writing ends. It keeps its own start rather than the
 // buffer's message stack: a bulk load frames every value.
 class TValueFrame {
@@ -520,7 +511,7 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       TPgBufferConverter::VarToPgTimeStampParts(value, days, ticks);
       if (subType == dtPgTimeStampTZ && !IsInfinityTicks(ticks)) BinTS::LocalToUtc(days, ticks);
       if (settings.IntegerDateTimes) {
-        net.WriteInt64(IsInfinityTicks(ticks) ? ticks : TimeStampMicroseconds(days, ticks));
+        net.WriteInt64(IsInfinityTicks(ticks) ? ticks : TPgBinaryConverter::TimeStampMicroseconds(days, ticks));
       } else if (IsInfinityTicks(ticks)) {
         net.WriteDouble(ticks > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
       } else {
@@ -863,66 +854,6 @@ class TEncodedValue {
   std::string& bytes_;
 };
 
-void StoreBigEndian(Byte* at, UInt64 value, Integer size) {
-  for (Integer i = size - 1; i >= 0; --i) {
-    at[i] = static_cast<Byte>(value);
-    value >>= 8;
-  }
-}
-
-// Writes a value of a kind the encoding takes as it is, with its known length instead of a frame
-// and without the general switch; false, writing nothing, for any other. The value is converted
-// before anything is written.
-template <class Out>
-bool WriteCommon(TPgBinaryConverter::TCommonEncoding encoding, const Variant& value, Out& out) {
-  using Encoding = TPgBinaryConverter::TCommonEncoding;
-  const TVarType type = value.VType();
-  switch (encoding) {
-    // The kinds taken are held as a 64-bit integer or a double, which the conversions (AsInteger,
-    // AsInt64, AsDouble) would answer as they are. Each value's length and bytes go into one room.
-    case Encoding::Int32: {
-      const Int64* held = TPgBufferConverter::IsIntegerKind(type, true) ? value.HeldInteger() : nullptr;
-      if (!held) return false;
-      Byte* at = out.WriteRoom(8);
-      StoreBigEndian(at, 4, 4);
-      StoreBigEndian(at + 4, static_cast<LongWord>(*held), 4);
-      return true;
-    }
-    case Encoding::Int64: {
-      const Int64* held = TPgBufferConverter::IsIntegerKind(type) ? value.HeldInteger() : nullptr;
-      if (!held) return false;
-      Byte* at = out.WriteRoom(12);
-      StoreBigEndian(at, 8, 4);
-      StoreBigEndian(at + 4, static_cast<UInt64>(*held), 8);
-      return true;
-    }
-    case Encoding::Text: {
-      const AnsiString* text = value.AnsiText();
-      if (!text || text->size() > static_cast<std::size_t>(std::numeric_limits<Integer>::max() - 4)) return false;
-      const auto size = static_cast<Integer>(text->size());
-      Byte* at = out.WriteRoom(4 + size);
-      StoreBigEndian(at, static_cast<LongWord>(size), 4);
-      if (size > 0) std::memcpy(at + 4, text->data(), text->size());
-      return true;
-    }
-    case Encoding::TimeStamp: {
-      const double* held = type == varDate || type == varDouble || type == varSingle ? value.HeldDouble() : nullptr;
-      if (!held) return false;
-      Integer days = 0;
-      Int64 ticks = 0;
-      TCustomPgTimeStamp::DateTimeToPgTimeStamp(*held, days, ticks);
-      const Int64 microseconds = TimeStampMicroseconds(days, ticks);
-      Byte* at = out.WriteRoom(12);
-      StoreBigEndian(at, 8, 4);
-      StoreBigEndian(at + 4, static_cast<UInt64>(microseconds), 8);
-      return true;
-    }
-    case Encoding::None:
-      break;
-  }
-  return false;
-}
-
 }  // namespace
 
 TPgBinaryConverter::TCommonEncoding TPgBinaryConverter::CommonEncoding(const TPgConnectionSettings& settings,
@@ -985,13 +916,8 @@ void TPgBinaryConverter::WriteValue(const Variant& value, TPgSQLNet& net, const 
   WriteBinaryBody(value, net, settings, subType, dataType);
 }
 
-bool TPgBinaryConverter::WriteCommonValue(TCommonEncoding encoding, const Variant& value, TPgSQLNet& net) {
-  try {
-    return WriteCommon(encoding, value, net);
-  } catch (const EConvertError&) {
-    // A date-time beyond the server's range: WriteValue raises it when the row is written.
-    return false;
-  }
+void TPgBinaryConverter::RaiseTimeStampOutOfRange() {
+  throw EConvertError("Value is either too large or too small for PgTimeStamp");
 }
 
 bool TPgBinaryConverter::EncodeCommonValue(TCommonEncoding encoding, const Variant& value, std::string& bytes) {

@@ -11,18 +11,21 @@
 // A composite value is read into the TPgRow of its slot and written from a row (or its composite
 // text) attribute by attribute.
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "data/postgresql/protocol/PgMessageBuffer.h"
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
+#include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Types.h"
 #include "platform/values/Bcd.h"
 #include "platform/values/Variant.h"
 
 namespace tervane {
 
-class TPgSQLNet;
 class TPgRow;
 class TPgRowType;
 
@@ -68,11 +71,29 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // types takes under these settings (None: none), once per column of a load. WriteCommonValue
   // writes the framed bytes WriteValue would write for such a value to `net`, EncodeCommonValue
   // appends them to `bytes`. False, writing nothing, for a value of another kind, and for one
-  // that does not convert (WriteValue raises its error when it writes it).
+  // that does not convert (WriteValue raises its error when it writes it). WriteCommonValue is
+  // inline, as a load writes nearly every value there.
   enum class TCommonEncoding : Byte { None, Int32, Int64, Text, TimeStamp };
   static TCommonEncoding CommonEncoding(const TPgConnectionSettings& settings, Word subType, Word dataType);
-  static bool WriteCommonValue(TCommonEncoding encoding, const Variant& value, TPgSQLNet& net);
+  [[gnu::always_inline]] static bool WriteCommonValue(TCommonEncoding encoding, const Variant& value,
+                                                     TPgSQLNet& net) {
+    try {
+      return WriteCommon(encoding, value, net);
+    } catch (const EConvertError&) {
+      // A date-time beyond the server's range: WriteValue raises it when the row is written.
+      return false;
+    }
+  }
   static bool EncodeCommonValue(TCommonEncoding encoding, const Variant& value, std::string& bytes);
+  // Days × 86 400 000 000 + ticks, when it fits the 64-bit microseconds; EConvertError otherwise.
+  static Int64 TimeStampMicroseconds(Integer days, Int64 ticks) {
+    Int64 product = 0, sum = 0;
+    if (__builtin_mul_overflow(Int64{days}, TCustomPgTimeStamp::TicksPerDay, &product) ||
+        __builtin_add_overflow(product, ticks, &sum) || sum == TCustomPgTimeStamp::InfinityTicks ||
+        sum == TCustomPgTimeStamp::MinusInfinityTicks)
+      RaiseTimeStampOutOfRange();
+    return sum;
+  }
   // A composite value of `length` bytes into the row's buffer.
   static void ReadRow(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim, TPgRow& row);
 
@@ -101,6 +122,69 @@ class TPgBinaryConverter : public TPgBufferConverter {
   // At most 64 digits: integer digits beyond 64 raise EConvertError, fraction digits beyond them
   // are dropped.
   static TBcd NumericToBcd(TPgSQLNet& net, Integer length);
+
+ private:
+  [[noreturn]] static void RaiseTimeStampOutOfRange();
+  // Writes a value of a kind the encoding takes as it is, with its known length instead of a
+  // frame and without the general switch, into rooms `out` gives (WriteRoom); false, writing
+  // nothing, for any other. The value is converted before anything is written.
+  template <class Out>
+  [[gnu::always_inline]] static bool WriteCommon(TCommonEncoding encoding, const Variant& value, Out& out);
+  static void StoreBigEndian(Byte* at, UInt64 value, Integer size) {
+    for (Integer i = size - 1; i >= 0; --i) {
+      at[i] = static_cast<Byte>(value);
+      value >>= 8;
+    }
+  }
 };
+
+template <class Out>
+inline bool TPgBinaryConverter::WriteCommon(TCommonEncoding encoding, const Variant& value, Out& out) {
+  const TVarType type = value.VType();
+  switch (encoding) {
+    // The kinds taken are held as a 64-bit integer or a double, which the conversions (AsInteger,
+    // AsInt64, AsDouble) would answer as they are. Each value's length and bytes go into one room.
+    case TCommonEncoding::Int32: {
+      const Int64* held = IsIntegerKind(type, true) ? value.HeldInteger() : nullptr;
+      if (!held) return false;
+      Byte* at = out.WriteRoom(8);
+      StoreBigEndian(at, 4, 4);
+      StoreBigEndian(at + 4, static_cast<LongWord>(*held), 4);
+      return true;
+    }
+    case TCommonEncoding::Int64: {
+      const Int64* held = IsIntegerKind(type) ? value.HeldInteger() : nullptr;
+      if (!held) return false;
+      Byte* at = out.WriteRoom(12);
+      StoreBigEndian(at, 8, 4);
+      StoreBigEndian(at + 4, static_cast<UInt64>(*held), 8);
+      return true;
+    }
+    case TCommonEncoding::Text: {
+      const AnsiString* text = value.AnsiText();
+      if (!text || text->size() > static_cast<std::size_t>(std::numeric_limits<Integer>::max() - 4)) return false;
+      const auto size = static_cast<Integer>(text->size());
+      Byte* at = out.WriteRoom(4 + size);
+      StoreBigEndian(at, static_cast<LongWord>(size), 4);
+      if (size > 0) std::memcpy(at + 4, text->data(), text->size());
+      return true;
+    }
+    case TCommonEncoding::TimeStamp: {
+      const double* held = type == varDate || type == varDouble || type == varSingle ? value.HeldDouble() : nullptr;
+      if (!held) return false;
+      Integer days = 0;
+      Int64 ticks = 0;
+      TCustomPgTimeStamp::DateTimeToPgTimeStamp(*held, days, ticks);
+      const Int64 microseconds = TimeStampMicroseconds(days, ticks);
+      Byte* at = out.WriteRoom(12);
+      StoreBigEndian(at, 8, 4);
+      StoreBigEndian(at + 4, static_cast<UInt64>(microseconds), 8);
+      return true;
+    }
+    case TCommonEncoding::None:
+      break;
+  }
+  return false;
+}
 
 }  // namespace tervane

@@ -102,12 +102,6 @@ bool IsText(const Variant& value) { return value.VType() == varString || value.V
 
 }  // namespace
 
-bool TPgBufferConverter::IsIntegerKind(TVarType type, bool fitsInteger) {
-  if (type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord)
-    return true;
-  return !fitsInteger && (type == varInt64 || type == varLongWord);
-}
-
 void TPgBufferConverter::ReadString(TPgSQLNet& net, Integer length, const TPgConnectionSettings& settings, bool trim,
                                     void* slot, Integer slotSize) {
   CheckSlot(slot, slotSize, 1);

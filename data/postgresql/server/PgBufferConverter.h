@@ -70,7 +70,11 @@ class TPgBufferConverter : public TObject {
   // Variant conversions.
   // Whether a variant of `type` holds a 64-bit integer that AsInteger and AsInt64 answer as it is;
   // with `fitsInteger`, only the kinds whose every value an Integer holds.
-  static bool IsIntegerKind(TVarType type, bool fitsInteger = false);
+  static bool IsIntegerKind(TVarType type, bool fitsInteger = false) {
+    if (type == varInteger || type == varSmallint || type == varShortInt || type == varByte || type == varWord)
+      return true;
+    return !fitsInteger && (type == varInt64 || type == varLongWord);
+  }
   static TSharedRef<TCustomPgTimeStamp> VarToPgDate(const Variant& value);
   // With wantZone, a time made from a date-time carries the present local offset.
   static TSharedRef<TCustomPgTimeStamp> VarToPgTime(const Variant& value, bool wantZone);

@@ -101,7 +101,7 @@ void TPgSQLLoader::Prepare() {
   loadColumns_.clear();
   commonEncodings_.clear();
   fieldEncodings_.clear();
-  zone_ = TPgTimeZoneRules(LocalTimeZone());
+  fieldContext_ = TPgTextConverter::TCopyFieldContext(TPgTimeZoneRules(LocalTimeZone()));
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
@@ -164,12 +164,42 @@ void TPgSQLLoader::DoLoad() {
   if (prepared_ && LastRow() >= LoadedRows()) WriteRow();
 }
 
+inline bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
+  const auto at = static_cast<std::size_t>(column);
+  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
+  const char separator = column > 0 ? '\t' : '\0';
+  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, fieldContext_, net))
+    return true;
+  // A missing value is NULL in any column, so it need not part the row.
+  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
+  if (separator != 0) net.WriteChar(separator);
+  net.WriteBytes("\\N", 0, 2);
+  return true;
+}
+
 void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& value) {
-  // The next column of the row being gathered, as values mostly come: the base's checks hold for
-  // it, and it goes straight into the block (its slot is filled only if the row is parted).
-  if (column == gatheredColumns_ && Int64{row} - 1 == gatheredRow_ &&
-      static_cast<std::size_t>(column) < loadColumns_.size() && WriteGathered(column, value, *buffer_)) {
-    ++gatheredColumns_;
+  const Int64 rowIndex = Int64{row} - 1;
+  if (rowIndex == gatheredRow_) {
+    // The next column of the row being gathered, as values mostly come: the base's checks hold for
+    // it, and it goes straight into the block (its slot is filled only if the row is parted).
+    if (column == gatheredColumns_ && static_cast<std::size_t>(column) < loadColumns_.size() &&
+        WriteGathered(column, value, *buffer_)) {
+      ++gatheredColumns_;
+      return;
+    }
+  } else if (column == 0 && rowIndex == Int64{gatheredRow_} + 1 &&
+             static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size()) {
+    // The first column of the row after one gathered whole, as rows mostly come: that row is
+    // written, the base's checks hold for this one, and it starts gathering.
+    WriteRow();
+    AcceptColumnData(column, row);
+    TPgSQLNet& net = OpenBlock();
+    StartGathering(row - 1, net);
+    if (WriteGathered(column, value, net)) {
+      ++gatheredColumns_;
+      return;
+    }
+    KeepValue(column, row - 1, value);
     return;
   }
   // The next row begins: the one being filled is complete. A row number the checks refuse writes
@@ -182,29 +212,13 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
   if (static_cast<std::size_t>(column) < rowValues_.size()) KeepValue(column, row - 1, value);
 }
 
-bool TPgSQLLoader::WriteGathered(Integer column, const Variant& value, TPgSQLNet& net) {
-  const auto at = static_cast<std::size_t>(column);
-  if (!textMode_) return TPgBinaryConverter::WriteCommonValue(commonEncodings_[at], value, net);
-  const char separator = column > 0 ? '\t' : '\0';
-  if (TPgTextConverter::WriteCommonCopyField(fieldEncodings_[at], value, separator, zone_, net)) return true;
-  // A missing value is NULL in any column, so it need not part the row.
-  if (!VarIsNull(value) && !VarIsEmpty(value)) return false;
-  if (separator != 0) net.WriteChar(separator);
-  net.WriteBytes("\\N", 0, 2);
-  return true;
-}
 
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
   TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];
   slot.row = row;
   if (prepared_) {
     TPgSQLNet& net = OpenBlock();
-    if (row != gatheredRow_) {
-      gatheredRow_ = row;
-      gatheredColumns_ = 0;
-      rowStart_ = net.GetWritePosition();
-      if (!textMode_) net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
-    }
+    if (row != gatheredRow_) StartGathering(row, net);
     if (column == gatheredColumns_ && WriteGathered(column, value, net)) {
       ++gatheredColumns_;
       return;
@@ -219,6 +233,13 @@ void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) 
   }
   slot.encoded = false;
   slot.value = value;
+}
+
+void TPgSQLLoader::StartGathering(Integer row, TPgSQLNet& net) {
+  gatheredRow_ = row;
+  gatheredColumns_ = 0;
+  rowStart_ = net.GetWritePosition();
+  if (!textMode_) net.WriteInt16(static_cast<SmallInt>(rowValues_.size()));
 }
 
 void TPgSQLLoader::PartGathered(TPgSQLNet& net) {
@@ -274,7 +295,6 @@ void TPgSQLLoader::CloseBlock() {
 }
 
 void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
-  TPgSQLConnection& connection = Connection();
   const std::size_t count = loadColumns_.size();
   // A column not given in this row is NULL, not the value of the row before.
   const Integer row = LastRow();
@@ -296,7 +316,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       return;
     }
     net.WriteInt16(static_cast<SmallInt>(count));
-    const TPgConnectionSettings& settings = connection.Settings();
+    const TPgConnectionSettings& settings = Connection().Settings();
     for (std::size_t i = 0; i < count; ++i) {
       const TRowValue& slot = rowValues_[i];
       if (slot.row != row) {
@@ -311,7 +331,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
     }
     return;
   }
-  const bool useUnicode = connection.UseUnicode();
+  const bool useUnicode = Connection().UseUnicode();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) net.WriteChar('\t');
     const TRowValue& slot = rowValues_[i];
@@ -326,7 +346,8 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
       continue;
     }
     const TPgSQLLoaderColumn& column = *loadColumns_[i];
-    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(), &zone_);
+    TPgTextConverter::WriteCopyField(net, value, column.DataType(), useUnicode, column.SubDataType(),
+                                     &fieldContext_.Zone);
   }
   net.WriteChar('\n');
 }
@@ -334,7 +355,13 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
 void TPgSQLLoader::WriteRow() {
   TPgSQLNet& net = OpenBlock();
   try {
-    EncodeRow(net);
+    if (LastRow() == gatheredRow_ && static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size()) {
+      // Gathered whole, as rows mostly are: it needs only its end.
+      EndGathering();
+      if (textMode_) net.WriteChar('\n');
+    } else {
+      EncodeRow(net);
+    }
   } catch (...) {
     // Part of the row is in the block: the COPY cannot go on, and must commit nothing.
     AbortCopy("a row could not be encoded");

@@ -103,9 +103,12 @@ class TPgSQLLoader : public TCRLoader {
     Variant value;
   };
   // Writes the column's value into the block after the row's values gathered there, when the
-  // column takes it as it is; false, writing nothing, when not.
-  bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
+  // column takes it as it is; false, writing nothing, when not. Inline where it is called, with the
+  // binary encoders: nearly every value of a load passes here.
+  [[gnu::always_inline]] bool WriteGathered(Integer column, const Variant& value, TPgSQLNet& net);
   void KeepValue(Integer column, Integer row, const Variant& value);
+  // The row (from 0) begins gathering at the block's end: in binary mode with its column count.
+  void StartGathering(Integer row, TPgSQLNet& net);
   // Moves the gathered values out of the block into their slots.
   void PartGathered(TPgSQLNet& net);
   void EndGathering() {
@@ -129,8 +132,8 @@ class TPgSQLLoader : public TCRLoader {
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
   // The local zone as the load starts: a date-time's text carries its offset, by these rules for
-  // every row of the load, written as it came or parted.
-  TPgTimeZoneRules zone_{TTimeZoneInformation()};
+  // every row of the load, written as it came or parted. Time stamp fields keep their last date.
+  TPgTextConverter::TCopyFieldContext fieldContext_{TPgTimeZoneRules(TTimeZoneInformation())};
   bool prepared_ = false;
   bool blockOpened_ = false;
 };

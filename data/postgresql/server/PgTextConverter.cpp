@@ -196,14 +196,18 @@ std::size_t PlainRunEnd(std::string_view text, std::size_t from, bool quote, boo
     // A COPY field's text, eight bytes at a time while none of them is a control byte or a
     // backslash: a bulk load escapes every text it sends.
     constexpr UInt64 kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-    while (from + 8 <= text.size()) {
+    auto plainWord = [&](std::size_t at) {
       UInt64 bytes = 0;
-      std::memcpy(&bytes, text.data() + from, 8);
+      std::memcpy(&bytes, text.data() + at, 8);
       const UInt64 controls = (bytes - kOnes * 0x20) & ~bytes & kHighs;
       const UInt64 backslashes = ((bytes ^ (kOnes * '\\')) - kOnes) & ~(bytes ^ (kOnes * '\\')) & kHighs;
-      if ((controls | backslashes) != 0) break;
-      from += 8;
-    }
+      return (controls | backslashes) == 0;
+    };
+    while (from + 8 <= text.size() && plainWord(from)) from += 8;
+    // The last few bytes as the word that ends the text, overlapping bytes already passed (or one
+    // before `from`, which only sends them to the byte loop).
+    if (from < text.size() && from + 8 > text.size() && text.size() >= 8 && plainWord(text.size() - 8))
+      return text.size();
   }
   while (from < text.size() && IsPlainByte(static_cast<Byte>(text[from]), quote, isBytea)) ++from;
   return from;
@@ -229,7 +233,18 @@ std::size_t EscapeByte(Byte b, bool doubled, char* out) {
 }
 
 // `text` as a COPY field, in runs of plain bytes, straight into the buffer.
-void WriteCopyEscaped(TPgSQLNet& net, std::string_view text, bool isBytea) {
+// `separator` (none for 0), then `text` escaped as a COPY field.
+void WriteCopyEscaped(TPgSQLNet& net, std::string_view text, bool isBytea, char separator = 0) {
+  const Integer lead = separator != 0 ? 1 : 0;
+  if (!isBytea && text.size() < static_cast<std::size_t>(std::numeric_limits<Integer>::max()) &&
+      PlainRunEnd(text, 0, false, false) == text.size()) {
+    // Nothing to escape, as in most texts: one room, one copy.
+    char* const field = reinterpret_cast<char*>(net.WriteRoom(lead + static_cast<Integer>(text.size())));
+    if (lead != 0) field[0] = separator;
+    if (!text.empty()) std::memcpy(field + lead, text.data(), text.size());
+    return;
+  }
+  if (lead != 0) net.WriteChar(separator);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = PlainRunEnd(text, at, false, isBytea);
     net.WriteBytes(text.data(), static_cast<Integer>(at), static_cast<Integer>(end - at));
@@ -667,25 +682,26 @@ TPgTextConverter::TCopyFieldEncoding TPgTextConverter::CopyFieldEncoding(bool us
 }
 
 bool TPgTextConverter::WriteCommonCopyField(TCopyFieldEncoding encoding, const Variant& value, char separator,
-                                            const TPgTimeZoneRules& zone, TPgSQLNet& net) {
+                                            TCopyFieldContext& context, TPgSQLNet& net) {
   const TVarType type = value.VType();
-  // The field goes out with its separator in one write; room for the longest time stamp text.
-  char field[1 + TS::WireTextCapacity];
-  field[0] = separator;
-  char* const text = field + (separator != 0 ? 1 : 0);
-  char* end = text;
+  // A field of known greatest length is written in place with its separator, in one room whose
+  // unfilled end is given back; everything that may fail is done before.
+  const Integer lead = separator != 0 ? 1 : 0;
   switch (encoding) {
     case TCopyFieldEncoding::Integer: {
       const Int64* held = IsIntegerKind(type) ? value.HeldInteger() : nullptr;
       if (!held) return false;
-      end = std::to_chars(text, text + 24, *held).ptr;
-      break;
+      constexpr Integer kLongest = 20;  // -9223372036854775808
+      char* const field = reinterpret_cast<char*>(net.WriteRoom(lead + kLongest));
+      if (lead != 0) field[0] = separator;
+      const char* end = std::to_chars(field + lead, field + lead + kLongest, *held).ptr;
+      net.TakeBack(static_cast<Integer>(field + lead + kLongest - end));
+      return true;
     }
     case TCopyFieldEncoding::Text: {
       const AnsiString* held = value.AnsiText();
       if (!held) return false;
-      if (separator != 0) net.WriteChar(separator);
-      WriteCopyEscaped(net, *held, false);
+      WriteCopyEscaped(net, *held, false, separator);
       return true;
     }
     case TCopyFieldEncoding::TimeStamp:
@@ -701,15 +717,18 @@ bool TPgTextConverter::WriteCommonCopyField(TCopyFieldEncoding encoding, const V
       }
       // A converted date-time is never infinity, and lies within a day.
       const bool withZone = encoding == TCopyFieldEncoding::ZonedTimeStamp;
-      const Integer offset = withZone ? zone.LocalOffsetOfStamp(days, ticks) : 0;
-      end = text + TS::FormatWireDateTime(text, TS::TWireForm::DateTime, days, ticks, withZone, offset);
-      break;
+      const Integer offset = withZone ? context.Zone.LocalOffsetOfStamp(days, ticks) : 0;
+      constexpr auto kLongest = static_cast<Integer>(TS::WireTextCapacity);
+      char* const field = reinterpret_cast<char*>(net.WriteRoom(lead + kLongest));
+      if (lead != 0) field[0] = separator;
+      const std::size_t length = context.Stamps.Write(field + lead, days, ticks, withZone, offset);
+      net.TakeBack(kLongest - static_cast<Integer>(length));
+      return true;
     }
     case TCopyFieldEncoding::None:
       return false;
   }
-  net.WriteBytes(field, 0, static_cast<Integer>(end - field));
-  return true;
+  return false;
 }
 
 }  // namespace tervane

@@ -11,6 +11,8 @@
 
 #include "data/postgresql/server/PgBufferConverter.h"
 #include "data/postgresql/types/PgConnectionSettings.h"
+#include "data/postgresql/values/PgTimeStamp.h"
+#include "data/postgresql/values/PgTimeZone.h"
 #include "platform/core/Types.h"
 #include "platform/values/Variant.h"
 
@@ -18,7 +20,6 @@ namespace tervane {
 
 class TPgRowType;
 class TPgSQLNet;
-class TPgTimeZoneRules;
 
 class TPgTextConverter : public TPgBufferConverter {
   TERVANE_CLASS(TPgTextConverter, TPgBufferConverter)
@@ -53,12 +54,19 @@ class TPgTextConverter : public TPgBufferConverter {
   // UseUnicode, date-times into time stamps. CopyFieldEncoding says which of them a column of these
   // types takes (None: none), once per column of a load. WriteCommonCopyField writes `separator`
   // (none for 0) and the field WriteCopyField would write for such a value, a time stamp's local
-  // offset by `zone` (the local zone's rules, read once for the load). False, writing nothing, for
-  // a value of another kind and for one that does not convert (WriteCopyField raises its error).
+  // offset by the load's zone rules. False, writing nothing, for a value of another kind and for
+  // one that does not convert (WriteCopyField raises its error).
   enum class TCopyFieldEncoding : Byte { None, Integer, Text, TimeStamp, ZonedTimeStamp };
   static TCopyFieldEncoding CopyFieldEncoding(bool useUnicode, Word subType, Word dataType);
+  // What the fields of one load share: the local zone's rules, read once as it starts, and the
+  // texts of its time stamps written so far (their last date).
+  struct TCopyFieldContext {
+    explicit TCopyFieldContext(const TPgTimeZoneRules& zone) : Zone(zone) {}
+    TPgTimeZoneRules Zone;
+    TPgWireStampWriter Stamps;
+  };
   static bool WriteCommonCopyField(TCopyFieldEncoding encoding, const Variant& value, char separator,
-                                   const TPgTimeZoneRules& zone, TPgSQLNet& net);
+                                   TCopyFieldContext& context, TPgSQLNet& net);
 
   // The bytea text forms, decoded in place; answer the byte count. EConvertError "Invalid BYTEA
   // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash).

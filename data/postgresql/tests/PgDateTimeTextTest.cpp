@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "data/postgresql/values/PgTimeStamp.h"
@@ -308,6 +309,32 @@ TEST(PgDateTimeText, WireFormsAreTheFormatWritersTexts) {
   EXPECT_EQ(text(TS::TWireForm::Time, 0, TS::TicksPerDay - 1, true, -(4 * 3600 + 56 * 60 + 2)),
             "23:59:59.999999-04:56:02");
   EXPECT_EQ(text(TS::TWireForm::Date, 0, TS::MinusInfinityTicks, false, 0), "-infinity");
+}
+
+// A writer of one stamp after another keeps the last date's and zone's texts: whatever came before,
+// over runs of one day, changes of day (back to an earlier one too) and of zone (to the longest),
+// and days it does not keep (BC years, years of other widths, ticks outside a day or infinite), it
+// writes the wire's date-time texts.
+TEST(PgDateTimeText, AStampWriterKeepingItsLastDateWritesTheWireTexts) {
+  const Integer days[] = {TS::DateToDays(2026, 1, 1), TS::DateToDays(2026, 1, 2),  TS::DateToDays(-44, 3, 15),
+                          TS::DateToDays(2026, 1, 1), TS::DateToDays(10000, 1, 1), TS::DateToDays(999, 2, 3),
+                          TS::DateToDays(1, 1, 1),    TS::DateToDays(9999, 12, 31), -1};
+  const Int64 ticks[] = {0, 12 * kHour + 789, TS::TicksPerDay - 1, TS::TicksPerDay, -1, TS::InfinityTicks};
+  const Integer zones[] = {0, -(4 * 3600 + 56 * 60 + 2), 9 * 3600, INT32_MIN};
+  TPgWireStampWriter writer;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t d = 0; d < std::size(days); ++d) {
+      const Integer day = days[pass == 0 ? d : std::size(days) - 1 - d];
+      for (Int64 tick : ticks)
+        for (bool withZone : {false, true})
+          for (Integer zone : zones) {
+            char kept[TS::WireTextCapacity], plain[TS::WireTextCapacity];
+            const std::string written(kept, writer.Write(kept, day, tick, withZone, zone));
+            ASSERT_EQ(written, std::string(plain, TS::FormatWireDateTime(plain, TS::TWireForm::DateTime, day, tick,
+                                                                         withZone, zone)))
+                << "days " << day << " ticks " << tick << " zone " << zone;
+          }
+    }
 }
 
 TEST(PgDateTimeText, StrictFormOfEveryParsedValueReadsBack) {

@@ -268,8 +268,10 @@ TEST_F(PgSQLLoader, ColumnsInAnyOrderAndOfAnyKindLoadAsPut) {
 
 // A load writes a row's values into the block as they come: over many short blocks, rows taken
 // apart after some values were written (a column put first out of order, or again after a text
-// whose escapes hold a tab), rows with a column left out, and a last row put but never written
-// (Finish without DoLoad, which does not load it) must all reach the table as put, in both forms.
+// whose escapes hold a tab), rows with a column left out, rows whose first value is of a kind
+// written another way (a number as text) after a row written whole, and a last row put but never
+// written (Finish without DoLoad, which does not load it) must all reach the table as put, in both
+// forms.
 TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
   TRecordingPgConnection plain;
   ConnectWithoutUnicode(plain);
@@ -294,7 +296,10 @@ TEST_F(PgSQLLoader, RowsWrittenAsTheyComeLoadAsPutOverManyBlocks) {
         loader.PutColumnData(0, row, row);
         loader.PutColumnData(2, row, stamp);
       } else {
-        loader.PutColumnData(0, row, row % 11 == 0 ? -row : row);
+        if (row % 17 == 0)
+          loader.PutColumnData(0, row, AnsiString(std::to_string(row)));
+        else
+          loader.PutColumnData(0, row, row % 11 == 0 ? -row : row);
         loader.PutColumnData(1, row, text);
         if (row % 13 != 0) loader.PutColumnData(2, row, stamp);
         if (row % 11 == 0) loader.PutColumnData(0, row, row);  // again, after the escaped text

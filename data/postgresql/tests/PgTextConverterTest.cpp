@@ -366,21 +366,24 @@ TEST(PgEscapeText, QuotesAndEscapes) {
   for (const Case& c : cases)
     EXPECT_EQ(TC::EscapeText(c.text, c.quote, c.eString, c.copyMode, c.isBytea), c.expected) << c.text;
 
-  // A COPY field is scanned eight bytes at a time: a byte to escape must be found at any place of
-  // a run of plain bytes lying next to the control and backslash ranges, or with the high bit set.
+  // A COPY field is scanned eight bytes at a time, its last bytes as the word that ends it: a byte
+  // to escape must be found at any place of a run of plain bytes lying next to the control and
+  // backslash ranges, or with the high bit set, in texts of whole words and of words and a part.
   const struct Escaped {
     char byte;
     std::string escape;
   } escapes[] = {{'\0', "\\000"}, {'\t', "\\011"}, {'\x1F', "\\037"}, {'\\', "\\\\"}};
-  for (const char plain : {'\x20', '\x5B', '\x5D', '\x7F', '\x80', '\xDC', '\xFF'}) {
-    for (const Escaped& e : escapes) {
-      for (std::size_t at = 0; at <= 16; ++at) {
-        std::string text(17, plain);
-        text[at] = e.byte;
-        const std::string expected = std::string(at, plain) + e.escape + std::string(16 - at, plain);
-        EXPECT_EQ(TC::EscapeText(text, false, false, true, false), expected)
-            << "plain " << static_cast<int>(static_cast<Byte>(plain)) << ", byte "
-            << static_cast<int>(static_cast<Byte>(e.byte)) << " at " << at;
+  for (const std::size_t length : {8, 13, 17}) {
+    for (const char plain : {'\x20', '\x5B', '\x5D', '\x7F', '\x80', '\xDC', '\xFF'}) {
+      for (const Escaped& e : escapes) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text(length, plain);
+          text[at] = e.byte;
+          const std::string expected = std::string(at, plain) + e.escape + std::string(length - 1 - at, plain);
+          EXPECT_EQ(TC::EscapeText(text, false, false, true, false), expected)
+              << "length " << length << ", plain " << static_cast<int>(static_cast<Byte>(plain)) << ", byte "
+              << static_cast<int>(static_cast<Byte>(e.byte)) << " at " << at;
+        }
       }
     }
   }
@@ -559,13 +562,14 @@ TEST(PgValueToText, CommonCopyFieldsAreTheGeneralRoadsFields) {
   };
   for (const TTimeZoneInformation& information : {testing::KoreaZone(), testing::NorthernZone(), testing::UtcZone()}) {
     TLocalTimeZoneScope scope(information);
-    const TPgTimeZoneRules zone(information);
+    // One context for every case, as for the fields of one load: a date written before is kept.
+    TC::TCopyFieldContext context{TPgTimeZoneRules(information)};
     for (const Case& c : cases) {
       const TC::TCopyFieldEncoding encoding = TC::CopyFieldEncoding(c.useUnicode, c.subType, c.dataType);
       for (const char separator : {'\0', '\t'}) {
         bool taken = false;
         const std::string fast =
-            sent([&](TPgSQLNet& net) { taken = TC::WriteCommonCopyField(encoding, c.value, separator, zone, net); });
+            sent([&](TPgSQLNet& net) { taken = TC::WriteCommonCopyField(encoding, c.value, separator, context, net); });
         ASSERT_EQ(taken, c.taken) << "data type " << c.dataType << ", zone bias " << information.Bias;
         if (!taken) {
           EXPECT_EQ(fast, "");
@@ -581,10 +585,10 @@ TEST(PgValueToText, CommonCopyFieldsAreTheGeneralRoadsFields) {
   }
   // What the comparison stands on: the offset and the daylight hours do show in the texts.
   TLocalTimeZoneScope scope(testing::NorthernZone());
-  const TPgTimeZoneRules zone(testing::NorthernZone());
+  TC::TCopyFieldContext context{TPgTimeZoneRules(testing::NorthernZone())};
   auto field = [&](double stamp) {
     return sent([&](TPgSQLNet& net) {
-      TC::WriteCommonCopyField(TC::TCopyFieldEncoding::ZonedTimeStamp, VarFromDateTime(stamp), 0, zone, net);
+      TC::WriteCommonCopyField(TC::TCopyFieldEncoding::ZonedTimeStamp, VarFromDateTime(stamp), 0, context, net);
     });
   };
   EXPECT_EQ(field(spring + 1.5 / 24), "2024-03-10 01:30:00.000000-05");

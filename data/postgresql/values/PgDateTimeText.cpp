@@ -483,7 +483,64 @@ char* PutZone(char* at, Integer zoneOffset) {
   return at;
 }
 
+// "YYYY-MM-DD " of a four-digit year AD.
+void PutWireDate(char* at, Integer year, Integer month, Integer day) {
+  PutTwoDigits(at, year / 100);
+  PutTwoDigits(at + 2, year % 100);
+  at[4] = '-';
+  PutTwoDigits(at + 5, month);
+  at[7] = '-';
+  PutTwoDigits(at + 8, day);
+  at[10] = ' ';
+}
+
+// "HH:MM:SS.ffffff" of ticks within a day; the seconds of the day are taken out first, as what
+// is left fits 32 bits.
+char* PutWireTime(char* at, Int64 ticks) {
+  const auto seconds = static_cast<LongWord>(ticks / 1'000'000);
+  const auto microsecond = static_cast<LongWord>(ticks - Int64{seconds} * 1'000'000);
+  PutTwoDigits(at, seconds / 3600);
+  at[2] = ':';
+  PutTwoDigits(at + 3, seconds / 60 % 60);
+  at[5] = ':';
+  PutTwoDigits(at + 6, seconds % 60);
+  at[8] = '.';
+  PutTwoDigits(at + 9, microsecond / 10'000);
+  PutTwoDigits(at + 11, microsecond / 100 % 100);
+  PutTwoDigits(at + 13, microsecond % 100);
+  return at + 15;
+}
+
 }  // namespace
+
+std::size_t TPgWireStampWriter::Write(char* out, Integer days, Int64 ticks, bool withZone, Integer zoneOffset) {
+  using TS = TCustomPgTimeStamp;
+  if (ticks < 0 || ticks >= TS::TicksPerDay)
+    return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, zoneOffset);
+  if (!dateKept_ || days != keptDays_) {
+    Integer year = 0, month = 0, day = 0;
+    TS::DaysToDate(days, year, month, day);
+    // Other years have a width of their own, or " BC" after the time.
+    if (year < 1 || year > 9999)
+      return TS::FormatWireDateTime(out, TS::TWireForm::DateTime, days, ticks, withZone, zoneOffset);
+    PutWireDate(keptDate_, year, month, day);
+    keptDays_ = days;
+    dateKept_ = true;
+  }
+  std::memcpy(out, keptDate_, sizeof keptDate_);
+  char* at = PutWireTime(out + sizeof keptDate_, ticks);
+  if (!withZone) return static_cast<std::size_t>(at - out);
+  if (!zoneKept_ || zoneOffset != keptOffset_) {
+    // At most 13 bytes: a 32-bit offset is below 596 524 hours.
+    keptZoneLength_ = static_cast<std::size_t>(PutZone(keptZone_, zoneOffset) - keptZone_);
+    keptOffset_ = zoneOffset;
+    zoneKept_ = true;
+  }
+  // Copied whole, a fixed size: the room holds it after the date and the time.
+  static_assert(sizeof keptDate_ + 15 + sizeof keptZone_ <= TS::WireTextCapacity);
+  std::memcpy(at, keptZone_, sizeof keptZone_);
+  return static_cast<std::size_t>(at + keptZoneLength_ - out);
+}
 
 std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, Integer days, Int64 ticks,
                                                    bool withZone, Integer zoneOffset) {
@@ -499,25 +556,8 @@ std::size_t TCustomPgTimeStamp::FormatWireDateTime(char* out, TWireForm form, In
     Integer year = 0, month = 0, day = 0;
     DaysToDate(days, year, month, day);
     if (year >= 1 && year <= 9999) {
-      Integer hour = 0, minute = 0, second = 0, microsecond = 0;
-      TicksToTime(ticks, hour, minute, second, microsecond);
-      PutTwoDigits(at, year / 100);
-      PutTwoDigits(at + 2, year % 100);
-      at[4] = '-';
-      PutTwoDigits(at + 5, month);
-      at[7] = '-';
-      PutTwoDigits(at + 8, day);
-      at[10] = ' ';
-      PutTwoDigits(at + 11, hour);
-      at[13] = ':';
-      PutTwoDigits(at + 14, minute);
-      at[16] = ':';
-      PutTwoDigits(at + 17, second);
-      at[19] = '.';
-      PutTwoDigits(at + 20, microsecond / 10'000);
-      PutTwoDigits(at + 22, microsecond / 100 % 100);
-      PutTwoDigits(at + 24, microsecond % 100);
-      at += 26;
+      PutWireDate(at, year, month, day);
+      at = PutWireTime(at + 11, ticks);
       if (withZone) at = PutZone(at, zoneOffset);
       return static_cast<std::size_t>(at - out);
     }

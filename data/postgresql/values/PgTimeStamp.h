@@ -140,6 +140,24 @@ class TCustomPgTimeStamp : public TSharedObject {
   bool hasTimeZone_ = false;
 };
 
+// The wire texts of time stamps written one after another (a bulk load's): what FormatWireDateTime
+// gives for TWireForm::DateTime, with the date of the last day and the last zone written kept as
+// texts, since consecutive values mostly fall on one day and in one offset.
+class TPgWireStampWriter {
+ public:
+  // Into `out`, which has room for TCustomPgTimeStamp::WireTextCapacity bytes; answers the length.
+  std::size_t Write(char* out, Integer days, Int64 ticks, bool withZone, Integer zoneOffset);
+
+ private:
+  bool dateKept_ = false;
+  Integer keptDays_ = 0;
+  char keptDate_[11] = {};  // "YYYY-MM-DD "
+  bool zoneKept_ = false;
+  Integer keptOffset_ = 0;
+  std::size_t keptZoneLength_ = 0;
+  char keptZone_[16] = {};  // "+HH[:MM[:SS]]", copied whole
+};
+
 // A date and a time of day (timestamp, timestamp with time zone).
 class TPgTimeStamp : public TCustomPgTimeStamp {
   TERVANE_CLASS(TPgTimeStamp, TCustomPgTimeStamp)

@@ -84,6 +84,25 @@ TEST(MemoryStream, WriteRoomIsWhereAWriteWouldGo) {
   EXPECT_THROW(stream.WriteRoom(-1), EAssertionFailed);
 }
 
+// A room taken at the end and filled only in part gives its unfilled end back: the next write
+// follows what was filled. Giving back more than the stream holds, or away from its end, is refused.
+TEST(MemoryStream, TheUnfilledEndOfARoomIsTakenBack) {
+  MemoryStream stream(4);
+  std::memcpy(stream.WriteRoom(2), "ab", 2);
+  std::memcpy(stream.WriteRoom(8), "cde", 3);  // past the storage
+  stream.TakeBack(5);
+  EXPECT_EQ(stream.Length(), 5);
+  EXPECT_EQ(stream.Position(), 5);
+  stream.Write("f", 0, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer().Data()), 6), "abcdef");
+
+  EXPECT_THROW(stream.TakeBack(7), EAssertionFailed);
+  EXPECT_THROW(stream.TakeBack(-1), EAssertionFailed);
+  stream.SetPosition(2);
+  EXPECT_THROW(stream.TakeBack(1), EAssertionFailed);
+  EXPECT_EQ(stream.Length(), 6);
+}
+
 TEST(MemoryStream, GetBufferIsTheStorage) {
   MemoryStream stream(8);
   TBytes& storage = stream.GetBuffer();
