@@ -188,7 +188,7 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
       return;
     }
   } else if (column == 0 && rowIndex == Int64{gatheredRow_} + 1 &&
-             static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size()) {
+             static_cast<std::size_t>(gatheredColumns_) == loadColumns_.size() && LastRow() >= LoadedRows()) {
     // The first column of the row after one gathered whole, as rows mostly come: that row is
     // written, the base's checks hold for this one, and it starts gathering.
     WriteRow();
@@ -212,11 +212,11 @@ void TPgSQLLoader::PutColumnData(Integer column, Integer row, const Variant& val
   if (static_cast<std::size_t>(column) < rowValues_.size()) KeepValue(column, row - 1, value);
 }
 
-
 void TPgSQLLoader::KeepValue(Integer column, Integer row, const Variant& value) {
   TRowValue& slot = rowValues_[static_cast<std::size_t>(column)];
   slot.row = row;
-  if (prepared_) {
+  // A row already written is not gathered again: the next row would write it a second time.
+  if (prepared_ && row >= LoadedRows()) {
     TPgSQLNet& net = OpenBlock();
     if (row != gatheredRow_) StartGathering(row, net);
     if (column == gatheredColumns_ && WriteGathered(column, value, net)) {

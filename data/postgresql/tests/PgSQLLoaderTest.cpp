@@ -125,6 +125,33 @@ TEST_F(PgSQLLoader, NullIsNullAndEmptyIsEmpty) {
   }
 }
 
+// Values put again for a row already loaded do not load it twice, nor join the next row.
+TEST_F(PgSQLLoader, ARowPutAgainAfterItWasLoadedIsNotLoadedTwice) {
+  for (bool textMode : {true, false}) {
+    SCOPED_TRACE(textMode ? "text" : "binary");
+    connection_.ExecSQL("TRUNCATE ld");
+    // 8-bit texts: each row goes into the block as its values come.
+    TPgSQLLoader loader;
+    loader.SetConnection(&connection_);
+    loader.SetTableName("ld");
+    loader.SetProp(prTextMode, textMode);
+    AddColumn(loader, "a", dtInt32);
+    AddColumn(loader, "b", dtString);
+    loader.Prepare();
+    loader.PutColumnData(0, 1, 1);
+    loader.PutColumnData(1, 1, AnsiString("one"));
+    loader.DoLoad();
+    loader.PutColumnData(0, 1, 10);
+    loader.PutColumnData(1, 1, AnsiString("again"));
+    loader.PutColumnData(0, 2, 2);
+    loader.PutColumnData(1, 2, AnsiString("two"));
+    loader.DoLoad();
+    loader.Finish();
+    EXPECT_EQ(loader.LoadedRows(), 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|one", "2|two"}));
+  }
+}
+
 TEST_F(PgSQLLoader, TenThousandAwkwardRowsReadBackEqual) {
   const std::vector<std::string> pieces = {"tab\there", "line\nbreak", "cr\r\nlf", "back\\slash\\N",
                                            "", "한글 텍스트", "\\.", "quote'\"", "end\\"};
