@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/FlagGuard.h"
 #include "platform/system/SysLocale.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/ImageList.h"
@@ -968,30 +969,31 @@ TSeenDropDown* seenDropDown = nullptr;
 
 void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
   TSeenDropDown& seen = *seenDropDown;
-  if (seen.busy) return;  // a tick inside its own pumping
+  // A tick that comes while a stage pumps (the picture's wait, a key press settling) is skipped:
+  // each stage runs once, in order, and none is passed over.
+  if (seen.busy) return;
+  const TFlagGuard busy(seen.busy);
   HWND window = ::FindWindowA("#32768", nullptr);
   if (seen.window == nullptr) {
     if (window == nullptr || !::IsWindowVisible(window)) {
       // A click that left the bar in its menu mode without a drop-down (a busy machine can part the
       // press from the release) would keep the modal menu loop, and the test, running for good.
-      if (++seen.unseenTicks == 60) ::EndMenu();
+      if (++seen.unseenTicks >= 60) ::EndMenu();
       return;
     }
-    seen.busy = true;
     PumpFor(150);  // painted whole, for the picture
-    seen.busy = false;
     seen.window = window;
     ::GetWindowRect(window, &seen.rect);
     seen.pixels = CaptureWindow(window);
     SaveScreenshot(seen.screenshot);
   }
-  // Escape closes the drop-down, a second one leaves the menu bar; a menu still there afterwards is
-  // ended so that a failing test does not hang.
-  if (seen.ticks < 2) {
+  // Escape closes the drop-down, a second one leaves the menu bar. The presses settle by pumping
+  // here, which may hand them to the form instead of the menu's loop: from the third tick on, the
+  // menu is ended on every tick until its loop has gone, so that the test never waits on it.
+  if (seen.ticks < 2)
     PressKey(VK_ESCAPE);
-  } else if (seen.ticks == 3) {
+  else
     ::EndMenu();
-  }
   ++seen.ticks;
 }
 
