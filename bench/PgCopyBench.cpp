@@ -217,15 +217,37 @@ bool IsPlainField(const char* text, std::size_t length) {
   return true;
 }
 
-// A text row: "id<TAB>name<TAB>2026-01-DD HH:MM:SS.000000+00<LF>". The rows' names never need
-// escaping: one that did would be written by the general road a careful loader would have.
+// A text field that needs escaping, written byte by byte: a backslash doubled, a control byte as
+// a backslash and three octal digits. Room for four bytes a byte.
+char* PutEscapedField(char* out, const char* text, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte == '\\') {
+      *out++ = '\\';
+      *out++ = '\\';
+    } else if (byte < 0x20) {
+      *out++ = '\\';
+      *out++ = static_cast<char>('0' + (byte >> 6));
+      *out++ = static_cast<char>('0' + (byte >> 3 & 7));
+      *out++ = static_cast<char>('0' + (byte & 7));
+    } else {
+      *out++ = static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+// A text row: "id<TAB>name<TAB>2026-01-DD HH:MM:SS.000000+00<LF>".
 void PutTextRow(TCopyBuffer& buffer, int i, const char* text) {
-  if (!IsPlainField(text, 30)) std::abort();
-  char* const start = buffer.Room(11 + 1 + 30 + 1 + 29 + 1);
+  char* const start = buffer.Room(11 + 1 + 4 * 30 + 1 + 29 + 1);
   char* out = std::to_chars(start, start + 11, i).ptr;
   *out++ = '\t';
-  std::memcpy(out, text, 30);
-  out += 30;
+  if (IsPlainField(text, 30)) {
+    std::memcpy(out, text, 30);
+    out += 30;
+  } else {
+    out = PutEscapedField(out, text, 30);
+  }
   *out++ = '\t';
   const int seconds = i % 86400;
   std::memcpy(out, "2026-01-", 8);
