@@ -2,7 +2,10 @@
 // binary form, beside libpq's PQputCopyData loading the same rows, encoded the same way, in the
 // same run; neither side uses TLS. The libpq side builds its data as a careful user would: one
 // buffer reserved once and sent in 64 KiB pieces, integers written in network order by memcpy, text
-// fields formatted by hand (std::to_chars and two-digit pairs, no printf per field).
+// fields formatted by hand (std::to_chars and two-digit pairs, no printf per field), each text
+// checked for the bytes COPY's text form escapes, and the same bytes as the loader's (a time
+// stamp's fraction and zone too). The loader sends blocks of the same 64 KiB (its BufferSize; the
+// default, 8 KiB, sends eight times as often).
 // Each side loads into a temporary table of its own, emptied before every run. What a client costs
 // is its own CPU time (the server's work is the same for both, and its wall time moves with the
 // machine's load). The sides are measured interleaved over kRounds rounds: each round loads once
@@ -11,6 +14,8 @@
 // the median client CPU time (user + system) over the rounds, with the spread (lowest to highest)
 // and the median wall time; a ratio is the median of the rounds' own ratios, ours over libpq's by
 // CPU time, with their spread. The last line is the larger of the text and binary ratios.
+// Each round also times making the rows' values as the loader takes them (a text and three
+// variants a row) with nothing loaded: the share of our figures that is the caller's own.
 //
 // Needs the test cluster on 127.0.0.1 (TERVANE_PG_PORT); tools/bench starts it.
 
@@ -110,6 +115,7 @@ double Ours(TPgSQLConnection& connection, bool textMode) {
   loader.SetConnection(&connection);
   loader.SetTableName("ours");
   loader.SetProp(prTextMode, textMode);
+  loader.SetProp(prBufferSize, static_cast<Integer>(kPiece));
   const char* names[] = {"id", "name", "at"};
   const Word types[] = {dtInt32, dtString, dtDateTime};
   for (int c = 0; c < 3; ++c) {
@@ -129,6 +135,23 @@ double Ours(TPgSQLConnection& connection, bool textMode) {
     }
     loader.DoLoad();
     loader.Finish();
+  });
+}
+
+// The values of the rows as the loader takes them, made and passed to a call that keeps nothing.
+[[gnu::noinline]] void TakeNothing(int column, int row, const Variant& value) {
+  asm volatile("" : : "r"(column), "r"(row), "r"(&value) : "memory");
+}
+
+double ValuesAlone() {
+  return Seconds([] {
+    char text[32];
+    for (int i = 0; i < kRows; ++i) {
+      RowText(i, text);
+      TakeNothing(0, i + 1, i);
+      TakeNothing(1, i + 1, AnsiString(text, 30));
+      TakeNothing(2, i + 1, VarFromDateTime(kBaseDay + i / 86400.0));
+    }
   });
 }
 
@@ -184,13 +207,47 @@ void PutBinaryRow(TCopyBuffer& buffer, int i, const char* text) {
   buffer.Advance(static_cast<std::size_t>(out - start));
 }
 
-// A text row: "id<TAB>name<TAB>2026-01-DD HH:MM:SS<LF>".
+// Whether a text goes into a COPY text field as it is: no backslash and no control byte (a tab,
+// a line end) that the field would have to escape.
+bool IsPlainField(const char* text, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte < 0x20 || byte == '\\') return false;
+  }
+  return true;
+}
+
+// A text field that needs escaping, written byte by byte: a backslash doubled, a control byte as
+// a backslash and three octal digits. Room for four bytes a byte.
+char* PutEscapedField(char* out, const char* text, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte == '\\') {
+      *out++ = '\\';
+      *out++ = '\\';
+    } else if (byte < 0x20) {
+      *out++ = '\\';
+      *out++ = static_cast<char>('0' + (byte >> 6));
+      *out++ = static_cast<char>('0' + (byte >> 3 & 7));
+      *out++ = static_cast<char>('0' + (byte & 7));
+    } else {
+      *out++ = static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+// A text row: "id<TAB>name<TAB>2026-01-DD HH:MM:SS.000000+00<LF>".
 void PutTextRow(TCopyBuffer& buffer, int i, const char* text) {
-  char* const start = buffer.Room(11 + 1 + 30 + 1 + 19 + 1);
+  char* const start = buffer.Room(11 + 1 + 4 * 30 + 1 + 29 + 1);
   char* out = std::to_chars(start, start + 11, i).ptr;
   *out++ = '\t';
-  std::memcpy(out, text, 30);
-  out += 30;
+  if (IsPlainField(text, 30)) {
+    std::memcpy(out, text, 30);
+    out += 30;
+  } else {
+    out = PutEscapedField(out, text, 30);
+  }
   *out++ = '\t';
   const int seconds = i % 86400;
   std::memcpy(out, "2026-01-", 8);
@@ -201,7 +258,8 @@ void PutTextRow(TCopyBuffer& buffer, int i, const char* text) {
   out = PutTwoDigits(out, seconds / 60 % 60);
   *out++ = ':';
   out = PutTwoDigits(out, seconds % 60);
-  *out++ = '\n';
+  std::memcpy(out, ".000000+00\n", 11);
+  out += 11;
   buffer.Advance(static_cast<std::size_t>(out - start));
 }
 
@@ -277,9 +335,10 @@ int main() {
     }
     LibpqExec(connection, "SET TIME ZONE 'UTC'", PGRES_COMMAND_OK);
     LibpqExec(connection, "CREATE TEMP TABLE theirs (id integer, name text, at timestamp)", PGRES_COMMAND_OK);
-    Figures text, binary, libpqText, libpqBinary;
+    Figures text, binary, libpqText, libpqBinary, values;
     for (int round = 0; round < kRounds; ++round) {
       const bool oursFirst = round % 2 == 0;
+      Keep(values, ValuesAlone());
       for (const bool textMode : {true, false}) {
         Figures& oursSide = textMode ? text : binary;
         Figures& peerSide = textMode ? libpqText : libpqBinary;
@@ -300,6 +359,7 @@ int main() {
     Print("libpq, text:", libpqText);
     Print("tervane loader, binary:", binary);
     Print("libpq, binary:", libpqBinary);
+    Print("the rows' values alone:", values);
     std::printf("wall-time ratios: text %.3f, binary %.3f\n", MedianOf(text.wall) / MedianOf(libpqText.wall),
                 MedianOf(binary.wall) / MedianOf(libpqBinary.wall));
     const double textRatio = PrintRatio("text", text, libpqText);
