@@ -40,6 +40,7 @@
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgSQLLoader.h"
 #include "platform/values/DateTime.h"
+#include "platform/values/TimeZone.h"
 
 using namespace tervane;
 using bench::MedianOf;
@@ -208,13 +209,15 @@ void PutBinaryRow(TCopyBuffer& buffer, int i, const char* text) {
 }
 
 // Whether a text goes into a COPY text field as it is: no backslash and no control byte (a tab,
-// a line end) that the field would have to escape.
+// a line end) that the field would have to escape. Every byte is looked at, with no early way out,
+// so the compiler checks many at a time.
 bool IsPlainField(const char* text, std::size_t length) {
+  bool escaped = false;
   for (std::size_t k = 0; k < length; ++k) {
     const auto byte = static_cast<unsigned char>(text[k]);
-    if (byte < 0x20 || byte == '\\') return false;
+    escaped |= (byte < 0x20) | (byte == '\\');
   }
-  return true;
+  return !escaped;
 }
 
 // A text field that needs escaping, written byte by byte: a backslash doubled, a control byte as
@@ -316,6 +319,9 @@ void Check(TPgSQLConnection& connection, PGconn* libpq, const char* form) {
 }  // namespace
 
 int main() {
+  // The loader writes a time stamp's text with the client's zone offset; in UTC it is the peer's
+  // "+00", whatever the machine's zone.
+  const TLocalTimeZoneScope utc{TTimeZoneInformation()};
   try {
     TPgSQLConnection ours;
     ours.SetServer("127.0.0.1");

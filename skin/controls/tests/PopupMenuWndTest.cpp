@@ -151,10 +151,12 @@ class TMenuSession {
 
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     TMenuSession* session = current_;
-    if (!session || session->busy_ || session->acting_ >= 0 || session->finished_) return;
+    if (!session || session->busy_ || session->acting_ >= 0) return;
     if (std::chrono::steady_clock::now() > session->deadline_) session->timedOut_ = true;
-    if (session->timedOut_ || session->next_ == session->stages_.size()) {
-      if (!OpenMenuWindows().empty()) ::EndMenu();
+    if (session->finished_ || session->timedOut_ || session->next_ == session->stages_.size()) {
+      // On every tick until Run stops the timer: a menu mode may outlast one EndMenu, or stand
+      // without a popup window to be seen, and Run's wait cannot return while it lasts.
+      ::EndMenu();
       session->finished_ = true;
       return;
     }

@@ -336,9 +336,11 @@ TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItem
   MoveTo(caption);
   SendButton(MOUSEEVENTF_RIGHTDOWN);
   SendButton(MOUSEEVENTF_RIGHTUP);
-  ASSERT_TRUE(PumpUntil([&] { return read.shown; }, 3000));
+  // The timer goes before any check that may end the test: it would write into `read` after.
+  const bool shown = PumpUntil([&] { return read.shown; }, 3000);
   ::KillTimer(nullptr, timer);
   seen = nullptr;
+  ASSERT_TRUE(shown) << "no system menu opened";
   // A normal sizeable form: everything but restore.
   EXPECT_EQ(read.enabled, (std::map<UINT, bool>{{SC_RESTORE, false}, {SC_MOVE, true}, {SC_SIZE, true},
                                                 {SC_MINIMIZE, true}, {SC_MAXIMIZE, true}, {SC_CLOSE, true}}));

@@ -1081,8 +1081,8 @@ TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks)
   FreeComponent(form);
 }
 
-// Opens the drop-down of a menu bar item by a real click and reads it (the menu is left again by
-// real Escape presses).
+// Opens the drop-down of a menu bar item by a real click and reads it (the menu is left by real
+// Escape presses, and ended by EndMenu while it is still open).
 TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* screenshot) {
   RECT itemRect{};
   ::GetMenuItemRect(form, bar, position, &itemRect);
