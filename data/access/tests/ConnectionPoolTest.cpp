@@ -514,11 +514,14 @@ TEST_F(ConnectionPoolTest, PassesAndClearsBesideLendingLoseNoConnection) {
 // and meet validation passes: a connection is never lent to two at once, and the plain data one
 // borrower wrote on it is ordered before the next one's (which ThreadSanitizer checks).
 TEST_F(ConnectionPoolTest, BurstsFromMoreThreadsThanProcessorsNeverShareAConnection) {
-  constexpr Integer kMax = 32;
   constexpr int kLongestBurst = 6;
   constexpr int kCycles = 150;
   const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 12u)) * 2;
-  parameters.MaxPoolSize = kMax;
+  // A thread holds at most kLongestBurst - 1 connections while it asks for one more: with one slot
+  // beyond all of those, some thread always completes its burst. A smaller pool could be taken
+  // whole by threads each waiting for the rest of their bursts, until every wait ran out.
+  const Integer maxPoolSize = threadCount * (kLongestBurst - 1) + 1;
+  parameters.MaxPoolSize = maxPoolSize;
   clock.SetRealWaits(true);
   auto pool = MakePool();
   std::atomic<int> shared{0};
@@ -547,6 +550,12 @@ TEST_F(ConnectionPoolTest, BurstsFromMoreThreadsThanProcessorsNeverShareAConnect
           burst.clear();
         } catch (const Exception& e) {
           if (++failures == 1) ADD_FAILURE() << e.Message();
+          // What the burst holds goes back, so that one failure does not starve the other threads.
+          for (auto& held : burst) {
+            static_cast<TTestConnection&>(*held).Borrowed.store(false, std::memory_order_relaxed);
+            TCRConnection::ReturnToPool(std::move(held));
+          }
+          burst.clear();
         }
       }
       ++finished;
@@ -560,7 +569,7 @@ TEST_F(ConnectionPoolTest, BurstsFromMoreThreadsThanProcessorsNeverShareAConnect
   EXPECT_EQ(shared.load(), 0);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(pool->TakenConnectionsCount(), 0);
-  EXPECT_LE(server.OpenSessionCount(), kMax);
+  EXPECT_LE(server.OpenSessionCount(), maxPoolSize);
   EXPECT_EQ(server.OpenSessionCount(), pool->PooledConnectionsCount());
 }
 
