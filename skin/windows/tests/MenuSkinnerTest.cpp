@@ -963,7 +963,7 @@ struct TSeenDropDown {
   int ticks = 0;  // since it was seen
   int unseenTicks = 0;
   bool busy = false;
-  const char* screenshot = "menu_bar_with_image_list_open";
+  const char* screenshot = nullptr;  // the picture's name, given by OpenDropDown
 };
 TSeenDropDown* seenDropDown = nullptr;
 
@@ -995,6 +995,22 @@ void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
   else
     ::EndMenu();
   ++seen.ticks;
+}
+
+// Opens the drop-down of a menu bar item by a real click and reads it (the menu is left by real
+// Escape presses, and ended by EndMenu while it is still open).
+TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* screenshot) {
+  RECT itemRect{};
+  ::GetMenuItemRect(form, bar, position, &itemRect);
+  TSeenDropDown seen;
+  seen.screenshot = screenshot;
+  seenDropDown = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
+  ClickAt({(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2});
+  PumpUntil([&] { return seen.ticks > 3; }, 8000);
+  ::KillTimer(nullptr, timer);
+  seenDropDown = nullptr;
+  return seen;
 }
 
 TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks) {
@@ -1053,13 +1069,7 @@ TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks)
 
   // Opened by a real click: the drop-down shows the list's images, a pressed button behind the
   // checked one's and the skin's check mark on the checked item without an image.
-  TSeenDropDown seen;
-  seenDropDown = &seen;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
-  ClickAt({(fileRect.left + fileRect.right) / 2, (fileRect.top + fileRect.bottom) / 2});
-  PumpUntil([&] { return seen.ticks > 3; }, 8000);
-  ::KillTimer(nullptr, timer);
-  seenDropDown = nullptr;
+  const TSeenDropDown seen = OpenDropDown(form->Handle(), menu->Handle(), 0, "menu_bar_with_image_list_open");
   ASSERT_NE(seen.window, nullptr) << "the drop-down was seen";
 
   TBitmap scratch(10, 10);
@@ -1079,22 +1089,6 @@ TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks)
       << "Word wrap's check mark";
   skinner_->HookMainMenu(menu, false);
   FreeComponent(form);
-}
-
-// Opens the drop-down of a menu bar item by a real click and reads it (the menu is left by real
-// Escape presses, and ended by EndMenu while it is still open).
-TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* screenshot) {
-  RECT itemRect{};
-  ::GetMenuItemRect(form, bar, position, &itemRect);
-  TSeenDropDown seen;
-  seen.screenshot = screenshot;
-  seenDropDown = &seen;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
-  ClickAt({(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2});
-  PumpUntil([&] { return seen.ticks > 3; }, 8000);
-  ::KillTimer(nullptr, timer);
-  seenDropDown = nullptr;
-  return seen;
 }
 
 // The image list of a skinned menu freed while the menu lives: the menu lets it go and is made
