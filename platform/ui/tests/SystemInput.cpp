@@ -144,6 +144,7 @@ void Drag(TPoint from, TPoint to) {
   for (int step = 1; step <= kSteps; ++step) {
     inputs.push_back(MouseInput({from.X + (to.X - from.X) * step / kSteps, from.Y + (to.Y - from.Y) * step / kSteps}, 0));
   }
+  inputs.push_back(MouseInput(to, 0));  // the pointer at rest reports its place once more (see DragThroughMoveLoop)
   inputs.push_back(MouseInput(to, MOUSEEVENTF_LEFTUP));
   Send(inputs);
 }
@@ -168,8 +169,18 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
       }
       constexpr int kSteps = 4;
       for (int step = 1; step <= kSteps; ++step) MoveTo({from.X + by.X * step / kSteps, from.Y + by.Y * step / kSteps});
+      // A system loop ends on the release without taking the release's place: it keeps the last
+      // move it read. Under load it has once ended a step short, the last move not taken; so the
+      // pointer, at rest at the end, reports its place once more before the button goes up.
+      const TPoint to{from.X + by.X, from.Y + by.Y};
+      WaitUntil([&] {
+        POINT at{};
+        return ::GetCursorPos(&at) && at.x == to.X && at.y == to.Y;
+      }, 1000);
+      ::Sleep(50);
+      MoveTo(to);
       if (during) during();
-      std::vector<INPUT> release{MouseInput({from.X + by.X, from.Y + by.Y}, MOUSEEVENTF_LEFTUP)};
+      std::vector<INPUT> release{MouseInput(to, MOUSEEVENTF_LEFTUP)};
       Send(release);
       done = true;
     });
