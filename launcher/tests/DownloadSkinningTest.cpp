@@ -192,7 +192,7 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 20000)) {
-        ClickAt(current.Click);
+        ClickToClose(current.Click, "TMessageForm");
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
       }

@@ -196,6 +196,31 @@ void PressKey(Word key, TModifier modifier) {
   Send(inputs);
 }
 
+bool InMenuOrMoveLoop(DWORD threadId) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return ::GetGUIThreadInfo(threadId, &info) && (info.flags & (GUI_INMENUMODE | GUI_INMOVESIZE)) != 0;
+}
+
+bool EscapeUntil(const std::function<bool()>& over) {
+  for (int press = 0; press < 5; ++press) {
+    if (over()) return true;
+    PressKey(VK_ESCAPE);
+    if (WaitUntil(over, 2000)) return true;
+  }
+  return over();
+}
+
+void ClickToClose(TPoint at, const char* className) {
+  ClickAt(at);
+  const auto closed = [className] {
+    HWND window = FindProcessWindow(className);
+    return !window || !::IsWindowVisible(window);
+  };
+  if (WaitUntil(closed, 10000)) return;
+  if (HWND window = FindProcessWindow(className)) ::PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
 void PressKeys(std::initializer_list<Word> keys) {
   for (Word key : keys) PressKey(key);
 }

@@ -38,6 +38,18 @@ void Drag(TPoint from, TPoint to);
 bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during = {},
                          bool systemLoop = true);
 
+// Whether the thread `threadId` runs a menu's loop or the system's move or size loop.
+bool InMenuOrMoveLoop(DWORD threadId);
+// From a watcher: presses Escape until `over` holds, a few presses at most, each given time to
+// work. One press can come before the loop it is meant for reads its input, and a loop left open
+// holds the test until its time-out. Answers whether `over` came to hold.
+bool EscapeUntil(const std::function<bool()>& over);
+
+// From a watcher: clicks at `at`, which should close the top-level window of class `className`
+// (a modal box's button); a window still open 10 s later is sent WM_CLOSE, so that a click gone
+// astray fails the test instead of holding it until its time-out.
+void ClickToClose(TPoint at, const char* className);
+
 // A key press and release of the virtual key `key`, with Shift, Control or Alt held when asked.
 enum class TModifier { None, Shift, Control, Alt };
 void PressKey(Word key, TModifier modifier = TModifier::None);

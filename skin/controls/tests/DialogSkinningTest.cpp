@@ -97,7 +97,7 @@ void WhileModal(const char* className, const std::function<void()>& show, std::f
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
-        ClickAt(current.Click);
+        ClickToClose(current.Click, className);
         return;
       }
       PressKey(VK_ESCAPE);  // closes a menu or a box that was not recognised

@@ -72,6 +72,12 @@ TacDialogWnd* DialogHandlerOf(HWND dialog) {
   return provider ? dynamic_cast<TacDialogWnd*>(provider->DialogHandler()) : nullptr;
 }
 
+// Whether the thread runs a menu (its window in sight) or the system's move or size loop.
+bool InLoop(DWORD thread) {
+  HWND menu = FindProcessWindow("#32768");
+  return InMenuOrMoveLoop(thread) || (menu && ::IsWindowVisible(menu));
+}
+
 void SendButton(DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -310,13 +316,14 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
     moveId = handler->DialogMenu->ItemMove->Command();
     closeId = handler->DialogMenu->ItemClose->Command();
     const TPoint title = OnScreen(box, TitlePoint(box, *handler));
+    const DWORD boxThread = ::GetCurrentThreadId();
     std::atomic<bool> seen{false};
     {
       TWatcher watcher([&] {
         if (WaitUntil([] {
               HWND menu = FindProcessWindow("#32768");
               return menu && ::IsWindowVisible(menu);
-            }, 3000)) {
+            }, 10000)) {
           ::Sleep(100);
           SaveScreenshot("dialog-window-system-menu");
           HWND menuWindow = FindProcessWindow("#32768");
@@ -331,7 +338,7 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
           }
           seen = true;
         }
-        PressKey(VK_ESCAPE);
+        EscapeUntil([&] { return !InLoop(boxThread); });
       });
       MoveTo(title);
       SendButton(MOUSEEVENTF_RIGHTDOWN);
@@ -411,6 +418,7 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
 
   // Opens the menu by a right click on the caption and clicks the item; a move or size loop the
   // command starts is left with Escape.
+  const DWORD dialogThread = ::GetCurrentThreadId();
   auto choose = [&](TMenuItem* item, bool leaveLoop) {
     const Word id = item->Command();
     bool clicked = false;
@@ -420,8 +428,10 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
         if (!WaitUntil([&] {
               menuWindow = FindProcessWindow("#32768");
               return menuWindow && ::IsWindowVisible(menuWindow);
-            }, 3000))
+            }, 10000)) {
+          EscapeUntil([&] { return !InLoop(dialogThread); });
           return;
+        }
         ::Sleep(100);
         auto shown = reinterpret_cast<HMENU>(::SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
         RECT rect{};
@@ -431,11 +441,17 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
             clicked = true;
             break;
           }
-        if (!clicked) PressKey(VK_ESCAPE);
         if (clicked && leaveLoop) {
-          ::Sleep(300);
-          PressKey(VK_ESCAPE);
+          // The command's loop starts after the menu's has ended.
+          WaitUntil([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return ::GetGUIThreadInfo(dialogThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+          }, 5000);
+        } else if (clicked) {
+          WaitUntil([&] { return !InLoop(dialogThread); }, 3000);
         }
+        EscapeUntil([&] { return !InLoop(dialogThread); });
       });
       MoveTo(OnScreen(dialog, TitlePoint(dialog, *handler)));
       SendButton(MOUSEEVENTF_RIGHTDOWN);

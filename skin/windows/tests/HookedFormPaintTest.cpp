@@ -220,7 +220,7 @@ TEST_P(HookedFormPaint, TheMessageFormShowsItsIconAndTextOverTheSkin) {
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
-        ClickAt(current.Click);
+        ClickToClose(current.Click, "TMessageForm");
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
       }
