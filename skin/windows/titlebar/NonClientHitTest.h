@@ -12,7 +12,7 @@
 namespace tervane {
 
 // The Windows hit codes the skinned frame answers.
-inline constexpr Integer kHitNowhere = -1;  // HTERROR: a disabled owner, or the border window's shadow
+inline constexpr Integer kHitNowhere = -1;  // HTTRANSPARENT: a disabled owner, or the border window's shadow
 inline constexpr Integer kHitClient = 1;
 inline constexpr Integer kHitCaption = 2;
 inline constexpr Integer kHitSysMenu = 3;
