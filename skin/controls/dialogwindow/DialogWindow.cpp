@@ -384,11 +384,19 @@ void TacDialogWnd::PaintAll() {
   // A button whose look fades on its overlay keeps its normal look in the cache.
   for (const TacTitleButtonState* button : {&MinButton, &MaxButton, &CloseButton, &HelpButton})
     if (button->State >= 0) states[button->Code] = button->Animation ? kButtonNormal : button->State;
+  // The title icon and the caption with its glow go in before the buttons: a glow reaching under a
+  // button lies under it, and the buttons' saved background, which a single button's repaint
+  // starts from, holds them.
+  painter->SetBeforeButtons([this, &cache](TDib&) {
+    PaintTitleText(*cache);
+    cache->FreeContext();
+    ::GdiFlush();
+  });
   cache->FreeContext();
   ::GdiFlush();
   painter->Paint(cache->Dib(), states);
+  painter->SetBeforeButtons({});
   painter_ = std::move(painter);
-  PaintTitleText(*cache);
   data->BackgroundChanged = false;
 }
 

@@ -1,6 +1,7 @@
 // The skinned dialog window's caption under Wine over the flat test skin's caption variant: the
 // text section's glow (the "CAPTION" section's hot size and colour while drawn active, its normal
-// ones while inactive) changes only pixels of the title band, each towards the glow colour; and,
+// ones while inactive) changes only pixels of the title band, each towards the glow colour; a glow
+// reaching the close button lies under it, so the button's own repaint keeps it; and,
 // by real mouse input, the close button's fades with glowing allowed: hot shows the skin's glow
 // image on an overlay around the button while the cache keeps the normal look, a press shows the
 // pressed image at once, away the overlay fades out, and a move of the dialog ends the fades.
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Win32Extras.h"
@@ -151,6 +153,37 @@ TEST_F(DialogCaptionGlow, TheCaptionGlowsInItsSectionsColourInTheTitleOnly) {
   }
   ::RedrawWindow(dialog_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   SaveScreenshot("dialog-caption-glow");
+}
+
+TEST_F(DialogCaptionGlow, AGlowReachingTheCloseButtonLiesUnderItAndOutlastsItsRepaint) {
+  TacDialogWnd* handler = ShowDialog();
+  ASSERT_NE(handler, nullptr);
+  // A caption that runs up to the button, and a glow wider than the gap the text leaves before it.
+  ::SetWindowTextA(dialog_, std::string(120, 'W').c_str());
+  PumpFor(50);
+  CaptionData().HGSize = 0;
+  CaptionData().GSize = 0;
+  const TDib plain = PaintedCache(*handler, true);
+  CaptionData().HGSize = 16;
+  CaptionData().GSize = 16;
+  const TDib glowing = PaintedCache(*handler, true);
+  const TacTitleButtonState& close = handler->CloseButton;
+  ASSERT_FALSE(close.Rect.IsEmpty());
+  int nearButton = 0;
+  for (Integer y = close.Rect.Top; y < close.Rect.Bottom; ++y)
+    for (Integer x = close.Rect.Left - 4; x < close.Rect.Left; ++x)
+      if (!(PixelOf(plain, x, y) == PixelOf(glowing, x, y))) ++nearButton;
+  ASSERT_GT(nearButton, 0) << "the glow reaches the button";
+
+  // The button's repaint lays the strip saved under it, then its picture: nothing changes.
+  TDib repainted = glowing;
+  ASSERT_NE(handler->Painter(), nullptr);
+  ASSERT_TRUE(handler->Painter()->RepaintButton(repainted, close.Code, close.State, 0));
+  int changed = 0;
+  for (Integer y = 0; y < glowing.Height(); ++y)
+    for (Integer x = 0; x < glowing.Width(); ++x)
+      if (!(PixelOf(repainted, x, y) == PixelOf(glowing, x, y))) ++changed;
+  EXPECT_EQ(changed, 0);
 }
 
 TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {
