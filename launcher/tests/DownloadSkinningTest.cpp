@@ -134,6 +134,8 @@ struct TSeen {
   TClientLook DownloadForm;
   TClientLook MessageForm;
   TPoint Click{};
+  HWND Box = nullptr;
+  bool ClosedByClick = false;
   // The download form's window and the visible part of its extended-borders window (without the
   // shadow), on the screen.
   RECT DownloadWindow{};
@@ -176,6 +178,7 @@ void CALLBACK LookAtTheMessage(HWND, UINT, UINT_PTR, DWORD) {
   RECT rect{};
   ::GetWindowRect(ok ? ok : box, &rect);
   seen->Click = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  seen->Box = box;
   SaveScreenshot("launcher-download-failed-skinned");
   seen->Ready = true;
 }
@@ -192,7 +195,7 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 20000)) {
-        ClickToClose(current.Click, "TMessageForm");
+        current.ClosedByClick = ClickToClose(current.Click, current.Box);
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
       }
@@ -204,6 +207,7 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   seen = nullptr;
 
   ASSERT_TRUE(current.Ready) << "no message was shown";
+  EXPECT_TRUE(current.ClosedByClick) << "the click on OK closed the message";
   // The download form: the skin's background everywhere outside its controls, and its three labels
   // drawn over it (the file's name is set before the transfer begins).
   const TClientLook& down = current.DownloadForm;

@@ -144,7 +144,7 @@ void Drag(TPoint from, TPoint to) {
   for (int step = 1; step <= kSteps; ++step) {
     inputs.push_back(MouseInput({from.X + (to.X - from.X) * step / kSteps, from.Y + (to.Y - from.Y) * step / kSteps}, 0));
   }
-  inputs.push_back(MouseInput(to, 0));  // the pointer at rest reports its place once more (see DragThroughMoveLoop)
+  inputs.push_back(MouseInput(to, 0));  // at rest at the end, one more move before the release
   inputs.push_back(MouseInput(to, MOUSEEVENTF_LEFTUP));
   Send(inputs);
 }
@@ -173,10 +173,6 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
       // move it read. Under load it has once ended a step short, the last move not taken; so the
       // pointer, at rest at the end, reports its place once more before the button goes up.
       const TPoint to{from.X + by.X, from.Y + by.Y};
-      WaitUntil([&] {
-        POINT at{};
-        return ::GetCursorPos(&at) && at.x == to.X && at.y == to.Y;
-      }, 1000);
       ::Sleep(50);
       MoveTo(to);
       if (during) during();
@@ -196,29 +192,33 @@ void PressKey(Word key, TModifier modifier) {
   Send(inputs);
 }
 
-bool InMenuOrMoveLoop(DWORD threadId) {
+namespace {
+
+bool ThreadFlags(DWORD threadId, DWORD flags) {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
-  return ::GetGUIThreadInfo(threadId, &info) && (info.flags & (GUI_INMENUMODE | GUI_INMOVESIZE)) != 0;
+  return ::GetGUIThreadInfo(threadId, &info) && (info.flags & flags) != 0;
 }
 
+}  // namespace
+
+bool InMoveSizeLoop(DWORD threadId) { return ThreadFlags(threadId, GUI_INMOVESIZE); }
+bool InMenuOrMoveLoop(DWORD threadId) { return ThreadFlags(threadId, GUI_INMENUMODE | GUI_INMOVESIZE); }
+
 bool EscapeUntil(const std::function<bool()>& over) {
-  for (int press = 0; press < 5; ++press) {
+  for (int press = 0; press < 3; ++press) {
     if (over()) return true;
     PressKey(VK_ESCAPE);
-    if (WaitUntil(over, 2000)) return true;
+    if (WaitUntil(over, 5000)) return true;
   }
   return over();
 }
 
-void ClickToClose(TPoint at, const char* className) {
+bool ClickToClose(TPoint at, HWND box) {
   ClickAt(at);
-  const auto closed = [className] {
-    HWND window = FindProcessWindow(className);
-    return !window || !::IsWindowVisible(window);
-  };
-  if (WaitUntil(closed, 10000)) return;
-  if (HWND window = FindProcessWindow(className)) ::PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000)) return true;
+  if (::IsWindow(box)) ::PostMessageA(box, WM_CLOSE, 0, 0);
+  return false;
 }
 
 void PressKeys(std::initializer_list<Word> keys) {

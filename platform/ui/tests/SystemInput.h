@@ -34,21 +34,23 @@ void Drag(TPoint from, TPoint to);
 // A drag into the system's move or size loop, which runs inside this thread's dispatch: a helper
 // thread presses the left button at `from`, waits until this thread runs the loop (`systemLoop`;
 // else a moment), moves by `by` in four steps, runs `during` with the button still down and lets
-// go, while this thread pumps. Answers whether it ended within 10 s.
+// go, the pointer resting at the end with one more move first, while this thread pumps. Answers
+// whether it ended within 10 s.
 bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during = {},
                          bool systemLoop = true);
 
-// Whether the thread `threadId` runs a menu's loop or the system's move or size loop.
+// Whether the thread `threadId` runs the system's move or size loop, or that or a menu's loop.
+bool InMoveSizeLoop(DWORD threadId);
 bool InMenuOrMoveLoop(DWORD threadId);
-// From a watcher: presses Escape until `over` holds, a few presses at most, each given time to
-// work. One press can come before the loop it is meant for reads its input, and a loop left open
-// holds the test until its time-out. Answers whether `over` came to hold.
+// From a watcher: presses Escape until `over` holds, three presses at most, each given 5 s. A loop
+// left open holds the test until its time-out, and a thread busy past the wait may yet need one
+// more press. Answers whether `over` came to hold.
 bool EscapeUntil(const std::function<bool()>& over);
 
-// From a watcher: clicks at `at`, which should close the top-level window of class `className`
-// (a modal box's button); a window still open 10 s later is sent WM_CLOSE, so that a click gone
-// astray fails the test instead of holding it until its time-out.
-void ClickToClose(TPoint at, const char* className);
+// From a watcher: clicks at `at`, which should close the window `box` (a modal box's button).
+// Answers whether it did within 10 s; a box still open then is sent WM_CLOSE, so that a click gone
+// astray fails the test (check the answer) instead of holding it until its time-out.
+bool ClickToClose(TPoint at, HWND box);
 
 // A key press and release of the virtual key `key`, with Shift, Control or Alt held when asked.
 enum class TModifier { None, Shift, Control, Alt };

@@ -163,17 +163,26 @@ TEST_F(DialogCaptionGlow, AGlowReachingTheCloseButtonLiesUnderItAndOutlastsItsRe
   PumpFor(50);
   CaptionData().HGSize = 0;
   CaptionData().GSize = 0;
-  const TDib plain = PaintedCache(*handler, true);
+  PaintedCache(*handler, true);
+  ASSERT_NE(handler->Painter(), nullptr);
+  ASSERT_NE(handler->Painter()->ButtonsBackup(), nullptr);
+  const TDib plainStrip = *handler->Painter()->ButtonsBackup();
   CaptionData().HGSize = 16;
   CaptionData().GSize = 16;
   const TDib glowing = PaintedCache(*handler, true);
   const TacTitleButtonState& close = handler->CloseButton;
   ASSERT_FALSE(close.Rect.IsEmpty());
-  int nearButton = 0;
-  for (Integer y = close.Rect.Top; y < close.Rect.Bottom; ++y)
-    for (Integer x = close.Rect.Left - 4; x < close.Rect.Left; ++x)
-      if (!(PixelOf(plain, x, y) == PixelOf(glowing, x, y))) ++nearButton;
-  ASSERT_GT(nearButton, 0) << "the glow reaches the button";
+  // The strip saved under the buttons holds the glow where it reaches under the button.
+  const TDib& glowingStrip = *handler->Painter()->ButtonsBackup();
+  const TRect strip = handler->Painter()->ButtonsBackupArea();
+  const TRect under = Intersection(close.Rect, strip);
+  ASSERT_FALSE(under.IsEmpty());
+  int glowUnderButton = 0;
+  for (Integer y = under.Top; y < under.Bottom; ++y)
+    for (Integer x = under.Left; x < under.Right; ++x)
+      if (!(PixelOf(plainStrip, x - strip.Left, y - strip.Top) == PixelOf(glowingStrip, x - strip.Left, y - strip.Top)))
+        ++glowUnderButton;
+  EXPECT_GT(glowUnderButton, 0) << "the glow reaches under the button";
 
   // The button's repaint lays the strip saved under it, then its picture: nothing changes.
   TDib repainted = glowing;

@@ -77,6 +77,8 @@ struct TModalInspection {
   std::atomic<bool> Ready{false};
   bool Busy = false;  // the tick pumps messages: a tick inside it does nothing
   TPoint Click{};
+  HWND Window = nullptr;
+  bool ClosedByClick = false;
 };
 TModalInspection* inspection = nullptr;
 
@@ -87,6 +89,7 @@ void CALLBACK InspectTick(HWND, UINT, UINT_PTR, DWORD) {
   inspection->Busy = true;
   PumpFor(100);  // painted, for the picture
   inspection->Click = inspection->Inspect(window);
+  inspection->Window = window;
   inspection->Ready = true;
 }
 
@@ -97,7 +100,7 @@ void WhileModal(const char* className, const std::function<void()>& show, std::f
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
-        ClickToClose(current.Click, className);
+        current.ClosedByClick = ClickToClose(current.Click, current.Window);
         return;
       }
       PressKey(VK_ESCAPE);  // closes a menu or a box that was not recognised
@@ -108,6 +111,7 @@ void WhileModal(const char* className, const std::function<void()>& show, std::f
   ::KillTimer(nullptr, timer);
   inspection = nullptr;
   EXPECT_TRUE(current.Ready) << className << " was not seen";
+  EXPECT_TRUE(!current.Ready || current.ClosedByClick) << "the click did not close the " << className << " window";
 }
 
 // The template dialog closes itself when its first push button is clicked.

@@ -442,15 +442,16 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
             break;
           }
         if (clicked && leaveLoop) {
-          // The command's loop starts after the menu's has ended.
-          WaitUntil([&] {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof(info);
-            return ::GetGUIThreadInfo(dialogThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-          }, 5000);
-        } else if (clicked) {
-          WaitUntil([&] { return !InLoop(dialogThread); }, 3000);
+          // The command's loop starts after the menu's has ended: it is over once it was seen and
+          // has gone (an Escape before it starts reaches the dialog, which does nothing with it).
+          bool loopSeen = WaitUntil([&] { return InMoveSizeLoop(dialogThread); }, 5000);
+          EscapeUntil([&] {
+            loopSeen = loopSeen || InMoveSizeLoop(dialogThread);
+            return loopSeen && !InLoop(dialogThread);
+          });
+          return;
         }
+        if (clicked) WaitUntil([&] { return !InLoop(dialogThread); }, 3000);
         EscapeUntil([&] { return !InLoop(dialogThread); });
       });
       MoveTo(OnScreen(dialog, TitlePoint(dialog, *handler)));

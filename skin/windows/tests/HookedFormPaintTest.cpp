@@ -110,6 +110,8 @@ struct TModalLook {
   std::atomic<bool> Ready{false};
   bool Busy = false;
   TPoint Click{};
+  HWND Box = nullptr;
+  bool ClosedByClick = false;
 };
 TModalLook* modalLook = nullptr;
 
@@ -120,6 +122,7 @@ void CALLBACK LookTick(HWND, UINT, UINT_PTR, DWORD) {
   modalLook->Busy = true;
   PumpFor(200);  // painted
   modalLook->Click = modalLook->Look(box);
+  modalLook->Box = box;
   modalLook->Ready = true;
 }
 
@@ -220,7 +223,7 @@ TEST_P(HookedFormPaint, TheMessageFormShowsItsIconAndTextOverTheSkin) {
   {
     TWatcher watcher([&] {
       if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
-        ClickToClose(current.Click, "TMessageForm");
+        current.ClosedByClick = ClickToClose(current.Click, current.Box);
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
       }
@@ -231,6 +234,7 @@ TEST_P(HookedFormPaint, TheMessageFormShowsItsIconAndTextOverTheSkin) {
   modalLook = nullptr;
 
   ASSERT_TRUE(current.Ready) << "the message form was not seen";
+  EXPECT_TRUE(current.ClosedByClick) << "the click on OK closed the message form";
   EXPECT_TRUE(skinned);
   ASSERT_EQ(look.Drawn.size(), 3u);
   EXPECT_GT(look.Drawn[0], 100) << "the icon is missing";
