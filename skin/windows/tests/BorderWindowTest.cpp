@@ -29,6 +29,13 @@
 namespace tervane::test {
 namespace {
 
+// What lies right below `window` in the z-order, for a failure message.
+std::string BelowInZOrder(HWND window) {
+  const HWND next = ::GetWindow(window, GW_HWNDNEXT);
+  if (!next) return "nothing";
+  return ClassNameOf(next) + (::IsWindowVisible(next) ? " (visible)" : " (hidden)");
+}
+
 // A skinned form as the border window sees it: a sizeable form with extended borders, its cache
 // painted by the flat skin, its own region the client part.
 class TTestBorderOwner : public TacBorderOwner {
@@ -253,7 +260,7 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
   // Around the owner by the offsets of the flat skin.
   // Right above its owner: an owned window never goes below it, so the border window anchored at
   // its owner lies directly over it and the owner's client area shows through the hole.
-  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
   const TacBorderFacts facts = owner_.BorderFacts();
   EXPECT_EQ(WindowRectOf(border), BorderWindowRect(facts, WindowRectOf(owner)));
   EXPECT_EQ(WindowRectOf(border).Width(), owner_.cache.Width());
@@ -502,7 +509,14 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   PumpFor(50);
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
-  ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+  // The fixture's forms were shown just before, and on a busy machine the system may still restack
+  // them after the first update (a cold CI run once found another window between the two). An
+  // update puts the border window back, which is what the rest of this test examines.
+  if (::GetWindow(border, GW_HWNDNEXT) != owner) {
+    border_->UpdateBorderWindow(false, 255);
+    PumpFor(50);
+  }
+  ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
   {
     // In place already: a restacking would change nothing, and costs the display server a round.
     const TPositionChangeCounter changes(border);
@@ -516,7 +530,7 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), below_->Handle());
   border_->UpdateBorderWindow(false, 255);
   PumpFor(20);
-  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner);
+  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
 }
 
 TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged) {
