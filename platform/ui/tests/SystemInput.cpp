@@ -164,6 +164,10 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
           info.cbSize = sizeof(info);
           return ::GetGUIThreadInfo(loopThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
         }, 3000);
+        // The loop flags itself before it has settled in to read the mouse. On a starved machine
+        // a drag has twice ended exactly one step short, as if the first step had been taken for
+        // the starting point: the pointer stays still until the loop is surely reading.
+        ::Sleep(150);
       } else {
         ::Sleep(100);
       }
