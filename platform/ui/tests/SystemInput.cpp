@@ -159,11 +159,7 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
       std::vector<INPUT> press{MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
       Send(press);
       if (systemLoop) {
-        WaitUntil([&] {
-          GUITHREADINFO info{};
-          info.cbSize = sizeof(info);
-          return ::GetGUIThreadInfo(loopThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-        }, 3000);
+        WaitUntil([&] { return InMoveSizeLoop(loopThread); }, 3000);
         // The loop flags itself before it has settled in to read the mouse. On a starved machine
         // a drag has twice ended exactly one step short, as if the first step had been taken for
         // the starting point: the pointer stays still until the loop is surely reading.
@@ -174,8 +170,8 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
       constexpr int kSteps = 4;
       for (int step = 1; step <= kSteps; ++step) MoveTo({from.X + by.X * step / kSteps, from.Y + by.Y * step / kSteps});
       // A system loop ends on the release without taking the release's place: it keeps the last
-      // move it read. Under load it has once ended a step short, the last move not taken; so the
-      // pointer, at rest at the end, reports its place once more before the button goes up.
+      // move it read. The pointer, at rest at the end, reports its place once more before the
+      // button goes up, as a real mouse does.
       const TPoint to{from.X + by.X, from.Y + by.Y};
       ::Sleep(50);
       MoveTo(to);

@@ -72,11 +72,11 @@ TacDialogWnd* DialogHandlerOf(HWND dialog) {
   return provider ? dynamic_cast<TacDialogWnd*>(provider->DialogHandler()) : nullptr;
 }
 
+// Whether a menu's window is in sight (the process's windows found are the visible ones).
+bool MenuInSight() { return FindProcessWindow("#32768") != nullptr; }
+
 // Whether the thread runs a menu (its window in sight) or the system's move or size loop.
-bool InLoop(DWORD thread) {
-  HWND menu = FindProcessWindow("#32768");
-  return InMenuOrMoveLoop(thread) || (menu && ::IsWindowVisible(menu));
-}
+bool InLoop(DWORD thread) { return InMenuOrMoveLoop(thread) || MenuInSight(); }
 
 void SendButton(DWORD flags) {
   INPUT input{};
@@ -320,10 +320,7 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
     std::atomic<bool> seen{false};
     {
       TWatcher watcher([&] {
-        if (WaitUntil([] {
-              HWND menu = FindProcessWindow("#32768");
-              return menu && ::IsWindowVisible(menu);
-            }, 10000)) {
+        if (WaitUntil(MenuInSight, 10000)) {
           ::Sleep(100);
           SaveScreenshot("dialog-window-system-menu");
           HWND menuWindow = FindProcessWindow("#32768");
