@@ -75,8 +75,10 @@ function(tervane_test_batches target)
 endfunction()
 
 # The main of every test program: it runs the tests of the sources a CTest test names
-# (TestProgramMain.cpp). Its own library, as it is no part of a program's batches.
-add_library(tervane_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestProgramMain.cpp)
+# (TestProgramMain.cpp) and ends it when a test is stuck (StuckTestWatchdog.cpp). Its own library,
+# as it is no part of a program's batches.
+add_library(tervane_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestProgramMain.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/StuckTestWatchdog.cpp)
 target_link_libraries(tervane_test_main PUBLIC GTest::gtest GTest::gmock)
 target_compile_options(tervane_test_main PRIVATE -Wall -Wextra ${TERVANE_TEST_SANITIZE_OPTIONS})
 

@@ -3,7 +3,8 @@
 // naming the call's sources: --tervane_sources=a/b/XTest.cpp,a/b/YTest.cpp runs the tests defined
 // in those sources only, --tervane_sources=-a/b/XTest.cpp,... every test except those defined in
 // them. The GoogleTest filter (GTEST_FILTER or --gtest_filter) narrows the run further, as it
-// does in any program; without --tervane_sources the program runs all its tests.
+// does in any program; without --tervane_sources the program runs all its tests. A test that
+// runs for minutes ends the program (StuckTestWatchdog.h).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "StuckTestWatchdog.h"
 
 namespace {
 
@@ -118,5 +121,6 @@ int main(int argc, char** argv) {
   argc = kept;
   ::testing::InitGoogleMock(&argc, argv);
   if (selected) SelectBySource(selection);
+  tervane::testing_support::InstallStuckTestWatchdog(tervane::testing_support::StuckTestLimit());
   return RUN_ALL_TESTS();
 }
