@@ -508,8 +508,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // client area's top-left (`clientOrigin`, in `dc`'s coordinates); nothing without a handler.
   void PaintFormOnDC(HDC dc, TPoint clientOrigin);
   // `PaintNonClientCache` but for telling the controls of the form's first cache: true when it
-  // made and painted that first cache.
+  // made and painted that first cache. A rebuild asked for inside one is put off until it is done
+  // (see the definition).
   bool RebuildCache();
+  // One painting of the cache, as RebuildCache answers.
+  bool PaintCache();
   // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
   void PaintTitleObjects(const TacFrameMetrics& metrics);
   // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.
@@ -572,6 +575,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   std::unique_ptr<TBitmap> buttonsBackup_;
   std::unique_ptr<TBitmap> menuLineBitmap_;
   std::unique_ptr<TacNonClientPainter> painter_;  // the last paint's, for the saved title strip
+  bool rebuildingCache_ = false;                  // RebuildCache under way
+  bool rebuildPutOff_ = false;                    // asked for again meanwhile
   TRect previousClientRect_;
   TForm* captionCover_ = nullptr;  // owned by the application, freed by the skinner
   std::unique_ptr<TForm, TacFormDeleter> hideCover_;

@@ -2,7 +2,9 @@
 // the window's own frame (or the extended-borders window) and behind the client area.
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/core/FlagGuard.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
@@ -99,6 +101,23 @@ void TsSkinProvider::PaintNonClientCache() {
 }
 
 bool TsSkinProvider::RebuildCache() {
+  // Painting the cache runs code that can have the frame painted at once, inside this painting: the
+  // menu line hands the main menu to the menu skinner again, and the menu's change repaints the
+  // frame. A rebuild in there would replace the painter and the cache this one is still painting
+  // with. It is put off, and made once this one is done, with what changed meanwhile; the inner
+  // paint shows the cache as it stands.
+  if (rebuildingCache_) {
+    rebuildPutOff_ = true;
+    return false;
+  }
+  const TFlagGuard rebuilding(rebuildingCache_);
+  rebuildPutOff_ = false;
+  const bool painted = PaintCache();
+  if (painted && std::exchange(rebuildPutOff_, false)) return PaintCache();
+  return painted;
+}
+
+bool TsSkinProvider::PaintCache() {
   // However the rebuild ends, painted, put off or not allowed, the form no longer waits for it: a
   // wait left standing would hold back every later paint of the frame and the client.
   const TScopeExit waitOver([this] { skinData_->Updating = false; });

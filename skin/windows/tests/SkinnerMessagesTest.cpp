@@ -291,6 +291,109 @@ TEST_F(SkinnerMessages, TheSkinRemovedDropsTheMenuSkinnersPopupPictures) {
   EXPECT_TRUE(MenuSkinner()->PopupBitmaps().empty());
 }
 
+// Watches the frame paints of one form, each with the form skinner's painter and cache as it
+// begins and as it ends; a paint inside another must leave both as they were, as the outer paint is
+// still using them.
+class TNestedFramePaints {
+ public:
+  TNestedFramePaints(HWND window, TsSkinProvider& skinner) {
+    watched_ = {window, &skinner};
+    begun_.clear();
+    nested_.clear();
+    entry_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &TNestedFramePaints::Entry, nullptr, ::GetCurrentThreadId());
+    exit_ = ::SetWindowsHookExA(WH_CALLWNDPROCRET, &TNestedFramePaints::Exit, nullptr, ::GetCurrentThreadId());
+  }
+  ~TNestedFramePaints() {
+    ::UnhookWindowsHookEx(entry_);
+    ::UnhookWindowsHookEx(exit_);
+    watched_ = {};
+  }
+  TNestedFramePaints(const TNestedFramePaints&) = delete;
+  TNestedFramePaints& operator=(const TNestedFramePaints&) = delete;
+
+  struct TNested {
+    bool PainterKept;
+    bool CacheKept;
+  };
+  static const std::vector<TNested>& Nested() { return nested_; }
+
+ private:
+  struct TWatched {
+    HWND Window;
+    TsSkinProvider* Skinner;
+  };
+  struct TBegun {
+    const void* Painter;
+    const void* Cache;
+  };
+  static TBegun Now() {
+    const TsCommonData* data = watched_.Skinner->SkinData();
+    return {watched_.Skinner->NonClientPainter(), data ? data->CacheBitmap.get() : nullptr};
+  }
+  static LRESULT CALLBACK Entry(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == watched_.Window && sent->message == WM_NCPAINT) begun_.push_back(Now());
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK Exit(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* done = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && done->hwnd == watched_.Window && done->message == WM_NCPAINT && !begun_.empty()) {
+      const TBegun began = begun_.back();
+      begun_.pop_back();
+      const TBegun ended = Now();
+      if (!begun_.empty()) nested_.push_back({ended.Painter == began.Painter, ended.Cache == began.Cache});
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline TWatched watched_;
+  static inline std::vector<TBegun> begun_;
+  static inline std::vector<TNested> nested_;
+  HHOOK entry_ = nullptr;
+  HHOOK exit_ = nullptr;
+};
+
+// The skin back on a form with a menu line: painting the cache hands the main menu to the menu
+// skinner again, whose change has the frame painted at once, inside that painting. The inner paint
+// leaves alone the painter and the cache the outer one is still painting with (a painter freed
+// under its own paint went on reading freed memory), and the cache is made again with the menu
+// skinned.
+TEST_F(SkinnerMessages, TheSkinBackOnAFormWithAMenuLinePaintsTheFrameOnceTheMenuIsSkinned) {
+  TForm* form = MakeForm(nullptr, "menu line", {140, 120, 420, 300});
+  auto* mainMenu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("&File");
+  mainMenu->Items()->Add(file);
+  auto* open = new TMenuItem(form);
+  open->SetCaption("Open");
+  file->Add(open);
+  form->SetMenu(mainMenu);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_TRUE(mainMenu->OwnerDraw());
+
+  manager_->SetActive(false);
+  PumpFor(50);
+  ASSERT_FALSE(mainMenu->OwnerDraw());
+  {
+    const TNestedFramePaints paints(form->Handle(), *skinner);
+    manager_->SetActive(true);
+    PumpFor(100);
+    ASSERT_FALSE(TNestedFramePaints::Nested().empty()) << "no frame paint inside another: nothing was checked";
+    for (const auto& nested : TNestedFramePaints::Nested()) {
+      EXPECT_TRUE(nested.PainterKept) << "a paint inside a paint replaced the painter";
+      EXPECT_TRUE(nested.CacheKept) << "a paint inside a paint replaced the cache";
+    }
+  }
+  EXPECT_TRUE(mainMenu->OwnerDraw());
+  EXPECT_TRUE(file->OnAdvancedDrawItem.Assigned());
+  TBitmap* cache = skinner->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->Width(), WindowRectOf(form->Handle()).Width());
+  EXPECT_EQ(cache->Height(), WindowRectOf(form->Handle()).Height());
+}
+
 // Counts skin command 18 arriving at a border window, subclassed under its own procedure, which it
 // gets back when the counter goes.
 class TRepaintNowCounter {
