@@ -134,6 +134,10 @@ void DescribeWindows() {}
                  static_cast<long long>(limit.count()));
     DescribeWindows();
     std::fflush(stderr);
+#ifdef _WIN32
+    // Not ExitProcess: its libraries' detach calls could wait for a lock the stuck thread holds.
+    ::TerminateProcess(::GetCurrentProcess(), kStuckTestExitCode);
+#endif
     std::_Exit(kStuckTestExitCode);
   }
 }
@@ -152,8 +156,10 @@ void InstallStuckTestWatchdog(std::chrono::seconds limit) {
   mainThreadId = ::GetCurrentThreadId();
 #endif
   auto underWay = std::make_shared<TTestUnderWay>();
-  // GoogleTest owns its listeners; the thread is never joined: it ends with the process (a death
-  // test's child, made by fork, has no such thread to wait for).
+  // GoogleTest owns its listeners; the thread is never joined: it ends with the process. A death
+  // test runs its child as a new process (a forked child would have no watchdog of its own, and
+  // GoogleTest warns against forking beside another thread).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ::testing::UnitTest::GetInstance()->listeners().Append(new TTestStartListener(underWay));
   std::thread(&Watch, underWay, limit).detach();
 }

@@ -68,7 +68,10 @@ bool TacProviderBorderForm::OwnerCacheFlagged() const {
 }
 
 TDib* TacProviderBorderForm::OwnerWindowPicture() {
-  if (!provider_.CurrentCache()) return nullptr;
+  // Not while the skinner paints its cache: the picture would replace the cache under that paint.
+  // Asked for the cache meanwhile, the skinner puts the rebuild off and has its frame, and this
+  // window with it, painted again once it is done.
+  if (!provider_.CurrentCache() || provider_.RebuildingCache()) return nullptr;
   // The form and its controls painted over the frame: the cache becomes that picture until the
   // form's look is flagged as changed again.
   if (auto picture = provider_.MakeFormBitmap(true)) provider_.SkinData()->CacheBitmap = std::move(picture);

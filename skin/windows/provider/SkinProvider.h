@@ -314,6 +314,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   TBitmap* CurrentCache();
   // The painter of the last cache paint (its saved title strip under the buttons), null before.
   const TacNonClientPainter* NonClientPainter() const { return painter_.get(); }
+  // The cache is being painted (RebuildCache under way): nothing may replace it meanwhile.
+  bool RebuildingCache() const { return rebuildingCache_; }
   // `PaintTitleIcon`: the title icon into the cache: the TitleIcon glyph, else the form's icon,
   // the application's, its program file's or the system's; the pixels it leaves untouched keep
   // their alpha.

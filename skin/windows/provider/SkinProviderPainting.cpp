@@ -104,17 +104,23 @@ bool TsSkinProvider::RebuildCache() {
   // Painting the cache runs code that can have the frame painted at once, inside this painting: the
   // menu line hands the main menu to the menu skinner again, and the menu's change repaints the
   // frame. A rebuild in there would replace the painter and the cache this one is still painting
-  // with. It is put off, and made once this one is done, with what changed meanwhile; the inner
-  // paint shows the cache as it stands.
+  // with. It is put off, and made once this one is done, with what changed meanwhile.
   if (rebuildingCache_) {
     rebuildPutOff_ = true;
     return false;
   }
-  const TFlagGuard rebuilding(rebuildingCache_);
-  rebuildPutOff_ = false;
-  const bool painted = PaintCache();
-  if (painted && std::exchange(rebuildPutOff_, false)) return PaintCache();
-  return painted;
+  bool firstCache;
+  {
+    const TFlagGuard rebuilding(rebuildingCache_);
+    rebuildPutOff_ = false;
+    firstCache = PaintCache();
+    if (!std::exchange(rebuildPutOff_, false)) return firstCache;
+    PaintCache();
+  }
+  // The inner paint put the cache half painted on the frame (or the border window): the frame is
+  // painted again from the finished cache.
+  if (const HWND window = FormHandle()) ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  return firstCache;
 }
 
 bool TsSkinProvider::PaintCache() {

@@ -2,7 +2,7 @@
 // keeps the popup menus skinned, a maximized MDI child's new caption hidden on its parent's title,
 // a control's new children adapted, every border window told when a form was moved by real input,
 // the form's scroll bars read again when a child comes, the menu skinner's pictures dropped with
-// the skin.
+// the skin, a frame paint inside the cache's paint.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/menus/SkinableMenus.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -353,12 +354,36 @@ class TNestedFramePaints {
   HHOOK exit_ = nullptr;
 };
 
-// The skin back on a form with a menu line: painting the cache hands the main menu to the menu
-// skinner again, whose change has the frame painted at once, inside that painting. The inner paint
-// leaves alone the painter and the cache the outer one is still painting with (a painter freed
-// under its own paint went on reading freed memory), and the cache is made again with the menu
-// skinned.
-TEST_F(SkinnerMessages, TheSkinBackOnAFormWithAMenuLinePaintsTheFrameOnceTheMenuIsSkinned) {
+// Counts the controls' question whether the form is transparent (skin command 36 with lParam 1),
+// asked again of a control once the form has its first cache.
+class TTransparencyQuestions : public TObject {
+ public:
+  explicit TTransparencyQuestions(TControl* control)
+      : hook_(TacWindowProcHook::Install(control, TWndMethod(this, &TTransparencyQuestions::Handle))) {}
+  ~TTransparencyQuestions() override { hook_->Release(); }
+  TTransparencyQuestions(const TTransparencyQuestions&) = delete;
+  TTransparencyQuestions& operator=(const TTransparencyQuestions&) = delete;
+  int Count = 0;
+
+ private:
+  void Handle(TMessage& message) {
+    // Broadcasts reach only the controls that answer as skinned ones.
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQueryHandled) {
+      message.Result = 1;
+      return;
+    }
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQuerySkinState && message.LParam == 1) ++Count;
+    hook_->CallSaved(message);
+  }
+  TacWindowProcHook* hook_;
+};
+
+// The skin back on a form with a menu line: painting the first cache hands the main menu to the
+// menu skinner again, whose change has the frame painted at once, inside that painting. The inner
+// paint leaves alone the painter and the cache the outer one is still painting with (a painter
+// freed under its own paint went on reading freed memory), the cache is made again once the outer
+// paint is done, and the controls are asked about the first cache as after any first cache.
+TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   TForm* form = MakeForm(nullptr, "menu line", {140, 120, 420, 300});
   auto* mainMenu = new TMainMenu(form);
   auto* file = new TMenuItem(form);
@@ -368,6 +393,9 @@ TEST_F(SkinnerMessages, TheSkinBackOnAFormWithAMenuLinePaintsTheFrameOnceTheMenu
   open->SetCaption("Open");
   file->Add(open);
   form->SetMenu(mainMenu);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(20, 20, 120, 60);
   TsSkinProvider* skinner = NewSkinProvider(form);
   MakeManager(false);
   ShowAndWait(form);
@@ -376,18 +404,23 @@ TEST_F(SkinnerMessages, TheSkinBackOnAFormWithAMenuLinePaintsTheFrameOnceTheMenu
   manager_->SetActive(false);
   PumpFor(50);
   ASSERT_FALSE(mainMenu->OwnerDraw());
+  ASSERT_EQ(skinner->SkinData()->CacheBitmap, nullptr) << "the skin gone, the next cache is a first one";
+  const TTransparencyQuestions questions(panel);
   {
     const TNestedFramePaints paints(form->Handle(), *skinner);
     manager_->SetActive(true);
+    ASSERT_TRUE(PumpUntil([] { return !TNestedFramePaints::Nested().empty(); }, 2000))
+        << "no frame paint inside another: nothing was checked";
     PumpFor(100);
-    ASSERT_FALSE(TNestedFramePaints::Nested().empty()) << "no frame paint inside another: nothing was checked";
     for (const auto& nested : TNestedFramePaints::Nested()) {
       EXPECT_TRUE(nested.PainterKept) << "a paint inside a paint replaced the painter";
       EXPECT_TRUE(nested.CacheKept) << "a paint inside a paint replaced the cache";
     }
   }
+  EXPECT_EQ(questions.Count, 1) << "the controls asked once about the first cache";
   EXPECT_TRUE(mainMenu->OwnerDraw());
   EXPECT_TRUE(file->OnAdvancedDrawItem.Assigned());
+  EXPECT_FALSE(skinner->SkinData()->BackgroundChanged);
   TBitmap* cache = skinner->CurrentCache();
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->Width(), WindowRectOf(form->Handle()).Width());
