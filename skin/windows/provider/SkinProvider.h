@@ -515,6 +515,8 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   bool RebuildCache();
   // One painting of the cache, as RebuildCache answers.
   bool PaintCache();
+  // After a rebuild that put one off: the frame and the border window painted from the cache.
+  void ShowFinishedCache();
   // The title icon and the captions over the painted title bar (SkinProviderTitle.cpp).
   void PaintTitleObjects(const TacFrameMetrics& metrics);
   // The "CAPTION" item under the caption's own extent (grown by 4 and 2), over a copy of the title.

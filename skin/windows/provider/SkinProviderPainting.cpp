@@ -115,12 +115,26 @@ bool TsSkinProvider::RebuildCache() {
     rebuildPutOff_ = false;
     firstCache = PaintCache();
     if (!std::exchange(rebuildPutOff_, false)) return firstCache;
-    PaintCache();
+    firstCache = PaintCache() || firstCache;
   }
-  // The inner paint put the cache half painted on the frame (or the border window): the frame is
-  // painted again from the finished cache.
-  if (const HWND window = FormHandle()) ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  ShowFinishedCache();
   return firstCache;
+}
+
+void TsSkinProvider::ShowFinishedCache() {
+  // The inner paint put the cache half painted on the frame, or on the border window.
+  const HWND window = FormHandle();
+  if (!window || !FormAlive()) return;
+  if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+  // The frame alone: the client was not painted from the half-made cache.
+  RECT outer{}, client{};
+  POINT origin{};
+  ::GetWindowRect(window, &outer);
+  ::GetClientRect(window, &client);
+  ::ClientToScreen(window, &origin);
+  TRegion frame(TRect{outer.left - origin.x, outer.top - origin.y, outer.right - origin.x, outer.bottom - origin.y});
+  frame.Combine(TRegion(FromRECT(client)), RGN_DIFF);
+  ::RedrawWindow(window, nullptr, frame.Get(), RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
 }
 
 bool TsSkinProvider::PaintCache() {

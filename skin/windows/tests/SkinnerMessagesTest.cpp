@@ -67,6 +67,18 @@ class SkinnerMessages : public ::testing::Test {
     PumpFor(150);
   }
   TsSkinableMenus* MenuSkinner() const { return dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus()); }
+  // A main menu with a File item holding Open, given to `form`.
+  static TMainMenu* FileMenu(TForm* form, TMenuItem*& file) {
+    auto* menu = new TMainMenu(form);
+    file = new TMenuItem(form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* open = new TMenuItem(form);
+    open->SetCaption("Open");
+    file->Add(open);
+    form->SetMenu(menu);
+    return menu;
+  }
 
   TacWindowSkinning skinning_;
   std::unique_ptr<TsSkinManager> manager_;
@@ -385,14 +397,8 @@ class TTransparencyQuestions : public TObject {
 // paint is done, and the controls are asked about the first cache as after any first cache.
 TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   TForm* form = MakeForm(nullptr, "menu line", {140, 120, 420, 300});
-  auto* mainMenu = new TMainMenu(form);
-  auto* file = new TMenuItem(form);
-  file->SetCaption("&File");
-  mainMenu->Items()->Add(file);
-  auto* open = new TMenuItem(form);
-  open->SetCaption("Open");
-  file->Add(open);
-  form->SetMenu(mainMenu);
+  TMenuItem* file = nullptr;
+  TMainMenu* mainMenu = FileMenu(form, file);
   auto* panel = new TPanel(form);
   panel->SetParent(form);
   panel->SetBounds(20, 20, 120, 60);
@@ -409,7 +415,7 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   {
     const TNestedFramePaints paints(form->Handle(), *skinner);
     manager_->SetActive(true);
-    ASSERT_TRUE(PumpUntil([] { return !TNestedFramePaints::Nested().empty(); }, 2000))
+    ASSERT_TRUE(PumpUntil([] { return !TNestedFramePaints::Nested().empty(); }))
         << "no frame paint inside another: nothing was checked";
     PumpFor(100);
     for (const auto& nested : TNestedFramePaints::Nested()) {
@@ -425,6 +431,40 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->Width(), WindowRectOf(form->Handle()).Width());
   EXPECT_EQ(cache->Height(), WindowRectOf(form->Handle()).Height());
+}
+
+// Painted from outside a frame paint (as a background query or an animation paints it), a cache
+// whose paint hands the main menu over again still ends on the screen whole: the frame that the
+// inner paint showed half painted (a title band without its caption and buttons) is painted again.
+TEST_F(SkinnerMessages, AFrameShownHalfPaintedInsideTheCachesPaintIsPaintedAgain) {
+  TForm* form = MakeForm(nullptr, "half painted", {160, 140, 420, 300});
+  TMenuItem* file = nullptr;
+  TMainMenu* mainMenu = FileMenu(form, file);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  // The menu as a program may leave it: drawn by the system again, an item without its handler.
+  mainMenu->SetOwnerDraw(false);
+  file->OnAdvancedDrawItem = {};
+  PumpFor(100);
+
+  skinner->SkinData()->BackgroundChanged = true;
+  skinner->PaintNonClientCache();
+  ASSERT_TRUE(mainMenu->OwnerDraw()) << "the cache's paint handed the menu over";
+  PumpFor(150);
+  TBitmap* cache = skinner->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  const TPixels shown = CaptureWindow(form->Handle());
+  ASSERT_EQ(shown.Width, cache->Width());
+  // The title band, clear of the rounded corners.
+  int unlike = 0;
+  for (Integer y = 4; y < 20; ++y)
+    for (Integer x = 10; x < shown.Width - 10; ++x) {
+      const DWORD rgb = ColourAt(*cache, x, y);
+      if (!Near(shown.At(x, y), RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF))) ++unlike;
+    }
+  EXPECT_EQ(unlike, 0) << "pixels of the title band on the screen unlike the cache";
+  SaveScreenshot("skinner-frame-painted-again");
 }
 
 // Counts skin command 18 arriving at a border window, subclassed under its own procedure, which it
