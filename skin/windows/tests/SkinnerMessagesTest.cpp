@@ -89,14 +89,8 @@ class SkinnerMessages : public ::testing::Test {
 // popup menus keep the skin; the system menu style comes back and is no longer counted as taken.
 TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
   TForm* form = MakeForm(nullptr, "menus", {160, 140, 500, 380});
-  auto* mainMenu = new TMainMenu(form);
-  auto* file = new TMenuItem(form);
-  file->SetCaption("&File");
-  mainMenu->Items()->Add(file);
-  auto* open = new TMenuItem(form);
-  open->SetCaption("Open");
-  file->Add(open);
-  form->SetMenu(mainMenu);
+  TMenuItem* file = nullptr;
+  TMainMenu* mainMenu = FileMenu(form, file);
   auto* popup = new TPopupMenu(form);
   auto* copy = new TMenuItem(form);
   copy->SetCaption("Copy");
@@ -127,14 +121,8 @@ TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
 // Menu items added while the form was inactive are skinned once a user's click activates it.
 TEST_F(SkinnerMessages, AClickActivationSkinsMenuItemsAddedWhileInactive) {
   TForm* form = MakeForm(nullptr, "clicked", {120, 120, 360, 260});
-  auto* mainMenu = new TMainMenu(form);
-  auto* file = new TMenuItem(form);
-  file->SetCaption("&File");
-  mainMenu->Items()->Add(file);
-  auto* open = new TMenuItem(form);
-  open->SetCaption("Open");
-  file->Add(open);
-  form->SetMenu(mainMenu);
+  TMenuItem* file = nullptr;
+  FileMenu(form, file);
   NewSkinProvider(form);
   MakeManager(false);
   ShowAndWait(form);
