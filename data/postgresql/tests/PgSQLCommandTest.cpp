@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -611,24 +612,25 @@ TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
     TPgSQLCommand command;
     command.SetConnection(&connection_);
     command.SetProp(prUnpreparedExecute, road == Unprepared);
-    command.SetSQL("SELECT pg_sleep(10)");
+    command.SetSQL("SELECT pg_sleep(60)");
     if (road != OneOff) command.Prepare();
-    std::thread breaker([&command] {
-      // Until the statement runs; a break before it has nothing to cancel.
-      for (int i = 0; i < 50 && command.GetCursorState() == csInactive; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      command.BreakExec();
+    // A break before the statement runs on the server has nothing to cancel: it is asked again
+    // until the statement has ended (it would run a minute unbroken).
+    std::atomic<bool> ended{false};
+    std::thread breaker([&command, &ended] {
+      while (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!ended && command.GetCursorState() != csInactive) command.BreakExec();
+      }
     });
-    const auto start = std::chrono::steady_clock::now();
     try {
       command.Execute(1);
       ADD_FAILURE() << "not broken";
     } catch (const EPgError& e) {
       EXPECT_EQ(e.SqlState(), "57014") << e.Message();
     }
+    ended = true;
     breaker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(QueryText(connection_, "SELECT 'after'"), "after");
   }
 }

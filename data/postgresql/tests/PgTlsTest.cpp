@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -242,10 +243,14 @@ TEST_F(PgTlsUniConnection, TheOptionsClientCertificateAdmitsTheCertificateRole) 
 TEST(PgTls, CancelRequestsTravelInsideTls) {
   TPgSQLProtocol30 protocol;
   ConnectTls(protocol, TSSLMode::smRequire, "rqvt", "wfxo3962");
-  auto start = std::chrono::steady_clock::now();
+  // A request that comes before the query runs cancels nothing: it is asked again until the
+  // query has ended. The cancel code shows a request arrived (the query runs a minute otherwise).
+  std::atomic<bool> ended{false};
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    protocol.CancelRequest();
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!ended) protocol.CancelRequest();
+    }
   });
   try {
     FirstValue(protocol, "SELECT pg_sleep(60)");
@@ -253,10 +258,8 @@ TEST(PgTls, CancelRequestsTravelInsideTls) {
   } catch (const EPgError& e) {
     EXPECT_EQ(e.SqlState(), "57014");
   }
+  ended = true;
   canceller.join();
-  // The cancel code alone shows the request arrived; the bound only rules out the sleep having run
-  // out, so it is far from any figure a loaded machine could reach.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
 }
 
 TEST(PgTls, ALostTlsSessionIsFatal) {
@@ -266,7 +269,9 @@ TEST(PgTls, ALostTlsSessionIsFatal) {
   TPgSQLProtocol30 admin;
   admin.Connect("127.0.0.1", PgPort(), 10, "postgres", "postgres", "postgres", "");
   EXPECT_EQ(FirstValue(admin, "SELECT pg_terminate_backend(" + pid + ")"), "t");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The signal is sent; the backend is gone once the server lists it no more.
+  for (int i = 0; i < 6000 && FirstValue(admin, "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   try {
     FirstValue(victim, "SELECT 1");
     FAIL() << "still connected";
