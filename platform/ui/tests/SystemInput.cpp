@@ -232,7 +232,9 @@ LRESULT CALLBACK SeeTaken(int code, WPARAM wParam, LPARAM lParam) {
       pointerX = message->pt.x;
       pointerY = message->pt.y;
       pointerTakenAt = count;
-      if (kind == WM_LBUTTONDOWN || kind == WM_NCLBUTTONDOWN) pressTakenAt = count;
+      // A press soon after a release at the same place comes as a double click.
+      if (kind == WM_LBUTTONDOWN || kind == WM_NCLBUTTONDOWN || kind == WM_LBUTTONDBLCLK || kind == WM_NCLBUTTONDBLCLK)
+        pressTakenAt = count;
     }
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
