@@ -58,6 +58,9 @@ class TInputTaken {
   // Answers whether that happened before the hang ceiling.
   bool KeyReleased(long mark, Word key) const;
   bool PointerAt(long mark, TPoint screen) const;
+  // Whether the thread has taken, after `mark`, a mouse message with the pointer at `screen`;
+  // when it has, waits until it has handled it.
+  bool Moved(long mark, TPoint screen) const;
   // The same for a press of the left button, anywhere.
   bool Pressed(long mark) const;
   // Whether the thread has taken, after `mark`, the release of `key`; it may still be handling it.

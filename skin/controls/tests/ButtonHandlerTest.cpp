@@ -111,13 +111,13 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
   EXPECT_EQ(handler_->ButtonState(), 1);
 
   LeftButton(true);
-  ASSERT_TRUE(handler_->IsPushed());
+  ASSERT_TRUE(PumpUntil([&] { return handler_->IsPushed(); }));
   const TPixels pressed = Shot("pressed");
   EXPECT_EQ(Face(pressed), hot);  // the skin has two states: pressed shows the last one
   EXPECT_EQ(handler_->ButtonState(), 2);
 
   LeftButton(false);
-  ASSERT_EQ(::GetFocus(), button_->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == button_->Handle(); }));
   const TPixels released = Shot("released");
   const TRect down = CaptionInkBox(pressed, hot), up = CaptionInkBox(released, hot);
   ASSERT_GT(up.Right, up.Left);

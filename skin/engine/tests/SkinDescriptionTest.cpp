@@ -144,14 +144,13 @@ TEST(SkinDescription, ParentChainsThatLoopAnswerFromWhereTheReadStarts) {
   }
 }
 
-// Hostile descriptions load in time that grows with their size: a PARENTCLASS chain as deep as
-// the description has sections, and many sections with a mask each. Both took minutes at the
-// larger sizes when each inherited read walked its chain anew and each cached lookup scanned the
-// tables. The cost is checked by its growth, not against the clock: the same description at a
-// quarter and at the full size, the fastest of a few runs of each (a busy machine only slows a
-// run down), costs about four times as much when it grows linearly and sixteen times when it
-// grows with the square.
-constexpr double kLinearAtFourTimes = 8.0;
+// Hostile descriptions load in about the time a plain description of as many sections takes: a
+// PARENTCLASS chain as deep as the description has sections, and many sections with a mask each.
+// Both took minutes at these sizes (a plain one takes a fraction of a second) when each inherited
+// read walked its chain anew and each cached lookup scanned the tables. The cost is checked
+// against that of the plain description on the same machine, not against the clock: the fastest of
+// a few runs of each (a busy machine only slows a run down).
+constexpr double kAtMostTimesAPlainLoad = 40.0;
 
 template <typename Work>
 double FastestSeconds(Work&& work) {
@@ -178,16 +177,22 @@ void LoadInto(const AnsiString& text, TacSkinTableStore& tables) {
   LoadSkin(tables, &source, {});
 }
 
-// How much more the work of `make(size)` costs at `size` than at a quarter of it.
-template <typename Make>
-double GrowthAtFourTimes(int size, Make&& make) {
-  const double small = LoadSeconds(make(size / 4));
-  const double large = LoadSeconds(make(size));
-  std::printf("%d: %.4f s, %d: %.4f s\n", size / 4, small, size, large);
-  return large / std::max(small, 1e-6);
+constexpr const char* kMask = "^0000^0006^0008^0012^0002^0002^0002^0002^1^0^0^0";
+
+// A description of `count` sections with a value each, nothing inherited, no images.
+AnsiString PlainSections(int count) {
+  AnsiString text;
+  for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nCOLOR=" + std::to_string(i) + "\n";
+  return text;
 }
 
-constexpr const char* kMask = "^0000^0006^0008^0012^0002^0002^0002^0002^1^0^0^0";
+// How many times the load of `text` costs that of a plain description of `sections` sections.
+double TimesAPlainLoad(const AnsiString& text, int sections) {
+  const double plain = LoadSeconds(PlainSections(sections));
+  const double hostile = LoadSeconds(text);
+  std::printf("%d sections: plain %.4f s, this one %.4f s\n", sections, plain, hostile);
+  return hostile / std::max(plain, 1e-6);
+}
 
 AnsiString Chain(int depth) {
   AnsiString text;
@@ -209,7 +214,7 @@ AnsiString MaskedSections(int count) {
   return text;
 }
 
-TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
+TEST(SkinDescription, ADeepParentChainLoadsAboutAsFastAsAPlainDescription) {
   constexpr int kDepth = 3000;
   TacSkinTableStore tables;
   LoadInto(Chain(kDepth), tables);
@@ -218,23 +223,23 @@ TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
   EXPECT_EQ(first.Color, 7);
   EXPECT_EQ(first.Glow, 2);
   EXPECT_EQ(first.BordersMaskIndex, 0);
-  EXPECT_LT(GrowthAtFourTimes(kDepth, Chain), kLinearAtFourTimes);
+  EXPECT_LT(TimesAPlainLoad(Chain(kDepth), kDepth + 1), kAtMostTimesAPlainLoad);
 
   // The same chain closed into a loop: nothing is found, every section takes the defaults.
   TacSkinTableStore ringTables;
   LoadInto(Ring(kDepth), ringTables);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].Color, 0xFFFFFF);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].BordersMaskIndex, -1);
-  EXPECT_LT(GrowthAtFourTimes(kDepth, Ring), kLinearAtFourTimes);
+  EXPECT_LT(TimesAPlainLoad(Ring(kDepth), kDepth), kAtMostTimesAPlainLoad);
 }
 
-TEST(SkinDescription, ManyMaskedSectionsLoadInLinearTime) {
+TEST(SkinDescription, ManyMaskedSectionsLoadAboutAsFastAsPlainOnes) {
   constexpr int kSections = 10000;
   TacSkinTableStore tables;
   LoadInto(MaskedSections(kSections), tables);
   ASSERT_EQ(tables.SectionTable().size(), static_cast<std::size_t>(kSections));
   EXPECT_EQ(tables.SectionTable()[kSections - 1].BordersMaskIndex, kSections - 1);
-  EXPECT_LT(GrowthAtFourTimes(kSections, MaskedSections), kLinearAtFourTimes);
+  EXPECT_LT(TimesAPlainLoad(MaskedSections(kSections), kSections), kAtMostTimesAPlainLoad);
 }
 
 // After the load, painters still look names up where no cache holds them (the title's images, a
