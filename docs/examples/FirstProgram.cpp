@@ -54,7 +54,7 @@ class TMainForm : public TForm {
     SetCaption("My first skinned program");
     SetPosition(poScreenCenter);
     SetClientWidth(320);
-    SetClientHeight(150);
+    SetClientHeight(170);
 
     TComponentLoader loader;  // the components are made as a form is loaded: Finish() ends it
     manager_ = loader.Add(new TsSkinManager(this));  // owned by the form, like every component
@@ -91,7 +91,8 @@ class TMainForm : public TForm {
 
     status_ = loader.Add(new TLabel(this));
     status_->SetParent(this);
-    status_->SetBounds(16, 124, 290, 16);
+    status_->SetBounds(16, 122, 290, 40);
+    status_->SetWordWrap(true);
     loader.Finish();  // the manager applies the skin to the form and its controls
 
     // A skin that is not found leaves the manager inactive and the form in its own look.
