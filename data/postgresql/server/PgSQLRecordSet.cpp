@@ -202,7 +202,7 @@ void TPgSQLRecordSet::ExecCommand() {
       throw Exception("Active transaction is required for using FetchAll = False mode");
     TCRRecordSet::ExecCommand();
     // Also for a cursor another command executed (its output parameters are read so).
-    if (command.IsUnprepared() || CommandType() == ctUnknown)
+    if (command.IsUnprepared() || CommandType() == ctUnknown || opening_)
       SetCommandType(command.ReturnsRows() ? ctRows : ctNoRows);
   } catch (...) {
     if (preparedHere) {
@@ -225,7 +225,14 @@ void TPgSQLRecordSet::ExecCommand() {
 }
 
 void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
-  ExecCommand();
+  opening_ = true;
+  try {
+    ExecCommand();
+  } catch (...) {
+    opening_ = false;
+    throw;
+  }
+  opening_ = false;
   if (CommandType() != ctRows) throw Exception("SQL statement doesn't return rows");
   if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
   if (FetchAllRows())
