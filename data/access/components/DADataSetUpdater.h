@@ -199,14 +199,13 @@ class TDADataSetUpdater : public TDataSetUpdater {
   // every modified record (a walk over the records).
   bool CurrentChangePending();
   std::vector<std::vector<Variant>> PendingOldKeys();
-
-  TCustomDADataSet* dataSet_;
-  TDADataSetService* service_;
   // Fixes (or with null forgets) the transaction the current lock lives in; freeing it forgets it
   // and its lock.
   void SetFixedTransaction(TDATransaction* transaction);
   class TTransactionWatch;
 
+  TCustomDADataSet* dataSet_;
+  TDADataSetService* service_;
   TDATransaction* fixedTransaction_ = nullptr;
   Byte lockTransactionState_ = 0;
   std::unique_ptr<TTransactionWatch> transactionWatch_;

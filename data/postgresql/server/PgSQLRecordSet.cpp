@@ -23,6 +23,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
@@ -226,13 +227,10 @@ void TPgSQLRecordSet::ExecCommand() {
 
 void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
   opening_ = true;
-  try {
+  {
+    TScopeExit opened([this] { opening_ = false; });
     ExecCommand();
-  } catch (...) {
-    opening_ = false;
-    throw;
   }
-  opening_ = false;
   if (CommandType() != ctRows) throw Exception("SQL statement doesn't return rows");
   if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
   if (FetchAllRows())
