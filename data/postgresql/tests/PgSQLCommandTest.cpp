@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "data/access/tests/RaisedMessage.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/types/PgDataTypes.h"
@@ -196,6 +197,23 @@ TEST_F(PgSQLCommandServer, ParameterTypesGoWithTheParseWhenAsked) {
       }
     }
   }
+}
+
+// A statement whose parameters the command does not hold ("$1" is no parameter of it) is refused
+// alike whether it runs in one exchange or is prepared first. The connection goes on.
+TEST_F(PgSQLCommandServer, AParameterCountTheServerDoesNotShareIsRefusedOnEveryRoad) {
+  for (const bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare ? "prepared" : "one exchange");
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetSQL("SELECT $1::int");
+    EXPECT_EQ(RaisedMessage([&] {
+                if (prepare) command.Prepare();
+                command.Execute(1);
+              }),
+              "Invalid parameters specified");
+  }
+  EXPECT_EQ(QueryText(connection_, "SELECT 7"), "7");
 }
 
 TEST_F(PgSQLCommandServer, ExecuteOfAnExecutedCommandDoesNothing) {

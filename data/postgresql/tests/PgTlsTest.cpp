@@ -12,6 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -136,13 +139,67 @@ TEST(PgTls, ACaFileThatDoesNotLoadFailsTheConnection) {
   }
 }
 
-// A cipher list of blanks is no cipher list: OpenSSL's own choice stands.
-TEST(PgTls, ACipherListOfBlanksKeepsTheDefaultCiphers) {
-  TPgSQLProtocol30 protocol;
-  protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, ClusterFile("ca.crt"), "", "", "  \t ");
-  protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", "rqvt", "wfxo3962", "");
-  EXPECT_EQ(FirstValue(protocol, kSslInUse), "t");
-  protocol.Terminate();
+// A cipher list of blanks is no cipher list: OpenSSL's own choice stands. A list OpenSSL refuses
+// fails the connection naming it (were the blanks handed on, they would fail so too), while one it
+// takes is used.
+TEST(PgTls, ACipherListOfBlanksKeepsTheDefaultCiphersAndARefusedListFails) {
+  const struct {
+    const char* list;
+    const char* failure;  // empty: connects over TLS
+  } cases[] = {{"  \t ", ""}, {"HIGH:!aNULL", ""}, {"NO-SUCH-CIPHER", "NO-SUCH-CIPHER"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    TPgSQLProtocol30 protocol;
+    protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, ClusterFile("ca.crt"), "", "", c.list);
+    try {
+      protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", "rqvt", "wfxo3962", "");
+      EXPECT_EQ(*c.failure, '\0') << "connected";
+      EXPECT_EQ(FirstValue(protocol, kSslInUse), "t");
+      protocol.Terminate();
+    } catch (const Exception& e) {
+      EXPECT_NE(*c.failure, '\0') << e.Message();
+      EXPECT_NE(e.Message().find(c.failure), AnsiString::npos) << e.Message();
+    }
+  }
+}
+
+// A certificate file without a key file: the key is read from the certificate file, so a file that
+// holds both admits the role, and one that holds the certificate alone presents none. A key that
+// is not the certificate's presents none either.
+TEST(PgTls, AClientCertificateTakesItsKeyFromItsOwnFileWhenNoKeyFileIsNamed) {
+  auto read = [](const AnsiString& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::filesystem::path combined =
+      std::filesystem::temp_directory_path() /
+      ("tervane-client-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".pem");
+  {
+    std::ofstream out(combined, std::ios::binary);
+    out << read(ClusterFile("client.crt")) << read(ClusterFile("client.key"));
+  }
+  const AnsiString combinedFile = combined.string();
+  const struct {
+    AnsiString cert;
+    AnsiString key;
+    bool admitted;
+  } cases[] = {{combinedFile, "", true},
+               {ClusterFile("client.crt"), "", false},
+               {ClusterFile("client.crt"), ClusterFile("unrelated.key"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cert + " | " + c.key);
+    TPgSQLProtocol30 protocol;
+    try {
+      ConnectTls(protocol, TSSLMode::smRequire, "tervane_cert", "", ClusterFile("ca.crt"), c.cert, c.key);
+      EXPECT_TRUE(c.admitted);
+      EXPECT_EQ(FirstValue(protocol, "SELECT current_user"), "tervane_cert");
+      protocol.Terminate();
+    } catch (const EPgError& e) {
+      EXPECT_FALSE(c.admitted) << e.Message();
+      EXPECT_NE(e.Message().find("connection requires a valid client certificate"), AnsiString::npos) << e.Message();
+    }
+  }
+  std::filesystem::remove(combined);
 }
 
 // The role tervane_cert has no password: the server admits it by a client certificate its
