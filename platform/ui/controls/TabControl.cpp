@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/graphics/ImageList.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "platform/core/Win32Extras.h"
 
 namespace tervane {
@@ -144,6 +145,10 @@ void TCustomTabControl::Change() {
 
 void TCustomTabControl::Dispatch(TMessage& message) {
   if (message.Msg == CN_NOTIFY) {
+    if (!MessageSentByThisThread()) {
+      message.Result = 0;
+      return;
+    }
     switch (reinterpret_cast<NMHDR*>(message.LParam)->code) {
       case TCN_SELCHANGING: message.Result = CanChange() ? FALSE : TRUE; return;
       case TCN_SELCHANGE:

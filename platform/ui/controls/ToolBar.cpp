@@ -6,6 +6,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/graphics/ImageList.h"
 #include "platform/ui/windows/Menus.h"
+#include "platform/ui/windows/MessageOrigin.h"
 
 namespace tervane {
 
@@ -449,6 +450,10 @@ void TToolBar::Dispatch(TMessage& message) {
       return;
     }
     case CN_NOTIFY: {
+      if (!MessageSentByThisThread()) {
+        message.Result = 0;
+        return;
+      }
       const auto* header = reinterpret_cast<NMHDR*>(message.LParam);
       if (header->code == NM_CUSTOMDRAW) {
         CustomDraw(message);

@@ -9,6 +9,7 @@
 #include "platform/ui/controls/ControlProperties.h"
 #include "platform/core/Win32Extras.h"
 #include "platform/ui/windows/MDIClient.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
@@ -258,10 +259,13 @@ bool TApplication::ProcessMessage(MSG& message) {
     terminated_ = true;
     return true;
   }
+  // Only a send may carry an address (the queue hook makes such a message WM_NULL already).
+  if (message.hwnd && IsAddressMessage(message.message, message.wParam)) return true;
   bool handled = false;
   if (OnMessage) OnMessage(message, handled);
   if (!handled && !TranslateMDIKeys(message) && !IsKeyMessage(message)) {
     ::TranslateMessage(&message);
+    const TDispatchedMessage dispatched(message);
     ::DispatchMessageA(&message);
   }
   return true;

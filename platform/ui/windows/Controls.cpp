@@ -7,14 +7,12 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
 
 namespace {
-
-// A message sent from another thread or process: an address it carries may name anything here.
-bool SentByAnotherThread() { return ::InSendMessageEx(nullptr) != ISMEX_NOSEND; }
 
 // The control whose window is being created: the first message of the new window attaches it.
 thread_local TWinControl* creatingControl = nullptr;
@@ -288,6 +286,7 @@ void TControl::SetWindowProc(TWndMethod method) {
 }
 
 NativeInt TControl::Perform(Cardinal msg, NativeUInt wParam, NativeInt lParam) {
+  const TPerformedMessage performed(msg, wParam, lParam);
   TMessage message{msg, wParam, lParam, 0};
   windowProc_(message);
   return message.Result;
@@ -519,6 +518,8 @@ TWinControl* TWinControl::FindControl(HWND window) {
 }
 
 LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const TMessageEntry entry(window, msg, wParam, lParam);
+  if (!entry.Admitted()) return 0;
   auto* control = static_cast<TWinControl*>(::GetPropA(window, ControlProperty()));
   if (!control) {
     control = creatingControl;
@@ -1460,7 +1461,7 @@ void TWinControl::Dispatch(TMessage& message) {
     case WM_NOTIFY:
       // A child's notification comes from this thread; another thread's record is not read (nor
       // reflected to the child, whose handler would read it too).
-      if (SentByAnotherThread()) {
+      if (!MessageSentByThisThread()) {
         message.Result = 0;
         return;
       }

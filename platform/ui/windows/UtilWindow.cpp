@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/core/Exceptions.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
@@ -28,6 +29,8 @@ void TUtilWindow::Default(TMessage& message) const {
 }
 
 LRESULT CALLBACK TUtilWindow::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const TMessageEntry entry(window, msg, wParam, lParam);
+  if (!entry.Admitted()) return 0;
   auto* self = static_cast<TUtilWindow*>(::GetPropA(window, UtilWindowProperty()));
   if (!self) {
     if (msg != WM_NCCREATE) return ::DefWindowProcA(window, msg, wParam, lParam);

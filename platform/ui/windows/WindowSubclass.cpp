@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/windows/Controls.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
@@ -120,6 +121,9 @@ void TWindowSubclass::CallPrevious(TMessage& message) const {
 }
 
 LRESULT TWindowSubclass::Dispatch(int slot, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Refused here, an address from elsewhere reaches neither our handler nor the procedures below.
+  const TMessageEntry entry(window, msg, wParam, lParam);
+  if (!entry.Admitted()) return 0;
   auto* link = static_cast<TLink*>(::GetPropA(window, SlotProperty(slot)));
   if (!link) return ::DefWindowProcA(window, msg, wParam, lParam);
   ++link->Depth;

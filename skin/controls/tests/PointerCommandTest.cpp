@@ -2,8 +2,9 @@
 // look's integer, the section to assign) under Wine, for every kind of receiver the control hooks
 // have: each handler class hooked on a window of its kind, the frame adapter on a frame, and the
 // speed button handler on its button. Sent from another thread, the records stay as they were and
-// the window's own procedure never sees the command; sent by this thread's skin senders, the
-// receivers that answer the section index write it.
+// the window's own procedure never sees the command; sent by this thread's skin senders, also
+// while this thread handles another thread's message, the receivers that answer the section index
+// write it.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/ui/controls/SpeedButton.h"
 #include "platform/ui/windows/Frame.h"
+#include "platform/ui/windows/UtilWindow.h"
 #include "skin/controls/bars/StatusBarHandler.h"
 #include "skin/controls/bars/ToolBarHandler.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
@@ -106,6 +108,25 @@ class PointerCommandTest : public SkinnedFormFixture {
     ShowForm();
   }
 
+  // Runs `send` on this thread inside a message another thread sends to a window of this thread.
+  void InsideAnotherThreadsMessage(const std::function<void()>& send) {
+    relayed_ = send;
+    TUtilWindow relay(TWndMethod(this, &PointerCommandTest::Relay));
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+      ::SendMessageA(relay.Handle(), WM_APP, 0, 0);
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    sender.join();
+    relayed_ = nullptr;
+  }
+  void Relay(TMessage& message) {
+    if (message.Msg == WM_APP && relayed_) relayed_();
+    message.Result = 0;
+  }
+  std::function<void()> relayed_;
+
   // Sends every pointer command from another thread while this one pumps.
   static void SendFromAnotherThread(HWND window, TRecords& records) {
     std::atomic<bool> done{false};
@@ -178,8 +199,13 @@ TEST_F(PointerCommandTest, EveryHandlerRefusesAddressesFromAnotherThread) {
       // The same record from this thread's sender is answered where the handler answers it.
       TRecords trusted;
       SendSkinCommand(window, scQuerySectionIndex, AddressFor(scQuerySectionIndex, trusted));
+      // So is it when this thread sends it while it handles another thread's message.
+      TRecords nested;
+      InsideAnotherThreadsMessage(
+          [&] { SendSkinCommand(window, scQuerySectionIndex, AddressFor(scQuerySectionIndex, nested)); });
       if (c.answersSectionIndex) {
         EXPECT_EQ(trusted.index.SkinIndex, handler->SkinData()->SectionIndex);
+        EXPECT_EQ(nested.index.SkinIndex, handler->SkinData()->SectionIndex) << "inside another thread's message";
       }
     }
     ::DestroyWindow(window);
@@ -204,6 +230,11 @@ TEST_F(PointerCommandTest, TheFrameAdapterRefusesAddressesFromAnotherThread) {
   EXPECT_EQ(trusted.index.SkinIndex, adapter->SkinData()->SectionIndex);
   // The record's other fields stay as the sender made them (the index is written, nothing wider).
   EXPECT_EQ(trusted.index.Name, "");
+
+  TRecords nested;
+  InsideAnotherThreadsMessage(
+      [&] { SendSkinCommand(frame->Handle(), scQuerySectionIndex, AddressFor(scQuerySectionIndex, nested)); });
+  EXPECT_EQ(nested.index.SkinIndex, adapter->SkinData()->SectionIndex) << "inside another thread's message";
 }
 
 TEST_F(PointerCommandTest, TheSpeedButtonFollowsOnlyItsOwnThreadsSenders) {

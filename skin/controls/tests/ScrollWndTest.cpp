@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -368,6 +370,23 @@ TEST_F(ScrollWndTest, TheCornerShowsA24BitBackgroundPixelForPixel) {
   for (const TPoint at : {TPoint{corner.Left, corner.Top}, TPoint{corner.Right - 1, corner.Bottom - 1},
                           TPoint{(corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2}})
     EXPECT_EQ(pixels.At(at.X, at.Y), RGB(0x40, at.Y, at.X)) << at.X << "," << at.Y;
+}
+
+TEST_F(ScrollWndTest, TheCornerKeepsItsColourWhenAWorkerThreadAddsALine) {
+  // The line comes in another thread's message; the corner's background question this thread asks
+  // inside it is this thread's own and is answered.
+  MakeList({20, 20, 220, 160});  // away from the form's corner: no size grip
+  std::atomic<bool> added{false};
+  std::thread worker([&] {
+    ::SendMessageA(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("from a worker"));
+    added = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return added.load(); }));
+  worker.join();
+  SaveScreenshot("scroll-corner-after-worker-line");
+  const TRect bounds = Screen(window_), v = VBar(), h = HBar();
+  EXPECT_EQ(CaptureWindow(window_).At((v.Left + v.Right) / 2 - bounds.Left, (h.Top + h.Bottom) / 2 - bounds.Top),
+            Section(kEditSection));
 }
 
 TEST_F(ScrollWndTest, AnArrowClickScrollsOneLine) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "skin/engine/pixels/ControlBackground.h"
 #include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/ui/AnimationState.h"
@@ -64,6 +65,10 @@ UINT InitSkinMessaging() {
   static UINT registered = 0;
   std::call_once(once, [] {
     registered = ::RegisterWindowMessageA(SkinCommandMessageName);
+    // The platform refuses a pointer command from elsewhere at the window procedure.
+    AddAddressMessages([](UINT msg, WPARAM wParam) {
+      return msg == SM_ALPHACMD && IsPointerCommand(static_cast<Word>(HIWORD(wParam)));
+    });
     SetControlBackgroundQuery(&AskControlBackgroundColour);
   });
   return registered;
@@ -109,12 +114,9 @@ void NotifyParentFormOfChange(TControl* control) {
 
 bool SkinCommandIsTrusted(const TMessage& message) {
   if (!IsSkinCommand(message) || !IsPointerCommand(SkinCommandOf(message))) return true;
-  if (SentByAnotherThread()) return false;
+  if (!MessageSentByThisThread()) return false;
   return std::find(pointersInFlight.begin(), pointersInFlight.end(), message.LParam) != pointersInFlight.end();
 }
-
-// ISMEX_NOSEND: not sent by another thread (sent by this one, posted, or performed).
-bool SentByAnotherThread() { return ::InSendMessageEx(nullptr) != ISMEX_NOSEND; }
 
 namespace {
 TacBroadcastSkipTest broadcastSkipTest;

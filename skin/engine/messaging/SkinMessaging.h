@@ -42,11 +42,9 @@ TColor WindowBackgroundColour(HWND window);
 void NotifyParentFormOfChange(TControl* control);
 
 // The receiver's test: false for a pointer command that did not come from a skin sender of this
-// thread (another thread or process, or posted); true for every other message.
+// thread (another thread or process, or posted); true for every other message. Where it came from
+// is the platform's one rule (MessageSentByThisThread, platform/ui/windows/MessageOrigin.h).
 bool SkinCommandIsTrusted(const TMessage& message);
-// True while the message being handled was sent by another thread or process: an address it
-// carries names memory nobody here vouched for.
-bool SentByAnotherThread();
 
 // Hands the message to the parent's child controls by index, the count read again before every
 // step: the walk stops at a child being destroyed; a control without a window gets it through

@@ -234,7 +234,8 @@ TEST_F(SkinMessagingTest, PointerCommandsAreActedOnOnlyWhenSentByTheWindowsOwnTh
   });
   EXPECT_TRUE(PumpUntil([&] { return answer.load() == 1; }));
   asker.join();
-  EXPECT_EQ(std::count(log_.begin(), log_.end(), "s:refused 34"), 2);
+  // The window procedure refused the other two before the control saw them.
+  EXPECT_EQ(log_, (TLog{"s:34"}));
 }
 
 // A probe process; its exit code, waited for while this thread pumps (the probe's sends to our
@@ -294,7 +295,7 @@ TEST_F(SkinMessagingTest, TwoProcessesShareTheFixedNumberAndAForeignPointerComma
 
   TProbe query("query " + HexOf(skinned->Handle()));
   EXPECT_EQ(query.ExitCode(), 0u) << "no answer written through another process's pointer";
-  EXPECT_EQ(log_, (TLog{"s:34", "s:refused 34"}));
+  EXPECT_TRUE(log_.empty()) << "refused by the window procedure before the control saw it";
 }
 
 }  // namespace

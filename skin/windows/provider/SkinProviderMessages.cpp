@@ -14,6 +14,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/MessageOrigin.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/commondata/CommonMessages.h"
 #include "skin/engine/controltree/GraphicChildren.h"
@@ -540,7 +541,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_NOTIFY:
       PassOn(message);
-      if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == static_cast<UINT>(-551) &&
+      if (message.LParam && MessageSentByThisThread() &&
+          reinterpret_cast<const NMHDR*>(message.LParam)->code == static_cast<UINT>(-551) &&
           controlAdapter_)
         controlAdapter_->AdaptChildren();
       return;
@@ -709,7 +711,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case CM_CONTROLLISTCHANGE: {
       PassOn(message);
       auto* control = reinterpret_cast<TControl*>(message.WParam);
-      if (!control) return;
+      if (!control || !MessageSentByThisThread()) return;
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
