@@ -296,7 +296,7 @@ TEST_F(SkinChangeAnimation, ExtendedBordersSwitchedAfterTheSkinsFilesWentPlayNoC
   fs::create_directories(folder);
   fs::copy(fs::path(kFlatTestSkin.Folder) / kFlatTestSkin.Name, folder / kFlatTestSkin.Name,
            fs::copy_options::recursive);
-  ShowSkinned(true);
+  ShowSkinned(false);  // the change mixed on a cover: frames even without a picture of the form
   manager->SetSkinDirectory(folder.string());
   manager->SetSkinName(kFlatTestSkin.Name);
   ASSERT_TRUE(manager->SkinActive());

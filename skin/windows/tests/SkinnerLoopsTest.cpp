@@ -21,6 +21,7 @@
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/controltree/GraphicChildren.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
@@ -491,17 +492,22 @@ TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
   first->SetBounds(10, 10, 60, 40);
   auto* second = new TFenced<TProgramPainted>(form);
   second->SetParent(form);
-  second->SetBounds(80, 10, 60, 40);
+  second->SetBounds(40, 20, 60, 40);  // over the first one: every pass that paints one paints both
   ShowForm(form, "children");
   ASSERT_GT(first->Paints, 0);
   ASSERT_GT(second->Paints, 0);
   TGoneWatch watch(second);
-  first->OnPainting = [&] { FreeComponent(second); };
+  bool inPass = false;
+  first->OnPainting = [&] {
+    inPass = PaintingGraphicChildren();
+    FreeComponent(second);
+  };
 
   ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   PumpFor(50);
 
   EXPECT_TRUE(watch.Gone);
+  EXPECT_TRUE(inPass) << "painted elsewhere than in the pass over the graphic children";
   FreeComponent(form);
 }
 
