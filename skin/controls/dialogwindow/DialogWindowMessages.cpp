@@ -295,8 +295,14 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
     case WM_COMMAND:
       if (message.WParam == IDCANCEL || message.WParam == IDYES)
         if (const TacAnimEffects* effects = EffectsOf(Manager());
-            effects && effects->DialogHide.Active && effects->DialogHide.Time > 0)
+            effects && effects->DialogHide.Active && effects->DialogHide.Time > 0) {
           CoverForHide();
+          DefaultHandling(message);
+          // A dialog that does not close on the answer stays in sight: the picture laid over it for
+          // the hide goes (a closing one has hidden itself, and its hide took the picture).
+          if (::IsWindow(window) && ::IsWindowVisible(window)) HideCover.reset();
+          return;
+        }
       break;
     case WM_CTLCOLORDLG:
       message.Result = reinterpret_cast<NativeInt>(DialogBrush());

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Win32Extras.h"
@@ -677,6 +678,77 @@ TEST_F(DialogWindow, TheDialogFadesInThroughAnOverlayAndOutFromItsPicture) {
   fade->EndFade();
   SetAnimationFrameWait(nullptr);
   SetFramePushObserver(nullptr);
+}
+
+// A dialog procedure that keeps its dialog open on Cancel, and ends it on its first push button.
+bool cancelSeen = false;
+INT_PTR CALLBACK StaysOnCancelProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    cancelSeen = true;
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == 101) {
+    ::EndDialog(dialog, 101);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Runs once, from a timer inside a modal dialog's loop, as soon as the dialog shows.
+std::function<void(HWND)>* onDialogShown = nullptr;
+void CALLBACK DialogShownTick(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND dialog = FindProcessWindow("#32770");
+  if (!onDialogShown || !dialog || !::IsWindowVisible(dialog)) return;
+  std::exchange(onDialogShown, nullptr)->operator()(dialog);
+}
+
+// With the hide animation on, Cancel lays the dialog's picture over it for the hide to come; a
+// dialog whose procedure does not close on it (Escape pressed, real input) stays in sight, not
+// under a frozen picture. The click on its button then closes it. The input comes from a helper
+// thread while the dialog's own loop takes it (that loop turns Escape into Cancel).
+TEST_F(DialogWindow, ADialogThatStaysOpenOnCancelIsNotLeftUnderItsHidePicture) {
+  TacAnimEffects& effects = manager_->AnimEffects();
+  effects.DialogHide.Active = true;
+  effects.DialogHide.Time = 48;
+  effects.DialogHide.Mode = atFading;
+  cancelSeen = false;
+  std::atomic<HWND> atCentre{nullptr};
+  HWND shown = nullptr;
+  std::unique_ptr<TWatcher> input;
+  std::function<void(HWND)> start = [&](HWND box) {
+    shown = box;
+    input = std::make_unique<TWatcher>([box, &atCentre] {
+      // A click on an empty spot of the client area makes it the active window, with the keyboard.
+      RECT area{};
+      ::GetClientRect(box, &area);
+      POINT empty{8, area.bottom - 6}, centre{area.right / 2, area.bottom / 2 + 20};
+      ::ClientToScreen(box, &empty);
+      ::ClientToScreen(box, &centre);
+      ClickAt({empty.x, empty.y});
+      PressKey(VK_ESCAPE);
+      WaitUntil([] { return cancelSeen; }, 3000);
+      ::Sleep(200);
+      atCentre = ::GetAncestor(::WindowFromPoint(centre), GA_ROOT);
+      const TRect push = RectInWindow(box, ::GetDlgItem(box, 101));
+      ClickAt(OnScreen(box, {push.Left + 10, push.Top + 6}));
+      // A click that the picture took leaves the dialog open: it is ended, so that the test ends.
+      if (!WaitUntil([box] { return !::IsWindowVisible(box); }, 2000)) ::PostMessageA(box, WM_COMMAND, 101, 0);
+    });
+  };
+  onDialogShown = &start;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &DialogShownTick);
+  const INT_PTR result =
+      ::DialogBoxParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &StaysOnCancelProc, 0);
+  ::KillTimer(nullptr, timer);
+  onDialogShown = nullptr;
+  input.reset();
+
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(cancelSeen) << "Escape never reached the dialog";
+  EXPECT_EQ(atCentre.load(), shown) << "something lies over the open dialog";
+  EXPECT_EQ(result, 101);
+  if (TacHideTimer* fade = FadeTimer(); fade != nullptr && fade->AnimForm() != nullptr) fade->EndFade();
 }
 
 // Dragged by its caption with blend on moving on, the dialog is layered and falls to the blend

@@ -1,5 +1,6 @@
 #include "skin/engine/controltree/GraphicChildren.h"
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/ScopeExit.h"
@@ -11,6 +12,7 @@
 #include "skin/engine/pixels/ControlBackground.h"
 #include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/ui/DcPainting.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 
 namespace tervane {
 namespace {
@@ -95,17 +97,35 @@ void PaintChildrenForAnimation(HDC dc, TWinControl* container, TPoint offset, bo
   for (Integer i = 0; i < container->ControlCount(); ++i)
     if (TControl* child = container->Controls(i); Qualifies(dc, child)) painted.push_back(child);
   if (painted.empty()) return;
+  // A child's paint runs program code (a paint box's OnPaint) that may free a later sibling, move
+  // it elsewhere, or free the container: each is watched, and a child gone or no longer the
+  // container's is left out.
+  const TacComponentWatch containerWatch(container);
+  std::vector<std::unique_ptr<TacComponentWatch>> watches;
+  watches.reserve(painted.size());
+  for (TControl* child : painted) watches.push_back(std::make_unique<TacComponentWatch>(child));
+  const auto stillHere = [&](std::size_t i) { return watches[i]->Alive() && painted[i]->Parent() == container; };
   TOwnedBitmap bitmap(CheckedGdiHandle(::CreateCompatibleBitmap(dc, container->Width(), container->Height()),
                                        "the graphic children's buffer"));
   auto buffer = std::make_unique<TBitmapDC>(bitmap.Get());
   // Every child's background first: a child's paint that reaches over a child painted before it
   // (overlapping children) must not be covered by the later child's background.
   for (TControl* child : painted) PrefillChild(buffer->Handle(), child, background, container);
-  for (TControl* child : painted) {
-    if (mdiParent && child->Align() != alNone) PerformSkinCommand(child, scRepaintNow);
+  for (std::size_t i = 0; i < painted.size(); ++i) {
+    if (!containerWatch.Alive()) return;
+    if (!stillHere(i)) continue;
+    TControl* child = painted[i];
+    if (mdiParent && child->Align() != alNone) {
+      PerformSkinCommand(child, scRepaintNow);  // which may run program code as well
+      if (!containerWatch.Alive()) return;
+      if (!stillHere(i)) continue;
+    }
     PaintChild(dc, buffer->Handle(), child, container);
   }
-  for (TControl* child : painted) {
+  if (!containerWatch.Alive()) return;
+  for (std::size_t i = 0; i < painted.size(); ++i) {
+    if (!stillHere(i)) continue;
+    TControl* child = painted[i];
     const TRect bounds = child->BoundsRect();
     if (::GetPixel(buffer->Handle(), bounds.Left, bounds.Top) == static_cast<COLORREF>(KeyColour)) continue;
     ::BitBlt(dc, bounds.Left + offset.X, bounds.Top + offset.Y, bounds.Width(), bounds.Height(), buffer->Handle(),

@@ -14,6 +14,7 @@
 #include "skin/engine/description/SkinSource.h"
 #include "skin/engine/manager/SkinDirectories.h"
 #include "skin/engine/packed/PackedSkin.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/utilities/SkinPaths.h"
 
 namespace tervane {
@@ -185,7 +186,8 @@ void TacSkinManagerCore::SetExtendedBorders(bool value) {
   // leaves that skin, which must not keep the shadows of the old value.
   PrepareShadowTemplates(*this, active_, ExtendedBorders(), BuiltInShadows());
   Reload();
-  if (!Reading() && !Designing()) RefreshAll(true);
+  // A reload that found no skin has removed it: nothing is left to refresh.
+  if (active_ && !Reading() && !Designing()) RefreshAll(true);
 }
 
 void TacSkinManagerCore::SetSkinnedPopups(bool value) {
@@ -244,7 +246,11 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
       if (prepared && changeSlots) changeSlots->AbandonSkinChange(*this);
       RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
+      // The change's animations handle messages: the program may free this manager meanwhile (its
+      // owner form closed for good).
+      const TacComponentWatch self(this);
       ApplySkin(true);
+      if (!self.Alive()) return;
     }
   }
   if (OnAfterChange) OnAfterChange(this);

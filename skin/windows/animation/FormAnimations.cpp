@@ -14,7 +14,7 @@
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/FormPicture.h"
 #include "skin/windows/composition/CoverForms.h"
@@ -211,7 +211,8 @@ std::unique_ptr<TBitmap> BorderedPicture(TsSkinProvider& provider, TBitmap& cach
 // picture was shown to its end on a form that is still there: false without a picture (the form
 // shown at once), when the form went while a wait handled messages (nothing of it, its skinner
 // or its border object may be touched then), or when the border object went meanwhile (the
-// skinner's borders switched off or reloaded: the form is drawn again, the border left alone).
+// skinner's borders switched off or reloaded, or the skinner itself freed by the program: the form
+// is drawn again, the border left alone).
 bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Integer time, Byte alpha,
                         TacAnimType kind) {
   TCustomForm* form = provider.Form();
@@ -219,8 +220,12 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   std::unique_ptr<TBitmap> image;
   HWND overlay = nullptr;
   const TacComponentWatch formWatch(form);
-  // Asked only of a form still alive: the slot and its window belong to the skinner.
-  const auto borderKept = [&] { return provider.ExtBorderForm() == &border && ::IsWindow(overlay); };
+  const TacComponentWatch skinnerWatch(&provider);
+  // Asked only of a form still alive: the slot and its window belong to the skinner, which the
+  // program may free alone.
+  const auto borderKept = [&] {
+    return skinnerWatch.Alive() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
+  };
   bool kept = false;
   {
     TacAnimationInProgress animating;
@@ -238,7 +243,7 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     if (!formWatch.Alive()) return false;
     kept = borderKept();
 
-    provider.ShowAnimating = false;
+    if (skinnerWatch.Alive()) provider.ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
     if (kept)
       ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
@@ -275,6 +280,7 @@ Byte OldLookAlpha(Byte target, Byte current) {
 void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border, Integer steps, Byte alpha,
                             TacAnimType kind, const TacComponentWatch& formWatch) {
   const HWND formWindow = provider.Form()->Handle();
+  const TacComponentWatch skinnerWatch(&provider);
   // The picture taken before the new skin was loaded, else what the border window showed: the
   // cache, not yet painted anew (a form rendered now would show its controls in the new skin).
   std::unique_ptr<TBitmap> oldLook = std::move(provider.SkinChangePicture);
@@ -297,12 +303,14 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
       PushLayeredFrame(oldWindow->Handle(), *oldLook, OldLookAlpha(alpha, current));
   };
   // The frame waits handle messages: the skinner's border object (and the window it fades in) may
-  // go meanwhile while the form lives, extended borders switched off.
-  const auto borderKept = [&] { return provider.ExtBorderForm() == &border && ::IsWindow(overlay); };
+  // go meanwhile while the form lives, extended borders switched off or the skinner freed.
+  const auto borderKept = [&] {
+    return skinnerWatch.Alive() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
+  };
   FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld,
                 borderKept);
   oldWindow.reset();
-  if (!formWatch.Alive() || provider.ExtBorderForm() != &border) return;
+  if (!formWatch.Alive() || !skinnerWatch.Alive() || provider.ExtBorderForm() != &border) return;
   border.SetUpdateLocked(false);
   border.ApplyRegion();
 }
@@ -325,7 +333,10 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   }
   std::unique_ptr<TBitmap> image;
   TacOwnedForm overlay;
+  // The waits handle messages: the program may free the form (its skinner with it), or the skinner
+  // alone, meanwhile.
   const TacComponentWatch formWatch(form);
+  const TacComponentWatch skinnerWatch(provider);
   {
     TacAnimationInProgress animating;
     // The picture is taken from a frame painted now, not from whatever the cache held.
@@ -343,7 +354,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
                   formWatch);
     if (!formWatch.Alive()) return;
 
-    provider->ShowAnimating = false;
+    if (skinnerWatch.Alive()) provider->ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
     // The form goes right under the overlay, is drawn completely, and only then uncovered.
     ::SetWindowPos(formWindow, overlayWindow, 0, 0, 0, 0,
@@ -360,7 +371,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   ::SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   overlay.reset();
-  if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
+  if (skinnerWatch.Alive() && provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
 }
 
 void AnimateHideProviderForm(TsSkinProvider* provider) {

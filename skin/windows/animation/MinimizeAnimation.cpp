@@ -1,10 +1,10 @@
 #include "skin/windows/animation/MinimizeAnimation.h"
 
-#include "platform/core/FlagGuard.h"
 #include "platform/core/Win32Extras.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/EffectOptions.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/composition/DwmServices.h"
@@ -161,8 +161,15 @@ void TacMinTimer::ComputeTarget() {
 
 void TacMinTimer::TimerStep() {
   if (InStep) return;
-  const TFlagGuard stepping(InStep);
+  // The restore's last step reaches the program (the form's messages, the application's
+  // OnRestore), which may free the form and its skinner, this timer with them.
+  const TacComponentWatch self(this);
+  InStep = true;
+  Step();
+  if (self.Alive()) InStep = false;
+}
 
+void TacMinTimer::Step() {
   if (!frames_.RestoreDirection && (provider_->FormFlags & ffRestoring) != 0) {
     frames_.RestoreDirection = true;
   } else if (frames_.RestoreDirection && (provider_->FormFlags & ffMinimizing) != 0) {
@@ -218,6 +225,9 @@ void TacMinTimer::EndMinimize() {
 
 void TacMinTimer::EndRestore() {
   SetEnabled(false);
+  // The form's messages from here on reach the program (its OnResize, OnPaint and OnActivate, then
+  // the application's OnRestore): once it freed the form, its skinner and this timer went with it.
+  const TacComponentWatch self(this);
   const HWND window = AnimWindowHandle();
   TacBorderFormSlot* border = provider_->ExtBorderForm();
   const TPoint at{frames_.StartBounds.Left, frames_.StartBounds.Top};
@@ -226,6 +236,8 @@ void TacMinTimer::EndRestore() {
     const TacSystemMinAnimationOff quiet;
     ::ShowWindow(formWnd_, ::IsZoomed(formWnd_) ? SW_MAXIMIZE : SW_SHOWNOACTIVATE);
   }
+  if (!self.Alive()) return;
+  border = provider_->ExtBorderForm();
   ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, kQuietPlace);
   TCustomForm* form = provider_->Form();
   if (form->AlphaBlend()) {
@@ -237,6 +249,8 @@ void TacMinTimer::EndRestore() {
   provider_->FormFlags &= ~Cardinal{ffRestoring};
   if (border) border->SetUpdateLocked(false);
   ::RedrawWindow(formWnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (!self.Alive()) return;
+  border = provider_->ExtBorderForm();
   frames_.RestoreDirection = false;
   if (border && !animWindow_) {
     // The border window goes back to the form: placed and painted around it. The window made
@@ -250,6 +264,7 @@ void TacMinTimer::EndRestore() {
     animWindow_.reset();
   }
   ::SetFocus(formWnd_);
+  if (!self.Alive()) return;
   if (Application != nullptr && Application->OnRestore) Application->OnRestore(Application);
 }
 

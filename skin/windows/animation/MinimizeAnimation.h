@@ -69,6 +69,8 @@ class TacMinTimer final : public TacThreadedTimer, public TacFormAnimationSlot {
   void TimerStep() override;
 
  private:
+  // The tick's work, inside the re-entry guard.
+  void Step();
   void DrawFrame();
   // The animation cannot go on: see the destructor.
   void GiveFormBack();

@@ -3,6 +3,7 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/EffectOptions.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
@@ -61,8 +62,9 @@ void DragOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Tac
 }
 
 // The form goes where the border window was let go and shows itself again; the border window gets
-// the frame around it back.
-void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
+// the frame around it back. False when the form or the skinner went while its repaint was waited
+// for.
+bool EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   TCustomForm* form = provider.Form();
   const HWND window = form->Handle();
   const Byte alpha = FormAlpha(*form);
@@ -89,9 +91,10 @@ void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   }
   provider.SkinData()->BackgroundChanged = true;
   ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
+  const TacComponentWatch skinnerWatch(&provider);
   HandleMessagesFor(kRepaintSettle);
-  // The form may have gone while the messages were handled.
-  if (!::IsWindow(window)) return;
+  // The form, or the skinner alone, may have gone while the messages were handled.
+  if (!skinnerWatch.Alive() || !::IsWindow(window)) return false;
   ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | kQuietPlace);
   // Under composition the system draws the menu bar anew only when asked.
   if (DwmCompositionEnabled() && form->Menu()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
@@ -99,6 +102,7 @@ void EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
     border->SetUpdateLocked(false);
     border->UpdateBorderWindow(true, 255);
   }
+  return true;
 }
 
 }  // namespace move_blend
@@ -138,6 +142,10 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
   auto timer = std::make_unique<TacMoveTimer>(provider, TacMoveFade(FormAlpha(*form), target, blend.Time));
   TacMoveTimer& ticking = *timer;
   provider.AnimationTimer = std::move(timer);
+  // The system's move loop handles messages: the program may free the form, and this skinner with
+  // it, or the skinner alone, meanwhile.
+  const TacComponentWatch formWatch(form);
+  const TacComponentWatch skinnerWatch(&provider);
 
   if (TacBorderFormSlot* border = provider.ExtBorderForm()) {
     DragOnBorderWindow(provider, *border, ticking);
@@ -151,7 +159,16 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
     ticking.SetEnabled(true);
     form->Perform(WM_SYSCOMMAND, kMoveByCaption, 0);
   }
-  EndBlendOnMoving(provider);
+  if (skinnerWatch.Alive()) {
+    EndBlendOnMoving(provider);
+  } else if (formWatch.Alive() && ::IsWindow(window)) {
+    // The form lives on without its skinner: it is shown as it was, not left faded.
+    if (form->AlphaBlend()) {
+      SetLayeredAlpha(window, form->AlphaBlendValue());
+    } else {
+      RemoveLayeredStyle(window);
+    }
+  }
 }
 
 void EndBlendOnMoving(TsSkinProvider& provider) {
@@ -159,8 +176,7 @@ void EndBlendOnMoving(TsSkinProvider& provider) {
   const HWND window = form->Handle();
   auto* timer = dynamic_cast<TacMoveTimer*>(provider.AnimationTimer.get());
   if (timer != nullptr && timer->OnBorderWindow()) {
-    EndOnBorderWindow(provider, timer);
-    if (!::IsWindow(window)) return;
+    if (!EndOnBorderWindow(provider, timer)) return;
   } else {
     if (form->AlphaBlend()) {
       SetLayeredAlpha(window, form->AlphaBlendValue());

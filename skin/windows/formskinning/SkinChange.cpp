@@ -8,7 +8,7 @@
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
 #include "skin/windows/animation/MoveBlend.h"
@@ -52,8 +52,9 @@ bool Minimized(TCustomForm* form) {
 
 // Which forms a step of the change takes. The picture and the freeze take what shows: the window
 // showing (a frozen window no longer is, so it is never frozen twice), not minimized; both take the
-// same forms, so that every form pictured is frozen and so thawed again. The thaw finds the frozen
-// forms by their Visible property, minimized ones too.
+// same forms, so that every form pictured is frozen and so thawed again. The thaw takes every
+// frozen form, also one minimized or hidden since (during another form's animation), which would
+// otherwise stay held.
 enum class TacChangeStep { Picture, Freeze, Thaw };
 
 // The skinner of a listed form that takes part in `step` of a skin change of `manager`: a top-level
@@ -61,9 +62,9 @@ enum class TacChangeStep { Picture, Freeze, Thaw };
 TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, TacChangeStep step) {
   if (!form || form->FormStyle() == fsMDIChild || form->Parent() != nullptr) return nullptr;
   if (form->ComponentState().Contains(csDestroying)) return nullptr;
-  const bool byWindow = step == TacChangeStep::Picture || step == TacChangeStep::Freeze;
-  const bool visible = byWindow ? form->HandleAllocated() && ::IsWindowVisible(form->Handle()) : form->Visible();
-  if (!visible || (step != TacChangeStep::Thaw && Minimized(form))) return nullptr;
+  if (step != TacChangeStep::Thaw &&
+      (!form->HandleAllocated() || !::IsWindowVisible(form->Handle()) || Minimized(form)))
+    return nullptr;
   TsSkinProvider* skinner = SkinnerOf(form);
   if (!skinner || !skinner->SkinData()) return nullptr;
   if (skinner->SkinData()->GetSkinManager() != static_cast<TacSkinTables*>(&manager)) return nullptr;
@@ -186,29 +187,38 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   if (ApplicationIconic()) return;
   if (manager.IsDefault()) skinLoading = false;
   // The animations handle messages while they run: a form (and its skinner) may be freed
-  // meanwhile, so every form is watched and asked again after each animation.
+  // meanwhile, and the manager too (its owner form closed for good), so every form and the
+  // manager are watched and asked again after each animation.
   const std::vector<TCustomForm*> forms = SkinnedForms();
   std::vector<std::unique_ptr<TacComponentWatch>> watches;
   watches.reserve(forms.size());
   for (TCustomForm* form : forms) watches.push_back(std::make_unique<TacComponentWatch>(form));
   const auto alive = [&](std::size_t i) { return watches[i]->Alive(); };
-
+  const TacComponentWatch managerWatch(&manager);
+  // The forms this change froze, taken while the manager is sure to live.
+  std::vector<bool> frozen(forms.size(), false);
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (!alive(i)) continue;
-    TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Thaw);
-    if (skinner && (skinner->FormFlags & ffRedrawFrozen)) ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
+    const TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Thaw);
+    frozen[i] = skinner && (skinner->FormFlags & ffRedrawFrozen);
   }
+
+  // Drawing on again marks a window visible: not for a form hidden meanwhile.
+  for (std::size_t i = 0; i < forms.size(); ++i)
+    if (frozen[i] && forms[i]->Visible()) ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (!alive(i)) continue;
+    if (!frozen[i] || !alive(i)) continue;
     TCustomForm* form = forms[i];
-    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Thaw);
+    TsSkinProvider* skinner = SkinnerOf(form);
     if (!skinner || !(skinner->FormFlags & ffRedrawFrozen)) continue;
-    if (Minimized(form)) {
-      // Minimized while frozen (during another form's animation): nothing shows to fade or
-      // repaint, but it must not stay held as if a change still ran (its frame would never be
-      // painted again). The first pass let it draw.
+    const bool shown = form->Visible() && !Minimized(form);
+    if (!shown || !managerWatch.Alive()) {
+      // Minimized or hidden while frozen (during another form's animation), or its manager gone
+      // during one: nothing is faded, but the form must not stay held as if a change still ran (its
+      // frame and OnPaint would never be painted again). The first pass let a shown one draw.
       LetGoOfChange(*skinner);
       skinner->FormFlags &= ~ffRedrawFrozen;
+      if (shown)
+        ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       continue;
     }
     if (animate) {

@@ -53,7 +53,9 @@ void TacMinimizeFrames::Prepare(Integer timeMs, Byte fullAlpha, bool first, cons
     CurFrame[0] = StartBounds.Left, CurFrame[1] = StartBounds.Top;
     CurFrame[2] = StartBounds.Right, CurFrame[3] = StartBounds.Bottom;
   }
-  OpacityStep = static_cast<double>(FullAlpha - EndAlpha) / std::max<Integer>(1, Steps - 1);
+  // At least 1: a smaller step rounds back to the same opacity (a nearly transparent form at its
+  // alpha for good, the timer never ending).
+  OpacityStep = std::max(1.0, static_cast<double>(FullAlpha - EndAlpha) / std::max<Integer>(1, Steps - 1));
 }
 
 void TacMinimizeFrames::ComputeTarget(const TRect& target) {

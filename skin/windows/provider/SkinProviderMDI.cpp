@@ -9,7 +9,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/description/SkinLookups.h"
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/provider/MenuLineItemState.h"
 #include "skin/windows/nonclient/FrameCopy.h"

@@ -23,7 +23,7 @@
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/pixels/Gradients.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
@@ -668,7 +668,13 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
         RuntimeInit();
         if (auto* manager = dynamic_cast<TacSkinManagerCore*>(Manager())) UpdateBorderForm(manager->ExtendedBorders());
       }
-      PassOn(message);
+      {
+        // The form shows or hides inside: the program's OnShow and OnHide and the show animation's
+        // waits may free the form, this skinner too.
+        const TacComponentWatch self(this);
+        PassOn(message);
+        if (!self.Alive() || !FormAlive()) return;
+      }
       if (message.WParam == 0) {
         if (skinData_->CacheBitmap && !form_->ComponentState().Contains(csDestroying))
           skinData_->CacheBitmap->SetSize(0, 0);
@@ -1315,21 +1321,27 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   if (drawNonClientArea_) UpdateFormScroll();
   const bool heldForAnimation = controlsHeld.has_value();
   controlsHeld.reset();
-  if (ShowAnimating && window) {
+  // OnShow may also have freed the manager or the window skinning: both are asked for again.
+  manager = SkinManagerOf(Manager());
+  TacFormSkinnerSlots* slots = FormSkinnerSlots();
+  if (ShowAnimating && window && manager && slots) {
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ShowAnimating = false;
     skinData_->Updating = false;
     const TacFormAnimation& show = manager->AnimEffects().FormShow;
-    FormSkinnerSlots()->AnimateShow(*this, show.Time, blend, show.Mode);
+    // Its waits handle messages: the form and this skinner may go meanwhile.
+    slots->AnimateShow(*this, show.Time, blend, show.Mode);
+    if (!self.Alive() || !FormAlive()) return;
     ShowAnimationRunning = false;
     regionBusy_ = false;
   } else if (heldForAnimation) {
-    // The animation given up while the form was shown (by the program's OnShow): the form made
-    // invisible for it is shown as it is.
+    // The animation given up while the form was shown (by the program's OnShow, or with what it
+    // needs gone): the form made invisible for it is shown as it is.
     ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                         ::GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     if (alphaTaken) form_->SetAlphaBlendValue(blend);
+    ShowAnimating = false;
     skinData_->Updating = false;
     ShowAnimationRunning = false;
     regionBusy_ = false;
@@ -1342,7 +1354,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   }
   // A child shown maximized: its buttons and menu go into the parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
-    if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintMDIParentFrame(*this, true);
+    if (TacFormSkinnerSlots* parentSlots = FormSkinnerSlots()) parentSlots->RepaintMDIParentFrame(*this, true);
 }
 
 void TsSkinProvider::PrintChildWindows(HDC dc) {

@@ -7,7 +7,7 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"

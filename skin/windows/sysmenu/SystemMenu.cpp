@@ -5,6 +5,7 @@
 
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/library/SkinStrings.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/sysmenu/SkinsMenuNames.h"
 
 namespace tervane {
@@ -219,8 +220,11 @@ void TsSystemMenu::AddSkinsMenu(TacSkinManagerCore* manager, const TStrings& nam
 void PopupSkinnedSystemMenu(TsCustomSysMenu& menu, TacMenuSkinnerSlot* skinner, HWND owner, Integer x, Integer y) {
   if (skinner) skinner->HookPopup(&menu, true);
   menu.SetWindowHandle(owner);
+  // The popup's loop handles messages: a form released meanwhile goes in it, with its skinner and
+  // this menu (a chosen skin's change handles messages too).
+  const TacComponentWatch watch(&menu);
   menu.Popup(x, y);
-  menu.SetWindowHandle(nullptr);
+  if (watch.Alive()) menu.SetWindowHandle(nullptr);
 }
 
 void TsSystemMenu::SkinClick(TObject* sender) {

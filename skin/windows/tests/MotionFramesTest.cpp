@@ -1,6 +1,6 @@
 // The minimise and restore frames and the move fade as plain numbers: step counts, the opacity
-// sequences with ties to even, the frame reaching the target and coming back, turning round in the
-// middle, the target by the taskbar's edge or button, where a frame goes in its buffer, and the
+// sequences with ties to even, the frame reaching the target and coming back (a nearly transparent
+// form's too), turning round in the middle, the target by the taskbar's edge or button, where a frame goes in its buffer, and the
 // decrements of the fade while a form is dragged.
 
 #include <gtest/gtest.h>
@@ -89,6 +89,28 @@ TEST(MinimizeFrames, ATranslucentFormFadesFromItsOwnAlphaAndEndsThere) {
   while (!frames.StepRestore()) ++ticks;
   EXPECT_EQ(ticks, 12);
   EXPECT_EQ(frames.Opacity, 204);
+}
+
+// A nearly transparent form (its alpha under the step count) still steps by at least one: the
+// minimise reaches 0 and the restore its alpha again, instead of rounding back to the same opacity
+// at every tick for good.
+TEST(MinimizeFrames, ANearlyTransparentFormStillEnds) {
+  const struct {
+    Integer Time;
+    Byte Alpha;
+  } cases[] = {{200, 6}, {200, 1}, {1000, 32}, {1000, 66}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Time << " ms, alpha " << int{c.Alpha});
+    TacMinimizeFrames frames = Prepared(c.Time, c.Alpha);
+    int ticks = 1;
+    while (!frames.StepMinimize() && ticks <= frames.Steps) ++ticks;
+    EXPECT_LE(ticks, frames.Steps);
+    EXPECT_EQ(frames.Opacity, 0);
+    ticks = 1;
+    while (!frames.StepRestore() && ticks <= frames.Steps) ++ticks;
+    EXPECT_LE(ticks, frames.Steps);
+    EXPECT_EQ(frames.Opacity, c.Alpha);
+  }
 }
 
 TEST(MinimizeFrames, TurnsRoundFromTheCurrentFrameAndOpacity) {

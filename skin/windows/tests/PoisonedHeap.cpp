@@ -1,6 +1,10 @@
 // The test program's heap overwrites memory as it is freed: an object read after its deletion
 // then holds pointers that fault at once (0xFD... is not an address), so a use after free crashes
-// every time instead of passing while the freed bytes happen to be left as they were.
+// every time instead of passing while the freed bytes happen to be left as they were. A freed block
+// is kept aside for a while before it goes back (never handed out again meanwhile), and one written
+// to after its deletion is found when it goes back or when a test asks (PoisonedHeap.h).
+
+#include "skin/windows/tests/PoisonedHeap.h"
 
 #include <malloc.h>
 
@@ -12,6 +16,46 @@ namespace {
 
 constexpr unsigned char kFreedByte = 0xFD;
 
+// The blocks kept aside: the last ones freed, up to a count and a size in all.
+constexpr std::size_t kKeptBlocks = 8192;
+constexpr std::size_t kKeptBytes = 64u << 20;
+
+struct TKeptBlock {
+  void* Block;
+  std::size_t Size;
+};
+
+// Plain data, ready before any constructor runs: operator delete may be called from them.
+TKeptBlock kept[kKeptBlocks];
+std::size_t keptFirst = 0, keptCount = 0, keptBytes = 0;
+int writtenAfterFree = 0;
+SRWLOCK keptLock = SRWLOCK_INIT;
+
+class TKeptLock {
+ public:
+  TKeptLock() { ::AcquireSRWLockExclusive(&keptLock); }
+  ~TKeptLock() { ::ReleaseSRWLockExclusive(&keptLock); }
+  TKeptLock(const TKeptLock&) = delete;
+  TKeptLock& operator=(const TKeptLock&) = delete;
+};
+
+bool StillPoisoned(const TKeptBlock& kept) {
+  const auto* bytes = static_cast<const unsigned char*>(kept.Block);
+  for (std::size_t i = 0; i < kept.Size; ++i)
+    if (bytes[i] != kFreedByte) return false;
+  return true;
+}
+
+// Gives the oldest kept block back to the heap (the lock held).
+void LetOldestGo() {
+  TKeptBlock& oldest = kept[keptFirst];
+  if (!StillPoisoned(oldest)) ++writtenAfterFree;
+  keptBytes -= oldest.Size;
+  std::free(oldest.Block);
+  keptFirst = (keptFirst + 1) % kKeptBlocks;
+  --keptCount;
+}
+
 void* Allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
 
 void* AllocateOrThrow(std::size_t size) {
@@ -21,11 +65,38 @@ void* AllocateOrThrow(std::size_t size) {
 
 void Release(void* block) noexcept {
   if (!block) return;
-  std::memset(block, kFreedByte, _msize(block));
-  std::free(block);
+  const std::size_t size = _msize(block);
+  std::memset(block, kFreedByte, size);
+  if (size > kKeptBytes / 4) {
+    std::free(block);
+    return;
+  }
+  const TKeptLock lock;
+  while (keptCount > 0 && (keptCount == kKeptBlocks || keptBytes + size > kKeptBytes)) LetOldestGo();
+  kept[(keptFirst + keptCount) % kKeptBlocks] = {block, size};
+  ++keptCount;
+  keptBytes += size;
 }
 
 }  // namespace
+
+namespace tervane::test {
+
+int TakeWritesAfterFree() {
+  const TKeptLock lock;
+  int written = writtenAfterFree;
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    TKeptBlock& block = kept[(keptFirst + i) % kKeptBlocks];
+    if (!StillPoisoned(block)) {
+      ++written;
+      std::memset(block.Block, kFreedByte, block.Size);  // counted once
+    }
+  }
+  writtenAfterFree = 0;
+  return written;
+}
+
+}  // namespace tervane::test
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size); }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <memory>
@@ -25,10 +25,12 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/animation/LayeredFrames.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -66,22 +68,9 @@ struct TFrameSeen {
   COLORREF probe;        // the cover's pixel at the title probe
 };
 
-// A form whose memory is never given back: once freed, its pages are made inaccessible, so that any
-// use of it after the free faults at once (what AddressSanitizer reports on host; there is none
-// under Wine). A few pages a test stay reserved.
-class TFencedForm : public TForm {
- public:
-  using TForm::TForm;
-  static void* operator new(std::size_t size) {
-    void* pages = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (pages == nullptr) throw std::bad_alloc();
-    return pages;
-  }
-  static void operator delete(void* object, std::size_t size) {
-    DWORD before = 0;
-    ::VirtualProtect(object, size, PAGE_NOACCESS, &before);
-  }
-};
+// A form whose use after its free faults at once (what AddressSanitizer reports on host; there is
+// none under Wine).
+using TFencedForm = TFenced<TForm>;
 
 class SkinChangeAnimation : public ::testing::Test {
  protected:
@@ -264,6 +253,67 @@ TEST_F(SkinChangeAnimation, AFormFreedWhileAnotherOneAnimatesIsNeverTouched) {
   EXPECT_EQ(waits, 5) << "only the first form's frames";
   EXPECT_FALSE(AnimationPlaying());
   EXPECT_FALSE(SkinLoading());
+}
+
+// A second form hidden while the first one's new look fades in is let go with the change like a
+// shown one: shown again, its OnPaint runs and its frame is painted, as before the change.
+TEST_F(SkinChangeAnimation, AFormHiddenWhileAnotherOneAnimatesIsNotLeftHeld) {
+  ShowSkinned(true);
+  TForm* second = ShowSecondForm();
+  auto* secondSkinner = reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(second, scQueryFormSkinner));
+  ASSERT_NE(secondSkinner, nullptr);
+  struct TPaints : TObject {
+    int Count = 0;
+    void Paint(TObject*) { ++Count; }
+  } paints;
+  second->OnPaint = TNotifyEvent(&paints, &TPaints::Paint);
+  int waits = 0;
+  SetAnimationFrameWait([&](Integer) {
+    if (waits++ == 0) second->Hide();
+  });
+
+  manager->SetSkinName("tervane");
+
+  ASSERT_EQ(waits, 5) << "only the first form's frames";
+  EXPECT_FALSE(::IsWindowVisible(second->Handle()));
+  EXPECT_FALSE(secondSkinner->ShowAnimationRunning);
+  EXPECT_EQ(secondSkinner->FormFlags & (ffRedrawFrozen | ffSkinChanging), 0u);
+  SetAnimationFrameWait(nullptr);
+  paints.Count = 0;
+  second->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
+  ::RedrawWindow(second->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  EXPECT_TRUE(PumpUntil([&] { return paints.Count > 0; }, 2000)) << "the form's OnPaint is still skipped";
+  FreeComponent(second);
+}
+
+// Extended borders switched once the skin's files are gone: the reload finds no skin and removes it,
+// and no change is played over the forms it leaves unskinned (none frozen, no frame).
+TEST_F(SkinChangeAnimation, ExtendedBordersSwitchedAfterTheSkinsFilesWentPlayNoChange) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "tervane-gone-skin";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy(fs::path(kFlatTestSkin.Folder) / kFlatTestSkin.Name, folder / kFlatTestSkin.Name,
+           fs::copy_options::recursive);
+  ShowSkinned(false);  // the change mixed on a cover: frames even without a picture of the form
+  manager->SetSkinDirectory(folder.string());
+  manager->SetSkinName(kFlatTestSkin.Name);
+  ASSERT_TRUE(manager->SkinActive());
+  PumpFor(100);
+  fs::remove_all(folder);
+  frames.clear();
+  const bool extended = manager->ExtendedBorders();
+
+  manager->SetExtendedBorders(!extended);
+
+  EXPECT_FALSE(manager->SkinActive());
+  EXPECT_TRUE(frames.empty()) << "a change was played over the unskinned form";
+  auto* skinner = reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(form, scQueryFormSkinner));
+  ASSERT_NE(skinner, nullptr);
+  EXPECT_EQ(skinner->FormFlags & ffRedrawFrozen, 0u);
+  EXPECT_FALSE(skinner->ShowAnimationRunning);
+  EXPECT_TRUE(::IsWindowVisible(form->Handle()));
 }
 
 TEST_F(SkinChangeAnimation, TheCoverGoesHoweverTheMixingEnds) {

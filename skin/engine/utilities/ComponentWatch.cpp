@@ -1,4 +1,4 @@
-#include "skin/engine/ui/ComponentWatch.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 
 namespace tervane {
 

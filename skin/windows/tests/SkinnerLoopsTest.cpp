@@ -1,0 +1,515 @@
+// What the program frees while a loop, a wait or a callback of the window skinning is on the stack,
+// under Wine, in the program whose heap poisons the blocks it frees and keeps them aside
+// (PoisonedHeap.cpp: a read through a freed object's pointers crashes, a write into it is counted),
+// with the objects a test frees on purpose fenced (FencedObject.h: any use of them faults). A form
+// released while its skinned system menu is open, a skinner freed while the system's move loop
+// drags its form with blend on moving; a skin manager freed with its owner form during the change a click started; a
+// skinner freed alone during its show or its cross-fade; the manager, the window skinning or the
+// form freed in the program's part of a show; a form freed by the application's OnRestore at the
+// end of its restore; a graphic child freed by a sibling's paint.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/controltree/GraphicChildren.h"
+#include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/tests/ManualTimerClock.h"
+#include "skin/windows/animation/FormAnimations.h"
+#include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/composition/DwmServices.h"
+#include "skin/windows/formskinning/SkinChange.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/ComposedDesktop.h"
+#include "skin/windows/tests/FencedObject.h"
+#include "skin/windows/tests/PoisonedHeap.h"
+#include "skin/windows/tests/TestSkinManager.h"
+
+namespace tervane::test {
+namespace skinner_loops_test {
+
+using TFencedSkinner = TFenced<TsSkinProvider>;
+using TFencedManager = TFenced<TsSkinManager>;
+
+// Tells when a component is freed.
+class TGoneWatch : public TComponent {
+ public:
+  explicit TGoneWatch(TComponent* watched) : TComponent(nullptr) { watched->FreeNotification(this); }
+  bool Gone = false;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove) Gone = true;
+  }
+};
+
+TsSkinProvider* NewFencedSkinner(TCustomForm* form) {
+  auto* skinner = new TFencedSkinner(form);
+  skinner->AfterConstruction();
+  return skinner;
+}
+
+// A skinner made after the manager hears of its skin as the manager's forms did.
+void TellSkin(TCustomForm* form, TsSkinManager* manager) {
+  PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager)));
+}
+
+TRect WindowRect(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+// The flat skin, every animation off but those a test turns on.
+void QuietEffects(TsSkinManager& made) {
+  StopFormAnimations(made.AnimEffects());
+  made.AnimEffects().Minimizing.Active = false;
+  made.AnimEffects().BlendOnMoving.Active = false;
+  made.Effects().SetAllowGlowing(false);
+  made.SetExtendedBorders(false);
+}
+
+TForm* ShowForm(TForm* form, const char* caption) {
+  form->SetCaption(caption);
+  form->SetBounds(200, 160, 320, 220);
+  form->Show();
+  EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ::SetForegroundWindow(form->Handle());
+  PumpFor(150);
+  return form;
+}
+
+// The program's part, run from a thread timer once a loop of the skinner runs (as a program's
+// timer closing a form for good, or letting go of its skinning, would).
+struct TInLoop {
+  bool (*LoopRuns)() = nullptr;
+  std::function<void()> Act;
+  bool Acted = false;
+};
+TInLoop* inLoop = nullptr;
+DWORD testThread = 0;
+
+void CALLBACK InLoopTick(HWND, UINT, UINT_PTR, DWORD) {
+  TInLoop* run = inLoop;
+  if (!run) return;
+  if (!run->Acted) {
+    if (!run->LoopRuns()) return;
+    run->Acted = true;
+    run->Act();
+    return;
+  }
+  // A menu loop that outlived its menu is ended.
+  if (const HWND popup = ::FindWindowA("#32768", nullptr); popup && ::IsWindowVisible(popup)) ::EndMenu();
+}
+
+class TInLoopTimer {
+ public:
+  explicit TInLoopTimer(TInLoop& run) {
+    testThread = ::GetCurrentThreadId();
+    inLoop = &run;
+    timer_ = ::SetTimer(nullptr, 0, 30, &InLoopTick);
+  }
+  ~TInLoopTimer() {
+    ::KillTimer(nullptr, timer_);
+    inLoop = nullptr;
+  }
+  TInLoopTimer(const TInLoopTimer&) = delete;
+  TInLoopTimer& operator=(const TInLoopTimer&) = delete;
+
+ private:
+  UINT_PTR timer_ = 0;
+};
+
+bool MenuShows() {
+  const HWND popup = ::FindWindowA("#32768", nullptr);
+  return popup && ::IsWindowVisible(popup);
+}
+
+bool MoveLoopRuns() { return InMoveSizeLoop(testThread); }
+
+// By real input: a right click on the caption opens the skinned system menu, and the program
+// releases the form while the menu's loop runs: the form, its skinner and the menu go in that
+// loop, and nothing of them is written to afterwards.
+TEST(SkinnerLoops, AFormReleasedWhileItsSkinnedSystemMenuIsOpenGoesWithItsMenu) {
+  ParkCursor();
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    QuietEffects(made);
+    made.SetSkinnedPopups(true);
+  });
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  TellSkin(form, manager.get());
+  ShowForm(form, "menu");
+  ASSERT_NE(skinner->CurrentCache(), nullptr);
+  const TRect bounds = WindowRect(form->Handle());
+  const TPoint caption{bounds.Left + 60, bounds.Top + skinner->TopFrameHeight() / 2};
+  TGoneWatch watch(form);
+  TakeWritesAfterFree();
+  TInLoop run{&MenuShows, [&] { form->Release(); }};
+  {
+    const TInLoopTimer timer(run);
+    RightClickAt(caption);
+    PumpUntil([&] { return watch.Gone; }, 5000);
+  }
+  EXPECT_TRUE(run.Acted) << "no system menu opened";
+  EXPECT_TRUE(watch.Gone);
+  PumpFor(100);
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  ParkCursor();
+}
+
+// By real input: a drag of the caption with blend on moving, and the program lets go of the form's
+// skinning (frees its skinner) while the system's move loop runs: the blend's end touches the
+// skinner no more, and the form that lives on is shown opaque again. (A form destroyed inside the
+// system's move loop leaves Wine's loop waiting for good, so the form itself stays.)
+TEST(SkinnerLoops, ASkinnerFreedDuringItsBlendedMoveIsNotTouchedAfterTheLoop) {
+  ParkCursor();
+  const TFullWindowDragging fullWindow;
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    QuietEffects(made);
+    made.AnimEffects().BlendOnMoving.Active = true;
+    made.AnimEffects().BlendOnMoving.BlendValue = 100;
+    made.AnimEffects().BlendOnMoving.Time = 42;
+  });
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  TellSkin(form, manager.get());
+  ShowForm(form, "blend");
+  ASSERT_NE(skinner->CurrentCache(), nullptr);
+  const TRect bounds = WindowRect(form->Handle());
+  const TPoint caption{bounds.Left + bounds.Width() / 2 - 40, bounds.Top + skinner->TopFrameHeight() / 2};
+  TGoneWatch watch(skinner);
+  TInLoop run{&MoveLoopRuns, [&] { FreeComponent(skinner); }};
+  {
+    const TInLoopTimer timer(run);
+    EXPECT_TRUE(DragThroughMoveLoop(caption, {40, 30}, [&] { WaitUntil([&] { return run.Acted; }, 3000); }));
+  }
+  EXPECT_TRUE(run.Acted) << "no move loop ran";
+  EXPECT_TRUE(watch.Gone);
+  EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left faded";
+  EXPECT_EQ(WindowRect(form->Handle()).TopLeft(), (TPoint{bounds.Left + 40, bounds.Top + 30}));
+  FreeComponent(form);
+  ParkCursor();
+}
+
+// Frees the form it is given when asked to close (the program's OnClose with caFree).
+struct TClosesForGood : TObject {
+  void Close(TObject*, TCloseAction& action) { action = caFree; }
+};
+
+// By real input: a click on a button changes the skin, and the program's data form that owns the
+// skin manager is closed for good while the first form's new look fades in: the manager goes in
+// the change's waits. The change ends without it, and no form is left held for it.
+TEST(SkinnerLoops, ASkinManagerFreedWithItsOwnerDuringTheChangeItRuns) {
+  ParkCursor();
+  TacWindowSkinning skinning;
+  TForm* owner = NewForm<TForm>(nullptr);
+  TClosesForGood closing;
+  owner->OnClose = TCloseEvent(&closing, &TClosesForGood::Close);
+  TsSkinManager* manager = MakeSkinManager<TsSkinManager>(
+                               kFlatTestSkin,
+                               [](TsSkinManager& made) {
+                                 QuietEffects(made);
+                                 made.AnimEffects().SkinChanging.Active = true;
+                                 made.AnimEffects().SkinChanging.Time = 48;
+                                 made.AnimEffects().SkinChanging.Mode = atFading;
+                               },
+                               std::make_unique<TFencedManager>(owner))
+                               .release();
+  TForm* first = NewForm<TForm>(nullptr);
+  NewSkinProvider(first);
+  TellSkin(first, manager);
+  ShowForm(first, "first");
+  TForm* second = NewForm<TForm>(nullptr);
+  TsSkinProvider* secondSkinner = NewSkinProvider(second);
+  TellSkin(second, manager);
+  second->SetCaption("second");
+  second->SetBounds(560, 160, 240, 160);
+  second->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
+  auto* button = new TButton(first);
+  button->SetParent(first);
+  button->SetBounds(20, 20, 120, 30);
+  button->SetCaption("change");
+  struct TChange : TObject {
+    TsSkinManager* Manager;
+    void Run(TObject*) { Manager->SetSkinName("tervane"); }
+  } change;
+  change.Manager = manager;
+  button->OnClick = TNotifyEvent(&change, &TChange::Run);
+  PumpFor(150);
+  TGoneWatch ownerWatch(owner);
+  TGoneWatch managerWatch(manager);
+  bool closed = false;
+  SetFramePushObserver([&](HWND, const TBitmap&, Byte) {
+    if (closed) return;
+    closed = true;
+    owner->Close();  // freed from the message loop: during this change's frame waits
+  });
+
+  ClickAt(ScreenCenterOf(button));
+  PumpUntil([&] { return managerWatch.Gone; }, 3000);
+
+  SetFramePushObserver(nullptr);
+  EXPECT_TRUE(closed) << "no change was animated";
+  EXPECT_TRUE(ownerWatch.Gone);
+  EXPECT_TRUE(managerWatch.Gone);
+  EXPECT_FALSE(AnimationPlaying());
+  EXPECT_FALSE(SkinLoading());
+  EXPECT_FALSE(secondSkinner->ShowAnimationRunning) << "the form is left held for the change";
+  EXPECT_EQ(secondSkinner->FormFlags & (ffRedrawFrozen | ffSkinChanging), 0u);
+  EXPECT_TRUE(::IsWindowVisible(first->Handle()));
+  EXPECT_TRUE(::IsWindowVisible(second->Handle()));
+  FreeComponent(second);
+  FreeComponent(first);
+  PumpFor(50);
+}
+
+// Records the form skinner's after-animation events.
+struct TAfterEvents {
+  void After(TacAnimEvent event) { Seen.push_back(event); }
+  std::vector<TacAnimEvent> Seen;
+};
+
+// A skinner freed alone by the program (its form lives on) at wait number `FreeAt` of the show
+// animation or of a skin change's cross-fade on the border window: neither touches it afterwards,
+// and the form is shown, drawing again.
+TEST(SkinnerLoops, ASkinnerFreedAloneDuringItsShowOrCrossFadeIsNotTouchedAfterTheWait) {
+  struct TCase {
+    const char* Name;
+    bool Extended;
+    bool Change;  // the skin change's cross-fade, else the show
+    int FreeAt;   // 1 to 5: a frame (48 ms, four steps); 6: the wait for the composed desktop
+  };
+  const TCase cases[] = {{"show, a frame", false, false, 1},
+                         {"show, the composed desktop", false, false, 6},
+                         {"show on the border window, a frame", true, false, 1},
+                         {"show on the border window, the composed desktop", true, false, 6},
+                         {"cross-fade, a frame", true, true, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TacWindowSkinning skinning;
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* skinner = NewFencedSkinner(form);
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      QuietEffects(made);
+      made.SetExtendedBorders(c.Extended);
+    });
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    PumpFor(100);
+    ASSERT_EQ(skinner->ExtBorderForm() != nullptr, c.Extended);
+    TAfterEvents events;
+    skinner->OnAfterAnimation = TacAfterAnimation(&events, &TAfterEvents::After);
+    TGoneWatch watch(skinner);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      if (++waits == c.FreeAt) FreeComponent(skinner);
+    });
+    SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    if (!c.Change) ::SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);  // as the show's caller leaves it
+
+    if (c.Change) {
+      AnimateSkinChange(form, 48, 255, atFading);
+    } else {
+      AnimateShowProviderForm(skinner, 48, 255, atFading);
+    }
+
+    SetDwmLibrary(nullptr);
+    SetAnimationFrameWait(nullptr);
+    EXPECT_TRUE(watch.Gone);
+    EXPECT_TRUE(events.Seen.empty());
+    EXPECT_FALSE(AnimationPlaying());
+    EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
+    FreeComponent(form);
+    PumpFor(50);
+  }
+}
+
+// What the program frees in a show: in its OnShow the skin manager or the window skinning (the
+// animation then gives up), or the form's skinner in a frame of the show animation (the picture
+// fades in on its own overlay to the end). The show touches none of them afterwards, and the form
+// is shown as it is.
+TEST(SkinnerLoops, WhatTheProgramFreesInTheShowIsNotTouchedAfterIt) {
+  enum class TFreed { Manager, WindowSkinning, SkinnerInAFrame };
+  const struct {
+    const char* Name;
+    TFreed Freed;
+  } cases[] = {{"the manager in OnShow", TFreed::Manager},
+               {"the window skinning in OnShow", TFreed::WindowSkinning},
+               {"the skinner in a frame", TFreed::SkinnerInAFrame}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto skinning = std::make_unique<TacWindowSkinning>();
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager<TsSkinManager>(
+        kFlatTestSkin,
+        [](TsSkinManager& made) {
+          QuietEffects(made);
+          made.AnimEffects().FormShow.Active = true;
+          made.AnimEffects().FormShow.Time = 48;
+          made.AnimEffects().FormShow.Mode = atFading;
+        },
+        std::make_unique<TFencedManager>(nullptr));
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* skinner = NewFencedSkinner(form);
+    TellSkin(form, manager.get());
+    struct TOnShow : TObject {
+      std::function<void()> Run;
+      void Show(TObject*) { Run(); }
+    } onShow;
+    onShow.Run = [&] {
+      if (c.Freed == TFreed::Manager) manager.reset();
+      if (c.Freed == TFreed::WindowSkinning) skinning.reset();
+    };
+    form->OnShow = TNotifyEvent(&onShow, &TOnShow::Show);
+    TGoneWatch watch(skinner);
+    int waits = 0;
+    SetAnimationFrameWait([&](Integer) {
+      ++waits;
+      if (c.Freed == TFreed::SkinnerInAFrame && !watch.Gone) FreeComponent(skinner);
+    });
+
+    form->Show();
+
+    SetAnimationFrameWait(nullptr);
+    if (c.Freed == TFreed::SkinnerInAFrame) {
+      EXPECT_TRUE(watch.Gone);
+      EXPECT_GE(waits, 1);
+    } else {
+      EXPECT_EQ(waits, 0) << "the show animated without what it needs";
+      EXPECT_FALSE(skinner->ShowAnimationRunning);
+      EXPECT_FALSE(skinner->ShowAnimating);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left transparent";
+    FreeComponent(form);
+    EXPECT_FALSE(AnimationPlaying());
+    PumpFor(50);
+    manager.reset();
+    skinning.reset();
+  }
+}
+
+// The end of a restore animation (ticked by hand) runs the application's OnRestore, which frees
+// the form: its skinner and the animation's timer go with it, and the tick writes nothing into
+// them afterwards.
+TEST(SkinnerLoops, AFormFreedByTheApplicationsOnRestoreAtTheEndOfItsRestore) {
+  TManualTimerClock clock;
+  TacSkinManagerCore* manager = new TacSkinManagerCore(nullptr);
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(140, 110, 280, 190);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  skinner->SkinData()->SkinManager = manager;
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  skinner->SkinData()->CacheBitmap = std::make_unique<TBitmap>(form->Width(), form->Height(), pf32bit);
+  FillBitmapRect32(skinner->SkinData()->CacheBitmap->Dib(), {0, 0, form->Width(), form->Height()}, 0x3060C0);
+  TGoneWatch watch(form);
+  // One elapsed wait of the timer's worker and its tick handled; false once no worker waits.
+  const auto tick = [&] {
+    if (!SynchronizeUntil([&] { return clock.Waiting() > 0; }, 2000)) return false;
+    const int begun = clock.WaitsBegun();
+    if (!clock.Elapse()) return false;
+    return SynchronizeUntil([&] {
+      return watch.Gone || clock.WaitsBegun() > begun ||
+             !dynamic_cast<TacMinTimer*>(skinner->AnimationTimer.get())->Enabled();
+    });
+  };
+  StartMinimizeAnimation(skinner);
+  {
+    const TacSystemMinAnimationOff quiet;
+    ::ShowWindow(form->Handle(), SW_MINIMIZE);
+  }
+  for (int i = 0; i < 40 && dynamic_cast<TacMinTimer*>(skinner->AnimationTimer.get())->Enabled() && tick(); ++i) {
+  }
+  ASSERT_TRUE(StartRestoreAnimation(*skinner));
+  {
+    const TacSystemMinAnimationOff quiet;
+    ::ShowWindow(form->Handle(), SW_RESTORE);
+  }
+  struct TRestore : TObject {
+    TForm* Form;
+    void Restored(TObject*) { FreeComponent(Form); }
+  } restore;
+  restore.Form = form;
+  const TNotifyEvent before = Application->OnRestore;
+  Application->OnRestore = TNotifyEvent(&restore, &TRestore::Restored);
+  TakeWritesAfterFree();
+
+  for (int i = 0; i < 40 && !watch.Gone && tick(); ++i) {
+  }
+
+  Application->OnRestore = before;
+  EXPECT_TRUE(watch.Gone) << "the restore never ended";
+  PumpFor(50);
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  if (!watch.Gone) FreeComponent(form);
+  FreeComponent(manager);
+}
+
+// A graphic control whose paint runs the program's code first.
+class TProgramPainted : public TGraphicControl {
+ public:
+  explicit TProgramPainted(TComponent* owner) : TGraphicControl(owner) {}
+  std::function<void()> OnPainting;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    if (OnPainting) std::exchange(OnPainting, nullptr)();
+  }
+};
+
+// A skinned form paints its graphic children over its background one after the other: the first
+// one's paint frees the next one, which is left out of the same pass.
+TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, &QuietEffects);
+  TForm* form = NewForm<TForm>(nullptr);
+  NewSkinProvider(form);
+  TellSkin(form, manager.get());
+  auto* first = new TProgramPainted(form);
+  first->SetParent(form);
+  first->SetBounds(10, 10, 60, 40);
+  auto* second = new TFenced<TProgramPainted>(form);
+  second->SetParent(form);
+  second->SetBounds(40, 20, 60, 40);  // over the first one: every pass that paints one paints both
+  ShowForm(form, "children");
+  ASSERT_GT(first->Paints, 0);
+  ASSERT_GT(second->Paints, 0);
+  TGoneWatch watch(second);
+  bool inPass = false;
+  first->OnPainting = [&] {
+    inPass = PaintingGraphicChildren();
+    FreeComponent(second);
+  };
+
+  ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  PumpFor(50);
+
+  EXPECT_TRUE(watch.Gone);
+  EXPECT_TRUE(inPass) << "painted elsewhere than in the pass over the graphic children";
+  FreeComponent(form);
+}
+
+}  // namespace skinner_loops_test
+}  // namespace tervane::test
