@@ -236,22 +236,21 @@ void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& sta
   }
 }
 
+Integer ShownButtonImage(const TacSkinTables& manager, const AnsiString& formSection, const TacPlacedButton& button) {
+  if (button.Picture == TacButtonPicture::Own) return button.Image;
+  const bool child = button.Code == kChildMaximizeCode;
+  const bool maximize = button.Picture == TacButtonPicture::Maximize;
+  const char* key = maximize ? "BICONMAX" : "BICONNORM";
+  const Integer global = SectionIndexOf(&manager, kGlobalInfoSection);
+  Integer swapped = InheritedImageIndexOf(&manager, global, kGlobalInfoSection, child ? "SICONNORM" : key);
+  if (!ImageIndexValid(&manager, swapped)) swapped = ImageIndexOf(&manager, formSection, key);
+  return ImageIndexValid(&manager, swapped) ? swapped : button.Image;
+}
+
 void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const {
   // A disabled button answers no hover or press: it keeps its normal picture, dimmed.
   if (!button.Enabled) state = kButtonNormal;
-  Integer image = button.Image;
-  if (button.Picture != TacButtonPicture::Own) {
-    // The picture the layout chose instead of the record's: the skin's restore or maximize picture
-    // (GLOBALINFO, else the form's section); a maximized child's restore button in the menu line
-    // takes the skin's small restore icon.
-    const bool child = button.Code == kChildMaximizeCode;
-    const bool maximize = button.Picture == TacButtonPicture::Maximize;
-    const char* key = maximize ? "BICONMAX" : "BICONNORM";
-    const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
-    Integer swapped = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, child ? "SICONNORM" : key);
-    if (!ImageIndexValid(&manager_, swapped)) swapped = ImageIndexOf(&manager_, look_.Form.SectionName, key);
-    if (ImageIndexValid(&manager_, swapped)) image = swapped;
-  }
+  const Integer image = ShownButtonImage(manager_, look_.Form.SectionName, button);
   const TsMaskData* mask = ImageOf(manager_, image);
   if (!mask) {
     DrawUserGlyph(cache, button, state);
