@@ -285,7 +285,8 @@ void TacNonClientPainter::DrawUserGlyph(TDib& cache, const TacPlacedButton& butt
 
 TRect TacNonClientPainter::ButtonsBackupRect() const {
   // From 10 pixels left of the leftmost button to the right end (the last column excepted), as high
-  // as the title with its frame, a menu line and the top shadow.
+  // as the title with its frame, the menu lines (a maximized child's buttons stand in the menu
+  // line, the last one when it wraps) and the top shadow.
   const TacFormFrameFacts& form = metrics_.Facts();
   const Integer frame = FormFrameWidth(form.Style, metrics_.BorderForm(), true, form.System);
   const Integer ownFrame = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System);
@@ -293,7 +294,8 @@ TRect TacNonClientPainter::ButtonsBackupRect() const {
   for (const TacPlacedButton& button : layout_.Buttons) left = std::min(left, button.Rect.Left);
   const Integer width = metrics_.NonClientWidth() - left + 10;
   const Integer height =
-      ownFrame + metrics_.CaptionHeight(true) + frame + metrics_.MenuLineHeight() + metrics_.ShadowMargins().Top;
+      ownFrame + metrics_.CaptionHeight(true) + frame + metrics_.MenuLineHeight() * std::max<Integer>(look_.MenuLineCount, 1) +
+      metrics_.ShadowMargins().Top;
   return Bounds(metrics_.NonClientWidth() - width - 1, 0, width, height);
 }
 
