@@ -152,6 +152,16 @@ TDib& TBitmap::Dib() {
   return dib_;
 }
 
+TDib ReadablePixels(TBitmap& bitmap) {
+  bitmap.FreeContext();
+  if (bitmap.PixelFormat() != pfDevice) return bitmap.Dib();
+  TBitmap copy;
+  copy.Assign(&bitmap);
+  copy.SetPixelFormat(pf24bit);
+  copy.FreeContext();
+  return copy.Dib();
+}
+
 TCanvas* TBitmap::Canvas() {
   if (!canvas_) canvas_ = std::make_unique<TBitmapCanvas>(*this);
   return canvas_.get();

@@ -148,6 +148,10 @@ class TBitmap : public TGraphic {
   std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
+// A copy of the bitmap's pixels that can be read whatever its format: its DIB, or a 24-bit copy of
+// a device bitmap (which has no pixels of its own to read, nor an alpha channel).
+TDib ReadablePixels(TBitmap& bitmap);
+
 class TIcon : public TGraphic {
   TERVANE_CLASS(TIcon, TGraphic)
 

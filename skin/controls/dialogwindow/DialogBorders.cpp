@@ -31,6 +31,25 @@ TacClientHoleFacts TacDialogBorderForm::ClientHoleFacts() const {
   hole.Left = dialog_.ClientOffsetX();
   hole.Top = dialog_.ClientOffsetY();
   hole.Client = facts.Client;
+  // The dialog's skinned scroll bars lie beside its client: they show through the hole too.
+  hole.VScrollWidth = facts.VScrollWidth;
+  hole.HScrollHeight = facts.HScrollHeight;
+  return hole;
+}
+
+TacClientHoleFacts TacDialogBorderForm::ResizingHoleFacts(TSize pending) const {
+  // While the dialog is sized the hole keeps to what the border window's picture shows, as a
+  // form's does: without the last client rectangle the hole would come out empty and the border
+  // window would cover the dialog's controls.
+  TacClientHoleFacts hole = ClientHoleFacts();
+  hole.Showing = dialog_.PrevClientRect.IsEmpty();  // no size before this one
+  hole.LastClient = dialog_.PrevClientRect;
+  RECT window{};
+  ::GetWindowRect(dialog_.Handle(), &window);
+  hole.Window = {window.right - window.left, window.bottom - window.top};
+  hole.NewSize = pending;
+  // A dialog has no size constraints of the program's.
+  hole.MinSize = {};
   return hole;
 }
 

@@ -30,6 +30,7 @@ class TacDialogBorderForm final : private TacBorderOwner {
   Cardinal OwnerFlags() const override;
   TacBorderFacts BorderFacts() const override;
   TacClientHoleFacts ClientHoleFacts() const override;
+  TacClientHoleFacts ResizingHoleFacts(TSize pending) const override;
   TacOwnerButtons OwnerButtons() const override;
   TDib* RepaintOwnerCache() override;
   TDib* OwnerWindowPicture() override;

@@ -35,7 +35,9 @@ Integer PartAt(const TacScrollBar& bar, const TRect& rect, TPoint point, bool ch
 
 void SendScrollMessage(HWND window, UINT message, Integer code, Integer position) {
   const NativeInt request = static_cast<NativeInt>(MAKELONG(static_cast<WORD>(code), static_cast<WORD>(message)));
-  const WORD cut = static_cast<WORD>(std::clamp<Integer>(position, 0, 0xFFFF));
+  // The high word carries the position's low 16 bits, as the system's bars send it: a window
+  // whose range goes below 0 reads a negative position back as a signed word.
+  const WORD cut = static_cast<WORD>(position & 0xFFFF);
   const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), cut);
   if (SendSkinCommand(window, scScrollBegin, request) == 1) {
     ::SendMessageA(window, message, wParam, static_cast<LPARAM>(position));
@@ -134,12 +136,20 @@ void TacScrollWnd::HandleNCMouseMove(TMessage& message) {
   TacScrollTrackState& track = ScrollTrackState();
   track.HotWindow = Handle();
   const Integer kind = message.WParam == HTHSCROLL ? SB_HORZ : message.WParam == HTVSCROLL ? SB_VERT : -1;
-  if (kind != -1 && track.HoverKind != kind) {
+  if (kind != -1 && (track.HoverKind != kind || track.HoverWindow != Handle())) {
+    // The hover moves on from another window's bar: that window's timer stops, and its bars lose
+    // the hot look.
+    const HWND previous = track.HoverWindow;
+    if (previous && previous != Handle()) {
+      if (track.HoverTimer) ScrollTimers().Kill(previous, track.HoverTimer);
+      ::RedrawWindow(previous, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    }
     track.HoverLastPart = sbpNone;
     track.HoverPart = sbpNone;
     GetBarRect(kind, track.HoverRect);
     track.HoverKind = kind;
     track.HoverTimer = ScrollTimers().Set(Handle(), kScrollHoverTimer, kScrollHoverMs);
+    track.HoverWindow = Handle();
     PaintScrollBars(nullptr, -1);
   }
   // Over a skinned bar the window's own handling stays out: it would draw the system's bar with
@@ -346,6 +356,11 @@ void TacScrollWnd::HandleTimer(TMessage& message) {
   }
   switch (message.WParam) {
     case kScrollHoverTimer: {
+      if (track.HoverWindow != Handle()) {
+        // A tick of a hover that has moved on to another window's bar.
+        ScrollTimers().Kill(Handle(), kScrollHoverTimer);
+        break;
+      }
       if (ThumbDragging) break;
       POINT cursor{};
       ::GetCursorPos(&cursor);
@@ -358,6 +373,7 @@ void TacScrollWnd::HandleTimer(TMessage& message) {
       } else {
         ScrollTimers().Kill(Handle(), track.HoverTimer);
         track.HoverTimer = 0;
+        track.HoverWindow = nullptr;
         track.HoverKind = -1;
         track.HoverLastPart = sbpNone;
         track.HoverPart = sbpNone;

@@ -61,6 +61,7 @@ struct TacScrollTrackState {
   Integer HoverLastPart = sbpNone;
   TRect HoverRect;           // screen coordinates
   UINT_PTR HoverTimer = 0;
+  HWND HoverWindow = nullptr;  // the window the hover timer runs on
   Integer TrackKind = -1;    // the bar pressed or dragged, -1 none
   Integer PressedPart = sbpNone;
   Integer PaintedPart = sbpNone;  // the part drawn pressed while the mouse stays on it

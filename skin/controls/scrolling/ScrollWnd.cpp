@@ -405,9 +405,10 @@ void TacScrollWnd::HandleStyleChanged(TMessage& message) {
 
 void TacScrollWnd::BeforeRelease() {
   TacScrollTrackState& track = ScrollTrackState();
+  if (track.HoverWindow == Handle() && track.HoverTimer && ::IsWindow(Handle()))
+    ScrollTimers().Kill(Handle(), track.HoverTimer);
   if (track.HotWindow == Handle() && ::IsWindow(Handle())) {
     if (track.RepeatTimer) ScrollTimers().Kill(Handle(), track.RepeatTimer);
-    if (track.HoverTimer) ScrollTimers().Kill(Handle(), track.HoverTimer);
     if (track.PressedPart != sbpNone && ::GetCapture() == Handle()) ::ReleaseCapture();
   }
   ThumbDragging = false;
@@ -417,6 +418,11 @@ void TacScrollWnd::BeforeRelease() {
 
 void TacScrollWnd::ForgetTrackState() {
   TacScrollTrackState& track = ScrollTrackState();
+  if (track.HoverWindow == Handle()) {
+    track.HoverWindow = nullptr;
+    track.HoverTimer = 0;
+    track.HoverKind = -1;
+  }
   if (track.HotWindow != Handle()) return;
   track = TacScrollTrackState{};
 }

@@ -363,6 +363,7 @@ TEST_F(DialogSkinning, TheMessageFormAndItsButtonsAreSkinned) {
 TEST_F(DialogSkinning, ASystemMessageBoxIsPlacedWhereAskedAndItsButtonsHooked) {
   MakeManager();
   TPoint place{};
+  TPoint otherPlace{};
   bool hasProvider = false;
   bool buttonHooked = false;
   Integer result = 0;
@@ -377,10 +378,24 @@ TEST_F(DialogSkinning, ASystemMessageBoxIsPlacedWhereAskedAndItsButtonsHooked) {
         HWND ok = ::GetDlgItem(box, IDOK);
         buttonHooked = ok && HasButtonHandler(ok) && provider && !provider->ChildHandlers().empty();
         SaveScreenshot("dialog-skinning-message-box");
+        // A dialog shown while the box is open keeps its own place.
+        HWND other = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &TemplateProc, 0);
+        if (other) {
+          ::SetWindowPos(other, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+          ::ShowWindow(other, SW_SHOW);
+          PumpUntil([&] { return ::IsWindowVisible(other) != FALSE; });
+          PumpFor(100);
+          ::GetWindowRect(other, &rect);
+          otherPlace = {rect.left, rect.top};
+          ::DestroyWindow(other);
+          PumpFor(50);
+        }
         return CentreOf(ok ? ok : box);
       });
   EXPECT_EQ(place.X, 90);
   EXPECT_EQ(place.Y, 70);
+  EXPECT_EQ(otherPlace.X, 300) << "a dialog shown while the box is open";
+  EXPECT_EQ(otherPlace.Y, 200);
   EXPECT_TRUE(hasProvider);
   EXPECT_TRUE(buttonHooked);
   EXPECT_EQ(result, IDOK);

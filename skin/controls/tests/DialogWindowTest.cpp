@@ -1104,6 +1104,60 @@ TEST_F(DialogWindowExtended, AResizeTellsTheChildrenWhenTheBackgroundDependsOnTh
   ::DestroyWindow(dialog);
 }
 
+// A child of one colour, of a class no skin knows.
+constexpr COLORREF kSolidChildColour = RGB(10, 200, 90);
+HWND MakeSolidChild(HWND parent, TRect bounds) {
+  static const ATOM kind = [] {
+    WNDCLASSA solid{};
+    solid.lpfnWndProc = &::DefWindowProcA;
+    solid.hInstance = ::GetModuleHandleA(nullptr);
+    solid.hbrBackground = ::CreateSolidBrush(kSolidChildColour);
+    solid.lpszClassName = "TervaneSolidChild";
+    return ::RegisterClassA(&solid);
+  }();
+  return ::CreateWindowExA(0, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(kind)), "", WS_CHILD | WS_VISIBLE,
+                           bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), parent, nullptr,
+                           ::GetModuleHandleA(nullptr), nullptr);
+}
+
+TEST_F(DialogWindowExtended, ADialogSizedByTheMouseKeepsItsControlsInTheBorderWindowsHole) {
+  HWND dialog = MakeSizeableDialog();
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ::ShowWindow(dialog, SW_SHOW);
+  PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
+  PumpFor(150);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const HWND child = MakeSolidChild(dialog, {4, 4, 60, 40});
+  ASSERT_NE(child, nullptr);
+  PumpFor(50);
+
+  // Sized by the mouse from the border window's corner.
+  const TRect before = ScreenRect(dialog);
+  DragBy({before.Right + 1, before.Bottom + 1}, {40, 30});
+  PumpFor(100);
+  const TRect after = ScreenRect(dialog);
+  ASSERT_GT(after.Width(), before.Width()) << "the border window sized the dialog";
+  SaveScreenshot("dialog-window-extended-sized-by-mouse");
+
+  const TRect childRect = ScreenRect(child);
+  const TPoint centre{(childRect.Left + childRect.Right) / 2, (childRect.Top + childRect.Bottom) / 2};
+  // The border window's region leaves the client out, the child's place with it.
+  const HWND borderWindow = handler->BorderWindow();
+  const TRect borderNow = ScreenRect(borderWindow);
+  const HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(::GetWindowRgn(borderWindow, region), ERROR) << "the border window has a region";
+  EXPECT_FALSE(::PtInRegion(region, centre.X - borderNow.Left, centre.Y - borderNow.Top))
+      << "the border window covers the dialog's control";
+  ::DeleteObject(region);
+  const HDC screen = ::GetDC(nullptr);
+  EXPECT_EQ(::GetPixel(screen, centre.X, centre.Y), kSolidChildColour) << "what the screen shows";
+  ::ReleaseDC(nullptr, screen);
+  ::DestroyWindow(dialog);
+}
+
 TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindow) {
   HWND dialog = ShowTemplateDialog();
   ASSERT_NE(dialog, nullptr);

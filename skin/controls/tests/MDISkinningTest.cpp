@@ -473,6 +473,45 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
   }
 }
 
+// The left mouse button by real input, settled.
+void LeftButtonBySystem(bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &input, sizeof input);
+  SettleInput();
+}
+
+TEST_F(MDISkinning, AMaximizedChildsButtonsShowHoverAndPressWhenTheMenuLineWraps) {
+  for (int i = 0; i < 16; ++i) AddItem(menu_->Items(), ("&Menu item " + std::to_string(i)).c_str(), 20 + i);
+  TForm* child = NewChild();
+  MaximizeByClick(child);
+  ASSERT_TRUE(skinner_->ChildButtonsInMenuLine());
+  ASSERT_GE(skinner_->MenuLineCount(), 2) << "the menu line wraps";
+  TacTitleButtonState* close = skinner_->ButtonByCode(kChildCloseCode);
+  ASSERT_NE(close, nullptr);
+  const TPoint inWindow = Middle(close->Rect);
+  const COLORREF normal = CaptureWindow(Frame()).At(inWindow.X, inWindow.Y);
+
+  MoveTo(ScreenOf(Frame(), inWindow));
+  ASSERT_TRUE(PumpUntil([&] { return close->State == tbsHot; }));
+  PumpFor(100);
+  const COLORREF hot = CaptureWindow(Frame()).At(inWindow.X, inWindow.Y);
+  EXPECT_FALSE(Near(hot, normal)) << "the hover shows";
+  EXPECT_TRUE(Near(hot, CacheColour(*skinner_->CurrentCache(), inWindow)));
+  SaveScreenshot("mdi-wrapped-menu-line-child-button-hot");
+
+  LeftButtonBySystem(true);
+  ASSERT_TRUE(PumpUntil([&] { return close->State == tbsPressed; }));
+  PumpFor(100);
+  const COLORREF pressed = CaptureWindow(Frame()).At(inWindow.X, inWindow.Y);
+  EXPECT_FALSE(Near(pressed, hot)) << "the press shows";
+  MoveTo(ScreenOf(Frame(), {inWindow.X - 200, inWindow.Y + 200}));
+  LeftButtonBySystem(false);
+  PumpFor(100);
+  EXPECT_TRUE(::IsWindow(child->Handle())) << "released away from the button";
+}
+
 TEST_F(MDISkinning, AChildButtonDrawnDimmedDoesNotPressWhicheverChildWasRememberedLast) {
   // The active child cannot be minimised: its minimize button in the menu line is drawn dimmed,
   // and a click on it does nothing, also when another child (one that could) is the one

@@ -40,12 +40,19 @@ class TTimerRecorder final : public TacScrollTimers {
  public:
   UINT_PTR Set(HWND window, UINT_PTR id, UINT milliseconds) override {
     set.push_back({id, milliseconds});
+    setOn.push_back({window, id});
     window_ = window;
     return id;
   }
-  void Kill(HWND, UINT_PTR id) override { killed.push_back(id); }
+  void Kill(HWND window, UINT_PTR id) override {
+    killed.push_back(id);
+    killedOn.push_back({window, id});
+  }
   std::vector<std::pair<UINT_PTR, UINT>> set;
   std::vector<UINT_PTR> killed;
+  // The same with the window each timer belongs to.
+  std::vector<std::pair<HWND, UINT_PTR>> setOn;
+  std::vector<std::pair<HWND, UINT_PTR>> killedOn;
 
  private:
   HWND window_ = nullptr;
@@ -71,8 +78,9 @@ LRESULT CALLBACK SpyProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     query.X = query.Y = 0;
     return 1;
   }
+  // The position as a window reads it: a signed word.
   if (requests && (msg == WM_VSCROLL || msg == WM_HSCROLL))
-    requests->push_back({msg, LOWORD(wParam), HIWORD(wParam)});
+    requests->push_back({msg, LOWORD(wParam), static_cast<short>(HIWORD(wParam))});
   return ::CallWindowProcA(listProcedure, window, msg, wParam, lParam);
 }
 
@@ -506,6 +514,83 @@ TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {
       EXPECT_GE(r.Position, 0);
     }
   }
+}
+
+// A window of its own class whose vertical range goes below 0.
+LRESULT CALLBACK PlainProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+TEST_F(ScrollWndTest, ADraggedThumbOfARangeBelowZeroSendsItsNegativePositions) {
+  WNDCLASSA kind{};
+  kind.lpfnWndProc = &PlainProcedure;
+  kind.hInstance = ::GetModuleHandleA(nullptr);
+  kind.lpszClassName = "TervaneNegativeRange";
+  kind.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  ::RegisterClassA(&kind);
+  Make("TervaneNegativeRange", WS_VSCROLL, {120, 20, 300, 160}, 0, false);
+  SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, -100, 100, 10, 0, 0};
+  ::SetScrollInfo(window_, SB_VERT, &info, TRUE);
+  Hook();
+  handler_->ReloadScrollInfo(true);
+  PumpFor(50);
+  const TRect v = VBar();
+  const TacThumbGeometry thumb = VThumb();
+  const TPoint grab{(v.Left + v.Right) / 2, thumb.Position + thumb.Length / 2};
+  ASSERT_EQ(HitAt(grab), HTVSCROLL);
+
+  DragInSteps(grab, {grab.X, v.Top - 200});
+  PumpFor(50);
+  ASSERT_GE(requests_.size(), 2u);
+  EXPECT_EQ(requests_[requests_.size() - 2].Code, SB_THUMBPOSITION);
+  EXPECT_EQ(requests_[requests_.size() - 2].Position, -100);
+  for (const TScrollRequest& r : requests_) {
+    if (r.Code == SB_THUMBTRACK) {
+      EXPECT_LE(r.Position, 0);
+      EXPECT_GE(r.Position, -100);
+    }
+  }
+}
+
+TEST_F(ScrollWndTest, TheHoverFollowsThePointerFromOneWindowsBarToAnothersAndStopsTheFirstsTimer) {
+  const HWND first = MakeList({10, 10, 150, 150});
+  TacHandlerPtr<TacScrollWnd> firstHandler = std::move(handler_);
+  const TRect firstV = firstHandler->GetVScrollRect(), firstH = firstHandler->GetHScrollRect();
+  const HWND second = MakeList({160, 10, 300, 150});
+  const TRect secondH = HBar();
+  const auto cleanUp = [&] {
+    firstHandler.reset();
+    if (::IsWindow(first)) ::DestroyWindow(first);
+  };
+
+  struct TCase {
+    const char* what;
+    TPoint to;
+    HWND hoverOn;   // the window whose hover timer must run afterwards
+    HWND stopped;   // the window whose hover timer must have been killed
+  } cases[] = {
+      {"to another window's bar of the other kind", Centre(secondH), second, first},
+      {"back to the first window's bar of the same kind", Centre(firstH), first, second},
+  };
+  MoveTo(Centre(firstV));
+  ASSERT_FALSE(timers_.setOn.empty());
+  ASSERT_EQ(timers_.setOn.back(), (std::pair<HWND, UINT_PTR>{first, kScrollHoverTimer}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    timers_.setOn.clear();
+    timers_.killedOn.clear();
+    MoveTo(c.to);
+    PumpFor(30);
+    EXPECT_EQ(timers_.setOn, (std::vector<std::pair<HWND, UINT_PTR>>{{c.hoverOn, kScrollHoverTimer}}));
+    EXPECT_EQ(timers_.killedOn, (std::vector<std::pair<HWND, UINT_PTR>>{{c.stopped, kScrollHoverTimer}}));
+    EXPECT_EQ(ScrollTrackState().HotWindow, c.hoverOn);
+  }
+  // A tick the stopped window had queued stops its timer again rather than hovering.
+  timers_.killedOn.clear();
+  ::SendMessageA(second, WM_TIMER, kScrollHoverTimer, 0);
+  EXPECT_EQ(timers_.killedOn, (std::vector<std::pair<HWND, UINT_PTR>>{{second, kScrollHoverTimer}}));
+  EXPECT_EQ(ScrollTrackState().HoverKind, SB_HORZ);
+  cleanUp();
 }
 
 TEST_F(ScrollWndTest, AnUnhookedHandlerPassesEveryMessageOn) {

@@ -70,15 +70,18 @@ std::vector<AnsiString> KeysOf(TMemIniFile& options, const AnsiString& section) 
 
 class TImageReader {
  public:
-  TImageReader(TacSkinTables& tables, const TacSkinSource* source) : tables_(tables), source_(source) {}
+  TImageReader(TacSkinTables& tables, const TacSkinSource* source, TacSkinPictureStore& pictures)
+      : tables_(tables), source_(source), pictures_(pictures) {}
 
   void ReadMaster(TMemIniFile& options) {
     const AnsiString name = options.ReadString(kGlobalInfoSection, "MASTERBITMAP", "");
     if (name.empty()) return;
     const auto bytes = source_->ReadImage(name);
     if (!bytes) return;
+    pictures_.Check(TacSkinPictureStore::PictureBytesOfHeader(*bytes));
     auto master = DibFromBmp(*bytes);
     Make32Bit(*master);
+    pictures_.Count(TacSkinPictureStore::BytesOf(*master));
     tables_.Tables().MasterBitmap = std::move(master);
   }
 
@@ -106,13 +109,18 @@ class TImageReader {
     }
     const AnsiString upper = AnsiUpperCase(value);
     if (upper.find(".BMP") == AnsiString::npos) return;
-    const auto bytes = FolderFile(upper);
-    if (!bytes) return;
-    auto image = DibFromBmp(*bytes);
-    if (image->Width() < 1) return;
-    Make32Bit(*image);
+    const TDib* decoded = pictures_.Decoded("folder:" + upper, [&]() -> std::unique_ptr<TDib> {
+      const auto bytes = FolderFile(upper);
+      if (!bytes) return nullptr;
+      pictures_.Check(TacSkinPictureStore::PictureBytesOfHeader(*bytes));
+      auto image = DibFromBmp(*bytes);
+      if (image->Width() < 1) return nullptr;
+      Make32Bit(*image);
+      return image;
+    });
+    if (!decoded) return;
     TsMaskData mask;
-    mask.Image = std::move(image);
+    mask.Image = pictures_.Copy(*decoded);
     Append(std::move(mask), AnsiUpperCase(section), AnsiUpperCase(key), false);
   }
 
@@ -123,24 +131,32 @@ class TImageReader {
   }
 
   void ReadFileImage(const AnsiString& section, const AnsiString& key, const TacImageValue& parsed) {
-    const auto bytes = source_->ReadImage(parsed.FileName);
-    if (!bytes) return;
-    std::unique_ptr<TDib> image;
-    const bool isBitmap = parsed.FileName.find(".BMP") != AnsiString::npos;
-    if (isBitmap) {
-      image = DibFromBmp(*bytes);
-    } else {
-      image = DibFromPng(*bytes);
-      if (image->PixelFormat() == pf32bit) {
-        if (tables_.LoadedSkin().Version <= 7.45) {
-          ClearWhiteTransparentPixels(*image);
-        } else {
-          PremultiplyByOpacity(*image);
+    // Every key naming the file gets a copy of one decoding (the version, which decides the PNG
+    // fix-up, is the load's).
+    const TDib* decoded = pictures_.Decoded("file:" + AnsiUpperCase(parsed.FileName), [&]() -> std::unique_ptr<TDib> {
+      const auto bytes = source_->ReadImage(parsed.FileName);
+      if (!bytes) return nullptr;
+      pictures_.Check(TacSkinPictureStore::PictureBytesOfHeader(*bytes));
+      std::unique_ptr<TDib> image;
+      const bool isBitmap = parsed.FileName.find(".BMP") != AnsiString::npos;
+      if (isBitmap) {
+        image = DibFromBmp(*bytes);
+      } else {
+        image = DibFromPng(*bytes);
+        if (image->PixelFormat() == pf32bit) {
+          if (tables_.LoadedSkin().Version <= 7.45) {
+            ClearWhiteTransparentPixels(*image);
+          } else {
+            PremultiplyByOpacity(*image);
+          }
         }
       }
-    }
-    if (image->Width() <= 0) return;
-    Make32Bit(*image);
+      if (image->Width() <= 0) return nullptr;
+      Make32Bit(*image);
+      return image;
+    });
+    if (!decoded) return;
+    std::unique_ptr<TDib> image = pictures_.Copy(*decoded);
     TsMaskData mask;
     // Copy the parsed fields, the bitmap aside.
     mask.FrameCount = parsed.Fields.FrameCount;
@@ -170,6 +186,7 @@ class TImageReader {
 
   TacSkinTables& tables_;
   const TacSkinSource* source_;
+  TacSkinPictureStore& pictures_;
 };
 
 std::unique_ptr<TMemIniFile> CommonOptions(const AnsiString& commonSections) {
@@ -185,12 +202,13 @@ bool NamesJpeg(const AnsiString& upperValue) {
 
 // ---- Images ----------------------------------------------------------------------------------------
 
-void LoadImages(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections) {
+void LoadImages(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections,
+                TacSkinPictureStore& pictures) {
   TsMaskArray& images = tables.ImageTable();
   while (!images.empty()) images.pop_back();
   tables.Tables().MasterBitmap = std::make_unique<TDib>();
 
-  TImageReader reader(tables, source);
+  TImageReader reader(tables, source, pictures);
   if (TMemIniFile* options = source ? source->Options() : nullptr) {
     tables.LoadedSkin().Version = ReadSkinVersion(*options);
     reader.ReadMaster(*options);
@@ -213,7 +231,8 @@ void LoadImages(TacSkinTables& tables, const TacSkinSource* source, const AnsiSt
 
 // ---- JPEG patterns ---------------------------------------------------------------------------------
 
-void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections) {
+void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections,
+                      TacSkinPictureStore& pictures) {
   TsPatternArray& patterns = tables.PatternTable();
   while (!patterns.empty()) patterns.pop_back();
 
@@ -228,12 +247,17 @@ void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const 
         if (header.Width <= 0) continue;
         if (static_cast<Int64>(header.Width) * header.Height >= kJpegPatternPixels) {
           CheckImageCount(patterns.size());
+          pictures.Count(static_cast<Int64>(bytes->size()));
           patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
           continue;
         }
         CheckImageCount(tables.ImageTable().size());
-        auto image = std::make_unique<TDib>(DecodeJpeg(bytes->data(), bytes->size()));
-        Make32Bit(*image);
+        const TDib* decoded = pictures.Decoded("jpeg:" + value, [&] {
+          auto image = std::make_unique<TDib>(DecodeJpeg(bytes->data(), bytes->size()));
+          Make32Bit(*image);
+          return image;
+        });
+        std::unique_ptr<TDib> image = pictures.Copy(*decoded);
         TsMaskData mask;
         // The whole picture: the texture painters draw nothing from an empty rectangle.
         mask.SourceRect = {0, 0, image->Width(), image->Height()};
@@ -257,6 +281,7 @@ void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const 
         const TJpegHeader header = ReadJpegHeader(bytes->data(), bytes->size());
         if (header.Width <= 0) continue;
         CheckImageCount(patterns.size());
+        pictures.Count(static_cast<Int64>(bytes->size()));
         patterns.push_back({{*bytes, header.Width, header.Height}, AnsiUpperCase(section), AnsiUpperCase(key)});
       }
     }

@@ -4,6 +4,7 @@
 // textures of the image table). Then the corner scan that flags masks with key-colour corners, and
 // the shadow templates of extended borders.
 
+#include "skin/engine/description/SkinPictureStore.h"
 #include "skin/engine/description/SkinSource.h"
 #include "skin/engine/description/SkinTables.h"
 
@@ -13,10 +14,13 @@ namespace tervane {
 constexpr Integer kJpegPatternPixels = 900000;
 
 // Empties the image table and the master bitmap, then reads the master bitmap and every image
-// value of the description (`source` null: none), then of the common sections text.
-void LoadImages(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections);
+// value of the description (`source` null: none), then of the common sections text. Each file is
+// decoded once for the load (`pictures`), which raises when its pictures pass their limit.
+void LoadImages(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections,
+                TacSkinPictureStore& pictures);
 // Empties the pattern table, then reads every JPEG the description and the common sections name.
-void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections);
+void LoadJpegPatterns(TacSkinTables& tables, const TacSkinSource* source, const AnsiString& commonSections,
+                      TacSkinPictureStore& pictures);
 
 // ckHugeButton for "BORDERSMASK" of "BUTTON_HUGE"; ckKeyColour when a pixel of exactly 0xFF00FF
 // lies in one of the four corner areas (border wide and high) of the first state image, the last

@@ -10,8 +10,9 @@ void LoadSkin(TacSkinTables& tables, const TacSkinSource* source, const TacSkinL
   // would still fit them by its counts and answer the old rows.
   tables.Tables().NameIndex.reset();
   if (source) tables.LoadedSkin().SkinFolderPath = source->SkinPath();
-  LoadImages(tables, source, settings.CommonSections);
-  LoadJpegPatterns(tables, source, settings.CommonSections);
+  TacSkinPictureStore pictures;
+  LoadImages(tables, source, settings.CommonSections, pictures);
+  LoadJpegPatterns(tables, source, settings.CommonSections, pictures);
   if (TMemIniFile* options = source ? source->Options() : nullptr) {
     LoadGlobalInfo(tables, *options, settings.OnVersionNotice);
     LoadSections(tables, *options);

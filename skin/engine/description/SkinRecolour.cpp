@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "skin/engine/description/SkinLookups.h"
@@ -54,6 +55,11 @@ void ShiftState(TsGenState& state, const TColourShift& shift) {
 }
 
 void ShiftColours(TacSkinTables& tables, const TColourShift& shift) {
+  // Rows that inherit one gradient text share its stop array: it is shifted once.
+  std::unordered_set<const TsGradArray*> shifted;
+  const auto shiftOnce = [&](TsGradArray& stops, std::size_t count) {
+    if (shifted.insert(&stops).second) ShiftStops(stops, count, shift);
+  };
   for (TsGeneralData& row : tables.SectionTable()) {
     ShiftAlways(row.Color, shift);
     ShiftAlways(row.HotColor, shift);
@@ -62,8 +68,8 @@ void ShiftColours(TacSkinTables& tables, const TColourShift& shift) {
     for (TColor* colour : {&row.FontColor, &row.TCLeft, &row.TCTop, &row.TCRight, &row.TCBottom, &row.HotFontColor,
                            &row.HotTCLeft, &row.HotTCTop, &row.HotTCRight, &row.HotTCBottom})
       ShiftOptional(*colour, shift);
-    ShiftStops(*row.GradientArray, GradientParts(row.GradientData, *row.GradientArray), shift);
-    ShiftStops(*row.HotGradientArray, row.HotGradientArray->size(), shift);
+    shiftOnce(*row.GradientArray, GradientParts(row.GradientData, *row.GradientArray));
+    shiftOnce(*row.HotGradientArray, row.HotGradientArray->size());
     for (TsGenState& state : row.StateProps) ShiftState(state, shift);
   }
   ShiftAlways(tables.LoadedSkin().Shadow1Color, shift);

@@ -15,6 +15,7 @@
 #include "platform/core/Types.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
+#include "skin/engine/description/SkinSharedText.h"
 #include "skin/engine/pixels/Gradients.h"
 
 namespace tervane {
@@ -75,8 +76,9 @@ struct TsPatternData {
 };
 using TsPatternArray = std::vector<TsPatternData>;
 
-// The look of one state of a section. The gradient array is shared with the section row that
-// made it (a hue shift of the row's array is the state's too).
+// The look of one state of a section. The gradient text and array are shared with the section row
+// that made it (a hue shift of the row's array is the state's too), and with every row that
+// inherits the same text: a recolour shifts each array once.
 struct TsGenState {
   TColor Color = 0;
   TColor FontColor = 0;
@@ -85,7 +87,7 @@ struct TsGenState {
   TColor TCRight = -1;
   TColor TCBottom = -1;
   Integer GradientPercent = 0;
-  AnsiString GradientData;
+  TacSharedText GradientData;
   std::shared_ptr<TsGradArray> GradientArray = std::make_shared<TsGradArray>();
   Integer ImagePercent = 0;
   TColor GCol = 0;
@@ -122,7 +124,7 @@ struct TsGeneralData {
   TColor Color = 0;
   Integer Transparency = 0;
   Integer GradientPercent = 0;
-  AnsiString GradientData;
+  TacSharedText GradientData;
   std::shared_ptr<TsGradArray> GradientArray = std::make_shared<TsGradArray>();
   Integer ImagePercent = 0;
   TColor FontColor = 0;
@@ -135,7 +137,7 @@ struct TsGeneralData {
   TColor HotColor = 0;
   Integer HotTransparency = 0;
   Integer HotGradientPercent = 0;
-  AnsiString HotGradientData;
+  TacSharedText HotGradientData;
   std::shared_ptr<TsGradArray> HotGradientArray = std::make_shared<TsGradArray>();
   Integer HotImagePercent = 0;
   TColor HotFontColor = 0;

@@ -1,5 +1,8 @@
 #include "skin/engine/description/SkinSectionReader.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "platform/classes/Strings.h"
 #include "platform/graphics/Colors.h"
 #include "platform/system/SystemMetrics.h"
@@ -13,13 +16,34 @@ namespace tervane {
 namespace {
 
 
-void ParseGradientIfLong(const AnsiString& text, TsGradArray& stops, Integer& percent) {
-  if (text.size() >= 2) {
-    ParseGradientData(text, stops);
-  } else {
-    percent = 0;
+// The gradients of one load's rows. A text inherited by many sections is one text object
+// (TacInheritedReader::ReadSharedString), parsed once into one stop array that its rows share.
+class TGradientReader {
+ public:
+  // The row's text (`fallback` where no section of its chain has one) and its stops; a text
+  // shorter than two characters has none and sets the percent to 0.
+  void Read(TacInheritedReader& inherited, const AnsiString& section, const char* key, const TacSharedText& fallback,
+            TacSharedText& text, std::shared_ptr<TsGradArray>& stops, Integer& percent) {
+    std::shared_ptr<const AnsiString> found = inherited.ReadSharedString(section, key);
+    text = found ? TacSharedText(found) : fallback;
+    if (text.size() < 2) {
+      percent = 0;
+      return;
+    }
+    const AnsiString* identity = &text.Text();
+    auto [kept, added] = parsed_.try_emplace(identity);
+    if (added) {
+      kept->second = std::make_shared<TsGradArray>();
+      ParseGradientData(text, *kept->second);
+      texts_.push_back(text);  // keeps the identity's text alive while the reader lives
+    }
+    stops = kept->second;
   }
-}
+
+ private:
+  std::unordered_map<const AnsiString*, std::shared_ptr<TsGradArray>> parsed_;
+  std::vector<TacSharedText> texts_;
+};
 
 void CopyNormalState(TsGeneralData& row) {
   TsGenState& state = row.StateProps[StateNormal];
@@ -64,7 +88,10 @@ void FinishStates(TsGeneralData& row) {
   }
 }
 
-TsGeneralData ReadSection(TMemIniFile& options, TacInheritedReader& inherited, const AnsiString& name) {
+TsGeneralData ReadSection(TMemIniFile& options, TacInheritedReader& inherited, TGradientReader& gradients,
+                          const AnsiString& name) {
+  static const TacSharedText kNoNormalGradient(" ");
+  static const TacSharedText kNoHotGradient("");
   const auto integer = [&](const char* key, Integer defaultValue) {
     return inherited.ReadInteger(name, key, defaultValue);
   };
@@ -86,8 +113,8 @@ TsGeneralData ReadSection(TMemIniFile& options, TacInheritedReader& inherited, c
   row.Transparency = integer("TRANSPARENCY", 0);
   row.GradientPercent = integer("GRADIENTPERCENT", 0);
   row.ImagePercent = integer("IMAGEPERCENT", 0);
-  row.GradientData = inherited.ReadString(name, "GRADIENTDATA", " ");
-  ParseGradientIfLong(row.GradientData, *row.GradientArray, row.GradientPercent);
+  gradients.Read(inherited, name, "GRADIENTDATA", kNoNormalGradient, row.GradientData, row.GradientArray,
+                 row.GradientPercent);
   row.ShowFocus = flag("SHOWFOCUS");
   row.FadingEnabled = flag("FADINGENABLED");
   row.FadingIterations = integer("FADINGITERATIONS", 5);
@@ -106,8 +133,8 @@ TsGeneralData ReadSection(TMemIniFile& options, TacInheritedReader& inherited, c
     row.HotColor = integer("HOTCOLOR", 0xFFFFFF);
     row.HotTransparency = integer("HOTTRANSPARENCY", 0);
     row.HotGradientPercent = integer("HOTGRADIENTPERCENT", 0);
-    row.HotGradientData = inherited.ReadString(name, "HOTGRADIENTDATA", "");
-    ParseGradientIfLong(row.HotGradientData, *row.HotGradientArray, row.HotGradientPercent);
+    gradients.Read(inherited, name, "HOTGRADIENTDATA", kNoHotGradient, row.HotGradientData, row.HotGradientArray,
+                   row.HotGradientPercent);
     row.HotImagePercent = integer("HOTIMAGEPERCENT", 0);
   }
   FinishStates(row);
@@ -136,10 +163,10 @@ class TCommonSectionReader {
     const AnsiString upper = AnsiUpperCase(text);
     return upper == "1" || upper == "TRUE";
   }
-  AnsiString Text(const char* key, AnsiString TsGeneralData::*field, const AnsiString& defaultValue) const {
-    const AnsiString text = ReadSectionString(section_, key, "?");
-    if (text != "?") return text;
-    return parent_ ? parent_->*field : defaultValue;
+  TacSharedText Text(const char* key, TacSharedText TsGeneralData::*field, const AnsiString& defaultValue) const {
+    AnsiString text = ReadSectionString(section_, key, "?");
+    if (text != "?") return TacSharedText(std::move(text));
+    return parent_ ? parent_->*field : TacSharedText(defaultValue);
   }
 
  private:
@@ -250,7 +277,9 @@ void LoadSections(TacSkinTables& tables, TMemIniFile& options) {
   if (names.Count() > kMaxSkinSections)
     throw Exception(Format("The skin has more than %d sections", {kMaxSkinSections}));
   TacInheritedReader inherited(options);
-  for (Integer i = 0; i < names.Count(); ++i) table.push_back(ReadSection(options, inherited, names.Strings(i)));
+  TGradientReader gradients;
+  for (Integer i = 0; i < names.Count(); ++i)
+    table.push_back(ReadSection(options, inherited, gradients, names.Strings(i)));
 }
 
 void AddCommonSections(TacSkinTables& tables, const AnsiString& commonSections) {

@@ -1,8 +1,12 @@
 #include "skin/engine/description/SkinSource.h"
 
+#include <algorithm>
+
 #include "platform/classes/Files.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Format.h"
 #include "platform/text/Locale.h"
 #include "skin/engine/packed/PackedSkin.h"
 
@@ -19,13 +23,17 @@ namespace {
 
 constexpr const char* kOptionsName = "Options.dat";
 
-std::optional<std::vector<Byte>> ReadWholeFile(const AnsiString& fileName) {
+// The file's bytes; a file above `limit` bytes raises before it is read.
+std::optional<std::vector<Byte>> ReadWholeFile(const AnsiString& fileName, Int64 limit = kMaxSkinFileBytes) {
   const AnsiString found = FindFileIgnoringCase(fileName);
   if (found.empty()) return std::nullopt;
-  TMemoryStream stream;
-  stream.LoadFromFile(found);
-  const auto* bytes = static_cast<const Byte*>(stream.Memory());
-  return std::vector<Byte>(bytes, bytes + stream.Size());
+  TFileStream stream(found, fmOpenRead | fmShareDenyWrite);
+  const Int64 size = stream.Size();
+  if (size > limit)
+    throw Exception(Format("The skin file \"%s\" is larger than %d bytes", {ExtractFileName(found), static_cast<Integer>(limit)}));
+  std::vector<Byte> bytes(static_cast<std::size_t>(size));
+  if (size > 0) stream.ReadBuffer(bytes.data(), static_cast<Integer>(size));
+  return bytes;
 }
 
 AnsiString FolderPath(const AnsiString& skinPath, const AnsiString& name) {
@@ -56,6 +64,15 @@ AnsiString FindFileIgnoringCase(const AnsiString& fileName) {
 }
 
 std::unique_ptr<TMemIniFile> MakeSkinOptions(const AnsiString& text) {
+  if (text.size() > static_cast<std::size_t>(kMaxSkinDescriptionBytes))
+    throw Exception(Format("The skin description is larger than %d bytes", {kMaxSkinDescriptionBytes}));
+  std::size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    const std::size_t lineEnd = std::min(text.find_first_of("\r\n", lineStart), text.size());
+    if (lineEnd - lineStart > static_cast<std::size_t>(kMaxSkinLineLength))
+      throw Exception(Format("The skin description has a line longer than %d characters", {kMaxSkinLineLength}));
+    lineStart = lineEnd + 1;
+  }
   TStringList lines;
   lines.SetText(text);
   auto options = std::make_unique<TMemIniFile>();
@@ -80,7 +97,7 @@ std::optional<std::vector<Byte>> TacSkinSource::ReadFolderFile(const AnsiString&
 namespace {
 
 std::unique_ptr<TMemIniFile> FolderOptions(const AnsiString& folder) {
-  const auto bytes = ReadWholeFile(folder + kOptionsName);
+  const auto bytes = ReadWholeFile(folder + kOptionsName, kMaxSkinDescriptionBytes);
   if (!bytes) return nullptr;
   return MakeSkinOptions(AnsiString(bytes->begin(), bytes->end()));
 }

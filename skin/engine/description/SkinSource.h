@@ -73,7 +73,16 @@ class TacMemorySkinSource : public TacSkinSource {
 std::unique_ptr<TacMemorySkinSource> MakePackedSkinSource(const TacSkinConvertor& convertor,
                                                           const AnsiString& skinPath);
 
-// A case-sensitive description object made from text lines, as every load makes it.
+// Limits of a description and of the files a skin folder holds, far above any real skin (a
+// description of a few tens of KB, lines under a hundred characters, images of a few hundred KB):
+// a description is input, and values inherited through "PARENTCLASS" or images named by many keys
+// multiply what each costs.
+constexpr Integer kMaxSkinDescriptionBytes = 4 * 1024 * 1024;
+constexpr Integer kMaxSkinLineLength = 16 * 1024;
+constexpr Integer kMaxSkinFileBytes = 64 * 1024 * 1024;
+
+// A case-sensitive description object made from text lines, as every load makes it. Raises
+// Exception for a text or a line beyond the limits above.
 std::unique_ptr<TMemIniFile> MakeSkinOptions(const AnsiString& text);
 
 // The existing file whose name equals `fileName` without regard to the case of its last part

@@ -41,7 +41,8 @@ class TacInheritedReader::TMemo {
   };
 
   std::unordered_map<AnsiString, TacChainAnswers<Integer>> integers;
-  std::unordered_map<AnsiString, TacChainAnswers<AnsiString>> strings;
+  // Texts are kept shared: a section's answer is the text object of the section that has it.
+  std::unordered_map<AnsiString, TacChainAnswers<std::shared_ptr<const AnsiString>>> strings;
 
  private:
   std::unordered_map<AnsiString, std::size_t> numbers_;
@@ -64,14 +65,22 @@ Integer TacInheritedReader::ReadInteger(const AnsiString& section, const AnsiStr
   return inherited ? ColorToRGB(*inherited) : defaultValue;
 }
 
+std::shared_ptr<const AnsiString> TacInheritedReader::ReadSharedString(const AnsiString& section,
+                                                                       const AnsiString& key) {
+  using TText = std::shared_ptr<const AnsiString>;
+  const auto own = [&](const AnsiString& name) -> std::optional<TText> {
+    AnsiString value = options_.ReadString(name, key, "?");
+    if (value == "?") return std::nullopt;
+    return std::make_shared<const AnsiString>(std::move(value));
+  };
+  const TMemo::TChain<TText, decltype(own)> chain{*memo_, options_, own};
+  const auto value = memo_->strings[key].Walk(section, chain);
+  return value ? *value : nullptr;
+}
+
 AnsiString TacInheritedReader::ReadString(const AnsiString& section, const AnsiString& key,
                                           const AnsiString& defaultValue) {
-  const auto own = [&](const AnsiString& name) -> std::optional<AnsiString> {
-    AnsiString value = options_.ReadString(name, key, "?");
-    return value == "?" ? std::nullopt : std::optional<AnsiString>(std::move(value));
-  };
-  const TMemo::TChain<AnsiString, decltype(own)> chain{*memo_, options_, own};
-  const auto value = memo_->strings[key].Walk(section, chain);
+  const auto value = ReadSharedString(section, key);
   return value ? *value : defaultValue;
 }
 

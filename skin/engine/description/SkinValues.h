@@ -35,6 +35,9 @@ class TacInheritedReader {
   Integer ReadInteger(const AnsiString& section, const AnsiString& key, Integer defaultValue);
   // The key's text where it is not "?", else the first one up the parent chain, else the default.
   AnsiString ReadString(const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue);
+  // The same text, shared with every other section that answers it from the same section (null
+  // when there is none): a long value inherited by many sections is held once.
+  std::shared_ptr<const AnsiString> ReadSharedString(const AnsiString& section, const AnsiString& key);
   // An inherited text with default "0": true when its upper case is "1" or "TRUE".
   bool ReadFlag(const AnsiString& section, const AnsiString& key);
 

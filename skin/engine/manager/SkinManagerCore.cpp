@@ -1,6 +1,8 @@
 #include "skin/engine/manager/SkinManagerCore.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "platform/classes/Files.h"
@@ -221,6 +223,18 @@ void TacSkinManagerCore::SkinListChanged(TObject*) {
 
 // --- the load road ---
 
+namespace {
+
+// Every failure of a load keeps the previous skin, running out of memory included: a description
+// is input, and one that asks for more than there is fails as a skin, not as the program.
+AnsiString LoadErrorMessage(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "There is not enough memory to load the skin";
+  return error.what();
+}
+
+}  // namespace
+
 void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
   const AnsiString oldName = skinName_;
   skinName_ = value;
@@ -236,11 +250,11 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
     const bool oldPacked = packedSource_;
     try {
       LoadByName(value);
-    } catch (const Exception& error) {
+    } catch (const std::exception& error) {
       // The previous skin stays: its tables were never touched.
       skinName_ = oldName;
       packedSource_ = oldPacked;
-      ShowLoadError(error.Message());
+      ShowLoadError(LoadErrorMessage(error));
     }
     if (!active_) {
       if (prepared && changeSlots) changeSlots->AbandonSkinChange(*this);
@@ -344,9 +358,9 @@ void TacSkinManagerCore::Reload() {
   const bool oldPacked = packedSource_;
   try {
     LoadByName(skinName_);
-  } catch (const Exception& error) {
+  } catch (const std::exception& error) {
     packedSource_ = oldPacked;
-    ShowLoadError(error.Message());
+    ShowLoadError(LoadErrorMessage(error));
   }
   // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
   // the road of a new name.

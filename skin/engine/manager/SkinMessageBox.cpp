@@ -8,6 +8,7 @@ namespace {
 
 Integer requestedX = -1;
 Integer requestedY = -1;
+HWND placedBox = nullptr;  // the box the requested position is for, once it asked
 
 // Gives the requested position back to the system when the box closes, however it closes.
 class TRequestedPosition {
@@ -15,10 +16,12 @@ class TRequestedPosition {
   TRequestedPosition(Integer x, Integer y) {
     requestedX = x;
     requestedY = y;
+    placedBox = nullptr;
   }
   ~TRequestedPosition() {
     requestedX = -1;
     requestedY = -1;
+    placedBox = nullptr;
   }
   TRequestedPosition(const TRequestedPosition&) = delete;
   TRequestedPosition& operator=(const TRequestedPosition&) = delete;
@@ -63,6 +66,12 @@ const char* SkinMessageBoxCaption(TMsgDlgType kind) {
 
 Integer SkinMessageBoxX() { return requestedX; }
 Integer SkinMessageBoxY() { return requestedY; }
+
+bool SkinMessageBoxPlaceFor(HWND window) {
+  if (!window || (requestedX == -1 && requestedY == -1)) return false;
+  if (!placedBox) placedBox = window;
+  return placedBox == window;
+}
 
 Integer SkinMessageBoxEx(const AnsiString* caption, const AnsiString& text, TMsgDlgType kind, Integer x, Integer y,
                          Integer helpContext, TMsgDlgButtons buttons) {

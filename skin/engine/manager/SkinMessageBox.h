@@ -21,6 +21,10 @@ const char* SkinMessageBoxCaption(TMsgDlgType kind);
 // again once the box has closed.
 Integer SkinMessageBoxX();
 Integer SkinMessageBoxY();
+// True when `window` is the box being shown at a requested position: the first dialog that asks
+// while a position is requested (the box's own window, made before its modal loop runs anything
+// else); a dialog shown while the box is open keeps its own place.
+bool SkinMessageBoxPlaceFor(HWND window);
 
 // `SkinMessageBoxEx`: shows the box (caption null: the kind's) and answers the button chosen
 // (IDOK, IDCANCEL, ...).

@@ -23,11 +23,12 @@ struct TLoaded {
   }
 };
 
-std::unique_ptr<TLoaded> Load(const AnsiString& text, const AnsiString& common = {}) {
+std::unique_ptr<TLoaded> Load(const AnsiString& text, const AnsiString& common = {}, Integer hueOffset = 0) {
   auto loaded = std::make_unique<TLoaded>();
   TacMemorySkinSource source(&text);
   TacSkinLoadSettings settings;
   settings.CommonSections = common;
+  settings.HueOffset = hueOffset;
   LoadSkin(loaded->tables, &source, settings);
   return loaded;
 }
@@ -294,6 +295,46 @@ TEST(SkinDescription, SectionAndImageCountsAreBounded) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "The skin has more than 16384 images");
   }
+  // A value's length and the description's size.
+  struct TCase {
+    AnsiString text;
+    const char* message;
+  } limits[] = {
+      {"[S]\nGRADIENTDATA=" + AnsiString(kMaxSkinLineLength, '1') + "\n",
+       "The skin description has a line longer than 16384 characters"},
+      {AnsiString(kMaxSkinDescriptionBytes, '\n') + "[S]\n", "The skin description is larger than 4194304 bytes"},
+  };
+  for (const TCase& c : limits) {
+    try {
+      Load(c.text);
+      ADD_FAILURE() << "loaded: " << c.message;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+TEST(SkinDescription, RowsShareAnInheritedGradientAndAHueShiftMovesItOnce) {
+  const AnsiString text =
+      "[BASE]\nGRADIENTDATA=255;65280;100;0;0\nHOTGRADIENTDATA=16711680;255;100;0;0\n"
+      "[A]\nPARENTCLASS=BASE\n[B]\nPARENTCLASS=A\n[OWN]\nGRADIENTDATA=255;65280;100;0;0\n";
+  const auto plain = Load(text);
+  const auto shifted = Load(text, {}, 90);
+  const TsGeneralData& base = shifted->Section("BASE");
+  for (const char* name : {"A", "B"}) {
+    SCOPED_TRACE(name);
+    const TsGeneralData& row = shifted->Section(name);
+    EXPECT_EQ(row.GradientArray, base.GradientArray);
+    EXPECT_EQ(row.HotGradientArray, base.HotGradientArray);
+    EXPECT_TRUE(row.GradientData.SharesWith(base.GradientData));
+    EXPECT_EQ(row.StateProps[StateNormal].GradientArray, base.GradientArray);
+  }
+  // Each row's colours are shifted once, as the row with a text of its own is.
+  const GradientStop& own = (*shifted->Section("OWN").GradientArray)[0];
+  const GradientStop& inherited = (*shifted->Section("B").GradientArray)[0];
+  EXPECT_NE(own.FromColour, (*plain->Section("OWN").GradientArray)[0].FromColour);
+  EXPECT_EQ(inherited.FromColour, own.FromColour);
+  EXPECT_EQ(inherited.ToColour, own.ToColour);
 }
 
 }  // namespace

@@ -84,9 +84,15 @@ Integer RestoreImage(const TacSkinTables* tables, const char* key) {
   return ImageIndexValid(tables, found) ? found : ImageIndexOf(tables, "FORM", key);
 }
 
-// The colour of a bitmap's bottom-left pixel (a glyph's transparent colour).
+// The colour of a bitmap's bottom-left pixel (a glyph's transparent colour), read by its format:
+// a 24 or 32-bit pixel as it is, another through a 24-bit copy of the row.
 TColor BottomLeftColour(const TDib& dib) {
   if (dib.Empty()) return clNone;
+  if (dib.PixelFormat() != pf24bit && dib.PixelFormat() != pf32bit) {
+    TDib copy = dib;
+    copy.SetPixelFormat(pf24bit);
+    return BottomLeftColour(copy);
+  }
   const Byte* pixel = dib.ScanLine(dib.Height() - 1);
   return static_cast<TColor>(pixel[2] | (pixel[1] << 8) | (pixel[0] << 16));
 }
@@ -227,8 +233,10 @@ void TacSBAnimation::PrepareImage() {
   }
 
   if (TBitmap* glyph = owner_->UserGlyph(button_.Code)) {
-    glyph->FreeContext();
-    const TDib& source = glyph->Dib();
+    // A glyph of another format than 24 or 32 bits is read through a 24-bit copy: a device bitmap
+    // has no pixels to read, and the key colour is read as a 24-bit pixel.
+    TDib source = ReadablePixels(*glyph);
+    if (source.PixelFormat() != pf32bit) source.SetPixelFormat(pf24bit);
     const Integer pressed = button_.State == tbsPressed ? 1 : 0;
     const TPoint at{(picture.Width() - source.Width()) / 2 + pressed, (picture.Height() - source.Height()) / 2 + pressed};
     if (source.PixelFormat() == pf32bit)

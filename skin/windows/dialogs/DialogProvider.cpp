@@ -90,7 +90,7 @@ bool TacProvider::AttachDialog(HWND window) {
 }
 
 void TacProvider::MoveToMessageBoxPlace() {
-  if (!dialogWindow_ || (SkinMessageBoxX() == -1 && SkinMessageBoxY() == -1)) return;
+  if (!SkinMessageBoxPlaceFor(dialogWindow_)) return;
   // A shown window is moved with a redraw, so that nothing of it stays behind at its old place.
   const UINT redraw = ::IsWindowVisible(dialogWindow_) ? 0 : SWP_NOREDRAW;
   ::SetWindowPos(dialogWindow_, nullptr, SkinMessageBoxX(), SkinMessageBoxY(), 0, 0,

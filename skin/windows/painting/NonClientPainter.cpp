@@ -236,22 +236,21 @@ void TacNonClientPainter::PaintButtons(TDib& cache, const TacButtonStateMap& sta
   }
 }
 
+Integer ShownButtonImage(const TacSkinTables& manager, const AnsiString& formSection, const TacPlacedButton& button) {
+  if (button.Picture == TacButtonPicture::Own) return button.Image;
+  const bool child = button.Code == kChildMaximizeCode;
+  const bool maximize = button.Picture == TacButtonPicture::Maximize;
+  const char* key = maximize ? "BICONMAX" : "BICONNORM";
+  const Integer global = SectionIndexOf(&manager, kGlobalInfoSection);
+  Integer swapped = InheritedImageIndexOf(&manager, global, kGlobalInfoSection, child ? "SICONNORM" : key);
+  if (!ImageIndexValid(&manager, swapped)) swapped = ImageIndexOf(&manager, formSection, key);
+  return ImageIndexValid(&manager, swapped) ? swapped : button.Image;
+}
+
 void TacNonClientPainter::DrawButton(TDib& cache, const TacPlacedButton& button, Integer state) const {
   // A disabled button answers no hover or press: it keeps its normal picture, dimmed.
   if (!button.Enabled) state = kButtonNormal;
-  Integer image = button.Image;
-  if (button.Picture != TacButtonPicture::Own) {
-    // The picture the layout chose instead of the record's: the skin's restore or maximize picture
-    // (GLOBALINFO, else the form's section); a maximized child's restore button in the menu line
-    // takes the skin's small restore icon.
-    const bool child = button.Code == kChildMaximizeCode;
-    const bool maximize = button.Picture == TacButtonPicture::Maximize;
-    const char* key = maximize ? "BICONMAX" : "BICONNORM";
-    const Integer global = SectionIndexOf(&manager_, kGlobalInfoSection);
-    Integer swapped = InheritedImageIndexOf(&manager_, global, kGlobalInfoSection, child ? "SICONNORM" : key);
-    if (!ImageIndexValid(&manager_, swapped)) swapped = ImageIndexOf(&manager_, look_.Form.SectionName, key);
-    if (ImageIndexValid(&manager_, swapped)) image = swapped;
-  }
+  const Integer image = ShownButtonImage(manager_, look_.Form.SectionName, button);
   const TsMaskData* mask = ImageOf(manager_, image);
   if (!mask) {
     DrawUserGlyph(cache, button, state);
@@ -286,7 +285,8 @@ void TacNonClientPainter::DrawUserGlyph(TDib& cache, const TacPlacedButton& butt
 
 TRect TacNonClientPainter::ButtonsBackupRect() const {
   // From 10 pixels left of the leftmost button to the right end (the last column excepted), as high
-  // as the title with its frame, a menu line and the top shadow.
+  // as the title with its frame, the menu lines (a maximized child's buttons stand in the menu
+  // line, the last one when it wraps) and the top shadow.
   const TacFormFrameFacts& form = metrics_.Facts();
   const Integer frame = FormFrameWidth(form.Style, metrics_.BorderForm(), true, form.System);
   const Integer ownFrame = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System);
@@ -294,7 +294,8 @@ TRect TacNonClientPainter::ButtonsBackupRect() const {
   for (const TacPlacedButton& button : layout_.Buttons) left = std::min(left, button.Rect.Left);
   const Integer width = metrics_.NonClientWidth() - left + 10;
   const Integer height =
-      ownFrame + metrics_.CaptionHeight(true) + frame + metrics_.MenuLineHeight() + metrics_.ShadowMargins().Top;
+      ownFrame + metrics_.CaptionHeight(true) + frame + metrics_.MenuLineHeight() * std::max<Integer>(look_.MenuLineCount, 1) +
+      metrics_.ShadowMargins().Top;
   return Bounds(metrics_.NonClientWidth() - width - 1, 0, width, height);
 }
 

@@ -52,6 +52,11 @@ using TacButtonStateMap = std::map<Integer, Integer>;
 // The glyphs of the user title buttons by hit code.
 using TacUserGlyphs = std::map<Integer, TDib>;
 
+// The image a placed title button shows: its record's, or the picture the layout chose instead (the
+// skin's restore or maximize picture, GLOBALINFO's else the form section's; a maximized child's
+// restore button in the menu line takes the skin's small restore icon).
+Integer ShownButtonImage(const TacSkinTables& manager, const AnsiString& formSection, const TacPlacedButton& button);
+
 // Keeps copies of the metrics, layout and look it paints by; the manager must outlive it.
 class TacNonClientPainter {
  public:

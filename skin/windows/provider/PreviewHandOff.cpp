@@ -1,5 +1,6 @@
 #include "skin/windows/provider/PreviewHandOff.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/system/Process.h"
@@ -34,13 +35,17 @@ void SendPreviewHandle(HWND window) {
   }
   previewHandle = window;
   previewMode = false;
+  const ULONGLONG start = ::GetTickCount64();
   for (int attempt = 0; attempt < kPreviewAttempts; ++attempt) {
+    const ULONGLONG spent = ::GetTickCount64() - start;
+    if (spent >= kPreviewHandOffTotalMs) return;
     const HWND editor = ::FindWindowA(nullptr, kSkinEditorTitle);
     if (editor == nullptr) return;
     DWORD_PTR answer = 0;
     // An editor that does not answer in time is not asked again: the program never hangs on it.
+    const UINT wait = static_cast<UINT>(std::min<ULONGLONG>(kPreviewAnswerTimeoutMs, kPreviewHandOffTotalMs - spent));
     if (!::SendMessageTimeoutA(editor, kSkinEditorMessage, kHandOverWindow, reinterpret_cast<LPARAM>(window),
-                               SMTO_ABORTIFHUNG | SMTO_NORMAL, kPreviewAnswerTimeoutMs, &answer))
+                               SMTO_ABORTIFHUNG | SMTO_NORMAL, wait, &answer))
       return;
     if (answer == 1) return;
   }

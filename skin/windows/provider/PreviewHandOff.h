@@ -18,8 +18,11 @@ inline constexpr UINT kSkinEditorMessage = 0xA400;
 inline constexpr WPARAM kHandOverWindow = 3;
 // How long one hand-off waits for the editor's answer.
 inline constexpr UINT kPreviewAnswerTimeoutMs = 1000;
-// How often the hand-off asks an editor that answers but does not take the window.
+// How often the hand-off asks an editor that answers but does not take the window, and how long
+// it may take in all: it runs while a form shows, and an editor answering slowly must not hold
+// the interface for the attempts' time-outs added up.
 inline constexpr int kPreviewAttempts = 101;
+inline constexpr UINT kPreviewHandOffTotalMs = 2000;
 
 // `PreviewMode`: the program was started for a skin editor's preview and has not handed a window
 // over yet. Every form skinner sets it from the command line when it is made.

@@ -8,6 +8,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/utilities/ComponentWatch.h"
+#include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManager.h"
@@ -178,7 +179,12 @@ void TsSkinProvider::UpdateButtonGlow(TacTitleButtonState& button, Integer code,
   ::GetWindowRect(owner, &origin);
   TRect element = button.Rect;
   element.Offset(origin.left, origin.top);
-  const AnsiString key = manager->ImageTable()[static_cast<std::size_t>(button.ImageIndex)].KeyName + "GLOW";
+  // The glow of the picture the button shows: a maximized form's maximize button shows the restore
+  // picture, and glows as it.
+  Integer shown = button.ImageIndex;
+  if (const TacPlacedButton* placed = TitleButtonLayout(FrameMetrics()).Find(code))
+    shown = ShownButtonImage(*manager, ItemLookOf(*skinData_).SectionName, *placed);
+  const AnsiString key = manager->ImageTable()[static_cast<std::size_t>(shown)].KeyName + "GLOW";
   // The whole button shows: the visible part is all of it, in its own coordinates.
   button.GlowId = CreateGlowEffect(element, {0, 0, element.Width(), element.Height()}, kGlobalInfoSection, manager,
                                    owner, 255, margin, key);

@@ -199,8 +199,7 @@ bool TsSkinProvider::PaintCache() {
     button.Code = kUserButtonCode + i;
     button.ImageIndex = placed ? placed->Image : -1;
     if (TBitmap* glyph = user->Glyph(); placed && !glyph->Empty()) {
-      glyph->FreeContext();
-      TDib copy = glyph->Dib();
+      TDib copy = ReadablePixels(*glyph);
       if (copy.PixelFormat() != pf32bit) copy.SetPixelFormat(pf24bit);
       glyphs.emplace(kUserButtonCode + i, std::move(copy));
     }

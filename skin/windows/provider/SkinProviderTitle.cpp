@@ -96,8 +96,7 @@ void KeepUntouchedAlpha(TDib& dib, const TRect& rect, const TDib& saved) {
 
 // A title glyph as a 32-bit picture: one of another format is opaque but for its key colour.
 TDib GlyphPicture(TBitmap& glyph) {
-  glyph.FreeContext();
-  TDib picture = glyph.Dib();
+  TDib picture = ReadablePixels(glyph);
   if (picture.PixelFormat() == pf32bit) return picture;
   picture.SetPixelFormat(pf32bit);
   for (Integer y = 0; y < picture.Height(); ++y) {

@@ -1,7 +1,8 @@
 // The hand-off to a skin editor under Wine, against a fake editor window on a thread of its own:
 // the first shown form is handed over until the editor takes it, once; without an editor nothing
 // is sent and nothing is tried again; an editor that does not answer is not waited for beyond the
-// time-out; only the window handed over takes the skin the editor sends.
+// time-out, and one that answers slowly is asked only within the hand-off's total; only the
+// window handed over takes the skin the editor sends.
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,9 @@ namespace preview_hand_off_test {
 // the next of `answers` (the last one repeats); a hung editor handles no message until it is let go.
 class TFakeEditor {
  public:
-  explicit TFakeEditor(std::vector<LRESULT> answers, bool hung = false)
-      : answers_(std::move(answers)), release_(::CreateEventA(nullptr, TRUE, hung ? FALSE : TRUE, nullptr)) {
+  // `answerAfterMs`: each answer comes that long after the question (a slow editor).
+  explicit TFakeEditor(std::vector<LRESULT> answers, bool hung = false, DWORD answerAfterMs = 0)
+      : answers_(std::move(answers)), answerAfterMs_(answerAfterMs), release_(::CreateEventA(nullptr, TRUE, hung ? FALSE : TRUE, nullptr)) {
     const HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([this, ready] { Run(ready); });
     ::WaitForSingleObject(ready, 5000);
@@ -60,6 +62,7 @@ class TFakeEditor {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TFakeEditor*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == kSkinEditorMessage && self != nullptr) {
+      if (self->answerAfterMs_ > 0) ::Sleep(self->answerAfterMs_);
       const std::lock_guard<std::mutex> lock(self->mutex_);
       self->received_.emplace_back(wParam, lParam);
       const std::size_t at = std::min(self->received_.size(), self->answers_.size()) - 1;
@@ -87,6 +90,7 @@ class TFakeEditor {
   }
 
   std::vector<LRESULT> answers_;
+  DWORD answerAfterMs_ = 0;
   HANDLE release_;
   std::thread thread_;
   DWORD threadId_ = 0;
@@ -177,6 +181,16 @@ TEST_F(PreviewHandOff, AnEditorThatDoesNotAnswerIsAskedOnceAndNotWaitedForBeyond
 
   editor.ReleaseAndSettle();
   EXPECT_LE(editor.Received().size(), 1u) << "not asked again after the time-out";
+}
+
+TEST_F(PreviewHandOff, AnEditorThatAnswersSlowlyAndNeverTakesTheWindowIsAskedOnlyWithinTheHandOffsTotal) {
+  // Each answer within the time-out, each a refusal: every attempt would otherwise be made.
+  constexpr DWORD kAnswerAfter = 400;
+  TFakeEditor editor({0}, false, kAnswerAfter);
+  Show(form_);
+  EXPECT_EQ(PreviewHandle(), form_->Handle());
+  EXPECT_GE(editor.Received().size(), 1u);
+  EXPECT_LE(editor.Received().size(), kPreviewHandOffTotalMs / kAnswerAfter + 1);
 }
 
 TEST_F(PreviewHandOff, OnlyTheWindowHandedOverTakesTheSkinTheEditorSends) {

@@ -245,6 +245,16 @@ TEST(FormHitTest, ButtonAnswersFollowTheSystemMenu) {
   EXPECT_EQ(users.At({230, 12}), kUserButtonCode + 1);
   EXPECT_EQ(users.At({210, 12}), kHitCaption);
 
+  // Help without a system menu: the only button, and it answers help where close would stand.
+  HitFixture helpOnly;
+  helpOnly.buttons.Answers = helpOnly.hit.Answers = TacSysMenuAnswers{};
+  helpOnly.buttons.Help = helpOnly.hit.Help = true;
+  const TacFrameMetrics helpMetrics(helpOnly.form);
+  const TacTitleButtonLayout helpLayout = LayoutTitleButtons(helpMetrics, helpOnly.buttons);
+  ASSERT_EQ(helpLayout.Buttons.size(), 1u);
+  const TRect helpRect = helpLayout.Buttons[0].Rect;
+  EXPECT_EQ(helpOnly.At({(helpRect.Left + helpRect.Right) / 2, (helpRect.Top + helpRect.Bottom) / 2}), kHelpCode);
+
   // Close only (a dialog's system menu): maximize's place is caption.
   HitFixture closeOnly;
   closeOnly.buttons.Answers = closeOnly.hit.Answers = TacSysMenuAnswers{.VisibleClose = true};

@@ -434,6 +434,76 @@ std::pair<int, int> ColumnsOf(TBitmap& cache, const TRect& band, const TDib* bef
   return columns;
 }
 
+// A 12 × 12 glyph of `colour` with the key colour in its corners and in a 4 × 4 block at its
+// centre, in `format` (pfDevice: a device bitmap).
+std::unique_ptr<TBitmap> CentreKeyedGlyph(COLORREF colour, TPixelFormat format) {
+  auto glyph = KeyedGlyph(12, colour);
+  TDib& dib = glyph->Dib();
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) {
+      Byte* pixel = dib.ScanLine(y) + 3 * x;
+      pixel[0] = 255, pixel[1] = 0, pixel[2] = 255;
+    }
+  glyph->SetPixelFormat(format);
+  return glyph;
+}
+
+COLORREF GlyphPixel(TBitmap& glyph, int x, int y) {
+  TDib pixels = ReadablePixels(glyph);
+  pixels.SetPixelFormat(pf24bit);
+  const Byte* pixel = pixels.ScanLine(y) + 3 * x;
+  return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+TEST_F(TitleButtons, GlyphsOfEveryFormatShowOnTheTitleWithoutTheirKeyColour) {
+  // The title icon is keyed by magenta alone, which the 8-bit conversion's palette does not hold;
+  // a user button by its glyph's bottom-left pixel, whatever its colour.
+  struct TCase {
+    const char* what;
+    TPixelFormat format;
+    bool iconKeyed;
+  } cases[] = {{"device bitmap", pfDevice, true}, {"8-bit", pf8bit, false}, {"24-bit", pf24bit, true}};
+  const COLORREF green = RGB(0, 128, 0);
+  MakeForm();
+  form_->SetCaption("");
+  TsTitleButton* button = provider_->TitleButtons()->Add();
+  button->SetUseSkinData(false);
+  ShowSkinned();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTo(CaptionPoint());
+    const auto glyph = CentreKeyedGlyph(green, c.format);
+    ASSERT_EQ(glyph->PixelFormat(), c.format);
+    const COLORREF shown = GlyphPixel(*glyph, 2, 6);
+    const COLORREF key = GlyphPixel(*glyph, 0, 11);
+    provider_->TitleIcon()->SetGlyph(glyph.get());
+    button->SetGlyph(glyph.get());
+    provider_->RepaintNonClientNow();
+    TBitmap& cache = *provider_->CurrentCache();
+
+    const TRect icon = provider_->IconRect();
+    EXPECT_EQ(CacheColour(cache, {icon.Left + 2, icon.Top + 6}), shown) << "the title icon";
+    if (c.iconKeyed) {
+      EXPECT_NE(CacheColour(cache, {icon.Left + 6, icon.Top + 6}), key) << "the title icon's key colour";
+    }
+
+    const TRect& rect = button->ButtonState().Rect;
+    ASSERT_FALSE(rect.IsEmpty());
+    const TPoint corner{rect.Left + (rect.Width() - 12) / 2, rect.Top + (rect.Height() - 12) / 2};
+    EXPECT_EQ(CacheColour(cache, {corner.X + 2, corner.Y + 6}), shown) << "the user button";
+    EXPECT_NE(CacheColour(cache, {corner.X + 6, corner.Y + 6}), key) << "the user button's key colour";
+
+    // Hot, on the animated road: its picture shows the glyph without the key colour.
+    pushes_.clear();
+    MoveTo(ButtonCentre(button->ButtonState()));
+    ASSERT_EQ(button->ButtonState().State, tbsHot);
+    ASSERT_FALSE(pushes_.empty());
+    EXPECT_NE(pushes_.back().centre, key) << "the hot picture's key colour";
+    EXPECT_NE(pushes_.back().centre, CLR_INVALID);
+  }
+  SaveScreenshot("skin_windows_titlebuttons_glyph_formats");
+}
+
 TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {
   MakeForm();
   form_->SetCaption("");

@@ -44,7 +44,11 @@ Integer TitleButtonHitCode(const TacTitleButtonLayout& layout, const TacSysMenuA
   for (const TacPlacedButton& button : layout.Buttons) {
     if (IsSystemButton(button.Code)) {
       ++position;
-      if (button.Rect.Contains(point)) return SystemButtonAnswer(position, answers, iconic, help);
+      if (!button.Rect.Contains(point)) continue;
+      // A help button answers help wherever it stands: without a system menu it is the first
+      // button, the place the close button's answer takes otherwise.
+      if (button.Code == kHelpCode && help) return kHelpCode;
+      return SystemButtonAnswer(position, answers, iconic, help);
     } else if (IsUserButton(button.Code) && button.Rect.Contains(point)) {
       // The code of the button hit, not of its place among the visible ones: a hidden button
       // before it would otherwise make a click name its neighbour.

@@ -1,0 +1,212 @@
+// Skins that ask for far more memory than their size: a load runs under a ceiling of 512 MB of
+// live heap (this program replaces operator new, so it runs alone), and a hostile skin must either
+// load within it or be refused with an error while the previous skin stays.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/classes/Files.h"
+#include "platform/tests/TempDir.h"
+#include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManagerCore.h"
+
+namespace {
+
+constexpr std::size_t kCeiling = std::size_t(512) << 20;
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+std::atomic<bool> ceilingOn{false};
+
+// Each block carries its size in front, so a delete knows what it gives back.
+struct alignas(alignof(std::max_align_t)) TBlockHeader {
+  std::size_t Size;
+};
+
+void* Allocate(std::size_t size) {
+  const std::size_t now = liveBytes.fetch_add(size) + size;
+  if (ceilingOn && now > kCeiling) {
+    liveBytes.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  std::size_t peak = peakBytes.load();
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+  }
+  auto* header = static_cast<TBlockHeader*>(std::malloc(sizeof(TBlockHeader) + size));
+  if (!header) {
+    liveBytes.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  header->Size = size;
+  return header + 1;
+}
+
+void Release(void* p) noexcept {
+  if (!p) return;
+  auto* header = static_cast<TBlockHeader*>(p) - 1;
+  liveBytes.fetch_sub(header->Size);
+  std::free(header);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+namespace tervane {
+namespace {
+
+class TCeilingManager : public TacSkinManagerCore {
+ public:
+  TCeilingManager() : TacSkinManagerCore(nullptr) {}
+  ~TCeilingManager() override { SetActive(false); }
+  std::vector<AnsiString> errors;
+
+ protected:
+  void ShowLoadError(const AnsiString& text) override { errors.push_back(text); }
+  void ShowNotice(const AnsiString&) override {}
+};
+
+// The ceiling for the scope, and the peak of live bytes measured from its start.
+class TCeiling {
+ public:
+  TCeiling() {
+    peakBytes = liveBytes.load();
+    ceilingOn = true;
+  }
+  ~TCeiling() { ceilingOn = false; }
+  std::size_t PeakMegabytes() const { return peakBytes.load() >> 20; }
+};
+
+// A small skin: one section holding two gradient texts of `lineLength` characters, and `children`
+// sections that inherit them.
+std::string InheritedGradientsSkin(std::size_t lineLength, int children) {
+  std::string gradient;
+  while (gradient.size() + 19 <= lineLength) gradient += "0;16777215;100;0;0;";
+  std::string text = "[GLOBALINFO]\nVERSION=7.5\n[ROOT]\nGRADIENTDATA=" + gradient + "\nHOTGRADIENTDATA=" + gradient +
+                     "\nGRADIENTPERCENT=100\n";
+  for (int i = 0; i < children; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=ROOT\n";
+  return text;
+}
+
+void Big32(std::uint32_t value, std::string& out) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PngChunk(const char* type, const std::string& data, std::string& out) {
+  Big32(static_cast<std::uint32_t>(data.size()), out);
+  const std::string typed = type + data;
+  out += typed;
+  Big32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))),
+        out);
+}
+
+// A black grey-scale PNG of side × side pixels: a few KB that decode to side² × 4 bytes.
+std::string BlackPng(std::uint32_t side) {
+  const std::string rows(std::size_t(side) * (side + 1), '\0');  // filter byte 0 and the pixels of each row
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+            static_cast<uLong>(rows.size()), 9);
+  packed.resize(packedSize);
+  std::string header;
+  Big32(side, header);
+  Big32(side, header);
+  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PngChunk("IHDR", header, png);
+  PngChunk("IDAT", packed, png);
+  PngChunk("IEND", "", png);
+  return png;
+}
+
+// One image file named by `keys` keys.
+std::string ManyKeysOfOneImage(int keys) {
+  std::string text = "[GLOBALINFO]\nVERSION=7.5\n[ICONS]\n";
+  for (int i = 0; i < keys; ++i) text += "K" + std::to_string(i) + "=!BIG.PNG!1!0!2!0!0!0!0!0\n";
+  return text;
+}
+
+class SkinLoadCeiling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddSkin("Good", "[GLOBALINFO]\nVERSION=7.5\n[BUTTON]\nCOLOR=255\n");
+    manager_.SetSkinDirectory(dir_.Path());
+    manager_.SetSkinName("Good");
+    ASSERT_TRUE(manager_.errors.empty());
+    ASSERT_GE(SectionIndexOf(&manager_, "BUTTON"), 0);
+  }
+
+  void AddSkin(const AnsiString& name, const std::string& description, const std::string& bigPng = {}) {
+    const AnsiString folder = dir_.Path() + name + PathDelim;
+    ASSERT_TRUE(ForceDirectories(folder));
+    testing::WriteFileBytes(folder + "Options.dat", description);
+    if (!bigPng.empty()) testing::WriteFileBytes(folder + "BIG.PNG", bigPng);
+  }
+
+  testing::TempDir dir_;
+  TCeilingManager manager_;
+};
+
+TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePreviousSkin) {
+  struct TCase {
+    const char* what;
+    std::string description;
+    std::string png;
+    bool loads;
+  } cases[] = {
+      // 16,382 rows sharing two inherited gradient texts just under the line limit.
+      {"inherited gradients within the line limit", InheritedGradientsSkin(16000, 16382), {}, true},
+      // The same with texts of 64 KB: lines beyond any real skin's.
+      {"inherited gradients of 64 KB lines", InheritedGradientsSkin(65536, 16382), {}, false},
+      // One PNG of 4096 × 4096 pixels (64 MB decoded) named by 16,378 keys.
+      {"one large image named by many keys", ManyKeysOfOneImage(16378), BlackPng(4096), false},
+  };
+  int index = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnsiString name = "Hostile" + std::to_string(index++);
+    AddSkin(name, c.description, c.png);
+    manager_.errors.clear();
+    std::size_t peak = 0;
+    {
+      const TCeiling ceiling;
+      manager_.SetSkinName(name);
+      peak = ceiling.PeakMegabytes();
+    }
+    EXPECT_LT(peak, 512u);
+    if (c.loads) {
+      EXPECT_TRUE(manager_.errors.empty()) << (manager_.errors.empty() ? "" : manager_.errors[0]);
+      EXPECT_EQ(manager_.SkinName(), name);
+      EXPECT_GE(SectionIndexOf(&manager_, "S16381"), 0);
+      manager_.SetSkinName("Good");
+    } else {
+      ASSERT_EQ(manager_.errors.size(), 1u);
+      EXPECT_NE(manager_.errors[0].find("skin"), AnsiString::npos) << manager_.errors[0];
+      EXPECT_EQ(manager_.SkinName(), "Good");
+      EXPECT_GE(SectionIndexOf(&manager_, "BUTTON"), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervane
