@@ -150,6 +150,12 @@ function(tervane_add_test)
     set_property(TEST ${T_NAME} PROPERTY LABELS ${labels})
   endif()
   set_property(TEST ${T_NAME} PROPERTY TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Wine may let a program go on after an exception it reported unhandled (a guard page, a fault
+    # its dispatcher swallowed inside a window procedure), so its exit code alone can say 0: the
+    # report itself fails the test.
+    set_property(TEST ${T_NAME} PROPERTY FAIL_REGULAR_EXPRESSION "Unhandled exception|Unhandled page fault")
+  endif()
 
   set_property(DIRECTORY APPEND PROPERTY TERVANE_TEST_CALLS ${T_NAME})
   get_property(merging DIRECTORY PROPERTY TERVANE_TEST_MERGE_DEFERRED)
