@@ -1,12 +1,15 @@
 // Messages that carry an address, under Wine, from every kind of sender: this thread; this thread
 // inside a message another thread sent; another thread; another process (tervane_message_probe)
-// sending and posting. The records they point to sit on a guard page: from anywhere but this
-// thread the message is refused with no field read (the page keeps its guard) and nothing acts on
-// it; from this thread, at any depth, each works: a tab control's change notification, reflected
-// or sent straight to the control.
+// sending and posting. The records and the control they point to sit on guarded pages: from
+// anywhere but this thread the message is refused with no field read (every page keeps its guard)
+// and nothing acts on it; from this thread, at any depth, each works: a tab control's change
+// notification, reflected or sent straight to the control; the skinned form told of a control
+// (CM_CONTROLLISTCHANGE, scAttachControl) or asked for its background; a control's handler asked
+// for its background or its section index, or given a section.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -14,47 +17,83 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/TabControl.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/UtilWindow.h"
+#include "skin/controls/base/MainWnd.h"
+#include "skin/controls/edits/EditHandlers.h"
 #include "skin/engine/commands/BackgroundQuery.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace message_origin_test {
 
-// One page holding the records the messages point to; guarded, any access to it trips the guard
-// once, which VirtualQuery shows afterwards.
+// Pages holding the records and the control the messages point to; guarded, any access to one of
+// them trips its guard once, which VirtualQuery shows afterwards. The objects made on them are
+// destroyed with the pages.
 class TRecordPage {
  public:
   TRecordPage() : base_(::VirtualAlloc(nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
-  ~TRecordPage() { ::VirtualFree(base_, 0, MEM_RELEASE); }
+  ~TRecordPage() {
+    Guard(false);
+    for (auto it = destroy_.rbegin(); it != destroy_.rend(); ++it) (*it)();
+    ::VirtualFree(base_, 0, MEM_RELEASE);
+  }
   TRecordPage(const TRecordPage&) = delete;
   TRecordPage& operator=(const TRecordPage&) = delete;
 
-  template <class T>
-  T* At(std::size_t offset) const {
-    return reinterpret_cast<T*>(static_cast<char*>(base_) + offset);
+  template <class T, class... Args>
+  T* Make(Args&&... args) {
+    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    if (used_ + sizeof(T) > kSize) throw std::bad_alloc();
+    T* made = new (static_cast<char*>(base_) + used_) T(std::forward<Args>(args)...);
+    used_ += sizeof(T);
+    destroy_.push_back([made] { made->~T(); });
+    return made;
   }
   void Guard(bool on) {
     DWORD old = 0;
     ::VirtualProtect(base_, kSize, PAGE_READWRITE | (on ? PAGE_GUARD : 0), &old);
   }
+  // Every page still guarded.
   bool Guarded() const {
-    MEMORY_BASIC_INFORMATION info{};
-    ::VirtualQuery(base_, &info, sizeof info);
-    return (info.Protect & PAGE_GUARD) != 0;
+    for (std::size_t offset = 0; offset < kSize;) {
+      MEMORY_BASIC_INFORMATION info{};
+      ::VirtualQuery(static_cast<char*>(base_) + offset, &info, sizeof info);
+      if ((info.Protect & PAGE_GUARD) == 0 || info.RegionSize == 0) return false;
+      offset = static_cast<std::size_t>(static_cast<char*>(info.BaseAddress) + info.RegionSize -
+                                        static_cast<char*>(base_));
+    }
+    return true;
   }
-  static constexpr std::size_t kSize = 0x4000;
+  static constexpr std::size_t kSize = 0x10000;
 
  private:
   void* base_;
+  std::size_t used_ = 0;
+  std::vector<std::function<void()>> destroy_;
+};
+
+// A panel counting the skin state question the form skinner asks a control it was told of.
+class TNotedPanel : public TPanel {
+ public:
+  using TPanel::TPanel;
+  void WndProc(TMessage& message) override {
+    if (IsSkinCommand(message) && SkinCommandOf(message) == scQuerySkinState) ++StateQueries;
+    TPanel::WndProc(message);
+  }
+  int StateQueries = 0;
 };
 
 enum class TSender { ThisThread, ThisThreadInsideAnother, AnotherThread, AnotherProcess, PostedByAnotherProcess };
@@ -117,7 +156,10 @@ class MessageOriginTest : public ::testing::Test {
     ParkCursor();
     form_ = NewForm<TForm>(nullptr);
     form_->SetBounds(80, 80, 360, 240);
-    NewSkinProvider(form_);
+    skinner_ = NewSkinProvider(form_);
+    // The skin applied: the form skinner handles the form's messages as a skinned form's.
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) { StopFormAnimations(made.AnimEffects()); });
+    ASSERT_TRUE(manager_->SkinActive());
     tabs_ = new TTabControl(form_);
     tabs_->SetParent(form_);
     tabs_->SetBounds(10, 10, 200, 80);
@@ -133,6 +175,7 @@ class MessageOriginTest : public ::testing::Test {
     relay_.reset();
     FreeComponent(form_);
     PumpFor(30);
+    manager_.reset();
   }
 
   void Changing(TObject*, bool& allow) {
@@ -182,25 +225,103 @@ class MessageOriginTest : public ::testing::Test {
     }
   }
 
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
   TForm* form_ = nullptr;
+  TsSkinProvider* skinner_ = nullptr;
   TTabControl* tabs_ = nullptr;
   std::unique_ptr<TUtilWindow> relay_;
   std::function<void()> relayed_;
   int changing_ = 0;
 };
 
-TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
-  TRecordPage page;
-  auto* header = new (page.At<NMHDR>(0)) NMHDR{tabs_->Handle(), 0, static_cast<UINT>(TCN_SELCHANGING)};
-  const auto notifyAddress = reinterpret_cast<LPARAM>(header);
-  HWND form = form_->Handle(), tabs = tabs_->Handle();
+// A child window of the form hooked by a control handler; the handler goes before the window.
+template <class Handler>
+class THookedChild {
+ public:
+  THookedChild(HWND parent, const char* windowClass, TacSkinTables* manager, const char* section)
+      : window_(::CreateWindowExA(0, windowClass, "", WS_CHILD | WS_VISIBLE, 220, 10, 120, 40, parent, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr)),
+        handler_(TacMainWnd::Create<Handler>(window_, nullptr, manager, section)) {}
+  ~THookedChild() {
+    handler_.reset();
+    ::DestroyWindow(window_);
+  }
+  THookedChild(const THookedChild&) = delete;
+  THookedChild& operator=(const THookedChild&) = delete;
 
+  HWND Window() const { return window_; }
+  TsCommonData& Data() const { return *handler_->SkinData(); }
+
+ private:
+  HWND window_;
+  TacHandlerPtr<Handler> handler_;
+};
+
+// One skin command from this thread's skin sender.
+std::function<void()> SkinSend(HWND window, Word command, NativeInt lParam) {
+  return [=] { SendSkinCommand(window, command, lParam); };
+}
+
+TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
+  THookedChild<TacMainWnd> panelChild(form_->Handle(), "STATIC", manager_.get(), "PANEL");
+  THookedChild<TacEditWnd> editChild(form_->Handle(), "EDIT", manager_.get(), "EDIT");
+  PumpFor(30);  // a handler may settle on another section at its first paint
+  ASSERT_GE(editChild.Data().SectionIndex, 0);
+
+  TRecordPage page;
+  auto* header = page.Make<NMHDR>(NMHDR{tabs_->Handle(), 0, static_cast<UINT>(TCN_SELCHANGING)});
+  const auto notifyAddress = reinterpret_cast<LPARAM>(header);
+  // A control the form is told of, off the form: nothing but the messages reaches it. Its label is
+  // what the form adapts when told the control changed.
+  auto* panel = page.Make<TNotedPanel>(nullptr);
+  auto* label = new TLabel(nullptr);
+  label->SetParent(panel);
+  const auto panelAddress = reinterpret_cast<NativeInt>(static_cast<TControl*>(panel));
+  auto* query = page.Make<TsBackgroundQuery>();
+  const auto queryAddress = reinterpret_cast<NativeInt>(query);
+  auto* assign = page.Make<TacSectionInfo>();
+  assign->Name = "CHECKBOX";
+  const auto assignAddress = reinterpret_cast<NativeInt>(assign);
+  auto* index = page.Make<TacSectionInfo>();
+  const auto indexAddress = reinterpret_cast<NativeInt>(index);
+
+  std::vector<TComponent*> offered;
+  struct TOffered {
+    std::vector<TComponent*>* list;
+    void Note(TComponent* item, bool&, AnsiString&) { list->push_back(item); }
+  } noter{&offered};
+  skinner_->OnSkinItem = TAddItemEvent(&noter, &TOffered::Note);
+
+  HWND form = form_->Handle(), tabs = tabs_->Handle();
+  const auto answered = [&] { return query->Kind != bqNoAnswer; };
+  const auto unanswered = [&] { *query = TsBackgroundQuery{}; };
   const TMessageCase cases[] = {
       {"WM_NOTIFY reflected to the tab control", form, WM_NOTIFY, 0, notifyAddress,
        [&] { ::SendMessageA(form, WM_NOTIFY, 0, notifyAddress); }, [&] { return changing_ > 0; },
        [&] { changing_ = 0; }},
       {"CN_NOTIFY", tabs, CN_NOTIFY, 0, notifyAddress, [&] { ::SendMessageA(tabs, CN_NOTIFY, 0, notifyAddress); },
        [&] { return changing_ > 0; }, [&] { changing_ = 0; }},
+      // The form skinner asks the control it was told of for its skin state.
+      {"CM_CONTROLLISTCHANGE to the skinned form", form, CM_CONTROLLISTCHANGE, static_cast<WPARAM>(panelAddress), 1,
+       [&] { ::SendMessageA(form, CM_CONTROLLISTCHANGE, static_cast<WPARAM>(panelAddress), 1); },
+       [&] { return panel->StateQueries > 0; }, [&] { panel->StateQueries = 0; }},
+      {"scAttachControl to the skinned form", form, SM_ALPHACMD, SkinCommandWParam(scAttachControl), panelAddress,
+       SkinSend(form, scAttachControl, panelAddress),
+       [&] { return std::find(offered.begin(), offered.end(), label) != offered.end(); }, [&] { offered.clear(); }},
+      {"scQueryBackground to the skinned form", form, SM_ALPHACMD, SkinCommandWParam(scQueryBackground), queryAddress,
+       SkinSend(form, scQueryBackground, queryAddress), answered, unanswered},
+      {"scQueryBackground to a control's handler", panelChild.Window(), SM_ALPHACMD,
+       SkinCommandWParam(scQueryBackground), queryAddress, SkinSend(panelChild.Window(), scQueryBackground, queryAddress),
+       answered, unanswered},
+      {"scAssignSection to a control's handler", panelChild.Window(), SM_ALPHACMD, SkinCommandWParam(scAssignSection),
+       assignAddress, SkinSend(panelChild.Window(), scAssignSection, assignAddress),
+       [&] { return panelChild.Data().SkinSection == "CHECKBOX"; },
+       [&] { panelChild.Data().SetSkinSection("PANEL"); }},
+      {"scQuerySectionIndex to an edit's handler", editChild.Window(), SM_ALPHACMD,
+       SkinCommandWParam(scQuerySectionIndex), indexAddress,
+       SkinSend(editChild.Window(), scQuerySectionIndex, indexAddress),
+       [&] { return index->SkinIndex == editChild.Data().SectionIndex; }, [&] { index->SkinIndex = -7; }},
   };
   for (const TMessageCase& c : cases) {
     for (const TSenderCase& s : kSenders) {
@@ -218,6 +339,7 @@ TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
       }
     }
   }
+  skinner_->OnSkinItem = nullptr;
 }
 
 }  // namespace message_origin_test
