@@ -49,6 +49,22 @@ std::string SiteFile(const std::string& name) { return WindowsPath(TERVANE_LAUNC
 std::string StubFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_STUBS "/" + name); }
 std::string AssetFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_ASSETS "/" + name); }
 
+std::size_t RequestLogSize() {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log == "<missing>" ? 0 : log.size();
+}
+
+std::string RequestsSince(std::size_t from) {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log.size() > from ? log.substr(from) : "";
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";

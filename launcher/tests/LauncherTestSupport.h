@@ -5,6 +5,7 @@
 // form's progress bar; a watcher thread answers each box as a shop does, by a click on its button.
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,12 @@ std::string WindowsPath(const std::string& linuxPath);
 std::string SiteFile(const std::string& name);
 std::string StubFile(const std::string& name);
 std::string AssetFile(const std::string& name);
+
+// The web server's log of requests: its size now, and the requests logged since it had size
+// `from`; how often `part` occurs in `text`.
+std::size_t RequestLogSize();
+std::string RequestsSince(std::size_t from);
+int CountOf(const std::string& text, const std::string& part);
 
 // The whole file, or "<missing>".
 std::string FileBytes(const std::string& path);
