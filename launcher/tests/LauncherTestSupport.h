@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Win32.h"
 
 namespace tervane::test {
@@ -46,6 +48,9 @@ class TLauncherProcess {
 
   bool Started() const { return info_.hProcess != nullptr; }
   DWORD Id() const { return info_.dwProcessId; }
+  // Waits (at most `timeoutMs`) until the program waits for input with none pending.
+  bool Idle(int timeoutMs) const { return ::WaitForInputIdle(info_.hProcess, static_cast<DWORD>(timeoutMs)) == 0; }
+  bool Ended() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
   // Pumps this thread's messages until the program ended (at most `timeoutMs`); answers whether it
   // did.
   bool WaitForEnd(int timeoutMs);
@@ -55,6 +60,12 @@ class TLauncherProcess {
  private:
   PROCESS_INFORMATION info_{};
 };
+
+// A visible top-level window of the process `process` with the class `className`, or null.
+HWND VisibleWindowOf(DWORD process, const char* className);
+// Where a click closes a window of the process `process`: the first point of a caption row, from
+// the right, that one of its visible top-level windows calls its close button; null when none does.
+std::optional<TPoint> CloseButtonOfProgram(DWORD process);
 
 // What happened while an answerer was installed.
 struct TAnswered {

@@ -86,16 +86,16 @@ std::string ServerUnreachableText() {
 // socket nobody accepts from; the system completes the connections.
 class TSilentServer {
  public:
-  explicit TSilentServer(u_short port) {
+  explicit TSilentServer(u_short port, const char* address = "127.0.0.1") {
     WSADATA data{};
     started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = ::htons(port);
-    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = ::htons(port);
+    local.sin_addr.s_addr = ::inet_addr(address);
     listening_ = socket_ != INVALID_SOCKET &&
-                 ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
                  ::listen(socket_, 16) == 0;
   }
   ~TSilentServer() {
@@ -1127,6 +1127,116 @@ TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
     ClickAt({quit.x, quit.y});
   }
   EXPECT_TRUE(launcher.WaitForEnd(10000)) << "the program did not end (a crash leaves it to the debugger)";
+  EXPECT_EQ(launcher.ExitCode(), 0u);
+}
+
+// The process of a window (0 for none).
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  if (window) ::GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// The window that takes the keyboard: the active window of the foreground thread, with the class
+// and process of it and of its focus, for a failure's message.
+struct TKeyboardWindow {
+  HWND Active = nullptr;
+  HWND Focus = nullptr;
+  std::string Describe() const {
+    return "active " + ClassNameOf(Active) + " of " + std::to_string(ProcessOf(Active)) + ", focus " +
+           ClassNameOf(Focus) + " of " + std::to_string(ProcessOf(Focus));
+  }
+};
+
+TKeyboardWindow KeyboardWindow() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(0, &info)) return {};
+  return {info.hwndActive, info.hwndFocus};
+}
+
+// Beside a running launcher, two more started together each say that one runs already. Each box
+// has the keyboard once it is up, an Enter typed by the user closes it, and its program ends; then
+// the other's, whether the key comes through the system's queue or from the X server (a viewer,
+// xdotool). Both programs have settled before the first Enter: shown together, the later box
+// would take the keyboard and give it back to the running launcher as it closed.
+TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TLauncherProcess running(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(running.Started());
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(running.Id(), "TfrmLocalLogOn") != nullptr; }, 20000))
+      << "no logon form";
+  struct Road {
+    const char* name;
+    bool throughX;
+  };
+  for (const Road road : {Road{"system input", false}, Road{"X keyboard", true}}) {
+    SCOPED_TRACE(road.name);
+    if (road.throughX && !XServerInputAvailable()) continue;
+    ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == running.Id(); }, 10000))
+        << "the running launcher does not have the keyboard: " << KeyboardWindow().Describe();
+    TLauncherProcess first(TERVANE_LAUNCHER_EXE), second(TERVANE_LAUNCHER_EXE);
+    ASSERT_TRUE(first.Started() && second.Started());
+    ASSERT_TRUE(first.Idle(20000) && second.Idle(20000)) << "the launchers did not settle";
+    std::vector<TLauncherProcess*> waiting = {&first, &second};
+    while (!waiting.empty()) {
+      // The box that has the keyboard, of a program still waiting.
+      TLauncherProcess* shown = nullptr;
+      HWND box = nullptr;
+      const bool hasKeyboard = PumpUntil([&] {
+        box = KeyboardWindow().Active;
+        if (ClassNameOf(box) != "TMessageForm") return false;
+        for (TLauncherProcess* launcher : waiting)
+          if (launcher->Id() == ProcessOf(box)) shown = launcher;
+        return shown != nullptr;
+      }, 20000);
+      ASSERT_TRUE(hasKeyboard) << "box " << 3 - waiting.size() << " of 2 never had the keyboard: "
+                               << KeyboardWindow().Describe();
+      EXPECT_EQ(WindowText(box), launcher_text::kApplicationTitle);
+      if (road.throughX)
+        XKey("Return");
+      else
+        PressKey(VK_RETURN);
+      ASSERT_TRUE(shown->WaitForEnd(10000)) << "Enter did not close the box: " << KeyboardWindow().Describe();
+      EXPECT_EQ(shown->ExitCode(), 0u);
+      waiting.erase(std::find(waiting.begin(), waiting.end(), shown));
+    }
+  }
+  // The running one took neither Enter: it shows no box and runs on.
+  EXPECT_FALSE(running.Ended());
+  EXPECT_EQ(VisibleWindowOf(running.Id(), "TMessageForm"), nullptr);
+}
+
+// The program closed by a click on its title's close button while its start-up connect waits on a
+// database server that accepts and never answers: it ends at once, with no box. The connect gives
+// up only after its 15 s time-out, so an end within the 10 s allowed came from the close.
+TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
+  // The program's database port is fixed: the silent server takes it on a loopback address of its
+  // own, which the settings name.
+  constexpr char kSilentHost[] = "127.0.0.3";
+  TSilentServer silent(product::kDatabasePort, kSilentHost);
+  ASSERT_TRUE(silent.Listening()) << kSilentHost << ":" << product::kDatabasePort << " is taken";
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + kSilentHost}));
+  TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(launcher.Started());
+  ASSERT_TRUE(silent.AcceptOne(20000)) << "the launcher did not connect to the silent server";
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 10000))
+      << "no logon form";
+  std::optional<TPoint> close;
+  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 10000))
+      << "no close button found";
+  ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the click";
+  ClickAt(*close);
+  auto boxShown = [&] {
+    return VisibleWindowOf(launcher.Id(), "TMessageForm") != nullptr || VisibleWindowOf(launcher.Id(), "#32770") != nullptr;
+  };
+  bool box = false;
+  const bool ended = PumpUntil([&] {
+    box = box || boxShown();
+    return launcher.Ended();
+  }, 10000);
+  EXPECT_TRUE(ended) << "the close did not end the program while its connect waited";
+  EXPECT_FALSE(box) << "the program showed a box";
   EXPECT_EQ(launcher.ExitCode(), 0u);
 }
 
