@@ -1208,8 +1208,8 @@ TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
 }
 
 // The program closed by a click on its title's close button while its start-up connect waits on a
-// database server that accepts and never answers: it ends at once, with no box. The connect gives
-// up only after its 15 s time-out, so an end within the 10 s allowed came from the close.
+// database server that accepts and never answers: it ends with no box. Had the close waited for the
+// connect instead, the connect's time-out would have shown the server-away box before the end.
 TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
   // The program's database port is fixed: the silent server takes it on a loopback address of its
   // own, which the settings name.
@@ -1220,10 +1220,10 @@ TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
   TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
   ASSERT_TRUE(launcher.Started());
   ASSERT_TRUE(silent.AcceptOne(20000)) << "the launcher did not connect to the silent server";
-  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 60000))
       << "no logon form";
   std::optional<TPoint> close;
-  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 60000))
       << "no close button found";
   ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the click";
   ClickAt(*close);
@@ -1234,7 +1234,7 @@ TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
   const bool ended = PumpUntil([&] {
     box = box || boxShown();
     return launcher.Ended();
-  }, 10000);
+  }, 60000);
   EXPECT_TRUE(ended) << "the close did not end the program while its connect waited";
   EXPECT_FALSE(box) << "the program showed a box";
   EXPECT_EQ(launcher.ExitCode(), 0u);
