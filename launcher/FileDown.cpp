@@ -150,10 +150,15 @@ void TfrmFileDown::FormActivate(TObject*) {
     message.append("\r\n").append(launcher_text::kRunAgain);
     ShowMessage(message);
   }
+  const TNotifyEvent ended = OnTransferEnd;
   Close();
+  // Still here: the form is freed from the message loop.
+  if (ended) ended(this);
 }
 
 void TfrmFileDown::FormClose(TObject*, TCloseAction& action) {
+  // Closed before it became active (the logon form ending), it starts no transfer afterwards.
+  downloadStarted_ = true;
   if (!transferring_) {
     action = caFree;
     return;

@@ -7,7 +7,7 @@
 // the transfer lets the message loop run starts nothing more. The form stays drawn, movable and
 // closable while the transfer waits for the server; a server silent for a minute fails the
 // download like any failure. Closing the form during the transfer cancels it: the installed file
-// stays as it was and no message is shown.
+// stays as it was and no message is shown; closed before it became active, it fetches nothing.
 
 #include "platform/internet/HttpClient.h"
 #include "platform/ui/controls/Label.h"
@@ -37,6 +37,12 @@ class TfrmFileDown : public TForm {
   void FormClose(TObject* sender, TCloseAction& action);
   void IdHttpWorkBegin(TObject* sender, TWorkMode mode, Int64 workCountMax);
   void IdHttpWork(TObject* sender, TWorkMode mode, Int64 workCount);
+
+  // Whether the transfer is under way (its handler, which lets the message loop run, is on the
+  // stack).
+  bool Transferring() const { return transferring_; }
+  // Fired once the transfer has ended, whichever way, and its outcome has been shown.
+  TNotifyEvent OnTransferEnd;
 
  private:
   // Moves the whole window onto the screen's work area.

@@ -7,12 +7,20 @@
 #include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
+#include "launcher/NamedTurn.h"
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/controls/Dialogs.h"
 #include "skin/engine/manager/SkinManager.h"
 
 using namespace tervane;
+
+namespace {
+
+// Held by a launcher while it shows that another one runs already.
+constexpr char kAlreadyRunningTurn[] = "Tervane.Launcher.AlreadyRunningBox";
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Providers register explicitly, the registry first.
@@ -32,7 +40,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::unique_ptr<TsSkinManager> skin(loader.Add(new TsSkinManager(nullptr)));
     ApplyStoredSkin(*skin);
     loader.Finish();
-    ShowMessage(launcher_text::kAlreadyRunning);
+    // Launchers started together beside a running one take turns with their boxes, so the one box
+    // on the screen is the one with the keyboard. Shown at once, the later box takes the keyboard,
+    // and once Enter has closed it the keyboard goes back to the running launcher, never to the
+    // box still up.
+    const TNamedTurn turn(kAlreadyRunningTurn);
+    if (turn.Granted()) ShowMessage(launcher_text::kAlreadyRunning);
     Application->Terminate();
   } else {
     Application->SetTitle(launcher_text::kApplicationTitle);

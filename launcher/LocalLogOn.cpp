@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "launcher/BackgroundConnect.h"
 #include "launcher/Deployment.h"
 #include "launcher/FileDown.h"
 #include "launcher/LauncherSkinning.h"
@@ -13,6 +14,7 @@
 #include "launcher/ScreenFit.h"
 #include "launcher/WebAddress.h"
 #include "platform/classes/Files.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/system/IniFile.h"
 #include "platform/system/ResourceStream.h"
 #include "platform/core/Win32.h"
@@ -205,6 +207,7 @@ void TfrmLocalLogOn::LoadGlyph(TSpeedButton* button, const char* resourceName) {
 
 void TfrmLocalLogOn::RunQuery(TUniQuery* query, std::initializer_list<const char*> lines,
                               std::initializer_list<std::pair<const char*, AnsiString>> params) {
+  ConnectAside();
   query->Close();
   query->SQL().Clear();
   for (const char* line : lines) query->SQL().Add(line);
@@ -218,6 +221,9 @@ void TfrmLocalLogOn::FormCreate(TObject*) {
     LoginId = ReadSetting(settings, "LoginIP", "ERROR");
     LocationMode = ReadSetting(settings, "DBLocate", "ERROR");
     DomainName = ReadSetting(settings, "Domain_Name", "ERROR");
+    // The host goes into the connection and into the URL of the program that is fetched and run:
+    // a stored value that is no bare host counts as none (as when the server names one, below).
+    if (!IsHostName(DomainName)) DomainName = "ERROR";
     ShopCode = LoginId.substr(0, 7);
   }
   if (DomainName == "ERROR") {
@@ -268,6 +274,11 @@ void TfrmLocalLogOn::ReadShops() {
 void TfrmLocalLogOn::StartUp() {
   // The form and its controls are painted before anything waits for the server.
   ::RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Whichever way it ends; a start or close asked for during its waits is carried out then.
+  const TScopeExit ended([this] {
+    startedUp_ = true;
+    AfterWait();
+  });
   TIniFile settings(product::kSettingsFile);
   try {
     // The server names its own address for the next start; any failure here is silent. What the
@@ -275,10 +286,12 @@ void TfrmLocalLogOn::StartUp() {
     try {
       KeepServersDomain(settings);
     } catch (const std::exception&) {
-      if (ReadSetting(settings, "Domain_Name", "").empty())
+      if (Ending()) return;
+      if (!IsHostName(ReadSetting(settings, "Domain_Name", "")))
         WriteSetting(settings, "Domain_Name", deployment::kDefaultServerHost);
       serverAway_ = LocationMode == "L" && !UMain->Connected();
     }
+    if (Ending()) return;
     if (serverAway_) {
       // Local mode is for this: the shop of the settings file logs in with the stored password.
       CmbName->SetText(ShopCode);
@@ -288,21 +301,87 @@ void TfrmLocalLogOn::StartUp() {
     } else {
       ReadShops();
     }
+    if (Ending()) return;
     AnsiString version;
     GetFileVersion(version);
-    versioncheck(IdHTTP1);
+    {
+      fetchingVersions_ = true;
+      const TScopeExit fetched([this] { fetchingVersions_ = false; });
+      versioncheck(IdHTTP1);
+    }
+    if (Ending()) return;
     GetHiworksDllVersion(version);
   } catch (const std::exception&) {
+    if (Ending()) return;
     // As a create handler's failure: shown by the application, the rest of the start-up skipped.
     Application->HandleException(this);
   }
+  if (Ending()) return;
   startedUp_ = true;
   const AnsiString choice = Versions.ChooseDownload();
-  if (choice.empty()) return;
-  NewForm<TfrmFileDown>(Application, choice, DomainName)->Show();
+  if (choice.empty() || Ending()) return;
+  download_ = NewForm<TfrmFileDown>(Application, choice, DomainName);
+  download_->FreeNotification(this);
+  download_->OnTransferEnd = TNotifyEvent(this, &TfrmLocalLogOn::DownloadEnded);
+  download_->Show();
+  if (Ending()) return;
   // The download ran as its form became active and that form has closed: the keyboard comes back
   // to this form, which was on the screen before it.
   ::SetForegroundWindow(Handle());
+}
+
+void TfrmLocalLogOn::ConnectAside() {
+  if (UMain->Connected()) return;
+  connecting_ = true;
+  BBOK->SetEnabled(false);
+  const TScopeExit connected([this] {
+    connecting_ = false;
+    BBOK->SetEnabled(!startAsked_);
+  });
+  TBackgroundConnect::Open(*UMain, [this] {
+    // Closed during the wait: the launcher ends now. The connect cannot be interrupted, and the
+    // connection it holds must not be freed under it: the process ends with that thread.
+    if (closeAsked_ && Application->MainForm() == this) ::ExitProcess(0);
+  });
+}
+
+bool TfrmLocalLogOn::Waiting() const {
+  return connecting_ || fetchingVersions_ || (download_ && download_->Transferring());
+}
+
+void TfrmLocalLogOn::CancelTransfers() {
+  if (fetchingVersions_) IdHTTP1->Disconnect();
+  // Also one whose transfer has not begun: it begins none afterwards.
+  if (download_) download_->Close();
+}
+
+void TfrmLocalLogOn::RequestStart() {
+  startAsked_ = true;
+  BBOK->SetEnabled(false);
+  CancelTransfers();
+  AfterWait();
+}
+
+void TfrmLocalLogOn::AfterWait() {
+  if (Waiting()) return;
+  if (startAsked_) {
+    if (started_) return;
+    started_ = true;
+    Close();
+    ::WinExec(product::kMainExeCommandLine, SW_SHOW);
+    return;
+  }
+  if (closeAsked_ && !closed_) {
+    closed_ = true;
+    Close();
+  }
+}
+
+void TfrmLocalLogOn::DownloadEnded(TObject*) { AfterWait(); }
+
+void TfrmLocalLogOn::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation == opRemove && component == download_) download_ = nullptr;
 }
 
 void TfrmLocalLogOn::Dispatch(TMessage& message) {
@@ -331,6 +410,9 @@ void TfrmLocalLogOn::FormShow(TObject*) {
 }
 
 void TfrmLocalLogOn::CmbNameExit(TObject*) {
+  // The connection is another thread's, or the form is ending: nothing is checked (the start-up
+  // sets the list's text once it has the shops).
+  if (connecting_ || Ending()) return;
   // Nothing to check the shop against: the login id of the settings file stays.
   if (serverAway_) {
     SelectNext(CmbName, true, true);
@@ -397,11 +479,15 @@ void TfrmLocalLogOn::CompareAndStart(const AnsiString& password) {
     ShowWrongPassword();
     return;
   }
-  Close();
-  ::WinExec(product::kMainExeCommandLine, SW_SHOW);
+  RequestStart();
 }
 
 void TfrmLocalLogOn::BBOkClick(TObject*) {
+  // One login at a time (its queries may wait for the connect, while the messages are processed),
+  // none while the connection is another thread's, and none once the form is ending.
+  if (loggingIn_ || connecting_ || Ending()) return;
+  loggingIn_ = true;
+  const TScopeExit loggedIn([this] { loggingIn_ = false; });
   TIniFile settings(product::kSettingsFile);
   if (EdtPass->Text().empty()) {
     ShowMessage(launcher_text::kEnterPassword);
@@ -483,7 +569,19 @@ void TfrmLocalLogOn::EdtLoginNameEnter(TObject*) { EdtLoginName->SetColor(kFocus
 
 void TfrmLocalLogOn::CmbNameClick(TObject*) { EdtPass->SetFocus(); }
 
-void TfrmLocalLogOn::FormClose(TObject*, TCloseAction& action) { action = caFree; }
+void TfrmLocalLogOn::FormClose(TObject*, TCloseAction& action) {
+  if (!Waiting()) {
+    action = caFree;
+    return;
+  }
+  // Closed while a connect or a transfer waits below a handler: the form goes from the screen now,
+  // the transfer is cancelled, and the form closes once the wait has left the stack (freed now,
+  // it would be gone under the handler that waits).
+  closeAsked_ = true;
+  CancelTransfers();
+  Hide();
+  action = caNone;
+}
 
 // The socket layer is released by the ICMP client that started it: a WSACleanup of our own on top
 // would end a start made by another part of the program.

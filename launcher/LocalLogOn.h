@@ -5,13 +5,19 @@
 // reached, against the password stored at the last check (local mode), then starts the main
 // application and closes.
 //
-// All database work runs on the main thread inside the form's handlers. The start-up queries run
-// once the form is first shown and painted (a server that does not answer must not keep the form
-// from the screen), followed by the version reading and the download decision. Only the domain
-// query and the local-mode login are guarded; any other database failure leaves its handler and
-// the application shows it. In local mode, a central server that cannot be reached at start is
-// said once, and until the next start the shop list and the login no longer wait for it: the
-// stored password decides.
+// The queries run on the main thread inside the form's handlers; only the connect waits on a
+// thread of its own, while the form goes on being drawn, moved and closed (the login button is
+// off meanwhile, and nothing else touches the connection). The start-up queries run once the form
+// is first shown and painted, followed by the version reading and the download decision. Only the
+// domain query and the local-mode login are guarded; any other database failure leaves its
+// handler and the application shows it. In local mode, a central server that cannot be reached
+// at start is said once, and until the next start the shop list and the login no longer wait for
+// it: the stored password decides.
+//
+// One login at a time, and one start of the main application: a login made while the version
+// list or the download is still coming cancels that transfer, and the main application starts
+// once the transfer has left the stack; after it the form fetches and starts nothing more and
+// closes. A close asked for during a wait is carried out the same way (see FormClose).
 
 #include <initializer_list>
 #include <utility>
@@ -34,6 +40,7 @@
 namespace tervane {
 
 class TIniFile;
+class TfrmFileDown;
 
 // The login id ("LoginIP": shop code and branch code) and the shop code taken from it once at
 // start-up; the access check uses the shop actually chosen (see BBOkClick).
@@ -111,6 +118,7 @@ class TfrmLocalLogOn : public TForm {
 
  protected:
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   // The start-up after the first show: the domain and shop queries, the version reading and the
@@ -133,11 +141,39 @@ class TfrmLocalLogOn : public TForm {
   void ShowWrongPassword();
   void LoadGlyph(TSpeedButton* button, const char* resourceName);
 
+  // Opens UMain, when it is closed, on a thread of its own while this thread processes messages.
+  void ConnectAside();
+  // Whether a connect or a transfer of this form is under way (on the stack below a handler).
+  bool Waiting() const;
+  // A login has been accepted, or the form was closed: nothing more is started or fetched.
+  bool Ending() const { return startAsked_ || closeAsked_; }
+  // Cancels the version list's or the download's transfer under way.
+  void CancelTransfers();
+  // Starts the main application now, or once the transfer under way has been cancelled.
+  void RequestStart();
+  // Carries out a start or a close asked for during a wait, once nothing waits any more.
+  void AfterWait();
+  void DownloadEnded(TObject* sender);
+
   bool startUpPosted_ = false;
   bool startUpRan_ = false;
   bool startedUp_ = false;
   // Local mode, and the central server could not be reached at start.
   bool serverAway_ = false;
+
+  // A thread of its own holds UMain (ConnectAside).
+  bool connecting_ = false;
+  // The version list is being fetched with IdHTTP1.
+  bool fetchingVersions_ = false;
+  // The download form of this start, until it is freed.
+  TfrmFileDown* download_ = nullptr;
+  bool loggingIn_ = false;
+  // The password was right; the main application has been started.
+  bool startAsked_ = false;
+  bool started_ = false;
+  // The form was closed while it waited; it has been closed for good.
+  bool closeAsked_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace tervane

@@ -13,29 +13,6 @@
 namespace tervane::test {
 namespace {
 
-struct TWindowOfProcess {
-  DWORD Process;
-  const char* ClassName;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindWindowOf(HWND window, LPARAM data) {
-  auto* context = reinterpret_cast<TWindowOfProcess*>(data);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  if (process == context->Process && ClassNameOf(window) == context->ClassName && ::IsWindowVisible(window)) {
-    context->Found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND VisibleWindowOf(DWORD process, const char* className) {
-  TWindowOfProcess context{process, className};
-  ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&context));
-  return context.Found;
-}
-
 TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   // This process stands for the running instance: its application window has the title.
   const AnsiString previousTitle = Application->Title();

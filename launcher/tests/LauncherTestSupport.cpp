@@ -36,7 +36,7 @@ TLauncherProcess::~TLauncherProcess() {
 }
 
 bool TLauncherProcess::WaitForEnd(int timeoutMs) {
-  return PumpUntil([&] { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+  return PumpUntil([&] { return Ended(); }, timeoutMs);
 }
 
 DWORD TLauncherProcess::ExitCode() const {
@@ -48,6 +48,22 @@ DWORD TLauncherProcess::ExitCode() const {
 std::string SiteFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_SITE "/" + name); }
 std::string StubFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_STUBS "/" + name); }
 std::string AssetFile(const std::string& name) { return WindowsPath(TERVANE_LAUNCHER_ASSETS "/" + name); }
+
+std::size_t RequestLogSize() {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log == "<missing>" ? 0 : log.size();
+}
+
+std::string RequestsSince(std::size_t from) {
+  const std::string log = FileBytes(SiteFile(".site.log"));
+  return log.size() > from ? log.substr(from) : "";
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,6 +84,59 @@ void CopyTo(const std::string& from, const std::string& to) {
 }
 
 void Remove(const std::string& path) { ::DeleteFileA(path.c_str()); }
+
+namespace {
+
+struct TWindowsOfProcess {
+  DWORD Process;
+  std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectVisibleWindow(HWND window, LPARAM data) {
+  auto* context = reinterpret_cast<TWindowsOfProcess*>(data);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == context->Process && ::IsWindowVisible(window)) context->Found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleWindowsOf(DWORD process) {
+  TWindowsOfProcess context{process, {}};
+  ::EnumWindows(&CollectVisibleWindow, reinterpret_cast<LPARAM>(&context));
+  return context.Found;
+}
+
+}  // namespace
+
+HWND VisibleWindowOf(DWORD process, const char* className) {
+  for (HWND window : VisibleWindowsOf(process))
+    if (ClassNameOf(window) == className) return window;
+  return nullptr;
+}
+
+std::optional<TPoint> CloseButtonOfProgram(DWORD process) {
+  // What a window answers about a point of the screen, or nothing when it does not answer.
+  auto ask = [](HWND window, UINT message, LONG x, LONG y) -> std::optional<LRESULT> {
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutA(window, message, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &answer)) return std::nullopt;
+    return static_cast<LRESULT>(answer);
+  };
+  for (HWND window : VisibleWindowsOf(process)) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    for (LONG y = rect.top + 2; y < rect.top + 60 && y < rect.bottom; y += 2) {
+      for (LONG x = rect.right - 2; x > rect.right - 120 && x > rect.left; x -= 2) {
+        std::optional<LRESULT> hit = ask(window, WM_NCHITTEST, x, y);
+        // A skinned form's extended border calls its whole frame HTOBJECT and tells its parts
+        // apart on the mouse's own messages: a move there answers the part.
+        if (hit == HTOBJECT) hit = ask(window, WM_NCMOUSEMOVE, x, y);
+        if (!hit) return std::nullopt;
+        if (*hit == HTCLOSE) return TPoint{x - 4, y + 2};
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 namespace {
 

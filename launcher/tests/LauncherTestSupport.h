@@ -5,12 +5,15 @@
 // form's progress bar; a watcher thread answers each box as a shop does, by a click on its button.
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Win32.h"
 
 namespace tervane::test {
@@ -21,6 +24,12 @@ std::string WindowsPath(const std::string& linuxPath);
 std::string SiteFile(const std::string& name);
 std::string StubFile(const std::string& name);
 std::string AssetFile(const std::string& name);
+
+// The web server's log of requests: its size now, and the requests logged since it had size
+// `from`; how often `part` occurs in `text`.
+std::size_t RequestLogSize();
+std::string RequestsSince(std::size_t from);
+int CountOf(const std::string& text, const std::string& part);
 
 // The whole file, or "<missing>".
 std::string FileBytes(const std::string& path);
@@ -39,6 +48,9 @@ class TLauncherProcess {
 
   bool Started() const { return info_.hProcess != nullptr; }
   DWORD Id() const { return info_.dwProcessId; }
+  // Waits (at most `timeoutMs`) until the program waits for input with none pending.
+  bool Idle(int timeoutMs) const { return ::WaitForInputIdle(info_.hProcess, static_cast<DWORD>(timeoutMs)) == 0; }
+  bool Ended() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
   // Pumps this thread's messages until the program ended (at most `timeoutMs`); answers whether it
   // did.
   bool WaitForEnd(int timeoutMs);
@@ -48,6 +60,12 @@ class TLauncherProcess {
  private:
   PROCESS_INFORMATION info_{};
 };
+
+// A visible top-level window of the process `process` with the class `className`, or null.
+HWND VisibleWindowOf(DWORD process, const char* className);
+// Where a click closes a window of the process `process`: the first point of a caption row, from
+// the right, that one of its visible top-level windows calls its close button; null when none does.
+std::optional<TPoint> CloseButtonOfProgram(DWORD process);
 
 // What happened while an answerer was installed.
 struct TAnswered {

@@ -25,6 +25,7 @@
 #include "launcher/ProductFiles.h"
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -85,20 +86,21 @@ std::string ServerUnreachableText() {
 // socket nobody accepts from; the system completes the connections.
 class TSilentServer {
  public:
-  explicit TSilentServer(u_short port) {
+  explicit TSilentServer(u_short port, const char* address = "127.0.0.1") {
     WSADATA data{};
     started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = ::htons(port);
-    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = ::htons(port);
+    local.sin_addr.s_addr = ::inet_addr(address);
     listening_ = socket_ != INVALID_SOCKET &&
-                 ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
                  ::listen(socket_, 16) == 0;
   }
   ~TSilentServer() {
     for (SOCKET client : clients_) ::closesocket(client);
+    if (peer_ != INVALID_SOCKET) ::closesocket(peer_);
     if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
     if (started_) ::WSACleanup();
   }
@@ -112,10 +114,31 @@ class TSilentServer {
     for (SOCKET client; (client = ::accept(socket_, nullptr, nullptr)) != INVALID_SOCKET;) clients_.push_back(client);
     return static_cast<int>(clients_.size());
   }
+  // Takes the first connection a client made (waiting at most `timeoutMs` for one); answers whether
+  // there was one.
+  bool AcceptOne(int timeoutMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket_, &readable);
+    timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (::select(0, &readable, nullptr, nullptr, &wait) != 1) return false;
+    peer_ = ::accept(socket_, nullptr, nullptr);
+    return peer_ != INVALID_SOCKET;
+  }
+  // Whether the client taken by AcceptOne still holds its connection (its request unanswered: it
+  // closes the connection when its wait for the server's answer runs out).
+  bool PeerStillThere() {
+    u_long nonBlocking = 1;
+    ::ioctlsocket(peer_, FIONBIO, &nonBlocking);
+    char byte = 0;
+    const int result = ::recv(peer_, &byte, 1, MSG_PEEK);
+    return result > 0 || (result == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK);
+  }
 
  private:
   bool started_ = false;
   SOCKET socket_ = INVALID_SOCKET;
+  SOCKET peer_ = INVALID_SOCKET;
   bool listening_ = false;
   std::vector<SOCKET> clients_;
 };
@@ -582,6 +605,225 @@ TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogs
   }
 }
 
+// The left button pressed or let go at `at`, through the system's input queue.
+void LeftButton(TPoint at, bool down) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = static_cast<LONG>(at.X * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+  input.mi.dy = static_cast<LONG>(at.Y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+  input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  ::SendInput(1, &input, sizeof input);
+}
+
+// While the connect waits on a database server that accepts and never answers (on a thread of
+// its own), the form is alive: seen from another thread, it paints again what a window covered
+// and follows a drag of its title, all before the connect gives up. Then local mode takes over as
+// ever: the box, and the stored password logs in by the keyboard.
+TEST_F(LogonTest, TheFormRepaintsAndMovesWhileTheConnectWaits) {
+  TSilentServer silent(kSilentServerPort);
+  ASSERT_TRUE(silent.Listening());
+  TAnswerer answerer;
+  PutFile(product::kSettingsFile,
+          Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=abcd"}));
+  form_ = NewForm<TfrmLocalLogOn>(nullptr);
+  form_->UMain->SetPort(kSilentServerPort);
+  form_->Show();
+  const HWND form = form_->Handle();
+  // The title is on the skin's border window around the form.
+  const HWND border = form_->sSkinProvider1->ExtBorderForm() ? form_->sSkinProvider1->ExtBorderForm()->Window() : nullptr;
+  const Integer titleOffset = form_->sSkinProvider1->ShadowMargins().Top + form_->sSkinProvider1->CaptionHeight(true) * 2 / 3;
+  // Points of the form's own panel, clear of its controls.
+  const COLORREF panel = 13434053;
+  std::vector<POINT> probes = {{8, 100}, {8, 170}, {60, 100}, {60, 170}};
+  for (POINT& point : probes) ::ClientToScreen(form, &point);
+  auto painted = [&] {
+    HDC screen = ::GetDC(nullptr);
+    int matching = 0;
+    for (const POINT& point : probes)
+      if (Near(::GetPixel(screen, point.x, point.y), panel)) ++matching;
+    ::ReleaseDC(nullptr, screen);
+    return matching == static_cast<int>(probes.size());
+  };
+  const DWORD formThread = ::GetCurrentThreadId();
+  bool connected = false, covered = false, repainted = false, titleFound = false, moved = false, waitingStill = false;
+  std::string shot;
+  std::atomic<bool> done{false};
+  {
+    // Everything on the watcher: the form's thread is inside the start-up from the first message on.
+    TWatcher watcher([&] {
+      const TScopeExit finished([&] { done = true; });
+      connected = silent.AcceptOne(10000);
+      if (!connected || !WaitUntil(painted, 10000)) return;
+      // A window of this thread over the panel, in a colour of its own, then taken away.
+      WNDCLASSA cover{};
+      cover.lpfnWndProc = &::DefWindowProcA;
+      cover.hInstance = ::GetModuleHandleA(nullptr);
+      cover.hbrBackground = ::CreateSolidBrush(RGB(255, 0, 0));
+      cover.lpszClassName = "LogonTestCover";
+      ::RegisterClassA(&cover);
+      HWND over = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "LogonTestCover", "", WS_POPUP | WS_VISIBLE,
+                                    probes[0].x - 4, probes[0].y - 4, 64, 80, nullptr, nullptr, cover.hInstance, nullptr);
+      // This thread draws it (and has the system show it) as it processes its own messages.
+      covered = WaitUntil([&] {
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+        return !painted();
+      }, 5000);
+      ::DestroyWindow(over);
+      ::UnregisterClassA("LogonTestCover", cover.hInstance);
+      ::DeleteObject(cover.hbrBackground);
+      repainted = WaitUntil(painted, 10000);
+      // A drag of the title (the skin's border window's) moves the form, through the system's
+      // move loop on the form's thread.
+      RECT before{};
+      ::GetWindowRect(form, &before);
+      std::optional<TPoint> title;
+      RECT borderRect{};
+      if (border && ::GetWindowRect(border, &borderRect))
+        title = TPoint{(borderRect.left + borderRect.right) / 2 - 40, borderRect.top + titleOffset};
+      titleFound = title.has_value();
+      if (titleFound) {
+        MoveTo(*title);
+        LeftButton(*title, true);
+        WaitUntil([&] { return InMoveSizeLoop(formThread); }, 3000);
+        for (int step = 1; step <= 4; ++step) MoveTo({title->X + 10 * step, title->Y + 8 * step});
+        LeftButton({title->X + 40, title->Y + 32}, false);
+        moved = WaitUntil([&] {
+          RECT now{};
+          ::GetWindowRect(form, &now);
+          return now.left > before.left && now.top > before.top;
+        }, 10000);
+      }
+      shot = SaveScreenshot("logon-waiting-for-the-server");
+      waitingStill = silent.PeerStillThere();
+    });
+    PumpUntil([&] { return done.load(); }, 60000);
+  }
+  EXPECT_TRUE(connected) << "the launcher did not connect to the silent server";
+  EXPECT_TRUE(covered) << "the window over the form did not show";
+  EXPECT_TRUE(repainted) << "the covered part of the form was not painted again: " << shot;
+  EXPECT_TRUE(titleFound) << "no title found on the form's border window";
+  EXPECT_TRUE(moved) << "the form did not follow the drag of its title";
+  EXPECT_TRUE(waitingStill) << "the connect had given up by then: the form only came alive after it";
+
+  ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }, 60000));
+  ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
+  EXPECT_EQ(answerer.Answered().Messages[0], ServerUnreachableText());
+  TypePassword("abcd");
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+}
+
+// A login while the start-up still fetches (the version list, or the newer main application in
+// the download form) from a server that has stalled: the transfer is cancelled and lets go of the
+// server, the main application starts once, after the transfer has ended; a second Enter or click
+// starts nothing more, nothing more is fetched, and the installed file is never replaced.
+TEST_F(LogonTest, ALoginDuringAStalledFetchStartsTheMainApplicationOnce) {
+  struct Case {
+    const char* name;
+    const char* stalled;
+    const char* installed;
+    int mainExeFetches;
+  };
+  const Case cases[] = {{"version list", "VersionList.txt", "Zulp-1.0.6.1.exe", 0},
+                        {"download", "Zulp.exe", "Zulp-1.0.6.0.exe", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    CopyTo(StubFile(c.installed), product::kMainExe);
+    const std::string installed = FileBytes(product::kMainExe);
+    const std::string stallMark = SiteFile(std::string(c.stalled) + ".stall");
+    PutFile(stallMark, "");
+    const TScopeExit unstall([&] { Remove(stallMark); });
+    const std::size_t logged = RequestLogSize();
+    const std::string stalledRequest = std::string("\"GET /tervane/") + c.stalled + " HTTP/1.1\" 200";
+    TAnswerer answerer;
+    PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+    form_ = NewForm<TfrmLocalLogOn>(nullptr);
+    form_->Show();
+    // Taken now: the form's thread is inside the start-up from the first message on, and the form
+    // may be gone after the login.
+    const HWND password = form_->EdtPass->Handle();
+    const TPoint passwordPoint = ScreenCenterOf(form_->EdtPass);
+    const TPoint loginPoint = ScreenCenterOf(form_->BBOK);
+    const DWORD formThread = ::GetCurrentThreadId();
+    bool stalled = false, typed = false;
+    std::atomic<bool> done{false};
+    {
+      TWatcher watcher([&] {
+        const TScopeExit finished([&] { done = true; });
+        stalled = WaitUntil([&] { return RequestsSince(logged).find(stalledRequest) != std::string::npos; }, 30000);
+        if (!stalled) return;
+        ClickAt(passwordPoint);
+        WaitUntil([&] {
+          GUITHREADINFO info{};
+          info.cbSize = sizeof info;
+          return ::GetGUIThreadInfo(formThread, &info) && info.hwndFocus == password;
+        });
+        TypeText("1234");
+        typed = WaitUntil([&] { return WindowText(password) == "1234"; });
+        if (!typed) return;
+        PressKey(VK_RETURN);
+        ClickAt(loginPoint);
+        PressKey(VK_RETURN);
+      });
+      PumpUntil([&] { return done.load(); }, 90000);
+    }
+    ASSERT_TRUE(stalled) << "the transfer did not begin";
+    ASSERT_TRUE(typed) << "the password did not reach its edit during the transfer";
+    // The transfer cancelled, not left to run out (a minute without data), the form closes.
+    EXPECT_TRUE(PumpUntil([&] { return FormClosed() && FindProcessWindow("TfrmFileDown") == nullptr; }, 30000));
+    EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n") << "started other than once";
+    EXPECT_TRUE(FileBytes(product::kMainExe) == installed) << "the main application was replaced";
+    // The web server may be shared with another checkout's tests: only the main application's
+    // requests count.
+    const std::string requests = RequestsSince(logged);
+    EXPECT_EQ(CountOf(requests, "\"GET /tervane/Zulp.exe "), c.mainExeFetches) << requests;
+    EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+    TearDown();
+  }
+}
+
+// A stored address that is no bare host counts as none: the connection and the web server are the
+// default host's, nothing is fetched from the stored address, and the file gets the default host
+// when the server cannot name one. The stored password still logs in.
+TEST_F(LogonTest, AStoredAddressThatIsNoBareHostCountsAsNone) {
+  const std::size_t logged = RequestLogSize();
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=" + SiteHost() + "/elsewhere", "LocalPass=abcd"}),
+        {}, true);
+  EXPECT_EQ(form_->DomainName, deployment::kDefaultServerHost);
+  EXPECT_EQ(form_->UMain->Server(), deployment::kDefaultServerHost);
+  EXPECT_EQ(RequestsSince(logged).find("/elsewhere"), std::string::npos) << "fetched from the stored address";
+  EXPECT_EQ(FileBytes(product::kSettingsFile),
+            Settings({"LoginIP=A000002001", "DBLocate=L", std::string("Domain_Name=") + deployment::kDefaultServerHost,
+                      "LocalPass=abcd"}));
+  TypePassword("abcd");
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+}
+
+// A version list saved as UTF-16 names the installed versions: the start-up fetches nothing more,
+// and the login goes on at once.
+TEST_F(LogonTest, AVersionListInUtf16FetchesNothingMore) {
+  std::string list = "\xFF\xFE";
+  for (char ch : std::string("1.0.6.1\r\n-\r\n2.0.0.2\r\n")) list.append({ch, '\0'});
+  PutFile(SiteFile("VersionList.txt"), list);
+  const std::size_t logged = RequestLogSize();
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  EXPECT_EQ(form_->Versions.ServerExeVersion, "1.0.6.1");
+  EXPECT_EQ(form_->Versions.ServerDllVersion, "2.0.0.2");
+  EXPECT_EQ(form_->Versions.DownloadName, "");
+  const std::string requests = RequestsSince(logged);
+  EXPECT_EQ(CountOf(requests, "\"GET /tervane/Zulp.exe "), 0) << requests;
+  EXPECT_EQ(CountOf(requests, "\"GET /tervane/HiworksBillAPI.dll "), 0) << requests;
+  TypePassword("1234");
+  PressEnterInPassword();
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+}
+
 // Server mode with the server stopped keeps the application's report of the failure, and the
 // settings file keeps its address too.
 TEST_F(LogonTest, AFailedDomainQueryKeepsTheSettingsAddress) {
@@ -610,6 +852,46 @@ void NameTheServersAddress(const std::string& host) {
   connection.Open();
   connection.ExecSQL("update tb_version set domain_name = '" + host + "'", {});
   connection.Close();
+}
+
+// Ends every session of the launcher's user on `database` but this one (the user may end its own
+// sessions), as a server restarting under a connected form does.
+void EndSessionsOf(const char* database) {
+  TUniConnection connection(nullptr);
+  connection.SetProviderName("PostgreSQL");
+  connection.SetLoginPrompt(false);
+  connection.SetServer("127.0.0.1");
+  connection.SetPort(product::kDatabasePort);
+  connection.SetDatabase(database);
+  connection.SetUsername(product::kDatabaseUser);
+  connection.SetPassword(product::kDatabasePassword);
+  connection.Open();
+  connection.ExecSQL(std::string("select pg_terminate_backend(pid) from pg_stat_activity where datname = '") +
+                         database + "' and pid <> pg_backend_pid()",
+                     {});
+  connection.Close();
+}
+
+// The server is up at start and fails at login (its session ended under the form): local mode
+// checks the typed password against the stored one, says nothing of the failure, and keeps the
+// stored password.
+TEST_F(LogonTest, LocalModeWithTheServerFailingAtLoginUsesTheStoredPassword) {
+  TAnswerer answerer;
+  const std::string settings =
+      Settings({"LoginIP=A000001001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=abcd"});
+  Start(settings, [&] { form_->UMain->SetDatabase(kVariantDatabase); });
+  ASSERT_TRUE(answerer.Answered().Messages.empty()) << "the server was up at start: " << answerer.Answered().Messages[0];
+  EXPECT_TRUE(form_->UMain->Connected());
+  TypePassword("abcd");
+  EndSessionsOf(kVariantDatabase);
+  PressEnterInPassword();
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+  EXPECT_TRUE(FormClosed());
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  // Leaving the shop list wrote its login id and "S"; the stored password (not the server's, 1234)
+  // is not touched.
+  EXPECT_EQ(FileBytes(product::kSettingsFile),
+            Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=127.0.0.1", "LocalPass=abcd"}));
 }
 
 // The address the server names is kept for the next start only when it is a bare host: one that
@@ -870,6 +1152,116 @@ TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
     ClickAt({quit.x, quit.y});
   }
   EXPECT_TRUE(launcher.WaitForEnd(10000)) << "the program did not end (a crash leaves it to the debugger)";
+  EXPECT_EQ(launcher.ExitCode(), 0u);
+}
+
+// The process of a window (0 for none).
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  if (window) ::GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// The window that takes the keyboard: the active window of the foreground thread, with the class
+// and process of it and of its focus, for a failure's message.
+struct TKeyboardWindow {
+  HWND Active = nullptr;
+  HWND Focus = nullptr;
+  std::string Describe() const {
+    return "active " + ClassNameOf(Active) + " of " + std::to_string(ProcessOf(Active)) + ", focus " +
+           ClassNameOf(Focus) + " of " + std::to_string(ProcessOf(Focus));
+  }
+};
+
+TKeyboardWindow KeyboardWindow() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(0, &info)) return {};
+  return {info.hwndActive, info.hwndFocus};
+}
+
+// Beside a running launcher, two more started together each say that one runs already. Each box
+// has the keyboard once it is up, an Enter typed by the user closes it, and its program ends; then
+// the other's, whether the key comes through the system's queue or from the X server (a viewer,
+// xdotool). Both programs have settled before the first Enter: shown together, the later box
+// would take the keyboard and give it back to the running launcher as it closed.
+TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TLauncherProcess running(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(running.Started());
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(running.Id(), "TfrmLocalLogOn") != nullptr; }, 20000))
+      << "no logon form";
+  struct Road {
+    const char* name;
+    bool throughX;
+  };
+  for (const Road road : {Road{"system input", false}, Road{"X keyboard", true}}) {
+    SCOPED_TRACE(road.name);
+    if (road.throughX && !XServerInputAvailable()) continue;
+    ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == running.Id(); }, 10000))
+        << "the running launcher does not have the keyboard: " << KeyboardWindow().Describe();
+    TLauncherProcess first(TERVANE_LAUNCHER_EXE), second(TERVANE_LAUNCHER_EXE);
+    ASSERT_TRUE(first.Started() && second.Started());
+    ASSERT_TRUE(first.Idle(20000) && second.Idle(20000)) << "the launchers did not settle";
+    std::vector<TLauncherProcess*> waiting = {&first, &second};
+    while (!waiting.empty()) {
+      // The box that has the keyboard, of a program still waiting.
+      TLauncherProcess* shown = nullptr;
+      HWND box = nullptr;
+      const bool hasKeyboard = PumpUntil([&] {
+        box = KeyboardWindow().Active;
+        if (ClassNameOf(box) != "TMessageForm") return false;
+        for (TLauncherProcess* launcher : waiting)
+          if (launcher->Id() == ProcessOf(box)) shown = launcher;
+        return shown != nullptr;
+      }, 20000);
+      ASSERT_TRUE(hasKeyboard) << "box " << 3 - waiting.size() << " of 2 never had the keyboard: "
+                               << KeyboardWindow().Describe();
+      EXPECT_EQ(WindowText(box), launcher_text::kApplicationTitle);
+      if (road.throughX)
+        XKey("Return");
+      else
+        PressKey(VK_RETURN);
+      ASSERT_TRUE(shown->WaitForEnd(10000)) << "Enter did not close the box: " << KeyboardWindow().Describe();
+      EXPECT_EQ(shown->ExitCode(), 0u);
+      waiting.erase(std::find(waiting.begin(), waiting.end(), shown));
+    }
+  }
+  // The running one took neither Enter: it shows no box and runs on.
+  EXPECT_FALSE(running.Ended());
+  EXPECT_EQ(VisibleWindowOf(running.Id(), "TMessageForm"), nullptr);
+}
+
+// The program closed by a click on its title's close button while its start-up connect waits on a
+// database server that accepts and never answers: it ends with no box. Had the close waited for the
+// connect instead, the connect's time-out would have shown the server-away box before the end.
+TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
+  // The program's database port is fixed: the silent server takes it on a loopback address of its
+  // own, which the settings name.
+  constexpr char kSilentHost[] = "127.0.0.3";
+  TSilentServer silent(product::kDatabasePort, kSilentHost);
+  ASSERT_TRUE(silent.Listening()) << kSilentHost << ":" << product::kDatabasePort << " is taken";
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + kSilentHost}));
+  TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(launcher.Started());
+  ASSERT_TRUE(silent.AcceptOne(20000)) << "the launcher did not connect to the silent server";
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 60000))
+      << "no logon form";
+  std::optional<TPoint> close;
+  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 60000))
+      << "no close button found";
+  ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the click";
+  ClickAt(*close);
+  auto boxShown = [&] {
+    return VisibleWindowOf(launcher.Id(), "TMessageForm") != nullptr || VisibleWindowOf(launcher.Id(), "#32770") != nullptr;
+  };
+  bool box = false;
+  const bool ended = PumpUntil([&] {
+    box = box || boxShown();
+    return launcher.Ended();
+  }, 60000);
+  EXPECT_TRUE(ended) << "the close did not end the program while its connect waited";
+  EXPECT_FALSE(box) << "the program showed a box";
   EXPECT_EQ(launcher.ExitCode(), 0u);
 }
 

@@ -50,21 +50,6 @@ struct TRunOptions {
   std::function<void(HWND)> DuringTransfer;
 };
 
-// The requests the web server logged since `from` (a size of its log, see RequestLogSize).
-std::size_t RequestLogSize() {
-  const std::string log = FileBytes(SiteFile(".site.log"));
-  return log == "<missing>" ? 0 : log.size();
-}
-std::string RequestsSince(std::size_t from) {
-  const std::string log = FileBytes(SiteFile(".site.log"));
-  return log.size() > from ? log.substr(from) : "";
-}
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // The web server sends a file in pieces (tools/launcher-site.py); with its gate file there it sends
 // each only once the gate holds the piece's number. This gate lets the next piece go once the bar
 // has shown the one before, so every piece arrives alone and moves the bar to its own end, however
@@ -319,20 +304,33 @@ TEST_F(UpdateTest, EqualVersionsFetchNothing) {
   EXPECT_EQ(CountOf(requests, "GET "), 1) << requests;
 }
 
-// However the list was saved (a UTF-8 mark in front, CR LF or LF line ends), equal versions fetch
-// nothing: a mark left in the first version would fetch the main application on every start.
+// `text` (ASCII) as UTF-16 with its mark, in either byte order.
+std::string Utf16(const std::string& text, bool littleEndian) {
+  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : text) {
+    if (littleEndian) bytes.append({c, '\0'});
+    else bytes.append({'\0', c});
+  }
+  return bytes;
+}
+
+// However the list was saved (a UTF-8 mark in front, UTF-16 in either byte order, CR LF or LF line
+// ends), equal versions fetch nothing: a mark left in the first version, or the zero bytes of
+// UTF-16 read as bytes, would fetch the main application on every start.
 TEST_F(UpdateTest, TheVersionListReadsAlikeWithAByteOrderMarkCrLfOrLf) {
   CopyTo(StubFile("Zulp-1.0.6.1.exe"), product::kMainExe);
   CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
   struct Case {
     const char* name;
-    const char* list;
+    std::string list;
   };
   const Case cases[] = {
       {"CR LF", "1.0.6.1\r\n-\r\n2.0.0.2\r\n"},
       {"LF", "1.0.6.1\n-\n2.0.0.2\n"},
       {"mark and CR LF", "\xEF\xBB\xBF" "1.0.6.1\r\n-\r\n2.0.0.2\r\n"},
       {"mark and LF, no last line end", "\xEF\xBB\xBF" "1.0.6.1\n-\n2.0.0.2"},
+      {"UTF-16, little end first", Utf16("1.0.6.1\r\n-\r\n2.0.0.2\r\n", true)},
+      {"UTF-16, big end first, LF", Utf16("1.0.6.1\n-\n2.0.0.2\n", false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
