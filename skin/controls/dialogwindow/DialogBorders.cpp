@@ -1,7 +1,9 @@
 #include "skin/controls/dialogwindow/DialogBorders.h"
 
 #include "skin/controls/dialogwindow/DialogWindow.h"
+#include "platform/ui/windows/Application.h"
 #include "skin/engine/manager/SkinManagerCore.h"
+#include "skin/engine/ui/AnimationState.h"
 
 namespace tervane {
 
@@ -88,6 +90,30 @@ bool TacDialogBorderForm::OwnerBlendOnMoving() {
     return false;
   StartDialogBlendMoving(dialog_);
   return true;
+}
+
+bool TacDialogBorderForm::OwnerCacheFlagged() const {
+  const TsCommonData* data = dialog_.SkinData();
+  return data && (data->BackgroundChanged || !data->CacheBitmap);
+}
+
+void TacDialogBorderForm::FlagOwnerCache() {
+  if (TsCommonData* data = dialog_.SkinData()) data->BackgroundChanged = true;
+}
+
+bool TacDialogBorderForm::OwnerHoldsBorderWindow() const {
+  if (Application && Application->Terminated()) return true;
+  // Printed into another DC, or shown by an animation of the skin engine: the border window keeps
+  // what it shows.
+  const TsCommonData* data = dialog_.SkinData();
+  return (data && data->PrintTarget != nullptr) || AnimationPlaying();
+}
+
+TacBorderBlur TacDialogBorderForm::OwnerBlur() const {
+  const TsCommonData* data = dialog_.SkinData();
+  const auto* manager = dynamic_cast<const TacSkinManagerCore*>(data ? data->GetSkinManager() : nullptr);
+  if (!manager) return {};
+  return {manager->Effects().AllowAeroBluring && manager->LoadedSkin().AeroBlur, manager->LoadedSkin().FormOffset};
 }
 
 void TacDialogBorderForm::SetOwnerHotButton(Integer hitCode) { dialog_.SetHotButton(hitCode, true); }

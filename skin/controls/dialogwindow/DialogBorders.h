@@ -38,6 +38,10 @@ class TacDialogBorderForm final : private TacBorderOwner {
   void SetOwnerHotButton(Integer hitCode) override;
   void StopOwnerAnimations() override;
   bool OwnerModal() const override { return false; }
+  bool OwnerCacheFlagged() const override;
+  void FlagOwnerCache() override;
+  bool OwnerHoldsBorderWindow() const override;
+  TacBorderBlur OwnerBlur() const override;
 
   TacDialogWnd& dialog_;
   mutable TacTitleButtonLayout layout_;  // the last layout handed out, which the caller points to

@@ -1158,6 +1158,56 @@ TEST_F(DialogWindowExtended, ADialogSizedByTheMouseKeepsItsControlsInTheBorderWi
   ::DestroyWindow(dialog);
 }
 
+// An update of the dialog's border window pushes the dialog's look when the dialog flagged it,
+// nothing when it did not; while an animation shows the dialog, the border window keeps what it
+// has. Blur behind follows the effects and the skin.
+TEST_F(DialogWindowExtended, TheBorderWindowPushesAFlaggedLookHoldsDuringAnAnimationAndBlursAsAsked) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  TsCommonData& data = *handler->SkinData();
+
+  int before = pushes_;
+  handler->ExtBorder->UpdateBorderWindow(false, 255);
+  EXPECT_EQ(pushes_, before) << "nothing changed: only moved";
+  data.BackgroundChanged = true;
+  handler->ExtBorder->UpdateBorderWindow(false, 255);
+  EXPECT_EQ(pushes_, before + 1) << "the flagged look is pushed";
+  EXPECT_FALSE(data.BackgroundChanged);
+
+  // While an animation of the skin engine shows the dialog, its picture is the animation's.
+  data.BackgroundChanged = true;
+  before = pushes_;
+  {
+    const TacAnimationInProgress animation;
+    handler->ExtBorder->UpdateBorderWindow(true, 255);
+  }
+  EXPECT_EQ(pushes_, before) << "pushed over the animation";
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(pushes_, before + 1);
+
+  std::vector<std::pair<bool, bool>> blurs;  // enabled, with a region
+  SetBorderBlurObserver([&](HWND window, bool enable, HRGN region) {
+    if (window == border) blurs.emplace_back(enable, region != nullptr);
+  });
+  manager_->Effects().AllowAeroBluring = true;
+  for (const bool skinAsks : {true, false}) {
+    manager_->LoadedSkin().AeroBlur = skinAsks;
+    handler->ExtBorder->UpdateBorderWindow(true, 255);
+  }
+  manager_->Effects().AllowAeroBluring = false;
+  manager_->LoadedSkin().AeroBlur = true;
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  SetBorderBlurObserver(nullptr);
+  manager_->LoadedSkin().AeroBlur = false;
+  EXPECT_EQ(blurs, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}, {false, false}}));
+  ::DestroyWindow(dialog);
+}
+
 TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindow) {
   HWND dialog = ShowTemplateDialog();
   ASSERT_NE(dialog, nullptr);

@@ -719,8 +719,9 @@ void TsSkinProvider::BuildRegionList() {
   // The window's own size: inside a move or size the form's fields still hold the last one.
   regionMaskIndex_ = skinData_->BorderMaskIndex;
   regionTitleIndex_ = TitleSectionIndex();
+  regionRectsSize_ = {NonClientWidth(), FrameFacts().Window.cy};
   regionRects_ = tervane::BuildRegionList(Manager(), skinData_->BorderMaskIndex, TitleSectionIndex(),
-                                          TitleSectionName(), NonClientWidth(), FrameFacts().Window.cy);
+                                          TitleSectionName(), regionRectsSize_.cx, regionRectsSize_.cy);
 }
 
 HRGN TsSkinProvider::MakeRegion(Integer x, Integer y) {
@@ -769,7 +770,12 @@ void TsSkinProvider::ApplyRegion(bool redraw) {
     case TacRegionKind::CutCorners: {
       regionBusy_ = true;
       TRegion region(plan.Rect);
-      if (plan.Kind == TacRegionKind::CutCorners) region = TRegion(MakeRegion(0, 0));
+      if (plan.Kind == TacRegionKind::CutCorners) {
+        // The right and bottom cuts lie at the edges of the size the list was taken for: after a
+        // resize (WM_SIZE comes before any frame paint at the new size) they are taken again.
+        if (regionRectsSize_ != TSize{facts.NonClientWidth, facts.Form.cy}) BuildRegionList();
+        region = TRegion(MakeRegion(0, 0));
+      }
       RegionDirty = false;
       regionSize_ = facts.Form;
       SetWindowRgn(window, region.Release(), redraw ? TRUE : FALSE);

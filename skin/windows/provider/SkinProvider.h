@@ -563,6 +563,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   Integer titleSectionIdx_ = -1;
   Integer captionSectionIdx_ = -1;
   std::vector<TRect> regionRects_;
+  TSize regionRectsSize_;  // the window size the region list was taken for
   std::optional<TacSystemFrameMetrics> systemMetrics_;
   TSize regionSize_;  // the window size the region was made for, empty without a region of ours
   Integer regionMaskIndex_ = -2;   // the border mask the region's cuts were last taken from

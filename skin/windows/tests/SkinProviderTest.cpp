@@ -215,6 +215,14 @@ TEST_F(SkinProviderTest, TheWindowRegionIsTheSkinsStaircase) {
   ExpectRegionMatches(form_->Handle(), plan, expected, 300, 200);
   SaveScreenshot("skin_provider_region");
 
+  // Resized: the region applied next has the staircase at the new right and bottom edges, the
+  // list of cuts taken for the old size or not.
+  SetWindowPos(form_->Handle(), nullptr, 0, 0, 340, 230, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  provider->ApplyRegion(true);
+  const std::vector<TRect> resized = {{0, 0, 2, 1},     {338, 0, 340, 1},     {0, 1, 1, 2},     {339, 1, 340, 2},
+                                      {0, 228, 1, 229}, {339, 228, 340, 229}, {0, 229, 2, 230}, {338, 229, 340, 230}};
+  ExpectRegionMatches(form_->Handle(), {TacRegionKind::CutCorners, {0, 0, 340, 230}}, resized, 340, 230);
+
   // Maximized: the form less the system frame.
   ShowWindow(form_->Handle(), SW_MAXIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return IsZoomed(form_->Handle()) != FALSE; }));

@@ -970,5 +970,67 @@ TEST_F(SkinnerPainting, AFramelessFormKeepsItsOwnRegionThroughALookChange) {
   EXPECT_EQ(::GetWindowRgn(form_->Handle(), kept.Get()), COMPLEXREGION);
 }
 
+// Above the skinner on a form: runs `After` when the skinner is done with a WM_SIZE.
+class TSizeWatch : public TObject {
+ public:
+  void Install(TControl* control) { hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TSizeWatch::Handle)); }
+  void Release() {
+    if (hook_) hook_->Release();
+    hook_ = nullptr;
+  }
+  void Handle(TMessage& message) {
+    hook_->CallSaved(message);
+    if (message.Msg == WM_SIZE && After) After();
+  }
+  std::function<void()> After;
+
+ private:
+  TacWindowProcHook* hook_ = nullptr;
+};
+
+// The points of the flat skin's staircase at the corners of a `size` window the window's region
+// gets wrong (two key pixels on the outer row and one on the next are out, their neighbours in).
+std::vector<TPoint> MisCutCorners(HWND window, TSize size) {
+  TRegion region(TRect{0, 0, 0, 0});
+  if (::GetWindowRgn(window, region.Get()) == ERROR) return {{-1, -1}};
+  const Integer right = size.cx - 1, bottom = size.cy - 1;
+  std::vector<TPoint> wrong;
+  for (const TPoint out : {TPoint{0, 0}, TPoint{1, 0}, TPoint{0, 1}, TPoint{right, 0}, TPoint{right - 1, 0},
+                           TPoint{right, 1}, TPoint{0, bottom}, TPoint{1, bottom}, TPoint{0, bottom - 1},
+                           TPoint{right, bottom}, TPoint{right - 1, bottom}, TPoint{right, bottom - 1}})
+    if (::PtInRegion(region.Get(), out.X, out.Y)) wrong.push_back(out);
+  for (const TPoint in : {TPoint{2, 0}, TPoint{1, 1}, TPoint{right - 2, 0}, TPoint{right - 1, 1}, TPoint{2, bottom},
+                          TPoint{1, bottom - 1}, TPoint{right - 2, bottom}, TPoint{right - 1, bottom - 1},
+                          TPoint{size.cx / 2, size.cy / 2}})
+    if (!::PtInRegion(region.Get(), in.X, in.Y)) wrong.push_back(in);
+  return wrong;
+}
+
+// Sized by the program, a form without a border window is cut at its new corners by the region
+// its WM_SIZE gives it, before any frame paint at the new size (which would cut it again).
+TEST_F(SkinnerPainting, AResizedFormIsCutAtItsNewCorners) {
+  MakeForm(fsNormal, false);
+  ShowWith(kFlatTestSkin);
+  const HWND window = form_->Handle();
+  TSizeWatch watch;
+  watch.Install(form_);
+  // Sized with and without the system's redraw: without it no frame paint comes first.
+  const struct {
+    TSize Size;
+    UINT Flags;
+  } sizes[] = {{{420, 300}, 0}, {{330, 220}, 0}, {{400, 280}, SWP_NOREDRAW}, {{340, 230}, SWP_NOREDRAW}};
+  for (const auto& [size, flags] : sizes) {
+    SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy << (flags ? " without redraw" : ""));
+    std::vector<TPoint> afterSize{{-2, -2}};
+    watch.After = [&] { afterSize = MisCutCorners(window, size); };
+    ::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    for (const TPoint& point : afterSize) ADD_FAILURE() << "after WM_SIZE: " << point.X << ", " << point.Y;
+    ASSERT_TRUE(PumpUntilIdle());
+    for (const TPoint& point : MisCutCorners(window, size)) ADD_FAILURE() << "at rest: " << point.X << ", " << point.Y;
+  }
+  watch.After = nullptr;
+  watch.Release();
+}
+
 }  // namespace skinner_painting_test
 }  // namespace tervane::test
