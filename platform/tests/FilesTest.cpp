@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/classes/FileSearch.h"
+
 #include "platform/core/OsError.h"
 #include "platform/tests/TempDir.h"
 
@@ -93,6 +97,45 @@ TEST(Files, CreateRenameAndDeleteInATemporaryDirectory) {
 
   EXPECT_TRUE(RemoveDirectoryTree(temp.Path()));
   EXPECT_FALSE(DirectoryExists(temp.Path()));
+}
+
+TEST(Files, SearchByPatternFindsFilesAndDirectoriesOnlyWhenAsked) {
+  TempDir temp;
+  WriteFileBytes(temp / "one.txt", "1");
+  WriteFileBytes(temp / "TWO.TXT", "22");
+  WriteFileBytes(temp / "three.dat", "333");
+  ASSERT_TRUE(ForceDirectories(temp / "sub.txt"));
+
+  auto names = [&](const AnsiString& mask, Integer attributes, std::set<AnsiString>* directories = nullptr) {
+    std::set<AnsiString> found;
+    TSearchRec rec;
+    for (Integer result = FindFirst(temp / mask, attributes, rec); result == 0; result = FindNext(rec)) {
+      if (rec.Name == "." || rec.Name == "..") continue;
+      found.insert(rec.Name);
+      if (directories && (rec.Attr & faDirectory)) directories->insert(rec.Name);
+    }
+    FindClose(rec);
+    return found;
+  };
+  EXPECT_EQ(names("*.txt", 0), (std::set<AnsiString>{"one.txt", "TWO.TXT"})) << "case does not matter";
+  std::set<AnsiString> directories;
+  EXPECT_EQ(names("*.txt", faDirectory, &directories), (std::set<AnsiString>{"one.txt", "TWO.TXT", "sub.txt"}));
+  EXPECT_EQ(directories, std::set<AnsiString>{"sub.txt"});
+  EXPECT_EQ(names("t?ree.*", 0), std::set<AnsiString>{"three.dat"});
+
+  TSearchRec rec;
+  ASSERT_EQ(FindFirst(temp / "three.dat", 0, rec), 0);
+  EXPECT_EQ(rec.Size, 3);
+  EXPECT_EQ(rec.Attr, 0);
+  EXPECT_NE(FindNext(rec), 0) << "one match only";
+  EXPECT_NE(FindNext(rec), 0) << "and still none after the end";
+  FindClose(rec);
+  EXPECT_NE(FindNext(rec), 0) << "a closed search finds nothing";
+
+  EXPECT_NE(FindFirst(temp / "*.none", faDirectory, rec), 0);
+  const AnsiString missingFolder = temp / "missing" + AnsiString(1, PathDelim) + "*";
+  EXPECT_NE(FindFirst(missingFolder, faDirectory, rec), 0) << "a folder that is not there";
+  EXPECT_EQ(rec.State, nullptr);
 }
 
 TEST(Files, HandleCallsReportFailuresWithWindowsErrorNumbers) {

@@ -173,7 +173,7 @@ void TacDialogWnd::LoadButtonImages() {
   CaptionSectionIdx = SectionIndexOf(manager, "CAPTION");
   const TacDialogFacts facts = Facts();
   const auto images =
-      LoadTitleButtonImages(manager, facts.SingleOrSizeable(), !facts.HasMinBox() && !facts.HasMaxBox(), false);
+      LoadTitleButtonImages(manager, facts.SingleOrSizeable(), !facts.HasMinBox() && !facts.HasMaxBox(), false, true);
   if (!images) return;
   const auto take = [](TacTitleButtonState& button, const TacButtonImage& image) {
     button.ImageIndex = image.Index;
@@ -297,7 +297,9 @@ TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
   facts.Images.Minimize = {MinButton.ImageIndex, MinButton.BigIcon};
   facts.Images.Maximize = {MaxButton.ImageIndex, MaxButton.BigIcon};
   facts.Images.Close = {CloseButton.ImageIndex, CloseButton.BigIcon};
-  facts.Images.Help = {HelpButton.ImageIndex, HelpButton.BigIcon};
+  // Help sits centred in the title whichever set it comes from (the skin's top alignment is for
+  // the other big buttons).
+  facts.Images.Help = {HelpButton.ImageIndex, false};
   TacTitleButtonLayout layout = LayoutTitleButtons(metrics, facts);
   // A close button without an image is not drawn (nor hit); a class without close shows it dimmed.
   std::erase_if(layout.Buttons, [](const TacPlacedButton& b) { return b.Code == kCloseCode && b.Image < 0; });
@@ -307,10 +309,16 @@ TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
 }
 
 Integer TacDialogWnd::ButtonsWidth() const {
-  const TacTitleButtonLayout layout = ButtonLayout();
-  if (layout.Buttons.empty()) return 0;
-  const TacFrameMetrics metrics(FrameFacts());
-  return metrics.NonClientWidth() - metrics.ShadowMargins().Right - layout.Buttons.back().Rect.Left;
+  // The buttons' own widths; the caption's end leaves the margins and spacing around them to the
+  // text (the buttons are painted over it).
+  const TacDialogFacts dialog = Facts();
+  if (!dialog.HasSysMenu()) return 0;
+  const TacSkinTables* manager = Manager();
+  Integer width = ButtonImageWidth(manager, CloseButton.ImageIndex);
+  if (dialog.HasMaxBox()) width += ButtonImageWidth(manager, MaxButton.ImageIndex);
+  if (dialog.HasMinBox()) width += ButtonImageWidth(manager, MinButton.ImageIndex);
+  if (dialog.HasHelpButton()) width += ButtonImageWidth(manager, HelpButton.ImageIndex);
+  return width;
 }
 
 TRect TacDialogWnd::IconRect() const {
@@ -438,6 +446,7 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
     const TRect icon = IconRect();
     text = {icon.Left + iconWidth + 4, shadow.Top + 2, cache.Width() - ButtonsWidth() - shadow.Right - 6,
             OwnFrameWidth() + CaptionHeight(true) + shadow.Top};
+    if (ExtBorder && manager->LoadedSkin().BorderMode == 1) text.Offset(0, manager->LoadedSkin().CenterOffset);
     if (text.IsEmpty() || WindowText.empty()) return;
     if (captionItem) {
       cache.Canvas()->Font()->SetLogFont(captionFont_);
@@ -452,8 +461,11 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
     const TRect item{measured.Left - 4, text.Top + (text.Height() - height) / 2 - 2, measured.Right + 4,
                      text.Top + (text.Height() + height) / 2 + 2};
     cache.FreeContext();
+    // Over a copy of the title band: the item's transparent parts (its mask's corners) show the
+    // title, never the item's own fill painted a moment before.
+    TDib band = PixelsUnder(cache.Dib(), {0, 0, cache.Width(), std::min(cache.Height(), text.Bottom)});
     TsBackgroundInfo background;
-    background.Bmp = &cache.Dib();
+    background.Bmp = &band;
     background.Ready = true;
     PaintSkinItemByIndex(CaptionSectionIdx, "CAPTION", background, -1, -1, manager, cache.Dib(), {0, 0},
                          Intersection(item, text), DrawnActive ? 1 : 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,59 @@ TEST_F(DialogCaptionGlow, AGlowReachingTheCloseButtonLiesUnderItAndOutlastsItsRe
     for (Integer x = 0; x < glowing.Width(); ++x)
       if (!(PixelOf(repainted, x, y) == PixelOf(glowing, x, y))) ++changed;
   EXPECT_EQ(changed, 0);
+}
+
+// Where the caption item lies in the title band: the pixels that differ from a paint without a
+// caption.
+TRect CaptionItemPlace(const TDib& bare, const TDib& captioned, Integer titleBottom) {
+  TRect item{bare.Width(), bare.Height(), -1, -1};
+  for (Integer y = 0; y < titleBottom; ++y)
+    for (Integer x = 0; x < bare.Width(); ++x)
+      if (!(PixelOf(bare, x, y) == PixelOf(captioned, x, y))) {
+        item.Left = std::min(item.Left, x);
+        item.Top = std::min(item.Top, y);
+        item.Right = std::max(item.Right, x + 1);
+        item.Bottom = std::max(item.Bottom, y + 1);
+      }
+  return item;
+}
+
+TEST_F(DialogCaptionGlow, TheCaptionItemRunsToTheButtonsOwnWidthAndLiesOverTheTitle) {
+  TacDialogWnd* handler = ShowDialog();
+  ASSERT_NE(handler, nullptr);
+  CaptionData().HGSize = 0;
+  CaptionData().GSize = 0;
+  ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 1u) << "the template shows its close button alone";
+  auto paintWith = [&](const std::string& caption) {
+    ::SetWindowTextA(dialog_, caption.c_str());
+    PumpFor(50);
+    return PaintedCache(*handler, true);
+  };
+  const TDib bare = paintWith("");
+
+  // A long caption of narrow letters: its item reaches 6 pixels before the buttons' own widths
+  // from the right, past the frame and margin the buttons keep at their right.
+  const TDib narrow = paintWith(std::string(400, 'l'));
+  const TacTitleButtonState& close = handler->CloseButton;
+  ASSERT_FALSE(close.Rect.IsEmpty());
+  const TRect reach = CaptionItemPlace(bare, narrow, handler->TopFrameHeight());
+  ASSERT_LT(reach.Left, reach.Right);
+  EXPECT_GT(reach.Right, close.Rect.Left - 6) << "the caption stopped before the buttons' margins";
+  EXPECT_LE(reach.Right, bare.Width() - close.Rect.Width() - 6);
+
+  // With a border mask whose corners are the key colour, those corners show the title band as it
+  // was, not the item's own fill.
+  const Integer title = SectionIndexOf(manager_.get(), "DIALOGTITLE");
+  ASSERT_GE(title, 0);
+  CaptionData().BordersMaskIndex = manager_->SectionTable()[static_cast<std::size_t>(title)].BordersMaskIndex;
+  ASSERT_GE(CaptionData().BordersMaskIndex, 0);
+  const TDib masked = paintWith("Masked caption");
+  const TRect item = CaptionItemPlace(bare, masked, handler->TopFrameHeight());
+  ASSERT_LT(item.Left, item.Right);
+  for (const TPoint corner : {TPoint{item.Left, item.Top}, TPoint{item.Left, item.Bottom - 1}}) {
+    SCOPED_TRACE(std::to_string(corner.X) + "," + std::to_string(corner.Y));
+    EXPECT_TRUE(PixelOf(bare, corner.X, corner.Y) == PixelOf(masked, corner.X, corner.Y));
+  }
 }
 
 TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {

@@ -361,10 +361,11 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
 }
 
 // A sizeable dialog with both boxes, made from a template in memory (no font, no controls).
-HWND MakeSizeableDialog() {
+HWND MakeSizeableDialog(DWORD exStyle = 0, DLGPROC proc = &TemplateProc) {
   std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
   auto* head = reinterpret_cast<DLGTEMPLATE*>(words.data());
   head->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  head->dwExtendedStyle = exStyle;
   head->cx = 200;
   head->cy = 120;
   words.push_back(0);  // no menu
@@ -372,7 +373,7 @@ HWND MakeSizeableDialog() {
   for (const char c : std::string("Sizeable")) words.push_back(static_cast<WORD>(c));
   words.push_back(0);
   return ::CreateDialogIndirectParamA(::GetModuleHandleA(nullptr), reinterpret_cast<DLGTEMPLATE*>(words.data()),
-                                      nullptr, &TemplateProc, 0);
+                                      nullptr, proc, 0);
 }
 
 // A press on a sizeable dialog's bottom-right corner starts the system's sizing from that corner.
@@ -485,6 +486,83 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
     EXPECT_NE(std::find(commands.begin(), commands.end(), step.command), commands.end());
   }
   EXPECT_TRUE(::IsIconic(dialog) == FALSE);
+  ::UnhookWindowsHookEx(hook);
+  sentCommands = nullptr;
+  commandsWatched = nullptr;
+  ::DestroyWindow(dialog);
+}
+
+// The dialog answers context help itself (the system's help mode is not entered).
+INT_PTR CALLBACK OwnHelpProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  return msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CONTEXTHELP ? TRUE : FALSE;
+}
+
+TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
+  HWND dialog = MakeSizeableDialog(WS_EX_CONTEXTHELP, &OwnHelpProc);
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
+  ::ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+  PumpFor(150);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 4u) << "close, maximize, minimize and help";
+
+  std::vector<WPARAM> commands;
+  sentCommands = &commands;
+  commandsWatched = dialog;
+  HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &RecordSystemCommands, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  auto sent = [&](WPARAM command) { return std::find(commands.begin(), commands.end(), command) != commands.end(); };
+  auto zoomed = [&] { return ::IsZoomed(dialog) != FALSE; };
+  auto click = [&](const TacTitleButtonState& button) {
+    commands.clear();
+    ASSERT_FALSE(button.Rect.IsEmpty());
+    ClickAt(OnScreen(dialog, CentreOf(button.Rect)));
+  };
+
+  // Maximize, then the same button restores.
+  click(handler->MaxButton);
+  EXPECT_TRUE(PumpUntil(zoomed, 3000));
+  EXPECT_TRUE(sent(SC_MAXIMIZE));
+  PumpFor(150);
+  click(handler->MaxButton);
+  EXPECT_TRUE(PumpUntil([&] { return !zoomed(); }, 3000));
+  EXPECT_TRUE(sent(SC_RESTORE));
+  PumpFor(150);
+
+  // A double click on the caption maximizes, a second one restores.
+  for (const bool toZoomed : {true, false}) {
+    SCOPED_TRACE(toZoomed ? "double click to maximize" : "double click to restore");
+    commands.clear();
+    DoubleClickAt(OnScreen(dialog, TitlePoint(dialog, *handler)));
+    EXPECT_TRUE(PumpUntil([&] { return zoomed() == toZoomed; }, 3000));
+    EXPECT_TRUE(sent(toZoomed ? SC_MAXIMIZE : SC_RESTORE));
+    PumpFor(150);
+  }
+
+  // Minimize.
+  click(handler->MinButton);
+  EXPECT_TRUE(PumpUntil([&] { return ::IsIconic(dialog) != FALSE; }, 3000));
+  EXPECT_TRUE(sent(SC_MINIMIZE));
+  ::ShowWindow(dialog, SW_RESTORE);
+  PumpFor(150);
+
+  // Help asks for context help; the dialog stays as it was.
+  const TRect before = ScreenRect(dialog);
+  click(handler->HelpButton);
+  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CONTEXTHELP); }, 3000));
+  EXPECT_EQ(ScreenRect(dialog), before);
+  EXPECT_TRUE(::IsWindowVisible(dialog));
+
+  // A double click on the icon's place closes.
+  commands.clear();
+  const TPoint icon{handler->FormFrameWidth() + 4, CentreOf(handler->CloseButton.Rect).Y};
+  DoubleClickAt(OnScreen(dialog, icon));
+  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CLOSE); }, 3000));
+  EXPECT_FALSE(sent(SC_MAXIMIZE)) << "the icon is no caption";
+
   ::UnhookWindowsHookEx(hook);
   sentCommands = nullptr;
   commandsWatched = nullptr;

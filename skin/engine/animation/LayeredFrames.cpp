@@ -2,10 +2,9 @@
 
 #include <chrono>
 
-#include "platform/system/Threads.h"
 #include "platform/ui/graphics/GdiHandles.h"
-#include "platform/ui/windows/Application.h"
 #include "skin/engine/ui/LayeredWindows.h"
+#include "skin/engine/ui/MessageWait.h"
 
 namespace tervane {
 namespace {
@@ -20,22 +19,6 @@ TacFramePushObserver& PushObserver() {
   return observer;
 }
 
-// Handles messages (and the workers' Synchronize calls) as they come until `ms` have passed.
-void HandleMessagesFor(Integer ms) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
-    if (Application != nullptr) {
-      Application->ProcessMessages();
-    } else {
-      CheckSynchronize();
-    }
-  }
-}
-
 }  // namespace
 
 void SetAnimationFrameWait(TacFrameWait wait) { FrameWait() = std::move(wait); }
@@ -44,7 +27,7 @@ void WaitAnimationFrame(Integer ms) {
   if (FrameWait()) {
     FrameWait()(ms);
   } else {
-    HandleMessagesFor(ms);
+    WaitProcessingMessages(ms);
   }
 }
 

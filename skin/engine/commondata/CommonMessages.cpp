@@ -10,6 +10,7 @@
 #include "skin/engine/commondata/BorderPainter.h"
 #include "skin/engine/controltree/ThemeEntry.h"
 #include "skin/engine/description/DefaultManager.h"
+#include "skin/engine/utilities/SkinRects.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/library/ControlKinds.h"
@@ -313,10 +314,6 @@ class TChildBackgroundCopy {
   HDC dc_;
 };
 
-bool Overlaps(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 }  // namespace
 
 void PaintChildControlsBackground(TWinControl* container, TsCommonData& data, const TRect& source, bool paintBorder,
@@ -325,7 +322,7 @@ void PaintChildControlsBackground(TWinControl* container, TsCommonData& data, co
   TChildBackgroundCopy copy(data, paintBorder, dc, clip);
   for (Integer i = 0; i < container->ControlCount(); ++i) {
     TControl* child = container->Controls(i);
-    if (!child->Visible() || !Overlaps(child->BoundsRect(), clip)) continue;
+    if (!child->Visible() || !RectsOverlap(child->BoundsRect(), clip)) continue;
     if (ComponentInState(child, csDesigning) || child->ControlStyle().Contains(csOpaque) ||
         dynamic_cast<TWinControl*>(child) == nullptr)
       copy.Exclude(child->BoundsRect());

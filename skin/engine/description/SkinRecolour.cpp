@@ -7,6 +7,7 @@
 
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/pixels/HueSaturation.h"
+#include "skin/engine/utilities/SkinRects.h"
 
 namespace tervane {
 
@@ -101,7 +102,7 @@ TKeptPiece KeepPiece(const TDib& master, Integer index, const TRect& rect) {
 }
 
 void PutPiece(TDib& master, const TKeptPiece& piece) {
-  const std::size_t rowBytes = static_cast<std::size_t>(std::max(piece.Rect.Width(), 0)) * 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(RectWidth(piece.Rect, true)) * 4;
   std::size_t offset = 0;
   for (Integer y = piece.Rect.Top; y < piece.Rect.Bottom; ++y, offset += rowBytes)
     std::copy_n(piece.Pixels.data() + offset, rowBytes, master.ScanLine(y) + static_cast<std::size_t>(piece.Rect.Left) * 4);

@@ -2,16 +2,7 @@
 
 #include "platform/classes/Files.h"
 #include "platform/text/Locale.h"
-
-#ifdef _WIN32
-#include "platform/core/ScopeExit.h"
-#include "platform/core/Win32.h"
-#else
-#include <filesystem>
-#include <system_error>
-
-#include "platform/text/CodePage.h"
-#endif
+#include "skin/engine/utilities/SkinPaths.h"
 
 namespace tervane {
 
@@ -46,21 +37,11 @@ AnsiString PackedSkinFileName(const AnsiString& directory, const AnsiString& nam
 
 std::vector<TacFolderEntry> ListFolder(const AnsiString& folder) {
   std::vector<TacFolderEntry> entries;
-#ifdef _WIN32
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA((IncludeTrailingPathDelimiter(folder) + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return entries;
-  const TScopeExit closeSearch([search] { ::FindClose(search); });
-  do {
-    const AnsiString name = found.cFileName;
-    if (name != "." && name != "..")
-      entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (::FindNextFileA(search, &found));
-#else
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(AnsiToUtf8(folder), error))
-    entries.push_back({Utf8ToAnsi(entry.path().filename().string()), entry.is_directory(error)});
-#endif
+  TSearchRec found;
+  for (Integer result = SearchFirst(IncludeTrailingPathDelimiter(folder) + "*", faDirectory, found); result == 0;
+       result = SearchNext(found))
+    if (found.Name != "." && found.Name != "..") entries.push_back({found.Name, (found.Attr & faDirectory) != 0});
+  SearchClose(found);
   return entries;
 }
 

@@ -10,6 +10,7 @@
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/pixels/FastPixels.h"
 #include "skin/engine/pixels/Numerics.h"
+#include "skin/engine/utilities/SkinRects.h"
 
 namespace tervane {
 
@@ -240,8 +241,8 @@ void PaintGradientWithTexture(TDib& bitmap, const TRect& rect, const TsGradArray
   // A tile reaching left of or above the texture would read outside it.
   tile.Left = std::max(tile.Left, 0);
   tile.Top = std::max(tile.Top, 0);
-  Integer tileWidth = std::max(tile.Width(), 0);
-  Integer tileHeight = std::max(tile.Height(), 0);
+  Integer tileWidth = RectWidth(tile, true);
+  Integer tileHeight = RectHeight(tile, true);
   if (tile.Left + tileWidth > texture.Width() - 1) tileWidth = texture.Width() - tile.Left - 1;
   if (tile.Top + tileHeight > texture.Height() - 1) tileHeight = texture.Height() - tile.Top - 1;
   if (tileWidth < 0 || tileHeight < 0) return;

@@ -7,6 +7,7 @@
 #include "platform/system/Process.h"
 #include "skin/engine/utilities/SkinPaths.h"
 #include "skin/engine/utilities/SkinProperties.h"
+#include "skin/engine/utilities/SkinRects.h"
 #include "skin/engine/utilities/SkinSystem.h"
 #include "skin/engine/utilities/SkinWords.h"
 
@@ -52,6 +53,45 @@ TEST(SkinWords, ReplaceAllNeverSearchesAReplacementAgain) {
   EXPECT_EQ(ReplaceAll("text", "", "x"), "text");
   EXPECT_EQ(ReplaceAll("", "a", "b"), "");
   EXPECT_EQ(RemoveChar("&Open &file", '&'), "Open file");
+}
+
+TEST(SkinRects, ReversedSidesAndEmptyRectangles) {
+  // A reversed rectangle keeps its negative size unless a non-negative one is asked for.
+  constexpr TRect reversed{10, 20, 4, 5};
+  EXPECT_EQ(RectWidth(reversed), -6);
+  EXPECT_EQ(RectHeight(reversed), -15);
+  EXPECT_EQ(RectWidth(reversed, true), 0);
+  EXPECT_EQ(RectHeight(reversed, true), 0);
+  EXPECT_EQ(RectWidth({1, 2, 8, 9}, true), 7);
+  EXPECT_EQ(RectHeight({1, 2, 8, 9}, true), 7);
+
+  struct Case {
+    TRect A, B;
+    bool Overlap;
+  };
+  constexpr TRect area{0, 0, 10, 10};
+  for (const Case& c : {Case{area, {9, 9, 20, 20}, true},      // one shared pixel
+                        Case{area, {10, 0, 20, 10}, false},    // touching at the right
+                        Case{area, {0, 10, 10, 20}, false},    // touching below
+                        Case{{10, 0, 20, 10}, area, false},    // touching at the left
+                        Case{area, {2, 2, 4, 4}, true},        // inside
+                        Case{{2, 2, 4, 4}, area, true},        // around
+                        Case{area, {5, 5, 5, 5}, false},       // an empty b inside a
+                        Case{area, {6, 6, 4, 8}, false},       // a reversed b inside a
+                        Case{{5, 5, 5, 5}, area, true}}) {     // only b's emptiness counts
+    EXPECT_EQ(RectsOverlap(c.A, c.B), c.Overlap)
+        << c.A.Left << "," << c.A.Top << "," << c.A.Right << "," << c.A.Bottom << " / " << c.B.Left << "," << c.B.Top
+        << "," << c.B.Right << "," << c.B.Bottom;
+  }
+
+  // Either bound may be the larger, both are inclusive.
+  EXPECT_TRUE(IsBetween(5, 10, 1));
+  EXPECT_TRUE(IsBetween(5, 1, 10));
+  EXPECT_TRUE(IsBetween(1, 10, 1));
+  EXPECT_TRUE(IsBetween(10, 10, 1));
+  EXPECT_TRUE(IsBetween(-3, -3, -3));
+  EXPECT_FALSE(IsBetween(0, 10, 1));
+  EXPECT_FALSE(IsBetween(11, 1, 10));
 }
 
 TEST(SkinPaths, TrailingBackslash) {

@@ -1,6 +1,8 @@
 #pragma once
-// Folder names as the skin manager builds them: Windows separators, whatever system runs it.
+// Folder names as the skin manager builds them: Windows separators, whatever system runs it; and the
+// platform's search of a folder, passed through.
 
+#include "platform/classes/FileSearch.h"
 #include "platform/core/Types.h"
 
 namespace tervane {
@@ -12,5 +14,12 @@ AnsiString AddTrailingBackslash(const AnsiString& path);
 // `ApplicationFolder`: the folder of the program file (ParamStr(0)) with its trailing delimiter
 // ("\" under Windows).
 AnsiString ApplicationFolder();
+
+// `SearchFirst`, `SearchNext`, `SearchClose`: the platform's FindFirst, FindNext and FindClose.
+inline Integer SearchFirst(const AnsiString& pattern, Integer attributes, TSearchRec& found) {
+  return FindFirst(pattern, attributes, found);
+}
+inline Integer SearchNext(TSearchRec& found) { return FindNext(found); }
+inline void SearchClose(TSearchRec& found) { FindClose(found); }
 
 }  // namespace tervane

@@ -8,6 +8,7 @@
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/engine/ui/MessageWait.h"
 
 namespace tervane {
 namespace move_blend {
@@ -25,15 +26,6 @@ constexpr Integer kRepaintSettle = 20;
 TBitmap* CachePicture(TsSkinProvider& provider) {
   TBitmap* cache = provider.SkinData()->CacheBitmap.get();
   return cache && !cache->Empty() ? cache : nullptr;
-}
-
-// Handles the messages that come for `ms` milliseconds (bounded; nothing spins).
-void HandleMessagesFor(Integer ms) {
-  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    if (Application) Application->ProcessMessages();
-  }
 }
 
 // The whole form's picture goes on the border window, the form window right below it becomes fully
@@ -92,7 +84,7 @@ bool EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   provider.SkinData()->BackgroundChanged = true;
   ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
   const TacComponentWatch skinnerWatch(&provider);
-  HandleMessagesFor(kRepaintSettle);
+  WaitProcessingMessages(kRepaintSettle);
   // The form, or the skinner alone, may have gone while the messages were handled.
   if (!skinnerWatch.Alive() || !::IsWindow(window)) return false;
   ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | kQuietPlace);

@@ -34,8 +34,9 @@ struct TacTitleButtonImages {
 
 // `LoadButtonImages`: nothing without a GLOBALINFO section. bigButtons: the border style is single
 // or sizeable; closeAlone: neither maximize nor minimize is in the system menu; mdiParent: an MDI
-// parent form at run time.
+// parent form at run time; helpBig: the help button of the big set counts as big too (a dialog's;
+// a form's help keeps the small flag).
 std::optional<TacTitleButtonImages> LoadTitleButtonImages(const TacSkinTables* tables, bool bigButtons,
-                                                          bool closeAlone, bool mdiParent);
+                                                          bool closeAlone, bool mdiParent, bool helpBig = false);
 
 }  // namespace tervane

@@ -6,6 +6,8 @@
 
 namespace tervane {
 
+// The form belongs to this object, which lives for the menu loop alone: an owner that outlived
+// it (the application) would only ever free a form that is already gone.
 TacMDIIconsWindow::TacMDIIconsWindow(TsSkinProvider& parentSkinner)
     : skinner_(parentSkinner), form_(NewOverlayForm()) {
   form_->SetName("acMDIIcons");

@@ -190,6 +190,9 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
     RECT slot{};
     TForm* child = form->ActiveMDIChild();
     if (child && ::GetMenuItemRect(window, bar, 0, &slot)) {
+      // One pixel into the system's slot for the child's menu, whichever icon it is: the slot's
+      // left is the frame's width, and past the shadow with extended borders, where an icon
+      // placed by the frame width alone would lie in the shadow.
       const TPoint at = ScreenToCache(skinner, {slot.left, slot.top});
       const Integer size = lineHeight - 2;
       ::DrawIconEx(dc, at.X + 1, titleBottom + 1, menu_area::ChildIcon(*child), size, size, 0, nullptr, DI_NORMAL);

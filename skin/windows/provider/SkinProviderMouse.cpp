@@ -21,6 +21,7 @@
 #include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/titlebar/NonClientHitTest.h"
 #include "skin/windows/titlebar/OutlineDrag.h"
+#include "skin/engine/ui/MessageWait.h"
 
 namespace tervane {
 
@@ -43,15 +44,6 @@ bool IsSizingBorder(Integer code) { return code >= kHitLeft && code <= kHitBotto
 bool FullWindowDragging() {
   BOOL on = FALSE;
   return ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &on, 0) && on;
-}
-
-// Handles the messages that come in for `ms` (bounded; nothing spins).
-void HandleMessagesFor(Integer ms) {
-  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    if (Application) Application->ProcessMessages();
-  }
 }
 
 TsSkinManager* SkinManagerOfTables(TacSkinTables* tables) { return dynamic_cast<TsSkinManager*>(tables); }
@@ -544,7 +536,7 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
         // A double click on the icon closes the form: its second click comes within this wait, and
         // a form freed on close goes in it, its skinner too.
         const TacComponentWatch self(this);
-        mouse::HandleMessagesFor(mouse::kIconDoubleClickWait);
+        WaitProcessingMessages(mouse::kIconDoubleClickWait);
         if (!self.Alive() || !FormAlive() || skinData_->Updating) return;
       }
       ShowSystemMenuBelowIcon(false);

@@ -70,6 +70,18 @@ TacSysMenuFacts TsSystemMenu::Facts() const {
   return facts;
 }
 
+TacSysMenuAnswers TsSystemMenu::Answers() {
+  TacSysMenuAnswers answers = FormAnswers();
+  answers.VisibleClose = VisibleClose();
+  answers.VisibleMax = VisibleMax();
+  answers.VisibleMin = VisibleMin();
+  answers.EnabledMax = EnabledMax();
+  answers.EnabledMin = EnabledMin();
+  answers.EnabledRestore = EnabledRestore();
+  answers.RestoreVisible = RestoreVisible();
+  return answers;
+}
+
 HWND TsSystemMenu::FormWindow() const {
   TCustomForm* form = host_ ? host_->SysMenuForm() : nullptr;
   return form && form->HandleAllocated() ? form->Handle() : nullptr;
@@ -140,18 +152,18 @@ void TsSystemMenu::BuildItems() {
 void TsSystemMenu::UpdateItems(bool rebuild) {
   if (rebuild || !CloseItem) BuildItems();
   if (!host_ || !host_->SysMenuForm()) return;
-  const TacSysMenuAnswers answers = Answers();
+  // The six answers through the virtual operations: a descendant chooses the items it shows.
   auto set = [](TMenuItem* item, bool visible, bool enabled) {
     if (!item) return;
     item->SetVisible(visible);
     item->SetEnabled(enabled);
   };
-  set(RestoreItem, answers.RestoreVisible, answers.EnabledRestore);
-  set(MoveItem, true, answers.MoveEnabled);
-  set(SizeItem, answers.SizeVisible, answers.SizeEnabled);
-  set(MinimizeItem, answers.VisibleMin, answers.EnabledMin);
-  set(MaximizeItem, answers.VisibleMax, answers.EnabledMax);
-  set(CloseItem, answers.VisibleClose, true);
+  set(RestoreItem, RestoreVisible(), EnabledRestore());
+  set(MoveItem, true, MoveEnabled());
+  set(SizeItem, SizeVisible(), SizeEnabled());
+  set(MinimizeItem, VisibleMin(), EnabledMin());
+  set(MaximizeItem, VisibleMax(), EnabledMax());
+  set(CloseItem, VisibleClose(), true);
 }
 
 // ---- the items' commands ---------------------------------------------------------------------------

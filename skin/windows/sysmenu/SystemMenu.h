@@ -55,20 +55,29 @@ class TsSystemMenu : public TsCustomSysMenu {
   // `owner` is the form skinner (also `host`); the menu is named "SysMenu" and its items built.
   TsSystemMenu(TComponent* owner, TacSysMenuHost* host);
 
-  bool VisibleClose() override { return Answers().VisibleClose; }
-  bool VisibleMax() override { return Answers().VisibleMax; }
-  bool VisibleMin() override { return Answers().VisibleMin; }
-  bool EnabledMax() override { return Answers().EnabledMax; }
-  bool EnabledMin() override { return Answers().EnabledMin; }
-  bool EnabledRestore() override { return Answers().EnabledRestore; }
-  bool RestoreVisible() { return Answers().RestoreVisible; }
-  bool SizeVisible() { return Answers().SizeVisible; }
-  bool MoveEnabled() { return Answers().MoveEnabled; }
-  bool SizeEnabled() { return Answers().SizeEnabled; }
+  bool VisibleClose() override { return FormAnswers().VisibleClose; }
+  bool VisibleMax() override { return FormAnswers().VisibleMax; }
+  bool VisibleMin() override { return FormAnswers().VisibleMin; }
+  bool EnabledMax() override { return FormAnswers().EnabledMax; }
+  bool EnabledMin() override { return FormAnswers().EnabledMin; }
+  bool EnabledRestore() override { return FormAnswers().EnabledRestore; }
+  // Restore shows with close (asked through the virtual answer) on an MDI child or a single or
+  // sizeable border.
+  bool RestoreVisible() {
+    const TacSysMenuFacts facts = Facts();
+    return VisibleClose() && (facts.MDIChild || facts.SingleOrSizeable);
+  }
+  bool SizeVisible() { return FormAnswers().SizeVisible; }
+  bool MoveEnabled() { return FormAnswers().MoveEnabled; }
+  bool SizeEnabled() { return FormAnswers().SizeEnabled; }
 
   // The facts of the form now; without a form, a form without a system menu.
   TacSysMenuFacts Facts() const;
-  TacSysMenuAnswers Answers() const { return SystemMenuAnswers(Facts()); }
+  // The rules' answers for the form's facts (what this class answers itself).
+  TacSysMenuAnswers FormAnswers() const { return SystemMenuAnswers(Facts()); }
+  // The answers the title and the items follow: the six through the virtual operations, so that a
+  // descendant's choices hold everywhere.
+  TacSysMenuAnswers Answers();
 
   // ---- items ----
   Integer ExtraItemCount = 0;
@@ -82,7 +91,7 @@ class TsSystemMenu : public TsCustomSysMenu {
   // `BuildItems`: the items anew from the window's system menu; none when the window has none.
   void BuildItems();
   // `UpdateItems`: rebuilt when asked or when there is no close item yet, then the standard items
-  // shown and enabled by the answers.
+  // shown and enabled by the answers, asked through the virtual operations.
   void UpdateItems(bool rebuild);
   // `AddSkinsMenu`: "Available skins" at the top with the manager's skins under it (nothing
   // without a manager or without skins).

@@ -33,6 +33,7 @@
 #include "skin/windows/menus/SkinableMenus.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
+#include "skin/windows/sysmenu/SystemMenu.h"
 #include "skin/windows/tests/FlatSkinColours.h"
 #include "skin/windows/tests/FlatSkinPixels.h"
 #include "skin/windows/tests/LayeredProbes.h"
@@ -866,6 +867,93 @@ TEST_F(FormMouse, ARightClickOnTheExtendedTitleShowsTheSkinnedSystemMenu) {
   ::KillTimer(nullptr, timer);
   EXPECT_TRUE(shown) << "no system menu opened";
   EXPECT_EQ(passedOn_.Count(WM_NCRBUTTONDOWN), 0) << "the caption's right press is kept for the menu";
+}
+
+// The menu the popup window in sight shows, once one shows (from a watcher; null after 10 s).
+HMENU ShownPopupMenu() {
+  HWND popup = nullptr;
+  if (!WaitUntil([&] {
+        popup = ::FindWindowA("#32768", nullptr);
+        return popup && ::IsWindowVisible(popup);
+      }, 10000))
+    return nullptr;
+  return reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
+}
+
+TEST_F(FormMouse, AltSpaceAndTheTaskbarsWindowMenuRequestOpenTheSkinnedSystemMenu) {
+  ShowSkinned();
+  const DWORD thread = ::GetCurrentThreadId();
+  auto open = [&](const std::function<void()>& request) {
+    std::atomic<HMENU> shown{nullptr};
+    {
+      TWatcher watcher([&] {
+        shown = ShownPopupMenu();
+        EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !::FindWindowA("#32768", nullptr); });
+      });
+      request();
+      PumpUntil([&] { return shown.load() != nullptr; }, 10000);
+    }
+    return shown.load();
+  };
+
+  // Alt+Space by real input: the skinner's menu below the icon.
+  const HMENU byKeys = open([] { PressKey(VK_SPACE, TModifier::Alt); });
+  ASSERT_NE(provider_->SkinnedSysMenu(), nullptr);
+  EXPECT_EQ(byKeys, provider_->SkinnedSysMenu()->Handle()) << "the skinned system menu, not the window's own";
+  PumpFor(100);
+
+  // The taskbar asks for the window menu with its message at the pointer.
+  MoveTo(CaptionPoint());
+  const HMENU byTaskbar = open([&] { ::PostMessageA(Window(), 0x313, 0, 0); });
+  EXPECT_EQ(byTaskbar, provider_->SkinnedSysMenu()->Handle());
+  EXPECT_TRUE(::IsWindowVisible(Window()));
+}
+
+TEST_F(FormMouse, ASkinChosenInTheSystemMenusSkinsSubmenuBecomesTheManagersSkin) {
+  MakeForm();
+  provider_->MakeSkinMenu = true;
+  ShowSkinned();
+  ASSERT_EQ(manager_->SkinName(), "test-flat");
+  const DWORD thread = ::GetCurrentThreadId();
+  bool clicked = false;
+  {
+    TWatcher watcher([&] {
+      const HMENU shown = ShownPopupMenu();
+      TsSystemMenu* menu = provider_->SkinnedSysMenu();
+      // The skins item opens its submenu under the pointer; then the other skin is clicked.
+      RECT rect{};
+      if (shown && menu && menu->Items()->Count() > 0 && ::GetMenuItemRect(nullptr, shown, 0, &rect)) {
+        const HMENU skins = ::GetSubMenu(shown, 0);
+        TMenuItem* select = menu->Items()->Items(0);
+        Word wanted = 0;
+        for (Integer i = 0; i < select->Count(); ++i)
+          if (select->Items(i)->Caption() == "test-basic") wanted = select->Items(i)->Command();
+        MoveTo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        RECT item{};
+        const bool inSight = WaitUntil([&] {
+          for (int i = 0; skins && wanted && i < ::GetMenuItemCount(skins); ++i)
+            if (::GetMenuItemID(skins, i) == wanted && ::GetMenuItemRect(nullptr, skins, static_cast<UINT>(i), &item) &&
+                item.right > item.left)
+              return true;
+          return false;
+        }, 5000);
+        if (inSight) {
+          const TPoint at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+          MoveTo(at);
+          ClickAt(at);
+          clicked = true;
+          WaitUntil([&] { return !InMenuOrMoveLoop(thread); }, 3000);
+        }
+      }
+      EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !::FindWindowA("#32768", nullptr); });
+    });
+    RightClickAt(CaptionPoint());
+    PumpUntil([&] { return clicked; }, 15000);
+  }
+  ASSERT_TRUE(clicked) << "the skins submenu showed the other skin";
+  EXPECT_TRUE(PumpUntil([&] { return manager_->SkinName() == "test-basic"; }, 5000)) << manager_->SkinName();
+  EXPECT_TRUE(manager_->SkinActive());
 }
 
 // ---- the window skinning's wiring -------------------------------------------------------------------

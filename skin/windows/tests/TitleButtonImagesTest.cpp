@@ -36,6 +36,11 @@ TEST(TitleButtonImages, BigAndSmallSetsOfTheLauncherSkin) {
   auto alone = LoadTitleButtonImages(&skin.tables, true, true, false);
   EXPECT_EQ(alone->Close, skin.Image("BICLOSEALONE", true));
 
+  // A dialog's big set marks help big as well.
+  auto dialog = LoadTitleButtonImages(&skin.tables, true, false, false, true);
+  EXPECT_EQ(dialog->Help, skin.Image("BICONHELP", true));
+  EXPECT_EQ(dialog->Close, skin.Image("BICONCLOSE", true));
+
   auto small = LoadTitleButtonImages(&skin.tables, false, true, false);
   EXPECT_EQ(small->Close, skin.Image("SICONCLOSE", false));
   EXPECT_EQ(small->Minimize, skin.Image("SICONMIN", false));

@@ -109,5 +109,40 @@ TEST(TitleObjects, TheSystemMenuAnswersForTheSkinnersForm) {
   FreeComponent(form);
 }
 
+// A system menu that offers neither maximize nor minimize, whatever the form allows.
+class TNoSizingMenu : public TsSystemMenu {
+ public:
+  using TsSystemMenu::TsSystemMenu;
+  bool VisibleMax() override { return false; }
+  bool EnabledMin() override { return false; }
+  bool VisibleClose() override { return false; }
+};
+
+TEST(TitleObjects, TheSystemMenusItemsFollowADescendantsAnswers) {
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* provider = NewSkinProvider(form);
+  form->HandleNeeded();
+  provider->UpdateSysMenuStyle(true);
+  // Each menu owned by a component of its own (both are named "SysMenu").
+  TComponent* owners[2] = {new TComponent(form), new TComponent(form)};
+  TsSystemMenu& own = *new TsSystemMenu(owners[0], provider);
+  TNoSizingMenu& chosen = *new TNoSizingMenu(owners[1], provider);
+  own.UpdateItems(true);
+  chosen.UpdateItems(true);
+  ASSERT_TRUE(own.MaximizeItem && own.MinimizeItem && own.CloseItem && own.RestoreItem);
+  ASSERT_TRUE(chosen.MaximizeItem && chosen.MinimizeItem && chosen.CloseItem && chosen.RestoreItem);
+  EXPECT_TRUE(own.MaximizeItem->Visible());
+  EXPECT_TRUE(own.MinimizeItem->Enabled());
+  EXPECT_TRUE(own.CloseItem->Visible());
+  EXPECT_TRUE(own.RestoreItem->Visible());
+  EXPECT_FALSE(chosen.MaximizeItem->Visible());
+  EXPECT_FALSE(chosen.MinimizeItem->Enabled());
+  EXPECT_FALSE(chosen.CloseItem->Visible());
+  EXPECT_FALSE(chosen.RestoreItem->Visible()) << "restore shows with close";
+  EXPECT_FALSE(chosen.Answers().VisibleMax) << "the title buttons follow the same answers";
+  EXPECT_TRUE(own.Answers().VisibleMax);
+  FreeComponent(form);
+}
+
 }  // namespace
 }  // namespace tervane::test
