@@ -164,6 +164,13 @@ class TPgSQLProtocol : public TObject {
   // server sends after authentication (a missing database, a refused role) is raised with its text.
   void Connect(const AnsiString& host, Integer port, Integer connectionTimeout, const AnsiString& database,
                const AnsiString& user, const AnsiString& password, const AnsiString& applicationName);
+  // Bounds every receive from now on by one instant `seconds` ahead (nothing for 0 or less), the
+  // TLS handshake included, however the server spreads its bytes; a receive past it raises EPgError
+  // FATAL "Connection timed out". Connect bounds the start-up so unless a deadline is set already:
+  // a connection bounds its whole open, the queries after the start-up too. EndDeadline lifts it
+  // and gives the transport the connection time-out back.
+  void BeginDeadline(Integer seconds);
+  void EndDeadline();
   // Sends Terminate and closes the transport.
   void Terminate();
   // Asks the server, over a connection of its own, to cancel what this connection runs. May be
@@ -352,6 +359,21 @@ class TPgSQLProtocol : public TObject {
   void ReadAnswer(bool rowsExpected);
   // Marks the connection unusable and raises a fatal error with the text.
   [[noreturn]] void RaiseBroken(AnsiString message);
+  // The parts an answer must hold: a server that ends the answer to a request (its ReadyForQuery)
+  // without them and without an error sent a broken answer, and the request fails with a fatal
+  // error that says so, instead of passing for a statement without rows or parameters.
+  static constexpr Byte NeedsCompletion = 1;    // CommandComplete, EmptyQueryResponse or PortalSuspended
+  static constexpr Byte NeedsParameters = 2;    // ParameterDescription
+  static constexpr Byte NeedsDescription = 4;   // RowDescription or NoData
+  // Set by a request before it reads its answer; an answer dropped unread is not checked.
+  void ExpectInAnswer(Byte parts) {
+    answerNeeds_ = parts;
+    answerHas_ = 0;
+  }
+  void NoteInAnswer(Byte part) { answerHas_ |= part; }
+  // At the answer's ReadyForQuery: raises when a part it needs is missing; the next answer starts
+  // with no needs.
+  void CheckAnswerEnd();
   AnsiString NewStatementName();
   // A cursor name that came as a REFCURSOR value, as an identifier of a FETCH or CLOSE: quoted, so
   // that names as the server makes them ("<unnamed portal 1>"), names in mixed case and names
@@ -416,6 +438,10 @@ class TPgSQLProtocol : public TObject {
   bool copyRefused_ = false;  // this answer held a COPY the request did not expect
   bool rowsDescribed_ = false;  // a RowDescription came since the last result of this answer
   bool resultCompleted_ = false;  // a CommandComplete came in this answer
+  // What the answer being read must hold before its ReadyForQuery, unless it holds an error (see
+  // ExpectInAnswer), and what of it has come.
+  Byte answerNeeds_ = 0;
+  Byte answerHas_ = 0;
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;
