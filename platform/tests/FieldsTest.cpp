@@ -364,6 +364,27 @@ TEST(Fields, DisplayTextFollowsTheFieldsSettings) {
   table.DataSet().Post();
 }
 
+// Field definitions of a wide result cost in proportion to their number: adding and naming them,
+// finding one by name and clearing them all. Measured by growth, at two sizes (best of three
+// runs each): ten times the columns within twelve times the time (quadratic work grew a hundredfold).
+TEST(Fields, WideFieldDefinitionsCostInProportionToTheirNumber) {
+  auto run = [](Integer columns) {
+    double best = 1e30;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      auto dataSet = std::make_unique<TArrayDataSet>();
+      const std::clock_t start = std::clock();
+      for (Integer i = 0; i < columns; ++i) dataSet->FieldDefs().Add("C" + IntToStr(i), ftInteger);
+      EXPECT_EQ(dataSet->FieldDefs().IndexOf("C" + IntToStr(columns - 1)), columns - 1);
+      dataSet->FieldDefs().Clear();
+      best = std::min(best, static_cast<double>(std::clock() - start));
+    }
+    return std::max(best, 1.0);
+  };
+  const double small = run(2000);
+  const double large = run(20000);
+  EXPECT_LT(large / small, 12.0) << small << " vs " << large << " clock ticks";
+}
+
 // The calculated-field rule: computed when a record is read into a buffer, and in the edit and
 // insert states after a data field changes while AutoCalcFields is on.
 TEST(Fields, CalculatedFieldsFollowReadsAndChanges) {

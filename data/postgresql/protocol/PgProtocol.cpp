@@ -662,6 +662,11 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
 
 void TPgSQLProtocol::ReadCommandComplete() {
   AnsiString text = net_->ReadString();
+  {
+    AnsiString word = text.substr(0, text.find(' '));
+    std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    if (word == "COMMIT" || word == "ROLLBACK" || word == "END" || word == "ABORT") NoteTransactionEnd();
+  }
   if (!current_) return;
   std::size_t blank = text.find(' ');
   current_->CommandTag = text.substr(0, blank);

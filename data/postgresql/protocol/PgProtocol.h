@@ -192,6 +192,10 @@ class TPgSQLProtocol : public TObject {
   Integer ProcessID() const { return processId_; }
   Integer SecretKey() const { return secretKey_; }
   PgProtocolState State() const { return state_; }
+  // Transactions the server reported ended on this connection: a COMMIT, ROLLBACK, END or ABORT
+  // completed (ROLLBACK TO SAVEPOINT among them), or a ReadyForQuery idle after one in a
+  // transaction, whoever sent the statement (a COMMIT the server failed ends the transaction too).
+  Cardinal TransactionEnds() const { return transactionEnds_; }
   TPgSQLNet& Net() { return *net_; }
 
   // Statements and rows.
@@ -374,6 +378,7 @@ class TPgSQLProtocol : public TObject {
   // At the answer's ReadyForQuery: raises when a part it needs is missing; the next answer starts
   // with no needs.
   void CheckAnswerEnd();
+  void NoteTransactionEnd() { ++transactionEnds_; }
   AnsiString NewStatementName();
   // A cursor name that came as a REFCURSOR value, as an identifier of a FETCH or CLOSE: quoted, so
   // that names as the server makes them ("<unnamed portal 1>"), names in mixed case and names
@@ -432,6 +437,7 @@ class TPgSQLProtocol : public TObject {
   PgProtocolState state_ = PgProtocolState::psNone;
   TPgSQLStatement* current_ = nullptr;
   char lastMessageType_ = 0;  // of the last message the loop read
+  Cardinal transactionEnds_ = 0;
   std::atomic<bool> broken_{false};
   bool nextResultStarted_ = false;
   bool asyncOnly_ = false;  // the loop ends once nothing more is buffered

@@ -246,7 +246,11 @@ bool TPgSQLProtocol30::ProcessMessage(char type) {
     }
     case 'Z':
       ReadMessageLength();
-      transactionStatus_ = net.ReadChar();
+      {
+        const char status = net.ReadChar();
+        if (status == 'I' && transactionStatus_ != 'I') NoteTransactionEnd();
+        transactionStatus_ = status;
+      }
       CheckAnswerEnd();
       SetState(PgProtocolState::psReady);
       return false;

@@ -222,7 +222,8 @@ void TPgSQLConnection::Disconnect() {
   if (!GetConnected()) return;
   cachedSchema_.clear();
   SetConnected(false);
-  ++transactionGeneration_;
+  // The ends the protocol counted stay counted: the next protocol counts from 0.
+  transactionGeneration_ += 1 + (protocol_ ? protocol_->TransactionEnds() : 0);
   std::exception_ptr failure;
   if (OwnsNativeConnection() && ownedProtocol_) {
     try {
