@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -365,24 +366,24 @@ TEST(Fields, DisplayTextFollowsTheFieldsSettings) {
 }
 
 // Field definitions of a wide result cost in proportion to their number: adding and naming them,
-// finding one by name and clearing them all. Measured by growth, at two sizes (best of three
-// runs each): ten times the columns within twelve times the time (quadratic work grew a hundredfold).
+// finding one by name and clearing them all. Measured by growth, at two sizes (best of five runs
+// each): ten times the columns within twelve times the time (quadratic work grew a hundredfold).
 TEST(Fields, WideFieldDefinitionsCostInProportionToTheirNumber) {
   auto run = [](Integer columns) {
-    double best = 1e30;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    std::chrono::steady_clock::duration best = std::chrono::hours(1);
+    for (int attempt = 0; attempt < 5; ++attempt) {
       auto dataSet = std::make_unique<TArrayDataSet>();
-      const std::clock_t start = std::clock();
+      const auto start = std::chrono::steady_clock::now();
       for (Integer i = 0; i < columns; ++i) dataSet->FieldDefs().Add("C" + IntToStr(i), ftInteger);
       EXPECT_EQ(dataSet->FieldDefs().IndexOf("C" + IntToStr(columns - 1)), columns - 1);
       dataSet->FieldDefs().Clear();
-      best = std::min(best, static_cast<double>(std::clock() - start));
+      best = std::min(best, std::chrono::steady_clock::now() - start);
     }
-    return std::max(best, 1.0);
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(best).count()) + 1.0;
   };
-  const double small = run(2000);
-  const double large = run(20000);
-  EXPECT_LT(large / small, 12.0) << small << " vs " << large << " clock ticks";
+  const double small = run(1000);
+  const double large = run(10000);
+  EXPECT_LT(large / small, 12.0) << small << " vs " << large << " microseconds";
 }
 
 // The calculated-field rule: computed when a record is read into a buffer, and in the edit and
