@@ -73,6 +73,11 @@ elseif(TERVANE_DEBUG_INFO STREQUAL "none")
 else()
   set(tervane_debug_flag -g)
 endif()
+# Wine's debugger reads DWARF up to version 4; GCC writes version 5 unless told, and Wine's crash
+# backtraces then show bare offsets instead of functions, files and lines.
+if(WIN32 AND NOT TERVANE_DEBUG_INFO STREQUAL "none")
+  string(APPEND tervane_debug_flag " -gdwarf-4")
+endif()
 foreach(lang C CXX)
   foreach(config DEBUG RELWITHDEBINFO)
     string(REGEX REPLACE "(^| )-g[^ ]*" "" flags "${CMAKE_${lang}_FLAGS_${config}}")

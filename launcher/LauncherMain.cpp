@@ -39,8 +39,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->CreateForm<TfrmLocalLogOn>();
     Application->Run();
   }
-  // The forms go now, while the skinning and the registries their handlers leave still exist: the
-  // application object itself is freed only after the program's static objects.
+  // The forms go now, while the skinning and the providers they may reach still exist (left to
+  // the application, they would go at the program's exit, after both).
   Application->DestroyComponents();
   UnRegisterPostgreSQLProvider();
   FinalizeUniProviders();

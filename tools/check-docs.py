@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the code the guides in docs/ show is the code their example programs run.
 
-Every ```cpp block of docs/*.md follows a line `<!-- example: FILE NAME -->`, and must equal, line
-for line after removing the common indentation, the region of docs/examples/FILE between its two
-`// [NAME]` lines. The example programs are test programs of the build, so a guide cannot show
-code that no longer compiles or no longer does what the page says.
+Every ```cpp and ```cmake block of docs/*.md follows a line `<!-- example: FILE NAME -->`, and must
+equal, line for line after removing the common indentation, the region of docs/examples/FILE between
+its two `// [NAME]` lines (`# [NAME]` in a CMake file). The example programs are test programs of
+the build, so a guide cannot show code that no longer compiles or no longer does what the page says.
 
 Exits 1 and lists the blocks that differ or name no region. The argument is the repository.
 """
@@ -14,14 +14,16 @@ import sys
 import textwrap
 
 MARKER = re.compile(r"<!--\s*example:\s*(\S+)\s+(\S+)\s*-->")
+# The checked languages, and how each one's source marks a region.
+REGION_TAG = {"cpp": "// [{}]", "cmake": "# [{}]"}
 
 
 def dedent(lines):
     return textwrap.dedent("\n".join(lines)).strip("\n").split("\n")
 
 
-def region(source, name):
-    tag = f"// [{name}]"
+def region(source, name, language):
+    tag = REGION_TAG[language].format(name)
     lines = source.read_text(encoding="utf-8").split("\n")
     marks = [i for i, line in enumerate(lines) if line.strip() == tag]
     if len(marks) != 2:
@@ -36,7 +38,9 @@ def check(root):
         lines = page.read_text(encoding="utf-8").split("\n")
         i = 0
         while i < len(lines):
-            if lines[i].strip() != "```cpp":
+            fence = lines[i].strip()
+            language = fence[3:] if fence.startswith("```") else ""
+            if language not in REGION_TAG:
                 i += 1
                 continue
             start = i
@@ -48,7 +52,7 @@ def check(root):
                 failures.append(f"{where}: a code block without an <!-- example: FILE NAME --> line")
             else:
                 file, name = marker.groups()
-                expected = region(examples / file, name) if (examples / file).is_file() else None
+                expected = region(examples / file, name, language) if (examples / file).is_file() else None
                 if expected is None:
                     failures.append(f"{where}: docs/examples/{file} has no region [{name}] (two marker lines)")
                 elif block != expected:

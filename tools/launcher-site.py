@@ -13,6 +13,10 @@ cluster is not on the launcher's fixed database port) a relay from that port to 
                         piece and then nothing, until the client goes (at most 10 minutes);
                         when DIR/<name>.nolength exists: sends no length (the pieces as
                         above, then closes the connection);
+                        when DIR/<name>.gate exists: sends a piece only once the number that
+                        file holds has reached the piece's (counted from 1): the client's test
+                        raises it as it sees the pieces arrive, so that each arrives alone; a
+                        gate left shut for a minute closes the connection;
                         a missing file: 404.
   anything else         404
 
@@ -79,10 +83,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
-        for start in range(0, len(body), step):
+        gate = path + ".gate"
+        gated = os.path.exists(gate)
+        for number, start in enumerate(range(0, len(body), step), 1):
+            if gated and not opened(gate, number):
+                self.close_connection = True
+                return
             self.wfile.write(body[start:start + step])
             self.wfile.flush()
-            time.sleep(args.piece_delay)
+            if not gated:
+                time.sleep(args.piece_delay)
+
+
+def opened(gate, number):
+    """Waits until the gate file holds at least `number`; false after a minute."""
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        try:
+            with open(gate) as f:
+                if int(f.read().strip() or 0) >= number:
+                    return True
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.005)
+    return False
 
 
 class WebServer(socketserver.ThreadingMixIn, http.server.HTTPServer):

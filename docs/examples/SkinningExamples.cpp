@@ -20,8 +20,8 @@
 namespace tervane::examples {
 namespace {
 
-// What a skinned program holds from before its first form until after its message loop.
-// [program]
+// What a skinned program holds from before its first form until after its message loop (the
+// guide shows it in FirstProgram.cpp).
 class TProgramSkinning {
  public:
   TProgramSkinning() = default;
@@ -33,7 +33,6 @@ class TProgramSkinning {
   TacDialogSkinning dialogSkinning_;  // skins forms, message boxes and popups as they are made
   TacControlHandlers handlers_;       // every control handler; last, so freed first
 };
-// [program]
 
 // The examples' program: made once, before their forms.
 class SkinningExamples : public ::testing::Test {

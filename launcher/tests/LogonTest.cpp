@@ -98,17 +98,26 @@ class TSilentServer {
                  ::listen(socket_, 16) == 0;
   }
   ~TSilentServer() {
+    for (SOCKET client : clients_) ::closesocket(client);
     if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
     if (started_) ::WSACleanup();
   }
   TSilentServer(const TSilentServer&) = delete;
   TSilentServer& operator=(const TSilentServer&) = delete;
   bool Listening() const { return listening_; }
+  // The connections clients have made so far (each is taken and kept open, unanswered).
+  int Connections() {
+    u_long nonBlocking = 1;
+    ::ioctlsocket(socket_, FIONBIO, &nonBlocking);
+    for (SOCKET client; (client = ::accept(socket_, nullptr, nullptr)) != INVALID_SOCKET;) clients_.push_back(client);
+    return static_cast<int>(clients_.size());
+  }
 
  private:
   bool started_ = false;
   SOCKET socket_ = INVALID_SOCKET;
   bool listening_ = false;
+  std::vector<SOCKET> clients_;
 };
 
 // The database ports of the server away: nothing listens on the first; the second is a silent server's.
@@ -222,7 +231,7 @@ class LogonTest : public ::testing::Test {
 
   // The command lines the main application's stub recorded (it starts asynchronously).
   static std::string StartsRecorded(bool expectOne) {
-    if (expectOne) PumpUntil([] { return FileBytes(kStartsFile) != "<missing>"; }, 5000);
+    if (expectOne) PumpUntil([] { return FileBytes(kStartsFile) != "<missing>"; });
     else PumpFor(300);
     return FileBytes(kStartsFile);
   }
@@ -497,37 +506,52 @@ TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogs
     }
     TAnswerer answerer;
     std::string messageShot;
+    std::atomic<bool> told{false};
     answerer.OnMessage([&](const std::string& text) {
+      if (text == ServerUnreachableText()) told = true;
       if (text != ServerUnreachableText() || !messageShot.empty()) return;
       PumpFor(300);
       messageShot = SaveScreenshot(std::string("local-mode-server-away-") + (away.silent ? "silent" : "stopped"));
     });
     const std::string settings =
         Settings({"LoginIP=A000002001", "DBLocate=L", "Domain_Name=" + SiteHost(), "LocalPass=abcd"});
-    // Two seconds into the start-up, from another thread (the form's thread may be waiting for
-    // the server): the form is on the screen, its panel painted.
+    // From another thread (the form's thread may be waiting for the server), until the start-up
+    // is over: the form comes on the screen and its panel is painted. A silent server holds the
+    // start-up until it gives up on it and says so: the form is painted before that message.
     std::atomic<bool> formShown{false};
     std::atomic<int> paintedPoints{0};
+    std::atomic<bool> startUpOver{false};
+    std::atomic<bool> paintedBeforeTheMessage{false};
     const COLORREF panel = 13434053;
     {
       TWatcher watcher([&] {
-        ::Sleep(2000);
-        HWND form = FindProcessWindow("TfrmLocalLogOn");
-        if (!form || !::IsWindowVisible(form)) return;
-        formShown = true;
-        HDC screen = ::GetDC(nullptr);
-        // Points of the form's own panel, clear of its controls (and of a message box centred on
-        // the screen).
-        for (POINT point : {POINT{8, 100}, POINT{8, 170}, POINT{330, 100}, POINT{330, 170}, POINT{170, 8}}) {
-          ::ClientToScreen(form, &point);
-          if (Near(::GetPixel(screen, point.x, point.y), panel)) ++paintedPoints;
-        }
-        ::ReleaseDC(nullptr, screen);
+        WaitUntil([&] {
+          const bool over = told || startUpOver;
+          HWND form = FindProcessWindow("TfrmLocalLogOn");
+          if (!form || !::IsWindowVisible(form)) return startUpOver.load();
+          formShown = true;
+          HDC screen = ::GetDC(nullptr);
+          // Points of the form's own panel, clear of its controls (and of a message box centred on
+          // the screen).
+          int painted = 0;
+          for (POINT point : {POINT{8, 100}, POINT{8, 170}, POINT{330, 100}, POINT{330, 170}, POINT{170, 8}}) {
+            ::ClientToScreen(form, &point);
+            if (Near(::GetPixel(screen, point.x, point.y), panel)) ++painted;
+          }
+          ::ReleaseDC(nullptr, screen);
+          paintedPoints = painted;
+          if (painted == 5 && !over) paintedBeforeTheMessage = true;
+          return painted == 5 || startUpOver;
+        });
       });
       Start(settings, [&] { form_->UMain->SetPort(away.port); });
+      startUpOver = true;
     }
     EXPECT_TRUE(formShown) << "the form was not on the screen while the start-up waited";
     EXPECT_EQ(paintedPoints, 5) << "the form was not painted while the start-up waited";
+    if (away.silent) {
+      EXPECT_TRUE(paintedBeforeTheMessage) << "the form was painted only once the server was given up";
+    }
     const std::vector<std::string> atStart = answerer.Answered().Messages;
     ASSERT_EQ(atStart.size(), 1u);
     EXPECT_EQ(atStart[0], ServerUnreachableText());
@@ -536,20 +560,21 @@ TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogs
     EXPECT_EQ(FileBytes(product::kSettingsFile), settings) << "the server's address is kept";
 
     // Leaving the list for the password checks nothing (and says nothing); a wrong password is
-    // wrong, the stored one logs in, each at once.
+    // wrong, the stored one logs in, each without going to the server (the silent one counts the
+    // connections it was asked for).
+    const int connections = silent ? silent->Connections() : 0;
     TypePassword("wrong");
-    auto started = std::chrono::steady_clock::now();
     PressEnterInPassword();
-    PumpUntil([&] { return answerer.Answered().Messages.size() > 1; }, 3000);
+    PumpUntil([&] { return answerer.Answered().Messages.size() > 1; });
     ASSERT_EQ(answerer.Answered().Messages.size(), 2u);
     EXPECT_EQ(answerer.Answered().Messages[1], WrongPasswordText());
     ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
     TypeText("abcd");
-    started = std::chrono::steady_clock::now();
     PressEnterInPassword();
     EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0)
-        << "the login waited for the server";
+    if (silent) {
+      EXPECT_EQ(silent->Connections(), connections) << "the login went to the server";
+    }
     EXPECT_TRUE(FormClosed());
     EXPECT_EQ(answerer.Answered().Messages.size(), 2u);
     EXPECT_EQ(FileBytes(product::kSettingsFile), settings);

@@ -2,11 +2,13 @@
 // installed versions, the version list, the choice of the one file to fetch, and the download form
 // fetching it with its progress bar, putting it in place and reporting in a message box.
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "launcher/FileDown.h"
 #include "launcher/FileVersionInfo.h"
@@ -63,6 +65,59 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The web server sends a file in pieces (tools/launcher-site.py); with its gate file there it sends
+// each only once the gate holds the piece's number. This gate lets the next piece go once the bar
+// has shown the one before, so every piece arrives alone and moves the bar to its own end, however
+// the socket would have batched them.
+class TPieceGate {
+ public:
+  explicit TPieceGate(const std::string& name)
+      : gate_(SiteFile(name + ".gate")), size_(FileBytes(SiteFile(name)).size()), step_(std::max<std::size_t>(1, (size_ + 15) / 16)) {
+    Let(1);
+    current_ = this;
+    hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, &SeeProgress, nullptr, ::GetCurrentThreadId());
+  }
+  ~TPieceGate() {
+    ::UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+    Remove(gate_);
+  }
+  TPieceGate(const TPieceGate&) = delete;
+  TPieceGate& operator=(const TPieceGate&) = delete;
+
+  // Lets every piece go.
+  void Open() { Let(Pieces()); }
+  // The bar positions each piece's end gives, in order.
+  std::vector<int> PieceEnds() const {
+    std::vector<int> ends;
+    for (std::size_t end = step_; end < size_; end += step_) ends.push_back(static_cast<int>(end));
+    ends.push_back(static_cast<int>(size_));
+    return ends;
+  }
+
+ private:
+  std::size_t Pieces() const { return (size_ + step_ - 1) / step_; }
+  void Let(std::size_t pieces) {
+    if (pieces <= let_) return;
+    let_ = pieces;
+    PutFile(gate_, std::to_string(pieces));
+  }
+  static LRESULT CALLBACK SeeProgress(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && current_ && message->message == PBM_SETPOS && ClassNameOf(message->hwnd) == "TProgressBar")
+      current_->Let(static_cast<std::size_t>(message->wParam) / current_->step_ + 1);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static TPieceGate* current_;
+  const std::string gate_;
+  const std::size_t size_;
+  const std::size_t step_;
+  std::size_t let_ = 0;
+  HHOOK hook_ = nullptr;
+};
+TPieceGate* TPieceGate::current_ = nullptr;
+
 // Where a click closes `form`: the first point of its caption row, from the right, that the window
 // itself calls its close button.
 TPoint CloseButtonOf(HWND form) {
@@ -87,7 +142,8 @@ class UpdateTest : public ::testing::Test {
       Remove(name);
       Remove(ReplacingSaveTempName(name));
     }
-    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut", "Zulp.exe.stall", "Zulp.exe.nolength"})
+    for (const char* name : {"Zulp.exe", "HiworksBillAPI.dll", "VersionList.txt", "Zulp.exe.cut", "Zulp.exe.stall",
+                             "Zulp.exe.nolength", "Zulp.exe.gate", "HiworksBillAPI.dll.gate"})
       Remove(SiteFile(name));
     // The server offers the newer main application and library.
     CopyTo(StubFile("Zulp-1.0.6.1.exe"), SiteFile("Zulp.exe"));
@@ -121,16 +177,20 @@ class UpdateTest : public ::testing::Test {
     return run;
   }
 
-  static void ExpectProgressUpTo(const TAnswered& answered, std::size_t size) {
+  // The bar went up in order through the end of every piece the gate let go, to the whole size.
+  static void ExpectProgressUpTo(const TAnswered& answered, std::size_t size, const TPieceGate& gate) {
     EXPECT_EQ(answered.Maximum, static_cast<int>(size));
-    EXPECT_GE(answered.Positions.size(), 4u) << "the bar should move in several steps";
     EXPECT_TRUE(std::is_sorted(answered.Positions.begin(), answered.Positions.end()));
+    for (int end : gate.PieceEnds())
+      EXPECT_NE(std::find(answered.Positions.begin(), answered.Positions.end(), end), answered.Positions.end())
+          << "the bar never showed " << end << " bytes";
     ASSERT_FALSE(answered.Positions.empty());
     EXPECT_EQ(answered.Positions.back(), static_cast<int>(size));
   }
 };
 
 TEST_F(UpdateTest, MissingMainApplicationIsAnnouncedThenFetched) {
+  const TPieceGate gate("Zulp.exe");
   const TUpdateRun run = Run(kSiteHost);
 
   EXPECT_EQ(run.Choice, kDownloadMainExe);
@@ -141,7 +201,7 @@ TEST_F(UpdateTest, MissingMainApplicationIsAnnouncedThenFetched) {
   EXPECT_EQ(run.Answered.Messages[1], launcher_text::kMainExeUpdated);
   const std::string served = FileBytes(SiteFile("Zulp.exe"));
   EXPECT_TRUE(FileBytes(product::kMainExe) == served) << "the fetched file differs from the served one";
-  ExpectProgressUpTo(run.Answered, served.size());
+  ExpectProgressUpTo(run.Answered, served.size(), gate);
   AnsiString version;
   EXPECT_EQ(ReadInstalledVersion(product::kMainExe, version), "1.0.6.1");
   EXPECT_EQ(FileBytes(ReplacingSaveTempName(product::kMainExe)), "<missing>");
@@ -151,6 +211,7 @@ TEST_F(UpdateTest, DifferingMainVersionFetchesOnlyTheMainApplication) {
   CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
   CopyTo(StubFile("HiworksBillAPI-2.0.0.1.dll"), product::kBillingLibrary);
   const std::string oldLibrary = FileBytes(product::kBillingLibrary);
+  const TPieceGate gate("Zulp.exe");
 
   const TUpdateRun run = Run(kSiteHost);
 
@@ -163,7 +224,7 @@ TEST_F(UpdateTest, DifferingMainVersionFetchesOnlyTheMainApplication) {
   EXPECT_EQ(run.Answered.Messages[0], launcher_text::kMainExeUpdated);
   const std::string served = FileBytes(SiteFile("Zulp.exe"));
   EXPECT_TRUE(FileBytes(product::kMainExe) == served);
-  ExpectProgressUpTo(run.Answered, served.size());
+  ExpectProgressUpTo(run.Answered, served.size(), gate);
   AnsiString version;
   EXPECT_EQ(ReadInstalledVersion(product::kMainExe, version), "1.0.6.1");
   // One file per start: the library waits for the next one.
@@ -172,8 +233,10 @@ TEST_F(UpdateTest, DifferingMainVersionFetchesOnlyTheMainApplication) {
 }
 
 // What the bar showed while a transfer without a length ran: sampled on a timer of the main thread
-// (inside the transfer's message processing), once the download form has been up for a moment.
+// (inside the transfer's message processing), once the download form has been up for a moment;
+// the rest of the body comes once it was sampled.
 struct TBarSeen {
+  TPieceGate* Gate = nullptr;
   int Ticks = 0;
   int DarkPixels = -1;
   int BarPixels = 0;
@@ -192,6 +255,7 @@ void CALLBACK LookAtTheBar(HWND, UINT, UINT_PTR, DWORD) {
     for (Integer x = 2; x < pixels.Width - 2; ++x)
       if (Near(pixels.At(x, y), RGB(0, 0, 0))) ++barSeen->DarkPixels;
   barSeen->Screenshot = SaveScreenshot("download-without-length");
+  barSeen->Gate->Open();
 }
 
 // A server that sends no length: the bar has nothing to measure against and stays empty (it was
@@ -200,7 +264,9 @@ TEST_F(UpdateTest, WithoutALengthTheBarStaysEmptyAndTheFileArrives) {
   CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
   CopyTo(StubFile("HiworksBillAPI-2.0.0.2.dll"), product::kBillingLibrary);
   PutFile(SiteFile("Zulp.exe.nolength"), "");
+  TPieceGate gate("Zulp.exe");
   TBarSeen seenBar;
+  seenBar.Gate = &gate;
   barSeen = &seenBar;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &LookAtTheBar);
   const TUpdateRun run = Run(kSiteHost);
@@ -222,6 +288,7 @@ TEST_F(UpdateTest, EqualMainVersionAndDifferingLibraryFetchesTheLibrary) {
   CopyTo(StubFile("Zulp-1.0.6.1.exe"), product::kMainExe);
   CopyTo(StubFile("HiworksBillAPI-2.0.0.1.dll"), product::kBillingLibrary);
   const std::string installedMain = FileBytes(product::kMainExe);
+  const TPieceGate gate("HiworksBillAPI.dll");
 
   const TUpdateRun run = Run(kSiteHost);
 
@@ -230,7 +297,7 @@ TEST_F(UpdateTest, EqualMainVersionAndDifferingLibraryFetchesTheLibrary) {
   EXPECT_EQ(run.Answered.Messages[0], launcher_text::kBillingLibraryUpdated);
   const std::string served = FileBytes(SiteFile("HiworksBillAPI.dll"));
   EXPECT_TRUE(FileBytes(product::kBillingLibrary) == served);
-  ExpectProgressUpTo(run.Answered, served.size());
+  ExpectProgressUpTo(run.Answered, served.size(), gate);
   AnsiString version;
   EXPECT_EQ(ReadInstalledVersion(product::kBillingLibrary, version), "2.0.0.2");
   EXPECT_TRUE(FileBytes(product::kMainExe) == installedMain);

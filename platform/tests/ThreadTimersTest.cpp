@@ -76,9 +76,10 @@ TEST(ThreadTimersTest, StoppedOrUnstartedTimersNeverTickAndThePumpSleepsItsTimeO
 TEST(ThreadTimersTest, StartRestartsTheInterval) {
   TTickLog log;
   auto timer = log.Make("a");
-  timer->Start(400);
-  std::this_thread::sleep_for(500ms);
-  timer->Start(400);
+  timer->Start(10);
+  std::this_thread::sleep_for(50ms);
+  // Due at the first start's interval, were it kept; the new one is far beyond any pause.
+  timer->Start(600000);
   EXPECT_EQ(PumpThreadTimers(0), 0);
 }
 

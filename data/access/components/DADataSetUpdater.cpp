@@ -77,6 +77,31 @@ TDADataSetUpdater::TDADataSetUpdater(TDataSetService* service)
   dataSet_ = service_->DADataSet();
 }
 
+// Told when the fixed transaction is freed: the lock went with it, and no statement may run in it.
+class TDADataSetUpdater::TTransactionWatch : public TComponent {
+ public:
+  explicit TTransactionWatch(TDADataSetUpdater& updater) : TComponent(nullptr), updater_(updater) {}
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation != opRemove || component != updater_.fixedTransaction_) return;
+    updater_.fixedTransaction_ = nullptr;
+    updater_.lockTransactionState_ = 0;
+  }
+
+ private:
+  TDADataSetUpdater& updater_;
+};
+
+void TDADataSetUpdater::SetFixedTransaction(TDATransaction* transaction) {
+  if (transaction == fixedTransaction_) return;
+  if (!transactionWatch_) transactionWatch_ = std::make_unique<TTransactionWatch>(*this);
+  if (fixedTransaction_) transactionWatch_->RemoveFreeNotification(fixedTransaction_);
+  fixedTransaction_ = transaction;
+  if (fixedTransaction_) transactionWatch_->FreeNotification(fixedTransaction_);
+}
+
 TDADataSetUpdater::~TDADataSetUpdater() = default;
 
 // Answers of the base ---------------------------------------------------------------------------------
@@ -97,7 +122,13 @@ AnsiString TDADataSetUpdater::GetStatementText(TStatementType kind) {
       text = dataSet_->SQLAddWhere(dataSet_->GetFinalSQL(), Trim(trimmed.substr(5)));
   } else if (kind == stLock) {
     const AnsiString trimmed = Trim(text);
-    if (UpdaterStartsWithNoCase(trimmed, "FOR")) text = GetStatementText(stRefresh) + "\r" + trimmed;
+    if (UpdaterStartsWithNoCase(trimmed, "FOR")) {
+      // A lock clause needs a statement to lock with: the dataset's refresh text, else the
+      // generated refresh of the record. Without either there is nothing to lock with.
+      AnsiString refresh = GetStatementText(stRefresh);
+      if (Trim(refresh).empty()) refresh = service_->SQLGenerator().GenerateSQL(stRefresh, false, -1, nullptr);
+      text = Trim(refresh).empty() ? AnsiString() : refresh + "\r" + trimmed;
+    }
   }
   return text;
 }

@@ -195,11 +195,20 @@ class TDADataSetUpdater : public TDataSetUpdater {
   // The key fields' names joined by ";", and the key values of a dataset's current record.
   AnsiString KeyFieldNames();
   Variant KeyValuesOf(TDataSet* dataSet);
+  // In cached updates: the current record's change waits to be applied; the old key values of
+  // every modified record (a walk over the records).
+  bool CurrentChangePending();
+  std::vector<std::vector<Variant>> PendingOldKeys();
+  // Fixes (or with null forgets) the transaction the current lock lives in; freeing it forgets it
+  // and its lock.
+  void SetFixedTransaction(TDATransaction* transaction);
+  class TTransactionWatch;
 
   TCustomDADataSet* dataSet_;
   TDADataSetService* service_;
   TDATransaction* fixedTransaction_ = nullptr;
   Byte lockTransactionState_ = 0;
+  std::unique_ptr<TTransactionWatch> transactionWatch_;
   std::array<std::unique_ptr<TComponent>, 10> updateQueries_;
   TComponent* updateQuery_ = nullptr;
   AnsiStringBuilder batchSQL_{100};

@@ -1,5 +1,6 @@
 // Record locks, the quick refresh and the check for deleted records of TDADataSetUpdater.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -77,7 +78,7 @@ void TDADataSetUpdater::StartLockTransaction(const AnsiString& name, bool forCac
     transaction->StartTransaction();
     lockTransactionState_ = forCachedUpdates ? 2 : 1;
   }
-  fixedTransaction_ = transaction;
+  SetFixedTransaction(transaction);
 }
 
 void TDADataSetUpdater::UndoLockTransaction(const AnsiString& name, bool forCachedUpdates) {
@@ -98,7 +99,7 @@ void TDADataSetUpdater::UndoLockTransaction(const AnsiString& name, bool forCach
       if (forCachedUpdates && lockTransactionState_ == 3) lockTransactionState_ = 0;
     }
   });
-  if (!dataSet_->CachedUpdates() || lockTransactionState_ == 0) fixedTransaction_ = nullptr;
+  if (!dataSet_->CachedUpdates() || lockTransactionState_ == 0) SetFixedTransaction(nullptr);
 }
 
 void TDADataSetUpdater::FinishLock(bool success) {
@@ -106,16 +107,23 @@ void TDADataSetUpdater::FinishLock(bool success) {
     if (dataSet_->LockMode() != lmNone) UnlockRecord();
     return;
   }
-  if (!fixedTransaction_ || !dataSet_->AutoCommit() || (lockTransactionState_ != 1 && lockTransactionState_ != 2))
+  if (!fixedTransaction_) return;
+  if (dataSet_->AutoCommit() && (lockTransactionState_ == 1 || lockTransactionState_ == 2)) {
+    TCustomDAConnection* connection = dataSet_->UsedConnection();
+    if (connection && connection->IsMultipleTransactionsSupported()) {
+      const bool autoCommit = connection->AutoCommit() && dataSet_->AutoCommit();
+      fixedTransaction_->CountedCommit(autoCommit);
+    } else {
+      fixedTransaction_->Commit();
+    }
+  } else if (dataSet_->CachedUpdates()) {
+    // The cached-updates lock holds the transaction until the updates are applied or cancelled.
     return;
-  TCustomDAConnection* connection = dataSet_->UsedConnection();
-  if (connection && connection->IsMultipleTransactionsSupported()) {
-    const bool autoCommit = connection->AutoCommit() && dataSet_->AutoCommit();
-    fixedTransaction_->CountedCommit(autoCommit);
-  } else {
-    fixedTransaction_->Commit();
   }
-  fixedTransaction_ = nullptr;
+  // Outside cached updates a record lock ends with the change it protected: a savepoint lock in
+  // the user's running transaction, or one left open without AutoCommit, no longer takes the
+  // dataset's later statements.
+  SetFixedTransaction(nullptr);
   lockTransactionState_ = 0;
 }
 
@@ -144,7 +152,7 @@ void TDADataSetUpdater::StartCachedUpdatesLock() {
 void TDADataSetUpdater::ForgetCachedUpdatesLock() {
   if (!CachedLockMode()) return;
   if (!dataSet_->RecordSet()->HasPendingModifications()) {
-    fixedTransaction_ = nullptr;
+    SetFixedTransaction(nullptr);
     lockTransactionState_ = 0;
   }
 }
@@ -175,7 +183,9 @@ bool TDADataSetUpdater::PerformCancelUpdates() {
 }
 
 bool TDADataSetUpdater::CanRefreshWithLock() {
-  const AnsiString lockText = Trim(GetStatementText(stLock));
+  // Untrimmed: a lock clause ("FOR ...") comes back behind its refresh statement, so any lock
+  // text of the dataset runs the refresh on its own.
+  const AnsiString lockText = GetStatementText(stLock);
   if (!lockText.empty() && AnsiUpperCase(lockText.substr(0, 3)) != "FOR") return false;
   if (dataSet_->RefreshOptions().Contains(roBeforeEdit))
     return Trim(GetStatementText(stRefresh)).empty() && !dataSet_->Options().FullRefresh();
@@ -251,6 +261,22 @@ AnsiString TDADataSetUpdater::KeyFieldNames() {
   return names;
 }
 
+bool TDADataSetUpdater::CurrentChangePending() {
+  return dataSet_->CachedUpdates() && dataSet_->UpdateStatus() != usUnmodified;
+}
+
+std::vector<std::vector<Variant>> TDADataSetUpdater::PendingOldKeys() {
+  std::vector<std::vector<Variant>> keys;
+  if (!dataSet_->CachedUpdates()) return keys;
+  const std::vector<TCRFieldDesc*> descs = service_->GetKeyFieldDescs(false);
+  for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
+    if (dataSet_->UpdateStatus() != usModified) continue;
+    std::vector<Variant>& key = keys.emplace_back();
+    for (TCRFieldDesc* desc : descs) key.push_back(dataSet_->FieldByName(desc->Name())->OldValue());
+  }
+  return keys;
+}
+
 Variant TDADataSetUpdater::KeyValuesOf(TDataSet* dataSet) {
   const std::vector<TCRFieldDesc*> keys = service_->GetKeyFieldDescs(false);
   if (keys.size() == 1) return dataSet->FieldByName(keys[0]->Name())->Value();
@@ -284,10 +310,16 @@ void TDADataSetUpdater::RefreshQuick(bool checkDeleted) {
     const AnsiString keyNames = KeyFieldNames();
     const bool hadRecord = !dataSet_->IsEmpty();
     const Variant current = hadRecord ? KeyValuesOf(dataSet_) : Variant();
-
-    if (checkDeleted && !dataSet_->IsEmpty()) PerformSQL(AnsiString(), TStatementTypes{stRefreshCheckDeleted});
-    PerformSQL(AnsiString(), TStatementTypes{stRefreshQuick});
-
+    {
+      // Cached deletions are seen too, so that the server's row of a record deleted in memory
+      // is not taken for a new one.
+      const TUpdateRecordTypes recordTypes = dataSet_->UpdateRecordTypes();
+      TScopeExit restoreTypes([&] { dataSet_->SetUpdateRecordTypes(recordTypes); });
+      if (dataSet_->CachedUpdates())
+        dataSet_->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtDeleted, rtUnmodified});
+      if (checkDeleted && !dataSet_->IsEmpty()) PerformSQL(AnsiString(), TStatementTypes{stRefreshCheckDeleted});
+      PerformSQL(AnsiString(), TStatementTypes{stRefreshQuick});
+    }
     if (!hadRecord || !dataSet_->Locate(keyNames, current, {})) dataSet_->First();
   }
   dataSet_->DoAfterRefresh();
@@ -308,7 +340,9 @@ void TDADataSetUpdater::RemoveDeletedRecords() {
   });
   dataSet_->First();
   while (!dataSet_->Eof()) {
-    if (query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
+    // A change waiting to be applied stays: an insert the server cannot know yet, a record whose
+    // key was edited, one deleted on the server meanwhile (applying it reports that).
+    if (CurrentChangePending() || query->Locate(keyNames, KeyValuesOf(dataSet_), {})) {
       dataSet_->Next();
       continue;
     }
@@ -348,9 +382,21 @@ void TDADataSetUpdater::MergeQuickRefreshRows() {
   if (!query || !query->Active()) return;
   dataSet_->rowsAffected_ = query->RecordCount();
   const AnsiString keyNames = KeyFieldNames();
+  // A record with a change waiting to be applied keeps it: the server's row neither overwrites
+  // it nor, found by the key the record had before its key was edited, comes in beside it.
+  const std::vector<std::vector<Variant>> pendingOldKeys = PendingOldKeys();
+  const std::size_t keyCount = service_->GetKeyFieldDescs(false).size();
   for (query->First(); !query->Eof(); query->Next()) {
     const Variant values = KeyValuesOf(query);
-    if (!dataSet_->Locate(keyNames, values, {})) AppendBlankRecordLocally();
+    if (dataSet_->Locate(keyNames, values, {})) {
+      if (CurrentChangePending()) continue;
+    } else {
+      std::vector<Variant> key;
+      for (std::size_t i = 0; i < keyCount; ++i)
+        key.push_back(keyCount == 1 ? values : values.GetElement(static_cast<int>(i)));
+      if (std::find(pendingOldKeys.begin(), pendingOldKeys.end(), key) != pendingOldKeys.end()) continue;
+      AppendBlankRecordLocally();
+    }
     CopyRowToRecord(TStatementTypes{stRefreshQuick});
     TCRRecordSet* source = query->IRecordSet();
     for (Integer i = 0; i < source->Fields().Count(); ++i) {

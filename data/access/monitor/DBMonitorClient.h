@@ -89,6 +89,9 @@ class TDBMonitor {
   // The messages waiting, the one being sent included.
   Integer QueueCount() const;
   Integer LastEventID() const { return static_cast<Integer>(lastEventID_.load()); }
+  // Whether the sender drops what is still queued instead of sending it (set by a destruction in
+  // design mode before it waits for the sender).
+  bool DroppingQueued() const { return dropQueued_.load(); }
 
   // The startup message, built once from the caption at the time.
   std::shared_ptr<const TStartupMessage> GetStartupMessage();

@@ -13,10 +13,13 @@
 #include "data/access/components/DADataSetService.h"
 #include "data/access/components/DADataSetUpdater.h"
 #include "data/access/components/DATransaction.h"
+#include "data/access/components/DBAccessUtils.h"
 #include "data/access/tests/DADataSetServiceTestSupport.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestTransaction.h"
 #include "platform/dataset/Fields.h"
+#include "platform/text/Locale.h"
+#include "platform/text/StrUtils.h"
 
 namespace tervane::testing {
 namespace {
@@ -137,6 +140,105 @@ TEST_F(DADataSetUpdaterLocksTest, TheOptimisticLockComparesTheRowWithTheRecord) 
   dataSet->Edit();
   dataSet->FieldByName("PRICE")->SetValue(Variant(14));
   EXPECT_EQ(RaisedMessage([&] { dataSet->Post(); }), "(no exception)");
+}
+
+// A lock set as a savepoint in the running update transaction ends with the change it protected:
+// the dataset's next statement runs in the transaction it names then. A transaction that holds
+// the cached-updates lock and is freed is forgotten with its lock (AddressSanitizer sees a use).
+TEST_F(DADataSetUpdaterLocksTest, ALockTransactionIsLetGoAfterItsChangeAndWhenFreed) {
+  connection->MultipleTransactions = true;
+  LockReturns(10);
+  dataSet->SQLUpdate().SetText("UPDATE orders SET PRICE = :PRICE WHERE ID = :ID");
+  auto first = connection->CreateTransaction();
+  auto second = connection->CreateTransaction();
+  dataSet->SetUpdateTransaction(first.get());
+  first->StartTransaction();
+  dataSet->Edit();
+  EXPECT_EQ(Updater().FixedTransaction(), first.get());
+  dataSet->FieldByName("PRICE")->SetValue(Variant(12));
+  dataSet->Post();
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+  first->Rollback();
+  dataSet->SetUpdateTransaction(second.get());
+  first.reset();
+  dataSet->SetLockMode(lmNone);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(13));
+  dataSet->Post();
+  auto* update = dynamic_cast<TCustomDADataSet*>(Updater().UpdateQueryOfKind(stUpdate));
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->Transaction(), second.get());
+
+  // Cached updates: the lock of the pending change lives in the caller's transaction until the
+  // updates are applied or cancelled; that transaction freed first, the cancel touches nothing.
+  dataSet->Close();
+  dataSet->SetCachedUpdates(true);
+  dataSet->SetLockMode(lmPessimistic);
+  dataSet->SetKeyFields("ID");
+  dataSet->Open();
+  auto third = connection->CreateTransaction();
+  dataSet->SetUpdateTransaction(third.get());
+  third->StartTransaction();
+  LockReturns(10);
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(14));
+  dataSet->Post();
+  EXPECT_EQ(Updater().FixedTransaction(), third.get());
+  third->Rollback();
+  third.reset();
+  EXPECT_EQ(Updater().FixedTransaction(), nullptr);
+  EXPECT_EQ(Updater().LockTransactionState(), 0);
+  dataSet->RecordSet()->CancelUpdates();
+  dataSet->Resync({});
+  EXPECT_EQ(dataSet->FieldByName("PRICE")->AsInteger(), 10);
+}
+
+// A lock clause ("FOR ...") follows the record's refresh statement (the dataset's, or the
+// generated one), never goes alone, and is never joined to the refresh before edit: the refresh
+// runs first as a statement of its own.
+TEST_F(DADataSetUpdaterLocksTest, ALockClauseFollowsTheRefreshStatementAndRunsAfterTheRefresh) {
+  struct TStatementLog {
+    TDADataSetUpdater* updater;
+    std::vector<std::pair<TStatementTypes, AnsiString>> runs;
+    void Before(TDataSet*, TStatementTypes kinds, TParams*) {
+      runs.emplace_back(kinds, TrimRight(TDBAccessUtils::GetSQL(updater->UpdateQuery()).Text()));
+    }
+  } log{&Updater(), {}};
+  dataSet->BeforeUpdateExecute = TUpdateExecuteEvent(&log, &TStatementLog::Before);
+  dataSet->SetKeyFields("ID");
+  serviceDataSet->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  struct Case {
+    const char* lock;
+    const char* refresh;
+  };
+  const Case cases[] = {
+      {"FOR UPDATE", ""},
+      {"  for update nowait", ""},
+      {"FOR UPDATE", "SELECT ID, PRICE FROM orders WHERE ID = :ID"},
+      {kLockText, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lock) + " | " + c.refresh);
+    dataSet->SQLLock().SetText(c.lock);
+    dataSet->SQLRefresh().SetText(c.refresh);
+    log.runs.clear();
+    EXPECT_EQ(RaisedMessage([&] { dataSet->Edit(); }), "(no exception)");
+    dataSet->Cancel();
+    ASSERT_EQ(log.runs.size(), 2u);
+    EXPECT_EQ(log.runs[0].first, TStatementTypes{stRefresh});
+    EXPECT_EQ(log.runs[1].first, TStatementTypes{stLock});
+    const AnsiString clause = Trim(AnsiString(c.lock));
+    if (UpperCase(clause).starts_with("FOR")) {
+      // The refresh's select list and table, its key condition (named: the lock text is the
+      // dataset's own), then the clause.
+      const AnsiString& refresh = log.runs[0].second;
+      EXPECT_THAT(log.runs[1].second, ::testing::StartsWith(refresh.substr(0, refresh.find("WHERE"))));
+      EXPECT_THAT(log.runs[1].second, ::testing::HasSubstr("WHERE"));
+      EXPECT_THAT(log.runs[1].second, ::testing::EndsWith("\r\n" + clause));
+    } else {
+      EXPECT_EQ(log.runs[1].second, clause);
+    }
+  }
 }
 
 TEST_F(DADataSetUpdaterLocksTest, DateTimesWithinAMillisecondAreEqual) {
@@ -274,6 +376,40 @@ TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsFindsKeysInAnyRecordO
   auto* query = dynamic_cast<TMemDataSet*>(Updater().UpdateQueryOfKind(stRefreshCheckDeleted));
   if (query) {
     EXPECT_EQ(query->IndexFieldNames(), "");
+  }
+}
+
+// In cached updates a refresh keeps every change that waits to be applied: an insert the server
+// does not hold, a record whose key was edited (the server's row of its old key neither
+// overwrites it nor comes in beside it), an edited value and a deletion.
+TEST_F(DADataSetQuickRefreshTest, ChangesWaitingToBeAppliedOutliveTheRefresh) {
+  dataSet->Close();
+  SetQuery(kQuickOrders, Rows({{1, 10}, {2, 20}, {3, 30}, {4, 40}}));
+  dataSet->SetCachedUpdates(true);
+  dataSet->Open();
+  dataSet->Locate("ID", Variant(2), {});
+  dataSet->Edit();
+  dataSet->FieldByName("ID")->SetValue(Variant(22));
+  dataSet->Post();
+  dataSet->Locate("ID", Variant(3), {});
+  dataSet->Edit();
+  dataSet->FieldByName("PRICE")->SetValue(Variant(33));
+  dataSet->Post();
+  dataSet->Locate("ID", Variant(4), {});
+  dataSet->Delete();
+  dataSet->Append();
+  dataSet->FieldByName("ID")->SetValue(Variant(5));
+  dataSet->FieldByName("PRICE")->SetValue(Variant(50));
+  dataSet->Post();
+  for (const bool checkDeleted : {true, false}) {
+    SCOPED_TRACE(checkDeleted ? "with the check for deleted records" : "quick refresh only");
+    ServerNowHas(stRefreshCheckDeleted, Rows({{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    ServerNowHas(stRefreshQuick, Rows({{1, 11}, {2, 21}, {3, 31}, {4, 41}}));
+    Updater().RefreshQuick(checkDeleted);
+    EXPECT_THAT(Records(), ElementsAre("1=11", "22=20", "3=33", "5=50"));
+    dataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
+    EXPECT_THAT(Records(), ElementsAre("4=40"));
+    dataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified});
   }
 }
 

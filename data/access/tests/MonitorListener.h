@@ -61,9 +61,9 @@ class TMonitorListener {
   TConnections Connections() const;
   // Waits until `done` holds for the connections so far, at most `timeoutMs`; answers whether it
   // held.
-  bool WaitFor(const std::function<bool(const TConnections&)>& done, int timeoutMs = 10000) const;
+  bool WaitFor(const std::function<bool(const TConnections&)>& done, int timeoutMs = 60000) const;
   // Waits until connection `index` carries complete frames whose lines are at least `count`.
-  bool WaitForFrames(std::size_t index, std::size_t count, int timeoutMs = 10000) const;
+  bool WaitForFrames(std::size_t index, std::size_t count, int timeoutMs = 60000) const;
   // The frame lines of connection `index` (empty when it does not exist).
   std::vector<std::string> Lines(std::size_t index) const;
 

@@ -58,11 +58,11 @@ int ThreadCount() {
 #endif
 }
 
-// Waits up to two seconds for the process to be back to `expected` threads (an ending thread
+// Waits (a minute at most) for the process to be back to `expected` threads (an ending thread
 // takes a moment to go).
 int ThreadCountSettledAt(int expected) {
   int count = ThreadCount();
-  for (int i = 0; i < 40 && count > expected; ++i) {
+  for (int i = 0; i < 1200 && count > expected; ++i) {
     Sleep(50);
     count = ThreadCount();
   }

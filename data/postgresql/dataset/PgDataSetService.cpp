@@ -89,9 +89,14 @@ void TCustomPgDataSetUpdater::RegisterPlaceHolders(TStatementTypes kinds) {
     command = TDBAccessUtils::GetSQLICommand(component);
   auto* pgCommand = dynamic_cast<TPgSQLCommand*>(command);
   // No parameter information produced: the command's own parse of the text stands (a statement that
-  // carries the dataset's own parameters needs it). Setting a new text has already dropped the
-  // positions of the statement before.
-  if (paramsInfo_->Count() == 0) return;
+  // carries the dataset's own parameters needs it). A generated change of no parameters (an insert
+  // of default values) was set keeping the parameters, so unparsed: the positions of the update
+  // query's statement before it are dropped.
+  if (paramsInfo_->Count() == 0) {
+    const bool change = kinds.Contains(stInsert) || kinds.Contains(stUpdate) || kinds.Contains(stDelete);
+    if (pgCommand && change) pgCommand->SetPlaceHolders({});
+    return;
+  }
   Assert(pgCommand != nullptr, kServicesModule, __LINE__, "The update command is not a TPgSQLCommand");
   auto& generator = static_cast<TCustomPgSQLGenerator&>(pgService_->SQLGenerator());
   std::vector<TParamPlaceHolder> placeHolders;

@@ -295,7 +295,13 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
   context_ = Call(a.SSL_CTX_new, ClientMethod());
   Assert(context_ != nullptr, kModule, __LINE__);
   try {
-    if (!TrimmedView(cipherList_).empty()) Call(a.SSL_CTX_set_cipher_list, context_, cipherList_.c_str());
+    // A list OpenSSL refuses is an error: ignored, the connection would run on ciphers the user
+    // did not choose.
+    if (!TrimmedView(cipherList_).empty() && Call(a.SSL_CTX_set_cipher_list, context_, cipherList_.c_str()) != 1) {
+      AnsiString reason = TakeErrorQueue();
+      throw Exception("SSL: the cipher list \"" + cipherList_ + "\" was refused" +
+                      (reason.empty() ? AnsiString() : ": " + reason));
+    }
     // Without a CA file there is nothing to check the server against; with one, a server whose
     // certificate it does not vouch for is refused.
     Call(a.SSL_CTX_set_verify, context_, caFile_.empty() ? kVerifyNone : kVerifyPeer, static_cast<void*>(nullptr));

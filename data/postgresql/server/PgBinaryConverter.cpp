@@ -1,6 +1,7 @@
 #include "data/postgresql/server/PgBinaryConverter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,6 +32,16 @@ constexpr const char* kInvalidBinaryValue = "Invalid binary value";
 constexpr const char* kNumericOutOfRange = "NUMERIC value out of range";
 constexpr const char* kNumericNaN = "NUMERIC NaN has no value of this type";
 using BinTS = TCustomPgTimeStamp;
+
+// The double the float's shortest text names: its sign, infinities and NaN kept.
+double SingleAsDouble(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  double widened = 0;
+  std::from_chars(digits, end, widened);
+  return widened;
+}
 
 // The server's special numeric signs (NaN since long ago, the infinities since version 14).
 constexpr Word kNumericNaNSign = 0xC000;
@@ -720,7 +731,9 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       return;
     }
     case dtFloat: {
-      double value = subType == dtPgSingle ? static_cast<double>(reader.ReadSingle()) : reader.ReadDouble();
+      // A float4 is read as the double its shortest text names (0.1, not 0.100000001490116), as the
+      // text form gives it.
+      double value = subType == dtPgSingle ? SingleAsDouble(reader.ReadSingle()) : reader.ReadDouble();
       reader.End();
       StoreBinaryFixed(slot, slotSize, value);
       return;
@@ -745,7 +758,7 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
       reader.End();
       // The days of infinity and -infinity lie beyond either end of the range.
       double value = static_cast<double>(days) + BinTS::DateTimeDelta;
-      StoreBinaryFixed(slot, slotSize, std::clamp(value, MinDateTime, MaxDateTime));
+      StoreBinaryFixed(slot, slotSize, std::clamp(value, MinDateTime, std::trunc(MaxDateTime)));
       return;
     }
     case dtTime: {

@@ -604,6 +604,10 @@ void TPgSQLCommand::ExecuteOnce() {
   } catch (const EPgError& e) {
     forget();
     rowsAffected_ = 0;
+    // The Bind of a statement whose parameter count is not the command's: the error the prepared
+    // road gives when the server describes it.
+    if (e.SqlState() == "08P01" && e.Message().starts_with("bind message supplies"))
+      throw Exception("Invalid parameters specified");
     connection.RaisePgError(e, GetComponent());
   } catch (...) {
     forget();
@@ -679,7 +683,8 @@ bool TPgSQLCommand::NeedsOutParams() const {
   // Without a record set every result's first row goes to the output parameters.
   if (!recordSet_ || recordSet_->Describing()) return true;
   if (outParamCount_ > 0) return true;
-  return statement->FieldCount == 1 && !statement->FieldDescs.empty() && statement->FieldDescs[0].TypeOid == pg_oid::Void;
+  return !recordSet_->Opening() && statement->FieldCount == 1 && !statement->FieldDescs.empty() &&
+         statement->FieldDescs[0].TypeOid == pg_oid::Void;
 }
 
 bool TPgSQLCommand::ReturnsRows() const {

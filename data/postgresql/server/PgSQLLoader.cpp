@@ -12,6 +12,7 @@
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/server/PgSQLTypes.h"
 #include "data/postgresql/server/PgTextConverter.h"
+#include "data/postgresql/types/PgDataTypes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
@@ -99,19 +100,25 @@ void TPgSQLLoader::Prepare() {
   rowValues_.assign(static_cast<std::size_t>(Columns().Count()), TRowValue());
   EndGathering();
   loadColumns_.clear();
+  loadSubTypes_.clear();
   commonEncodings_.clear();
   fieldEncodings_.clear();
   fieldContext_ = TPgTextConverter::TCopyFieldContext(TPgTimeZoneRules(LocalTimeZone()));
   for (Integer i = 0; i < Columns().Count(); ++i) {
     auto* column = static_cast<TPgSQLLoaderColumn*>(Columns().GetItem(i));
     loadColumns_.push_back(column);
+    loadSubTypes_.push_back(column->SubDataType());
+  }
+  if (!textMode_) loadSubTypes_ = BinarySubTypes();
+  for (Integer i = 0; i < Columns().Count(); ++i) {
+    auto* column = loadColumns_[static_cast<std::size_t>(i)];
+    const Word subType = loadSubTypes_[static_cast<std::size_t>(i)];
     // Only the load's own form is looked up: the other's list stays empty.
     if (textMode_)
       fieldEncodings_.push_back(
-          TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), column->SubDataType(), column->DataType()));
+          TPgTextConverter::CopyFieldEncoding(connection.UseUnicode(), subType, column->DataType()));
     else
-      commonEncodings_.push_back(
-          TPgBinaryConverter::CommonEncoding(connection.Settings(), column->SubDataType(), column->DataType()));
+      commonEncodings_.push_back(TPgBinaryConverter::CommonEncoding(connection.Settings(), subType, column->DataType()));
     // The binary form of a composite value is written attribute by attribute: it needs the type.
     if (!textMode_ && column->DataType() == dtObject && !column->RowType() && !column->RowTypeName().empty())
       column->SetRowType(connection.GetTypes().GetRowTypeByName(column->RowTypeName()));
@@ -147,6 +154,48 @@ void TPgSQLLoader::Prepare() {
     net.WriteInt32(0);  // flags
     net.WriteInt32(0);  // header extension length
   }
+}
+
+// A date-time is the client's wall-clock time. Its text carries the local offset, which a
+// timestamp column ignores and a timestamptz column applies; its binary form has no offset, so it
+// must be written as the column's type: the wall-clock time for a timestamp, the instant it names
+// in the client's zone for a timestamptz. A date-time column that does not say which it is takes
+// the table's type, read once as the load starts.
+std::vector<Word> TPgSQLLoader::BinarySubTypes() {
+  std::vector<Word> subTypes = loadSubTypes_;
+  const TSQLInfo& info = Connection().GetSQLInfo();
+  AnsiString select, types;
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < loadColumns_.size(); ++i) {
+    const Word dataType = loadColumns_[i]->DataType();
+    if ((dataType != dtDateTime && dataType != dtPgTimeStamp) || subTypes[i] == dtPgTimeStamp ||
+        subTypes[i] == dtPgTimeStampTZ)
+      continue;
+    const AnsiString name = info.NormalizeName(loadColumns_[i]->Name(), false, false);
+    select += (asked.empty() ? "" : ", ") + name;
+    types += (asked.empty() ? "" : ", ") + ("pg_typeof(t." + name + ")::oid");
+    asked.push_back(i);
+  }
+  if (asked.empty()) return subTypes;
+  // An outer join of no rows gives one row of NULLs of the columns' own types.
+  const AnsiString sql = "SELECT " + types + " FROM (SELECT 1) AS one LEFT JOIN (SELECT " + select + " FROM " +
+                         info.NormalizeName(TableName(), false, false) + " LIMIT 0) AS t ON true";
+  TPgSQLProtocol* protocol = Connection().GetProtocol();
+  if (!protocol) throw EPgError(PgErrorSeverity::Fatal, "Not connected");
+  TPgSQLResultSet result(*protocol);
+  try {
+    result.Open(sql);
+  } catch (const EPgError& e) {
+    Connection().RaisePgError(e, nullptr);
+  }
+  for (std::size_t k = 0; k < asked.size() && result.RecordsCount() == 1; ++k) {
+    const Integer oid = StrToIntDef(result.GetValue(static_cast<Integer>(k), 0), 0);
+    if (oid == pg_oid::TimeStampTZ)
+      subTypes[asked[k]] = dtPgTimeStampTZ;
+    else if (oid == pg_oid::TimeStamp)
+      subTypes[asked[k]] = dtPgTimeStamp;
+  }
+  return subTypes;
 }
 
 void TPgSQLLoader::Reset() {
@@ -325,7 +374,7 @@ void TPgSQLLoader::EncodeRow(TPgSQLNet& net) {
         net.WriteBytes(slot.bytes.data(), 0, static_cast<Integer>(slot.bytes.size()));
       } else {
         const TPgSQLLoaderColumn& column = *loadColumns_[i];
-        TPgBinaryConverter::WriteValue(slot.value, net, settings, column.RowType(), column.SubDataType(),
+        TPgBinaryConverter::WriteValue(slot.value, net, settings, column.RowType(), loadSubTypes_[i],
                                        column.DataType());
       }
     }

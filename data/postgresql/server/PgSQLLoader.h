@@ -84,6 +84,8 @@ class TPgSQLLoader : public TCRLoader {
   // Abandons the COPY after a failure of ours, so the server commits nothing of it.
   void AbortCopy(const char* reason);
   void EndLoad();
+  // The sub type each column of a binary load is written with (see Prepare).
+  std::vector<Word> BinarySubTypes();
 
   TPgSQLConnection* connection_ = nullptr;
   std::unique_ptr<TPgSQLStatement> statement_;
@@ -129,6 +131,7 @@ class TPgSQLLoader : public TCRLoader {
   // The columns of the load, and the values each takes without the general road in the load's
   // form (binary or text; the other form's list is empty), looked up once when it starts.
   std::vector<TPgSQLLoaderColumn*> loadColumns_;
+  std::vector<Word> loadSubTypes_;
   std::vector<TPgBinaryConverter::TCommonEncoding> commonEncodings_;
   std::vector<TPgTextConverter::TCopyFieldEncoding> fieldEncodings_;
   // The local zone as the load starts: a date-time's text carries its offset, by these rules for

@@ -23,6 +23,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
@@ -202,7 +203,7 @@ void TPgSQLRecordSet::ExecCommand() {
       throw Exception("Active transaction is required for using FetchAll = False mode");
     TCRRecordSet::ExecCommand();
     // Also for a cursor another command executed (its output parameters are read so).
-    if (command.IsUnprepared() || CommandType() == ctUnknown)
+    if (command.IsUnprepared() || CommandType() == ctUnknown || opening_)
       SetCommandType(command.ReturnsRows() ? ctRows : ctNoRows);
   } catch (...) {
     if (preparedHere) {
@@ -225,7 +226,11 @@ void TPgSQLRecordSet::ExecCommand() {
 }
 
 void TPgSQLRecordSet::InternalOpenBody(bool disableInitFields) {
-  ExecCommand();
+  opening_ = true;
+  {
+    TScopeExit opened([this] { opening_ = false; });
+    ExecCommand();
+  }
   if (CommandType() != ctRows) throw Exception("SQL statement doesn't return rows");
   if (!disableInitFields && (!Prepared() || FieldCount() == 0 || NeedDescribeAfterExecute())) InitFields();
   if (FetchAllRows())

@@ -98,6 +98,9 @@ class TPgSQLRecordSet : public TCRRecordSet {
   void DescribeFieldsExt();
 
   bool Describing() const { return describing_; }
+  // Opening, the statement's result is rows, a lone void column too (an empty value); executed, a
+  // void result is no rows.
+  bool Opening() const { return opening_; }
   bool CacheBlobs() const { return cacheBlobs_; }
   bool DeferredBlobRead() const { return deferredBlobRead_; }
   bool CursorsAsText() const { return cursorsAsText_; }
@@ -132,6 +135,7 @@ class TPgSQLRecordSet : public TCRRecordSet {
   TPgCursor* cursor_ = nullptr;
   std::vector<Integer> columnMap_;
   bool describing_ = false;
+  bool opening_ = false;
   bool extInfoDeferred_ = false;
   Integer fetchedCount_ = 0;
   bool cacheBlobs_ = false;

@@ -350,6 +350,8 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
     case dtFloat: {
       double value = 0;
       if (!SpecialFloat(text, value)) value = StrToFloat(text, WireSettings());
+      // "-0" keeps its sign, as the binary form does.
+      if (value == 0 && !text.empty() && text.front() == '-') value = -0.0;
       StoreFixed(slot, slotSize, value);
       return;
     }
@@ -368,7 +370,7 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
     case dtDate: {
       // The days of infinity and -infinity lie beyond either end of the range.
       double value = static_cast<double>(ParseStrictDate(text)) + TS::DateTimeDelta;
-      StoreFixed(slot, slotSize, std::clamp(value, MinDateTime, MaxDateTime));
+      StoreFixed(slot, slotSize, std::clamp(value, MinDateTime, std::trunc(MaxDateTime)));
       return;
     }
     case dtTime: {

@@ -307,7 +307,7 @@ TEST(PgBinaryRead, FixedWidthValues) {
       {Int64Bytes(kMinInt64), dtMoney, 0, BinSettings(), "-9.22337203685478E16"},
       {Int32(0), dtDate, 0, BinSettings(), DoubleText(EncodeDate(2000, 1, 1))},
       {Int32(-36526), dtDate, 0, BinSettings(), "0"},
-      {Int32(2147483647), dtDate, 0, BinSettings(), DoubleText(MaxDateTime)},  // infinity
+      {Int32(2147483647), dtDate, 0, BinSettings(), DoubleText(std::trunc(MaxDateTime))},  // infinity
       {Int32(-2147483647 - 1), dtDate, 0, BinSettings(), DoubleText(MinDateTime)},
       {Int64Bytes(43'200'000'000), dtTime, 0, BinSettings(), "0.5"},
       {DoubleBytes(43200.0), dtTime, 0, floatTimes, "0.5"},
@@ -317,10 +317,11 @@ TEST(PgBinaryRead, FixedWidthValues) {
       {DoubleBytes(-1.0), dtDateTime, 0, floatTimes, DoubleText(EncodeDateTime(1999, 12, 31, 23, 59, 59, 0))},
       {Int64Bytes(0), dtDateTime, dtPgTimeStampTZ, BinSettings(), DoubleText(EncodeDateTime(2000, 1, 1, 9, 0, 0, 0))},
       {DoubleBytes(0.0), dtDateTime, dtPgTimeStampTZ, floatTimes, DoubleText(EncodeDateTime(2000, 1, 1, 9, 0, 0, 0))},
-      {Int64Bytes(kMaxInt64), dtDateTime, dtPgTimeStampTZ, BinSettings(), DoubleText(MaxDateTime)},
+      {Int64Bytes(kMaxInt64), dtDateTime, dtPgTimeStampTZ, BinSettings(), DoubleText(TS::LastDateTime())},
       {Int64Bytes(kMinInt64), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},
       {Int64Bytes(kMinInt64 + 1), dtDateTime, 0, BinSettings(), DoubleText(MinDateTime)},  // not infinity
-      {DoubleBytes(std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MaxDateTime)},
+      {DoubleBytes(std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes,
+       DoubleText(TS::LastDateTime())},
       {DoubleBytes(-std::numeric_limits<double>::infinity()), dtDateTime, 0, floatTimes, DoubleText(MinDateTime)},
       {DoubleBytes(std::numeric_limits<double>::quiet_NaN()), dtDateTime, 0, floatTimes, "Invalid binary value"},
   };

@@ -81,13 +81,14 @@ TEST(PgCalendar, DatesOutsideTheCalendarOrTheMonthAreRefused) {
 TEST(PgCalendar, TicksAndTheirFieldLimits) {
   EXPECT_EQ(TS::TimeToTicks(12, 30, 45, 500000), 45'045'500'000);
   EXPECT_EQ(TS::TimeToTicks(23, 59, 59, 999999), TS::TicksPerDay - 1);
+  EXPECT_EQ(TS::TimeToTicks(24, 0, 0, 0), TS::TicksPerDay);  // the end of the day
   Integer h, m, s, us;
   TS::TicksToTime(45'045'500'000, h, m, s, us);
   EXPECT_EQ(h, 12);
   EXPECT_EQ(m, 30);
   EXPECT_EQ(s, 45);
   EXPECT_EQ(us, 500000);
-  ExpectConvertError([] { TS::TimeToTicks(24, 0, 0, 0); }, "Hour is out of range");
+  ExpectConvertError([] { TS::TimeToTicks(24, 0, 0, 1); }, "Hour is out of range");
   ExpectConvertError([] { TS::TimeToTicks(-1, 0, 0, 0); }, "Hour is out of range");
   ExpectConvertError([] { TS::TimeToTicks(24, 60, 0, 0); }, "Hour is out of range");  // the hour first
   ExpectConvertError([] { TS::TimeToTicks(0, 60, 60, 0); }, "Minute is out of range");
@@ -106,14 +107,14 @@ TEST(PgCalendar, PlatformDateTimesKeepTheirSignConventionAndRange) {
       {-36526, 6 * hour, 0.25},
       {-36527, 6 * hour, -1.25},       // 1899-12-29 06:00: the fraction counts forward
       {-36528, 18 * hour, -2.75},
-      {TS::DateToDays(20000, 1, 1), 0, MaxDateTime},
+      {TS::DateToDays(20000, 1, 1), 0, TS::LastDateTime()},
       {TS::DateToDays(-4000, 1, 1), 0, MinDateTime},
-      {0, TS::InfinityTicks, MaxDateTime},
+      {0, TS::InfinityTicks, TS::LastDateTime()},
       {0, TS::MinusInfinityTicks, MinDateTime},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(TS::PgTimeStampToDateTime(c.days, c.ticks), c.expected) << c.days << " " << c.ticks;
-    if (c.expected != MaxDateTime && c.expected != MinDateTime) {
+    if (c.expected != TS::LastDateTime() && c.expected != MinDateTime) {
       Integer days = 0;
       Int64 ticks = 0;
       TS::DateTimeToPgTimeStamp(c.expected, days, ticks);

@@ -14,6 +14,7 @@
 #include "data/access/module/DataAccessModule.h"
 #include "data/access/server/ServerFieldDesc.h"
 #include "data/access/sql/DAParams.h"
+#include "data/access/tests/RaisedMessage.h"
 #include "data/postgresql/dataset/PgDataSetService.h"
 #include "data/postgresql/dataset/PgSQLGenerator.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
@@ -141,6 +142,20 @@ TEST_P(PgDataSetChangesTest, InsertEditAndDeleteReachTheTable) {
 
   dataSet->Delete();
   EXPECT_EQ(Scalar("SELECT string_agg(name, ',') FROM " + table), "second");
+}
+
+// The update query that inserted with values inserts a record of default values next (and the
+// other way round): the new statement's own parameters are found, not the last one's.
+TEST_P(PgDataSetChangesTest, InsertsWithAndWithoutValuesFollowOneAnother) {
+  OpenItems("SELECT id, name, qty FROM " + table + " ORDER BY id");
+  dataSet->IRecordSet()->SetProp(prUnpreparedExecute, GetParam());
+  Insert("a", 1);
+  dataSet->Insert();
+  dataSet->Post();
+  Insert("b", 2);
+  EXPECT_EQ(Scalar("SELECT string_agg(coalesce(name, '-') || '=' || coalesce(qty::text, '-'), ',' ORDER BY id) FROM " +
+                   table),
+            "a=1,-=-,b=2");
 }
 
 // DMLRefresh: the serial key and the default come back from the insert, a trigger's change from the
@@ -560,6 +575,39 @@ TEST_F(PgDataSetServiceTest, ARecordLockedByAnotherSessionGivesTheServersError) 
   dataSet->FieldByName("qty")->SetAsInteger(2);
   dataSet->Post();
   EXPECT_EQ(Scalar("SELECT qty FROM " + table), "2");
+}
+
+// A lock text that is only a locking clause locks through the record's refresh statement, the
+// generated one when the dataset has none: while the edit lasts another session cannot lock the
+// row, and the change posts. With refresh before edit the refresh runs on its own first.
+TEST_F(PgDataSetServiceTest, ALockClauseAloneLocksTheRowThroughTheRefreshStatement) {
+  Exec("INSERT INTO " + table + " (name, qty) VALUES ('a', 1)");
+  OpenItems("SELECT id, name, qty FROM " + table);
+  dataSet->SetLockMode(lmPessimistic);
+  dataSet->SQLLock().SetText("FOR UPDATE");
+  TPgSQLConnection other;
+  SetUpTestConnection(other, "rqvt", "wfxo3962", "Tervane_Main");
+  other.Connect("");
+  Integer qty = 1;
+  for (const bool refreshBeforeEdit : {false, true}) {
+    SCOPED_TRACE(refreshBeforeEdit ? "refresh before edit" : "lock only");
+    dataSet->SetRefreshOptions(refreshBeforeEdit ? TRefreshOptions{roBeforeEdit} : TRefreshOptions{});
+    // Changed behind the dataset's back: the refresh before edit reads it.
+    if (refreshBeforeEdit) Exec("UPDATE " + table + " SET name = 'b" + std::to_string(qty) + "'");
+    ASSERT_EQ(RaisedMessage([&] { dataSet->Edit(); }), "(no exception)");
+    EXPECT_NE(RaisedMessage([&] { ExecText(other, "SELECT id FROM " + table + " FOR UPDATE NOWAIT"); })
+                  .find("could not obtain lock"),
+              AnsiString::npos);
+    if (refreshBeforeEdit) {
+      EXPECT_EQ(dataSet->FieldByName("name")->AsString(), "b" + std::to_string(qty));
+    }
+    dataSet->FieldByName("qty")->SetAsInteger(++qty);
+    dataSet->Post();
+    EXPECT_EQ(Scalar("SELECT qty FROM " + table), std::to_string(qty));
+    EXPECT_EQ(RaisedMessage([&] { ExecText(other, "SELECT id FROM " + table + " FOR UPDATE NOWAIT"); }),
+              "(no exception)");
+  }
+  other.Disconnect();
 }
 
 // A SELECT fetched in portions outside a transaction runs on the fetch connection in a transaction

@@ -112,7 +112,7 @@ TEST(PgDateTimeText, MalformedTextsNameTheirType) {
       {"2023-13-01", false, true, "Month is out of range"},
       {"99999999999999999999-01-01", false, true, "Value is either too large or too small for PgTimeStamp"},
       {"4714-11-23 BC", false, true, "Value is either too large or too small for PgTimeStamp"},
-      {"24:00:00", true, false, "Hour is out of range"},
+      {"24:00:01", true, false, "Hour is out of range"},
       {"12:60", true, false, "Minute is out of range"},
       {"12:30:60", true, false, "Second is out of range"},
       {"2024-03-15 12 PM", true, true, "Invalid TIMESTAMP string"},  // no designators when strict

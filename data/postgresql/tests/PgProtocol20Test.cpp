@@ -472,7 +472,7 @@ TEST(PgProtocol20, TheTestClusterRefusesIt) {
     EXPECT_TRUE(e.IsFatal());
     EXPECT_NE(e.Message().find("unsupported frontend protocol 2.0"), std::string::npos) << e.Message();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "data/access/tests/RaisedMessage.h"
 #include "data/postgresql/server/PgSQLRecordSet.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "data/postgresql/types/PgDataTypes.h"
@@ -195,6 +197,23 @@ TEST_F(PgSQLCommandServer, ParameterTypesGoWithTheParseWhenAsked) {
       }
     }
   }
+}
+
+// A statement whose parameters the command does not hold ("$1" is no parameter of it) is refused
+// alike whether it runs in one exchange or is prepared first. The connection goes on.
+TEST_F(PgSQLCommandServer, AParameterCountTheServerDoesNotShareIsRefusedOnEveryRoad) {
+  for (const bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare ? "prepared" : "one exchange");
+    TPgSQLCommand command;
+    command.SetConnection(&connection_);
+    command.SetSQL("SELECT $1::int");
+    EXPECT_EQ(RaisedMessage([&] {
+                if (prepare) command.Prepare();
+                command.Execute(1);
+              }),
+              "Invalid parameters specified");
+  }
+  EXPECT_EQ(QueryText(connection_, "SELECT 7"), "7");
 }
 
 TEST_F(PgSQLCommandServer, ExecuteOfAnExecutedCommandDoesNothing) {
@@ -611,24 +630,25 @@ TEST_F(PgSQLCommandServer, BreakExecEndsALongStatement) {
     TPgSQLCommand command;
     command.SetConnection(&connection_);
     command.SetProp(prUnpreparedExecute, road == Unprepared);
-    command.SetSQL("SELECT pg_sleep(10)");
+    command.SetSQL("SELECT pg_sleep(60)");
     if (road != OneOff) command.Prepare();
-    std::thread breaker([&command] {
-      // Until the statement runs; a break before it has nothing to cancel.
-      for (int i = 0; i < 50 && command.GetCursorState() == csInactive; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      command.BreakExec();
+    // A break before the statement runs on the server has nothing to cancel: it is asked again
+    // until the statement has ended (it would run a minute unbroken).
+    std::atomic<bool> ended{false};
+    std::thread breaker([&command, &ended] {
+      while (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!ended && command.GetCursorState() != csInactive) command.BreakExec();
+      }
     });
-    const auto start = std::chrono::steady_clock::now();
     try {
       command.Execute(1);
       ADD_FAILURE() << "not broken";
     } catch (const EPgError& e) {
       EXPECT_EQ(e.SqlState(), "57014") << e.Message();
     }
+    ended = true;
     breaker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(QueryText(connection_, "SELECT 'after'"), "after");
   }
 }

@@ -274,10 +274,11 @@ TEST_F(PgSQLRecordSetServer, AFailedUnprepareGivesTheFetchConnectionBack) {
   TPgSQLConnection* fetch = connection_.FetchConnection();
   ASSERT_NE(fetch, nullptr);
   ASSERT_EQ(recordSet_.Command().UsedConnection(), fetch);
-  EXPECT_EQ(QueryText(connection_, "SELECT pg_terminate_backend(" + IntToStr(fetch->GetProtocol()->ProcessID()) +
-                                       ")::int"),
-            "1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const AnsiString pid = IntToStr(fetch->GetProtocol()->ProcessID());
+  EXPECT_EQ(QueryText(connection_, "SELECT pg_terminate_backend(" + pid + ")::int"), "1");
+  // The signal is sent; the backend is gone once the server lists it no more.
+  for (int i = 0; i < 6000 && QueryText(connection_, "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   try {
     recordSet_.Command().Unprepare();
     ADD_FAILURE() << "the cursor closed on a lost connection";

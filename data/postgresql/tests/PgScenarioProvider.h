@@ -66,6 +66,7 @@ class TPgTestDataSet : public TCustomDADataSet {
   TCustomPgDataSetService& PgService() const { return dynamic_cast<TCustomPgDataSetService&>(*DADataSetService()); }
   // The record set before the first open, to set its options.
   using TCustomDADataSet::CheckIRecordSet;
+  using TCustomDADataSet::SetRefreshOptions;
 
  protected:
   TDataSetServiceClass GetDataSetServiceClass() override;

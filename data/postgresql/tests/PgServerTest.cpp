@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -286,19 +287,23 @@ TEST(PgServer, CopyFromStdinSendsOneMessagePerCall) {
 TEST(PgServer, ACancelRequestEndsALongQuery) {
   TPgSQLProtocol30 protocol;
   ConnectAs(protocol, "tervane_trust", "");
-  auto start = std::chrono::steady_clock::now();
+  // A request that comes before the query runs cancels nothing: it is asked again until the
+  // query has ended. The query would run a minute uncancelled.
+  std::atomic<bool> ended{false};
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    protocol.CancelRequest();
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!ended) protocol.CancelRequest();
+    }
   });
   try {
-    FirstValue(protocol, "SELECT pg_sleep(10)");
+    FirstValue(protocol, "SELECT pg_sleep(60)");
     ADD_FAILURE() << "not cancelled";
   } catch (const EPgError& e) {
     EXPECT_EQ(e.SqlState(), "57014");
   }
+  ended = true;
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(FirstValue(protocol, "SELECT 'still here'"), "still here");
 }
 

@@ -85,13 +85,13 @@ TEST(PgTextRead, NumbersBooleansAndDateTimes) {
       {"true", dtBoolean, 0},
       {"f", dtBoolean, 0},
       {"2024-03-15", dtDate, day},
-      {"infinity", dtDate, MaxDateTime},
+      {"infinity", dtDate, std::trunc(MaxDateTime)},
       {"-infinity", dtDate, MinDateTime},
       {"12:00:00", dtTime, 0.5},
       {"18:00:00+05:30", dtTime, 0.75},
       {"2024-03-15 12:00:00", dtDateTime, day + 0.5},
       {"2024-03-15 03:00:00+00", dtDateTime, day + 0.5},
-      {"infinity", dtDateTime, MaxDateTime},
+      {"infinity", dtDateTime, TS::LastDateTime()},
   };
   for (const Case& c : cases) {
     GuardedSlot slot(8);

@@ -166,7 +166,7 @@ TEST(PgTimeZone, TextZonesMoveToLocalTime) {
   EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(noonUtc), TS::PgTimeStampToDateTime(TS::DateToDays(2026, 7, 1), 8 * kZoneHour));
   EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(MinDateTime), MinDateTime);
   TLocalTimeZoneScope korea(KoreaZone());
-  EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(MaxDateTime), MaxDateTime);
+  EXPECT_DOUBLE_EQ(TS::UtcDateTimeToLocal(MaxDateTime), TS::LastDateTime());
 }
 
 }  // namespace

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,13 +139,67 @@ TEST(PgTls, ACaFileThatDoesNotLoadFailsTheConnection) {
   }
 }
 
-// A cipher list of blanks is no cipher list: OpenSSL's own choice stands.
-TEST(PgTls, ACipherListOfBlanksKeepsTheDefaultCiphers) {
-  TPgSQLProtocol30 protocol;
-  protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, ClusterFile("ca.crt"), "", "", "  \t ");
-  protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", "rqvt", "wfxo3962", "");
-  EXPECT_EQ(FirstValue(protocol, kSslInUse), "t");
-  protocol.Terminate();
+// A cipher list of blanks is no cipher list: OpenSSL's own choice stands. A list OpenSSL refuses
+// fails the connection naming it (were the blanks handed on, they would fail so too), while one it
+// takes is used.
+TEST(PgTls, ACipherListOfBlanksKeepsTheDefaultCiphersAndARefusedListFails) {
+  const struct {
+    const char* list;
+    const char* failure;  // empty: connects over TLS
+  } cases[] = {{"  \t ", ""}, {"HIGH:!aNULL", ""}, {"NO-SUCH-CIPHER", "NO-SUCH-CIPHER"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    TPgSQLProtocol30 protocol;
+    protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, ClusterFile("ca.crt"), "", "", c.list);
+    try {
+      protocol.Connect("127.0.0.1", PgPort(), 10, "Tervane_Main", "rqvt", "wfxo3962", "");
+      EXPECT_EQ(*c.failure, '\0') << "connected";
+      EXPECT_EQ(FirstValue(protocol, kSslInUse), "t");
+      protocol.Terminate();
+    } catch (const Exception& e) {
+      EXPECT_NE(*c.failure, '\0') << e.Message();
+      EXPECT_NE(e.Message().find(c.failure), AnsiString::npos) << e.Message();
+    }
+  }
+}
+
+// A certificate file without a key file: the key is read from the certificate file, so a file that
+// holds both admits the role, and one that holds the certificate alone presents none. A key that
+// is not the certificate's presents none either.
+TEST(PgTls, AClientCertificateTakesItsKeyFromItsOwnFileWhenNoKeyFileIsNamed) {
+  auto read = [](const AnsiString& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::filesystem::path combined =
+      std::filesystem::temp_directory_path() /
+      ("tervane-client-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".pem");
+  {
+    std::ofstream out(combined, std::ios::binary);
+    out << read(ClusterFile("client.crt")) << read(ClusterFile("client.key"));
+  }
+  const AnsiString combinedFile = combined.string();
+  const struct {
+    AnsiString cert;
+    AnsiString key;
+    bool admitted;
+  } cases[] = {{combinedFile, "", true},
+               {ClusterFile("client.crt"), "", false},
+               {ClusterFile("client.crt"), ClusterFile("unrelated.key"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cert + " | " + c.key);
+    TPgSQLProtocol30 protocol;
+    try {
+      ConnectTls(protocol, TSSLMode::smRequire, "tervane_cert", "", ClusterFile("ca.crt"), c.cert, c.key);
+      EXPECT_TRUE(c.admitted);
+      EXPECT_EQ(FirstValue(protocol, "SELECT current_user"), "tervane_cert");
+      protocol.Terminate();
+    } catch (const EPgError& e) {
+      EXPECT_FALSE(c.admitted) << e.Message();
+      EXPECT_NE(e.Message().find("connection requires a valid client certificate"), AnsiString::npos) << e.Message();
+    }
+  }
+  std::filesystem::remove(combined);
 }
 
 // The role tervane_cert has no password: the server admits it by a client certificate its
@@ -242,10 +300,14 @@ TEST_F(PgTlsUniConnection, TheOptionsClientCertificateAdmitsTheCertificateRole) 
 TEST(PgTls, CancelRequestsTravelInsideTls) {
   TPgSQLProtocol30 protocol;
   ConnectTls(protocol, TSSLMode::smRequire, "rqvt", "wfxo3962");
-  auto start = std::chrono::steady_clock::now();
+  // A request that comes before the query runs cancels nothing: it is asked again until the
+  // query has ended. The cancel code shows a request arrived (the query runs a minute otherwise).
+  std::atomic<bool> ended{false};
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    protocol.CancelRequest();
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!ended) protocol.CancelRequest();
+    }
   });
   try {
     FirstValue(protocol, "SELECT pg_sleep(60)");
@@ -253,10 +315,8 @@ TEST(PgTls, CancelRequestsTravelInsideTls) {
   } catch (const EPgError& e) {
     EXPECT_EQ(e.SqlState(), "57014");
   }
+  ended = true;
   canceller.join();
-  // The cancel code alone shows the request arrived; the bound only rules out the sleep having run
-  // out, so it is far from any figure a loaded machine could reach.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
 }
 
 TEST(PgTls, ALostTlsSessionIsFatal) {
@@ -266,7 +326,9 @@ TEST(PgTls, ALostTlsSessionIsFatal) {
   TPgSQLProtocol30 admin;
   admin.Connect("127.0.0.1", PgPort(), 10, "postgres", "postgres", "postgres", "");
   EXPECT_EQ(FirstValue(admin, "SELECT pg_terminate_backend(" + pid + ")"), "t");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The signal is sent; the backend is gone once the server lists it no more.
+  for (int i = 0; i < 6000 && FirstValue(admin, "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   try {
     FirstValue(victim, "SELECT 1");
     FAIL() << "still connected";

@@ -215,6 +215,26 @@ TEST_F(PgUniValueRoadsTest, EveryRoadReadsTheValueIntended) {
       {"timestamp rounding half up", "'2026-03-15 12:00:00.0125'::timestamp",
        [](TField& f) { ExpectDateTime(f, 2026, 3, 15, 12, 0, 0, 13); }},
       {"time last microsecond", "'23:59:59.999999'::time", [](TField& f) { ExpectTime(f, 23, 59, 59, 999); }},
+      // The end of the day: the last millisecond a time of day holds.
+      {"time 24:00", "'24:00:00'::time", [](TField& f) { ExpectTime(f, 23, 59, 59, 999); }},
+      // Beyond the range: its last millisecond (its last day for a date).
+      {"timestamp infinity", "'infinity'::timestamp",
+       [](TField& f) { ExpectDateTime(f, 9999, 12, 31, 23, 59, 59, 999); }},
+      {"timestamp after 9999", "'10000-01-01 12:00'::timestamp",
+       [](TField& f) { ExpectDateTime(f, 9999, 12, 31, 23, 59, 59, 999); }},
+      {"timestamptz infinity", "'infinity'::timestamptz",
+       [](TField& f) { ExpectDateTime(f, 9999, 12, 31, 23, 59, 59, 999); }},
+      {"date infinity", "'infinity'::date", [](TField& f) { ExpectDateTime(f, 9999, 12, 31, 0, 0, 0, 0); }},
+      // A float4 reads as the double its shortest text names, sign of zero kept.
+      {"float4 0.1", "'0.1'::float4", [](TField& f) { EXPECT_EQ(f.AsFloat(), 0.1); }},
+      {"float4 -0", "'-0'::float4",
+       [](TField& f) {
+         EXPECT_EQ(f.AsFloat(), 0.0);
+         EXPECT_TRUE(std::signbit(f.AsFloat()));
+       }},
+      {"float4 max", "'3.4028235e38'::float4", [](TField& f) { EXPECT_EQ(f.AsFloat(), 3.4028235e38); }},
+      // A function of no result gives one row of an empty value.
+      {"void", "pg_sleep(0)", [](TField& f) { EXPECT_EQ(f.AsString(), ""); }},
       {"numeric 3/7 with BCD", "(3::numeric / 7)", [](TField& f) { ExpectCurrency(f, 4286); }, true},
       {"numeric half with BCD", "0.00005::numeric", [](TField& f) { ExpectCurrency(f, 1); }, true},
       {"numeric minus half with BCD", "-0.00015::numeric", [](TField& f) { ExpectCurrency(f, -2); }, true},
@@ -256,7 +276,6 @@ struct TRefusedCase {
   const char* expression;
   const char* value;
   bool enableBCD = false;
-  bool unpreparedOnly = false;
 };
 
 TEST_F(PgUniValueRoadsTest, AValueTheClientCannotHoldNamesTheColumnAndTheValue) {
@@ -264,11 +283,9 @@ TEST_F(PgUniValueRoadsTest, AValueTheClientCannotHoldNamesTheColumnAndTheValue) 
       {"numeric 1e400", "1e400::numeric", "1"},
       {"numeric NaN with BCD", "'NaN'::numeric", "NaN", true},
       {"numeric(19,0) with BCD", "9999999999999999999::numeric(19,0)", "9999999999999999999", true},
-      {"time 24:00", "'24:00'::time", "24:00:00", false, true},
   };
   for (const TRefusedCase& c : cases) {
     for (TRoad road : kRoads) {
-      if (c.unpreparedOnly && road != TRoad::Unprepared) continue;
       SCOPED_TRACE(std::string(c.name) + " | " + RoadName(road));
       auto query = Query(road, AnsiString("SELECT 1 AS first, ") + c.expression + " AS refused_value", c.enableBCD);
       if (road == TRoad::Prepared) query->Prepare();

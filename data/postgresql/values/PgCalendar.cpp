@@ -61,6 +61,8 @@ void TCustomPgTimeStamp::DaysToDate(Integer days, Integer& year, Integer& month,
 }
 
 Int64 TCustomPgTimeStamp::TimeToTicks(Int64 hour, Int64 minute, Int64 second, Int64 microsecond) {
+  // 24:00:00, the end of a day, is a time the server gives.
+  if (hour == 24 && minute == 0 && second == 0 && microsecond == 0) return TicksPerDay;
   if (hour < 0 || hour > 23) throw EConvertError("Hour is out of range");
   if (minute < 0 || minute > 59) throw EConvertError("Minute is out of range");
   if (second < 0 || second > 59) throw EConvertError("Second is out of range");
@@ -104,17 +106,21 @@ Int64 RoundedMilliseconds(Int64 ticks) { return (ticks + kTicksPerMillisecond / 
 
 }  // namespace
 
+TDateTime TCustomPgTimeStamp::LastTime() {
+  return static_cast<double>(kMillisecondsPerDay - 1) / static_cast<double>(kMillisecondsPerDay);
+}
+
 TDateTime TCustomPgTimeStamp::LastDateTime() {
   return 2958465.0 + static_cast<double>(kMillisecondsPerDay - 1) / static_cast<double>(kMillisecondsPerDay);
 }
 
 TDateTime TCustomPgTimeStamp::PgTimeStampToDateTime(Integer days, Int64 ticks) {
-  if (ticks == InfinityTicks) return MaxDateTime;
+  if (ticks == InfinityTicks) return LastDateTime();
   if (ticks == MinusInfinityTicks) return MinDateTime;
   if (ticks < 0 || ticks >= TicksPerDay) NormalizeTicks(days, ticks, 0);
   double whole = static_cast<double>(days) + DateTimeDelta;
   const double lastDay = std::trunc(MaxDateTime);
-  if (whole > lastDay) return MaxDateTime;
+  if (whole > lastDay) return LastDateTime();
   if (whole < MinDateTime) return MinDateTime;
   Int64 milliseconds = RoundedMilliseconds(ticks);
   if (milliseconds >= kMillisecondsPerDay) {
@@ -129,7 +135,8 @@ TDateTime TCustomPgTimeStamp::PgTimeStampToDateTime(Integer days, Int64 ticks) {
 }
 
 TDateTime TCustomPgTimeStamp::PgTimeToDateTime(Int64 ticks) {
-  if (ticks >= TicksPerDay) return 1.0;
+  // 24:00:00 too: a time of day ends at its last millisecond.
+  if (ticks >= TicksPerDay) return LastTime();
   const Int64 milliseconds = std::min(RoundedMilliseconds(std::max<Int64>(ticks, 0)), kMillisecondsPerDay - 1);
   return static_cast<double>(milliseconds) / static_cast<double>(kMillisecondsPerDay);
 }

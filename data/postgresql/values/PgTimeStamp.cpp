@@ -106,7 +106,7 @@ void TPgDate::SetAsString(std::string_view text) {
 }
 
 TDateTime TPgDate::GetAsDateTime() const {
-  return std::clamp(static_cast<double>(days_) + DateTimeDelta, MinDateTime, MaxDateTime);
+  return std::clamp(static_cast<double>(days_) + DateTimeDelta, MinDateTime, std::trunc(MaxDateTime));
 }
 
 void TPgDate::SetAsDateTime(TDateTime value) {

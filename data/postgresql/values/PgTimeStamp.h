@@ -77,11 +77,14 @@ class TCustomPgTimeStamp : public TSharedObject {
 
   // Platform date-times, which hold milliseconds: microseconds are rounded to the nearest one, and
   // a rounding past the range's last day gives its last millisecond (9999-12-31 23:59:59.999).
-  // Days outside the platform's range are clamped to it; infinity and -infinity give its ends.
+  // Days outside the platform's range are clamped to it; infinity and -infinity give its ends (at
+  // the top its last millisecond, not MaxDateTime, whose time is 23:59:59.136).
   static TDateTime PgTimeStampToDateTime(Integer days, Int64 ticks);
   // A time of day as a platform time (a fraction of a day), rounded to the millisecond; a rounding
-  // never reaches the next day (23:59:59.9999 gives 23:59:59.999). 24:00:00 itself gives 1.
+  // never reaches the next day (23:59:59.9999 gives 23:59:59.999), nor does 24:00:00, the end of
+  // the day, which gives the day's last millisecond as well.
   static TDateTime PgTimeToDateTime(Int64 ticks);
+  static TDateTime LastTime();
   // The platform's last millisecond, 9999-12-31 23:59:59.999.
   static TDateTime LastDateTime();
   // Rounded to the millisecond first, as the platform's value holds no finer time. EConvertError

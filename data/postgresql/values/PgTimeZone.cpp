@@ -106,7 +106,7 @@ Integer TCustomPgTimeStamp::GetLocalOffset(TDateTime local) {
 
 TDateTime TCustomPgTimeStamp::UtcDateTimeToLocal(TDateTime utc) {
   TDateTime local = AddDateTimeParts(GetUtcOffset(utc) / 86400.0, utc);
-  return std::clamp(local, MinDateTime, MaxDateTime);
+  return std::clamp(local, MinDateTime, LastDateTime());
 }
 
 void TCustomPgTimeStamp::UtcToLocal(Integer& days, Int64& ticks) {

@@ -69,7 +69,7 @@ TEST(InstanceTest, ASecondStartFindsTheFirstInstancesApplicationWindow) {
   TProcess first;
   Start(first, "hold \"" + title + "\"");
   HWND found = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (found = ::FindWindowA(nullptr, title.c_str())) != nullptr; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return (found = ::FindWindowA(nullptr, title.c_str())) != nullptr; }));
   EXPECT_EQ(ClassNameOf(found), "TApplication");
   EXPECT_FALSE(::IsWindowVisible(found));
   DWORD owner = 0;
@@ -89,8 +89,7 @@ TEST(InstanceTest, ASecondStartFindsTheFirstInstancesApplicationWindow) {
       [&] {
         ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&mainForm));
         return mainForm.Found && ::IsWindowVisible(mainForm.Found);
-      },
-      20000));
+      }));
   ::PostMessageA(mainForm.Found, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(20000), 0u);
 }

@@ -354,11 +354,15 @@ class MenuMnemonicsTest : public MenusTest {
   }) {
     std::atomic<HMENU> opened{nullptr};
     std::atomic<bool> done{false};
+    const TInputTaken taken;
     {
       TWatcher watcher([&] {
+        const long mark = taken.Mark();
         PressKey(letter, TModifier::Alt);
+        // Once the form's thread has read and handled the keys, a drop-down they open is shown.
+        taken.KeyReleased(mark, VK_MENU);
         HWND list = nullptr;
-        if (WaitUntil([&] { return (list = VisibleMenuWindow()) != nullptr; }, 1500)) {
+        if ((list = VisibleMenuWindow()) != nullptr) {
           opened = reinterpret_cast<HMENU>(::SendMessageA(list, MN_GETHMENU, 0, 0));
           then();
         } else {
@@ -367,7 +371,7 @@ class MenuMnemonicsTest : public MenusTest {
         WaitUntil([] { return VisibleMenuWindow() == nullptr; });
         done = true;
       });
-      PumpUntil([&] { return done.load(); }, 10000);
+      PumpUntil([&] { return done.load(); });
     }
     SettleInput();
     PumpFor(100);
@@ -392,9 +396,13 @@ TEST_F(MenuMnemonicsTest, AltAndALetterOpensTheBarItemOfThatLetter) {
 }
 
 TEST_F(MenuMnemonicsTest, ALetterInTheOpenDropDownRunsItsItem) {
-  const HMENU opened = AltAnd('F', [] {
+  const TInputTaken taken;
+  const HMENU opened = AltAnd('F', [&] {
+    const long mark = taken.Mark();
     PressKey('C');
-    if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) {
+    // Read and handled: the item ran and the menu closed, or the menu is still open.
+    taken.KeyReleased(mark, 'C');
+    if (VisibleMenuWindow() != nullptr) {
       PressKey(VK_ESCAPE);
       PressKey(VK_ESCAPE);
     }
@@ -413,10 +421,17 @@ TEST_F(MenusTest, ALetterInAnOwnerDrawnPopupMenuRunsItsItem) {
   Click(form_);
   for (TMenuItem* item : {second, first}) {
     events_.clicked = nullptr;
+    const TInputTaken taken;
     TWatcher watcher([&] {
       if (!WaitUntil([] { return VisibleMenuWindow() != nullptr; })) return;
-      PressKey(static_cast<Word>(item->Caption()[1]));
-      if (!WaitUntil([] { return VisibleMenuWindow() == nullptr; }, 1500)) PressKey(VK_ESCAPE);
+      const long mark = taken.Mark();
+      const Word letter = static_cast<Word>(item->Caption()[1]);
+      PressKey(letter);
+      // The release comes after the character the key made: a menu loop that reads it has handled
+      // the character and stayed open. A loop that ran the item has ended, and this thread waits
+      // for the watcher: the release stays unread until then.
+      WaitUntil([&] { return VisibleMenuWindow() == nullptr || taken.Released(mark, letter); });
+      if (VisibleMenuWindow() != nullptr) PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(popup->Popup(200, 200), item->Command()) << item->Caption();
     EXPECT_EQ(events_.clicked, item) << item->Caption();

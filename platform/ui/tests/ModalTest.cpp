@@ -173,7 +173,7 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
       done = true;
     });
     PostChars(edit->Handle(), "x");
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
   }
   PumpFor(50);
   EXPECT_EQ(contents.Caption, Application->Title());

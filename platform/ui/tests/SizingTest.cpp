@@ -75,7 +75,7 @@ class SizingTest : public ::testing::Test {
         Drag(from, {from.X + dx, from.Y + dy});
         done = true;
       });
-      ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+      ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
     }
     PumpFor(100);
   }

@@ -102,25 +102,39 @@ void MoveTo(TPoint screen) {
   Send(inputs);
 }
 
-void ClickAt(TPoint screen) {
-  // Two clicks at one place within the double-click time make a double click: a click is a click.
-  static DWORD lastTick = 0;
-  static TPoint lastPlace{-1000, -1000};
+namespace {
+
+// Two presses at one place within the double-click time make a double click: a press that should
+// stay a single one waits out the rest of that time after the press before it there.
+std::atomic<DWORD> lastPressTick{0};
+std::atomic<LONG> lastPressX{-1000};
+std::atomic<LONG> lastPressY{-1000};
+
+void AwaitSinglePressAt(TPoint screen) {
   const int nearX = ::GetSystemMetrics(SM_CXDOUBLECLK);
   const int nearY = ::GetSystemMetrics(SM_CYDOUBLECLK);
-  if (std::abs(screen.X - lastPlace.X) <= nearX && std::abs(screen.Y - lastPlace.Y) <= nearY) {
-    const DWORD apart = ::GetDoubleClickTime() + 50;
-    const DWORD since = ::GetTickCount() - lastTick;
-    if (since < apart) {
-      if (OnWatcherThread()) ::Sleep(apart - since);
-      else PumpFor(static_cast<int>(apart - since));
-    }
-  }
+  if (std::abs(screen.X - lastPressX.load()) > nearX || std::abs(screen.Y - lastPressY.load()) > nearY) return;
+  const DWORD apart = ::GetDoubleClickTime() + 50;
+  const DWORD since = ::GetTickCount() - lastPressTick.load();
+  if (since >= apart) return;
+  if (OnWatcherThread()) ::Sleep(apart - since);
+  else PumpFor(static_cast<int>(apart - since));
+}
+
+void NotePressAt(TPoint screen) {
+  lastPressTick = ::GetTickCount();
+  lastPressX = screen.X;
+  lastPressY = screen.Y;
+}
+
+}  // namespace
+
+void ClickAt(TPoint screen) {
+  AwaitSinglePressAt(screen);
   std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP)};
   Send(inputs);
-  lastTick = ::GetTickCount();
-  lastPlace = screen;
+  NotePressAt(screen);
 }
 
 void Click(TControl* control) { ClickAt(ScreenCenterOf(control)); }
@@ -130,6 +144,7 @@ void DoubleClickAt(TPoint screen) {
                             MouseInput(screen, MOUSEEVENTF_LEFTUP), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP)};
   Send(inputs);
+  NotePressAt(screen);
 }
 
 void RightClickAt(TPoint screen) {
@@ -139,6 +154,7 @@ void RightClickAt(TPoint screen) {
 }
 
 void Drag(TPoint from, TPoint to) {
+  AwaitSinglePressAt(from);
   std::vector<INPUT> inputs{MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
   constexpr int kSteps = 4;
   for (int step = 1; step <= kSteps; ++step) {
@@ -147,40 +163,53 @@ void Drag(TPoint from, TPoint to) {
   inputs.push_back(MouseInput(to, 0));  // at rest at the end, one more move before the release
   inputs.push_back(MouseInput(to, MOUSEEVENTF_LEFTUP));
   Send(inputs);
+  NotePressAt(from);
 }
 
 bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during, bool systemLoop) {
   std::atomic<bool> done{false};
   const DWORD loopThread = ::GetCurrentThreadId();
+  const TInputTaken taken;
   bool ended = false;
   {
     TWatcher watcher([&] {
       MoveTo(from);
+      AwaitSinglePressAt(from);
+      const long pressed = taken.Mark();
       std::vector<INPUT> press{MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
       Send(press);
-      if (systemLoop) {
-        WaitUntil([&] { return InMoveSizeLoop(loopThread); }, 3000);
-        // The loop flags itself before it has settled in to read the mouse. On a starved machine
-        // a drag has twice ended exactly one step short, as if the first step had been taken for
-        // the starting point: the pointer stays still until the loop is surely reading.
-        ::Sleep(150);
-      } else {
-        ::Sleep(100);
-      }
+      NotePressAt(from);
+      // The press is read and handled: a system loop has begun inside its handling and reads the
+      // mouse itself (it flags itself before it has settled in to read: on a starved machine a
+      // drag ended a step short when the first step came before), a drag of the program's own has
+      // taken the capture.
+      if (systemLoop) WaitUntil([&] { return InMoveSizeLoop(loopThread); });
+      taken.Pressed(pressed);
+      // Each step is read where the drag runs before the next one goes (a step that stays where
+      // the pointer is makes no message to wait for).
       constexpr int kSteps = 4;
-      for (int step = 1; step <= kSteps; ++step) MoveTo({from.X + by.X * step / kSteps, from.Y + by.Y * step / kSteps});
+      TPoint last = from;
+      for (int step = 1; step <= kSteps; ++step) {
+        const TPoint at{from.X + by.X * step / kSteps, from.Y + by.Y * step / kSteps};
+        const long before = taken.Mark();
+        MoveTo(at);
+        // A system loop that has ended (early: the test then fails on where the window is) reads
+        // no further step.
+        if (at.X != last.X || at.Y != last.Y)
+          WaitUntil([&] { return taken.Moved(before, at) || (systemLoop && !InMoveSizeLoop(loopThread)); });
+        last = at;
+      }
       // A system loop ends on the release without taking the release's place: it keeps the last
       // move it read. The pointer, at rest at the end, reports its place once more before the
       // button goes up, as a real mouse does.
       const TPoint to{from.X + by.X, from.Y + by.Y};
-      ::Sleep(50);
       MoveTo(to);
       if (during) during();
       std::vector<INPUT> release{MouseInput(to, MOUSEEVENTF_LEFTUP)};
       Send(release);
       done = true;
     });
-    ended = PumpUntil([&] { return done.load(); }, 10000);
+    ended = PumpUntil([&] { return done.load(); });
   }
   PumpFor(150);
   return ended;
@@ -201,6 +230,81 @@ bool ThreadFlags(DWORD threadId, DWORD flags) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the watched thread took: a count of its input messages, and of its key releases and pointer
+// messages the last one's key or position with the count it was taken at.
+std::atomic<long> takenCount{0};
+std::atomic<long> releaseTakenAt{0};
+std::atomic<WPARAM> releasedKey{0};
+std::atomic<long> pointerTakenAt{0};
+std::atomic<LONG> pointerX{0};
+std::atomic<LONG> pointerY{0};
+std::atomic<long> pressTakenAt{0};
+
+LRESULT CALLBACK SeeTaken(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const MSG*>(lParam);
+  const UINT kind = message->message;
+  const bool key = kind >= WM_KEYFIRST && kind <= WM_KEYLAST;
+  const bool pointer = (kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) || (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK);
+  if (code == HC_ACTION && wParam == PM_REMOVE && (key || pointer)) {
+    const long count = ++takenCount;
+    if (kind == WM_KEYUP || kind == WM_SYSKEYUP) {
+      releasedKey = message->wParam;
+      releaseTakenAt = count;
+    } else if (pointer) {
+      pointerX = message->pt.x;
+      pointerY = message->pt.y;
+      pointerTakenAt = count;
+      // A press soon after a release at the same place comes as a double click.
+      if (kind == WM_LBUTTONDOWN || kind == WM_NCLBUTTONDOWN || kind == WM_LBUTTONDBLCLK || kind == WM_NCLBUTTONDBLCLK)
+        pressTakenAt = count;
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TInputTaken::TInputTaken() {
+  hook_ = ::SetWindowsHookExA(WH_GETMESSAGE, &SeeTaken, nullptr, ::GetCurrentThreadId());
+  probe_ = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+TInputTaken::~TInputTaken() {
+  if (probe_) ::DestroyWindow(probe_);
+  if (hook_) ::UnhookWindowsHookEx(hook_);
+}
+
+long TInputTaken::Mark() const { return takenCount.load(); }
+
+bool TInputTaken::Reading() const {
+  // A message sent to a window of the thread is handled only where the thread reads its queue.
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutA(probe_, WM_NULL, 0, 0, SMTO_NORMAL, kHangMs, &result) != 0;
+}
+
+bool TInputTaken::Released(long mark, Word key) const {
+  return releaseTakenAt.load() > mark && releasedKey.load() == key;
+}
+
+bool TInputTaken::KeyReleased(long mark, Word key) const {
+  return WaitUntil([&] { return Released(mark, key); }) && Reading();
+}
+
+bool TInputTaken::Pressed(long mark) const {
+  return WaitUntil([&] { return pressTakenAt.load() > mark; }) && Reading();
+}
+
+bool TInputTaken::Moved(long mark, TPoint screen) const {
+  return pointerTakenAt.load() > mark && pointerX.load() == screen.X && pointerY.load() == screen.Y && Reading();
+}
+
+bool TInputTaken::PointerAt(long mark, TPoint screen) const {
+  return WaitUntil([&] { return pointerTakenAt.load() > mark && pointerX.load() == screen.X && pointerY.load() == screen.Y; }) &&
+         Reading();
+}
 
 bool InMoveSizeLoop(DWORD threadId) { return ThreadFlags(threadId, GUI_INMOVESIZE); }
 bool InMenuOrMoveLoop(DWORD threadId) { return ThreadFlags(threadId, GUI_INMENUMODE | GUI_INMOVESIZE); }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Controls.h"
 
 namespace tervane::test {
@@ -32,12 +33,46 @@ void RightClickAt(TPoint screen);
 // Presses the left button at `from`, moves to `to` in a few steps and lets go there.
 void Drag(TPoint from, TPoint to);
 // A drag into the system's move or size loop, which runs inside this thread's dispatch: a helper
-// thread presses the left button at `from`, waits until this thread runs the loop (`systemLoop`;
-// else a moment), moves by `by` in four steps, runs `during` with the button still down and lets
-// go, the pointer resting at the end with one more move first, while this thread pumps. Answers
-// whether it ended within 10 s.
+// thread presses the left button at `from`, waits until this thread runs the loop (`systemLoop`)
+// and has handled the press, moves by `by` in four steps, each read before the next, runs `during`
+// with the button still down and lets go, the pointer resting at the end with one more move
+// first, while this thread pumps. Answers whether it ended before the hang ceiling.
 bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& during = {},
                          bool systemLoop = true);
+
+// Sees the input the thread that made it takes from its queue, in whichever loop of that thread
+// reads it (a menu's, the system's move loop, a modal box's), so that a watcher can wait for the
+// moment an event it sent has been read and handled there instead of pausing and hoping. Several
+// may watch at once: each one's hook sees every message.
+class TInputTaken {
+ public:
+  TInputTaken();
+  ~TInputTaken();
+  TInputTaken(const TInputTaken&) = delete;
+  TInputTaken& operator=(const TInputTaken&) = delete;
+
+  // A mark of what has been taken so far; the waits below look only at what comes after it.
+  long Mark() const;
+  // From a watcher: waits until the thread has taken, after `mark`, the release of `key` / a mouse
+  // message with the pointer at `screen`, and then has handled it and come back to read its queue.
+  // Answers whether that happened before the hang ceiling.
+  bool KeyReleased(long mark, Word key) const;
+  bool PointerAt(long mark, TPoint screen) const;
+  // Whether the thread has taken, after `mark`, a mouse message with the pointer at `screen`;
+  // when it has, waits until it has handled it.
+  bool Moved(long mark, TPoint screen) const;
+  // The same for a press of the left button, anywhere.
+  bool Pressed(long mark) const;
+  // Whether the thread has taken, after `mark`, the release of `key`; it may still be handling it.
+  bool Released(long mark, Word key) const;
+  // From a watcher: waits until the thread reads its queue again (whatever it was dispatching is
+  // done, or it sits in a loop that reads).
+  bool Reading() const;
+
+ private:
+  HHOOK hook_ = nullptr;
+  HWND probe_ = nullptr;
+};
 
 // Whether the thread `threadId` runs the system's move or size loop, or that or a menu's loop.
 bool InMoveSizeLoop(DWORD threadId);
@@ -64,7 +99,7 @@ void TypeText(const std::string& text);
 
 // Waits (pumping messages, at most `timeoutMs`) until no input is left in this thread's queue.
 // Answers whether it emptied.
-bool SettleInput(int timeoutMs = 3000);
+bool SettleInput(int timeoutMs = kHangMs);
 
 // The system's full-window dragging switched on for a test (a move loop then moves the window as
 // the mouse goes, which blend on moving needs), and put back as it was.

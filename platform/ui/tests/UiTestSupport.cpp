@@ -22,6 +22,10 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
   }
 }
 
+bool PumpUntilIdle() {
+  return PumpUntil([] { return HIWORD(::GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) == 0; });
+}
+
 void PumpFor(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < deadline) {

@@ -30,8 +30,16 @@ class TEventCounter : public TObject {
   int count = 0;
 };
 
+// How long a wait for an event goes on before it is taken for a hang: far beyond what any event
+// takes on a loaded machine, so that reaching it means the event never comes.
+inline constexpr int kHangMs = 60000;
+
 // Runs the message loop until `condition` holds or `timeoutMs` passed; answers the condition.
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
+// Runs the message loop until this thread has nothing left to handle: no message posted or sent to
+// it, no window of it waiting to be painted (a change's repaint has run). Answers whether it came
+// to rest before the hang ceiling.
+bool PumpUntilIdle();
 // Runs the message loop for about `ms` milliseconds.
 void PumpFor(int ms);
 
@@ -89,7 +97,7 @@ class TWatcher {
 };
 
 // Polls `condition` on the calling (watcher) thread until it holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
 
 // Moves the mouse to the screen's corner, out of the way of the windows under test.
 void ParkCursor();

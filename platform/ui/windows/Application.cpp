@@ -1,6 +1,7 @@
 #include "platform/ui/windows/Application.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "platform/core/ApplicationException.h"
@@ -29,6 +30,14 @@ struct TGlobalObjects {
   }
 };
 TGlobalObjects globalObjects;
+
+// The C runtime runs the exit handlers and the destructors of static objects in the reverse order
+// of their registration: registered when a message loop has run, this one frees the application's
+// components before any static object made until then is destroyed. The global objects above are
+// older and go last.
+void FreeApplicationComponents() {
+  if (Application) Application->DestroyComponents();
+}
 
 BOOL CALLBACK DisableWindow(HWND window, LPARAM data) {
   auto* context = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(data);
@@ -298,6 +307,7 @@ void TApplication::Run() {
       HandleException(this);
     }
   }
+  if (!freedAtExit_) freedAtExit_ = std::atexit(&FreeApplicationComponents) == 0;
 }
 
 void TApplication::HandleException(TObject* sender) {

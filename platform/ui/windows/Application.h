@@ -11,6 +11,11 @@
 // Exceptions: a handler run from a window message that raises reaches HandleException, which
 // ignores EAbort, calls OnException when set, and otherwise shows the message in a system message
 // box ("#32770", MB_ICONSTOP) titled with Title.
+//
+// Exit: the forms and other components the application owns are freed as the program begins to
+// end, once its message loop has run: a program may return from WinMain (or main) after Run()
+// without freeing them itself. They go before the destructors of the static objects made up to the
+// loop's end (the registries of windows, menus and skinning they reach among them).
 
 #include <atomic>
 #include <memory>
@@ -58,7 +63,8 @@ class TApplication : public TComponent {
   }
   void HandleNeeded() { Handle(); }
 
-  // Shows the main form and runs the message loop until Terminate.
+  // Shows the main form and runs the message loop until Terminate; the first run also has the
+  // components freed at the program's exit (above).
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -135,6 +141,7 @@ class TApplication : public TComponent {
   bool showMainForm_ = true;
   bool active_ = false;
   bool comInitialized_ = false;
+  bool freedAtExit_ = false;  // the exit handler is registered
   TBiDiMode biDiMode_ = bdLeftToRight;
   Integer modalLevel_ = 0;
   std::vector<TWindowHook> hooks_;

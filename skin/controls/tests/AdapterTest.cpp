@@ -236,7 +236,7 @@ TEST(AdapterOnAppliedSkin, TheFormSkinnerOfASkinnedFormHooksItsButtons) {
       MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) { StopFormAnimations(made.AnimEffects()); });
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  ASSERT_TRUE(PumpUntil([&] { return provider->ControlAdapter() != nullptr; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return provider->ControlAdapter() != nullptr; }));
   EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetWindowHandler(button->Handle())), nullptr);
   EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr);
   PumpFor(100);

@@ -185,7 +185,7 @@ TEST_F(ToolBarControlHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirG
 
   MoveTo(bar_->ClientToScreen({(first.Left + first.Right) / 2 - handler_->ClientOffsetRect().Left,
                                (first.Top + first.Bottom) / 2 - handler_->ClientOffsetRect().Top}));
-  ASSERT_TRUE(PumpUntil([&] { return handler_->HotIndex == 0; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler_->HotIndex == 0; }));
   const TPixels hot = Shot(bar_, "toolbar-hot");
   EXPECT_EQ(Face(hot, 0), Colour(kToolButton, true));
   EXPECT_EQ(Face(hot, 1), Colour(kToolButton));
@@ -199,7 +199,7 @@ TEST_F(ToolBarControlHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirG
   LeftButton(false);
 
   ParkCursor();
-  ASSERT_TRUE(PumpUntil([&] { return handler_->HotIndex == -1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler_->HotIndex == -1; }));
   const TPixels left = Shot(bar_, "toolbar-left");
   EXPECT_EQ(Face(left, 0), Colour(kToolButton));
   EXPECT_EQ(BoxOf(left, first, kImageColours[0]), glyph);
@@ -271,7 +271,7 @@ TEST_F(ToolBarControlHandlerTest, ANotificationFromAnotherThreadIsNotRead) {
     ::SendMessageA(form_->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&counted));
     done = true;
   });
-  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
   sender.join();
   EXPECT_EQ(handler_->DropDownButton, nullptr);
   EXPECT_EQ(counter->Notices, 0);

@@ -105,19 +105,19 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
   EXPECT_EQ(CountColour(idle, RGB(255, 255, 255)), 0);  // the caption is written without a box
 
   MoveTo(ScreenCenterOf(button_));
-  ASSERT_TRUE(PumpUntil([&] { return data_->MouseAbove; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return data_->MouseAbove; }));
   const TPixels over = Shot("hot");
   EXPECT_EQ(Face(over), hot);
   EXPECT_EQ(handler_->ButtonState(), 1);
 
   LeftButton(true);
-  ASSERT_TRUE(handler_->IsPushed());
+  ASSERT_TRUE(PumpUntil([&] { return handler_->IsPushed(); }));
   const TPixels pressed = Shot("pressed");
   EXPECT_EQ(Face(pressed), hot);  // the skin has two states: pressed shows the last one
   EXPECT_EQ(handler_->ButtonState(), 2);
 
   LeftButton(false);
-  ASSERT_EQ(::GetFocus(), button_->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == button_->Handle(); }));
   const TPixels released = Shot("released");
   const TRect down = CaptionInkBox(pressed, hot), up = CaptionInkBox(released, hot);
   ASSERT_GT(up.Right, up.Left);
@@ -127,7 +127,7 @@ TEST_F(ButtonHandlerTest, TheStatesReachedByInputShowTheSkinsColours) {
   EXPECT_EQ(down.Bottom, up.Bottom + 1);
 
   ParkCursor();
-  ASSERT_TRUE(PumpUntil([&] { return !data_->MouseAbove; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return !data_->MouseAbove; }));
   const TPixels focused = Shot("focused");
   EXPECT_EQ(Face(focused), hot);  // the focus keeps the hot look
   EXPECT_GT(CountColour(focused, black), 4);

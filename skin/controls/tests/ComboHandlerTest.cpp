@@ -140,7 +140,7 @@ TEST_F(ComboHandlerTest, AComboBoxShowsItsSkinnedButtonNormalHotAndPressed) {
 
   // Under the real mouse: hot.
   MoveTo(ScreenOf(window, ButtonMiddle(*handler)));
-  ASSERT_TRUE(PumpUntil([&] { return handler->ButtonState() == 1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler->ButtonState() == 1; }));
   PumpFor(60);
   pixels = CaptureWindow(window);
   SaveScreenshot("combo-hot");
@@ -320,7 +320,7 @@ TEST_F(ComboHandlerTest, AClickOnTheDroppedListsBarScrollsWithoutClosingOrChoosi
   POINT middle{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
   ::ClientToScreen(list, &middle);
   ClickAt({middle.x, middle.y});
-  ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(list); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindowVisible(list); }));
   EXPECT_EQ(::SendMessageA(combo_->Handle(), CB_GETCURSEL, 0, 0), static_cast<LRESULT>(choice));
 }
 

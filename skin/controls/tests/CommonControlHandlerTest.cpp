@@ -113,7 +113,7 @@ TEST_F(SpinHandlerTest, HalvesShowTheirLooksReachedByRealInput) {
   EXPECT_EQ(idle.At(2, 20), normal);
 
   MoveTo(ScreenPointOfWindow(spin_, TPoint{9, 30}));
-  ASSERT_TRUE(PumpUntil([&] { return handler_->SecondButtonState == 1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler_->SecondButtonState == 1; }));
   const TPixels over = Shot(spin_, "updown-hot");
   EXPECT_EQ(Glyph(over, 0), FlatIcon(flat_skin::kCloseIcon, 0));
   EXPECT_EQ(Glyph(over, 1), FlatIcon(flat_skin::kCloseIcon, 1));

@@ -230,8 +230,7 @@ TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {
   ASSERT_NE(fade, nullptr) << "glowing is allowed: the button fades";
   const HWND overlay = fade->GlowWindow();
   ASSERT_NE(overlay, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Window == overlay && pushes.back().Alpha == 255; },
-                        3000));
+  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Window == overlay && pushes.back().Alpha == 255; }));
   EXPECT_LT(pushes.front().Alpha, 255) << "it fades in";
   EXPECT_EQ(pushes.back().Size, (TSize{glowSource.Width(), glowSource.Height()}));
   const TRect shown = ScreenRect(overlay);
@@ -247,7 +246,7 @@ TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {
   pushes.clear();
   SendButton(MOUSEEVENTF_LEFTDOWN);
   ASSERT_EQ(close.State, 2);
-  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Alpha == 255; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return !pushes.empty() && pushes.back().Alpha == 255; }));
   EXPECT_EQ(pushes.back().Size, (TSize{close.Rect.Width(), close.Rect.Height()}));
 
   // Away, released: nothing happens, and the overlay fades out and goes.
@@ -255,7 +254,7 @@ TEST_F(DialogCaptionGlow, TheCloseButtonFadesToItsGlowAndBackOnAnOverlay) {
   SendButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(::IsWindowVisible(dialog_));
   EXPECT_EQ(close.State, 0);
-  EXPECT_TRUE(PumpUntil([&] { return fade->GlowWindow() == nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return fade->GlowWindow() == nullptr; }));
 
   // Hot again, then the dialog moves: the fade is freed with its overlay.
   MoveTo(closeCentre);

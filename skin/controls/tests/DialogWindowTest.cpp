@@ -78,6 +78,15 @@ bool MenuInSight() { return FindProcessWindow("#32768") != nullptr; }
 // Whether the thread runs a menu (its window in sight) or the system's move or size loop.
 bool InLoop(DWORD thread) { return InMenuOrMoveLoop(thread) || MenuInSight(); }
 
+// The menu shown in `menuWindow` is ready to be read and clicked: its thread runs the menu loop
+// and has come back to read its queue (a message sent to the menu window is handled only there).
+bool MenuReady(HWND menuWindow) {
+  if (!WaitUntil([&] { return ::IsWindowVisible(menuWindow) && InMenuOrMoveLoop(::GetWindowThreadProcessId(menuWindow, nullptr)); }))
+    return false;
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutA(menuWindow, WM_NULL, 0, 0, SMTO_NORMAL, kHangMs, &result) != 0;
+}
+
 void SendButton(DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -269,7 +278,7 @@ TEST_F(DialogWindow, AMessageBoxIsSkinnedAndItsTitleButtonsFollowTheMouse) {
     MoveTo(closeCentre);
     ASSERT_EQ(close.State, 1);
     ParkCursor();
-    EXPECT_TRUE(PumpUntil([&] { return close.State == 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return close.State == 0; }));
     EXPECT_EQ(handler->ActiveButtonCode, 0);
 
     // A drag of the caption moves the box, the skinned frame with it.
@@ -320,8 +329,7 @@ TEST_F(DialogWindow, ARightClickOnTheCaptionOpensTheBoxsOwnSystemMenu) {
     std::atomic<bool> seen{false};
     {
       TWatcher watcher([&] {
-        if (WaitUntil(MenuInSight, 10000)) {
-          ::Sleep(100);
+        if (WaitUntil(MenuInSight) && MenuReady(FindProcessWindow("#32768"))) {
           SaveScreenshot("dialog-window-system-menu");
           HWND menuWindow = FindProcessWindow("#32768");
           auto menu = reinterpret_cast<HMENU>(::SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
@@ -425,11 +433,10 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
         if (!WaitUntil([&] {
               menuWindow = FindProcessWindow("#32768");
               return menuWindow && ::IsWindowVisible(menuWindow);
-            }, 10000)) {
+            }) || !MenuReady(menuWindow)) {
           EscapeUntil([&] { return !InLoop(dialogThread); });
           return;
         }
-        ::Sleep(100);
         auto shown = reinterpret_cast<HMENU>(::SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
         RECT rect{};
         for (int i = 0; shown && i < ::GetMenuItemCount(shown); ++i)
@@ -869,7 +876,7 @@ TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTit
     const TPoint closeCentre{around.Left + CentreOf(close.Rect).X, around.Top + CentreOf(close.Rect).Y};
     const int before = pushes_;
     MoveTo(closeCentre);
-    ASSERT_TRUE(PumpUntil([&] { return close.State == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return close.State == 1; }));
     EXPECT_GT(pushes_, before);
     EXPECT_EQ(PushedAt(lastPicture_, {close.Rect.Left + 2, close.Rect.Top + 2}), ColourOf(IconColour(kCloseIcon, 1)));
 

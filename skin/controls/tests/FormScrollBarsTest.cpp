@@ -119,7 +119,7 @@ TEST_F(FormScrollBarsTest, AClickOnTheDownArrowScrollsTheForm) {
   RECT window{};
   ::GetWindowRect(Form(), &window);
   ClickAt({window.left + (strip.Left + strip.Right) / 2, window.top + strip.Bottom - 4});
-  EXPECT_TRUE(PumpUntil([&] { return form_->VertScrollBar()->Position() > 0; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return form_->VertScrollBar()->Position() > 0; }));
   SettleInput();
   PumpFor(100);
   // The moved bar and the frame around the scrolled client area are still the skin's.

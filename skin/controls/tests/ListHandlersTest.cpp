@@ -291,7 +291,7 @@ TEST_F(ListHandlersTest, HeaderItemsShowNormalHotAndPressedLooksByRealInput) {
   EXPECT_FALSE(InkIn(idle, {first.Left + 3, first.Top + 3, first.Right - 3, first.Bottom - 3}, normal).IsEmpty());
 
   MoveTo(ScreenOf(header, {(second.Left + second.Right) / 2, second.Height() / 2}));
-  ASSERT_TRUE(PumpUntil([&] { return handler->HotSection == 1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler->HotSection == 1; }));
   const TPixels over = Shot("header-hot", header);
   EXPECT_EQ(Face(over, second), hot);
   EXPECT_EQ(Face(over, first), normal);
@@ -312,7 +312,7 @@ TEST_F(ListHandlersTest, HeaderItemsShowNormalHotAndPressedLooksByRealInput) {
   EXPECT_EQ(handler->PressedSection, -1);
   // Into the list: no item stays hot.
   MoveTo(ScreenOf(list->Handle(), {150, 120}));
-  ASSERT_TRUE(PumpUntil([&] { return handler->HotSection == -1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return handler->HotSection == -1; }));
   EXPECT_EQ(Face(Shot("header-left", header), second), normal);
 
   // A press on the divider between two items presses none of them.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -190,7 +192,7 @@ TEST_F(MainWndTest, AddressesFromOutsideAreNotFollowed) {
     ::SendMessageA(window_, SM_ALPHACMD, SkinCommandWParam(scQueryBackground), 0x1234);
     sent = true;
   });
-  EXPECT_TRUE(PumpUntil([&] { return sent.load(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return sent.load(); }));
   sender.join();
   EXPECT_EQ(handler_->SkinData()->SkinSection, "PANEL");
 
@@ -452,13 +454,25 @@ TEST_F(CornerBackgroundTest, KeyCornersTakeTheParentsPixelsReadByTheirFormat) {
 }
 
 TEST_F(CornerBackgroundTest, HugeBorderWidthsCostOnlyThePixelsThatExist) {
-  UseKeyMask(32000);
-  const auto start = std::chrono::steady_clock::now();
-  RestoreCornerBackground(&data_, 0, *handler_);
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  // The walk over the widths the skin names is 4 x 32000 x 32000 steps, many seconds on any machine;
-  // the walk over the pixels that exist takes microseconds. The bound sits far from both.
-  EXPECT_LT(spent.count(), 2000);
+  // The fastest of a few restores with the widths `border` (a busy machine only slows a run down).
+  auto fastest = [&](SmallInt border) {
+    UseKeyMask(border);
+    std::chrono::steady_clock::duration best{};
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      RestoreCornerBackground(&data_, 0, *handler_);
+      const auto spent = std::chrono::steady_clock::now() - start;
+      if (run == 0 || spent < best) best = spent;
+    }
+    return std::chrono::duration<double>(best).count();
+  };
+  // Widths of 100 already cover every pixel of the 40 x 20 cache. A walk over the widths the skin
+  // names costs 4 x 32000 x 32000 steps against 4 x 100 x 100; the walk over the pixels that exist
+  // costs the same for both.
+  const double covering = fastest(100);
+  const double huge = fastest(32000);
+  std::printf("widths 100: %.6f s, widths 32000: %.6f s\n", covering, huge);
+  EXPECT_LT(huge, 10 * std::max(covering, 1e-5));
 }
 
 // A source placed at the far ends of the coordinates lies wholly beside the target: nothing is

@@ -150,7 +150,7 @@ TEST_F(PanelHandlerTest, ListedPanelsAndSpeedButtonsPaintFromTheSkin) {
 
   const COLORREF hot = Colour(kSmallSpeedButtonSection, true);
   MoveTo(ScreenCenterOf(flat_));
-  ASSERT_TRUE(PumpUntil([&] { return FaceOf(CaptureWindow(panel_->Handle()), flat_) == hot; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return FaceOf(CaptureWindow(panel_->Handle()), flat_) == hot; }));
   const TPixels over = Shot("speed-button-hot");
   EXPECT_EQ(FaceOf(over, raised_), raised);
 
@@ -165,7 +165,7 @@ TEST_F(PanelHandlerTest, ListedPanelsAndSpeedButtonsPaintFromTheSkin) {
   LeftButton(false);
 
   ParkCursor();
-  ASSERT_TRUE(PumpUntil([&] { return FaceOf(CaptureWindow(panel_->Handle()), flat_) == small; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return FaceOf(CaptureWindow(panel_->Handle()), flat_) == small; }));
 }
 
 TEST_F(PanelHandlerTest, TheLaunchersStoredListsLeavePanelsAndSpeedButtonsAlone) {

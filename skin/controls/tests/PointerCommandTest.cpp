@@ -114,7 +114,7 @@ class PointerCommandTest : public SkinnedFormFixture {
         ::SendMessageA(window, SM_ALPHACMD, SkinCommandWParam(command), AddressFor(command, records));
       done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     sender.join();
   }
 };

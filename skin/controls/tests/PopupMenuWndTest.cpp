@@ -612,7 +612,7 @@ TEST_F(PopupMenus, ACommandTheApplicationAddedIsListedFramedAndReachesTheFormWhe
   EXPECT_FALSE(text(SC_CLOSE).empty());
   EXPECT_EQ(inRegion, (std::map<std::string, bool>{{"corner", false}, {"middle", true}}));
   EXPECT_TRUE(Near(frame, MainMenuColour()));
-  ASSERT_TRUE(PumpUntil([&] { return sysCommands_.Count(kAddedCommand) == 1; }, 2000))
+  ASSERT_TRUE(PumpUntil([&] { return sysCommands_.Count(kAddedCommand) == 1; }))
       << "the command was posted back to the form";
   EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
 }

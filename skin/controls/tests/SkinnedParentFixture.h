@@ -122,12 +122,12 @@ class SkinnedParentFixture : public SkinnedFormFixture {
   // What the window shows after it was redrawn (erased first), with a screenshot of the screen.
   TPixels Shot(HWND window, const std::string& name) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-    PumpFor(40);
+    PumpUntilIdle();
     SaveScreenshot(name);
     return CaptureWindow(window);
   }
   TPixels Look(HWND window) {
-    PumpFor(40);
+    PumpUntilIdle();
     return CaptureWindow(window);
   }
 

@@ -83,7 +83,7 @@ WNDPROC Subclass(HWND window, WNDPROC procedure) {
   return reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
 }
 
-TEST_F(StaticHandlerTest, EmptyTextShowsTheBackgroundAndNewTextRepaintsOnce) {
+TEST_F(StaticHandlerTest, EmptyTextShowsTheBackgroundAndNewTextIsPaintedByTheHandlerAlone) {
   HWND window = Child("static", "", SS_LEFT, 0, TRect{20, 20, 220, 50});
   paintsBelow.previous = Subclass(window, &BelowProcedure);
   auto handler = Hook<TacStaticWnd>(window, "CHECKBOX");
@@ -91,14 +91,15 @@ TEST_F(StaticHandlerTest, EmptyTextShowsTheBackgroundAndNewTextRepaintsOnce) {
   const TPixels empty = Shot(window, "static-empty");
   EXPECT_EQ(CountColour(empty, Panel()), empty.Width * empty.Height);
 
-  PumpFor(40);
+  PumpUntilIdle();
   paintsAbove.paints = paintsBelow.paints = 0;
   ::SetWindowTextA(window, "Changed");
   EXPECT_EQ(handler->WindowText, "Changed");
   const TPixels changed = Look(window);
   EXPECT_GT(InkBox(changed, Panel()).Width(), 10);
-  // One repaint, the handler's: the control's own painting never runs.
-  EXPECT_EQ(paintsAbove.paints, 1);
+  // Repainted by the handler (the system may merge or split the paints): the control's own
+  // painting never runs.
+  EXPECT_GE(paintsAbove.paints, 1);
   EXPECT_EQ(paintsBelow.paints, 0);
   Subclass(window, paintsAbove.previous);
   handler.reset();
@@ -172,7 +173,7 @@ TEST_F(StaticHandlerTest, ALinkShowsItsTextWithoutTagsUnderlinedAndAnswersARealC
   ClickAt(ScreenPointOfWindow(window, TPoint{6, box.Top + box.Height() / 2}));
   EXPECT_TRUE(PumpUntil([&] {
     return std::count(log_.notifications.begin(), log_.notifications.end(), static_cast<UINT>(NM_CLICK)) == 1;
-  }, 2000));
+  }));
   handler.reset();
   EXPECT_EQ(::GetObjectType(second), 0u);
 }

@@ -384,7 +384,7 @@ TEST_F(VirtualTreeHandlerTest, TheHeaderShowsNormalHotAndPressedLooksByRealInput
   EXPECT_EQ(idle.At(bar.Left - bounds.left - 10, idle.Height - 10), FlatSection(kEdit));
 
   MoveTo(OnScreen(tree, FaceOf(tree, 1)));
-  ASSERT_TRUE(PumpUntil([&] { return tree->hot == 1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return tree->hot == 1; }));
   const TPixels over = Shot("hot", tree);
   EXPECT_EQ(over.At(FaceOf(tree, 1).X, FaceOf(tree, 1).Y), hot);
   EXPECT_EQ(over.At(FaceOf(tree, 0).X, FaceOf(tree, 0).Y), normal);

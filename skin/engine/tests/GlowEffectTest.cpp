@@ -119,7 +119,7 @@ TEST_F(GlowEffectTest, AHaloIsAClickThroughLayeredWindowAboveItsOwner) {
   // A real click inside the halo, over the owner's client area, reaches the owner.
   const int before = ownerClicks_;
   ClickAt(TPoint{element.Left - 2, element.Top - 2});
-  EXPECT_TRUE(PumpUntil([&] { return ownerClicks_ > before; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return ownerClicks_ > before; }));
   SaveScreenshot("glow-halo");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -143,82 +144,137 @@ TEST(SkinDescription, ParentChainsThatLoopAnswerFromWhereTheReadStarts) {
   }
 }
 
-// Hostile descriptions load in time that grows with their size: a PARENTCLASS chain as deep as
-// the description has sections, and many sections with a mask each. Both took minutes at these
-// sizes when each inherited read walked its chain anew and each cached lookup scanned the tables.
-double LoadSeconds(const AnsiString& text, TacSkinTableStore& tables) {
+// Hostile descriptions load in about the time a plain description of as many sections takes: a
+// PARENTCLASS chain as deep as the description has sections, and many sections with a mask each.
+// Both took minutes at these sizes (a plain one takes a fraction of a second) when each inherited
+// read walked its chain anew and each cached lookup scanned the tables. The cost is checked
+// against that of the plain description on the same machine, not against the clock: the fastest of
+// a few runs of each (a busy machine only slows a run down).
+constexpr double kAtMostTimesAPlainLoad = 40.0;
+
+template <typename Work>
+double FastestSeconds(Work&& work) {
+  double fastest = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run == 0 || seconds < fastest) fastest = seconds;
+  }
+  return fastest;
+}
+
+double LoadSeconds(const AnsiString& text) {
+  return FastestSeconds([&] {
+    TacSkinTableStore tables;
+    TacMemorySkinSource source(&text);
+    LoadSkin(tables, &source, {});
+  });
+}
+
+void LoadInto(const AnsiString& text, TacSkinTableStore& tables) {
   TacMemorySkinSource source(&text);
-  const auto start = std::chrono::steady_clock::now();
   LoadSkin(tables, &source, {});
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 constexpr const char* kMask = "^0000^0006^0008^0012^0002^0002^0002^0002^1^0^0^0";
 
-TEST(SkinDescription, ADeepParentChainLoadsInLinearTime) {
-  constexpr int kDepth = 3000;
+// A description of `count` sections with a value each, nothing inherited, no images.
+AnsiString PlainSections(int count) {
   AnsiString text;
-  for (int i = 0; i < kDepth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
-  text += "[S" + std::to_string(kDepth) + "]\nCOLOR=7\nGLOW=2\nBORDERSMASK=" + kMask + "\n";
+  for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nCOLOR=" + std::to_string(i) + "\n";
+  return text;
+}
+
+// How many times the load of `text` costs that of a plain description of `sections` sections.
+double TimesAPlainLoad(const AnsiString& text, int sections) {
+  const double plain = LoadSeconds(PlainSections(sections));
+  const double hostile = LoadSeconds(text);
+  std::printf("%d sections: plain %.4f s, this one %.4f s\n", sections, plain, hostile);
+  return hostile / std::max(plain, 1e-6);
+}
+
+AnsiString Chain(int depth) {
+  AnsiString text;
+  for (int i = 0; i < depth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
+  text += "[S" + std::to_string(depth) + "]\nCOLOR=7\nGLOW=2\nBORDERSMASK=" + kMask + "\n";
+  return text;
+}
+
+AnsiString Ring(int depth) {
+  AnsiString ring;
+  for (int i = 0; i < depth; ++i)
+    ring += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string((i + 1) % depth) + "\n";
+  return ring;
+}
+
+AnsiString MaskedSections(int count) {
+  AnsiString text;
+  for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
+  return text;
+}
+
+TEST(SkinDescription, ADeepParentChainLoadsAboutAsFastAsAPlainDescription) {
+  constexpr int kDepth = 3000;
   TacSkinTableStore tables;
-  const double seconds = LoadSeconds(text, tables);
-  std::printf("a chain %d deep (%zu bytes) loaded in %.3f s\n", kDepth, text.size(), seconds);
-  EXPECT_LT(seconds, 15.0);
+  LoadInto(Chain(kDepth), tables);
   const TsGeneralData& first = tables.SectionTable()[0];
   EXPECT_EQ(first.SectionName, "S0");
   EXPECT_EQ(first.Color, 7);
   EXPECT_EQ(first.Glow, 2);
   EXPECT_EQ(first.BordersMaskIndex, 0);
+  EXPECT_LT(TimesAPlainLoad(Chain(kDepth), kDepth + 1), kAtMostTimesAPlainLoad);
 
   // The same chain closed into a loop: nothing is found, every section takes the defaults.
-  AnsiString ring;
-  for (int i = 0; i < kDepth; ++i)
-    ring += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string((i + 1) % kDepth) + "\n";
   TacSkinTableStore ringTables;
-  EXPECT_LT(LoadSeconds(ring, ringTables), 15.0);
+  LoadInto(Ring(kDepth), ringTables);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].Color, 0xFFFFFF);
   EXPECT_EQ(ringTables.SectionTable()[kDepth / 2].BordersMaskIndex, -1);
+  EXPECT_LT(TimesAPlainLoad(Ring(kDepth), kDepth), kAtMostTimesAPlainLoad);
 }
 
-TEST(SkinDescription, ManyMaskedSectionsLoadInLinearTime) {
+TEST(SkinDescription, ManyMaskedSectionsLoadAboutAsFastAsPlainOnes) {
   constexpr int kSections = 10000;
-  AnsiString text;
-  for (int i = 0; i < kSections; ++i) text += "[S" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
   TacSkinTableStore tables;
-  const double seconds = LoadSeconds(text, tables);
-  std::printf("%d masked sections (%zu bytes) loaded in %.3f s\n", kSections, text.size(), seconds);
-  EXPECT_LT(seconds, 15.0);
+  LoadInto(MaskedSections(kSections), tables);
   ASSERT_EQ(tables.SectionTable().size(), static_cast<std::size_t>(kSections));
   EXPECT_EQ(tables.SectionTable()[kSections - 1].BordersMaskIndex, kSections - 1);
+  EXPECT_LT(TimesAPlainLoad(MaskedSections(kSections), kSections), kAtMostTimesAPlainLoad);
 }
 
 // After the load, painters still look names up where no cache holds them (the title's images, a
 // region's mask, a section painted without its cached texture), on every paint: one lookup at the
 // bottom of a deep chain among many masked sections costs the chain, not the chain times the
-// tables (it cost some 2000 x 12000 name comparisons when each step scanned the tables).
-TEST(SkinDescription, APaintTimeLookupUpADeepChainAmongManySectionsIsQuick) {
+// tables (it cost some 2000 x 12000 name comparisons when each step scanned the tables). Four
+// times the other sections leave the lookup's cost about as it was.
+TEST(SkinDescription, APaintTimeLookupUpADeepChainDoesNotGrowWithTheOtherSections) {
   constexpr int kDepth = 2000;
   constexpr int kOthers = 10000;
-  AnsiString text;
-  for (int i = 0; i < kOthers; ++i) text += "[M" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
-  for (int i = 0; i < kDepth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
-  text += "[S" + std::to_string(kDepth) + "]\nBORDERSMASK=" + kMask + "\n";
-  TacSkinTableStore tables;
-  LoadSeconds(text, tables);
-  const Integer bottom = SectionIndexOf(&tables, "S0");
-  ASSERT_EQ(bottom, kOthers);
-  const auto start = std::chrono::steady_clock::now();
-  constexpr int kLookups = 20;
-  Integer found = -1;
-  for (int i = 0; i < kLookups; ++i) {
-    found = InheritedImageIndexOf(&tables, bottom, "S0", "BORDERSMASK");
-    EXPECT_EQ(InheritedTextureIndexOf(&tables, bottom, "S0", "BORDERSMASK"), -1);
+  double seconds[2] = {};
+  for (int size = 0; size < 2; ++size) {
+    const int others = size == 0 ? kOthers / 4 : kOthers;
+    AnsiString text;
+    for (int i = 0; i < others; ++i) text += "[M" + std::to_string(i) + "]\nBORDERSMASK=" + kMask + "\n";
+    for (int i = 0; i < kDepth; ++i) text += "[S" + std::to_string(i) + "]\nPARENTCLASS=S" + std::to_string(i + 1) + "\n";
+    text += "[S" + std::to_string(kDepth) + "]\nBORDERSMASK=" + kMask + "\n";
+    TacSkinTableStore tables;
+    LoadInto(text, tables);
+    const Integer bottom = SectionIndexOf(&tables, "S0");
+    ASSERT_EQ(bottom, others);
+    constexpr int kLookups = 20;
+    Integer found = -1;
+    seconds[size] = FastestSeconds([&] {
+      for (int i = 0; i < kLookups; ++i) {
+        found = InheritedImageIndexOf(&tables, bottom, "S0", "BORDERSMASK");
+        EXPECT_EQ(InheritedTextureIndexOf(&tables, bottom, "S0", "BORDERSMASK"), -1);
+      }
+    });
+    std::printf("%d lookups up a chain %d deep among %d sections in %.4f s\n", 2 * kLookups, kDepth,
+                kDepth + others + 1, seconds[size]);
+    EXPECT_EQ(found, others);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d lookups up a chain %d deep among %d sections in %.3f s\n", 2 * kLookups, kDepth,
-              kDepth + kOthers + 1, seconds);
-  EXPECT_EQ(found, kOthers);
-  EXPECT_LT(seconds, 2.0);
+  // A lookup that scanned the tables at each step would cost four times as much.
+  EXPECT_LT(seconds[1] / std::max(seconds[0], 1e-6), 2.5);
 }
 
 TEST(SkinDescription, SectionAndImageCountsAreBounded) {

@@ -281,10 +281,14 @@ TEST_F(BorderMoveBlend, TheFormsOldPlaceShowsWhatLiesBelowWhileItsPictureIsDragg
   COLORREF meanwhile = CLR_INVALID;
   bool blendingMeanwhile = false;
   DragBy(CaptionPoint(), by, 3, [&] {
-    WaitUntil([&] { return ScreenRect(Border()).Left == border.Left + by.X; }, 2000);
-    ::Sleep(50);
-    meanwhile = ScreenColourAt(clientPoint_);
-    blendingMeanwhile = blending_.load();
+    // The border has followed the pointer, and the blend is drawn over the client: waited for,
+    // what was seen last is checked below.
+    WaitUntil([&] { return ScreenRect(Border()).Left == border.Left + by.X; });
+    WaitUntil([&] {
+      meanwhile = ScreenColourAt(clientPoint_);
+      blendingMeanwhile = blending_.load();
+      return blendingMeanwhile && meanwhile != clientColour_;
+    });
   });
   EXPECT_TRUE(blendingMeanwhile);
   EXPECT_NE(meanwhile, clientColour_);

@@ -210,7 +210,7 @@ TEST_F(FormAnimation, TheHideFadesACoverWithTheCachesPictureByTheManagersTimeAnd
   EXPECT_NE(cover, form->Handle());
   EXPECT_NE(::GetWindowLongPtrA(cover, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   ASSERT_NE(FadeTimer(), nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return FadeTimer()->AnimForm() == nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return FadeTimer()->AnimForm() == nullptr; }));
   EXPECT_FALSE(::IsWindow(cover));
   EXPECT_EQ(alphas, (std::vector<int>{255, 170, 85, 0, 0}));
   provider->SkinData()->SkinManager = &skin.tables;

@@ -196,7 +196,7 @@ TEST_F(FormMouse, TitleButtonsGoHotPressedAndNormalAndAPressThatLeavesSendsNothi
   MoveTo(ButtonCentre(close));
   ASSERT_EQ(close.State, tbsHot);
   ParkCursor();
-  ASSERT_TRUE(PumpUntil([&] { return close.State == tbsNormal; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return close.State == tbsNormal; }));
   EXPECT_EQ(provider_->ActiveButtonCode, 0);
 }
 
@@ -267,7 +267,7 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   const TRect normal = ScreenRect(Window());
 
   ClickAt(ButtonCentre(provider_->ButtonMax));
-  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }));
   EXPECT_EQ(provider_->ButtonMax.State, tbsNormal);
   SaveScreenshot("skin_windows_formmouse_maximized");
   // The maximized form's restore button is where the maximize button is now. The restore reaches
@@ -279,21 +279,21 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
       zoomedAtRestore = ::IsZoomed(Window()) ? 1 : 0;
   };
   ClickAt(ButtonCentre(provider_->ButtonMax));
-  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }));
   passedOn_.onMessage = nullptr;
   EXPECT_EQ(zoomedAtRestore, 1);
   EXPECT_EQ(form_->WindowState(), wsNormal);
   EXPECT_EQ(ScreenRect(Window()), normal);
 
   ClickAt(ButtonCentre(provider_->ButtonMin));
-  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }));
   EXPECT_EQ(provider_->FormFlags & ffMinimizing, 0u) << "set only around the command";
   ::ShowWindow(Window(), SW_RESTORE);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) == FALSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) == FALSE; }));
   PumpFor(100);
 
   ClickAt(ButtonCentre(provider_->ButtonClose));
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Window()) == FALSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Window()) == FALSE; }));
   EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND), 4) << "maximize, restore, minimize, close: each passed on once";
 }
 
@@ -301,10 +301,10 @@ TEST_F(FormMouse, ADoubleClickOnTheCaptionMaximisesAndAnotherRestores) {
   ShowSkinned();
   const TRect normal = ScreenRect(Window());
   DoubleClickAt(CaptionPoint());
-  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }));
   PumpFor(100);
   DoubleClickAt(CaptionPoint());
-  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }));
   EXPECT_EQ(ScreenRect(Window()), normal);
   EXPECT_EQ(passedOn_.Count(WM_NCLBUTTONDBLCLK), 0) << "consumed: the system maximises nothing itself";
 }
@@ -518,10 +518,8 @@ TEST_F(FormMouse, WithAnOutlineTheFormMovesAndSizesOnceWhereItIsLetGo) {
   ShowSkinned();
   const TRect before = ScreenRect(Window());
   TRect meanwhile;
-  DragBy(CaptionPoint(), {70, 30}, [&] {
-    ::Sleep(100);
-    meanwhile = ScreenRect(Window());
-  }, false);
+  // Every move of the drag has been read and handled when this runs.
+  DragBy(CaptionPoint(), {70, 30}, [&] { meanwhile = ScreenRect(Window()); }, false);
   EXPECT_EQ(meanwhile, before) << "only the outline moves while the button is down";
   EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left + 70, before.Top + 30, before.Right + 70, before.Bottom + 30)));
   EXPECT_EQ(::GetCapture(), nullptr);
@@ -575,11 +573,11 @@ TEST_F(FormMouse, AFormMinimisedFromItsSystemMenuTakesItsBorderWindowAlongWhatev
     ASSERT_NE(BorderWindow(), nullptr);
     ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
     ::SendMessageA(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }));
     PumpFor(150);
     EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow()));
     ::ShowWindow(Window(), SW_RESTORE);
-    EXPECT_TRUE(PumpUntil([&] { return BorderWindow() && ::IsWindowVisible(BorderWindow()); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return BorderWindow() && ::IsWindowVisible(BorderWindow()); }));
     FreeComponent(form_);
     form_ = nullptr;
     manager_.reset();
@@ -624,13 +622,16 @@ TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWor
   ::SetForegroundWindow(Window());
   PumpFor(100);
   constexpr UINT kTakeCapture = WM_APP + 77;
+  std::atomic<bool> captureTaken{false};
   passedOn_.onMessage = [&](const TMessage& message) {
-    if (message.Msg == kTakeCapture) ::SetCapture(other->Handle());
+    if (message.Msg != kTakeCapture) return;
+    ::SetCapture(other->Handle());
+    captureTaken = true;
   };
   const TRect before = ScreenRect(Window());
   DragBy(CaptionPoint(), {60, 40}, [&] {
     ::PostMessageA(Window(), kTakeCapture, 0, 0);
-    ::Sleep(200);
+    WaitUntil([&] { return captureTaken.load(); });
   }, false);
   EXPECT_EQ(ScreenRect(Window()), before) << "the lost drag moves nothing";
   ::ReleaseCapture();
@@ -639,10 +640,7 @@ TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWor
 
   // The next outline drag starts afresh: only its outline moves while the button is down.
   TRect meanwhile;
-  DragBy(CaptionPoint(), {-40, 30}, [&] {
-    ::Sleep(100);
-    meanwhile = ScreenRect(Window());
-  }, false);
+  DragBy(CaptionPoint(), {-40, 30}, [&] { meanwhile = ScreenRect(Window()); }, false);
   EXPECT_EQ(meanwhile, before);
   EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left - 40, before.Top + 30, before.Right - 40, before.Bottom + 30)));
   EXPECT_EQ(::GetCapture(), nullptr);
@@ -983,8 +981,8 @@ TEST_F(FormMouse, TheMainFormsMinimiseButtonPlaysTheAnimationAndARestoreGrowsItB
 
   ClickAt(ButtonCentre(provider_->ButtonMin));
   EXPECT_EQ(manager_->MinimizeState, 2) << "the command went through the application's window";
-  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }, 3000));
-  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffMinimizing) == 0; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffMinimizing) == 0; }));
   EXPECT_GT(pushes, 2) << "the picture shrank frame by frame";
   EXPECT_FALSE(Layered(Window()));
 
@@ -992,7 +990,7 @@ TEST_F(FormMouse, TheMainFormsMinimiseButtonPlaysTheAnimationAndARestoreGrowsItB
   ::SendMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_EQ(manager_->MinimizeState, 1);
   EXPECT_NE(provider_->FormFlags & ffRestoring, 0u) << "the restore animation started";
-  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffRestoring) == 0; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffRestoring) == 0; }));
   PumpFor(100);
   EXPECT_GT(pushes, 2);
   EXPECT_FALSE(::IsIconic(Window()));

@@ -124,7 +124,7 @@ TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWit
   ::GetWindowRect(form->Handle(), &bounds);
   TFreeWatch watch(form);
   ClickAt({bounds.left + (help.Left + help.Right) / 2, bounds.top + (help.Top + help.Bottom) / 2});
-  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "freed in the help mode";
+  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "freed in the help mode";
   PumpFor(200);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SkinnerLifetime, AFormFreedByATitleButtonsCommandTakesItsSkinnerWithIt) {
         DoubleClickAt({bounds.left + 60, bounds.top + skinner->TopFrameHeight() / 2});
         break;
     }
-    EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "freed by its program";
+    EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "freed by its program";
     PumpFor(200);
   }
 }
@@ -213,7 +213,7 @@ TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinner
   ::GetWindowRect(child->Handle(), &bounds);
   TFreeWatch watch(child);
   DoubleClickAt({bounds.left + (icon.Left + icon.Right) / 2, bounds.top + (icon.Top + icon.Bottom) / 2});
-  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; }, 3000)) << "the child closes and is freed";
+  EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "the child closes and is freed";
   PumpFor(300);
   // The parent lives on, skinned, and takes a new child.
   EXPECT_EQ(frame_->ActiveMDIChild(), nullptr);

@@ -398,7 +398,7 @@ TEST_F(TitleButtons, TheTitleIconFromAGlyphOrTheFormsIconAndItsClickOpensTheSyst
     ::EndMenu();
   });
   ClickAt(ScreenOf({icon.Left + size / 2, icon.Top + size / 2}));
-  EXPECT_TRUE(PumpUntil([] { return shown > 0; }, 3000));
+  EXPECT_TRUE(PumpUntil([] { return shown > 0; }));
   PumpFor(300);
   ::KillTimer(nullptr, timer);
   EXPECT_TRUE(::IsWindowVisible(Window()));
