@@ -173,7 +173,12 @@ void TCollection::InsertItem(TCollectionItem* item) {
 
 void TCollection::RemoveItem(TCollectionItem* item) {
   Notify(item, cnExtracting);
-  std::erase(items_, item);
+  // Items go from the back when a collection is cleared or destroyed: found there at once, so
+  // emptying n items costs n, not n^2.
+  if (!items_.empty() && items_.back() == item)
+    items_.pop_back();
+  else
+    std::erase(items_, item);
   item->collection_ = nullptr;
   Changed();
 }

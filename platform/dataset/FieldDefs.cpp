@@ -166,19 +166,25 @@ TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType dataType, Integer 
 void TFieldDefs::IndexNames() const {
   if (namesStale_) {
     names_.Clear();
-    for (Integer i = 0; i < Count(); ++i) names_.Insert(Items(i)->nameKey_, Items(i));
+    for (Integer i = 0; i < Count(); ++i) {
+      names_.Insert(Items(i)->nameKey_, Items(i));
+      Items(i)->indexedIn_ = this;
+    }
     namesStale_ = false;
   } else {
     for (TCollectionItem* item : unindexed_) {
       auto* def = static_cast<TFieldDef*>(item);
       names_.Insert(def->nameKey_, def);
+      def->indexedIn_ = this;
     }
   }
   unindexed_.clear();
 }
 
 void TFieldDefs::Renamed(TFieldDef* def, const AnsiString& oldKey) {
-  if (namesStale_ || std::find(unindexed_.begin(), unindexed_.end(), def) != unindexed_.end()) return;
+  // A def not yet indexed is indexed under its new key when the index is next read: a look at a
+  // flag, not a search of the defs added since (which made adding and naming n defs cost n^2).
+  if (namesStale_ || def->indexedIn_ != this) return;
   names_.Erase(oldKey, def);
   names_.Insert(def->nameKey_, def);
 }

@@ -86,6 +86,8 @@ class TFieldDef : public TCollectionItem {
 
   AnsiString name_;
   AnsiString nameKey_;  // the name's key in the owner's index
+  // The defs whose name index holds this def's key (a def added since is not indexed yet).
+  const TFieldDefs* indexedIn_ = nullptr;
   Integer fieldNo_ = 0;
   TFieldType dataType_ = ftUnknown;
   Integer size_ = 0;

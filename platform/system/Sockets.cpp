@@ -171,6 +171,14 @@ Integer WaitReadable(TSocket socket, Integer timeoutMs) {
   return ready > 0 ? 1 : 0;
 }
 
+Integer WaitWritable(TSocket socket, Integer timeoutMs) {
+  int ready = SelectOne(static_cast<SOCKET>(socket), false, true, false, timeoutMs);
+  if (ready == SOCKET_ERROR) return -1;
+  return ready > 0 ? 1 : 0;
+}
+
+bool SetSocketBlocking(TSocket socket, bool blocking) { return SetBlocking(static_cast<SOCKET>(socket), blocking); }
+
 bool SetReceiveTimeout(TSocket socket, LongWord milliseconds) {
   return SetTimeoutOption(static_cast<SOCKET>(socket), SO_RCVTIMEO, milliseconds);
 }
@@ -401,6 +409,26 @@ Integer WaitReadable(TSocket socket, Integer timeoutMs) {
   }
   // A closed or failed connection counts as readable, as under select: the read tells what happened.
   return ready > 0 ? 1 : 0;
+}
+
+Integer WaitWritable(TSocket socket, Integer timeoutMs) {
+  if (socket == InvalidSocket) {
+    lastSocketError = socket_error::NotSocket;
+    return -1;
+  }
+  short revents = 0;
+  int ready = PollOne(socket, POLLOUT, timeoutMs, revents);
+  if (ready < 0) return -1;
+  return ready > 0 ? 1 : 0;
+}
+
+bool SetSocketBlocking(TSocket socket, bool blocking) {
+  const int flags = ::fcntl(Native(socket), F_GETFL);
+  if (flags < 0 || ::fcntl(Native(socket), F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) < 0) {
+    Failed();
+    return false;
+  }
+  return true;
 }
 
 bool SetReceiveTimeout(TSocket socket, LongWord milliseconds) {

@@ -138,6 +138,13 @@ Integer Send(TSocket socket, const void* buffer, Integer count);
 // `timeoutMs` passed first (NoSocketTimeout: no limit; 0 only polls), -1 on failure.
 Integer WaitReadable(TSocket socket, Integer timeoutMs);
 
+// Waits until a send would not block (or the connection failed): 1, 0 when `timeoutMs` passed
+// first, -1 on failure.
+Integer WaitWritable(TSocket socket, Integer timeoutMs);
+// Blocking or non-blocking calls on the socket (a non-blocking receive or send that would wait
+// fails with WouldBlock). False on failure.
+bool SetSocketBlocking(TSocket socket, bool blocking);
+
 // Receive and send time-outs in milliseconds (0: none). False on failure.
 bool SetReceiveTimeout(TSocket socket, LongWord milliseconds);
 bool SetSendTimeout(TSocket socket, LongWord milliseconds);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -362,6 +363,49 @@ TEST(Fields, DisplayTextFollowsTheFieldsSettings) {
   EXPECT_EQ(texts.set, "typed");
   EXPECT_EQ(number->AsFloat(), 3.14159265);
   table.DataSet().Post();
+}
+
+// Field definitions of a wide result cost in proportion to their number: adding and naming them
+// (half as an open does, half through Add with its duplicate check), finding one by name, and
+// clearing them all. Measured by growth, each phase on its own, at 5,000 and 40,000 columns taken in
+// turn (best of five each, steady clock). Below 5,000 the per-column cost still rises (under Wine the
+// growing lists move to blocks of their own and leave the caches) and then stays flat, so eight
+// times the columns may cost up to twenty times the time; quadratic work grows sixty-fourfold.
+TEST(Fields, WideFieldDefinitionsCostInProportionToTheirNumber) {
+  using Clock = std::chrono::steady_clock;
+  struct Cost {
+    Clock::duration build = std::chrono::hours(1);
+    Clock::duration clear = std::chrono::hours(1);
+  };
+  auto run = [](Integer columns, Cost& best) {
+    std::vector<AnsiString> names;
+    for (Integer i = 0; i < columns; ++i) names.push_back("C" + IntToStr(i));
+    auto dataSet = std::make_unique<TArrayDataSet>();
+    TFieldDefs& defs = dataSet->FieldDefs();
+    const auto start = Clock::now();
+    defs.BeginUpdate();
+    for (Integer i = 0; i < columns / 2; ++i) {
+      TFieldDef* def = defs.AddFieldDef();
+      def->SetName(names[i]);
+      def->SetDataType(ftInteger);
+    }
+    defs.EndUpdate();
+    for (Integer i = columns / 2; i < columns; ++i) defs.Add(names[i], ftInteger);
+    EXPECT_EQ(defs.IndexOf(names[columns - 1]), columns - 1);
+    const auto built = Clock::now();
+    defs.Clear();
+    const auto cleared = Clock::now();
+    best.build = std::min(best.build, built - start);
+    best.clear = std::min(best.clear, cleared - built);
+  };
+  Cost small, large;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    run(5000, small);
+    run(40000, large);
+  }
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  EXPECT_LT(ms(large.build), 20.0 * ms(small.build)) << "adding: " << ms(small.build) << " vs " << ms(large.build) << " ms";
+  EXPECT_LT(ms(large.clear), 20.0 * ms(small.clear)) << "clearing: " << ms(small.clear) << " vs " << ms(large.clear) << " ms";
 }
 
 // The calculated-field rule: computed when a record is read into a buffer, and in the edit and

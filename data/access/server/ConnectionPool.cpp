@@ -435,6 +435,13 @@ Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return lend_.co
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 
+std::unique_ptr<TCRConnection> TCRConnectionPool::PutThroughManager(std::unique_ptr<TCRConnection> connection) {
+  ++managerUsers_;
+  const TScopeExit done([this] { --managerUsers_; });
+  if (TCRConnectionPoolManager* manager = manager_.load()) connection = manager->InternalPutConnection(std::move(connection));
+  return connection;
+}
+
 // TCRConnectionPoolManager
 
 class TCRConnectionPoolManager::TValidateThread final : public TThread {
@@ -475,11 +482,25 @@ TCRConnectionPoolManager::TCRConnectionPoolManager(TPoolClock* clock)
 }
 
 TCRConnectionPoolManager::~TCRConnectionPoolManager() {
+  DetachPools();
+  TCriticalSectionGuard guard(listLock_);
+  while (!pools_.empty()) pools_.pop_back();
+}
+
+void TCRConnectionPoolManager::DetachPools() {
   // The thread only waits on its event between passes, so it can always be stopped and waited for.
   validateThread_.reset();
-  TCriticalSectionGuard guard(listLock_);
-  for (const auto& pool : pools_) pool->manager_.store(nullptr);
-  while (!pools_.empty()) pools_.pop_back();
+  TCriticalSectionGuard list(listLock_);
+  std::vector<std::shared_ptr<TCRConnectionPool>> pools;
+  {
+    TCriticalSectionGuard get(getLock_);
+    pools = pools_;
+  }
+  for (const auto& pool : pools) pool->manager_.store(nullptr);
+  // A return that saw this manager before it was cut loose is still in it: a connection being
+  // returned counts as lent, so its pool is among these.
+  for (const auto& pool : pools)
+    while (pool->managerUsers_.load() != 0) std::this_thread::yield();
 }
 
 std::unique_ptr<TCRConnection> TCRConnectionPoolManager::GetConnection(const TCRConnectionParameters&,
@@ -494,19 +515,24 @@ std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalPutConnection(
 
 std::unique_ptr<TCRConnection> TCRConnectionPoolManager::InternalGetConnection(
     const TCRConnectionParameters& parameters) {
-  TCriticalSectionGuard guard(getLock_);
-  TCRConnectionPool* found = nullptr;
-  for (const auto& pool : pools_) {
-    if (pool->ConnectionParameters().Equals(&parameters)) {
-      found = pool.get();
-      break;
+  std::shared_ptr<TCRConnectionPool> found;
+  {
+    TCriticalSectionGuard guard(getLock_);
+    for (const auto& pool : pools_) {
+      if (pool->ConnectionParameters().Equals(&parameters)) {
+        found = pool;
+        break;
+      }
     }
+    if (!found) {
+      pools_.push_back(CreateConnectionPool(parameters));
+      pools_.back()->self_ = pools_.back();
+      found = pools_.back();
+    }
+    // Counted under the lock a validation pass frees empty pools under.
+    ++found->lenders_;
   }
-  if (!found) {
-    pools_.push_back(CreateConnectionPool(parameters));
-    pools_.back()->self_ = pools_.back();
-    found = pools_.back().get();
-  }
+  const TScopeExit lent([&found] { --found->lenders_; });
   return found->GetConnection(parameters.OnError);
 }
 
@@ -545,7 +571,7 @@ bool TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* terminated
     std::shared_ptr<TCRConnectionPool> removed;
     {
       TCriticalSectionGuard get(getLock_);
-      if (pool->GetTotalConnectionsCount() == 0) {
+      if (pool->GetTotalConnectionsCount() == 0 && pool->lenders_.load() == 0) {
         removed = std::move(pools_[index]);
         pools_.erase(pools_.begin() + static_cast<std::ptrdiff_t>(index));
       }

@@ -108,6 +108,9 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
   // Null once the manager has been destroyed.
   TCRConnectionPoolManager* Manager() const { return manager_.load(); }
+  // A returning connection through its manager's InternalPutConnection, while there is one: a
+  // manager going meanwhile waits until the call is over.
+  std::unique_ptr<TCRConnection> PutThroughManager(std::unique_ptr<TCRConnection> connection);
   const TCRConnectionParameters& ConnectionParameters() const { return *parameters_; }
 
   // A validation pass (the validation thread runs it); empty in the base.
@@ -145,6 +148,10 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
   std::unique_ptr<TCRConnectionParameters> parameters_;
   std::atomic<TCRConnectionPoolManager*> manager_;
+  // Calls into the manager under way (PutThroughManager).
+  std::atomic<Integer> managerUsers_{0};
+  // Lends from this pool under way through the manager: a validation pass leaves the pool in place.
+  std::atomic<Integer> lenders_{0};
   // The manager's shared reference, which the connections lent take (none for a pool of its own).
   std::weak_ptr<TCRConnectionPool> self_;
   TPoolClock* clock_;
@@ -190,6 +197,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   Integer MonitorConnectionCount() const override;
   Integer PooledConnectionsCount() const;
   Integer TakenConnectionsCount() const;
+  // Takers waiting for a connection because MaxPoolSize of them are lent.
+  Integer WaitingTakersCount() const { return waitingTakers_.load(); }
 
  protected:
   // Creates, configures and connects a server connection from the parameters; the failures of its
@@ -347,7 +356,9 @@ class TCRConnectionPoolManager : public TObject, public IMonitoredPoolManager {
 
   // Applied to a connection before it goes back to its pool; the base returns it unchanged.
   virtual std::unique_ptr<TCRConnection> InternalPutConnection(std::unique_ptr<TCRConnection> connection);
-  // Lends from the first pool whose parameters are Equals, creating it when there is none.
+  // Lends from the first pool whose parameters are Equals, creating it when there is none. The
+  // manager's lock covers only finding or making the pool: the lend itself (a wait for a free
+  // connection, a connect to the server) holds up no lend from another pool.
   virtual std::unique_ptr<TCRConnection> InternalGetConnection(const TCRConnectionParameters& parameters);
 
   // The monitor class the pools created from now on report to.
@@ -364,6 +375,10 @@ class TCRConnectionPoolManager : public TObject, public IMonitoredPoolManager {
  protected:
   // A provider creates its local pool.
   virtual std::unique_ptr<TCRConnectionPool> CreateConnectionPool(const TCRConnectionParameters& parameters) = 0;
+  // Stops the validation thread and cuts the pools loose, waiting for the calls into this manager
+  // that returning connections have under way. A provider's manager calls it first in its own
+  // destructor, before any of it is gone; the base destructor calls it too. Idempotent.
+  void DetachPools();
 
  private:
   class TValidateThread;

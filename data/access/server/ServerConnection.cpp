@@ -144,8 +144,7 @@ void TCRConnection::ReturnToPool(std::unique_ptr<TCRConnection> connection) {
   const std::shared_ptr<TCRConnectionPool> hold = std::move(connection->poolHold_);
   TCRLocalConnectionPool* pool = connection->pool_;
   connection->PrepareReturnToPool();
-  if (TCRConnectionPoolManager* manager = pool->Manager())
-    connection = manager->InternalPutConnection(std::move(connection));
+  connection = pool->PutThroughManager(std::move(connection));
   pool->PutConnection(std::move(connection));
 }
 

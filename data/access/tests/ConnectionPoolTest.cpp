@@ -775,6 +775,77 @@ TEST(ConnectionPoolManager, ConnectionsLentWhenTheManagerGoesComeBackToTheirPool
   EXPECT_EQ(server.OpenSessionCount(), 0);
 }
 
+// A lend that waits for a full pool holds up no lend from another pool: the manager's lock covers
+// finding the pool, not the wait (nor the connect).
+TEST(ConnectionPoolManager, ALendWaitingForAFullPoolHoldsUpNoLendFromAnotherPool) {
+  TTestServer server;
+  TTestConnectionPoolManager manager;
+  TTestConnectionParameters full;
+  full.Server = TTestServer::DefaultName;
+  full.Username = "scott";
+  full.MaxPoolSize = 1;
+  TTestConnectionParameters other;
+  other.Server = TTestServer::DefaultName;
+  other.Username = "adams";
+  std::unique_ptr<TCRConnection> only = manager.InternalGetConnection(full);
+  TCRLocalConnectionPool* fullPool = only->Pool();
+  ASSERT_NE(fullPool, nullptr);
+
+  std::unique_ptr<TCRConnection> waited;
+  std::thread waiter([&] { waited = manager.InternalGetConnection(full); });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fullPool->WaitingTakersCount() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_EQ(fullPool->WaitingTakersCount(), 1);
+
+  std::atomic<bool> lent{false};
+  std::unique_ptr<TCRConnection> fromOther;
+  std::thread otherTaker([&] {
+    fromOther = manager.InternalGetConnection(other);
+    lent = true;
+  });
+  // The waiter waits 30 s for its connection; the other lend must not wait with it.
+  const auto otherEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!lent && std::chrono::steady_clock::now() < otherEnd) std::this_thread::yield();
+  EXPECT_TRUE(lent.load());
+  TCRConnection::ReturnToPool(std::move(only));
+  waiter.join();
+  otherTaker.join();
+  ASSERT_NE(waited, nullptr);
+  ASSERT_NE(fromOther, nullptr);
+  TCRConnection::ReturnToPool(std::move(waited));
+  TCRConnection::ReturnToPool(std::move(fromOther));
+}
+
+// Connections returned on other threads while the manager is destroyed: each return either goes
+// through the manager before it is cut loose or finds no manager, never one half destroyed (run
+// under ThreadSanitizer too).
+TEST(ConnectionPoolManager, ConnectionsReturnedWhileTheManagerIsDestroyed) {
+  TTestServer server;
+  TTestConnectionParameters parameters;
+  parameters.Server = TTestServer::DefaultName;
+  for (int round = 0; round < 20; ++round) {
+    auto manager = std::make_unique<TTestConnectionPoolManager>();
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<TCRConnection>> lent;
+    for (int i = 0; i < kThreads * 4; ++i) lent.push_back(manager->InternalGetConnection(parameters));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> returners;
+    for (int t = 0; t < kThreads; ++t) {
+      returners.emplace_back([&, t] {
+        ++ready;
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 4; ++i) TCRConnection::ReturnToPool(std::move(lent[static_cast<std::size_t>(t * 4 + i)]));
+      });
+    }
+    while (ready < kThreads) std::this_thread::yield();
+    go = true;
+    manager.reset();
+    for (std::thread& thread : returners) thread.join();
+    EXPECT_EQ(server.OpenSessionCount(), 0);
+  }
+}
+
 TEST(ConnectionPoolManager, TheBaseEntryMustBeOverridden) {
   TTestConnectionParameters parameters;
   const AnsiString message =

@@ -189,6 +189,31 @@ TEST_F(FieldServicesTest, MappedValuesGoThroughTheConverter) {
               StartsWith("Field: N\r\n"));
 }
 
+// A large object mapped to another large-object type is shared, each slot holding a reference of
+// its own: the record keeps a written blob alive after the writer lets go, frees the blob it held
+// before, and a reader's buffer gets a reference it gives back.
+TEST_F(FieldServicesTest, LargeObjectsMappedToAnotherLargeObjectTypeShareCountedReferences) {
+  NameRule(recordSet.MapRules(), "M", dtWideMemo);
+  Open({{"M", dtMemo}}, {{AnsiString("fetched")}});
+  ASSERT_NE(Field("M").Converter(), nullptr);
+
+  auto* written = new TBlob(true);
+  written->SetAsWideString(u"written");
+  TSharedObject* slot = written;
+  recordSet.PutField(Field("M").FieldNo(), Record(), true, false, &slot);
+  EXPECT_EQ(written->RefCount(), 2);
+  written->Release();  // the writer's reference; the record's keeps the blob
+  EXPECT_EQ(recordSet.GetBlob(Field("M").FieldNo(), Record())->GetAsWideString(), u"written");
+
+  auto* previous = new TBlob(true);
+  TSharedObject* read = previous;
+  bool isNull = true;
+  recordSet.GetField(Field("M").FieldNo(), Record(), isNull, true, &read);
+  ASSERT_EQ(read, written);
+  EXPECT_EQ(written->RefCount(), 2);
+  read->Release();
+}
+
 TEST_F(FieldServicesTest, WideTextBuffersAreDereferencedOthersNot) {
   NameRule(recordSet.MapRules(), "NW", dtWideString, 10);
   Open({{"W", dtWideString, 5}, {"N", dtInt32}, {"NW", dtInt32}}, {{u"w", 1, 2}});

@@ -36,6 +36,9 @@ class TCRVio : public TObject {
 
   virtual Integer GetTimeout() const = 0;  // seconds
   virtual void SetTimeout(Integer seconds) = 0;
+  // The receive time-out alone, in milliseconds (0: none), for a caller that bounds an exchange
+  // by a deadline. A transport whose unit is the second (the base) rounds it up to whole seconds.
+  virtual void SetReceiveTimeoutMs(Integer ms) { SetTimeout(ms <= 0 ? 0 : (ms - 1) / 1000 + 1); }
   // Every transport calls the base first: it starts a fresh, empty read-ahead buffer (bytes read
   // ahead and not consumed are dropped).
   virtual void Connect();

@@ -1,6 +1,8 @@
 #include "data/access/transport/IOHandler.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/core/Exceptions.h"
 
@@ -11,25 +13,67 @@ namespace {
 constexpr const char* kModule = "CRVio";
 constexpr const char* NotOverridden = "Not overriden in an inherited class";
 
+// The lock of every handler's transports, and the signal that a transport's calls are over. Never
+// destroyed: a transport may still take it while a handler goes.
+struct THandlerLock {
+  std::mutex Lock;
+  std::condition_variable CallsEnded;
+};
+
+THandlerLock& HandlerLock() {
+  static THandlerLock* const lock = new THandlerLock;
+  return *lock;
+}
+
 }  // namespace
+
+// One call into the handler of a transport: the handler and the handle as they stand, counted
+// while the call runs; empty when the transport has no handler (or handle) any more.
+class TCRVioHandler::TUse {
+ public:
+  TUse(TCRVioHandler& transport, bool needsHandle) : transport_(transport) {
+    std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+    if (!transport.handler_ || (needsHandle && !transport.handle_)) return;
+    Handler = transport.handler_;
+    Handle = transport.handle_;
+    ++transport.callsUnderWay_;
+  }
+  TUse(const TUse&) = delete;
+  TUse& operator=(const TUse&) = delete;
+  ~TUse() {
+    if (!Handler) return;
+    std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+    if (--transport_.callsUnderWay_ == 0) HandlerLock().CallsEnded.notify_all();
+  }
+
+  TCRIOHandler* Handler = nullptr;
+  TCRIOHandle Handle = nullptr;
+
+ private:
+  TCRVioHandler& transport_;
+};
 
 // ---- TCRIOHandler ------------------------------------------------------------------------------
 
-TCRIOHandler::~TCRIOHandler() {
-  TCriticalSectionGuard guard(transportsLock_);
-  for (TCRVioHandler* transport : transports_) transport->HandlerDestroyed();
+TCRIOHandler::~TCRIOHandler() { ReleaseTransports(); }
+
+void TCRIOHandler::ReleaseTransports() {
+  std::unique_lock<std::mutex> lock(HandlerLock().Lock);
+  // No call starts from here on; those under way end before the handler goes.
+  for (TCRVioHandler* transport : transports_) transport->handler_ = nullptr;
+  for (TCRVioHandler* transport : transports_) {
+    HandlerLock().CallsEnded.wait(lock, [transport] { return transport->callsUnderWay_ == 0; });
+    transport->handle_ = nullptr;
+  }
   transports_.clear();
 }
 
 void TCRIOHandler::AddTransport(TCRVioHandler* transport) {
-  TCriticalSectionGuard guard(transportsLock_);
+  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
   transports_.push_back(transport);
 }
 
-void TCRIOHandler::RemoveTransport(TCRVioHandler* transport) {
-  TCriticalSectionGuard guard(transportsLock_);
-  std::erase(transports_, transport);
-}
+void TCRIOHandler::RemoveTransport(TCRVioHandler* transport) { std::erase(transports_, transport); }
 
 void TCRIOHandler::RegisterClient(TComponent* /*client*/) {}
 void TCRIOHandler::UnRegisterClient(TComponent* /*client*/) {}
@@ -89,41 +133,51 @@ TCRVioHandler::TCRVioHandler(AnsiString host, Integer port, TCRIOHandler* handle
 }
 
 TCRVioHandler::~TCRVioHandler() {
+  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
   if (handler_) handler_->RemoveTransport(this);
 }
 
-void TCRVioHandler::HandlerDestroyed() {
-  handler_ = nullptr;
-  handle_ = nullptr;
+Integer TCRVioHandler::GetTimeout() const {
+  TUse use(const_cast<TCRVioHandler&>(*this), true);
+  return use.Handler ? use.Handler->GetTimeout(use.Handle) : timeout_;
 }
 
-Integer TCRVioHandler::GetTimeout() const { return handle_ ? handler_->GetTimeout(handle_) : timeout_; }
-
 void TCRVioHandler::SetTimeout(Integer seconds) {
-  if (handle_)
-    handler_->SetTimeout(handle_, seconds);
+  TUse use(*this, true);
+  if (use.Handler)
+    use.Handler->SetTimeout(use.Handle, seconds);
   else
     timeout_ = seconds;
 }
 
 void TCRVioHandler::Connect() {
   TCRVio::Connect();
-  Assert(handle_ == nullptr, kModule, __LINE__);
-  if (!handler_) throw Exception("The I/O handler of the connection has been destroyed");
-  handle_ = handler_->Connect(host_, port_, keyFile_, certFile_, caFile_);
-  if (handle_ && timeout_ > 0) handler_->SetTimeout(handle_, timeout_);
+  TUse use(*this, false);
+  Assert(use.Handle == nullptr, kModule, __LINE__);
+  if (!use.Handler) throw Exception("The I/O handler of the connection has been destroyed");
+  TCRIOHandle handle = use.Handler->Connect(host_, port_, keyFile_, certFile_, caFile_);
+  {
+    std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+    handle_ = handle;
+  }
+  if (handle && timeout_ > 0) use.Handler->SetTimeout(handle, timeout_);
 }
 
 void TCRVioHandler::Close() {
-  if (!handle_) return;
-  TCRIOHandle handle = handle_;
-  handle_ = nullptr;
-  handler_->Disconnect(handle);
+  TUse use(*this, true);
+  if (!use.Handler) return;
+  {
+    std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+    if (handle_ != use.Handle) return;  // closed meanwhile
+    handle_ = nullptr;
+  }
+  use.Handler->Disconnect(use.Handle);
 }
 
 Integer TCRVioHandler::ReadNoWait(void* buffer, Integer offset, Integer count) {
-  if (!handle_) return 0;
-  return handler_->ReadNoWait(handle_, buffer, offset, count);
+  TUse use(*this, true);
+  if (!use.Handler) return 0;
+  return use.Handler->ReadNoWait(use.Handle, buffer, offset, count);
 }
 
 Integer TCRVioHandler::WriteNoWait(const void* /*buffer*/, Integer /*offset*/, Integer /*count*/) {
@@ -132,22 +186,35 @@ Integer TCRVioHandler::WriteNoWait(const void* /*buffer*/, Integer /*offset*/, I
 }
 
 Integer TCRVioHandler::Read(void* buffer, Integer offset, Integer count) {
-  if (!handle_) return 0;
+  if (!Handle()) return 0;
   return TCRVio::Read(buffer, offset, count);
 }
 
 Integer TCRVioHandler::Write(const void* buffer, Integer offset, Integer count) {
-  if (!handle_) return 0;
-  return std::clamp(handler_->Write(handle_, buffer, offset, count), 0, std::max(count, 0));
+  TUse use(*this, true);
+  if (!use.Handler) return 0;
+  return std::clamp(use.Handler->Write(use.Handle, buffer, offset, count), 0, std::max(count, 0));
 }
 
 bool TCRVioHandler::WaitForData(Integer timeout) {
-  if (!handle_) return false;
-  return handler_->WaitForData(handle_, timeout);
+  TUse use(*this, true);
+  if (!use.Handler) return false;
+  return use.Handler->WaitForData(use.Handle, timeout);
 }
 
 void TCRVioHandler::SetIsSecure(bool value) {
-  if (handle_) handler_->SetIsSecure(handle_, value);
+  TUse use(*this, true);
+  if (use.Handler) use.Handler->SetIsSecure(use.Handle, value);
+}
+
+TCRIOHandle TCRVioHandler::Handle() const {
+  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+  return handle_;
+}
+
+TCRIOHandler* TCRVioHandler::Handler() const {
+  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+  return handler_;
 }
 
 }  // namespace tervane

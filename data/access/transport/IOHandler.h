@@ -28,7 +28,7 @@ class TCRIOHandler : public TComponent {
   explicit TCRIOHandler(TComponent* owner) : TComponent(owner) {}
   // The transports over this handler forget it and their handles (the handler's own destructor has
   // ended them) before the connections hear that it goes: a connection that closes then must not
-  // call into a handler that is already half destroyed.
+  // call into a handler that is already half destroyed. See ReleaseTransports.
   ~TCRIOHandler() override;
 
   // A connection component starts or stops using this handler. The base does nothing.
@@ -54,13 +54,19 @@ class TCRIOHandler : public TComponent {
   virtual Integer GetTimeout(TCRIOHandle handle);
   virtual void SetTimeout(TCRIOHandle handle, Integer seconds);
 
+ protected:
+  // Cuts the transports over this handler loose: calls already under way on other threads end
+  // first (this waits for them), later ones find no handler. The base destructor calls it; a
+  // handler whose calls need its own members calls it first in its own destructor, before they go.
+  void ReleaseTransports();
+
  private:
   friend class TCRVioHandler;
   void AddTransport(TCRVioHandler* transport);
   void RemoveTransport(TCRVioHandler* transport);
 
-  // Transports are made on the connections' threads.
-  TCriticalSection transportsLock_;
+  // Transports are made and used on the connections' threads; the list is guarded by the lock of
+  // the handler transports, which outlives every handler.
   std::vector<TCRVioHandler*> transports_;
 };
 
@@ -82,9 +88,9 @@ class TCRVioHandler : public TCRVio {
                 AnsiString caFile);
   ~TCRVioHandler() override;
 
-  TCRIOHandle Handle() const { return handle_; }
+  TCRIOHandle Handle() const;
   // Null once the handler has been destroyed; the transport is then closed for good.
-  TCRIOHandler* Handler() const { return handler_; }
+  TCRIOHandler* Handler() const;
 
   // Closed: the stored time-out, applied to the handle right after Connect (when above 0).
   // Open: the handler's own time-out of the handle.
@@ -105,11 +111,13 @@ class TCRVioHandler : public TCRVio {
 
  private:
   friend class TCRIOHandler;
-  // The handler is going: its handles with it.
-  void HandlerDestroyed();
+  class TUse;
 
+  // The handler and the handle, and the calls into the handler under way, are guarded by one
+  // process-wide lock: a handler may be destroyed on another thread while a connection uses it.
   TCRIOHandler* handler_;
   TCRIOHandle handle_ = nullptr;
+  Integer callsUnderWay_ = 0;
   AnsiString host_;
   Integer port_;
   Integer timeout_ = 0;

@@ -48,18 +48,20 @@ void TCRVioTcp::SetPort(Integer port) {
   port_ = port;
 }
 
-void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeout_ = seconds; }
+void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeoutMs_ = SecondsToMs(seconds); }
+
+void TCRVioTcp::SetReceiveTimeoutMs(Integer ms) { receiveTimeoutMs_ = std::max(ms, 0); }
 
 void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeout_ = seconds; }
 
 Integer TCRVioTcp::ApplyChangedTimeouts() {
   if (!GetConnected()) return 0;
   // 0 is set too: it lifts an earlier limit.
-  if (receiveTimeout_ != appliedReceiveTimeout_) {
+  if (receiveTimeoutMs_ != appliedReceiveTimeoutMs_) {
     ++timeoutCalls_;
-    if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(receiveTimeout_))))
+    if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_)))
       return GetSocketLastError();
-    appliedReceiveTimeout_ = receiveTimeout_;
+    appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
   }
   if (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_) {
     ++timeoutCalls_;
@@ -98,7 +100,7 @@ void TCRVioTcp::Connect() {
     // are best effort.
     SetNoDelay(socket_.Get(), true);
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
-    appliedReceiveTimeout_ = NotSet;
+    appliedReceiveTimeoutMs_ = NotSet;
     appliedSendTimeout_ = NotSet;
     if (const Integer error = ApplyChangedTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
   } catch (...) {

@@ -65,8 +65,11 @@ class TCRVioTcp : public TCRVio {
   // before back costs no socket call when its neighbours want the same. A failing option call
   // raises EOSError from Connect; in a read or write it fails that call as a socket error would
   // (answer 0, LastError set): ReadNoWait and WriteNoWait never raise.
-  Integer ReceiveTimeout() const { return receiveTimeout_; }
+  Integer ReceiveTimeout() const { return receiveTimeoutMs_ <= 0 ? 0 : (receiveTimeoutMs_ - 1) / 1000 + 1; }
   void SetReceiveTimeout(Integer seconds);
+  // The receive time-out to the millisecond: a deadline's remainder reaches the socket as it is.
+  Integer ReceiveTimeoutMs() const { return receiveTimeoutMs_; }
+  void SetReceiveTimeoutMs(Integer ms) override;
   Integer SendTimeout() const { return sendTimeout_; }
   void SetSendTimeout(Integer seconds);
 
@@ -75,8 +78,8 @@ class TCRVioTcp : public TCRVio {
   Integer TimeoutCalls() const { return timeoutCalls_; }
   virtual TSocket GetSocket() const { return socket_.Get(); }
 
-  // The receive time-out.
-  Integer GetTimeout() const override { return receiveTimeout_; }
+  // The receive time-out, in whole seconds (rounded up).
+  Integer GetTimeout() const override { return ReceiveTimeout(); }
   // Sets the receive time-out and the connect time-out.
   void SetTimeout(Integer seconds) override;
 
@@ -101,7 +104,7 @@ class TCRVioTcp : public TCRVio {
   // before every read or write on the socket, also by a layer that reads it itself. A failing
   // option call answers false with LastError set.
   bool ApplyTimeouts() {
-    if (receiveTimeout_ == appliedReceiveTimeout_ && (sendTimeout_ < 1 || sendTimeout_ == appliedSendTimeout_))
+    if (receiveTimeoutMs_ == appliedReceiveTimeoutMs_ && (sendTimeout_ < 1 || sendTimeout_ == appliedSendTimeout_))
       return true;
     return ApplyTimeoutsSlow();
   }
@@ -118,10 +121,10 @@ class TCRVioTcp : public TCRVio {
   Integer port_;
   Integer connectionTimeout_ = 0;
   Integer sendTimeout_ = 0;
-  Integer receiveTimeout_ = DefaultReceiveTimeout;
+  Integer receiveTimeoutMs_ = DefaultReceiveTimeout * 1000;
   // What the open socket has; NotSet before the first call.
   static constexpr Integer NotSet = -1;
-  Integer appliedReceiveTimeout_ = NotSet;
+  Integer appliedReceiveTimeoutMs_ = NotSet;
   Integer appliedSendTimeout_ = NotSet;
   Integer timeoutCalls_ = 0;
   TSocketHandle socket_;

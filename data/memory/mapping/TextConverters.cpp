@@ -448,12 +448,24 @@ void TextToLob(Word destType, Text& text, void* dest) {
   }
 }
 
+// A large object goes to another large-object type shared, not converted. A slot owns one reference
+// to what it holds (a record's slot, and a caller's buffer that takes a blob out): the destination
+// takes one on the source's blob and drops the one it held, which would otherwise leak while the
+// blob it gets was freed twice, by its first owner and by the slot.
+void ShareLob(const void* source, void* dest) {
+  TBlob* shared = BlobAt(source);
+  if (shared) shared->AddRef();
+  TSharedObject* held = SlotObjectAt(dest);
+  WriteUnaligned(dest, static_cast<TSharedObject*>(shared));
+  TSharedObject::Release(held);
+}
+
 // ---- Dispatch ---------------------------------------------------------------------------------
 
 void Convert(Word sourceType, Word destType, TStringHeap* heap, const void* source, Integer sourceLength,
              void* dest, Integer destLength, Integer destScale, bool ignoreErrors) {
   if (IsLob(sourceType) && IsLob(destType)) {
-    WriteUnaligned(dest, BlobAt(source));  // shared, not converted
+    ShareLob(source, dest);
     return;
   }
   if (IsBytes(destType)) {

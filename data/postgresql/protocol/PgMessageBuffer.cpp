@@ -184,15 +184,26 @@ void TPgSQLNet::FillReadBuffer() {
   }
   if (!vio_) RaiseTransportError(nullptr);
   if (readDeadline_ != 0) {
-    const UInt64 now = GetTickCount64();
-    if (now >= readDeadline_) throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
-    // Whole seconds, rounded up: the transport's time-out has no finer unit.
-    vio_->SetTimeout(static_cast<Integer>((readDeadline_ - now + 999) / 1000));
+    const Integer left = ReadDeadlineRemainingMs();
+    if (left <= 0) throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
+    vio_->SetReceiveTimeoutMs(left);
   }
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
-  if (received <= 0) RaiseReceiveError(vio_.get());
+  if (received <= 0) {
+    // The receive waited out what was left of the deadline.
+    if (readDeadline_ != 0 && ReadDeadlineRemainingMs() == 0)
+      throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
+    RaiseReceiveError(vio_.get());
+  }
   readCount_ = std::min(received, ReadBufferSize);
   receivedTotal_ += readCount_;
+}
+
+Integer TPgSQLNet::ReadDeadlineRemainingMs() const {
+  if (readDeadline_ == 0) return -1;
+  const UInt64 now = GetTickCount64();
+  if (now >= readDeadline_) return 0;
+  return static_cast<Integer>(std::min<UInt64>(readDeadline_ - now, 0x7FFFFFFF));
 }
 
 void TPgSQLNet::CheckReadBuffer() {

@@ -132,6 +132,9 @@ class TPgSQLNet : public TObject {
   // that would start after it raises EPgError FATAL "Connection timed out", however the server
   // spreads its bytes. Whoever clears it gives the transport its time-out back.
   void SetReadDeadline(UInt64 deadline) { readDeadline_ = deadline; }
+  UInt64 ReadDeadline() const { return readDeadline_; }
+  // Milliseconds left before the deadline (0 once it has passed); -1 without one.
+  Integer ReadDeadlineRemainingMs() const;
 
  private:
   static constexpr Integer NoLimit = -1;

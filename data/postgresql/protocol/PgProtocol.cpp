@@ -6,6 +6,7 @@
 #include "data/access/transport/TcpTransport.h"
 #include "data/postgresql/protocol/PgTlsTransport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/values/Clock.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
@@ -139,7 +140,7 @@ void TPgSQLProtocol::RequestSSL(TPgSQLNet& net) {
   if (auto* handler = dynamic_cast<TCRVioHandler*>(vio))
     handler->SetIsSecure(true);
   else if (auto* tls = dynamic_cast<TCRVioTcpSSL*>(vio))
-    tls->StartTLS(true);
+    tls->StartTLS(true, net.ReadDeadlineRemainingMs());
   else
     throw EAssertionFailed("No TLS transport", kModule, __LINE__);
 }
@@ -165,16 +166,13 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
   // Function identifiers are looked up again on the new connection.
   largeObjectsAPI_.reset();
   // The time-out bounds the start-up as a whole, not only each receive: a server that trickles
-  // its answer byte by byte must not hold the open without end.
-  struct TStartUpDeadline {
-    TPgSQLNet& net;
-    Integer timeout;
-    ~TStartUpDeadline() {
-      net.SetReadDeadline(0);
-      if (net.GetVio()) net.GetVio()->SetTimeout(timeout);
-    }
-  } startUpDeadline{*net_, connectionTimeout};
-  if (connectionTimeout > 0) net_->SetReadDeadline(GetTickCount64() + static_cast<UInt64>(connectionTimeout) * 1000);
+  // its answer byte by byte must not hold the open without end. A caller that bounds more than
+  // the start-up (the settings queries after it) has set its own deadline already.
+  const bool ownDeadline = net_->ReadDeadline() == 0;
+  if (ownDeadline) BeginDeadline(connectionTimeout);
+  const TScopeExit endDeadline([this, ownDeadline] {
+    if (ownDeadline) EndDeadline();
+  });
   for (;;) {
     // A new connection starts in step, whatever became of the last one.
     broken_ = false;
@@ -183,6 +181,7 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
     copyRefused_ = false;
     rowsDescribed_ = false;
     resultCompleted_ = false;
+    ExpectInAnswer(0);
     parameterStatus_.clear();
     OpenConnection(database, user, application, forceTls);
     try {
@@ -210,6 +209,16 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
   }
   ProcessMessages('N', true);
   ReadServerVersion();
+}
+
+void TPgSQLProtocol::BeginDeadline(Integer seconds) {
+  if (seconds > 0) net_->SetReadDeadline(GetTickCount64() + static_cast<UInt64>(seconds) * 1000);
+}
+
+void TPgSQLProtocol::EndDeadline() {
+  if (net_->ReadDeadline() == 0) return;
+  net_->SetReadDeadline(0);
+  if (net_->GetVio()) net_->GetVio()->SetTimeout(connectionTimeout_);
 }
 
 void TPgSQLProtocol::Authenticate(const AnsiString& user, const AnsiString& password) {
@@ -380,6 +389,18 @@ void TPgSQLProtocol::RaiseBroken(AnsiString message) {
   RaiseFatal(std::move(message));
 }
 
+void TPgSQLProtocol::CheckAnswerEnd() {
+  const Byte missing = static_cast<Byte>(answerNeeds_ & ~answerHas_);
+  answerNeeds_ = 0;
+  answerHas_ = 0;
+  if (missing == 0 || pendingError_) return;
+  AnsiString what;
+  if (missing & NeedsParameters) what = "no parameter description";
+  if (missing & NeedsDescription) what += AnsiString(what.empty() ? "" : ", ") + "no row description";
+  if (missing & NeedsCompletion) what += AnsiString(what.empty() ? "" : ", ") + "no command completion";
+  RaiseBroken("The server's answer is broken: it ended with " + what);
+}
+
 void TPgSQLProtocol::BeginExchange() {
   if (broken_) RaiseFatal(UnusableMessage);
   switch (state_) {
@@ -403,6 +424,8 @@ void TPgSQLProtocol::DiscardAnswer() {
   // write into it either.
   if (current_) current_->Eof = true;
   SetCurrent(nullptr);
+  // Nobody reads it: whatever it holds.
+  ExpectInAnswer(0);
   while (state_ != PgProtocolState::psReady) {
     if (state_ == PgProtocolState::psCopyIn) RaiseBroken("Unexpected server response : G");
     if (state_ == PgProtocolState::psFetching || state_ == PgProtocolState::psFunctionResult) {
@@ -552,6 +575,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       return true;
     case 'C':
       ReadMessageLength();
+      NoteInAnswer(NeedsCompletion);
       if (current_ && !current_->Simple) current_->portalEnded_ = true;
       ReadCommandComplete();
       rowsDescribed_ = false;
@@ -581,6 +605,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       return true;
     case 'I':
       ReadMessageLength();
+      NoteInAnswer(NeedsCompletion);
       if (!pendingError_) pendingError_ = std::make_unique<EPgError>(PgErrorSeverity::Error, "No SQL statement provided");
       return true;
     case 'K':
@@ -608,6 +633,7 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       if (current_ && !current_->Simple && (state_ == PgProtocolState::psFetching || resultCompleted_))
         RaiseBroken(kSecondResult);
       ReadMessageLength();
+      NoteInAnswer(NeedsDescription);
       rowsDescribed_ = true;
       nextResultStarted_ = state_ == PgProtocolState::psFetching;
       ReadRowDescription();
@@ -617,13 +643,16 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
       SetState(PgProtocolState::psFunctionResult);
       return false;
     case 'Z':
+      CheckAnswerEnd();
       SetState(PgProtocolState::psReady);
       return false;
     case 'n':
       ReadMessageLength();
+      NoteInAnswer(NeedsDescription);
       return false;
     case 's':
       ReadMessageLength();
+      NoteInAnswer(NeedsCompletion);
       SetState(PgProtocolState::psReady);
       return false;
     default:
@@ -633,6 +662,11 @@ bool TPgSQLProtocol::ProcessMessage(char type) {
 
 void TPgSQLProtocol::ReadCommandComplete() {
   AnsiString text = net_->ReadString();
+  {
+    AnsiString word = text.substr(0, text.find(' '));
+    std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    if (word == "COMMIT" || word == "ROLLBACK" || word == "END" || word == "ABORT") NoteTransactionEnd();
+  }
   if (!current_) return;
   std::size_t blank = text.find(' ');
   current_->CommandTag = text.substr(0, blank);
@@ -677,6 +711,7 @@ void TPgSQLProtocol::SimpleQuery(TPgSQLStatement& statement, const AnsiString& s
   net_->WriteString(sql);
   FinishMessage();
   FlushMessages();
+  ExpectInAnswer(NeedsCompletion);
   if (wait) ProcessMessages();
 }
 

@@ -164,6 +164,13 @@ class TPgSQLProtocol : public TObject {
   // server sends after authentication (a missing database, a refused role) is raised with its text.
   void Connect(const AnsiString& host, Integer port, Integer connectionTimeout, const AnsiString& database,
                const AnsiString& user, const AnsiString& password, const AnsiString& applicationName);
+  // Bounds every receive from now on by one instant `seconds` ahead (nothing for 0 or less), the
+  // TLS handshake included, however the server spreads its bytes; a receive past it raises EPgError
+  // FATAL "Connection timed out". Connect bounds the start-up so unless a deadline is set already:
+  // a connection bounds its whole open, the queries after the start-up too. EndDeadline lifts it
+  // and gives the transport the connection time-out back.
+  void BeginDeadline(Integer seconds);
+  void EndDeadline();
   // Sends Terminate and closes the transport.
   void Terminate();
   // Asks the server, over a connection of its own, to cancel what this connection runs. May be
@@ -185,6 +192,10 @@ class TPgSQLProtocol : public TObject {
   Integer ProcessID() const { return processId_; }
   Integer SecretKey() const { return secretKey_; }
   PgProtocolState State() const { return state_; }
+  // Transactions the server reported ended on this connection: a COMMIT, ROLLBACK, END or ABORT
+  // completed (ROLLBACK TO SAVEPOINT among them), or a ReadyForQuery idle after one in a
+  // transaction, whoever sent the statement (a COMMIT the server failed ends the transaction too).
+  Cardinal TransactionEnds() const { return transactionEnds_; }
   TPgSQLNet& Net() { return *net_; }
 
   // Statements and rows.
@@ -352,6 +363,22 @@ class TPgSQLProtocol : public TObject {
   void ReadAnswer(bool rowsExpected);
   // Marks the connection unusable and raises a fatal error with the text.
   [[noreturn]] void RaiseBroken(AnsiString message);
+  // The parts an answer must hold: a server that ends the answer to a request (its ReadyForQuery)
+  // without them and without an error sent a broken answer, and the request fails with a fatal
+  // error that says so, instead of passing for a statement without rows or parameters.
+  static constexpr Byte NeedsCompletion = 1;    // CommandComplete, EmptyQueryResponse or PortalSuspended
+  static constexpr Byte NeedsParameters = 2;    // ParameterDescription
+  static constexpr Byte NeedsDescription = 4;   // RowDescription or NoData
+  // Set by a request before it reads its answer; an answer dropped unread is not checked.
+  void ExpectInAnswer(Byte parts) {
+    answerNeeds_ = parts;
+    answerHas_ = 0;
+  }
+  void NoteInAnswer(Byte part) { answerHas_ |= part; }
+  // At the answer's ReadyForQuery: raises when a part it needs is missing; the next answer starts
+  // with no needs.
+  void CheckAnswerEnd();
+  void NoteTransactionEnd() { ++transactionEnds_; }
   AnsiString NewStatementName();
   // A cursor name that came as a REFCURSOR value, as an identifier of a FETCH or CLOSE: quoted, so
   // that names as the server makes them ("<unnamed portal 1>"), names in mixed case and names
@@ -410,12 +437,17 @@ class TPgSQLProtocol : public TObject {
   PgProtocolState state_ = PgProtocolState::psNone;
   TPgSQLStatement* current_ = nullptr;
   char lastMessageType_ = 0;  // of the last message the loop read
+  Cardinal transactionEnds_ = 0;
   std::atomic<bool> broken_{false};
   bool nextResultStarted_ = false;
   bool asyncOnly_ = false;  // the loop ends once nothing more is buffered
   bool copyRefused_ = false;  // this answer held a COPY the request did not expect
   bool rowsDescribed_ = false;  // a RowDescription came since the last result of this answer
   bool resultCompleted_ = false;  // a CommandComplete came in this answer
+  // What the answer being read must hold before its ReadyForQuery, unless it holds an error (see
+  // ExpectInAnswer), and what of it has come.
+  Byte answerNeeds_ = 0;
+  Byte answerHas_ = 0;
   std::unique_ptr<EPgError> pendingError_;
   std::unique_ptr<TPgErrors> pendingNotices_;
   std::unique_ptr<TPgSQLLargeObjectsAPI> largeObjectsAPI_;

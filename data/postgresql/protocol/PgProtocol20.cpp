@@ -51,6 +51,7 @@ bool TPgSQLProtocol20::ProcessMessage(char type) {
       // EmptyQueryResponse: an unused empty string. No error: the empty query is how this version
       // syncs; the ReadyForQuery that follows ends the answer.
       Net().ReadString();
+      NoteInAnswer(NeedsCompletion);
       return true;
     case 'P':
       // CursorResponse: the portal's name, of no use here.

@@ -225,6 +225,7 @@ bool TPgSQLProtocol30::ProcessMessage(char type) {
       return true;
     case 't': {
       ReadMessageLength();
+      NoteInAnswer(NeedsParameters);
       Integer count = net.ReadInt16();
       if (count < 0 || Int64{count} * 4 > net.ReadLimitRemaining()) RaiseFatal("Invalid parameter description");
       TPgSQLItemDescs descs(static_cast<std::size_t>(count));
@@ -245,7 +246,12 @@ bool TPgSQLProtocol30::ProcessMessage(char type) {
     }
     case 'Z':
       ReadMessageLength();
-      transactionStatus_ = net.ReadChar();
+      {
+        const char status = net.ReadChar();
+        if (status == 'I' && transactionStatus_ != 'I') NoteTransactionEnd();
+        transactionStatus_ = status;
+      }
+      CheckAnswerEnd();
       SetState(PgProtocolState::psReady);
       return false;
     case 's':
@@ -335,7 +341,7 @@ void TPgSQLProtocol30::PrepareStatement(TPgSQLStatement& statement, const AnsiSt
     net.WriteString(PreparedName(statement));
     FinishMessage();
     // ParseComplete, ParameterDescription, RowDescription or NoData, ReadyForQuery.
-    SyncAndRead(false);
+    SyncAndRead(false, NeedsParameters | NeedsDescription);
   } catch (...) {
     CloseCursor(statement);
     throw;
@@ -369,7 +375,7 @@ void TPgSQLProtocol30::ExecuteStatement(TPgSQLStatement& statement) {
   BeginExchange();
   SetState(PgProtocolState::psExecuting, &statement);
   WriteExecute(statement);
-  SyncAndRead(true);
+  SyncAndRead(true, NeedsCompletion);
 }
 
 void TPgSQLProtocol30::BindExecuteStatement(TPgSQLStatement& statement, TPgParamWriter callback, void* target) {
@@ -380,7 +386,7 @@ void TPgSQLProtocol30::BindExecuteStatement(TPgSQLStatement& statement, TPgParam
   // Only now: a bind whose parameters failed sent nothing and leaves the connection as it was.
   SetState(PgProtocolState::psExecuting, &statement);
   WriteExecute(statement);
-  SyncAndRead(true);  // BindComplete, then the first DataRow or ReadyForQuery
+  SyncAndRead(true, NeedsCompletion);  // BindComplete, then the first DataRow or ReadyForQuery
 }
 
 void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString& sql,
@@ -433,7 +439,7 @@ void TPgSQLProtocol30::ExecuteOnce(TPgSQLStatement& statement, const AnsiString&
   net.WriteString("");
   net.WriteInt32(0);  // every row
   FinishMessage();
-  SyncAndRead(true);
+  SyncAndRead(true, NeedsDescription | NeedsCompletion);
 }
 
 void TPgSQLProtocol30::CloseCursor(TPgSQLStatement& statement) {
@@ -459,6 +465,7 @@ bool TPgSQLProtocol30::WriteFetchRequest(TPgSQLStatement& statement) {
 
 void TPgSQLProtocol30::ReadFetchAnswer(TPgSQLStatement& statement) {
   extendedAnswer_ = !statement.Simple;
+  ExpectInAnswer(NeedsCompletion);
   if (statement.Simple)
     ProcessMessages();
   else
@@ -496,12 +503,13 @@ void TPgSQLProtocol30::Sync(bool wait) {
   SyncAndRead(false);
 }
 
-void TPgSQLProtocol30::SyncAndRead(bool rowsExpected) {
+void TPgSQLProtocol30::SyncAndRead(bool rowsExpected, Byte needs) {
   WriteSimple('S');
   extendedAnswer_ = true;
   // An answer is on its way: a request that finds it unread (this one interrupted) drops it first.
   if (State() == PgProtocolState::psReady) SetState(PgProtocolState::psExecuting);
   FlushMessages();
+  ExpectInAnswer(needs);
   ReadAnswer(rowsExpected);
 }
 

@@ -73,7 +73,7 @@ class TPgSQLProtocol30 : public TPgSQLProtocol {
   void WriteSimple(char type);  // Flush and Sync: the type and int32 4
   // Sync, then the message loop up to the answer's ReadyForQuery (or, with rows expected, its
   // first row).
-  void SyncAndRead(bool rowsExpected);
+  void SyncAndRead(bool rowsExpected, Byte needs = 0);
   void WriteClose(char kind, const AnsiString& name);
   void WriteBind(TPgSQLStatement& statement, TPgParamWriter callback, void* target);
   void WriteExecute(const TPgSQLStatement& statement);

@@ -10,6 +10,7 @@
 #include "platform/system/Threads.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 
@@ -257,7 +258,33 @@ void TCRVioTcpSSL::FreeTls() {
   secure_ = false;
 }
 
-void TCRVioTcpSSL::StartTLS(bool enable) {
+int TCRVioTcpSSL::HandshakeWithin(Integer timeoutMs) {
+  constexpr int kWantRead = 2;
+  constexpr int kWantWrite = 3;
+  const TSslApi& a = Api();
+  const TSocket socket = GetSocket();
+  if (!SetSocketBlocking(socket, false)) throw Exception("SSL handshake: the socket could not be made non-blocking");
+  const UInt64 deadline = GetTickCount64() + static_cast<UInt64>(timeoutMs);
+  int result = 0;
+  for (;;) {
+    result = Call(a.SSL_do_handshake, tls_);
+    if (result == 1) break;
+    const int error = Call(a.SSL_get_error, tls_, result);
+    if (error != kWantRead && error != kWantWrite) break;
+    const UInt64 now = GetTickCount64();
+    const Integer left = now >= deadline ? 0 : static_cast<Integer>(deadline - now);
+    const Integer ready = error == kWantRead ? WaitReadable(socket, left) : WaitWritable(socket, left);
+    if (ready <= 0) {
+      SetSocketBlocking(socket, true);
+      TakeErrorQueue();
+      throw Exception(ready == 0 ? "SSL handshake timed out" : "SSL handshake: waiting for the server failed");
+    }
+  }
+  if (!SetSocketBlocking(socket, true)) throw Exception("SSL handshake: the socket could not be made blocking again");
+  return result;
+}
+
+void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
   Assert(enable, kModule, __LINE__);
   Assert(GetConnected(), kModule, __LINE__);
   const TSslApi& a = Api();
@@ -306,8 +333,8 @@ void TCRVioTcpSSL::StartTLS(bool enable) {
     int result;
     {
       TSignalFreeWrites quiet;
-      ApplyTimeouts();
-      result = Call(a.SSL_do_handshake, tls_);
+      if (!ApplyTimeouts()) throw Exception(LastError());
+      result = timeoutMs >= 0 ? HandshakeWithin(timeoutMs) : Call(a.SSL_do_handshake, tls_);
     }
     if (result != 1) {
       int error = Call(a.SSL_get_error, tls_, result);
@@ -344,7 +371,8 @@ Integer TCRVioTcpSSL::ReadNoWait(void* buffer, Integer offset, Integer count) {
   if (!secure_) return TCRVioTcp::ReadNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;  // a read may write too (key updates)
-  ApplyTimeouts();
+  // A read without its time-out could wait without end.
+  if (!ApplyTimeouts()) return 0;
   int result = Call(Api().SSL_read, tls_, static_cast<Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("read", result);
@@ -355,7 +383,7 @@ Integer TCRVioTcpSSL::WriteNoWait(const void* buffer, Integer offset, Integer co
   if (!secure_) return TCRVioTcp::WriteNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;
-  ApplyTimeouts();
+  if (!ApplyTimeouts()) return 0;
   int result = Call(Api().SSL_write, tls_, static_cast<const Byte*>(buffer) + offset, count);
   if (result > 0) return result;
   SetTlsError("write", result);

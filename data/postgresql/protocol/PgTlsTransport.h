@@ -25,8 +25,11 @@ class TCRVioTcpSSL : public TCRVioTcp {
 
   // Runs the TLS handshake on the connected socket. Only enable = true is supported. The server's
   // certificate is checked only when a CA file is set. A failed handshake raises Exception
-  // "SSL_do_handshake = r\r\nSSL_get_error(..., r2) = e\r\nr2 = r".
-  void StartTLS(bool enable);
+  // "SSL_do_handshake = r\r\nSSL_get_error(..., r2) = e\r\nr2 = r". With a time-out (milliseconds,
+  // 0 or more) the handshake as a whole ends within it, however the server spreads its bytes:
+  // it runs on the socket without blocking and waits only for the time left; past it raises
+  // Exception "SSL handshake timed out".
+  void StartTLS(bool enable, Integer timeoutMs = -1);
   bool IsSecure() const { return secure_; }
 
   // Frees the TLS connection, then closes the socket.
@@ -39,6 +42,8 @@ class TCRVioTcpSSL : public TCRVioTcp {
 
  private:
   void FreeTls();
+  // SSL_do_handshake on the socket made non-blocking, waiting at most until `timeoutMs` is spent.
+  int HandshakeWithin(Integer timeoutMs);
   void SetTlsError(const char* operation, int result);
 
   bool secure_ = false;

@@ -14,8 +14,9 @@ std::mutex& PgPoolManagerLock() {
   static std::mutex lock;
   return lock;
 }
-std::unique_ptr<TPgConnectionPoolManager>& PgPoolManagerSlot() {
-  static std::unique_ptr<TPgConnectionPoolManager> manager;
+// Shared: a lend under way keeps the manager it lends through, whatever FreeInstance does meanwhile.
+std::shared_ptr<TPgConnectionPoolManager>& PgPoolManagerSlot() {
+  static std::shared_ptr<TPgConnectionPoolManager> manager;
   return manager;
 }
 }  // namespace
@@ -155,15 +156,15 @@ std::unique_ptr<TCRConnection> TPgLocalConnectionPool::CreateNewConnection(const
 
 std::unique_ptr<TCRConnection> TPgConnectionPoolManager::GetConnection(const TCRConnectionParameters& parameters,
                                                                        const TDASQLMonitorClass& monitorClass) {
-  TPgConnectionPoolManager* manager;
+  std::shared_ptr<TPgConnectionPoolManager> manager;
   {
     std::lock_guard guard(PgPoolManagerLock());
     auto& slot = PgPoolManagerSlot();
     if (!slot) {
-      slot = std::make_unique<TPgConnectionPoolManager>();
+      slot = std::make_shared<TPgConnectionPoolManager>();
       slot->SetSQLMonitorClass(monitorClass);
     }
-    manager = slot.get();
+    manager = slot;
   }
   return manager->InternalGetConnection(parameters);
 }
@@ -174,7 +175,7 @@ TPgConnectionPoolManager* TPgConnectionPoolManager::Instance() {
 }
 
 void TPgConnectionPoolManager::FreeInstance() {
-  std::unique_ptr<TPgConnectionPoolManager> manager;
+  std::shared_ptr<TPgConnectionPoolManager> manager;
   {
     std::lock_guard guard(PgPoolManagerLock());
     manager = std::move(PgPoolManagerSlot());

@@ -61,6 +61,9 @@ class TPgConnectionPoolManager : public TCRConnectionPoolManager {
 
  public:
   using TCRConnectionPoolManager::TCRConnectionPoolManager;
+  // Cut loose from its pools before any of it goes: a connection returned meanwhile finds no
+  // manager half destroyed.
+  ~TPgConnectionPoolManager() override { DetachPools(); }
 
   // The process's manager, made by the first pooled connect with that connect's monitor class.
   static std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,

@@ -3,6 +3,7 @@
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/server/PgTextConverter.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 namespace tervane {
 
@@ -44,7 +45,8 @@ void TPgSQLAlerter::SendEvent(const AnsiString& eventName, const AnsiString& mes
 void TPgSQLAlerter::Start() {
   if (IsActive()) return;
   TPgSQLNotificationsHandler& handler = AlerterConnection(*this).GetNotificationsHandler();
-  handler.RegisterEvents(Names(), TPgSQLNotificationHandlerProc(this, &TPgSQLAlerter::Callback), this);
+  handler.RegisterEvents(Names(), TPgSQLNotificationHandlerProc(this, &TPgSQLAlerter::Callback), this,
+                         TPgSQLNotificationsLostProc(this, &TPgSQLAlerter::Lost));
   handler_ = &handler;
   SetActive(true);
 }
@@ -60,6 +62,13 @@ void TPgSQLAlerter::Stop() {
 void TPgSQLAlerter::Callback(const AnsiString& name, Integer pid, const AnsiString& message) {
   if (OnEvent) OnEvent(name, message);
   if (OnNotification) OnNotification(name, pid, message);
+}
+
+void TPgSQLAlerter::Lost(Integer lost) {
+  if (!OnError) return;
+  Exception error(IntToStr(lost) + " notifications were dropped: more arrived than the queue holds (" +
+                  IntToStr(MaxQueuedNotifications) + ") before the program took them");
+  OnError(error);
 }
 
 }  // namespace tervane

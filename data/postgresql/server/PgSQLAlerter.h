@@ -30,6 +30,9 @@ class TPgSQLAlerter : public TCRAlerter {
 
  private:
   void Callback(const AnsiString& name, Integer pid, const AnsiString& message);
+  // Notifications for this alerter's connection were dropped (the queue was full): OnError hears
+  // it, with the number lost.
+  void Lost(Integer lost);
   std::vector<AnsiString> Names() const;
 
   TPgSQLNotificationsHandler* handler_ = nullptr;

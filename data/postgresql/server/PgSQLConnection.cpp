@@ -83,6 +83,8 @@ void TPgSQLConnection::Connect(const AnsiString& connectString) {
     try {
       ownedProtocol_ = CreateProtocol(protocolVersion_);
       ownedProtocol_->SetSSLOptions(sslMode_, IOHandler(), sslCACert_, sslCert_, sslKey_, sslCipherList_);
+      // The connection time-out bounds the whole open: the start-up and the settings read after it.
+      ownedProtocol_->BeginDeadline(connectionTimeout_);
       ownedProtocol_->Connect(Server(), port_ == 0 ? TPgSQLProtocol::DefaultPort : port_, connectionTimeout_,
                               AnsiToUtf8(database_), AnsiToUtf8(Username()), AnsiToUtf8(Password()),
                               AnsiToUtf8(applicationName_));
@@ -105,6 +107,7 @@ void TPgSQLConnection::Connect(const AnsiString& connectString) {
     settings_.IntegerDateTimes = VersionIsEqualOrHigher(8, 0) && ShowSetting("integer_datetimes") == "on";
     settings_.ByteaHex = VersionIsEqualOrHigher(9, 0) && ShowSetting("bytea_output") == "hex";
     if (!schema_.empty()) SetSchema(schema_);
+    protocol_->EndDeadline();
     TCRConnection::Connect(connectString);
   } catch (const EFailOver&) {
     // The error processing has reconnected already; the caller repeats its operation.
@@ -219,7 +222,8 @@ void TPgSQLConnection::Disconnect() {
   if (!GetConnected()) return;
   cachedSchema_.clear();
   SetConnected(false);
-  ++transactionGeneration_;
+  // The ends the protocol counted stay counted: the next protocol counts from 0.
+  transactionGeneration_ += 1 + (protocol_ ? protocol_->TransactionEnds() : 0);
   std::exception_ptr failure;
   if (OwnsNativeConnection() && ownedProtocol_) {
     try {

@@ -84,7 +84,11 @@ class TPgSQLConnection : public TCRConnection {
   }
   // Changes whenever a transaction starts or ends and at Disconnect: what the server handed out for
   // the length of a transaction (a large-object descriptor) is valid only while it stays the same.
-  Cardinal TransactionGeneration() const { return transactionGeneration_; }
+  // The server's word counts (see TPgSQLProtocol::TransactionEnds): a transaction ended by SQL of
+  // the program's own or by a COMMIT the server failed changes it as well.
+  Cardinal TransactionGeneration() const {
+    return transactionGeneration_ + (protocol_ ? protocol_->TransactionEnds() : 0);
+  }
   // A rollback to a savepoint closes the descriptors opened after it; which those were is not
   // kept, so every one is taken as ended (one opened before reopens: a second descriptor for the
   // rest of the transaction, never another object's).

@@ -46,35 +46,71 @@ namespace {
 
 // Notifications wait here until the main thread delivers them. Under Windows the window's wake-up
 // message carries nothing: any process may send that message, so it may only start a delivery.
+// Bounded: a notification that finds it full is dropped and counted in a loss report of its
+// handler, queued behind what came before it (one open report per handler, beyond the bound).
 class TPgNotificationQueue final {
  public:
-  void Push(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
+  bool Push(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
     std::lock_guard<std::mutex> lock(lock_);
-    queue_.emplace_back(handle, std::move(notification));
+    if (notifications_ < MaxQueuedNotifications) {
+      queue_.push_back({handle, std::move(notification), 0});
+      ++notifications_;
+      return true;
+    }
+    auto report = openReports_.find(handle);
+    if (report != openReports_.end()) {
+      ++report->second->Lost;
+    } else {
+      queue_.push_back({handle, nullptr, 1});
+      // A deque keeps its elements in place as it grows at the back and shrinks at the front.
+      openReports_[handle] = &queue_.back();
+    }
+    return false;
   }
 
-  Integer DeliverAll() {
+  Integer DeliverSlice() {
     Integer count = 0;
-    for (;;) {
-      std::pair<Integer, std::unique_ptr<TPgSQLNotification>> next;
+    while (count < NotificationDeliverySlice) {
+      TEntry next;
       {
         std::lock_guard<std::mutex> lock(lock_);
-        if (queue_.empty()) return count;
+        if (queue_.empty()) break;
         next = std::move(queue_.front());
         queue_.pop_front();
+        if (next.Notification)
+          --notifications_;
+        else
+          openReports_.erase(next.Handle);
       }
       ++count;
       try {
-        TPgSQLNotificationsHandler::Deliver(next.first, *next.second);
+        if (next.Notification)
+          TPgSQLNotificationsHandler::Deliver(next.Handle, *next.Notification);
+        else
+          TPgSQLNotificationsHandler::ReportLost(next.Handle, next.Lost);
       } catch (...) {
         HandleApplicationException(nullptr);
       }
     }
+    return count;
+  }
+
+  Integer Waiting() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<Integer>(queue_.size());
   }
 
  private:
+  struct TEntry {
+    Integer Handle = 0;
+    std::unique_ptr<TPgSQLNotification> Notification;  // null: a loss report
+    Integer Lost = 0;
+  };
+
   std::mutex lock_;
-  std::deque<std::pair<Integer, std::unique_ptr<TPgSQLNotification>>> queue_;
+  std::deque<TEntry> queue_;
+  Integer notifications_ = 0;
+  std::map<Integer, TEntry*> openReports_;
 };
 
 TPgNotificationQueue& Queue() {
@@ -84,10 +120,11 @@ TPgNotificationQueue& Queue() {
 
 }  // namespace
 
-void QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
-  Queue().Push(handle, std::move(notification));
+bool QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification) {
+  return Queue().Push(handle, std::move(notification));
 }
-Integer DeliverPostedNotifications() { return Queue().DeliverAll(); }
+Integer DeliverPostedNotifications() { return Queue().DeliverSlice(); }
+Integer PostedNotificationsWaiting() { return Queue().Waiting(); }
 
 #ifndef _WIN32
 namespace {
@@ -160,7 +197,8 @@ Integer TPgSQLNotificationsHandler::FindEvent(const AnsiString& name) const {
 }
 
 void TPgSQLNotificationsHandler::RegisterEvents(const std::vector<AnsiString>& names,
-                                                TPgSQLNotificationHandlerProc callback, const void* alerter) {
+                                                TPgSQLNotificationHandlerProc callback, const void* alerter,
+                                                TPgSQLNotificationsLostProc lost) {
   std::vector<AnsiString> registered;
   try {
     for (const AnsiString& raw : names) {
@@ -171,7 +209,7 @@ void TPgSQLNotificationsHandler::RegisterEvents(const std::vector<AnsiString>& n
         events_.push_back({name, {}});
         index = static_cast<Integer>(events_.size()) - 1;
       }
-      events_[static_cast<std::size_t>(index)].Handlers.push_back({callback, alerter});
+      events_[static_cast<std::size_t>(index)].Handlers.push_back({callback, alerter, lost});
       registered.push_back(raw);  // as given: UnregisterEvents normalises it
     }
   } catch (...) {
@@ -325,6 +363,36 @@ void TPgSQLNotificationsHandler::DispatchNotification(Integer pid, const AnsiStr
     TPgSQLNotificationHandlerProc callback = found->Callback;  // the entry may go during the call
     if (callback) callback(name, pid, message);
   }
+}
+
+void TPgSQLNotificationsHandler::DispatchLoss(Integer lost) {
+  // Each alerter once, whatever number of names it listens to; as for notifications, a callback
+  // may free alerters, the connection and this handler, so each next one is looked up again.
+  std::vector<const void*> alerters;
+  for (const TEventInfo& event : events_)
+    for (const TEventHandler& handler : event.Handlers)
+      if (handler.Lost && std::find(alerters.begin(), alerters.end(), handler.Alerter) == alerters.end())
+        alerters.push_back(handler.Alerter);
+  const Integer handle = handle_;
+  for (const void* alerter : alerters) {
+    if (!IsLive(handle)) return;
+    TPgSQLNotificationsLostProc callback;
+    for (const TEventInfo& event : events_)
+      for (const TEventHandler& handler : event.Handlers)
+        if (handler.Alerter == alerter && handler.Lost) callback = handler.Lost;
+    if (callback) callback(lost);
+  }
+}
+
+void TPgSQLNotificationsHandler::ReportLost(Integer handle, Integer lost) {
+  TPgSQLNotificationsHandler* handler = nullptr;
+  {
+    THandlerRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.Lock);
+    auto found = registry.Handlers.find(handle);
+    if (found != registry.Handlers.end()) handler = found->second;
+  }
+  if (handler) handler->DispatchLoss(lost);
 }
 
 bool TPgSQLNotificationsHandler::IsLive(Integer handle) {

@@ -32,6 +32,8 @@ struct TPgSQLNotification {
 
 using TPgSQLNotificationHandlerProc =
     TDelegate<void(const AnsiString& name, Integer pid, const AnsiString& message)>;
+// Notifications of the handler were dropped because the queue was full: how many.
+using TPgSQLNotificationsLostProc = TDelegate<void(Integer lost)>;
 
 // Carries notifications from a listener thread to the main thread. Post is called on the listener
 // thread and returns at once; the main thread later calls TPgSQLNotificationsHandler::Deliver with
@@ -45,13 +47,25 @@ class TPgNotificationPoster {
 };
 
 // The poster of the process. Notifications wait in one queue; under Windows a posted wake-up
-// message, which carries no data, has the window drain it on the main thread; elsewhere the main
-// thread drains it with DeliverPostedNotifications.
+// message, which carries no data, has the window deliver from it on the main thread; elsewhere the
+// main thread delivers with DeliverPostedNotifications.
+//
+// The queue is bounded: it holds at most MaxQueuedNotifications. A notification that finds it full
+// is dropped, and counted for its handler; once the notifications queued before the loss have
+// been delivered, the handler's alerters hear how many were lost (TPgSQLNotificationsLostProc,
+// the alerter's OnError). A delivery hands over at most NotificationDeliverySlice notifications
+// and returns, so a flood never holds the main thread: under Windows the window goes on with a
+// timer message, which comes after input and painting.
+constexpr Integer MaxQueuedNotifications = 10000;
+constexpr Integer NotificationDeliverySlice = 100;
 TPgNotificationPoster& NotificationPoster();
-// Adds to the queue, from any thread.
-void QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification);
-// Delivers every notification queued so far, on the calling (main) thread; answers how many.
+// Adds to the queue, from any thread; false when the queue was full and the notification dropped.
+bool QueuePostedNotification(Integer handle, std::unique_ptr<TPgSQLNotification> notification);
+// Delivers one slice of what is queued (a loss report counts as one), on the calling (main)
+// thread; answers how many. Call again while notifications wait.
 Integer DeliverPostedNotifications();
+// Notifications and loss reports waiting in the queue.
+Integer PostedNotificationsWaiting();
 
 // A channel name as LISTEN, UNLISTEN and NOTIFY write it: a quoted identifier.
 AnsiString PgQuotedChannel(const AnsiString& name);
@@ -70,16 +84,21 @@ class TPgSQLNotificationsHandler {
   // Names are normalised as the dialect folds them; the first registration of a name sends its
   // LISTEN (and starts the listener), later ones only add the callback. A LISTEN that fails takes
   // back the names this call registered before it.
+  // `lost` (may be empty) hears of notifications the full queue dropped.
   void RegisterEvents(const std::vector<AnsiString>& names, TPgSQLNotificationHandlerProc callback,
-                      const void* alerter);
+                      const void* alerter, TPgSQLNotificationsLostProc lost = {});
   // The last registration of a name sends its UNLISTEN; when no name is left the listener stops.
   void UnregisterEvents(const std::vector<AnsiString>& names, const void* alerter);
   // The index of the entry of exactly this name; -1 when none.
   Integer FindEvent(const AnsiString& name) const;
   // On the main thread: every callback of the name's entry (nothing when none).
   void DispatchNotification(Integer pid, const AnsiString& name, const AnsiString& message);
+  void DispatchLoss(Integer lost);
   // On the main thread: the notification to the handler of the handle, when it still exists.
   static void Deliver(Integer handle, const TPgSQLNotification& notification);
+  // On the main thread: the handler of the handle, when it still exists, tells each of its
+  // alerters once that `lost` notifications were dropped.
+  static void ReportLost(Integer handle, Integer lost);
 
   bool Listening() const;
   // Null until the first registration.
@@ -96,6 +115,7 @@ class TPgSQLNotificationsHandler {
   struct TEventHandler {
     TPgSQLNotificationHandlerProc Callback;
     const void* Alerter = nullptr;
+    TPgSQLNotificationsLostProc Lost;
   };
   struct TEventInfo {
     AnsiString Name;

@@ -5,6 +5,7 @@
 
 #include "data/access/sql/SQLInfo.h"
 #include "data/memory/mapping/ConverterManager.h"
+#include "data/memory/utilities/SharedObject.h"
 #include "data/postgresql/server/PgRowTypes.h"
 #include "data/postgresql/server/PgSQLConnection.h"
 #include "data/postgresql/types/PgDataTypeMap.h"
@@ -324,6 +325,12 @@ TPgSQLConnection& TPgSQLTypes::CatalogConnection() {
 
 TPgRowType* TPgSQLTypes::KeepRowType(TPgRowType* rowType) {
   std::lock_guard lock(rowTypesLock_);
+  // Another thread may have described the same type meanwhile: the first one kept stays the one.
+  for (TPgRowType* kept : rowTypes_)
+    if (kept->TypeOID == rowType->TypeOID) return kept;
+  rowTypes_.reserve(rowTypes_.size() + 1);
+  // The registry's reference.
+  rowType->AddRef();
   rowTypes_.push_back(rowType);
   return rowType;
 }
@@ -335,14 +342,13 @@ TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer oid) {
     for (TPgRowType* rowType : rowTypes_)
       if (rowType->TypeOID == oid) return rowType;
   }
-  // The registry's reference.
-  auto* rowType = new TPgRowType();
+  // Released on every way out, a failure of any kind (memory as well) included.
+  const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByOID(CatalogConnection(), oid)) return KeepRowType(rowType);
+    if (rowType->DescribeByOID(CatalogConnection(), oid)) return KeepRowType(rowType.Get());
   } catch (const Exception&) {
     // A catalog that cannot be read makes the type an ordinary one.
   }
-  rowType->Release();
   return nullptr;
 }
 
@@ -359,13 +365,12 @@ TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
     for (TPgRowType* rowType : rowTypes_)
       if (rowType->Name() == key) return rowType;
   }
-  // The registry's reference.
-  auto* rowType = new TPgRowType();
+  const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByName(CatalogConnection(), name)) return KeepRowType(rowType);
+    if (rowType->DescribeByName(CatalogConnection(), name)) return KeepRowType(rowType.Get());
   } catch (const Exception&) {
+    // As above.
   }
-  rowType->Release();
   return nullptr;
 }
 

@@ -362,6 +362,44 @@ TEST_F(PgLargeObjectServer, AnObjectOfAnEndedTransactionReopensItsOwn) {
   connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(first) + "), lo_unlink(" + IntToStr(second) + ")");
 }
 
+// A transaction that ends outside the transaction object, by SQL of the program's own or by a
+// COMMIT the server fails (a deferred constraint), closes the object's descriptor all the same: the
+// object opens its own object again instead of using a descriptor the server no longer has.
+TEST_F(PgLargeObjectServer, AnObjectOfATransactionEndedByTheServersWordReopensItsOwn) {
+  const Integer oid = StrToInt(QueryText(connection_, "SELECT lo_from_bytea(0, 'first')::bigint"));
+  connection_.ExecSQL("CREATE TEMP TABLE lo_deferred (k integer UNIQUE DEFERRABLE INITIALLY DEFERRED)");
+  transaction_.Commit();
+  const struct {
+    const char* name;
+    void (*end)(TPgSQLConnection&);
+  } cases[] = {
+      {"COMMIT and BEGIN sent as SQL", [](TPgSQLConnection& c) { c.ExecSQL("COMMIT"); }},
+      {"ROLLBACK sent as SQL", [](TPgSQLConnection& c) { c.ExecSQL("ROLLBACK"); }},
+      {"a COMMIT the server fails",
+       [](TPgSQLConnection& c) {
+         c.ExecSQL("INSERT INTO lo_deferred VALUES (1), (1)");
+         EXPECT_THROW(c.ExecSQL("COMMIT"), Exception);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    transaction_.StartTransaction();
+    auto object = NewLargeObject(&connection_, false);
+    object->SetOID(oid);
+    Byte byte = 0;
+    ASSERT_EQ(object->Read(0, 1, &byte), 1u);
+    EXPECT_EQ(byte, 'f');
+    c.end(connection_);
+    connection_.ExecSQL("BEGIN");
+    EXPECT_FALSE(object->Opened());
+    ASSERT_EQ(object->Read(1, 1, &byte), 1u);
+    EXPECT_EQ(byte, 'i');
+    connection_.ExecSQL("ROLLBACK");
+    transaction_.Rollback();
+  }
+  connection_.ExecSQL("SELECT lo_unlink(" + IntToStr(oid) + ")");
+}
+
 // An object opened after a savepoint that is rolled back: the server closed its descriptor, and
 // the object opens its own object again on the next read.
 TEST_F(PgLargeObjectServer, AnObjectOpenedAfterARolledBackSavepointReopensItsOwn) {

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "data/access/tests/ScriptedTransport.h"
+#include "data/access/transport/TcpTransport.h"
+#include "platform/values/Clock.h"
 #include "data/postgresql/protocol/PgErrors.h"
 #include "data/postgresql/tests/PgTestSupport.h"
 
@@ -234,6 +236,31 @@ TEST(PgMessageBuffer, AClosedConnectionSaysSo) {
   } catch (const EPgError& e) {
     EXPECT_TRUE(e.IsFatal());
     EXPECT_EQ(e.Message(), "The server closed the connection");
+  }
+}
+
+// Under a deadline each receive waits for what is left of it to the millisecond, not rounded up to
+// a whole second (which let every receive overrun the deadline by up to a second).
+TEST(PgMessageBuffer, AReceiveUnderADeadlineWaitsWhatIsLeftToTheMillisecond) {
+  testing::TTestPeer peer(testing::TTestPeer::SendAndClose("xy"));
+  auto transport = std::make_unique<TCRVioTcp>("127.0.0.1", peer.Port());
+  TCRVioTcp* vio = transport.get();
+  vio->SetTimeout(5);
+  vio->Connect();
+  TPgSQLNet net;
+  net.SetVio(std::move(transport));
+  net.SetReadDeadline(GetTickCount64() + 1500);
+  EXPECT_EQ(net.ReadByte(), 'x');
+  EXPECT_GT(vio->ReceiveTimeoutMs(), 0);
+  EXPECT_LE(vio->ReceiveTimeoutMs(), 1500);
+  net.SetReadDeadline(GetTickCount64() - 1);
+  try {
+    net.ReadByte();
+    net.ReadByte();
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_TRUE(e.IsFatal());
+    EXPECT_EQ(e.Message(), "Connection timed out");
   }
 }
 

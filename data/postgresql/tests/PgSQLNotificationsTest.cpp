@@ -17,6 +17,7 @@
 #include "data/postgresql/server/PgSQLNotifications.h"
 #include "data/postgresql/tests/PgSQLTestConnection.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/NumberText.h"
 
 #ifdef _WIN32
 #include "platform/core/Win32.h"
@@ -37,7 +38,8 @@ void PumpNotifications() {
     ::DispatchMessageA(&message);
   }
 #else
-  DeliverPostedNotifications();
+  while (DeliverPostedNotifications() > 0) {
+  }
 #endif
 }
 
@@ -96,7 +98,11 @@ class PgSQLNotifications : public ::testing::Test {
     sender_.Connect("");
   }
 
-  void TearDown() override { PumpNotifications(); }
+  void TearDown() override {
+    PumpNotifications();
+    while (DeliverPostedNotifications() > 0) {
+    }
+  }
 
   void SetUpAlerter(TPgSQLAlerter& alerter, TReceived& received, const char* name) {
     alerter.SetConnection(&connection_);
@@ -223,6 +229,101 @@ TEST_F(PgSQLNotifications, PayloadsArriveInOrderOnTheMainThread) {
   EXPECT_EQ(received.Pids.front(), sender_.GetProtocol()->ProcessID());
   alerter.Stop();
 }
+
+// The alerter's errors, each with the notifications received before it.
+struct TLossLog {
+  const TReceived* Received = nullptr;
+  std::vector<AnsiString> Errors;
+  std::vector<std::size_t> ReceivedBefore;
+  void OnError(Exception& error) {
+    Errors.push_back(error.Message());
+    ReceivedBefore.push_back(Received->Events.size());
+  }
+};
+
+// A flood beyond the queue's bound, sent while the program takes none: the queue keeps its bound,
+// the notifications beyond it are dropped, and the alerter hears how many, after the ones queued
+// before the loss. None vanishes without a word: delivered and reported lost add up to those sent.
+TEST_F(PgSQLNotifications, AFloodBeyondTheQueuesBoundIsDroppedAndReported) {
+  TReceived received;
+  TLossLog losses;
+  losses.Received = &received;
+  TPgSQLAlerter alerter;
+  SetUpAlerter(alerter, received, "flood");
+  alerter.OnError = TAlerterErrorProc(&losses, &TLossLog::OnError);
+  alerter.Start();
+  const Integer sent = MaxQueuedNotifications + 2000;
+  sender_.ExecSQL("SELECT pg_notify('flood', g::text) FROM generate_series(1, " + IntToStr(sent) + ") g");
+  // The queue is full and the loss report behind it (waited for without delivering any).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (PostedNotificationsWaiting() <= MaxQueuedNotifications && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(PostedNotificationsWaiting(), MaxQueuedNotifications + 1);
+
+  Integer lost = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    lost = 0;
+    for (const AnsiString& text : losses.Errors) lost += StrToInt(text.substr(0, text.find(' ')));
+    return static_cast<Integer>(received.Events.size()) + lost >= sent;
+  }));
+  EXPECT_EQ(static_cast<Integer>(received.Events.size()) + lost, sent);
+  EXPECT_GE(lost, 1);
+  ASSERT_FALSE(losses.Errors.empty());
+  EXPECT_EQ(losses.ReceivedBefore[0], static_cast<std::size_t>(MaxQueuedNotifications));
+  EXPECT_NE(losses.Errors[0].find("notifications were dropped"), AnsiString::npos) << losses.Errors[0];
+  // The first ones came whole and in order.
+  ASSERT_GE(received.Events.size(), static_cast<std::size_t>(MaxQueuedNotifications));
+  EXPECT_EQ(received.Events[0], "flood:1");
+  EXPECT_EQ(received.Events[MaxQueuedNotifications - 1], "flood:" + std::to_string(MaxQueuedNotifications));
+  alerter.Stop();
+}
+
+// A delivery hands over one slice and returns, however much waits.
+TEST(PgSQLNotificationsQueue, ADeliveryHandsOverOneSliceAtATime) {
+  while (DeliverPostedNotifications() > 0) {
+  }
+  const Integer queued = NotificationDeliverySlice * 2 + 7;
+  // A handle no handler has: delivered to nobody.
+  for (Integer i = 0; i < queued; ++i)
+    EXPECT_TRUE(QueuePostedNotification(-5, std::make_unique<TPgSQLNotification>(TPgSQLNotification{1, "x", "y"})));
+  EXPECT_EQ(DeliverPostedNotifications(), NotificationDeliverySlice);
+  EXPECT_EQ(PostedNotificationsWaiting(), queued - NotificationDeliverySlice);
+  EXPECT_EQ(DeliverPostedNotifications(), NotificationDeliverySlice);
+  EXPECT_EQ(DeliverPostedNotifications(), 7);
+  EXPECT_EQ(DeliverPostedNotifications(), 0);
+}
+
+#ifdef _WIN32
+// Under Windows the window delivers a slice per message and goes on behind the other messages of
+// the thread: a message posted after the wake-up is handled while notifications still wait, not
+// after the whole queue.
+TEST(PgSQLNotificationsQueue, TheWindowLetsOtherMessagesInBetweenItsSlices) {
+  while (DeliverPostedNotifications() > 0) {
+  }
+  NotificationPoster().Prepare();
+  const Integer queued = NotificationDeliverySlice * 5;
+  for (Integer i = 0; i < queued; ++i)
+    NotificationPoster().Post(-5, std::make_unique<TPgSQLNotification>(TPgSQLNotification{1, "x", "y"}));
+  constexpr UINT kMarker = WM_APP + 77;
+  ASSERT_NE(::PostThreadMessageA(::GetCurrentThreadId(), kMarker, 0, 0), 0);
+  Integer waitingAtMarker = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end && (waitingAtMarker < 0 || PostedNotificationsWaiting() > 0)) {
+    MSG message;
+    if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    if (message.hwnd == nullptr && message.message == kMarker) waitingAtMarker = PostedNotificationsWaiting();
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  EXPECT_GT(waitingAtMarker, 0);
+  EXPECT_LT(waitingAtMarker, queued);
+  // And the rest came all the same, on timer messages.
+  EXPECT_EQ(PostedNotificationsWaiting(), 0);
+}
+#endif
 
 // A burst of notifications while another alerter takes the listener connection over for its
 // LISTEN: nothing hangs, nothing is lost.

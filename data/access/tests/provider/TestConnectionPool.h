@@ -44,6 +44,9 @@ class TTestConnectionPoolManager : public TCRConnectionPoolManager {
 
  public:
   using TCRConnectionPoolManager::TCRConnectionPoolManager;
+  // Cut loose from its pools before any of it goes: a connection returned meanwhile finds no
+  // manager half destroyed.
+  ~TTestConnectionPoolManager() override { DetachPools(); }
 
   // The process's manager of the test provider, made on first request.
   static std::unique_ptr<TCRConnection> GetConnection(const TCRConnectionParameters& parameters,

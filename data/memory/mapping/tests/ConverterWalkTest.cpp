@@ -237,7 +237,14 @@ TEST(ConverterWalk, EveryRegisteredPairReadsSampleAndBoundary) {
       case 'A':
       case 'W': EXPECT_EQ(RawTextAt(c.dest, dest), body); break;
       case 'L': EXPECT_EQ(TextAt(c.dest, dest), LocaleText(body, source)); break;
-      case 'P': EXPECT_EQ(ReadUnaligned<TBlob*>(dest), source.Blob()); break;
+      case 'P': {
+        // Shared: the destination holds a reference of its own, given back here.
+        TBlob* shared = ReadUnaligned<TBlob*>(dest);
+        EXPECT_EQ(shared, source.Blob());
+        EXPECT_EQ(shared->RefCount(), 2);
+        TSharedObject::Release(shared);
+        break;
+      }
       case 'R': EXPECT_EQ(Hex(dest, body.size() / 2), body); break;
       case 'S': {
         const TSQLTimeStamp s = ReadUnaligned<TSQLTimeStamp>(dest);

@@ -269,9 +269,18 @@ TEST(TextConverters, LargeObjects) {
   TDataConverters::Find(dtString, dtMemo)(nullptr, "new", 0, 0, &memoRef, 0, 0, false);
   EXPECT_EQ(memo->GetAsString(), "new");
 
+  // Shared, not converted: the destination takes a reference and drops the one it held.
   TBlob* copied = nullptr;
   TDataConverters::Find(dtBlob, dtWideMemo)(nullptr, &memoRef, 0, 0, &copied, 0, 0, false);
   EXPECT_EQ(copied, memoRef);
+  EXPECT_EQ(memo->RefCount(), 2);
+  TBlob* replaced = new TBlob(true);
+  TDataConverters::Find(dtMemo, dtWideMemo)(nullptr, &wideRef, 0, 0, &replaced, 0, 0, false);
+  EXPECT_EQ(replaced, wideRef);  // the blob it held was released (a leak otherwise)
+  EXPECT_EQ(wideMemo->RefCount(), 2);
+  TSharedObject::Release(copied);
+  TSharedObject::Release(replaced);
+  EXPECT_EQ(memo->RefCount(), 1);
   EXPECT_EQ(TDataConverters::Find(dtMemo, dtMemo), nullptr);
 }
 
