@@ -395,32 +395,28 @@ Integer Send(TSocket socket, const void* buffer, Integer count) {
   }
 }
 
-Integer WaitReadable(TSocket socket, Integer timeoutMs) {
+namespace {
+// 1 when `socket` is ready for `events` within `timeoutMs`, 0 when the time ran out, -1 on failure.
+// A closed or failed connection counts as ready, as under select: the transfer tells what happened.
+Integer WaitForEvents(TSocket socket, short events, Integer timeoutMs) {
   if (socket == InvalidSocket) {
     lastSocketError = socket_error::NotSocket;
     return -1;
   }
   short revents = 0;
-  int ready = PollOne(socket, POLLIN, timeoutMs, revents);
+  int ready = PollOne(socket, events, timeoutMs, revents);
   if (ready < 0) return -1;
   if (ready > 0 && (revents & POLLNVAL)) {
     lastSocketError = socket_error::NotSocket;
     return -1;
   }
-  // A closed or failed connection counts as readable, as under select: the read tells what happened.
   return ready > 0 ? 1 : 0;
 }
+}  // namespace
 
-Integer WaitWritable(TSocket socket, Integer timeoutMs) {
-  if (socket == InvalidSocket) {
-    lastSocketError = socket_error::NotSocket;
-    return -1;
-  }
-  short revents = 0;
-  int ready = PollOne(socket, POLLOUT, timeoutMs, revents);
-  if (ready < 0) return -1;
-  return ready > 0 ? 1 : 0;
-}
+Integer WaitReadable(TSocket socket, Integer timeoutMs) { return WaitForEvents(socket, POLLIN, timeoutMs); }
+
+Integer WaitWritable(TSocket socket, Integer timeoutMs) { return WaitForEvents(socket, POLLOUT, timeoutMs); }
 
 bool SetSocketBlocking(TSocket socket, bool blocking) {
   const int flags = ::fcntl(Native(socket), F_GETFL);

@@ -793,7 +793,8 @@ TEST(ConnectionPoolManager, ALendWaitingForAFullPoolHoldsUpNoLendFromAnotherPool
 
   std::unique_ptr<TCRConnection> waited;
   std::thread waiter([&] { waited = manager.InternalGetConnection(full); });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Ceilings catch a hang only: each wait ends at its event.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (fullPool->WaitingTakersCount() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
   ASSERT_EQ(fullPool->WaitingTakersCount(), 1);
 
@@ -803,10 +804,12 @@ TEST(ConnectionPoolManager, ALendWaitingForAFullPoolHoldsUpNoLendFromAnotherPool
     fromOther = manager.InternalGetConnection(other);
     lent = true;
   });
-  // The waiter waits 30 s for its connection; the other lend must not wait with it.
-  const auto otherEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The other lend must not wait with the waiter: it is done while the waiter still waits (a lend
+  // held up behind it would end only once the waiter's 30 s had run out and it had stopped waiting).
+  const auto otherEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!lent && std::chrono::steady_clock::now() < otherEnd) std::this_thread::yield();
   EXPECT_TRUE(lent.load());
+  EXPECT_EQ(fullPool->WaitingTakersCount(), 1) << "the other lend ended only after the waiter had stopped waiting";
   TCRConnection::ReturnToPool(std::move(only));
   waiter.join();
   otherTaker.join();
