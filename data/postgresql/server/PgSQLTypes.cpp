@@ -345,7 +345,10 @@ TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer oid) {
   // Released on every way out, a failure of any kind (memory as well) included.
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByOID(CatalogConnection(), oid)) return KeepRowType(rowType.Get());
+    if (rowType->DescribeByOID(CatalogConnection(), oid)) {
+      RowTypeDescribed(*rowType.Get());
+      return KeepRowType(rowType.Get());
+    }
   } catch (const Exception&) {
     // A catalog that cannot be read makes the type an ordinary one.
   }
@@ -367,7 +370,10 @@ TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
   }
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByName(CatalogConnection(), name)) return KeepRowType(rowType.Get());
+    if (rowType->DescribeByName(CatalogConnection(), name)) {
+      RowTypeDescribed(*rowType.Get());
+      return KeepRowType(rowType.Get());
+    }
   } catch (const Exception&) {
     // As above.
   }

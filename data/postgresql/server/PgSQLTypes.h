@@ -87,6 +87,11 @@ class TPgSQLTypes : public TObject {
   // The OIDs found not to be composite types so far.
   Integer NonCompositeCount();
 
+ protected:
+  // A seam for tests: called with a new description before the registry keeps it, with no lock
+  // held, where another thread may describe and keep the same type meanwhile.
+  virtual void RowTypeDescribed(TPgRowType& /*rowType*/) {}
+
  private:
   bool IsKnownNonComposite(Integer oid);
   void AddNonComposite(Integer oid);
