@@ -265,6 +265,12 @@ Integer TPgSQLTypes::ParamTypeOID(Word dataType, Word subDataType) {
     case dtPgTimeTZ:
       return pg_oid::TimeTZ;
     case dtDateTime:
+      // A client date-time that names no kind is the wall-clock time of a timestamp column and the
+      // instant it names in the client's zone for a timestamptz one (its text carries the client's
+      // offset). Typed either way, the server would turn it into the other kind in the session's
+      // zone, so its type is left to the server, which takes it from where the value goes.
+      if (subDataType == dtPgTimeStampTZ) return pg_oid::TimeStampTZ;
+      return subDataType == dtPgTimeStamp ? pg_oid::TimeStamp : 0;
     case dtPgTimeStamp:
       return subDataType == dtPgTimeStampTZ ? pg_oid::TimeStampTZ : pg_oid::TimeStamp;
     case dtPgTimeStampTZ:
