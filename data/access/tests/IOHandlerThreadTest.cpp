@@ -102,5 +102,49 @@ TEST(IOHandlerThreads, AHandlerDestroyedWhileATransportCallsItWaitsForTheCall) {
   }
 }
 
+// A handler that answers every read at once.
+class TPlainHandler : public TCRIOHandler {
+ public:
+  using TCRIOHandler::TCRIOHandler;
+  TCRIOHandle Connect(const AnsiString&, Integer, const AnsiString&, const AnsiString&, const AnsiString&) override {
+    return &connection_;
+  }
+  void Disconnect(TCRIOHandle) override {}
+  Integer ReadNoWait(TCRIOHandle, void*, Integer, Integer count) override { return count; }
+
+ private:
+  int connection_ = 0;
+};
+
+// A transport used on one thread after its handler went on another, where nothing of the program
+// orders the two (a relaxed flag): the transport finds no handler and no handle, read under the
+// lock the handler's end took (ThreadSanitizer reports the handler and handle read without it).
+TEST(IOHandlerThreads, ATransportUsedAfterItsHandlerWentOnAnotherThreadFindsNone) {
+  auto handler = std::make_unique<TPlainHandler>(nullptr);
+  TCRVioHandler transport("host", 5432, handler.get(), "", "", "");
+  transport.Connect();
+  char first[8];
+  ASSERT_EQ(transport.ReadNoWait(first, 0, 8), 8);
+
+  std::atomic<bool> gone{false};
+  Integer read = -1;
+  bool handlerSeen = true;
+  bool handleSeen = true;
+  std::thread user([&] {
+    while (!gone.load(std::memory_order_relaxed)) std::this_thread::yield();
+    char buffer[8];
+    read = transport.ReadNoWait(buffer, 0, 8);
+    handlerSeen = transport.Handler() != nullptr;
+    handleSeen = transport.Handle() != nullptr;
+  });
+  handler.reset();
+  gone.store(true, std::memory_order_relaxed);
+  user.join();
+  EXPECT_EQ(read, 0);
+  EXPECT_FALSE(handlerSeen);
+  EXPECT_FALSE(handleSeen);
+  EXPECT_NO_THROW(transport.Close());
+}
+
 }  // namespace
 }  // namespace tervane

@@ -265,6 +265,12 @@ Integer TPgSQLTypes::ParamTypeOID(Word dataType, Word subDataType) {
     case dtPgTimeTZ:
       return pg_oid::TimeTZ;
     case dtDateTime:
+      // A client date-time that names no kind is the wall-clock time of a timestamp column and the
+      // instant it names in the client's zone for a timestamptz one (its text carries the client's
+      // offset). Typed either way, the server would turn it into the other kind in the session's
+      // zone, so its type is left to the server, which takes it from where the value goes.
+      if (subDataType == dtPgTimeStampTZ) return pg_oid::TimeStampTZ;
+      return subDataType == dtPgTimeStamp ? pg_oid::TimeStamp : 0;
     case dtPgTimeStamp:
       return subDataType == dtPgTimeStampTZ ? pg_oid::TimeStampTZ : pg_oid::TimeStamp;
     case dtPgTimeStampTZ:
@@ -345,7 +351,10 @@ TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer oid) {
   // Released on every way out, a failure of any kind (memory as well) included.
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByOID(CatalogConnection(), oid)) return KeepRowType(rowType.Get());
+    if (rowType->DescribeByOID(CatalogConnection(), oid)) {
+      RowTypeDescribed(*rowType.Get());
+      return KeepRowType(rowType.Get());
+    }
   } catch (const Exception&) {
     // A catalog that cannot be read makes the type an ordinary one.
   }
@@ -367,7 +376,10 @@ TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
   }
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
   try {
-    if (rowType->DescribeByName(CatalogConnection(), name)) return KeepRowType(rowType.Get());
+    if (rowType->DescribeByName(CatalogConnection(), name)) {
+      RowTypeDescribed(*rowType.Get());
+      return KeepRowType(rowType.Get());
+    }
   } catch (const Exception&) {
     // As above.
   }

@@ -73,7 +73,8 @@ class TPgSQLTypes : public TObject {
   // mapping rule chose, or null.
   TPgTypeMapping MapType(Integer oid, Integer length, Integer scale, const TFetchConverter* converter,
                          const TPgMapSwitches& switches);
-  // The OID a parameter of the internal type is described as to the server.
+  // The OID a parameter of the internal type is described as to the server; 0 leaves the type to
+  // the server (a date-time that names neither timestamp nor timestamptz).
   static Integer ParamTypeOID(Word dataType, Word subDataType);
   // The database type code (DBTypeCode) of an OID; 0 for none.
   static Word DBTypeOfOID(Integer oid);
@@ -86,6 +87,11 @@ class TPgSQLTypes : public TObject {
   TPgRowType* GetRowTypeByName(const AnsiString& name);
   // The OIDs found not to be composite types so far.
   Integer NonCompositeCount();
+
+ protected:
+  // A seam for tests: called with a new description before the registry keeps it, with no lock
+  // held, where another thread may describe and keep the same type meanwhile.
+  virtual void RowTypeDescribed(TPgRowType& /*rowType*/) {}
 
  private:
   bool IsKnownNonComposite(Integer oid);

@@ -1,10 +1,10 @@
 // One date-time stores one instant on every road a value can take to the server: a parameter on
-// the one-exchange, prepared and unprepared roads, a parameter under protocol 2.0 (its text, as a
-// scripted 2.0 server receives it, run on the test cluster), the loader in text and in binary form,
-// and the 2.0 loader's text. Into a timestamp the wall-clock time goes as it stands; into a
-// timestamptz the instant that wall-clock time names in the client's zone. Client zone (Korea,
-// UTC+9), session zone (New York, UTC-4 on the day) and UTC all differ, so a value read in the
-// wrong one of them shows.
+// the one-exchange, prepared and unprepared roads (the first two also with parameter types sent), a
+// parameter under protocol 2.0 (its text, as a scripted 2.0 server receives it, run on the test
+// cluster), the loader in text and in binary form, and the 2.0 loader's text. Into a timestamp the
+// wall-clock time goes as it stands; into a timestamptz the instant that wall-clock time names in
+// the client's zone. Client zone (Korea, UTC+9), session zone (New York, UTC-4 on the day) and UTC
+// all differ, so a value read in the wrong one of them shows.
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,11 @@ class PgDateTimeRoads : public ::testing::Test {
 
   // Inserts the row through a command on the given road.
   void InsertByCommand(TPgSQLConnection& connection, const AnsiString& road, TDateTime value, bool prepare,
-                       bool unprepared) {
+                       bool unprepared, bool typed = false) {
     TPgSQLCommand command;
     command.SetConnection(&connection);
     command.SetProp(prUnpreparedExecute, unprepared);
+    command.SetProp(prUseParamTypes, typed);
     command.SetSQL("INSERT INTO stamps (road, ts, tz) VALUES ('" + road + "', :ts, :tz)");
     for (Integer i = 0; i < 2; ++i) {
       command.GetParam(i)->SetDataType(dtDateTime);
@@ -153,6 +154,10 @@ TEST_F(PgDateTimeRoads, EveryRoadStoresTheWallClockTimeAndTheInstantItNamesInThe
       {"one exchange", [&](const AnsiString& r, TDateTime v) { InsertByCommand(connection_, r, v, false, false); }},
       {"prepared", [&](const AnsiString& r, TDateTime v) { InsertByCommand(connection_, r, v, true, false); }},
       {"unprepared", [&](const AnsiString& r, TDateTime v) { InsertByCommand(connection_, r, v, false, true); }},
+      {"one exchange, typed parameters",
+       [&](const AnsiString& r, TDateTime v) { InsertByCommand(connection_, r, v, false, false, true); }},
+      {"prepared, typed parameters",
+       [&](const AnsiString& r, TDateTime v) { InsertByCommand(connection_, r, v, true, false, true); }},
       {"protocol 2.0",
        [&](const AnsiString& r, TDateTime v) {
          Through20([&](TPgSQLConnection& old) { InsertByCommand(old, r, v, false, false); });

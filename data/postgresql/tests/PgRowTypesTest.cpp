@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/ScriptedTransport.h"
@@ -126,6 +129,75 @@ TEST_F(PgRowTypes, ATypeMadeByCreateTypeIsDescribedByNameAndByOid) {
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->Attributes(1)->DataType(), dtObject);
   EXPECT_EQ(holder->Attributes(1)->ObjectType(), &item);
+}
+
+// A registry whose seam, between describing a type and keeping it, plays what another thread
+// might do meanwhile: describe and keep the same type, or fail (out of memory) before the keep.
+class InterleavedRowTypes : public TPgSQLTypes {
+ public:
+  using Lookup = std::function<TPgRowType*(TPgSQLTypes&)>;
+  enum class Step { None, DescribeAgain, Fail };
+
+  InterleavedRowTypes(TPgSQLConnection& connection, Lookup lookup, Step step)
+      : TPgSQLTypes(connection.Settings(), &connection), lookup_(std::move(lookup)), step_(step) {}
+
+  // The description the seam saw first, held by the test.
+  TSharedRef<TPgRowType> late;
+  // What the other caller's lookup gave.
+  TPgRowType* meanwhile = nullptr;
+
+ protected:
+  void RowTypeDescribed(TPgRowType& rowType) override {
+    const Step step = std::exchange(step_, Step::None);
+    if (step == Step::None) return;
+    late = TSharedRef<TPgRowType>::Share(&rowType);
+    if (step == Step::Fail) throw std::bad_alloc();
+    meanwhile = lookup_(*this);
+  }
+
+ private:
+  Lookup lookup_;
+  Step step_;
+};
+
+TEST_F(PgRowTypes, TheRegistryKeepsOneDescriptionOfATypeAndFreesTheRest) {
+  const Integer itemOid = Item().TypeOID;
+  struct Road {
+    const char* what;
+    InterleavedRowTypes::Lookup lookup;
+  };
+  const Road roads[] = {
+      {"by OID", [itemOid](TPgSQLTypes& types) { return types.GetRowTypeByOID(itemOid); }},
+      {"by name", [](TPgSQLTypes& types) { return types.GetRowTypeByName("row_fix.item"); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    {
+      // The description kept first is the one every caller gets; the later one is freed (the
+      // test's reference is its last).
+      InterleavedRowTypes types(connection, road.lookup, InterleavedRowTypes::Step::DescribeAgain);
+      TPgRowType* got = road.lookup(types);
+      ASSERT_NE(types.meanwhile, nullptr);
+      ASSERT_NE(types.late.Get(), types.meanwhile);
+      EXPECT_EQ(got, types.meanwhile);
+      EXPECT_EQ(types.late->RefCount(), 1);
+      EXPECT_EQ(types.meanwhile->RefCount(), 1);
+      EXPECT_EQ(types.GetRowTypeByOID(itemOid), got);
+      EXPECT_EQ(types.GetRowTypeByName("row_fix.item"), got);
+    }
+    {
+      // A failure after describing leaves the new description to the test alone and keeps
+      // nothing: the next lookup describes the type again.
+      InterleavedRowTypes types(connection, road.lookup, InterleavedRowTypes::Step::Fail);
+      EXPECT_THROW(road.lookup(types), std::bad_alloc);
+      ASSERT_NE(types.late.Get(), nullptr);
+      EXPECT_EQ(types.late->RefCount(), 1);
+      TPgRowType* again = road.lookup(types);
+      ASSERT_NE(again, nullptr);
+      EXPECT_NE(again, types.late.Get());
+      EXPECT_EQ(again->TypeOID, itemOid);
+    }
+  }
 }
 
 TEST_F(PgRowTypes, CompositeTextRoundTrip) {
