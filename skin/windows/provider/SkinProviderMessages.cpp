@@ -540,8 +540,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       }
       return;
     case WM_NOTIFY: {
-      // A page control's OnChange (the program's code) runs inside: it may free the form, or this
-      // skinner alone.
+      // A tab or page control's OnChange (the program's code) runs inside: it may free the form, or
+      // this skinner alone.
       const TacComponentWatch self(this);
       PassOn(message);
       if (!self.Alive() || !FormAlive()) return;
