@@ -112,6 +112,25 @@ TPopupList& PopupList() {
   return list;
 }
 
+// Tells whether a menu still lives after code that handles messages ran: its OnPopup, and the
+// popup's loop, in which the program may free the menu's owner and the menu with it.
+class TMenuWatch final : public TComponent {
+ public:
+  explicit TMenuWatch(TMenu* menu) : TComponent(nullptr), menu_(menu) { menu_->FreeNotification(this); }
+  TMenuWatch(const TMenuWatch&) = delete;
+  TMenuWatch& operator=(const TMenuWatch&) = delete;
+  bool Alive() const { return menu_ != nullptr; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == menu_) menu_ = nullptr;
+  }
+
+ private:
+  TMenu* menu_;
+};
+
 }  // namespace
 
 // Shortcuts
@@ -685,7 +704,9 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation) {
 }
 
 Word TPopupMenu::Popup(Integer x, Integer y) {
+  const TMenuWatch watch(this);
   DoPopup();
+  if (!watch.Alive()) return 0;
   static constexpr UINT alignments[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
   UINT flags = TPM_RETURNCMD | alignments[alignment_] |
                (trackButton_ == tbRightButton ? TPM_RIGHTBUTTON : TPM_LEFTBUTTON);
@@ -699,8 +720,9 @@ Word TPopupMenu::Popup(Integer x, Integer y) {
   }
   const BOOL chosen = ::TrackPopupMenu(Handle(), flags, x, y, 0, WindowHandle(), nullptr);
   const auto command = static_cast<Word>(chosen & 0xFFFF);
-  // The item is looked up again: a handler may have changed the menu while it was shown.
-  if (command) DispatchCommand(command);
+  // A menu freed while it was shown has no item to run; a live one looks its item up again, as a
+  // handler may have changed the menu meanwhile.
+  if (command && watch.Alive()) DispatchCommand(command);
   return command;
 }
 

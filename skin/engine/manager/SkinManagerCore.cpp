@@ -176,7 +176,7 @@ void TacSkinManagerCore::SetSaturation(Integer value) {
 
 void TacSkinManagerCore::ReloadAndRefresh() {
   if (!active_ || Reading()) return;
-  Reload();
+  if (!Reload()) return;
   if (active_ && !suspendApply_) RefreshAll(true);
 }
 
@@ -187,7 +187,7 @@ void TacSkinManagerCore::SetExtendedBorders(bool value) {
   // The templates for the new value come first, from the skin in place: a reload that fails
   // leaves that skin, which must not keep the shadows of the old value.
   PrepareShadowTemplates(*this, active_, ExtendedBorders(), BuiltInShadows());
-  Reload();
+  if (!Reload()) return;
   // A reload that found no skin has removed it: nothing is left to refresh.
   if (active_ && !Reading() && !Designing()) RefreshAll(true);
 }
@@ -240,7 +240,12 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
   skinName_ = value;
   if (!active_) return;
 
+  // The program's code runs on this road (OnBeforeChange, and whatever the error box, a version
+  // notice or the change's animations let handle messages): it may free this manager, after which
+  // nothing of it is touched.
+  const TacComponentWatch self(this);
   if (OnBeforeChange) OnBeforeChange(this);
+  if (!self.Alive()) return;
   const bool prepared = ExtendedBorders() && !suspendApply_ && animEffects_.SkinChanging.Active && changeSlots &&
                         changeSlots->PrepareSkinChange(*this);
   {
@@ -251,18 +256,17 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
     try {
       LoadByName(value);
     } catch (const std::exception& error) {
+      if (!self.Alive()) return;
       // The previous skin stays: its tables were never touched.
       skinName_ = oldName;
       packedSource_ = oldPacked;
       ShowLoadError(LoadErrorMessage(error));
     }
+    if (!self.Alive()) return;
     if (!active_) {
       if (prepared && changeSlots) changeSlots->AbandonSkinChange(*this);
       RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
-      // The change's animations handle messages: the program may free this manager meanwhile (its
-      // owner form closed for good).
-      const TacComponentWatch self(this);
       ApplySkin(true);
       if (!self.Alive()) return;
     }
@@ -343,7 +347,11 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
   settings.ExtendedBorders = ExtendedBorders();
   settings.DefaultShadows = &BuiltInShadows();
   settings.OnVersionNotice = TacVersionNoticeHook(this, &TacSkinManagerCore::VersionNotice);
+  // A version notice's box handles messages in the middle of the load: a manager freed meanwhile
+  // takes no tables (its caller hears of it by its own watch).
+  const TacComponentWatch self(this);
   LoadSkin(loaded, source, settings);
+  if (!self.Alive()) return;
 
   // The whole load succeeded: its tables become the manager's. Whether the skin is applied is the
   // road's business, not the load's.
@@ -353,18 +361,22 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
   for (TsMaskData& mask : tables_.ImageTable) mask.OwnerManager = this;
 }
 
-void TacSkinManagerCore::Reload() {
+bool TacSkinManagerCore::Reload() {
   TSkinChangeScope loading;
+  const TacComponentWatch self(this);
   const bool oldPacked = packedSource_;
   try {
     LoadByName(skinName_);
   } catch (const std::exception& error) {
+    if (!self.Alive()) return false;
     packedSource_ = oldPacked;
     ShowLoadError(LoadErrorMessage(error));
   }
+  if (!self.Alive()) return false;
   // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
   // the road of a new name.
   if (!active_) RemoveSkinAndItsIndexes();
+  return true;
 }
 
 void TacSkinManagerCore::RemoveSkinAndItsIndexes() {

@@ -223,8 +223,9 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   void LoadUnpackedSkin();
   void LoadFrom(const TacSkinSource* source);
   // Reload of the current skin after a change of colours or borders: no events, no name handling,
-  // no applying. A failure shows its error and keeps the skin as it was.
-  void Reload();
+  // no applying. A failure shows its error and keeps the skin as it was. False when the manager
+  // was freed in it (by the program, while the error box or a version notice was up).
+  bool Reload();
   // Where a load finds no skin at all: the skin goes, and the common indexes and shadow margins
   // are looked up again (all absent), on the road of a new name as on a reload.
   void RemoveSkinAndItsIndexes();

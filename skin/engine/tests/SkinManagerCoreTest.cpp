@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/Files.h"
@@ -489,6 +490,87 @@ TEST_F(SkinLoadRoad, AReloadThatFindsNoSkinRemovesIt) {
   EXPECT_TRUE(manager_.SectionTable().empty());
   EXPECT_EQ(manager_.CommonIndexes().GlobalInfo, -1);
   EXPECT_EQ(manager_.SkinInfo(), "N/A");
+}
+
+// A manager whose error box and version notice run the program's code, as their modal loops do.
+class TBoxedManager : public TTestManager {
+ public:
+  std::function<void()> InBox;
+
+ protected:
+  void ShowLoadError(const AnsiString& text) override {
+    TTestManager::ShowLoadError(text);
+    if (InBox) std::exchange(InBox, nullptr)();
+  }
+  void ShowNotice(const AnsiString& text) override {
+    TTestManager::ShowNotice(text);
+    if (InBox) std::exchange(InBox, nullptr)();
+  }
+};
+
+// The program frees the manager while the load error box, a version notice shown in the middle of
+// a load, or its OnBeforeChange runs: the road ends there and touches the freed manager no more
+// (the sanitizer's build sees any read), and its OnAfterChange never comes.
+TEST(SkinManagerCore, AManagerFreedWhileItsBoxOrOnBeforeChangeRunsIsNotTouchedAfterwards) {
+  enum class TWhere { ErrorBox, Notice, BeforeChange };
+  struct TCase {
+    const char* what;
+    const char* skin;  // the skin named, after "Flat"
+    bool reload;       // a hue change reloads "Flat", made to fail or to give a notice
+    TWhere where;
+  } cases[] = {
+      {"the error box of a new name", "Bad", false, TWhere::ErrorBox},
+      {"the error box of a reload", "Bad", true, TWhere::ErrorBox},
+      {"a notice in the load of a new name", "Newer", false, TWhere::Notice},
+      {"a notice in a reload", "Newer", true, TWhere::Notice},
+      {"OnBeforeChange", "Flat", false, TWhere::BeforeChange},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSkinDirectory dir;
+    CopyFolder(kTestFlatFolder, Join(dir.Path(), "Flat"));
+    CopyFolder(TERVANE_TEST_FLAT_VARIANTS "test-flat-bad-number", Join(dir.Path(), "Bad"));
+    CopyFolder(TERVANE_TEST_FLAT_VARIANTS "test-flat-v800", Join(dir.Path(), "Newer"));
+    TRecorder recorder;
+    auto* manager = new TBoxedManager;
+    manager->SetSkinDirectory(dir.Path());
+    manager->SetSkinName("Flat");
+    recorder.Watch(*manager);
+    if (c.reload) {
+      // The folder the manager loaded from now holds the other skin's description.
+      CopyFile(Join(Join(dir.Path(), c.skin), "Options.dat"), Join(Join(dir.Path(), "Flat"), "Options.dat"));
+    }
+    bool freed = false;
+    const auto free = [&] {
+      freed = true;
+      FreeComponent(manager);
+    };
+    struct TBefore : TObject {
+      std::function<void()> Run;
+      void Before(TObject*) { Run(); }
+    } before;
+    if (c.where == TWhere::BeforeChange) {
+      before.Run = free;
+      manager->OnBeforeChange = TNotifyEvent(&before, &TBefore::Before);
+    } else {
+      manager->InBox = free;
+    }
+    recorder.Take();
+
+    if (c.reload) {
+      manager->SetHueOffset(30);
+    } else {
+      manager->SetSkinName(c.skin);
+    }
+
+    EXPECT_TRUE(freed);
+    const std::string events = recorder.Take();
+    EXPECT_EQ(events.find("after"), std::string::npos) << events;
+    EXPECT_EQ(events.find("refresh"), std::string::npos) << events;
+    EXPECT_EQ(events.find("apply"), std::string::npos) << events;
+    EXPECT_FALSE(SkinChangeInProgress());
+    if (!freed) FreeComponent(manager);
+  }
 }
 
 TEST(SkinManagerCore, WhileItsFormIsReadTheSkinLoadsAndLoadedAppliesIt) {

@@ -254,7 +254,8 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   ::RedrawWindow(formWindow, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
   image.reset();
-  if (!kept) return false;
+  // The paint ran the program's OnPaint, which may have freed the form, the skinner or its borders.
+  if (!kept || !formWatch.Alive() || !borderKept()) return false;
   if (DwmCompositionEnabled()) {
     WaitAnimationFrame(kAnimationStepDelay);
     if (!formWatch.Alive() || !borderKept()) return false;  // the wait handles messages too
@@ -364,6 +365,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   ::RedrawWindow(form->Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
   image.reset();
+  if (!formWatch.Alive()) return;  // the paint ran the program's OnPaint
   if (DwmCompositionEnabled()) {
     WaitAnimationFrame(kAnimationStepDelay);
     if (!formWatch.Alive()) return;  // the wait handles messages too

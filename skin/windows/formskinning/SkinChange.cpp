@@ -245,10 +245,14 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
         if (active != nullptr) ::SetActiveWindow(active);
       }
       skinner->ShowAnimationRunning = false;
+      // The paints run the program's OnPaint, which may free the form or its skinner.
+      skinner->FormFlags &= ~ffRedrawFrozen;
+      const TacComponentWatch skinnerWatch(skinner);
       if (skinner->DrawNonClientArea()) {
         skinner->BuildRegionList();
         skinner->ApplyRegion(true);
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (!alive(i) || !skinnerWatch.Alive()) continue;
         if (TacBorderFormSlot* border = skinner->ExtBorderForm()) {
           border->ApplyRegion();
           border->UpdateBorderWindow(true, 255);
@@ -259,9 +263,9 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
       }
     } else {
       LetGoOfChange(*skinner);
+      skinner->FormFlags &= ~ffRedrawFrozen;
       ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
     }
-    skinner->FormFlags &= ~ffRedrawFrozen;
   }
 }
 

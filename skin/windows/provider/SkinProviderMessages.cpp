@@ -539,13 +539,18 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
         }
       }
       return;
-    case WM_NOTIFY:
+    case WM_NOTIFY: {
+      // A tab or page control's OnChange (the program's code) runs inside: it may free the form, or
+      // this skinner alone.
+      const TacComponentWatch self(this);
       PassOn(message);
+      if (!self.Alive() || !FormAlive()) return;
       if (message.LParam && MessageSentByThisThread() &&
           reinterpret_cast<const NMHDR*>(message.LParam)->code == static_cast<UINT>(-551) &&
           controlAdapter_)
         controlAdapter_->AdaptChildren();
       return;
+    }
     case WM_STYLECHANGED:
       PassOn(message);
       if (static_cast<int>(message.WParam) == GWL_EXSTYLE &&

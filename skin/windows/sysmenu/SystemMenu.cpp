@@ -168,9 +168,12 @@ void TsSystemMenu::UpdateItems(bool rebuild) {
 
 // ---- the items' commands ---------------------------------------------------------------------------
 
+// The command runs program code (OnResize, OnRestore...) that may free the form, its skinner (the
+// host) and this menu, which the skinner owns: nothing of them is used once the menu is gone.
 void TsSystemMenu::RestoreClick(TObject*) {
+  const TacComponentWatch watch(this);
   SendCommand(SC_RESTORE);
-  UpdateItems(false);
+  if (watch.Alive()) UpdateItems(false);
 }
 
 void TsSystemMenu::MoveClick(TObject*) { SendCommand(SC_MOVE); }
@@ -179,14 +182,17 @@ void TsSystemMenu::SizeClick(TObject*) { SendCommand(SC_SIZE); }
 
 void TsSystemMenu::MinimizeClick(TObject*) {
   if (host_) host_->SetSysMenuNoNextAnimation(true);
+  const TacComponentWatch watch(this);
   SendCommand(SC_MINIMIZE);
+  if (!watch.Alive()) return;
   if (host_) host_->SetSysMenuNoNextAnimation(false);
   UpdateItems(false);
 }
 
 void TsSystemMenu::MaximizeClick(TObject*) {
+  const TacComponentWatch watch(this);
   SendCommand(SC_MAXIMIZE);
-  UpdateItems(false);
+  if (watch.Alive()) UpdateItems(false);
 }
 
 void TsSystemMenu::CloseClick(TObject*) { SendCommand(SC_CLOSE); }
@@ -209,6 +215,7 @@ void TsSystemMenu::AddSkinsMenu(TacSkinManagerCore* manager) {
 void TsSystemMenu::AddSkinsMenu(TacSkinManagerCore* manager, const TStrings& names) {
   if (!manager || names.Count() == 0) return;
   skinsManager_ = manager;
+  skinsManagerWatch_ = std::make_unique<TacComponentWatch>(manager);
   auto select = std::make_unique<TMenuItem>(this);
   select->SetCaption(LibraryText(sidAvailableSkins));
   select->SetName("SkinSelectItem");
@@ -241,7 +248,8 @@ void PopupSkinnedSystemMenu(TsCustomSysMenu& menu, TacMenuSkinnerSlot* skinner, 
 
 void TsSystemMenu::SkinClick(TObject* sender) {
   const auto* item = dynamic_cast<const TMenuItem*>(sender);
-  if (!item || !skinsManager_) return;
+  // The popup's loop handled messages: a manager freed meanwhile drops the choice.
+  if (!item || !skinsManager_ || !skinsManagerWatch_->Alive()) return;
   skinsManager_->SetSkinName(SkinNameOfMenuCaption(item->Caption(), LibraryText(sidInternal)));
 }
 

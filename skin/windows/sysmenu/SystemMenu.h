@@ -14,9 +14,12 @@
 // The skins submenu (`AddSkinsMenu`) lists the skin manager's skins as radio items at the top,
 // a new column every 20; choosing one makes it the manager's skin.
 
+#include <memory>
+
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/engine/manager/SkinManager.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/sysmenu/SystemMenuAnswers.h"
 
 namespace tervane {
@@ -118,6 +121,8 @@ class TsSystemMenu : public TsCustomSysMenu {
 
   TacSysMenuHost* host_;
   TacSkinManagerCore* skinsManager_ = nullptr;
+  // The same manager, which may go while the menu is up (its owner form closed from a timer).
+  std::unique_ptr<TacComponentWatch> skinsManagerWatch_;
 };
 
 // Pops a system menu up at a screen point as a skinned popup: handed to the menu skinner (when

@@ -2,20 +2,26 @@
 // under Wine, in the program whose heap poisons the blocks it frees and keeps them aside
 // (PoisonedHeap.cpp: a read through a freed object's pointers crashes, a write into it is counted),
 // with the objects a test frees on purpose fenced (FencedObject.h: any use of them faults). A form
-// released while its skinned system menu is open, a skinner freed while the system's move loop
-// drags its form with blend on moving; a skin manager freed with its owner form during the change a click started; a
-// skinner freed alone during its show or its cross-fade; the manager, the window skinning or the
-// form freed in the program's part of a show; a form freed by the application's OnRestore at the
-// end of its restore; a graphic child freed by a sibling's paint.
+// released while its skinned system menu is open; a skinner freed by the command clicked in that
+// menu, or the skinner or the skins' manager freed as the menu's loop ends before its item runs; a
+// skinner freed while the system's move loop drags its form with blend on moving; a skin manager
+// freed with its owner form during the change a click started; a skinner freed alone during its
+// show or its cross-fade, or by a paint at the end of either; the manager, the window skinning or
+// the form freed in the program's part of a show; a form freed by the application's OnRestore at
+// the end of its restore; a graphic child freed by a sibling's paint; a skinner freed by a tab
+// control's OnChange.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TabControl.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
@@ -32,6 +38,7 @@
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/sysmenu/SystemMenu.h"
 #include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
@@ -170,6 +177,207 @@ TEST(SkinnerLoops, AFormReleasedWhileItsSkinnedSystemMenuIsOpenGoesWithItsMenu) 
   PumpFor(100);
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   ParkCursor();
+}
+
+// The menu the popup window in sight shows, once one shows (from a watcher; null after 10 s).
+HMENU ShownPopupMenu() {
+  HWND popup = nullptr;
+  if (!WaitUntil([&] {
+        popup = ::FindWindowA("#32768", nullptr);
+        return popup && ::IsWindowVisible(popup);
+      }, 10000))
+    return nullptr;
+  return reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
+}
+
+// The screen centre of the item of the shown `menu` that runs `command`, once it is in sight (from
+// a watcher; false after 5 s).
+bool ItemCentre(HMENU menu, UINT command, TPoint& at) {
+  return WaitUntil([&] {
+    for (int i = 0; menu && command && i < ::GetMenuItemCount(menu); ++i) {
+      RECT item{};
+      if (::GetMenuItemID(menu, i) == command && ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item) &&
+          item.right > item.left) {
+        at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        return true;
+      }
+    }
+    return false;
+  }, 5000);
+}
+
+// The program's code in an event of a form or a control, run once.
+struct TProgramEvent : TObject {
+  std::function<void()> Run;
+  void Fire(TObject*) {
+    if (Run) std::exchange(Run, nullptr)();
+  }
+};
+
+// By real input: the skinned system menu opened on the caption and Maximize, Minimize or Restore
+// clicked; the form's OnResize, run by the command, lets go of the form's skinning (frees its
+// skinner, and the menu with it): the command touches neither afterwards, and the form lives on in
+// the state asked for.
+TEST(SkinnerLoops, ASkinnerFreedByTheCommandClickedInItsSystemMenuIsNotTouchedAfterIt) {
+  const struct {
+    const char* Name;
+    bool Maximized;  // before the menu opens
+    TMenuItem* TsSystemMenu::*Item;
+    bool Zoomed, Iconic;  // afterwards
+  } cases[] = {{"maximize", false, &TsSystemMenu::MaximizeItem, true, false},
+               {"minimize", false, &TsSystemMenu::MinimizeItem, false, true},
+               {"restore", true, &TsSystemMenu::RestoreItem, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ParkCursor();
+    TacWindowSkinning skinning;
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      QuietEffects(made);
+      made.SetSkinnedPopups(true);
+    });
+    TForm* form = NewForm<TForm>(nullptr);
+    TsSkinProvider* skinner = NewFencedSkinner(form);
+    TellSkin(form, manager.get());
+    ShowForm(form, c.Name);
+    if (c.Maximized) {
+      form->SetWindowState(wsMaximized);
+      ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(form->Handle()) != FALSE; }));
+      PumpFor(150);
+    }
+    ASSERT_NE(skinner->CurrentCache(), nullptr);
+    const TRect bounds = WindowRect(form->Handle());
+    const TPoint caption{std::max(bounds.Left, 0) + 80, std::max(bounds.Top, 0) + skinner->TopFrameHeight() / 2};
+    TProgramEvent onResize;
+    onResize.Run = [&] { FreeComponent(skinner); };
+    form->OnResize = TNotifyEvent(&onResize, &TProgramEvent::Fire);
+    TGoneWatch watch(skinner);
+    TakeWritesAfterFree();
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> clicked{false};
+    {
+      TWatcher watcher([&] {
+        const HMENU shown = ShownPopupMenu();
+        TsSystemMenu* menu = skinner->SkinnedSysMenu();
+        TMenuItem* item = menu ? menu->*c.Item : nullptr;
+        TPoint at;
+        if (shown && item && ItemCentre(shown, item->Command(), at)) {
+          MoveTo(at);
+          ClickAt(at);
+          clicked = true;
+        }
+        EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !MenuShows(); });
+      });
+      RightClickAt(caption);
+      PumpUntil([&] { return watch.Gone; }, 10000);
+    }
+    EXPECT_TRUE(clicked) << "no item to click";
+    EXPECT_TRUE(watch.Gone) << "the command ran no OnResize";
+    PumpFor(100);
+    EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+    EXPECT_EQ(::IsZoomed(form->Handle()) != FALSE, c.Zoomed);
+    EXPECT_EQ(::IsIconic(form->Handle()) != FALSE, c.Iconic);
+    form->OnResize = {};
+    FreeComponent(form);
+    ParkCursor();
+  }
+}
+
+// A form whose program handles the end of a menu loop (as one that puts its status line back).
+class TMenuLoopForm : public TForm {
+ public:
+  explicit TMenuLoopForm(TComponent* owner) : TForm(owner) {}
+  std::function<void()> OnMenuLoopEnd;
+
+ protected:
+  void WndProc(TMessage& message) override {
+    TForm::WndProc(message);
+    if (message.Msg == WM_EXITMENULOOP && OnMenuLoopEnd) std::exchange(OnMenuLoopEnd, nullptr)();
+  }
+};
+
+// By real input: an item of the skinned system menu is clicked, and the program, as the menu's
+// loop ends (before the menu has run the item), frees what the item would use: the form's skinner
+// alone (the menu goes with it; the form lives on), or the skin manager whose skins the submenu
+// lists. The item then runs nothing of what went: the form is not closed, the gone manager is not
+// asked for the skin.
+TEST(SkinnerLoops, WhatTheProgramFreesAsTheSkinnedSystemMenuEndsIsNotUsedByTheChoice) {
+  enum class TFreed { Skinner, Manager };
+  const struct {
+    const char* Name;
+    TFreed Freed;
+  } cases[] = {{"the skinner, Close clicked", TFreed::Skinner}, {"the manager, a skin clicked", TFreed::Manager}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ParkCursor();
+    TacWindowSkinning skinning;
+    TsSkinManager* manager = MakeSkinManager<TsSkinManager>(
+                                 kFlatTestSkin,
+                                 [](TsSkinManager& made) {
+                                   QuietEffects(made);
+                                   made.SetSkinnedPopups(true);
+                                 },
+                                 std::make_unique<TFencedManager>(nullptr))
+                                 .release();
+    auto* form = NewForm<TMenuLoopForm>(nullptr);
+    TsSkinProvider* skinner = NewFencedSkinner(form);
+    skinner->MakeSkinMenu = c.Freed == TFreed::Manager;
+    TellSkin(form, manager);
+    ShowForm(form, c.Name);
+    ASSERT_NE(skinner->CurrentCache(), nullptr);
+    const TRect bounds = WindowRect(form->Handle());
+    const TPoint caption{bounds.Left + 80, bounds.Top + skinner->TopFrameHeight() / 2};
+    TComponent* freed = c.Freed == TFreed::Skinner ? static_cast<TComponent*>(skinner) : manager;
+    TGoneWatch gone(freed);
+    TGoneWatch formGone(form);
+    form->OnMenuLoopEnd = [&] { FreeComponent(freed); };
+    TakeWritesAfterFree();
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> clicked{false};
+    {
+      TWatcher watcher([&] {
+        const HMENU shown = ShownPopupMenu();
+        TsSystemMenu* menu = skinner->SkinnedSysMenu();
+        TPoint at;
+        bool found = false;
+        if (shown && menu && c.Freed == TFreed::Skinner) {
+          found = ItemCentre(shown, menu->CloseItem->Command(), at);
+        } else if (shown && menu && menu->Items()->Count() > 0) {
+          // The skins item opens its submenu; its first skin not in use is the one to click.
+          TMenuItem* select = menu->Items()->Items(0);
+          Word wanted = 0;
+          for (Integer i = 0; i < select->Count() && !wanted; ++i)
+            if (!select->Items(i)->Checked()) wanted = select->Items(i)->Command();
+          TPoint skins;
+          if (ItemCentre(shown, static_cast<UINT>(-1), skins)) {
+            MoveTo(skins);
+            ClickAt(skins);
+            found = ItemCentre(::GetSubMenu(shown, 0), wanted, at);
+          }
+        }
+        if (found) {
+          MoveTo(at);
+          ClickAt(at);
+          clicked = true;
+        }
+        EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !MenuShows(); });
+      });
+      RightClickAt(caption);
+      PumpUntil([&] { return clicked.load() && !InMenuOrMoveLoop(thread); }, 15000);
+    }
+    EXPECT_TRUE(clicked) << "no item to click";
+    EXPECT_TRUE(gone.Gone) << "no menu loop ended";
+    PumpFor(100);
+    EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+    EXPECT_FALSE(formGone.Gone) << "the form went";
+    if (!formGone.Gone) {
+      EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the click closed the form";
+      form->OnMenuLoopEnd = nullptr;
+      FreeComponent(form);
+    }
+    if (!gone.Gone) FreeComponent(freed);
+    if (c.Freed == TFreed::Skinner) FreeComponent(manager);
+    ParkCursor();
+  }
 }
 
 // By real input: a drag of the caption with blend on moving, and the program lets go of the form's
@@ -509,6 +717,104 @@ TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
   EXPECT_TRUE(watch.Gone);
   EXPECT_TRUE(inPass) << "painted elsewhere than in the pass over the graphic children";
   FreeComponent(form);
+}
+
+// A skinned form's graphic child, armed by the animation's first frame, frees the form's skinner in
+// its next paint: the last paint of a show (the form drawn again before it is uncovered) or of a
+// skin change's end. Neither touches the skinner, nor its border object, afterwards; the form is
+// left shown and drawing.
+TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAfterIt) {
+  const struct {
+    const char* Name;
+    bool Extended;
+    bool Change;  // a skin change's cross-fade, else the show
+  } cases[] = {{"show", false, false}, {"show on the border window", true, false}, {"change", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TacWindowSkinning skinning;
+    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      QuietEffects(made);
+      made.SetExtendedBorders(c.Extended);
+      TacFormAnimation& animation = c.Change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging)
+                                             : made.AnimEffects().FormShow;
+      animation.Active = true;
+      animation.Time = 48;
+      animation.Mode = atFading;
+    });
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetBounds(160, 120, 300, 200);
+    TsSkinProvider* skinner = NewFencedSkinner(form);
+    TellSkin(form, manager.get());
+    auto* child = new TProgramPainted(form);
+    child->SetParent(form);
+    child->SetBounds(10, 10, 60, 40);
+    TGoneWatch watch(skinner);
+    bool armed = false;
+    SetAnimationFrameWait([&](Integer) {
+      if (armed) return;
+      armed = true;
+      child->OnPainting = [&] { FreeComponent(skinner); };
+    });
+    TakeWritesAfterFree();
+
+    if (c.Change) {
+      form->Show();
+      ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+      PumpFor(100);
+      manager->SetSkinName("tervane");
+    } else {
+      form->Show();
+    }
+
+    SetAnimationFrameWait(nullptr);
+    EXPECT_TRUE(armed) << "nothing was animated";
+    EXPECT_TRUE(watch.Gone) << "no paint after the frames";
+    PumpFor(50);
+    EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+    EXPECT_FALSE(AnimationPlaying());
+    EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+    child->OnPainting = nullptr;
+    FreeComponent(form);
+    PumpFor(50);
+  }
+}
+
+// By real input: a click on a tab of a skinned form's tab control runs the program's OnChange,
+// which lets go of the form's skinning (frees its skinner): the form's notification road touches the
+// skinner no more, and the form lives on with the tab chosen.
+TEST(SkinnerLoops, ASkinnerFreedByATabControlsOnChangeIsNotTouchedAfterIt) {
+  ParkCursor();
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, &QuietEffects);
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  TellSkin(form, manager.get());
+  auto* tabs = new TTabControl(form);
+  tabs->SetParent(form);
+  tabs->SetBounds(10, 10, 240, 120);
+  tabs->Tabs()->Add("one");
+  tabs->Tabs()->Add("two");
+  ShowForm(form, "tabs");
+  ASSERT_EQ(tabs->TabIndex(), 0);
+  TProgramEvent onChange;
+  onChange.Run = [&] { FreeComponent(skinner); };
+  tabs->OnChange = TNotifyEvent(&onChange, &TProgramEvent::Fire);
+  TGoneWatch watch(skinner);
+  TakeWritesAfterFree();
+  const TRect second = tabs->TabRect(1);
+  ASSERT_FALSE(second.IsEmpty());
+
+  ClickAt(ScreenPointOf(tabs, {(second.Left + second.Right) / 2, (second.Top + second.Bottom) / 2}));
+  PumpUntil([&] { return watch.Gone; }, 3000);
+
+  EXPECT_TRUE(watch.Gone) << "no OnChange ran";
+  PumpFor(50);
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  tabs->OnChange = {};
+  FreeComponent(form);
+  ParkCursor();
 }
 
 }  // namespace skinner_loops_test
