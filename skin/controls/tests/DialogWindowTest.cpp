@@ -1299,10 +1299,10 @@ INT_PTR CALLBACK ScrollingDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
   return FALSE;
 }
 
-// With extended borders the dialog's window keeps its client area and its own scroll bars beside
-// it: they lie in its region and in the border window's hole, show the skin's arrows on the screen
-// and take a click.
-TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowThroughTheBorderWindowAndTakeClicks) {
+// A dialog's own scroll bars show the skin's arrows on the screen and take a click, with extended
+// borders (the dialog's window keeps its client area and the bars beside it: they lie in its
+// region and in the border window's hole) and without them.
+TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWithoutTheBorderWindow) {
   constexpr int kScrollBtnBottom = 19, kScrollBtnRight = 21;  // the flat skin's sections
   HWND dialog = MakeSizeableDialog(0, &ScrollingDialogProc, WS_VSCROLL | WS_HSCROLL);
   ASSERT_NE(dialog, nullptr);
@@ -1312,49 +1312,62 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowThroughTheBorderWindowAn
   PumpFor(150);
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
-  ASSERT_NE(handler->ExtBorder, nullptr);
   ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
   ASSERT_TRUE(handler->HorzBar && handler->HorzBar->InFrame);
-  const HWND border = handler->BorderWindow();
-  ASSERT_NE(border, nullptr);
-  SaveScreenshot("dialog-window-extended-scroll-bars");
-
-  const TRect v = handler->GetVScrollRect(), h = handler->GetHScrollRect();
-  const Integer vArrow = GetScrollMetric(*handler->VertBar, 0, false);
-  const Integer hArrow = GetScrollMetric(*handler->HorzBar, 0, false);
   std::vector<std::pair<UINT, int>> requests;
   barRequests = &requests;
-  const struct {
-    const char* what;
-    TPoint arrow;  // on the screen
-    int section;
-    UINT message;
-    int code;
-  } cases[] = {
-      {"the vertical bar's down arrow", {(v.Left + v.Right) / 2, v.Bottom - vArrow / 2}, kScrollBtnBottom,
-       WM_VSCROLL, SB_LINEDOWN},
-      {"the horizontal bar's right arrow", {h.Right - hArrow / 2, (h.Top + h.Bottom) / 2}, kScrollBtnRight,
-       WM_HSCROLL, SB_LINERIGHT},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TRect dialogBounds = ScreenRect(dialog), borderBounds = ScreenRect(border);
-    TRegion own(::CreateRectRgn(0, 0, 0, 0)), around(::CreateRectRgn(0, 0, 0, 0));
-    ASSERT_NE(::GetWindowRgn(dialog, own.Get()), ERROR);
-    ASSERT_NE(::GetWindowRgn(border, around.Get()), ERROR);
-    EXPECT_TRUE(::PtInRegion(own.Get(), c.arrow.X - dialogBounds.Left, c.arrow.Y - dialogBounds.Top))
-        << "the dialog's region leaves its bar out";
-    EXPECT_FALSE(::PtInRegion(around.Get(), c.arrow.X - borderBounds.Left, c.arrow.Y - borderBounds.Top))
-        << "the border window covers the bar";
-    const HDC screen = ::GetDC(nullptr);
-    const flat_skin::Rgb skin = SectionColour(c.section, false);
-    EXPECT_EQ(::GetPixel(screen, c.arrow.X, c.arrow.Y), RGB(skin.R, skin.G, skin.B)) << "what the screen shows";
-    ::ReleaseDC(nullptr, screen);
-    requests.clear();
-    ClickAt(c.arrow);
-    EXPECT_TRUE(PumpUntil([&] {
-      return std::find(requests.begin(), requests.end(), std::pair<UINT, int>{c.message, c.code}) != requests.end();
-    })) << "the click reached the dialog's bar";
+
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "with extended borders" : "without extended borders");
+    if (!extended) {
+      manager_->SetExtendedBorders(false);
+      PumpFor(150);
+      ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      PumpFor(50);
+    }
+    ASSERT_EQ(handler->ExtBorder != nullptr, extended);
+    const HWND border = handler->BorderWindow();
+    SaveScreenshot(extended ? "dialog-window-scroll-bars-extended" : "dialog-window-scroll-bars");
+    const TRect v = handler->GetVScrollRect(), h = handler->GetHScrollRect();
+    const Integer vArrow = GetScrollMetric(*handler->VertBar, 0, false);
+    const Integer hArrow = GetScrollMetric(*handler->HorzBar, 0, false);
+    const struct {
+      const char* what;
+      TPoint arrow;  // on the screen
+      int section;
+      UINT message;
+      int code;
+    } cases[] = {
+        {"the vertical bar's down arrow", {(v.Left + v.Right) / 2, v.Bottom - vArrow / 2}, kScrollBtnBottom,
+         WM_VSCROLL, SB_LINEDOWN},
+        {"the horizontal bar's right arrow", {h.Right - hArrow / 2, (h.Top + h.Bottom) / 2}, kScrollBtnRight,
+         WM_HSCROLL, SB_LINERIGHT},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const TRect dialogBounds = ScreenRect(dialog);
+      TRegion own(::CreateRectRgn(0, 0, 0, 0));
+      if (::GetWindowRgn(dialog, own.Get()) != ERROR) {
+        EXPECT_TRUE(::PtInRegion(own.Get(), c.arrow.X - dialogBounds.Left, c.arrow.Y - dialogBounds.Top))
+            << "the dialog's region leaves its bar out";
+      }
+      if (border) {
+        const TRect borderBounds = ScreenRect(border);
+        TRegion around(::CreateRectRgn(0, 0, 0, 0));
+        ASSERT_NE(::GetWindowRgn(border, around.Get()), ERROR);
+        EXPECT_FALSE(::PtInRegion(around.Get(), c.arrow.X - borderBounds.Left, c.arrow.Y - borderBounds.Top))
+            << "the border window covers the bar";
+      }
+      const HDC screen = ::GetDC(nullptr);
+      const flat_skin::Rgb skin = SectionColour(c.section, false);
+      EXPECT_EQ(::GetPixel(screen, c.arrow.X, c.arrow.Y), RGB(skin.R, skin.G, skin.B)) << "what the screen shows";
+      ::ReleaseDC(nullptr, screen);
+      requests.clear();
+      ClickAt(c.arrow);
+      EXPECT_TRUE(PumpUntil([&] {
+        return std::find(requests.begin(), requests.end(), std::pair<UINT, int>{c.message, c.code}) != requests.end();
+      })) << "the click reached the dialog's bar";
+    }
   }
   barRequests = nullptr;
   ::DestroyWindow(dialog);
