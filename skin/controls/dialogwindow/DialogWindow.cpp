@@ -229,7 +229,15 @@ TacFormFrameFacts TacDialogWnd::FrameFacts() const {
   facts.Client = {client.right, client.bottom};
   facts.Manager = Manager();
   if (ExtBorder) facts.BorderForm = TacBorderFormSkin{facts.Manager};
+  const TSize bars = ShownBarThickness();
+  facts.VScrollWidth = bars.cx;
+  facts.HScrollHeight = bars.cy;
   return facts;
+}
+
+TSize TacDialogWnd::ShownBarThickness() const {
+  auto shown = [](const TacScrollBar* bar) { return bar && bar->InFrame ? GetScrollMetric(*bar, 1, false) : 0; };
+  return {shown(VertBar.get()), shown(HorzBar.get())};
 }
 
 Integer TacDialogWnd::CaptionHeight(bool extended) const {
@@ -550,14 +558,16 @@ void TacDialogWnd::ApplyRegion(bool redraw) {
     return;
   regionBusy = true;
   if (ExtBorder) {
-    // Only the client area: the border window around it shows the frame and the title.
+    // The client area and the skinned scroll bars beside it: the border window around them shows
+    // the frame and the title.
     RECT client{};
     ::GetClientRect(window, &client);
     ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const TRect bounds = WindowBounds(window);
+    const TSize bars = ShownBarThickness();
     ::SetWindowRgn(window,
-                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top, client.right - bounds.Left,
-                                   client.bottom - bounds.Top),
+                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top,
+                                   client.right - bounds.Left + bars.cx, client.bottom - bounds.Top + bars.cy),
                    redraw ? TRUE : FALSE);
     return;
   }

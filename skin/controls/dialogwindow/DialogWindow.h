@@ -98,8 +98,11 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
 
   // ---- geometry ----
   TacDialogFacts Facts() const;
-  // The frame facts, with the border form while the dialog has extended borders.
+  // The frame facts, with the border form while the dialog has extended borders, and the
+  // thickness of the skinned scroll bars the window shows beside its client area.
   TacFormFrameFacts FrameFacts() const;
+  // The width of the shown vertical bar and the height of the shown horizontal one (0 when hidden).
+  TSize ShownBarThickness() const;
   // With `extended` and extended borders, the skin's title height (when it has one).
   Integer CaptionHeight(bool extended = false) const;
   // The system's frame width of the window.

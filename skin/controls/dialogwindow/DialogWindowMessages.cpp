@@ -254,6 +254,11 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       if (message.LParam & PRF_NONCLIENT) CopyFrameToDC(reinterpret_cast<HDC>(message.WParam));
       return;
     case WM_NCLBUTTONDOWN:
+      if (message.WParam == HTHSCROLL || message.WParam == HTVSCROLL) {
+        // The dialog's own skinned scroll bars track the press themselves.
+        HandleNCLButtonDown(message);
+        return;
+      }
       if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitObject)) break;
       if (ExtBorder && message.WParam == static_cast<WPARAM>(kHitNowhere)) {
         // Forwarded by the border window: its hit test names the part.
@@ -277,6 +282,10 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       NCLButtonUp(message);
       return;
     case WM_NCLBUTTONDBLCLK:
+      if (message.WParam == HTHSCROLL || message.WParam == HTVSCROLL) {
+        HandleNCLButtonDown(message);
+        return;
+      }
       NCLButtonDblClk(message);
       return;
     case WM_NCRBUTTONDOWN:
@@ -453,6 +462,8 @@ void TacDialogWnd::HandleNCPaint(TMessage& message) {
     }
   }
   PaintNonClient();
+  // The skinned scroll bars beside the client area, which the frame strips leave out.
+  if (!ScrollMessageBusy) PaintScrollBars(nullptr, -1);
   message.Result = 1;
 }
 
@@ -553,7 +564,8 @@ Integer TacDialogWnd::HitTest(TPoint screen) {
 void TacDialogWnd::NCHitTest(TMessage& message) {
   const Integer code = HitTest(PointOf(message.LParam));
   if (code == 0 || code == HTCAPTION) {
-    CallSavedProc(message);
+    // The skinned scroll bars' codes, else the dialog's own answer.
+    TacScrollWnd::HitTest(message);
     SetHotButton(0, true);
     return;
   }

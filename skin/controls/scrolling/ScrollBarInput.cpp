@@ -35,9 +35,11 @@ Integer PartAt(const TacScrollBar& bar, const TRect& rect, TPoint point, bool ch
 
 void SendScrollMessage(HWND window, UINT message, Integer code, Integer position) {
   const NativeInt request = static_cast<NativeInt>(MAKELONG(static_cast<WORD>(code), static_cast<WORD>(message)));
-  // The high word carries the position's low 16 bits, as the system's bars send it: a window
-  // whose range goes below 0 reads a negative position back as a signed word.
-  const WORD cut = static_cast<WORD>(position & 0xFFFF);
+  // The high word holds 16 bits: a position above 0xFFFF is held at 0xFFFF (cut, not wrapped to a
+  // small one; the whole position goes in lParam to a window that takes the scrolling over), and a
+  // negative one goes as its low 16 bits, which a window whose range goes below 0 reads back as a
+  // signed word.
+  const WORD cut = static_cast<WORD>(position > 0xFFFF ? 0xFFFF : position & 0xFFFF);
   const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), cut);
   if (SendSkinCommand(window, scScrollBegin, request) == 1) {
     ::SendMessageA(window, message, wParam, static_cast<LPARAM>(position));

@@ -136,7 +136,8 @@ void UpdateScrollWndHandler(TsCommonData& skinData, TacHandlerPtr<TacScrollWnd>&
 
 // `SendScrollMessage`: scScrollBegin to the window; when it answers 1 the request goes with the
 // full position in lParam; otherwise the window's own position is set first for SB_THUMBTRACK.
-// wParam carries the position cut to 0xFFFF. scScrollEnd last.
+// wParam's high word carries the position held at 0xFFFF above it, a negative one as its low 16
+// bits. scScrollEnd last.
 void SendScrollMessage(HWND window, UINT message, Integer code, Integer position);
 
 }  // namespace tervane

@@ -552,6 +552,63 @@ TEST_F(ScrollWndTest, ADraggedThumbOfARangeBelowZeroSendsItsNegativePositions) {
   }
 }
 
+// A window that notes the scroll requests it gets as they come (wParam and lParam unread), and
+// answers the skin's scroll question with takesOver.
+struct TRawScroll {
+  WPARAM WParam;
+  LPARAM LParam;
+};
+std::vector<TRawScroll> rawScrolls;
+bool takesOver = false;
+LRESULT CALLBACK RawScrollProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == SM_ALPHACMD && HIWORD(wParam) == scScrollBegin) return takesOver ? 1 : 0;
+  if (msg == WM_VSCROLL) rawScrolls.push_back({wParam, lParam});
+  return ::DefWindowProcA(window, msg, wParam, lParam);
+}
+
+// The position in wParam's high word: a negative one as its 16-bit form (the window reads it back
+// as a signed word), one above 0xFFFF held at 0xFFFF rather than wrapped to a small one. A window
+// that takes the scrolling over gets the whole position in lParam; any other has its own bar's
+// position set by a thumb track.
+TEST(ScrollMessageTest, ThePositionInWParamKeepsItsSignAndStopsAt0xFFFF) {
+  WNDCLASSA kind{};
+  kind.lpfnWndProc = &RawScrollProcedure;
+  kind.hInstance = ::GetModuleHandleA(nullptr);
+  kind.lpszClassName = "TervaneRawScroll";
+  ::RegisterClassA(&kind);
+  const HWND window = ::CreateWindowExA(0, "TervaneRawScroll", "", WS_OVERLAPPED | WS_VSCROLL, 0, 0, 200, 200,
+                                        nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  SCROLLINFO range{sizeof range, SIF_RANGE | SIF_PAGE, -70000, 200000, 10, 0, 0};
+  ::SetScrollInfo(window, SB_VERT, &range, FALSE);
+
+  const struct {
+    Integer position;
+    WORD high;
+  } cases[] = {
+      {0, 0},           {5, 5},           {-1, 0xFFFF},     {-100, 0xFF9C},  {-32768, 0x8000},
+      {0xFFFF, 0xFFFF}, {0x10000, 0xFFFF}, {0x10005, 0xFFFF}, {100000, 0xFFFF},
+  };
+  for (const bool over : {true, false}) {
+    takesOver = over;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "position " << c.position << (over ? ", taken over" : ", own bar"));
+      rawScrolls.clear();
+      SendScrollMessage(window, WM_VSCROLL, SB_THUMBTRACK, c.position);
+      ASSERT_EQ(rawScrolls.size(), 1u);
+      EXPECT_EQ(LOWORD(rawScrolls[0].WParam), SB_THUMBTRACK);
+      EXPECT_EQ(HIWORD(rawScrolls[0].WParam), c.high);
+      EXPECT_EQ(rawScrolls[0].LParam, over ? static_cast<LPARAM>(c.position) : 0);
+      if (!over) {
+        SCROLLINFO now{sizeof now, SIF_POS, 0, 0, 0, 0, 0};
+        ::GetScrollInfo(window, SB_VERT, &now);
+        EXPECT_EQ(now.nPos, c.position);
+      }
+    }
+  }
+  ::DestroyWindow(window);
+}
+
 TEST_F(ScrollWndTest, TheHoverFollowsThePointerFromOneWindowsBarToAnothersAndStopsTheFirstsTimer) {
   const HWND first = MakeList({10, 10, 150, 150});
   TacHandlerPtr<TacScrollWnd> firstHandler = std::move(handler_);

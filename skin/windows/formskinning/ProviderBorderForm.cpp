@@ -148,7 +148,8 @@ bool TacProviderBorderForm::OwnerHoldsBorderWindow() const {
     return true;
   const TsCommonData& data = *provider_.SkinData();
   // Printed into another DC, shown by an animation of the skin engine, inside an update bracket or
-  // updating: the picture would be of a look in the making.
+  // updating: the picture would be of a look in the making. (The screen object never realigns the
+  // forms, which it does not align, so there is no such pass to wait for.)
   return data.PrintTarget != nullptr || AnimationPlaying() || provider_.ShowAnimationRunning ||
          (data.SkinState & ssInsideUpdate) != 0 || data.Updating || !provider_.DrawNonClientArea();
 }

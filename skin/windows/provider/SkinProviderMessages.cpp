@@ -978,7 +978,7 @@ void TsSkinProvider::OnPaint(TMessage& message) {
       (!extBorderForm_->Window() || !::IsWindowVisible(extBorderForm_->Window())))
     extBorderForm_->UpdateBorderWindow(false, 255);
   if (!FormShowing()) {
-    PassOn(message);
+    PassOn(message);  // the form's own paint calls its OnPaint
     return;
   }
   const HWND window = FormHandle();
@@ -987,6 +987,8 @@ void TsSkinProvider::OnPaint(TMessage& message) {
   // without erasing (a resize), would show nothing there. The copy is clipped to what is invalid.
   if (!skinData_->NeedsStateRepaint() && !ComponentState().Contains(csDestroying) && skinData_->BackgroundChanged)
     ::InvalidateRect(window, nullptr, TRUE);
+  // Nothing is painted, the program's OnPaint neither: the form is going, animated from a
+  // picture or covered by a maximized child.
   if (!ClientPaintWanted(message.WParam != 0)) {
     if (message.WParam == 0) {
       const TPaintDC validated(window);
@@ -1229,7 +1231,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
   if (form_->FormStyle() == fsMDIChild && FormCreating(form_) && ::IsWindowVisible(window)) {
     if (TsSkinProvider* parent = LiveMDIParent(); parent && parent->mdiSupport_) {
       parent->menuLines_ = -1;
-      parent->InvalidateNonClient();
+      parent->InvalidateNonClient();  // what the MDI hook's frame repaint hands on to its skinner
       if (const HWND client = parent->form_->ClientHandle()) ::SendMessageA(client, WM_NCPAINT, 0, 0);
     }
   }

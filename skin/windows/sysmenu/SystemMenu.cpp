@@ -94,14 +94,14 @@ void TsSystemMenu::SendCommand(UINT command) const {
 // ---- building ------------------------------------------------------------------------------------
 
 TMenuItem* TsSystemMenu::AddStandardItem(HMENU systemMenu, UINT command, const char* name, Integer captionId,
-                                         TNotifyEvent onClick) {
+                                         TNotifyEvent onClick, bool takeShortCut) {
   AnsiString caption, shortCut;
   if (!ReadMenuText(systemMenu, command, MF_BYCOMMAND, caption, shortCut)) caption = LibraryText(captionId);
   auto item = std::make_unique<TMenuItem>(this);
   item->SetCaption(caption);
   item->SetName(name);
   item->SetTag(static_cast<NativeInt>(command));
-  if (!shortCut.empty()) item->SetShortCut(TextToShortCut(shortCut));
+  if (takeShortCut && !shortCut.empty()) item->SetShortCut(TextToShortCut(shortCut));
   item->OnClick = onClick;
   Items()->Add(item.get());
   return item.release();  // owned by the menu, and held by its item tree
@@ -146,7 +146,8 @@ void TsSystemMenu::BuildItems() {
   }
   if (ExtraItemCount > 0) addSeparator();
 
-  CloseItem = AddStandardItem(systemMenu, SC_CLOSE, "acIC", sidClose, {this, &TsSystemMenu::CloseClick});
+  // Of the standard items only close shows the shortcut the window's menu writes after a tab.
+  CloseItem = AddStandardItem(systemMenu, SC_CLOSE, "acIC", sidClose, {this, &TsSystemMenu::CloseClick}, true);
 }
 
 void TsSystemMenu::UpdateItems(bool rebuild) {

@@ -109,7 +109,7 @@ class TsSystemMenu : public TsCustomSysMenu {
   HWND FormWindow() const;
   void SendCommand(UINT command) const;
   TMenuItem* AddStandardItem(HMENU systemMenu, UINT command, const char* name, Integer captionId,
-                             TNotifyEvent onClick);
+                             TNotifyEvent onClick, bool takeShortCut = false);
   void RestoreClick(TObject*);
   void MoveClick(TObject*);
   void SizeClick(TObject*);

@@ -144,5 +144,52 @@ TEST(TitleObjects, TheSystemMenusItemsFollowADescendantsAnswers) {
   FreeComponent(form);
 }
 
+// The items take their captions from the window's own system menu, the text before a tab; of the
+// standard items only close takes the shortcut written after it, while the application's own
+// commands keep theirs.
+TEST(TitleObjects, TheSystemMenusItemsTakeTheWindowsTextsAndOnlyCloseItsShortcut) {
+  TForm* form = NewForm<TForm>(nullptr);
+  TsSkinProvider* provider = NewSkinProvider(form);
+  form->HandleNeeded();
+  provider->UpdateSysMenuStyle(true);
+  const HMENU system = ::GetSystemMenu(form->Handle(), FALSE);
+  ASSERT_NE(system, nullptr);
+  constexpr UINT kOwnCommand = 0x120;
+  ::AppendMenuA(system, MF_STRING, kOwnCommand, "Pin\tCtrl+P");
+  const struct {
+    UINT command;
+    const char* text;
+  } texts[] = {{SC_RESTORE, "Back\tCtrl+R"}, {SC_MOVE, "Shift\tCtrl+M"}, {SC_SIZE, "Span\tCtrl+S"},
+               {SC_MINIMIZE, "Down\tCtrl+N"}, {SC_MAXIMIZE, "Up\tCtrl+X"},   {SC_CLOSE, "Shut\tAlt+F4"}};
+  for (const auto& t : texts) ASSERT_TRUE(::ModifyMenuA(system, t.command, MF_BYCOMMAND | MF_STRING, t.command, t.text));
+
+  TsSystemMenu& menu = *new TsSystemMenu(provider, provider);
+  menu.UpdateItems(true);
+  const struct {
+    TMenuItem* item;
+    const char* caption;
+    TShortCut shortCut;
+  } expected[] = {
+      {menu.RestoreItem, "Back", 0},  {menu.MoveItem, "Shift", 0},   {menu.SizeItem, "Span", 0},
+      {menu.MinimizeItem, "Down", 0}, {menu.MaximizeItem, "Up", 0}, {menu.CloseItem, "Shut", TextToShortCut("Alt+F4")},
+  };
+  for (const auto& e : expected) {
+    ASSERT_NE(e.item, nullptr);
+    SCOPED_TRACE(e.caption);
+    EXPECT_EQ(e.item->Caption(), e.caption);
+    EXPECT_EQ(e.item->ShortCut(), e.shortCut);
+  }
+  EXPECT_NE(TextToShortCut("Alt+F4"), 0);
+  ASSERT_EQ(menu.ExtraItemCount, 1);
+  TMenuItem* own = nullptr;
+  for (Integer i = 0; i < menu.Items()->Count(); ++i)
+    if (menu.Items()->Items(i)->Tag() == static_cast<NativeInt>(kOwnCommand)) own = menu.Items()->Items(i);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->Caption(), "Pin");
+  EXPECT_EQ(own->ShortCut(), TextToShortCut("Ctrl+P"));
+  EXPECT_NE(own->ShortCut(), 0);
+  FreeComponent(form);
+}
+
 }  // namespace
 }  // namespace tervane::test
