@@ -221,9 +221,15 @@ class BorderWindowTest : public ::testing::Test {
     below_ = NewForm<TForm>(nullptr);
     below_->SetBounds(100, 100, 300, 300);
     below_->OnMouseDown = TMouseEvent(this, &BorderWindowTest::BelowMouseDown);
+    // Each form is shown once the one before has become the active window: the display's focus
+    // news for a form comes back later, and news of the form below taken after the owner was shown
+    // would raise it between the owner and its border window.
     below_->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == below_->Handle(); }));
     owner_.form->Show();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] {
+      return ::GetForegroundWindow() == owner_.form->Handle() && PumpUntilIdle();
+    }));
     owner_.Prepare();
     SetBorderPushObserver([this](const TacBorderPush& push) {
       pushes_.push_back(push);
@@ -249,7 +255,7 @@ class BorderWindowTest : public ::testing::Test {
 TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdate) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  PumpUntilIdle();
   const HWND border = border_->BorderWindowHandle();
   ASSERT_NE(border, nullptr);
   const HWND owner = owner_.OwnerWindow();

@@ -937,22 +937,22 @@ TEST_F(FormMouse, ASkinChosenInTheSystemMenusSkinsSubmenuBecomesTheManagersSkin)
                 item.right > item.left)
               return true;
           return false;
-        }, 5000);
+        });
         if (inSight) {
           const TPoint at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
           MoveTo(at);
           ClickAt(at);
           clicked = true;
-          WaitUntil([&] { return !InMenuOrMoveLoop(thread); }, 3000);
+          WaitUntil([&] { return !InMenuOrMoveLoop(thread); });
         }
       }
       EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !::FindWindowA("#32768", nullptr); });
     });
     RightClickAt(CaptionPoint());
-    PumpUntil([&] { return clicked; }, 15000);
+    PumpUntil([&] { return clicked; });
   }
   ASSERT_TRUE(clicked) << "the skins submenu showed the other skin";
-  EXPECT_TRUE(PumpUntil([&] { return manager_->SkinName() == "test-basic"; }, 5000)) << manager_->SkinName();
+  EXPECT_TRUE(PumpUntil([&] { return manager_->SkinName() == "test-basic"; })) << manager_->SkinName();
   EXPECT_TRUE(manager_->SkinActive());
 }
 
