@@ -302,8 +302,10 @@ void TAnswerer::Click(HWND box) {
         if (Gone(box)) return true;
         button = AnswerButton(box);
         if (!button) return false;
+        // Still where it was once the main thread has handled all it had queued (a move of the
+        // box on its activation among them).
         const RECT before = WindowRectOf(button);
-        ::Sleep(60);
+        if (const TInputTaken* taken = WatchedInput()) taken->Drained();
         const RECT after = WindowRectOf(button);
         if (!::EqualRect(&before, &after)) return false;
         target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};

@@ -153,7 +153,7 @@ class UpdateTest : public ::testing::Test {
       auto* form = NewForm<TfrmFileDown>(Application, run.Choice, host);
       if (options.Prepare) options.Prepare(*form);
       form->Show();
-      EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 30000))
+      EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }))
           << "the download form did not close";
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -430,7 +430,7 @@ TEST_F(UpdateTest, AStalledTransferLeavesTheFormDrawnAndMovable) {
   TRunOptions options;
   options.Prepare = [](TfrmFileDown& form) { form.IdHTTP->SetStallLimit(3000); };
   options.DuringTransfer = [&](HWND form) {
-    PumpFor(300);
+    PumpUntilIdle();  // drawn
     TfrmFileDown* down = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(form));
     ASSERT_NE(down, nullptr);
     const TPixels pixels = CaptureWindow(form);
@@ -445,7 +445,11 @@ TEST_F(UpdateTest, AStalledTransferLeavesTheFormDrawnAndMovable) {
     const TPoint grip{window.left + 40, window.top + (origin.Y - window.top) / 2};
     expected = {window.left + 60, window.top + 45};
     Drag(grip, {grip.X + 60, grip.Y + 45});
-    PumpFor(200);
+    PumpUntil([&] {
+      RECT now{};
+      ::GetWindowRect(form, &now);
+      return now.left == expected.x && now.top == expected.y;
+    });
     ::GetWindowRect(form, &window);
     moved = {window.left, window.top};
     SaveScreenshot("download-stalled-moved");
@@ -458,8 +462,7 @@ TEST_F(UpdateTest, AStalledTransferLeavesTheFormDrawnAndMovable) {
   EXPECT_EQ(moved.y, expected.y);
   ASSERT_EQ(run.Answered.Messages.size(), 1u);
   EXPECT_EQ(run.Answered.Messages[0], FailureText());
-  EXPECT_GE(run.Seconds, 2.9);
-  EXPECT_LT(run.Seconds, 15.0);
+  EXPECT_GE(run.Seconds, 2.9) << "failed before the stall's bound";
   EXPECT_TRUE(FileBytes(product::kMainExe) == installed);
   EXPECT_EQ(FileBytes(ReplacingSaveTempName(product::kMainExe)), "<missing>");
 }
@@ -471,12 +474,13 @@ TEST_F(UpdateTest, ClosingTheFormDuringTheTransferCancelsIt) {
   const std::string installed = FileBytes(product::kMainExe);
   PutFile(SiteFile("Zulp.exe.stall"), "");
   TRunOptions options;
+  // A bound beyond the hang ceiling: a close that waited for it would leave the form open there.
+  options.Prepare = [](TfrmFileDown& form) { form.IdHTTP->SetStallLimit(10 * 60000); };
   options.DuringTransfer = [](HWND form) { ClickAt(CloseButtonOf(form)); };
 
   const TUpdateRun run = Run(kSiteHost, options);
 
   EXPECT_TRUE(run.Answered.Messages.empty()) << run.Answered.Messages[0];
-  EXPECT_LT(run.Seconds, 10.0) << "the close waited for the stall's bound";
   EXPECT_TRUE(FileBytes(product::kMainExe) == installed);
   EXPECT_EQ(FileBytes(ReplacingSaveTempName(product::kMainExe)), "<missing>");
 }

@@ -47,14 +47,13 @@ LRESULT CALLBACK PaintingWindowProc(HWND window, UINT message, WPARAM wParam, LP
   return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Handles this thread's messages until none is left, paints included: a window left to paint
+// makes the next WM_PAINT, and painting it leaves it valid.
 void PumpMessages() {
   MSG message;
-  for (int round = 0; round < 20; ++round) {
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageA(&message);
-    }
-    ::Sleep(10);
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
   }
 }
 

@@ -49,6 +49,16 @@ class TManualPoolClock : public TPoolClock {
   std::atomic<bool> realWaits_{false};
 };
 
+// Spins until `condition` holds; the ceiling catches a hang only.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 class ConnectionPoolTest : public ::testing::Test {
  protected:
   ConnectionPoolTest() {
@@ -236,7 +246,8 @@ TEST_F(ConnectionPoolTest, WithMaxPoolSizeOneASecondTakerGetsTheReturnedConnecti
 
   std::unique_ptr<TCRConnection> second;
   std::thread taker([&] { second = pool->GetConnection(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Returned once the taker waits for it (not before, when it would simply be lent again).
+  EXPECT_TRUE(Eventually([&] { return pool->WaitingTakersCount() == 1; }));
   TCRConnection::ReturnToPool(std::move(first));
   taker.join();
   EXPECT_EQ(second.get(), raw);
@@ -670,7 +681,7 @@ class TGapPool : public TTestConnectionPool {
     // From the first opening on the pool may be freed: only locals are touched.
     for (int pass = 0; pass < 20 && manager.PoolCount() > 0; ++pass) {
       clock.Open();
-      manager.PassDone().WaitFor(10000);
+      manager.PassDone().WaitFor(60000);
     }
     freedInGap = manager.PoolCount() == 0;
   }
@@ -741,13 +752,32 @@ TEST(ConnectionPoolManager, TheValidationThreadClosesIdleConnectionsAndFreesTheE
   EXPECT_EQ(server.OpenSessionCount(), 0);
 }
 
+// A clock whose waits run out only at the hang ceiling, whatever time-out they are given: a wait
+// that ends sooner was woken.
+class TStoppingPoolClock : public TPoolClock {
+ public:
+  TWaitResult WaitFor(TEvent& event, LongWord) override {
+    ++waits_;
+    const TWaitResult result = event.WaitFor(60000);
+    if (result == wrTimeout) ranOut_ = true;
+    return result;
+  }
+  int Waits() const { return waits_.load(); }
+  bool RanOut() const { return ranOut_.load(); }
+
+ private:
+  std::atomic<int> waits_{0};
+  std::atomic<bool> ranOut_{false};
+};
+
 TEST(ConnectionPoolManager, DestroyingTheManagerStopsTheValidationThread) {
-  // The platform clock: the thread waits its full 30 seconds unless the stop signal wakes it.
-  auto manager = std::make_unique<TTestConnectionPoolManager>();
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const auto start = std::chrono::steady_clock::now();
+  TStoppingPoolClock clock;
+  auto manager = std::make_unique<TTestConnectionPoolManager>(&clock);
+  // Destroyed while the thread waits between passes: only the stop signal ends that wait.
+  ASSERT_TRUE(Eventually([&] { return clock.Waits() == 1; }));
   manager.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(clock.RanOut()) << "the thread was not woken to stop";
+  EXPECT_EQ(clock.Waits(), 1);
 }
 
 // A manager destroyed while connections are lent leaves their pool alive without it: the
@@ -793,10 +823,7 @@ TEST(ConnectionPoolManager, ALendWaitingForAFullPoolHoldsUpNoLendFromAnotherPool
 
   std::unique_ptr<TCRConnection> waited;
   std::thread waiter([&] { waited = manager.InternalGetConnection(full); });
-  // Ceilings catch a hang only: each wait ends at its event.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (fullPool->WaitingTakersCount() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-  ASSERT_EQ(fullPool->WaitingTakersCount(), 1);
+  ASSERT_TRUE(Eventually([&] { return fullPool->WaitingTakersCount() == 1; }));
 
   std::atomic<bool> lent{false};
   std::unique_ptr<TCRConnection> fromOther;
@@ -806,9 +833,7 @@ TEST(ConnectionPoolManager, ALendWaitingForAFullPoolHoldsUpNoLendFromAnotherPool
   });
   // The other lend must not wait with the waiter: it is done while the waiter still waits (a lend
   // held up behind it would end only once the waiter's 30 s had run out and it had stopped waiting).
-  const auto otherEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!lent && std::chrono::steady_clock::now() < otherEnd) std::this_thread::yield();
-  EXPECT_TRUE(lent.load());
+  EXPECT_TRUE(Eventually([&] { return lent.load(); }));
   EXPECT_EQ(fullPool->WaitingTakersCount(), 1) << "the other lend ended only after the waiter had stopped waiting";
   TCRConnection::ReturnToPool(std::move(only));
   waiter.join();

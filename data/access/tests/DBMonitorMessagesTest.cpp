@@ -183,7 +183,7 @@ TEST(SocketMessagePacker, ASendThatFailsClosesTheConnectionAndRaisesNothing) {
   peer.Join();
   TEventMessage message(1, mekExecute, u"lost");
   // The first send after the peer went may still be accepted by the system; a later one fails.
-  for (int i = 0; i < 50 && packer.Connected(); ++i) {
+  for (int i = 0; i < 3000 && packer.Connected(); ++i) {  // a minute at most
     EXPECT_NO_THROW(packer.SendMessage(message));
     if (packer.Connected()) Sleep(20);
   }

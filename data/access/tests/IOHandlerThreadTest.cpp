@@ -47,7 +47,7 @@ class TGatedHandler : public TCRIOHandler {
   void Disconnect(TCRIOHandle) override {}
   Integer ReadNoWait(TCRIOHandle, void*, Integer, Integer count) override {
     InRead.SetEvent();
-    Gate.WaitFor(10000);
+    Gate.WaitFor(60000);
     reads_.push_back(count);
     Order->Note('r');
     return count;
@@ -78,14 +78,14 @@ TEST(IOHandlerThreads, AHandlerDestroyedWhileATransportCallsItWaitsForTheCall) {
       char buffer[8];
       read = transport.ReadNoWait(buffer, 0, 8);
     });
-    ASSERT_EQ(gated.InRead.WaitFor(10000), wrSignaled);
+    ASSERT_EQ(gated.InRead.WaitFor(60000), wrSignaled);
     TEvent destroyed{true, false};
     std::thread destroyer([&] {
       handler.reset();
       order.Note('d');
       destroyed.SetEvent();
     });
-    ASSERT_EQ(gated.Destroying.WaitFor(10000), wrSignaled);
+    ASSERT_EQ(gated.Destroying.WaitFor(60000), wrSignaled);
     // The destruction must wait for the read: it does not end while the read is held.
     EXPECT_EQ(destroyed.WaitFor(300), wrTimeout);
     gated.Gate.SetEvent();

@@ -348,7 +348,7 @@ TEST_F(TcpTransport, WritingToAPeerThatHasGoneFailsWithoutSignal) {
   // The first sends may still be taken by the system; a reset follows.
   const std::string data = ByteCycle(65536);
   Integer sent = 0;
-  for (int i = 0; i < 100 && (sent = vio.Write(data.data(), 0, 65536)) == 65536; ++i) Sleep(10);
+  for (int i = 0; i < 6000 && (sent = vio.Write(data.data(), 0, 65536)) == 65536; ++i) Sleep(10);  // a minute at most
   EXPECT_LT(sent, 65536);
   EXPECT_EQ(vio.LastError().rfind("Socket error on write. WSAGetLastError return ", 0), 0u) << vio.LastError();
 }

@@ -219,7 +219,7 @@ TEST(PgConnectionPoolManager, TheProvidersShutdownFreesTheManager) {
   SetUpTestConnection(observer, "rqvt", "wfxo3962");
   observer.Connect("");
   AnsiString left = "1";
-  for (int i = 0; i < 100 && left != "0"; ++i) {
+  for (int i = 0; i < 1200 && left != "0"; ++i) {  // a minute at most: the ceiling catches a hang
     left = QueryText(observer, "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid);
     if (left != "0") std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -509,15 +509,21 @@ TEST(PgFakeServer, TheNoticesOfOneAnswerAreBounded) {
 
 struct NotificationSink {
   std::vector<std::string> received;
+  // How many have come, for another thread to wait on.
+  std::atomic<int> count{0};
   void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message) {
     received.push_back(name + "/" + std::to_string(pid) + "/" + message);
+    ++count;
   }
 };
 
-// A notification and the ReadyForQuery that answers StopWaiting's Sync arrive in one segment.
+// A notification and the ReadyForQuery that answers StopWaiting's Sync arrive in one segment. The
+// wake-up comes once the waiting loop has handled a first notification, so it is certain to come
+// while the loop runs.
 TEST(PgFakeServer, StopWaitingEndsAWaitWhateverArrivesWithTheWakeUp) {
   TTestPeer peer([](TSocketHandle& connection) {
     Handshake(connection);
+    SendAll(connection, Msg('A', Int32(98) + Str("loop") + Str("")));
     std::string sync = ReceiveMessage(connection);
     if (sync == Msg('S', "")) SendAll(connection, Msg('A', Int32(99) + Str("shops") + Str("changed")) + Ready());
     ReceiveMessage(connection);
@@ -527,12 +533,12 @@ TEST(PgFakeServer, StopWaitingEndsAWaitWhateverArrivesWithTheWakeUp) {
   NotificationSink sink;
   protocol.SetOnNotification(TPgSQLNotificationEvent(&sink, &NotificationSink::OnNotification));
   std::thread waker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (sink.count.load() == 0) std::this_thread::yield();
     protocol.StopWaiting();
   });
   protocol.ProcessMessages(0, false, true);
   waker.join();
-  EXPECT_EQ(sink.received, std::vector<std::string>{"shops/99/changed"});
+  EXPECT_EQ(sink.received, (std::vector<std::string>{"loop/98/", "shops/99/changed"}));
   protocol.Terminate();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -216,8 +217,11 @@ TEST(PgProtocol20, RowsLeftUnreadKeepTheStreamInStep) {
 
 struct NotificationSink {
   std::vector<std::string> received;
+  // How many have come, for another thread to wait on.
+  std::atomic<int> count{0};
   void OnNotification(const AnsiString& name, Integer pid, const AnsiString& message) {
     received.push_back(name + "/" + std::to_string(pid) + "/" + message);
+    ++count;
   }
 };
 
@@ -257,10 +261,12 @@ TEST(PgProtocol20, AnEmptyQueryAnswersWithoutAnErrorAndLeavesTheStreamAtTheNextM
   EXPECT_EQ(result.GetValue(0, 0), "1");
 }
 
-// StopWaiting's wake-up is the empty query; the waiting loop reads its answer.
+// StopWaiting's wake-up is the empty query; the waiting loop reads its answer. The wake-up comes
+// once the loop has handled a first notification, so it is certain to come while the loop runs.
 TEST(PgProtocol20, StopWaitingSendsAnEmptyQuery) {
   TTestPeer peer([](TSocketHandle& connection) {
     Handshake20(connection);
+    SendAll(connection, 'A' + Int32(98) + Str("loop"));
     if (ReceiveQuery20(connection) == "")
       SendAll(connection, 'A' + Int32(99) + Str("shops") + 'I' + Str("") + Ready20());
     TTestPeer::Silent(connection);
@@ -270,12 +276,12 @@ TEST(PgProtocol20, StopWaitingSendsAnEmptyQuery) {
   NotificationSink sink;
   protocol.SetOnNotification(TPgSQLNotificationEvent(&sink, &NotificationSink::OnNotification));
   std::thread waker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (sink.count.load() == 0) std::this_thread::yield();
     protocol.StopWaiting();
   });
   protocol.ProcessMessages(0, false, true);
   waker.join();
-  EXPECT_EQ(sink.received, std::vector<std::string>{"shops/99/"});
+  EXPECT_EQ(sink.received, (std::vector<std::string>{"loop/98/", "shops/99/"}));
   EXPECT_EQ(protocol.State(), PgProtocolState::psReady);
   protocol.Terminate();
 }

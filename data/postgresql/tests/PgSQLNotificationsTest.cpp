@@ -43,10 +43,10 @@ void PumpNotifications() {
 #endif
 }
 
-// Pumps until `done` holds or ten seconds pass.
+// Pumps until `done` holds; the ceiling catches a hang only.
 template <class F>
 bool PumpUntil(F&& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     PumpNotifications();
@@ -201,11 +201,20 @@ TEST_F(PgSQLNotifications, TwoAlertersOnOneNameAndStoppingTheLast) {
   second.Stop();
   EXPECT_FALSE(handler.Listening());
   EXPECT_FALSE(handler.ListenerConnection()->GetConnected());
-  // A notification nobody listens to any more is never delivered.
+  // A notification nobody listens to any more is never delivered: a marker sent after it to a
+  // listener started after it is the next, and only, one that comes.
   sender_.ExecSQL("NOTIFY evt, 'late'");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  TReceived m;
+  TPgSQLAlerter marker;
+  SetUpAlerter(marker, m, "evt");
+  marker.Start();
+  sender_.ExecSQL("NOTIFY evt, 'marker'");
+  ASSERT_TRUE(PumpUntil([&] { return !m.Events.empty(); }));
   PumpNotifications();
+  EXPECT_EQ(m.Events, (std::vector<std::string>{"evt:marker"}));
   EXPECT_EQ(b.Events, (std::vector<std::string>{"evt:after"}));
+  EXPECT_TRUE(a.Events.empty());
+  marker.Stop();
 }
 
 TEST_F(PgSQLNotifications, PayloadsArriveInOrderOnTheMainThread) {
@@ -255,7 +264,7 @@ TEST_F(PgSQLNotifications, AFloodBeyondTheQueuesBoundIsDroppedAndReported) {
   const Integer sent = MaxQueuedNotifications + 2000;
   sender_.ExecSQL("SELECT pg_notify('flood', g::text) FROM generate_series(1, " + IntToStr(sent) + ") g");
   // The queue is full and the loss report behind it (waited for without delivering any).
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (PostedNotificationsWaiting() <= MaxQueuedNotifications && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(PostedNotificationsWaiting(), MaxQueuedNotifications + 1);
@@ -307,7 +316,7 @@ TEST(PgSQLNotificationsQueue, TheWindowLetsOtherMessagesInBetweenItsSlices) {
   constexpr UINT kMarker = WM_APP + 77;
   ASSERT_NE(::PostThreadMessageA(::GetCurrentThreadId(), kMarker, 0, 0), 0);
   Integer waitingAtMarker = -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::chrono::steady_clock::now() < end && (waitingAtMarker < 0 || PostedNotificationsWaiting() > 0)) {
     MSG message;
     if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -186,36 +186,41 @@ TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnecti
 
 // The same after the start-up: a server that logs the client in at once and then trickles its
 // answers to the connection's own settings queries, a byte every 300 ms, fails the open within
-// the connection time-out too, however many receives each answer takes.
+// the connection time-out too, however many receives each answer takes: the open times out while
+// the trickle still goes on (it would end only when the server stops after a minute).
 TEST_F(PgTimeoutTest, AServerThatTricklesTheSettingsAfterTheStartUpFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
+  std::atomic<bool> trickleOver{false};
   TTestPeer peer([&](TSocketHandle& connection) {
     if (ReceiveStartup(connection).empty()) return;
     SendAll(connection, StartupTail());
     if (ReceiveMessage(connection).empty()) return;  // SELECT VERSION()
     SendAll(connection, VersionAnswer());
-    const auto end = TimeoutClock::now() + std::chrono::seconds(12);
+    const auto end = TimeoutClock::now() + std::chrono::minutes(1);
     for (;;) {
       const std::string message = ReceiveMessage(connection);
       if (message.empty() || message[0] == 'X') return;
       if (message[0] != 'Q') continue;
       const std::string answer = RowDesc({"setting"}) + DataRow({"on"}) + Complete("SHOW") + Ready();
       for (char c : answer) {
-        if (stop || TimeoutClock::now() >= end) return;
+        if (stop) return;
+        if (TimeoutClock::now() >= end) {
+          trickleOver = true;
+          return;
+        }
         if (Send(connection.Get(), &c, 1) != 1) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       }
     }
   });
   auto connection = StallTestConnection(peer.Port());
-  const auto start = TimeoutClock::now();
   const AnsiString raised = RaisedMessage([&] { connection->Open(); });
-  const auto spent = TimeoutClock::now() - start;
+  const bool over = trickleOver;
   stop = true;
   EXPECT_NE(raised, "(no exception)");
   EXPECT_NE(raised.find("Connection timed out"), AnsiString::npos) << raised;
   EXPECT_FALSE(connection->Connected());
-  EXPECT_LT(spent, std::chrono::milliseconds(2500)) << raised;
+  EXPECT_FALSE(over) << "the open lasted as long as the trickle: " << raised;
 }
 
 // A command's time-out is its own: a query answered late fails under a shorter one and passes

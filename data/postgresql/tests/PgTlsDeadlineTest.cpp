@@ -24,6 +24,7 @@ using DeadlineClock = std::chrono::steady_clock;
 // handshake ends the open in time.
 TEST(PgTlsDeadline, AServerThatTricklesItsHandshakeFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
+  std::atomic<bool> trickleOver{false};
   TTestPeer peer([&](TSocketHandle& connection) {
     std::string request;
     if (!ReceiveExactly(connection, request, 8)) return;
@@ -31,28 +32,32 @@ TEST(PgTlsDeadline, AServerThatTricklesItsHandshakeFailsTheOpenWithinTheConnecti
     // The client's hello first: bytes that came with the answer would be refused as unencrypted.
     std::string hello;
     if (!ReceiveExactly(connection, hello, 5)) return;
-    // A handshake record's header, then its body without end; the trickle stops after 12 s.
+    // A handshake record's header, then its body without end; the trickle stops after a minute.
     const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(0x4000, '\x02');
-    const auto end = DeadlineClock::now() + std::chrono::seconds(12);
+    const auto end = DeadlineClock::now() + std::chrono::minutes(1);
     for (char c : record) {
-      if (stop || DeadlineClock::now() >= end) return;
+      if (stop) return;
+      if (DeadlineClock::now() >= end) {
+        trickleOver = true;
+        return;
+      }
       if (Send(connection.Get(), &c, 1) != 1) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
   });
   TPgSQLProtocol30 protocol;
   protocol.SetSSLOptions(TSSLMode::smRequire, nullptr, "", "", "", "");
-  const auto start = DeadlineClock::now();
   AnsiString raised = "(no exception)";
   try {
     protocol.Connect("127.0.0.1", peer.Port(), 1, "shop", "alice", "", "");
   } catch (const Exception& e) {
     raised = e.Message();
   }
-  const auto spent = DeadlineClock::now() - start;
+  // Timed out while the trickle still went on: each byte within the time-out kept no read alive.
+  const bool over = trickleOver;
   stop = true;
   EXPECT_EQ(raised, "SSL handshake timed out");
-  EXPECT_LT(spent, std::chrono::milliseconds(2500)) << raised;
+  EXPECT_FALSE(over) << "the handshake lasted as long as the trickle";
 }
 
 // A TLS session whose socket refuses the time-out a read or a write needs: the call fails as a

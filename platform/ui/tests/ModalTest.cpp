@@ -13,6 +13,7 @@
 #include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Timer.h"
 
@@ -72,7 +73,7 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
       HWND button = ::FindWindowExA(dialog, nullptr, "TButton", nullptr);
       found = button != nullptr;
       formCaption = WindowText(dialog);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it paint, for the picture
+      WatchedInput()->Painted(dialog);
       SaveScreenshot("message-form");
       if (button) {
         buttonClass = ClassNameOf(button);
@@ -166,7 +167,7 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
       HWND box = nullptr;
       if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
         contents = ReadMessageBox(box);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WatchedInput()->Painted(box);
         SaveScreenshot("exception-box");
         ::PostMessageA(box, WM_COMMAND, IDOK, 0);
       }

@@ -11,14 +11,33 @@ namespace tervane::test {
 
 namespace {
 
-void Send(std::vector<INPUT>& inputs) {
+// From a watcher: returns once the watched thread has read its queue twice since now. The first
+// time it handles the message sent to it before it looks at its input, and so takes in that same
+// read the input that came before (when any is for it); the second time it has handled that input,
+// or sits in a loop the input began.
+void AwaitTaken() {
+  if (const TInputTaken* taken = WatchedInput()) {
+    taken->Reading();
+    taken->Reading();
+  }
+}
+
+// `oneRead`: the events go together and are waited for as one (the clicks of a double click,
+// which must not lie further apart than its time allows).
+void Send(std::vector<INPUT>& inputs, bool oneRead = false) {
   if (inputs.empty()) return;
   if (OnWatcherThread()) {
-    // The windows' thread may sit in a modal loop (moving, sizing, a menu): pace the events so
-    // that loop sees each of them.
+    // The windows' thread may sit in a modal loop (moving, sizing, a menu) that reads the mouse's
+    // state as it takes each event: each event goes once the one before has been taken and
+    // handled, so that loop sees each of them as it was.
+    if (oneRead) {
+      ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+      AwaitTaken();
+      return;
+    }
     for (INPUT& input : inputs) {
       ::SendInput(1, &input, sizeof(INPUT));
-      ::Sleep(15);
+      AwaitTaken();
     }
     return;
   }
@@ -143,7 +162,7 @@ void DoubleClickAt(TPoint screen) {
   std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP)};
-  Send(inputs);
+  Send(inputs, true);
   NotePressAt(screen);
 }
 
@@ -242,12 +261,17 @@ std::atomic<long> pointerTakenAt{0};
 std::atomic<LONG> pointerX{0};
 std::atomic<LONG> pointerY{0};
 std::atomic<long> pressTakenAt{0};
+// The marks Drained posts to a probe window, the last one taken.
+constexpr UINT kDrainMark = WM_APP + 0x3A7;
+std::atomic<long> drainPosted{0};
+std::atomic<long> drainTaken{0};
 
 LRESULT CALLBACK SeeTaken(int code, WPARAM wParam, LPARAM lParam) {
   const auto* message = reinterpret_cast<const MSG*>(lParam);
   const UINT kind = message->message;
   const bool key = kind >= WM_KEYFIRST && kind <= WM_KEYLAST;
   const bool pointer = (kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) || (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK);
+  if (code == HC_ACTION && wParam == PM_REMOVE && kind == kDrainMark) drainTaken = static_cast<long>(message->wParam);
   if (code == HC_ACTION && wParam == PM_REMOVE && (key || pointer)) {
     const long count = ++takenCount;
     if (kind == WM_KEYUP || kind == WM_SYSKEYUP) {
@@ -283,6 +307,33 @@ bool TInputTaken::Reading() const {
   // A message sent to a window of the thread is handled only where the thread reads its queue.
   DWORD_PTR result = 0;
   return ::SendMessageTimeoutA(probe_, WM_NULL, 0, 0, SMTO_NORMAL, kHangMs, &result) != 0;
+}
+
+bool TInputTaken::Drained() const {
+  // Posted messages are taken in the order they came.
+  const long mark = ++drainPosted;
+  if (!::PostMessageA(probe_, kDrainMark, static_cast<WPARAM>(mark), 0)) return false;
+  return WaitUntil([&] { return drainTaken.load() >= mark; }) && Reading();
+}
+
+namespace {
+
+BOOL CALLBACK NoteUnpainted(HWND child, LPARAM unpainted) {
+  if (::IsWindowVisible(child) && ::GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(unpainted) = true;
+  return TRUE;
+}
+
+bool LeftToPaint(HWND window) {
+  if (::GetUpdateRect(window, nullptr, FALSE)) return true;
+  bool unpainted = false;
+  ::EnumChildWindows(window, &NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return unpainted;
+}
+
+}  // namespace
+
+bool TInputTaken::Painted(HWND window) const {
+  return WaitUntil([&] { return !::IsWindow(window) || !LeftToPaint(window); }) && Reading();
 }
 
 bool TInputTaken::Released(long mark, Word key) const {

@@ -4,6 +4,8 @@
 // to whichever window has the keyboard focus. Nothing is posted to a chosen window and no focus is
 // set here. Every call returns once this thread has taken the input from its queue and dispatched
 // it (a bounded wait that pumps messages, modal loops included), so a test checks the outcome next.
+// From a watcher thread (UiTestSupport.h) each event goes once the thread that made the watcher
+// has taken and handled the one before, in whichever loop of that thread reads it.
 
 #include <functional>
 #include <initializer_list>
@@ -68,6 +70,12 @@ class TInputTaken {
   // From a watcher: waits until the thread reads its queue again (whatever it was dispatching is
   // done, or it sits in a loop that reads).
   bool Reading() const;
+  // From a watcher: waits until the thread has taken every message posted to it before now and
+  // handled them (a move or a resize it had queued is done).
+  bool Drained() const;
+  // From a watcher: waits until `window` and its children have nothing left to paint and the
+  // thread reads its queue again (what it shows is drawn, for a screenshot).
+  bool Painted(HWND window) const;
 
  private:
   HHOOK hook_ = nullptr;

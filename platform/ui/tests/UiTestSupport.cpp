@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ui/graphics/GdiHandles.h"
+#include "platform/ui/tests/SystemInput.h"
 
 namespace tervane::test {
 
@@ -165,13 +166,28 @@ void ParkCursor() { ::SetCursorPos(0, 0); }
 
 namespace {
 thread_local bool onWatcher = false;
+thread_local const TInputTaken* watchedInput = nullptr;
 }  // namespace
 
 TWatcher::TWatcher(std::function<void()> body)
-    : thread_([body = std::move(body)] {
+    : taken_(std::make_unique<TInputTaken>()), thread_([this, body = std::move(body)] {
         onWatcher = true;
+        watchedInput = taken_.get();
         body();
+        finished_ = true;
       }) {}
+
+TWatcher::~TWatcher() {
+  // Only the messages sent to this thread are handled meanwhile: the posted ones stay for the test.
+  while (!finished_.load()) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+    MSG message;
+    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+const TInputTaken* WatchedInput() { return watchedInput; }
 
 bool OnWatcherThread() { return onWatcher; }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,19 +83,27 @@ HWND FindProcessWindow(const char* className);
 std::string WindowText(HWND window);
 std::string ClassNameOf(HWND window);
 
-// A thread that runs `body` and is joined when the object goes.
+class TInputTaken;
+
+// A thread that runs `body` and is joined when the object goes. It watches what the thread that
+// made it takes from its queue, so that the real input it sends is taken and handled there, each
+// event before the next (SystemInput.h). While it waits for the end, the thread that made it
+// handles the messages sent to it: the watcher may be waiting for it to read its queue.
 class TWatcher {
  public:
   explicit TWatcher(std::function<void()> body);
   TWatcher(const TWatcher&) = delete;
   TWatcher& operator=(const TWatcher&) = delete;
-  ~TWatcher() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~TWatcher();
 
  private:
+  std::unique_ptr<TInputTaken> taken_;
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
+
+// On a watcher's thread, what the thread that made the watcher takes; null on other threads.
+const TInputTaken* WatchedInput();
 
 // Polls `condition` on the calling (watcher) thread until it holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
@@ -102,8 +111,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
 // Moves the mouse to the screen's corner, out of the way of the windows under test.
 void ParkCursor();
 
-// Whether the calling thread is a TWatcher's (real input from it is paced, not pumped: the thread
-// whose windows take it may be busy in a modal loop).
+// Whether the calling thread is a TWatcher's (real input from it waits for the watched thread to
+// take it, instead of pumping: that thread may be busy in a modal loop).
 bool OnWatcherThread();
 
 }  // namespace tervane::test

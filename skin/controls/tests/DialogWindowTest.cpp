@@ -805,13 +805,14 @@ TEST_F(DialogWindow, ADialogThatStaysOpenOnCancelIsNotLeftUnderItsHidePicture) {
       ::ClientToScreen(box, &centre);
       ClickAt({empty.x, empty.y});
       PressKey(VK_ESCAPE);
-      WaitUntil([] { return cancelSeen; }, 3000);
-      ::Sleep(200);
+      WaitUntil([] { return cancelSeen; });
+      // Whatever the Cancel queued (a picture laid over for the hide) is done.
+      WatchedInput()->Drained();
       atCentre = ::GetAncestor(::WindowFromPoint(centre), GA_ROOT);
       const TRect push = RectInWindow(box, ::GetDlgItem(box, 101));
       ClickAt(OnScreen(box, {push.Left + 10, push.Top + 6}));
       // A click that the picture took leaves the dialog open: it is ended, so that the test ends.
-      if (!WaitUntil([box] { return !::IsWindowVisible(box); }, 2000)) ::PostMessageA(box, WM_COMMAND, 101, 0);
+      if (!WaitUntil([box] { return !::IsWindowVisible(box); })) ::PostMessageA(box, WM_COMMAND, 101, 0);
     });
   };
   onDialogShown = &start;

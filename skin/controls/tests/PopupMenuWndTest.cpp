@@ -119,7 +119,7 @@ class TMenuSession {
   };
 
   // `open`, when given, runs on the main thread as the session starts (a menu the program pops up).
-  static bool Run(std::vector<TStage> stages, int timeoutMs = 10000, std::function<void()> open = {}) {
+  static bool Run(std::vector<TStage> stages, int timeoutMs = kHangMs, std::function<void()> open = {}) {
     TMenuSession session(std::move(stages), timeoutMs);
     session.open_ = std::move(open);
     current_ = &session;

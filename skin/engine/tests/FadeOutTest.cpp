@@ -212,7 +212,7 @@ TEST_F(FadeOut, FreedWhileItsTickIsAskedForTheTickIsDropped) {
   const size_t pushed = pushes.size();
   ASSERT_TRUE(clock.Elapse());
   // Without answering Synchronize: the worker is on its way to, or blocked in, its tick.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (clock.Waiting() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   FreeComponent(FadeTimer());

@@ -114,7 +114,7 @@ class TBoxWatcher {
     HWND box = nullptr;
     if (!WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr && ::IsWindowVisible(box); }, waitMs))
       return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WatchedInput()->Painted(box);
     contents_.Shown = true;
     contents_.Caption = WindowText(box);
     ::EnumChildWindows(box, &CollectBoxChild, reinterpret_cast<LPARAM>(&contents_));

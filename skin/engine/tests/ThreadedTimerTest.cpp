@@ -46,7 +46,7 @@ class TStepCounter : public TacThreadedTimer {
 
 // Without pumping: the worker's wait has ended (it is on its way to, or blocked in, its tick).
 bool WaitUntilNoneWaits(const TManualTimerClock& clock) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (clock.Waiting() > 0) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

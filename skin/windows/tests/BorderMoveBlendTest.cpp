@@ -141,7 +141,7 @@ class BorderMoveBlend : public ::testing::Test {
   // border window.
   void DragBy(TPoint from, TPoint by, int ticks, const std::function<void()>& during) {
     ASSERT_TRUE(DragThroughMoveLoop(from, by, [&] {
-      WaitUntil([&] { return borderPushes_.load() >= ticks; }, 3000);
+      WaitUntil([&] { return borderPushes_.load() >= ticks; });
       during();
     }));
   }
@@ -197,7 +197,7 @@ TEST_P(BorderMoveBlendCases, TheBorderWindowCarriesTheFadingFormAndTheFormFollow
   bool layeredMeanwhile = false;
   int formAlphaMeanwhile = -2;
   DragBy(CaptionPoint(), param.by, 8, [&] {
-    WaitUntil([&] { return ScreenRect(Border()).TopLeft() == Moved(borderBefore.TopLeft(), param.by); }, 2000);
+    WaitUntil([&] { return ScreenRect(Border()).TopLeft() == Moved(borderBefore.TopLeft(), param.by); });
     formMeanwhile = ScreenRect(window);
     borderMeanwhile = ScreenRect(Border());
     layeredMeanwhile = Layered(window);

@@ -497,7 +497,9 @@ TEST(SharedBorderWindow, TheNextFormGetsTheBorderWindowOfAFormFreedWhileShownAnd
 }
 
 TEST(AnimationWait, PumpsMessagesAndEndsAtItsLimitWhenTheAnimationDoesNot) {
-  // A posted message is handled during the wait: it pumps, it does not spin.
+  // A posted message is handled during the wait: it pumps, it does not spin. The wait ends (false)
+  // though the animation never does; that it ends at its limit and not before is checked on a clock
+  // the test moves, in WaitBounded's tests.
   int frames = 0;
   SetAnimationFrameWait(nullptr);
   SetAnimationInProgress(true);
@@ -506,13 +508,9 @@ TEST(AnimationWait, PumpsMessagesAndEndsAtItsLimitWhenTheAnimationDoesNot) {
   TMessageSpy spy;
   spy.Install(form);
   ::PostMessageA(form->Handle(), WM_NULL, 0, 0);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(WaitForAnimationEnd(120));
-  const auto waited = std::chrono::steady_clock::now() - start;
   handled = spy.Count(WM_NULL) == 1;
   EXPECT_TRUE(handled);
-  EXPECT_GE(waited, std::chrono::milliseconds(110));
-  EXPECT_LT(waited, std::chrono::milliseconds(1000));
 
   // An animation that ends is waited for no longer.
   SetAnimationFrameWait([&](Integer) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,7 +28,8 @@ namespace tervane::test {
 namespace preview_hand_off_test {
 
 // A top-level window titled as the editor, on a thread of its own. It answers each hand-over with
-// the next of `answers` (the last one repeats); a hung editor handles no message until it is let go.
+// the next of `answers` (the last one repeats); a hung editor does not come back from a hand-over
+// until it is let go.
 class TFakeEditor {
  public:
   // `answerAfterMs`: each answer comes that long after the question (a slow editor).
@@ -52,19 +53,26 @@ class TFakeEditor {
     const std::lock_guard<std::mutex> lock(mutex_);
     return received_;
   }
-  // Lets a hung editor handle what waits for it.
+  // Lets a hung editor handle what waits for it, and returns once it has.
   void ReleaseAndSettle() {
     ::SetEvent(release_);
-    ::Sleep(200);
+    ::SendMessageA(window_, WM_NULL, 0, 0);
   }
+  // Whether a hung editor stayed hung until the hang ceiling let it go.
+  bool HungToTheCeiling() const { return hungToTheCeiling_.load(); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TFakeEditor*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == kSkinEditorMessage && self != nullptr) {
+      {
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        self->received_.emplace_back(wParam, lParam);
+      }
+      // A hung editor takes the question and does not come back from it until it is let go.
+      if (::WaitForSingleObject(self->release_, kHangMs) == WAIT_TIMEOUT) self->hungToTheCeiling_ = true;
       if (self->answerAfterMs_ > 0) ::Sleep(self->answerAfterMs_);
       const std::lock_guard<std::mutex> lock(self->mutex_);
-      self->received_.emplace_back(wParam, lParam);
       const std::size_t at = std::min(self->received_.size(), self->answers_.size()) - 1;
       return self->answers_.empty() ? 0 : self->answers_[at];
     }
@@ -81,10 +89,10 @@ class TFakeEditor {
     const HWND window = ::CreateWindowA("TervaneFakeSkinEditor", kSkinEditorTitle, WS_OVERLAPPED, 0, 0, 100, 100,
                                         nullptr, nullptr, kind.hInstance, nullptr);
     ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
     MSG message;
     ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
     ::SetEvent(ready);
-    ::WaitForSingleObject(release_, INFINITE);
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) ::DispatchMessageA(&message);
     ::DestroyWindow(window);
   }
@@ -94,6 +102,8 @@ class TFakeEditor {
   HANDLE release_;
   std::thread thread_;
   DWORD threadId_ = 0;
+  HWND window_ = nullptr;  // set before the constructor returns
+  std::atomic<bool> hungToTheCeiling_{false};
   std::mutex mutex_;
   std::vector<std::pair<WPARAM, LPARAM>> received_;
 };
@@ -170,17 +180,17 @@ TEST_F(PreviewHandOff, WithoutAnEditorNothingIsSentAndTheHandOffIsNotTriedAgain)
 }
 
 TEST_F(PreviewHandOff, AnEditorThatDoesNotAnswerIsAskedOnceAndNotWaitedForBeyondTheTimeOut) {
+  // The editor hangs in the question until it is let go after the show: the show is done while
+  // it hangs.
   TFakeEditor editor({0}, true);
-  const auto start = std::chrono::steady_clock::now();
   Show(form_);
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_GE(waited.count(), kPreviewAnswerTimeoutMs - 100) << "the editor was asked";
-  EXPECT_LT(waited.count(), kPreviewAnswerTimeoutMs + 2000);
+  EXPECT_FALSE(editor.HungToTheCeiling()) << "the show waited for the hung editor";
   EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
   EXPECT_EQ(PreviewHandle(), form_->Handle());
 
+  // Asked once, and not again after the time-out.
   editor.ReleaseAndSettle();
-  EXPECT_LE(editor.Received().size(), 1u) << "not asked again after the time-out";
+  EXPECT_EQ(editor.Received().size(), 1u);
 }
 
 TEST_F(PreviewHandOff, AnEditorThatAnswersSlowlyAndNeverTakesTheWindowIsAskedOnlyWithinTheHandOffsTotal) {

@@ -38,6 +38,11 @@ void PumpTimers(std::chrono::milliseconds duration, Done done) {
   }
 }
 
+struct TMarkerTicks : TObject {
+  int Ticks = 0;
+  void Tick(TObject*) { ++Ticks; }
+};
+
 std::vector<Integer> Ids(TSearchDataSet& dataSet) {
   std::vector<Integer> ids;
   for (const Variant& id : dataSet.Column("ID")) ids.push_back(id.AsInteger());
@@ -216,12 +221,18 @@ TEST_F(MemDataSetMasterDetail, ADelayCoalescesMasterScrollsIntoOneRefresh) {
   master_.Next();
   master_.Next();
   EXPECT_EQ(detail_.refreshes, 0);  // nothing yet: the timer runs only while the thread pumps
-  PumpTimers(std::chrono::seconds(10), [&] { return detail_.refreshes > 0; });
+  PumpTimers(std::chrono::minutes(1), [&] { return detail_.refreshes > 0; });
   EXPECT_EQ(detail_.refreshes, 1);
   EXPECT_EQ(Ids(detail_), (std::vector<Integer>{40}));
-  // The refresh disarmed the timer: no more come.
+  // The refresh disarmed the timer: no more come before a marker timer set now for longer than the
+  // delay (an armed one would be due first, and timers tick in the order they are due).
   EXPECT_FALSE(detail_.DetailTimer()->Enabled());
-  PumpTimers(std::chrono::milliseconds(700), [] { return false; });
+  TMarkerTicks markerTicks;
+  TWin32Timer marker(nullptr);
+  marker.SetInterval(1000);
+  marker.SetOnTimer(TNotifyEvent(&markerTicks, &TMarkerTicks::Tick));
+  PumpTimers(std::chrono::minutes(1), [&] { return markerTicks.Ticks > 0; });
+  ASSERT_GT(markerTicks.Ticks, 0);
   EXPECT_EQ(detail_.refreshes, 1);
 
   // Back to no delay: each scroll refreshes at once.
