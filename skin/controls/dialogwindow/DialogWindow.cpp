@@ -228,7 +228,7 @@ TacFormFrameFacts TacDialogWnd::FrameFacts() const {
   ::GetClientRect(window, &client);
   facts.Client = {client.right, client.bottom};
   facts.Manager = Manager();
-  if (ExtBorder) facts.BorderForm = TacBorderFormSkin{facts.Manager};
+  if (ExtBorder) facts.BorderForm = TacBorderFormSkin{facts.Manager, true};
   const TSize bars = ShownBarThickness();
   facts.VScrollWidth = bars.cx;
   facts.HScrollHeight = bars.cy;
@@ -454,7 +454,7 @@ void TacDialogWnd::PaintTitleText(TBitmap& cache) {
     const TRect icon = IconRect();
     text = {icon.Left + iconWidth + 4, shadow.Top + 2, cache.Width() - ButtonsWidth() - shadow.Right - 6,
             OwnFrameWidth() + CaptionHeight(true) + shadow.Top};
-    if (ExtBorder && manager->LoadedSkin().BorderMode == 1) text.Offset(0, manager->LoadedSkin().CenterOffset);
+    text.Offset(0, TacFrameMetrics(FrameFacts()).CentreOffset());
     if (text.IsEmpty() || WindowText.empty()) return;
     if (captionItem) {
       cache.Canvas()->Font()->SetLogFont(captionFont_);

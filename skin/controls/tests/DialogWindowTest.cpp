@@ -1396,5 +1396,74 @@ TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindo
   ::DestroyWindow(dialog);
 }
 
+// The pixels of the title band that differ between two paints of the cache, as a rectangle.
+TRect TitleDifferences(const TDib& before, const TDib& after, Integer titleBottom) {
+  TRect found{before.Width(), before.Height(), -1, -1};
+  for (Integer y = 0; y < std::min(titleBottom, before.Height()); ++y)
+    for (Integer x = 0; x < before.Width(); ++x)
+      if (PushedAt(before, {x, y}) != PushedAt(after, {x, y})) {
+        found.Left = std::min(found.Left, x);
+        found.Top = std::min(found.Top, y);
+        found.Right = std::max(found.Right, x + 1);
+        found.Bottom = std::max(found.Bottom, y + 1);
+      }
+  return found;
+}
+
+// The skin's centre offset moves the title's text, icon and buttons down together, and only in
+// the skin's extended draw mode 1; in the other mode none of them moves (a text left where it was
+// while the icon and the buttons moved would sit out of line with them).
+TEST_F(DialogWindowExtended, TheTitlesTextIconAndButtonsTakeTheCentreOffsetTogetherInDrawModeOneOnly) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const HICON icon = ::LoadIconA(nullptr, IDI_APPLICATION);
+  TsSkinData& skin = manager_->LoadedSkin();
+  const SmallInt keptMode = skin.BorderMode, keptOffset = skin.CenterOffset;
+  struct TTitleParts {
+    TRect Text, Icon, Close;
+  };
+  auto paint = [&](const char* caption, HICON withIcon) {
+    ::SetWindowTextA(dialog, caption);
+    handler->CaptionIcon = withIcon;
+    handler->SkinData()->BackgroundChanged = true;
+    handler->PaintAll();
+    TBitmap* cache = handler->SkinData()->CacheBitmap.get();
+    cache->FreeContext();
+    ::GdiFlush();
+    return cache->Dib();
+  };
+  auto partsWith = [&](SmallInt mode, SmallInt offset) {
+    skin.BorderMode = mode;
+    skin.CenterOffset = offset;
+    const TDib bare = paint("", nullptr);
+    const TDib text = paint("Wide caption", nullptr);
+    const TDib withIcon = paint("", icon);
+    const Integer titleBottom = handler->TopFrameHeight() + std::max<Integer>(offset, 0);
+    return TTitleParts{TitleDifferences(bare, text, titleBottom), TitleDifferences(bare, withIcon, titleBottom),
+                       handler->CloseButton.Rect};
+  };
+  for (const SmallInt mode : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "draw mode " << mode);
+    const TTitleParts plain = partsWith(mode, 0);
+    ASSERT_LT(plain.Text.Left, plain.Text.Right) << "the caption was painted";
+    ASSERT_LT(plain.Icon.Left, plain.Icon.Right) << "the icon was painted";
+    ASSERT_FALSE(plain.Close.IsEmpty());
+    const TTitleParts offset = partsWith(mode, 5);
+    const Integer shift = mode == 1 ? 5 : 0;
+    EXPECT_EQ(offset.Text.Top, plain.Text.Top + shift) << "the caption";
+    EXPECT_EQ(offset.Text.Left, plain.Text.Left) << "the caption";
+    EXPECT_EQ(offset.Icon.Top, plain.Icon.Top + shift) << "the icon";
+    EXPECT_EQ(offset.Close.Top, plain.Close.Top + shift) << "the close button";
+    EXPECT_EQ(offset.Close.Left, plain.Close.Left) << "the close button";
+  }
+  skin.BorderMode = keptMode;
+  skin.CenterOffset = keptOffset;
+  handler->CaptionIcon = nullptr;
+  ::DestroyWindow(dialog);
+}
+
 }  // namespace dialog_window_test
 }  // namespace tervane::test

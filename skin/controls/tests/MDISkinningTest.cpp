@@ -279,6 +279,103 @@ TEST_F(MDISkinning, TheMenuLineAndTheClientAreaShowTheSkinFromTheFormsCache) {
   SaveScreenshot("mdi-skinned");
 }
 
+// A child whose merged items do not fit beside the frame's own: the system's menu bar wraps them
+// onto a second line, and the skinner's menu line grows to both lines, with every item drawn where
+// the bar has it (the wrapped ones too) and the client window below the two lines.
+TEST_F(MDISkinning, MergedChildItemsThatDoNotFitWrapTheMenuLineOntoASecondLine) {
+  TForm* child = NewChild();
+  TMainMenu* childMenu = child->Menu();
+  ASSERT_NE(childMenu, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    auto* item = new TMenuItem(child);
+    item->SetCaption("Merged item " + std::to_string(i));
+    item->SetGroupIndex(5);
+    childMenu->Items()->Add(item);
+  }
+  // The parent hears of the child's new items as it does of a new child.
+  ::SendMessageA(frame_->ClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+  ::RedrawWindow(Frame(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  const HMENU bar = ::GetMenu(Frame());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetMenuItemCount(bar) == 13; })) << "File, 11 merged items, Window";
+  const Integer lineHeight = ::GetSystemMetrics(SM_CYMENU) - 1;
+  ASSERT_TRUE(PumpUntil([&] { return skinner_->MenuLineCount() >= 2; })) << "the menu line wraps";
+  ASSERT_TRUE(PumpUntil([&] { return !skinner_->SkinData()->BackgroundChanged; }));
+  const Integer lines = skinner_->MenuLineCount();
+  ::RedrawWindow(Frame(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+
+  TBitmap* cache = skinner_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  const TRect frameRect = WindowRectOf(Frame());
+  const COLORREF item = SectionColour(*manager_, "MENUITEM", false);
+  const COLORREF line = SectionColour(*manager_, "MENULINE", skinner_->DrawnActive);
+  const TPixels shown = CaptureWindow(Frame());
+  RECT first{};
+  ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, 0, &first));
+  Integer lastBottom = 0;
+  TRect lastOnSecondLine;
+  int wrapped = 0;
+  for (UINT position = 0; position < 13; ++position) {
+    SCOPED_TRACE(::testing::Message() << "item " << position);
+    RECT place{};
+    ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, position, &place));
+    const TRect rect = Rect(place.left - frameRect.Left, place.top - frameRect.Top, place.right - frameRect.Left,
+                            place.bottom - frameRect.Top);
+    const TPoint edge{rect.Left + 1, (rect.Top + rect.Bottom) / 2};
+    EXPECT_TRUE(Near(CacheColour(*cache, edge), item));
+    EXPECT_TRUE(Near(shown.At(edge.X, edge.Y), item)) << "on the window";
+    lastBottom = std::max<Integer>(lastBottom, rect.Bottom);
+    if (place.top >= first.bottom) {
+      ++wrapped;
+      lastOnSecondLine = rect;
+    }
+  }
+  EXPECT_GT(wrapped, 0) << "items on the second line";
+  EXPECT_EQ(lines, (lastBottom - (first.top - frameRect.Top) + lineHeight / 2) / lineHeight);
+  // The second line's band right of its last item is the menu line's section.
+  const TPoint band{lastOnSecondLine.Right + 20, (lastOnSecondLine.Top + lastOnSecondLine.Bottom) / 2};
+  EXPECT_TRUE(Near(CacheColour(*cache, band), line));
+  EXPECT_TRUE(Near(shown.At(band.X, band.Y), line)) << "the second line on the window";
+  ASSERT_NE(skinner_->MenuLineBitmap(), nullptr);
+  EXPECT_EQ(skinner_->MenuLineBitmap()->Height(), lines * lineHeight + 1);
+  // The client window starts below the two lines.
+  EXPECT_GE(RectInWindow(Frame(), frame_->ClientHandle()).Top, lastBottom);
+  SaveScreenshot("mdi-wrapped-merged-items");
+}
+
+// A frame whose menu merges automatically (AutoMerge) leaves its menu bar to the system: the
+// skinner paints no menu line and hands the menu to the menu skinner only as far as popups go.
+TEST_F(MDISkinning, AMenuThatMergesAutomaticallyHasNoSkinnedMenuLine) {
+  ASSERT_TRUE(skinner_->MenuLineVisible());
+  ASSERT_TRUE(skinner_->HasOwnMenuBar());
+  menu_->SetAutoMerge(true);
+  skinner_->InvalidateNonClient();
+  EXPECT_FALSE(skinner_->MenuLineVisible());
+  EXPECT_FALSE(skinner_->HasOwnMenuBar());
+  ::RedrawWindow(Frame(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  ASSERT_TRUE(PumpUntil([&] { return !skinner_->SkinData()->BackgroundChanged; }));
+  TBitmap* cache = skinner_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  cache->FreeContext();
+  ::GdiFlush();
+  const HMENU bar = ::GetMenu(Frame());
+  const TRect frameRect = WindowRectOf(Frame());
+  const COLORREF item = SectionColour(*manager_, "MENUITEM", false);
+  const COLORREF line = SectionColour(*manager_, "MENULINE", skinner_->DrawnActive);
+  for (int position = 0; position < ::GetMenuItemCount(bar); ++position) {
+    SCOPED_TRACE(::testing::Message() << "item " << position);
+    RECT place{};
+    if (!::GetMenuItemRect(Frame(), bar, static_cast<UINT>(position), &place)) continue;
+    const TPoint edge{place.left - frameRect.Left + 1, (place.top + place.bottom) / 2 - frameRect.Top};
+    EXPECT_FALSE(Near(CacheColour(*cache, edge), item)) << "a skinned item in the cache";
+    EXPECT_FALSE(Near(CacheColour(*cache, edge), line)) << "the skinned menu line in the cache";
+  }
+  SaveScreenshot("mdi-auto-merge");
+  menu_->SetAutoMerge(false);
+  skinner_->InvalidateNonClient();
+}
+
 TEST_F(MDISkinning, TilingAndCascadingPlaceTheChildrenAndTellTheFormSkinner) {
   TForm* first = NewChild();
   TForm* second = NewChild();

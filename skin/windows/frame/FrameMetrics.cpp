@@ -98,6 +98,14 @@ Integer MDIButtonHeight(const TacSkinTables* tables, Integer imageIndex) {
 
 const TsSkinData* TacFrameMetrics::Skin() const { return SkinOf(facts_.Manager); }
 
+Integer TacFrameMetrics::CentreOffset() const {
+  const TsSkinData* skin = Skin();
+  const TacBorderFormSkin* borderForm = BorderForm();
+  if (!skin || !borderForm) return 0;
+  if (borderForm->CentreOffsetInDrawModeOneOnly && skin->BorderMode != 1) return 0;
+  return skin->CenterOffset;
+}
+
 Integer TacFrameMetrics::CaptionHeight(bool extended) const {
   const TacFrameStyle& style = facts_.Style;
   if (!((facts_.HasFrame && style.Caption) || style.Iconic)) return 0;
@@ -213,7 +221,7 @@ TRect TacFrameMetrics::IconRect(Integer iconWidth, Integer iconHeight, bool maxi
               2;
   rect.Bottom = rect.Top + iconHeight;
   if (facts_.BorderForm && skin) {
-    rect.Offset(0, skin->CenterOffset);
+    rect.Offset(0, CentreOffset());
     if (maximized && skin->TitleHeight != skin->MaxTitleHeight)
       rect.Offset(0, (skin->TitleHeight - skin->MaxTitleHeight) / 2 - 2);
   }

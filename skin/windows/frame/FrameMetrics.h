@@ -41,6 +41,9 @@ struct TacFrameStyle {
 // pointer to this record means "no border form".
 struct TacBorderFormSkin {
   const TacSkinTables* Manager = nullptr;
+  // A skinned dialog moves its title's parts by the skin's centre offset only in the skin's
+  // extended draw mode 1; a form's move by it in either mode.
+  bool CentreOffsetInDrawModeOneOnly = false;
 };
 
 // ---- the free functions ---------------------------------------------------------------------------
@@ -143,6 +146,9 @@ class TacFrameMetrics {
   Integer MenuClientTop(Integer formTop) const;
   Integer TopStripHeight() const;
   Integer TitleHeightAdjustment() const;
+  // How far the title's icon, caption and centred buttons move down: the skin's CENTEROFFSET with a
+  // border form (see TacBorderFormSkin), else 0.
+  Integer CentreOffset() const;
   // The maximized place and size over `workArea`, for a form with a frame and DrawNonClientArea
   // that is neither an MDI child nor parented (the caller checks those).
   TacMaxInfo MaxInfo(const TRect& workArea) const;

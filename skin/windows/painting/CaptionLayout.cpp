@@ -16,7 +16,7 @@ TRect CaptionTextArea(const TacFrameMetrics& metrics, const TacCaptionAreaFacts&
   area.Bottom = ownFrame + metrics.CaptionHeight(true) + shadow.Top;
   area.Top = shadow.Top + (facts.Zoomed ? (metrics.BorderForm() ? 1 : 3) : 2);
   if (metrics.BorderForm() && skin) {
-    area.Offset(0, skin->CenterOffset);
+    area.Offset(0, metrics.CentreOffset());
     if (facts.Maximized && skin->MaxTitleHeight != 0 && skin->MaxTitleHeight != skin->TitleHeight)
       area.Offset(0, (skin->TitleHeight - skin->MaxTitleHeight) / 2);
   }

@@ -973,7 +973,14 @@ void TsSkinProvider::ResizedAndShowing(HWND window) {
 }
 
 void TsSkinProvider::OnPaint(TMessage& message) {
-  if (PaintingCopy(form_)) return;
+  if (PaintingCopy(form_)) {
+    // The copy's erase laid the client from the skin; the form's labels and other controls without
+    // a window go over it, as they do on the window (the form's own paint, which would draw them,
+    // does not run on the skinned road).
+    if (const auto dc = reinterpret_cast<HDC>(message.WParam); dc && FormAlive())
+      PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
+    return;
+  }
   if (extBorderForm_ && !ShowAnimationRunning &&
       (!extBorderForm_->Window() || !::IsWindowVisible(extBorderForm_->Window())))
     extBorderForm_->UpdateBorderWindow(false, 255);
@@ -1025,7 +1032,8 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
       if (skinData_->NeedsStateRepaint()) {
         PaintClient(dc);
       } else {
-        const TOwnedBrush brush(::CreateSolidBrush(ColorToRGB(skinData_->GetBackgroundColour(0, FormHandle()))));
+        // The colour the window's client shows (the active one while the form is drawn active).
+        const TOwnedBrush brush(::CreateSolidBrush(CaptionColor()));
         RECT rect{0, 0, form_->ClientWidth(), form_->ClientHeight()};
         ::FillRect(dc, &rect, brush.Get());
       }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/animation/HideTimer.h"
 #include "skin/engine/animation/LayeredFrames.h"
@@ -348,6 +351,76 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     FreeComponent(FadeTimer());
     provider = nullptr;
     manager.reset();
+  }
+}
+
+// The program's main form hidden once the application has been told to end: no tick of the fade
+// timer comes any more, so the hide's fade runs to its end inside the hide (its picture falling to
+// nothing on its border window or its cover), the window it faded on is freed, nothing is left on
+// the screen, and the border object goes with it at once; then the forms go as the program ends.
+// Each case in a process of its own, which ends with its application: returns the process's exit
+// code, 0 when all held, else the failures were written to the error output.
+int HideMainFormAtExit(bool extended) {
+  int failures = 0;
+  const auto check = [&](bool holds, const char* what) {
+    if (holds) return;
+    ++failures;
+    std::fprintf(stderr, "%s\n", what);
+  };
+  std::vector<TPush> pushes;
+  SetFramePushObserver([&](HWND window, const TBitmap& image, Byte alpha) {
+    pushes.push_back({window, alpha, {image.Width(), image.Height()}});
+  });
+  {
+    TacWindowSkinning skinning;
+    auto* form = Application->CreateForm<TForm>();
+    check(Application->MainForm() == form, "the form is not the main form");
+    form->SetBounds(180, 140, 320, 220);
+    form->SetCaption("ending");
+    TsSkinProvider* provider = NewSkinProvider(form);
+    auto manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.SetExtendedBorders(extended);
+      made.AnimEffects().FormHide.Active = true;
+      made.AnimEffects().FormHide.Time = 48;
+      made.AnimEffects().FormHide.Mode = atFading;
+    });
+    form->Show();
+    check(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }), "the form did not show");
+    check(PumpUntil([&] { return provider->CurrentCache() != nullptr; }), "the form has no cache");
+    check((provider->ExtBorderForm() != nullptr) == extended, "the border object");
+    pushes.clear();
+
+    Application->Terminate();
+    form->Hide();
+
+    check(!::IsWindowVisible(form->Handle()), "the form still shows");
+    check(!pushes.empty(), "no frame of the fade");
+    const HWND fading = pushes.empty() ? nullptr : pushes.front().Window;
+    std::vector<int> alphas;
+    for (const TPush& push : pushes)
+      if (push.Window == fading) alphas.push_back(push.Alpha);
+    check(alphas.size() >= 5 && alphas.front() == 255 && alphas.back() == 0, "the fade did not run to nothing");
+    check(std::is_sorted(alphas.rbegin(), alphas.rend()), "the fade's alphas rose");
+    check(fading != form->Handle(), "the fade ran on the form itself");
+    check(!::IsWindow(fading), "the faded window is left");
+    check(FadeTimer() == nullptr || FadeTimer()->AnimForm() == nullptr, "the fade timer still holds its window");
+    check(VisibleWindows().empty(), "a window is left on the screen");
+    check(!AnimationPlaying(), "the animation is still under way");
+    if (extended) check(provider->ExtBorderForm() == nullptr, "the border object stayed");
+
+    // The forms go while the skinning exists, as a program ends.
+    Application->DestroyComponents();
+    manager.reset();
+  }
+  SetFramePushObserver(nullptr);
+  return failures == 0 ? 0 : 1;
+}
+
+TEST(MainFormHideAtExitDeathTest, TheFadeRunsToItsEndInsideTheHideAndLeavesNothingBehind) {
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "extended borders" : "without extended borders");
+    EXPECT_EXIT(std::_Exit(HideMainFormAtExit(extended)), ::testing::ExitedWithCode(0), "");
   }
 }
 

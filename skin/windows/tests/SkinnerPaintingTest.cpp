@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -324,6 +325,139 @@ TEST_F(SkinnerPainting, APrintWithTheChildrenHasTheFormsWindowedControls) {
     } else
       EXPECT_EQ(DibColour(picture.Dib(), x, y), formColour);
   }
+}
+
+// A copy of the form (PaintTo: the client painted into a bitmap of its own while the form's
+// ControlState holds csPaintCopy) shows the client as the window shows it: over a background
+// that changes with the state the client part of the cache, over a plain one the form's colour,
+// each with the form's label over it; the form's own paint handler is not run for the copy.
+TEST_F(SkinnerPainting, ACopyOfTheFormShowsTheClientFromTheSkinWithItsLabel) {
+  struct TCase {
+    const char* Name;
+    TTestSkin Skin;
+    bool StateBackground;
+  };
+  for (const TCase& each : {TCase{"state background", kGradientSkin, true}, TCase{"plain background", kFlatTestSkin, false}}) {
+    SCOPED_TRACE(each.Name);
+    MakeForm(fsNormal, false);
+    auto* label = new TLabel(form_);
+    label->SetAutoSize(false);
+    label->SetTransparent(true);
+    label->SetCaption("WWWWWWWW");
+    label->SetBounds(30, 30, 120, 20);
+    label->SetParent(form_);
+    ShowWith(each.Skin);
+    ASSERT_EQ(provider_->SkinData()->NeedsStateRepaint(), each.StateBackground);
+    ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    TBitmap* cache = provider_->CurrentCache();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_FALSE(provider_->SkinData()->BackgroundChanged);
+    cache->FreeContext();
+    ::GdiFlush();
+    const TDib look = cache->Dib();
+    struct TPaintCount : TObject {
+      void Paint(TObject*) { ++Count; }
+      int Count = 0;
+    } painted;
+    form_->OnPaint = TNotifyEvent(&painted, &TPaintCount::Paint);
+
+    TBitmap copy(form_->Width(), form_->Height(), pf32bit);
+    {
+      TCanvasLock lock(*copy.Canvas());
+      const TOwnedBrush marker(::CreateSolidBrush(RGB(1, 2, 3)));
+      RECT all{0, 0, copy.Width(), copy.Height()};
+      ::FillRect(copy.Canvas()->Handle(), &all, marker.Get());
+      form_->PaintTo(copy.Canvas()->Handle(), 0, 0);
+    }
+    copy.FreeContext();
+    ::GdiFlush();
+    form_->OnPaint = {};
+    EXPECT_EQ(painted.Count, 0) << "the paint handler ran for the copy";
+
+    // The copy places the client where the window has it, which is where the cache has it.
+    RECT bounds{};
+    ::GetWindowRect(form_->Handle(), &bounds);
+    POINT client{0, 0};
+    ::ClientToScreen(form_->Handle(), &client);
+    const Integer left = provider_->LeftFrameWidth(), top = provider_->TopFrameHeight();
+    ASSERT_EQ(client.x - bounds.left, left);
+    ASSERT_EQ(client.y - bounds.top, top);
+    const COLORREF formColour = static_cast<COLORREF>(ColorToRGB(provider_->CaptionColor()));
+    const TRect place = label->BoundsRect();
+    int differences = 0, letters = 0;
+    for (Integer y = 0; y < form_->ClientHeight(); ++y)
+      for (Integer x = 0; x < form_->ClientWidth(); ++x) {
+        const COLORREF seen = DibColour(copy.Dib(), left + x, top + y);
+        const COLORREF expected = each.StateBackground ? DibColour(look, left + x, top + y) : formColour;
+        if (place.Contains({x, y})) {
+          letters += seen != expected ? 1 : 0;
+        } else if (seen != expected && differences++ < 3) {
+          ADD_FAILURE() << "at " << x << "," << y << " the copy has " << std::hex << seen << ", the skin " << expected
+                        << std::dec;
+        }
+      }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(letters, 20) << "the label's text is missing from the copy";
+
+    depth_.Release();
+    FreeComponent(form_);
+    form_ = nullptr;
+    PumpFor(30);
+    manager_.reset();
+  }
+}
+
+// Printed with extended borders, the form gives its whole cache: the shadows around it, their
+// partial opacity included, and the frame, with the client inside at its place in the cache.
+TEST_F(SkinnerPainting, APrintWithExtendedBordersHasTheWholeCacheWithItsShadows) {
+  MakeForm(fsNormal, false);
+  manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+    StopFormAnimations(made.AnimEffects());
+    made.SetExtendedBorders(true);
+  });
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return provider_->CurrentCache() != nullptr && !provider_->SkinData()->BackgroundChanged; }));
+  ASSERT_NE(provider_->ExtBorderForm(), nullptr);
+  const TRect shadow = provider_->FrameMetrics().ShadowMargins();
+  ASSERT_GT(shadow.Left, 0);
+  ASSERT_GT(shadow.Top, 0);
+  TBitmap* cache = provider_->CurrentCache();
+  cache->FreeContext();
+  ::GdiFlush();
+  const TDib look = cache->Dib();
+  ASSERT_GT(look.Width(), form_->Width()) << "the cache holds the shadows beside the form";
+
+  TBitmap printed(look.Width(), look.Height(), pf32bit);
+  {
+    TCanvasLock lock(*printed.Canvas());
+    ::SendMessageA(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Canvas()->Handle()),
+                   PRF_CLIENT | PRF_NONCLIENT);
+  }
+  printed.FreeContext();
+  ::GdiFlush();
+  const TRect clientInCache =
+      Bounds(provider_->LeftFrameWidth(), provider_->TopFrameHeight(), form_->ClientWidth(), form_->ClientHeight());
+  const COLORREF formColour = static_cast<COLORREF>(ColorToRGB(provider_->CaptionColor()));
+  int differences = 0, shadowPixels = 0;
+  for (Integer y = 0; y < look.Height(); ++y)
+    for (Integer x = 0; x < look.Width(); ++x) {
+      const Byte* seen = printed.Dib().ScanLine(y) + 4 * x;
+      const Byte* expected = look.ScanLine(y) + 4 * x;
+      if (clientInCache.Contains({x, y})) {
+        if (DibColour(printed.Dib(), x, y) != formColour && differences++ < 3)
+          ADD_FAILURE() << "client at " << x << "," << y << ": " << std::hex << DibColour(printed.Dib(), x, y) << std::dec;
+        continue;
+      }
+      const bool inShadow = x < shadow.Left || y < shadow.Top || x >= look.Width() - shadow.Right ||
+                            y >= look.Height() - shadow.Bottom;
+      if (inShadow && expected[3] != 0 && expected[3] != 255) ++shadowPixels;
+      if (std::memcmp(seen, expected, 4) != 0 && differences++ < 3)
+        ADD_FAILURE() << "at " << x << "," << y << " printed " << std::hex << *reinterpret_cast<const DWORD*>(seen)
+                      << ", the cache " << *reinterpret_cast<const DWORD*>(expected) << std::dec;
+    }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(shadowPixels, 100) << "the shadow's partly opaque pixels";
 }
 
 // While the hide animation fades the picture of the whole form that took the cache's place, a

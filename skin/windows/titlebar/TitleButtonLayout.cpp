@@ -82,7 +82,7 @@ Integer TitleButtonTop(const TacFrameMetrics& metrics, Integer buttonHeight, boo
   const TsSkinData* skin = form.Manager ? &form.Manager->LoadedSkin() : nullptr;
   const bool borderForm = metrics.BorderForm() != nullptr;
   const Integer shadowTop = metrics.ShadowMargins().Top;
-  const Integer centreOffset = skin ? skin->CenterOffset : 0;
+  const Integer centreOffset = metrics.CentreOffset();
   if (!big || !skin || skin->ButtonIconVAlign != 1) {
     Integer top = (OwnFrameWidth(form.Style, metrics.BorderForm(), true, form.System) + metrics.CaptionHeight(true) -
                    buttonHeight) / 2 + shadowTop;
