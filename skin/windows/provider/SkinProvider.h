@@ -344,8 +344,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // With a border window: the menu band and the BorderWidth strips the form's own window shows.
   void CopyOwnStripsToDC(HDC dc);
   void CopyFrameToDC(HDC dc);
-  // `RepaintNonClientNow`: the cache flagged and the frame painted at once by a WM_NCPAINT handed
-  // straight to the form skinner's window procedure (the region and the main menu settled with it).
+  // `RepaintNonClientNow`: the cache repainted and the frame shown at once.
   void RepaintNonClientNow();
   // `InvalidateNonClient`: the cache flagged and the frame repainted by a WM_NCPAINT.
   void InvalidateNonClient();

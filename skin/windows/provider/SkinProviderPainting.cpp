@@ -394,10 +394,13 @@ void TsSkinProvider::RepaintNonClientNow() {
   const HWND window = FormHandle();
   if (!window || !skinData_->Skinned()) return;
   FlagRepaint();
-  // The road of a frame paint, without the system: the window's region settled first and the main
-  // menu refreshed, as for any other paint of the frame.
-  TMessage paint{WM_NCPAINT, 0, 0, 0};
-  FormWindowProc(paint);
+  if (extBorderForm_) {
+    if (CurrentCache()) extBorderForm_->UpdateBorderWindow(true, 255);
+    return;
+  }
+  if (!::IsWindowVisible(window)) return;
+  const TWindowDC dc(window);
+  CopyFrameToDC(dc.Handle());
 }
 
 void TsSkinProvider::InvalidateNonClient() {

@@ -1163,21 +1163,5 @@ TEST_F(SkinnerPainting, AnEraseWhoseDCCannotShowTheBackgroundPaintsTheWindow) {
   }
 }
 
-// The frame repainted at once takes the road of a frame paint: a window whose region was dropped
-// while one was due gets it back.
-TEST_F(SkinnerPainting, TheFrameRepaintedAtOnceSettlesTheRegionFirst) {
-  MakeForm(fsNormal, false);
-  ShowWith(kFlatTestSkin);
-  const HWND window = form_->Handle();
-  ASSERT_TRUE(PumpUntilIdle());
-  TRegion region(::CreateRectRgn(0, 0, 0, 0));
-  ASSERT_NE(::GetWindowRgn(window, region.Get()), ERROR) << "the skinned window is cut by a region";
-  ::SetWindowRgn(window, nullptr, FALSE);
-  ASSERT_EQ(::GetWindowRgn(window, region.Get()), ERROR);
-  provider_->RegionDirty = true;
-  provider_->RepaintNonClientNow();
-  EXPECT_NE(::GetWindowRgn(window, region.Get()), ERROR);
-}
-
 }  // namespace skinner_painting_test
 }  // namespace tervane::test
