@@ -11,6 +11,7 @@
 #include "skin/engine/glow/GlowEffect.h"
 #include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/ui/MessageWait.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogProvider.h"
@@ -188,15 +189,6 @@ constexpr UINT kQuietPlace = SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER |
 // behind it.
 constexpr Integer kRepaintSettle = 40;
 
-// Handles the messages that come for `ms` milliseconds (bounded; nothing spins).
-void HandleMessagesFor(Integer ms) {
-  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    if (Application) Application->ProcessMessages();
-  }
-}
-
 TBitmap* DialogPicture(TacDialogWnd& dialog) {
   TBitmap* cache = dialog.SkinData() ? dialog.SkinData()->CacheBitmap.get() : nullptr;
   return cache && !cache->Empty() ? cache : nullptr;
@@ -240,7 +232,7 @@ void EndOnBorderWindow(TacDialogWnd& dialog) {
   // The cache holds the client's picture: painted anew from the skin.
   if (dialog.SkinData()) dialog.SkinData()->BackgroundChanged = true;
   ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
-  HandleMessagesFor(kRepaintSettle);
+  WaitProcessingMessages(kRepaintSettle);
   if (!::IsWindow(window) || !dialog.ExtBorder) return;
   border = &dialog.ExtBorder->Border();
   border->SetUpdateLocked(false);

@@ -41,6 +41,7 @@ class TacDialogBorderForm final : private TacBorderOwner {
   bool OwnerCacheFlagged() const override;
   void FlagOwnerCache() override;
   bool OwnerHoldsBorderWindow() const override;
+  bool OwnerRaisedOnlyWhileActive() const override { return true; }
   TacBorderBlur OwnerBlur() const override;
 
   TacDialogWnd& dialog_;

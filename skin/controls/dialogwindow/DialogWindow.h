@@ -30,6 +30,7 @@
 #include "skin/controls/dialogwindow/DialogFrameRules.h"
 #include "skin/controls/dialogwindow/DialogSystemMenu.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
+#include "skin/windows/borders/BorderGeometry.h"
 #include "skin/windows/composition/CoverForms.h"
 #include "skin/windows/dialogs/DialogHandlerSlots.h"
 #include "skin/windows/painting/NonClientPainter.h"
@@ -40,10 +41,12 @@ namespace tervane {
 
 class TacProvider;
 
-// `DialogFlags`: set while the border window is updated on a resize with no scroll bar shown; set
-// while blend on moving runs.
-inline constexpr Cardinal kDialogBorderUpdating = 0x01;
-inline constexpr Cardinal kDialogBlendMoving = 0x80;
+// `DialogFlags`, which are the owner flags the dialog's border window reads: set while the border
+// window is updated on a resize with no scroll bar shown (the border window's kBorderResizing: the
+// hole kept to what its picture shows, the window stacked as it is); set while blend on moving
+// runs (kBlendOnMoving).
+inline constexpr Cardinal kDialogBorderUpdating = kBorderResizing;
+inline constexpr Cardinal kDialogBlendMoving = kBlendOnMoving;
 
 class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private TacDialogMenuHost {
  public:

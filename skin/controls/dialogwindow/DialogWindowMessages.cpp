@@ -167,6 +167,15 @@ void TacDialogWnd::HandleSkinCommand(TMessage& message) {
     case scQueryClientOrigin:
       message.Result = static_cast<NativeInt>(MAKELONG(ClientOffsetX(), ClientOffsetY()));
       return;
+    case scSetPrintTarget:
+      // While the dialog is printed into another DC (its picture taken for an animation), its
+      // border window keeps what it shows.
+      if (message.LParam != 0)
+        data.SkinState |= ssPrinting;
+      else
+        data.SkinState &= static_cast<Word>(~ssPrinting);
+      data.PrintTarget = reinterpret_cast<HDC>(message.LParam);
+      break;
     default:
       break;
   }

@@ -35,6 +35,7 @@
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/BackgroundQueries.h"
+#include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/dialogs/DialogHook.h"
@@ -1371,6 +1372,91 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
     }
   }
   barRequests = nullptr;
+
+// While the dialog is printed into another DC (its picture taken for an animation), an update of
+// its border window leaves the picture it shows; once the print ends the next update pushes.
+TEST_F(DialogWindowExtended, ADialogPrintedIntoAnotherDCKeepsItsBorderWindowsPicture) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  TsCommonData& data = *handler->SkinData();
+  const TMemoryDC target;
+  SendSkinCommand(dialog, scSetPrintTarget, reinterpret_cast<NativeInt>(target.Handle()));
+  EXPECT_EQ(data.PrintTarget, target.Handle()) << "the print reaches the dialog's skin data";
+  EXPECT_NE(data.SkinState & ssPrinting, 0);
+  const int before = pushes_;
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(pushes_, before) << "pushed while printed";
+  SendSkinCommand(dialog, scSetPrintTarget, 0);
+  EXPECT_EQ(data.PrintTarget, nullptr);
+  EXPECT_EQ(data.SkinState & ssPrinting, 0);
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  EXPECT_EQ(pushes_, before + 1);
+  ::DestroyWindow(dialog);
+}
+
+// Whether `upper` lies above `lower` in the z-order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = ::GetWindow(lower, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
+    if (w == upper) return true;
+  return false;
+}
+
+// A top-most dialog is raised with its border window to the top of the top-most band only while it
+// is active: deactivated by a click on another top-most window, it stays below that window; clicked
+// again, it comes back on top with its border window in the top-most band.
+TEST_F(DialogWindowExtended, ATopmostDialogIsRaisedWithItsBorderWindowOnlyWhileActive) {
+  HWND dialog = ShowTemplateDialog();
+  ASSERT_NE(dialog, nullptr);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const TRect bounds = ScreenRect(dialog);
+  // Another top-most window over the dialog's right half, which a click activates.
+  static const ATOM probeClass = [] {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &::DefWindowProcA;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = "TervaneTopmostProbe";
+    return ::RegisterClassA(&windowClass);
+  }();
+  ASSERT_NE(probeClass, 0);
+  HWND other = ::CreateWindowExA(WS_EX_TOPMOST, "TervaneTopmostProbe", "other", WS_POPUP | WS_BORDER,
+                                 bounds.Left + bounds.Width() / 2, bounds.Top, bounds.Width(), bounds.Height(), nullptr,
+                                 nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  ::ShowWindow(other, SW_SHOWNOACTIVATE);
+  // Made top-most once another window lies above it: Wine leaves a window that is first in the
+  // z-order where it is when asked to become top-most.
+  ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PumpFor(50);
+  ASSERT_NE(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+
+  const TRect otherBounds = ScreenRect(other);
+  ClickAt({otherBounds.Right - 20, (otherBounds.Top + otherBounds.Bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == other; }));
+  PumpFor(50);
+  ASSERT_TRUE(Above(other, dialog));
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  EXPECT_TRUE(Above(other, dialog)) << "the inactive dialog was raised over the window just activated";
+
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  POINT inside{10, client.bottom - 10};
+  ::ClientToScreen(dialog, &inside);
+  ClickAt({inside.x, inside.y});
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == dialog; }));
+  PumpFor(50);
+  handler->ExtBorder->UpdateBorderWindow(true, 255);
+  EXPECT_TRUE(Above(dialog, other));
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the border window left the top-most band";
+  EXPECT_TRUE(Above(border, other));
+  ::DestroyWindow(other);
   ::DestroyWindow(dialog);
 }
 

@@ -205,11 +205,16 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   const TFlagGuard locked(updateLocked_);
 
   // Z-order anchor: an active stay-on-top owner is raised and the border window goes on top with
-  // it; another topmost owner is put on top of the topmost band first; else the border window goes
-  // right below its owner (the window above it while iconic or following a resize).
+  // it; another topmost owner is put on top of the topmost band first (a dialog only while it is
+  // active: an inactive one stays where the user's activation left it, under the window now
+  // active); else the border window goes right below its owner (the window above it while iconic
+  // or following a resize).
   HWND anchor = ownerWindow;
-  const bool activeStayOnTop = owner_.OwnerStayOnTop() && ::GetActiveWindow() == ownerWindow;
-  if (activeStayOnTop || (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+  const bool active = ::GetActiveWindow() == ownerWindow;
+  const bool activeStayOnTop = owner_.OwnerStayOnTop() && active;
+  const bool topmost = (::GetWindowLongPtrA(ownerWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 &&
+                       (active || !owner_.OwnerRaisedOnlyWhileActive());
+  if (activeStayOnTop || topmost) {
     anchor = activeStayOnTop ? HWND_TOP : HWND_TOPMOST;
     // Raising a window costs a round of z-order messages: only when another window is above it.
     // Raised before a border window is made: the owner's skinner stacks (and shows) the border

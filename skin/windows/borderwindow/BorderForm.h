@@ -77,6 +77,9 @@ class TacBorderOwner {
   // A stay-on-top form keeps its border window next to it in the top-most band; the application's
   // main form, active with composition, has it top-most.
   virtual bool OwnerStayOnTop() const { return false; }
+  // A top-most owner is raised to the top of the top-most band, its border window with it, only
+  // while it is the active window (a dialog's rule); false: whenever its border window is updated.
+  virtual bool OwnerRaisedOnlyWhileActive() const { return false; }
   // The border window, once this owner no longer needs it, is kept for the next owner that asks for
   // one (SpareBorderWindow.h), and this owner takes the one kept.
   virtual bool OwnerSharesBorderWindow() const { return false; }

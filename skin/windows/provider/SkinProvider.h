@@ -359,6 +359,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // validated (a show animation running, an animation playing with no DC given, the form being
   // destroyed, an MDI child under a maximized one); the updating state then follows the parent's.
   bool ClientPaintWanted(bool dcGiven);
+  // `PaintForm`: the erase of a plain background. The window's own client DC stands in for a DC
+  // clipped to nothing under composition, or for the given one while the form prints elsewhere;
+  // the client area is painted around the graphic controls, which are then painted over it.
+  void PaintForm(HDC dc);
   // `SetLayeredHidden`: with `hidden` and layered windows, makes the window layered at alpha 1
   // (true) unless it is layered already (false); otherwise takes WS_VISIBLE and WS_EX_LAYERED off
   // (false).

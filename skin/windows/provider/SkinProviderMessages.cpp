@@ -1060,7 +1060,8 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
   }
   if (form_->FormStyle() == fsMDIChild) ShortenChildCacheInsideParent();
   // A plain background: the client painted whole from the cache.
-  if (dc) PaintClientArea(dc);
+  PaintForm(dc);
+  if (!FormAlive()) return;
   // The child opening maximized is the active one from its first erase (the paint that follows
   // maximizes it and ends its opening).
   if (OpensMaximized()) SetActiveMDIChildProvider(this);

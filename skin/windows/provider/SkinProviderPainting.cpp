@@ -2,6 +2,7 @@
 // the window's own frame (or the extended-borders window) and behind the client area.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/core/FlagGuard.h"
@@ -15,6 +16,7 @@
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/ui/AnimationState.h"
+#include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/ui/LayeredWindows.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -445,6 +447,39 @@ void TsSkinProvider::PaintClientArea(HDC dc, bool repaintControls, bool graphicC
     TMessage finished{SM_ALPHACMD, SkinCommandWParam(scUpdateFinished), 0, 0};
     SendToAdapter(finished);
   }
+}
+
+namespace {
+
+// A DC clipped to nothing: an empty clip box, or none at all.
+bool ClippedToNothing(HDC dc) {
+  RECT box{};
+  const int kind = ::GetClipBox(dc, &box);
+  return kind == NULLREGION || kind == ERROR || box.right <= box.left || box.bottom <= box.top;
+}
+
+}  // namespace
+
+void TsSkinProvider::PaintForm(HDC given) {
+  const HWND window = FormHandle();
+  // Under composition an erase may come with a DC that reaches nothing of the window; while the
+  // form is printed into another DC the one given is not the window's either. The window's own
+  // client DC is taken then, so that the background is still laid.
+  HDC dc = given;
+  if (dc && compositionAtCreate_ && ClippedToNothing(dc)) dc = nullptr;
+  std::optional<TClientDC> own;
+  if ((!dc || (skinData_->PrintTarget && skinData_->PrintTarget != dc)) && window) dc = own.emplace(window).Handle();
+  skinData_->Updating = false;
+  if (!dc || ShowAnimating || !FormAlive() || form_->ComponentState().Contains(csDestroying)) return;
+  if (!OpensMaximized() && BehindMaximizedChild()) return;
+  {
+    // The graphic controls are left out of the fill and painted once over it: filled under them
+    // first, they would flash the background before showing again.
+    const TSavedDC saved(dc);
+    ExcludeGraphicControlRects(dc, *form_, 0, 0);
+    PaintClientArea(dc, false, false);
+  }
+  if (FormAlive() && form_->FormStyle() != fsMDIForm) PaintChildrenForAnimation(dc, form_, TPoint{0, 0}, true);
 }
 
 bool TsSkinProvider::ClientPaintWanted(bool dcGiven) {

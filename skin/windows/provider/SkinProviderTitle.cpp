@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/graphics/Colors.h"
 #include "platform/system/DesktopSettings.h"
@@ -17,6 +18,7 @@
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/ui/ShellIcons.h"
 #include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/painting/CaptionLayout.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -30,34 +32,27 @@ constexpr UINT kCaptionFlags = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END
 // A glyph's transparent colour.
 constexpr Cardinal kGlyphKey = 0xFF00FF;
 
-// The small and large icons the shell shows for the program's file, loaded once.
+// The small and large icons the shell shows for the program's file, loaded once and released
+// with the module.
 class TApplicationIcons {
  public:
   static const TApplicationIcons& Get() {
     static const TApplicationIcons icons;
     return icons;
   }
-  HICON Small() const { return small_; }
-  HICON Large() const { return large_; }
-  ~TApplicationIcons() {
-    if (small_) ::DestroyIcon(small_);
-    if (large_) ::DestroyIcon(large_);
-  }
-  TApplicationIcons(const TApplicationIcons&) = delete;
-  TApplicationIcons& operator=(const TApplicationIcons&) = delete;
+  HICON Small() const { return small_ ? small_->Handle() : nullptr; }
+  HICON Large() const { return large_ ? large_->Handle() : nullptr; }
 
  private:
   TApplicationIcons() {
     char path[MAX_PATH] = {};
     if (::GetModuleFileNameA(nullptr, path, MAX_PATH) == 0) return;
-    SHFILEINFOA info{};
-    if (::SHGetFileInfoA(path, 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON)) small_ = info.hIcon;
-    info = {};
-    if (::SHGetFileInfoA(path, 0, &info, sizeof info, SHGFI_ICON | SHGFI_LARGEICON)) large_ = info.hIcon;
+    small_ = ShellFileIcon(path, SHGFI_SMALLICON);
+    large_ = ShellFileIcon(path, SHGFI_LARGEICON);
   }
 
-  HICON small_ = nullptr;
-  HICON large_ = nullptr;
+  std::unique_ptr<TIcon> small_;
+  std::unique_ptr<TIcon> large_;
 };
 
 // The pixels of `rect` (clipped to the bitmap) copied out, or back in.

@@ -28,9 +28,11 @@
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/borderwindow/BorderForm.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/provider/WindowProcHook.h"
+#include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -1164,6 +1166,135 @@ TEST_F(SkinnerPainting, AResizedFormIsCutAtItsNewCorners) {
   }
   watch.After = nullptr;
   watch.Release();
+}
+
+// A graphic control painting one colour, which notes what the DC its form paints into showed
+// under its centre when its own paint began.
+class TProbedSquare : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  HDC Target = nullptr;
+  COLORREF SeenBeforePaint = CLR_INVALID;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    if (Target) SeenBeforePaint = ::GetPixel(Target, Left() + Width() / 2, Top() + Height() / 2);
+    const TOwnedBrush brush(::CreateSolidBrush(kSquareColour));
+    RECT rect{0, 0, Width(), Height()};
+    ::FillRect(Canvas()->Handle(), &rect, brush.Get());
+  }
+
+ public:
+  static constexpr COLORREF kSquareColour = RGB(10, 200, 30);
+};
+
+constexpr COLORREF kMarker = RGB(1, 2, 3);
+
+// A memory DC of `size`, filled with the marker colour.
+struct TMarkedDC {
+  explicit TMarkedDC(TSize size)
+      : Bitmap(::CreateCompatibleBitmap(Screen().Handle(), size.cx, size.cy)), DC(Bitmap.Get()) {
+    const TOwnedBrush brush(::CreateSolidBrush(kMarker));
+    RECT rect{0, 0, size.cx, size.cy};
+    ::FillRect(DC.Handle(), &rect, brush.Get());
+  }
+  static const TScreenDC& Screen() {
+    static const TScreenDC screen;
+    return screen;
+  }
+  TOwnedBitmap Bitmap;
+  TBitmapDC DC;
+};
+
+// The erase of a plain background lays the client from the cache around the graphic controls,
+// which then paint once over it: the background is never laid under them first (it would flash
+// before they show).
+TEST_F(SkinnerPainting, TheEraseLaysThePlainBackgroundAroundTheGraphicControls) {
+  MakeForm(fsNormal, false);
+  auto* square = new TProbedSquare(form_);
+  square->SetParent(form_);
+  square->SetBounds(40, 30, 50, 40);
+  ShowWith(kFlatTestSkin);
+  ASSERT_FALSE(provider_->SkinData()->NeedsStateRepaint()) << "the plain road";
+  TBitmap* cache = provider_->CurrentCache();
+  ASSERT_NE(cache, nullptr);
+  ::GdiFlush();
+  const COLORREF background = DibColour(cache->Dib(), provider_->LeftFrameWidth() + 5, provider_->TopFrameHeight() + 5);
+  ASSERT_NE(background, kMarker);
+
+  const TMarkedDC target({form_->ClientWidth(), form_->ClientHeight()});
+  square->Target = target.DC.Handle();
+  square->Paints = 0;
+  ::SendMessageA(form_->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(target.DC.Handle()), 0);
+  square->Target = nullptr;
+  EXPECT_EQ(square->Paints, 1);
+  EXPECT_EQ(square->SeenBeforePaint, kMarker) << "the background was laid under the control first";
+  EXPECT_EQ(::GetPixel(target.DC.Handle(), 65, 50), TProbedSquare::kSquareColour);
+  EXPECT_EQ(::GetPixel(target.DC.Handle(), 5, 5), background);
+  EXPECT_EQ(::GetPixel(target.DC.Handle(), 120, 100), background);
+}
+
+// Where the DC an erase brings cannot show the background (clipped to nothing under composition;
+// another DC than the one the form is being printed into), the window's own client DC takes its
+// place: the window shows the background. Without composition a DC clipped to nothing is the
+// system's to give and is left as it is.
+TEST_F(SkinnerPainting, AnEraseWhoseDCCannotShowTheBackgroundPaintsTheWindow) {
+  struct {
+    const char* Name;
+    bool ComposedAtCreation;
+    bool ClippedToNothing;
+    bool PrintingElsewhere;
+    bool WindowPainted;
+  } const cases[] = {
+      {"composed, clipped to nothing", true, true, false, true},
+      {"printed elsewhere", false, false, true, true},
+      {"plain desktop, clipped to nothing", false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TacDwmLibrary> previous;
+    if (c.ComposedAtCreation) previous = SetDwmLibrary(std::make_unique<TComposedDesktop>());
+    MakeForm(fsNormal, false);
+    if (c.ComposedAtCreation) SetDwmLibrary(std::move(previous));
+    ShowWith(kFlatTestSkin);
+    ASSERT_FALSE(provider_->SkinData()->NeedsStateRepaint());
+    ASSERT_TRUE(PumpUntilIdle());
+    const HWND window = form_->Handle();
+    TBitmap* cache = provider_->CurrentCache();
+    ASSERT_NE(cache, nullptr);
+    ::GdiFlush();
+    const COLORREF background = DibColour(cache->Dib(), provider_->LeftFrameWidth() + 5, provider_->TopFrameHeight() + 5);
+    {
+      const TClientDC shown(window);
+      const TOwnedBrush brush(::CreateSolidBrush(kMarker));
+      RECT rect{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+      ::FillRect(shown.Handle(), &rect, brush.Get());
+    }
+    const TMarkedDC given({form_->ClientWidth(), form_->ClientHeight()});
+    const TMarkedDC printed({8, 8});
+    if (c.ClippedToNothing) {
+      const TRegion nothing(::CreateRectRgn(0, 0, 0, 0));
+      ::SelectClipRgn(given.DC.Handle(), nothing.Get());
+    }
+    if (c.PrintingElsewhere) provider_->SkinData()->PrintTarget = printed.DC.Handle();
+    ::SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(given.DC.Handle()), 0);
+    provider_->SkinData()->PrintTarget = nullptr;
+    {
+      const TClientDC shown(window);
+      EXPECT_EQ(::GetPixel(shown.Handle(), 5, 5), c.WindowPainted ? background : kMarker);
+      EXPECT_EQ(::GetPixel(shown.Handle(), 200, 150), c.WindowPainted ? background : kMarker);
+    }
+    if (c.PrintingElsewhere) {
+      EXPECT_EQ(::GetPixel(printed.DC.Handle(), 1, 1), kMarker) << "the print's own DC";
+    }
+    depth_.Release();
+    FreeComponent(form_);
+    form_ = nullptr;
+    PumpFor(30);
+    manager_.reset();
+  }
 }
 
 }  // namespace skinner_painting_test
