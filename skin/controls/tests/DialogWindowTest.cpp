@@ -1288,91 +1288,6 @@ TEST_F(DialogWindowExtended, TheBorderWindowPushesAFlaggedLookHoldsDuringAnAnima
   ::DestroyWindow(dialog);
 }
 
-// A dialog with scroll bars of its own: the requests its bars send, as (message, code).
-std::vector<std::pair<UINT, int>>* barRequests = nullptr;
-INT_PTR CALLBACK ScrollingDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
-    ::SetScrollInfo(dialog, SB_VERT, &info, FALSE);
-    ::SetScrollInfo(dialog, SB_HORZ, &info, FALSE);
-    return TRUE;
-  }
-  if ((msg == WM_VSCROLL || msg == WM_HSCROLL) && barRequests) barRequests->push_back({msg, LOWORD(wParam)});
-  return FALSE;
-}
-
-// A dialog's own scroll bars show the skin's arrows on the screen and take a click, with extended
-// borders (the dialog's window keeps its client area and the bars beside it: they lie in its
-// region and in the border window's hole) and without them.
-TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWithoutTheBorderWindow) {
-  constexpr int kScrollBtnBottom = 19, kScrollBtnRight = 21;  // the flat skin's sections
-  HWND dialog = MakeSizeableDialog(0, &ScrollingDialogProc, WS_VSCROLL | WS_HSCROLL);
-  ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  PumpFor(150);
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
-  ASSERT_NE(handler, nullptr);
-  ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
-  ASSERT_TRUE(handler->HorzBar && handler->HorzBar->InFrame);
-  std::vector<std::pair<UINT, int>> requests;
-  barRequests = &requests;
-
-  for (const bool extended : {true, false}) {
-    SCOPED_TRACE(extended ? "with extended borders" : "without extended borders");
-    if (!extended) {
-      manager_->SetExtendedBorders(false);
-      PumpFor(150);
-      ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-      PumpFor(50);
-    }
-    ASSERT_EQ(handler->ExtBorder != nullptr, extended);
-    const HWND border = handler->BorderWindow();
-    SaveScreenshot(extended ? "dialog-window-scroll-bars-extended" : "dialog-window-scroll-bars");
-    const TRect v = handler->GetVScrollRect(), h = handler->GetHScrollRect();
-    const Integer vArrow = GetScrollMetric(*handler->VertBar, 0, false);
-    const Integer hArrow = GetScrollMetric(*handler->HorzBar, 0, false);
-    const struct {
-      const char* what;
-      TPoint arrow;  // on the screen
-      int section;
-      UINT message;
-      int code;
-    } cases[] = {
-        {"the vertical bar's down arrow", {(v.Left + v.Right) / 2, v.Bottom - vArrow / 2}, kScrollBtnBottom,
-         WM_VSCROLL, SB_LINEDOWN},
-        {"the horizontal bar's right arrow", {h.Right - hArrow / 2, (h.Top + h.Bottom) / 2}, kScrollBtnRight,
-         WM_HSCROLL, SB_LINERIGHT},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.what);
-      const TRect dialogBounds = ScreenRect(dialog);
-      TRegion own(::CreateRectRgn(0, 0, 0, 0));
-      if (::GetWindowRgn(dialog, own.Get()) != ERROR) {
-        EXPECT_TRUE(::PtInRegion(own.Get(), c.arrow.X - dialogBounds.Left, c.arrow.Y - dialogBounds.Top))
-            << "the dialog's region leaves its bar out";
-      }
-      if (border) {
-        const TRect borderBounds = ScreenRect(border);
-        TRegion around(::CreateRectRgn(0, 0, 0, 0));
-        ASSERT_NE(::GetWindowRgn(border, around.Get()), ERROR);
-        EXPECT_FALSE(::PtInRegion(around.Get(), c.arrow.X - borderBounds.Left, c.arrow.Y - borderBounds.Top))
-            << "the border window covers the bar";
-      }
-      const HDC screen = ::GetDC(nullptr);
-      const flat_skin::Rgb skin = SectionColour(c.section, false);
-      EXPECT_EQ(::GetPixel(screen, c.arrow.X, c.arrow.Y), RGB(skin.R, skin.G, skin.B)) << "what the screen shows";
-      ::ReleaseDC(nullptr, screen);
-      requests.clear();
-      ClickAt(c.arrow);
-      EXPECT_TRUE(PumpUntil([&] {
-        return std::find(requests.begin(), requests.end(), std::pair<UINT, int>{c.message, c.code}) != requests.end();
-      })) << "the click reached the dialog's bar";
-    }
-  }
-  barRequests = nullptr;
-
 // While the dialog is printed into another DC (its picture taken for an animation), an update of
 // its border window leaves the picture it shows; once the print ends the next update pushes.
 TEST_F(DialogWindowExtended, ADialogPrintedIntoAnotherDCKeepsItsBorderWindowsPicture) {
@@ -1457,6 +1372,93 @@ TEST_F(DialogWindowExtended, ATopmostDialogIsRaisedWithItsBorderWindowOnlyWhileA
   EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the border window left the top-most band";
   EXPECT_TRUE(Above(border, other));
   ::DestroyWindow(other);
+  ::DestroyWindow(dialog);
+}
+
+// A dialog with scroll bars of its own: the requests its bars send, as (message, code).
+std::vector<std::pair<UINT, int>>* barRequests = nullptr;
+INT_PTR CALLBACK ScrollingDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+    ::SetScrollInfo(dialog, SB_VERT, &info, FALSE);
+    ::SetScrollInfo(dialog, SB_HORZ, &info, FALSE);
+    return TRUE;
+  }
+  if ((msg == WM_VSCROLL || msg == WM_HSCROLL) && barRequests) barRequests->push_back({msg, LOWORD(wParam)});
+  return FALSE;
+}
+
+// A dialog's own scroll bars show the skin's arrows on the screen and take a click, with extended
+// borders (the dialog's window keeps its client area and the bars beside it: they lie in its
+// region and in the border window's hole) and without them.
+TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWithoutTheBorderWindow) {
+  constexpr int kScrollBtnBottom = 19, kScrollBtnRight = 21;  // the flat skin's sections
+  HWND dialog = MakeSizeableDialog(0, &ScrollingDialogProc, WS_VSCROLL | WS_HSCROLL);
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
+  ::ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+  PumpFor(150);
+  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
+  ASSERT_TRUE(handler->HorzBar && handler->HorzBar->InFrame);
+  std::vector<std::pair<UINT, int>> requests;
+  barRequests = &requests;
+
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "with extended borders" : "without extended borders");
+    if (!extended) {
+      manager_->SetExtendedBorders(false);
+      PumpFor(150);
+      ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      PumpFor(50);
+    }
+    ASSERT_EQ(handler->ExtBorder != nullptr, extended);
+    const HWND border = handler->BorderWindow();
+    SaveScreenshot(extended ? "dialog-window-scroll-bars-extended" : "dialog-window-scroll-bars");
+    const TRect v = handler->GetVScrollRect(), h = handler->GetHScrollRect();
+    const Integer vArrow = GetScrollMetric(*handler->VertBar, 0, false);
+    const Integer hArrow = GetScrollMetric(*handler->HorzBar, 0, false);
+    const struct {
+      const char* what;
+      TPoint arrow;  // on the screen
+      int section;
+      UINT message;
+      int code;
+    } cases[] = {
+        {"the vertical bar's down arrow", {(v.Left + v.Right) / 2, v.Bottom - vArrow / 2}, kScrollBtnBottom,
+         WM_VSCROLL, SB_LINEDOWN},
+        {"the horizontal bar's right arrow", {h.Right - hArrow / 2, (h.Top + h.Bottom) / 2}, kScrollBtnRight,
+         WM_HSCROLL, SB_LINERIGHT},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const TRect dialogBounds = ScreenRect(dialog);
+      TRegion own(::CreateRectRgn(0, 0, 0, 0));
+      if (::GetWindowRgn(dialog, own.Get()) != ERROR) {
+        EXPECT_TRUE(::PtInRegion(own.Get(), c.arrow.X - dialogBounds.Left, c.arrow.Y - dialogBounds.Top))
+            << "the dialog's region leaves its bar out";
+      }
+      if (border) {
+        const TRect borderBounds = ScreenRect(border);
+        TRegion around(::CreateRectRgn(0, 0, 0, 0));
+        ASSERT_NE(::GetWindowRgn(border, around.Get()), ERROR);
+        EXPECT_FALSE(::PtInRegion(around.Get(), c.arrow.X - borderBounds.Left, c.arrow.Y - borderBounds.Top))
+            << "the border window covers the bar";
+      }
+      const HDC screen = ::GetDC(nullptr);
+      const flat_skin::Rgb skin = SectionColour(c.section, false);
+      EXPECT_EQ(::GetPixel(screen, c.arrow.X, c.arrow.Y), RGB(skin.R, skin.G, skin.B)) << "what the screen shows";
+      ::ReleaseDC(nullptr, screen);
+      requests.clear();
+      ClickAt(c.arrow);
+      EXPECT_TRUE(PumpUntil([&] {
+        return std::find(requests.begin(), requests.end(), std::pair<UINT, int>{c.message, c.code}) != requests.end();
+      })) << "the click reached the dialog's bar";
+    }
+  }
+  barRequests = nullptr;
   ::DestroyWindow(dialog);
 }
 
