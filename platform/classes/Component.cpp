@@ -141,8 +141,18 @@ void TComponent::DestroyComponents() {
         component->DetachFromOwner();
       }
     }
-    delete component;
+    component->DeleteAfterBeforeDestruction();
   }
+}
+
+void TComponent::DeleteAfterBeforeDestruction() {
+  if (!DeletionDeferred()) {
+    delete this;
+    return;
+  }
+  Destroying();
+  RemoveFreeNotifications();
+  if (owner_) owner_->RemoveComponent(this);
 }
 
 void TComponent::FreeNotification(TComponent* component) {
@@ -216,7 +226,7 @@ void TComponent::SetDesigning(bool value) {
 void FreeComponent(TComponent* component) {
   if (!component) return;
   component->BeforeDestruction();
-  delete component;
+  component->DeleteAfterBeforeDestruction();
 }
 
 void FreeComponents(const std::vector<TComponent*>& group) {

@@ -236,6 +236,46 @@ TEST_F(Component, FreeNotificationAcrossOwnersDuringTheirDestruction) {
                                "Viewer -Subject destroying"));
 }
 
+// A component whose own call is on the stack (Busy) when it is freed: ended but for its memory.
+class TBusyProbe : public TProbe {
+ public:
+  using TProbe::TProbe;
+  bool Busy = true;
+
+ protected:
+  bool DeletionDeferred() const override { return Busy; }
+};
+
+TEST_F(Component, AComponentFreedDuringItsOwnCallIsEndedAndDeletedLater) {
+  for (const bool byOwner : {true, false}) {
+    SCOPED_TRACE(byOwner ? "freed with its owner" : "freed alone");
+    log.clear();
+    auto form = Make("Form");
+    auto viewer = Make("Viewer");
+    auto* busy = new TBusyProbe(form.get(), "Busy", log);
+    TProbe* part = Add(busy, "Part");
+    viewer->Watch(busy);
+    log.clear();
+
+    if (byOwner) {
+      form.reset();
+    } else {
+      FreeComponent(busy);
+      EXPECT_EQ(form->ComponentCount(), 0);
+    }
+
+    // Everyone who knew it heard of its end, nobody holds it, and it is still whole.
+    EXPECT_EQ(viewer->watched, nullptr);
+    EXPECT_EQ(busy->Owner(), nullptr);
+    EXPECT_TRUE(busy->ComponentState().Contains(csDestroying));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "~Busy destroying"), 0);
+    EXPECT_EQ(part->Owner(), busy);
+    log.clear();
+    delete busy;  // its call returned
+    EXPECT_THAT(log, ElementsAre("~Busy destroying", "~Part destroying"));
+  }
+}
+
 TEST_F(Component, ASiblingIsToldWhenTheOwnerDeletesWhatItWatches) {
   // The subject comes later, so the owner deletes it first; the viewer must hear of it then.
   auto form = Make("Form");

@@ -1423,7 +1423,10 @@ void TWinControl::WMEraseBkgnd(TMessage& message) {
 }
 
 void TWinControl::WMWindowPosChanged(TMessage& message) {
+  const HWND window = handle_;
   DefaultHandler(message);
+  // The WM_SIZE sent meanwhile runs program code (OnResize) that may have freed this control.
+  if (window && FindControl(window) != this) return;
   UpdateBounds();
 }
 

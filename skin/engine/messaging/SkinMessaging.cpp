@@ -9,6 +9,7 @@
 #include "skin/engine/pixels/ControlBackground.h"
 #include "skin/engine/pixels/PixelColours.h"
 #include "skin/engine/ui/AnimationState.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 
 namespace tervane {
 namespace {
@@ -127,7 +128,12 @@ void SetBroadcastSkipTest(const TacBroadcastSkipTest& test) { broadcastSkipTest 
 void BroadcastToControls(TWinControl* parent, TMessage& message) {
   if (parent == nullptr) return;
   const TTrustedSend trusted(IsSkinCommand(message) ? SkinCommandOf(message) : 0, message.LParam);
+  // A control's answer runs the program's code, which may free the parent (a form, with the
+  // control): the broadcast ends then.
+  const TacComponentWatch parentWatch(parent);
+  const bool watched = parentWatch.Alive();
   for (Integer i = 0; i < parent->ControlCount(); ++i) {
+    if (watched && !parentWatch.Alive()) return;
     TControl* child = parent->Controls(i);
     if (IsDestroying(child)) break;
     auto* windowed = dynamic_cast<TWinControl*>(child);

@@ -127,7 +127,10 @@ bool LayeredFor(TsSkinProvider* provider) {
 // The new look faded in on a blank layered overlay over the form, freed at the end.
 void FadeInNewLook(TsSkinProvider& provider, Integer steps, Byte alpha, TacAnimType kind,
                    const TacComponentWatch& formWatch) {
+  // The controls told of a first cache run the program's code: the form may go, its skinner with it.
+  const TacComponentWatch skinnerWatch(&provider);
   provider.PaintNonClientCache();
+  if (!formWatch.Alive() || !skinnerWatch.Alive()) return;
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   const TacOwnedForm overlay = NewOverlayForm();
@@ -231,7 +234,8 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     TacAnimationInProgress animating;
     if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
     if (image == nullptr) {
-      ShowAtOnce(provider, alpha);
+      // The cache's painting may have freed the form (and the skinner with it).
+      if (formWatch.Alive() && skinnerWatch.Alive()) ShowAtOnce(provider, alpha);
       return false;
     }
     border.SetUpdateLocked(true);
@@ -293,6 +297,7 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
   if (oldLook != nullptr && oldWindow != nullptr) PushLayeredFrame(oldWindow->Handle(), *oldLook, alpha);
 
   provider.PaintNonClientCache();
+  if (!formWatch.Alive() || !skinnerWatch.Alive()) return;
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   border.SetUpdateLocked(true);
@@ -342,6 +347,13 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
     TacAnimationInProgress animating;
     // The picture is taken from a frame painted now, not from whatever the cache held.
     provider->PaintNonClientCache();
+    if (!formWatch.Alive()) return;
+    if (!skinnerWatch.Alive()) {
+      // The skinner alone went: the form is shown as it is.
+      ::SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
+      ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+      return;
+    }
     overlay = NewOverlayForm();
     image = provider->MakeFormBitmap(false);  // the picture, opaque without extended borders
     if (image == nullptr) {
@@ -385,9 +397,13 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
   if (cache == nullptr || cache->Empty()) return;
 
   const TacAnimationInProgress animating;
-  // The frame as it is now, unless the main form's hide already took its picture.
+  // The frame as it is now, unless the main form's hide already took its picture. Its painting
+  // runs the program's code, which may free the form and the skinner with it.
   if ((provider->FormFlags & ffHideSnapshot) == 0) {
+    const TacComponentWatch skinnerWatch(provider);
+    const bool watched = skinnerWatch.Alive();
     provider->PaintNonClientCache();
+    if ((watched && !skinnerWatch.Alive()) || provider->Form() == nullptr) return;
     cache = provider->SkinData()->CacheBitmap.get();
     if (cache == nullptr || cache->Empty()) return;
   }

@@ -127,17 +127,40 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 }
 
 TsSkinProvider::~TsSkinProvider() {
+  LetGoOfForm();
+  addedTitle_.reset();
+  if (skinnedSysMenu_) FreeComponent(skinnedSysMenu_);
+  if (buttonsBackup_) buttonsBackup_->Canvas()->Unlock();
+  buttonsBackup_.reset();
+  menuLineBitmap_.reset();
+  ActiveGlow.reset();
+  InactiveGlow.reset();
+  // The user title buttons may repaint a title through this skinner: they go while it is whole.
+  titleButtons_.reset();
+}
+
+void TsSkinProvider::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (depth_ == 0 || freed_) return;
+  freed_ = true;
+  // The skinned system menu stays with the skinner: its click may be what is on the stack.
+  LetGoOfForm();
+}
+
+void TsSkinProvider::LetGoOfForm() {
+  if (letGoOfForm_) return;
+  letGoOfForm_ = true;
   HideCaptionCover();
   if (borderDrag_.DC) {
     ::RestoreDC(borderDrag_.DC, borderDrag_.SavedDC);
     ::ReleaseDC(borderDrag_.Desktop, borderDrag_.DC);
+    borderDrag_.DC = nullptr;
   }
   // Only the skinner that hooked the form gives it back: an inert one never took it (giving back
   // its empty procedure would leave the form without one), and the form stays listed for the
-  // skinner that serves it.
+  // skinner that serves it. Without the added title the skinner was never whole.
   if (addedTitle_) {
     UpdateBorderForm(false);
-    addedTitle_.reset();
     if (!Designing()) {
       StopButtonAnimations();
       MDIChildGoing();
@@ -149,18 +172,11 @@ TsSkinProvider::~TsSkinProvider() {
     }
   }
   ForgetMDIState();
-  if (skinnedSysMenu_) FreeComponent(skinnedSysMenu_);
-  if (buttonsBackup_) buttonsBackup_->Canvas()->Unlock();
-  buttonsBackup_.reset();
-  menuLineBitmap_.reset();
   controlAdapter_.reset();
   formScroll_.reset();
   mdiSupport_.reset();
   AnimationTimer.reset();
-  ActiveGlow.reset();
-  InactiveGlow.reset();
-  // The user title buttons may repaint a title through this skinner: they go while it is whole.
-  titleButtons_.reset();
+  form_ = nullptr;
 }
 
 void TsSkinProvider::AfterConstruction() {

@@ -18,7 +18,10 @@
 // Lifetime: the form owns its skinner. A skinner freed while its form lives restores the form's
 // procedure (or, when another party hooked the form after it, leaves a forwarder behind); a form
 // destroyed first tells the skinner before its own parts go, and the skinner then touches nothing
-// of it.
+// of it. A skinner freed while its window procedure runs (the program's code a message ran freed
+// the form, or the skinner alone) lets go of the form and ends its links at once (Form() is null
+// from then on, every road back returns at FormAlive, a watch on it reports it gone), and is
+// deleted when the outermost call of its procedure returns.
 
 #include <memory>
 #include <optional>
@@ -82,6 +85,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   ~TsSkinProvider() override;
   // Ends construction: prepares the non-client parts when a manager's skin is active.
   void AfterConstruction();
+  // Freed during one of its dispatches: lets go of the form now and stays until the outermost
+  // dispatch returns.
+  void BeforeDestruction() override;
+  bool DeletionDeferred() const override { return freed_ && depth_ > 0; }
 
   // ---- published ----
   TacAddedTitle* AddedTitle() const { return addedTitle_.get(); }
@@ -542,8 +549,30 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void CoverWindowProc(TMessage& message);
   void CoverPaint(TObject*) {}
 
+  // The teardown that touches the form, its windows and the module state: once, from the
+  // destructor or from a free during a dispatch. The form is null afterwards.
+  void LetGoOfForm();
+
+  // A dispatch of the window procedure, which runs the program's code: while one lives, a free
+  // only lets go of the form, and the outermost one deletes the skinner on the way out.
+  class TDispatchScope {
+   public:
+    explicit TDispatchScope(TsSkinProvider& skinner) : skinner_(skinner) { ++skinner_.depth_; }
+    ~TDispatchScope() {
+      if (--skinner_.depth_ == 0 && skinner_.freed_) delete &skinner_;
+    }
+    TDispatchScope(const TDispatchScope&) = delete;
+    TDispatchScope& operator=(const TDispatchScope&) = delete;
+
+   private:
+    TsSkinProvider& skinner_;
+  };
+
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
+  int depth_ = 0;          // dispatches under way (TDispatchScope)
+  bool freed_ = false;     // freed during a dispatch: deleted when the last one returns
+  bool letGoOfForm_ = false;
   bool inert_ = false;
   bool runtimeInitPending_ = false;
   bool compositionAtCreate_ = false;

@@ -81,6 +81,8 @@ void TsSkinProvider::PassOn(TMessage& message) {
 }
 
 void TsSkinProvider::FormWindowProc(TMessage& message) {
+  // The messages run program code that may free the form and this skinner with it.
+  const TDispatchScope dispatch(*this);
   if (!FormAlive() || inert_) {
     PassOn(message);
     return;
@@ -1007,6 +1009,8 @@ void TsSkinProvider::OnPaint(TMessage& message) {
     std::optional<TPaintDC> paint;
     const HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : paint.emplace(window).Handle();
     PaintClientArea(dc, true);
+    // The controls told of a first cache run the program's code, which may free the form.
+    if (!FormAlive()) return;
     // An MDI parent's own graphic controls (aligned beside its client window) are left out of its
     // client area everywhere else (its erase and its printed picture): its paint puts them over
     // a background that changes with the state.

@@ -18,6 +18,7 @@
 #include "skin/engine/ui/AnimationState.h"
 #include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/ui/LayeredWindows.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/nonclient/FrameCopy.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -256,9 +257,12 @@ void TsSkinProvider::PaintFormOnDC(HDC dc, TPoint clientOrigin) {
 
 TBitmap* TsSkinProvider::CurrentCache() {
   if (skinData_->BackgroundChanged || CacheSizeChanged()) {
+    // The controls told of a first cache run the program's code, which may free the form and this
+    // skinner with it: outside the skinner's own dispatch (the MDI client's paint) it is gone then.
+    const TacComponentWatch self(this);
+    const bool watched = self.Alive();
     PaintNonClientCache();
-    // The controls told of a first cache run the program's code, which may free the form.
-    if (!FormAlive()) return nullptr;
+    if ((watched && !self.Alive()) || !FormAlive()) return nullptr;
   }
   TBitmap* cache = skinData_->CacheBitmap.get();
   return cache && !cache->Empty() ? cache : nullptr;
