@@ -18,6 +18,7 @@ time, each a folder of <folder>:
     test-flat-bad-column    a "^" value with a letter in a fixed column
     test-flat-bad-divisor   a "!" value with an image count of 0 and no borders
     test-flat-caption       a glowing "CAPTION" section and halos for the close button
+    test-flat-noclose       no close button picture ("BICONCLOSE" left out)
 
 The built-in shadows, shadows/acSHDA.png (32 x 32) and acSHDI.png (31 x 31), are soft shadows with
 alpha.
@@ -475,6 +476,8 @@ def write_variants(folder):
                                                                             "^0000^0000^0000^1^0^0^0"]}))
     write_skin(folder / "test-flat-bad-divisor", description(extra={"EDIT": ["GLYPHMASK=!EXBORDER.PNG!0!0!2"]}))
     write_skin(folder / "test-flat-caption", caption_variant())
+    write_skin(folder / "test-flat-noclose", "".join(
+        line for line in description().splitlines(keepends=True) if not line.startswith("BICONCLOSE=")))
     # A form background that is a vertical gradient in both states (so it never answers a colour).
     top, bottom = colours(1)
     gradient = "%s;%s;100;0;0" % (tcolor(top), tcolor(bottom))

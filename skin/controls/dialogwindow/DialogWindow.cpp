@@ -309,8 +309,7 @@ TacTitleButtonLayout TacDialogWnd::ButtonLayout() const {
   // the other big buttons).
   facts.Images.Help = {HelpButton.ImageIndex, false};
   TacTitleButtonLayout layout = LayoutTitleButtons(metrics, facts);
-  // A close button without an image is not drawn (nor hit); a class without close shows it dimmed.
-  std::erase_if(layout.Buttons, [](const TacPlacedButton& b) { return b.Code == kCloseCode && b.Image < 0; });
+  // A class without close shows it dimmed (the layout leaves out a close without an image).
   for (TacPlacedButton& button : layout.Buttons)
     if (button.Code == kCloseCode) button.Enabled = dialog.CloseEnabled();
   return layout;

@@ -483,8 +483,8 @@ AnsiString TacSkinManagerCore::GetSkinNames(TStrings& list, Integer kind) const 
       if (entry.IsDirectory) {
         // The description's name in any letter case, as the load finds it.
         const AnsiString options = folder + entry.Name + PathDelim + kSkinOptionsFileName;
-        if (kind != snPackedFiles && !FindFileIgnoringCase(options).empty()) collect(entry.Name);
-      } else if (kind != snFolders && ExtractFileExt(entry.Name) == kPackedSkinExtension) {
+        if ((kind == snFolders || kind == snBoth) && !FindFileIgnoringCase(options).empty()) collect(entry.Name);
+      } else if ((kind == snPackedFiles || kind == snBoth) && ExtractFileExt(entry.Name) == kPackedSkinExtension) {
         collect(entry.Name.substr(0, entry.Name.find('.')));
       }
     }

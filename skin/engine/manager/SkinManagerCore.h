@@ -168,8 +168,8 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   // `GetFullSkinDirectory`: SkinDirectory resolved against the program's folder.
   AnsiString GetFullSkinDirectory() const;
   // Fills `list` with the names of the stored skins and of the skins in the resolved directory
-  // (snFolders, snPackedFiles or snBoth), sorted; answers the first name found (the first stored
-  // skin's when there is one), empty when none.
+  // (snFolders, snPackedFiles or snBoth; another kind takes nothing from the directory), sorted;
+  // answers the first name found (the first stored skin's when there is one), empty when none.
   AnsiString GetSkinNames(TStrings& list, Integer kind) const;
 
   // Announces the loaded skin (slot; nothing while the form is read).

@@ -334,6 +334,12 @@ TEST_F(SkinLoadRoad, SkinNamesByKindWithStoredSkinsFirst) {
   manager_.InternalSkins().Add()->SetName("Alpha");
   EXPECT_EQ(manager_.GetSkinNames(names, snBoth), "Zeta") << "the first stored skin, not the first sorted";
   EXPECT_EQ(names.Text(), "Alpha\r\nFlat\r\nPacked\r\nShout\r\nZeta\r\n");
+  // A kind that names neither folders nor packed files takes nothing from the directory.
+  for (const Integer kind : {-1, 3}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(manager_.GetSkinNames(names, kind), "Zeta");
+    EXPECT_EQ(names.Text(), "Alpha\r\nZeta\r\n");
+  }
 }
 
 TEST(SkinLoadRoadVersions, NewerSkinsAlwaysGiveANoticeOlderOnesOnlyWhenAsked) {

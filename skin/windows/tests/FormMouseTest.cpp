@@ -1,9 +1,9 @@
 // A skinned form's non-client mouse and system commands under Wine, driven by real input: the
 // title buttons go hot, pressed and normal (their states and the pixels the window shows), a
 // press that leaves its button sends nothing, a press released on its button sends the button's
-// command, a double click on the caption maximises and restores; the system commands as a table;
-// the system's move and size loops (driven from a helper thread) move and size the form with its
-// extended-borders window following; a stretched form gets its height back when moved. And the
+// command (a skin without a close picture places none), a double click on the caption maximises
+// and restores; the system commands as a table; the system's move and size loops (driven from a
+// helper thread) move and size the form with its extended-borders window following; a stretched form gets its height back when moved. And the
 // wiring the window skinning does: the form's menus handed to the menu skinner, the popup-menu
 // windows the skinner posts to the application window, the main form's minimise and restore
 // animation and the blend on moving started from the caption.
@@ -94,8 +94,8 @@ class FormMouse : public ::testing::Test {
     provider_ = NewSkinProvider(form_);
   }
 
-  void MakeManager(bool extendedBorders) {
-    manager_ = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+  void MakeManager(bool extendedBorders, const TTestSkin& skin = kFlatTestSkin) {
+    manager_ = MakeSkinManager(skin, [&](TsSkinManager& made) {
       StopFormAnimations(made.AnimEffects());
       made.AnimEffects().Minimizing.Active = false;
       // The title buttons change at once (their fades are tested on their own).
@@ -296,6 +296,29 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   ClickAt(ButtonCentre(provider_->ButtonClose));
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Window()) == FALSE; }));
   EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND), 4) << "maximize, restore, minimize, close: each passed on once";
+}
+
+TEST_F(FormMouse, WithoutACloseImageAClickAtTheTitlesRightEndMaximisesAndNeverCloses) {
+  MakeForm();
+  MakeManager(false, TTestSkin{"Z:" TERVANE_TEST_FLAT_VARIANTS, "test-flat-noclose"});
+  ShowSkinned();
+  ASSERT_LT(provider_->ButtonClose.ImageIndex, 0) << "the skin has no close picture";
+  std::vector<WPARAM> commands;
+  passedOn_.onMessage = [&](const TMessage& message) {
+    if (message.Msg == WM_SYSCOMMAND) commands.push_back(message.WParam & 0xFFF0);
+  };
+  // Two pixels inside the frame at the title's right end, where a skin with a close picture shows
+  // it: maximize stands there now.
+  const TacFrameMetrics metrics = provider_->FrameMetrics();
+  const TacFormFrameFacts& facts = metrics.Facts();
+  const Integer right = metrics.NonClientWidth() - FormFrameWidth(facts.Style, metrics.BorderForm(), true, facts.System);
+  const TacTitleButtonState& maximize = provider_->ButtonMax;
+  ClickAt(ScreenOf({right - 2, (maximize.Rect.Top + maximize.Rect.Bottom) / 2}));
+  ASSERT_TRUE(PumpUntil([&] { return !commands.empty(); }));
+  passedOn_.onMessage = nullptr;
+  EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MAXIMIZE}));
+  EXPECT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }));
+  EXPECT_TRUE(::IsWindowVisible(Window()));
 }
 
 TEST_F(FormMouse, ADoubleClickOnTheCaptionMaximisesAndAnotherRestores) {

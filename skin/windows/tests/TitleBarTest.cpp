@@ -262,6 +262,49 @@ TEST(FormHitTest, ButtonAnswersFollowTheSystemMenu) {
   EXPECT_EQ(closeOnly.At({284, 12}), kHitCaption);
 }
 
+// A skin without a close picture: no close button is placed, so nothing closes the form where
+// nothing shows; maximize and minimize move to the right and keep their own answers. Buttons are
+// as high as the close picture would be, 21 without one: top (4 + 19 - 21) / 2.
+TEST(FormHitTest, WithoutACloseImageTheNextButtonsTakeItsPlaceAndKeepTheirAnswers) {
+  HitFixture f;
+  f.buttons.Images.Close.Index = -1;
+  const struct {
+    const char* name;
+    bool maxEnabled;
+    TPoint point;
+    Integer code;
+  } cases[] = {
+      {"maximize", true, {292, 12}, kMaximizeCode},
+      {"minimize", true, {284, 12}, kMinimizeCode},
+      {"left of the buttons", true, {276, 12}, kHitCaption},
+      {"maximize the form may not use", false, {292, 12}, kHitCaption},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.buttons.Answers.EnabledMax = f.hit.Answers.EnabledMax = c.maxEnabled;
+    EXPECT_EQ(f.At(c.point), c.code);
+  }
+  f.buttons.Answers.EnabledMax = true;
+  const TacFrameMetrics metrics(f.form);
+  const TacTitleButtonLayout layout = LayoutTitleButtons(metrics, f.buttons);
+  ASSERT_EQ(layout.Buttons.size(), 2u);
+  EXPECT_EQ(layout.Buttons[0].Code, kMaximizeCode);
+  EXPECT_EQ(layout.Buttons[0].Rect, (TRect{288, 1, 296, 22}));
+  EXPECT_EQ(layout.Buttons[1].Code, kMinimizeCode);
+  EXPECT_EQ(layout.Buttons[1].Rect, (TRect{280, 1, 288, 22}));
+
+  // With extended borders the border window answers from the same layout.
+  HitFixture b;
+  b.skin = LoadTitleBarSkin("test-flat", true);
+  b.form = TitleBarForm(b.skin.get(), true);
+  b.buttons.Images.Close.Index = -1;
+  const TacTitleButtonLayout borderLayout = LayoutTitleButtons(TacFrameMetrics(b.form), b.buttons);
+  const TacPlacedButton* maximize = borderLayout.Find(kMaximizeCode);
+  ASSERT_NE(maximize, nullptr);
+  EXPECT_EQ(borderLayout.Find(kCloseCode), nullptr);
+  EXPECT_EQ(TitleButtonHitCode(borderLayout, b.buttons.Answers, false, false, maximize->Rect.TopLeft()), kMaximizeCode);
+}
+
 TEST(FormHitTest, MenuLineAndAMaximizedChildsButtons) {
   HitFixture f;
   f.form.HasOwnMenuBar = true;

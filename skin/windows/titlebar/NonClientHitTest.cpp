@@ -40,7 +40,9 @@ Integer Corner(Integer vertical, Integer withTop, Integer withBottom, Integer al
 
 Integer TitleButtonHitCode(const TacTitleButtonLayout& layout, const TacSysMenuAnswers& answers, bool iconic,
                            bool help, TPoint point) {
-  Integer position = 0;
+  // Answers go by place: close is the first even when it was not placed (its skin has no picture
+  // for it), so the button next to it still answers as the second.
+  Integer position = answers.VisibleClose && !layout.Find(kCloseCode) ? 1 : 0;
   for (const TacPlacedButton& button : layout.Buttons) {
     if (IsSystemButton(button.Code)) {
       ++position;

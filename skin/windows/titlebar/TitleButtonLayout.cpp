@@ -110,7 +110,10 @@ TacTitleButtonLayout LayoutTitleButtons(const TacFrameMetrics& metrics, const Ta
   const TacSysMenuAnswers& answers = facts.Answers;
   const TacTitleButtonImages& images = facts.Images;
 
-  if (answers.VisibleClose) placer.PlaceSystem(kCloseCode, images.Close, true, TacButtonPicture::Own, layout);
+  // A close button the skin has no picture for is not placed: nothing would show where a click
+  // closes the form. The next button takes its place at the right.
+  if (answers.VisibleClose && ImageIndexValid(placer.Tables(), images.Close.Index))
+    placer.PlaceSystem(kCloseCode, images.Close, true, TacButtonPicture::Own, layout);
   // On an iconic form the minimize button offers the way back (a click on it restores) and the
   // maximize button shows the skin's common maximize picture; chosen here, so that a whole paint
   // and a repaint of the button alone show the same.
