@@ -39,6 +39,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/sysmenu/SystemMenu.h"
+#include "skin/windows/tests/AccessFaults.h"
 #include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
@@ -711,11 +712,15 @@ TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
     FreeComponent(second);
   };
 
+  TakeAccessFaults();
+  TakeWritesAfterFree();
   ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  PumpFor(50);
+  PumpUntilIdle();
 
   EXPECT_TRUE(watch.Gone);
   EXPECT_TRUE(inPass) << "painted elsewhere than in the pass over the graphic children";
+  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   FreeComponent(form);
 }
 
