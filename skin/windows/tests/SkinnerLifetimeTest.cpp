@@ -128,6 +128,48 @@ TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWit
   PumpFor(200);
 }
 
+// A form that counts the help command of its help button (the system's help mode is not entered).
+class THelpCounted : public TForm {
+ public:
+  using TForm::TForm;
+  int HelpCommands = 0;
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_CONTEXTHELP) {
+      ++HelpCommands;
+      return;
+    }
+    TForm::Dispatch(message);
+  }
+};
+
+// A help button on a form without a system menu stands where the close button would: a click on it
+// asks for help and does not take the form for a move.
+TEST_F(SkinnerLifetime, AClickOnTheHelpButtonOfAFormWithoutASystemMenuAsksForHelp) {
+  auto* form = NewForm<THelpCounted>(nullptr);
+  form->SetCaption("Help alone");
+  form->SetBorderIcons({biHelp});
+  form->SetBounds(200, 200, 300, 200);
+  TsSkinProvider* skinner = NewSkinProvider(form);
+  PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ::SetForegroundWindow(form->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return skinner->CurrentCache() != nullptr && PumpUntilIdle(); }));
+  const TRect help = skinner->ButtonHelp.Rect;
+  ASSERT_FALSE(help.IsEmpty());
+  RECT bounds{};
+  ::GetWindowRect(form->Handle(), &bounds);
+  ClickAt({bounds.left + (help.Left + help.Right) / 2, bounds.top + (help.Top + help.Bottom) / 2});
+  EXPECT_TRUE(PumpUntil([&] { return form->HelpCommands == 1; })) << form->HelpCommands;
+  RECT after{};
+  ::GetWindowRect(form->Handle(), &after);
+  EXPECT_EQ(after.left, bounds.left);
+  EXPECT_EQ(after.top, bounds.top);
+  FreeComponent(form);
+}
+
 // Closed for good from inside a title button's command by a program that then handles messages
 // (as a confirmation would): released on the system command `Command`, or from the OnMouseUp of a
 // user title button, with the messages handled right away.
