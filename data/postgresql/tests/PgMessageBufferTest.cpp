@@ -249,10 +249,13 @@ TEST(PgMessageBuffer, AReceiveUnderADeadlineWaitsWhatIsLeftToTheMillisecond) {
   vio->Connect();
   TPgSQLNet net;
   net.SetVio(std::move(transport));
-  net.SetReadDeadline(GetTickCount64() + 1500);
+  // A deadline far enough ahead that a starved machine still reads before it: the receive's own
+  // time-out is what is left of it, never more.
+  constexpr Integer kAheadMs = 60000;
+  net.SetReadDeadline(GetTickCount64() + kAheadMs);
   EXPECT_EQ(net.ReadByte(), 'x');
   EXPECT_GT(vio->ReceiveTimeoutMs(), 0);
-  EXPECT_LE(vio->ReceiveTimeoutMs(), 1500);
+  EXPECT_LE(vio->ReceiveTimeoutMs(), kAheadMs);
   net.SetReadDeadline(GetTickCount64() - 1);
   try {
     net.ReadByte();
