@@ -109,11 +109,12 @@ TPoint ScreenCenterOf(TControl* control) {
 }
 
 bool SettleInput(int timeoutMs) {
-  // Once more after the queue is empty: a key or click often posts a follow-up message.
   const bool emptied =
       PumpUntil([] { return (HIWORD(::GetQueueStatus(QS_ALLINPUT)) & QS_INPUT) == 0; }, timeoutMs);
-  PumpFor(30);
-  return emptied;
+  // Then what the input set going: a key or click often posts a follow-up message, or leaves a
+  // repaint.
+  const bool rested = PumpUntilIdle();
+  return emptied && rested;
 }
 
 void MoveTo(TPoint screen) {
@@ -137,7 +138,7 @@ void AwaitSinglePressAt(TPoint screen) {
   const DWORD since = ::GetTickCount() - lastPressTick.load();
   if (since >= apart) return;
   if (OnWatcherThread()) ::Sleep(apart - since);
-  else PumpFor(static_cast<int>(apart - since));
+  else PumpUntil([&] { return ::GetTickCount() - lastPressTick.load() >= apart; });
 }
 
 void NotePressAt(TPoint screen) {
@@ -230,8 +231,9 @@ bool DragThroughMoveLoop(TPoint from, TPoint by, const std::function<void()>& du
     });
     ended = PumpUntil([&] { return done.load(); });
   }
-  PumpFor(150);
-  return ended;
+  // The release's consequences: the loop's end, the last move or size and their repaints.
+  const bool rested = PumpUntilIdle();
+  return ended && rested;
 }
 
 void PressKey(Word key, TModifier modifier) {

@@ -105,8 +105,8 @@ void PressKeys(std::initializer_list<Word> keys);
 // it shows '?' for Hangul typed this way; type ASCII into the project's (ANSI) edits.
 void TypeText(const std::string& text);
 
-// Waits (pumping messages, at most `timeoutMs`) until no input is left in this thread's queue.
-// Answers whether it emptied.
+// Waits (pumping messages, at most `timeoutMs`) until no input is left in this thread's queue,
+// then until the thread is idle (what the input set going is handled). Answers whether both held.
 bool SettleInput(int timeoutMs = kHangMs);
 
 // The system's full-window dragging switched on for a test (a move loop then moves the window as

@@ -1,5 +1,6 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/graphics/GdiHandles.h"
@@ -25,6 +26,25 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 bool PumpUntilIdle() {
   return PumpUntil([] { return HIWORD(::GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) == 0; });
+}
+
+namespace {
+
+thread_local std::vector<UINT_PTR> tickedTimers;
+
+void CALLBACK NoteTimerTicked(HWND, UINT, UINT_PTR timer, DWORD) { tickedTimers.push_back(timer); }
+
+}  // namespace
+
+bool PumpPastTimer(int ms) {
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, static_cast<UINT>(ms), &NoteTimerTicked);
+  if (timer == 0) return false;
+  const bool ticked = PumpUntil(
+      [&] { return std::find(tickedTimers.begin(), tickedTimers.end(), timer) != tickedTimers.end(); },
+      kHangMs + ms);
+  ::KillTimer(nullptr, timer);
+  std::erase(tickedTimers, timer);
+  return ticked && PumpUntilIdle();
 }
 
 void PumpFor(int ms) {

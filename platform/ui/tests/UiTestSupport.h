@@ -41,6 +41,12 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
 // it, no window of it waiting to be painted (a change's repaint has run). Answers whether it came
 // to rest before the hang ceiling.
 bool PumpUntilIdle();
+// Runs the message loop until a timer of `ms` milliseconds, set now on this thread, has ticked,
+// then until idle. A thread's timers tick in the order they fall due, so every timer of this thread
+// due before it has ticked by then however slow the machine is: a check that something driven by
+// such a timer did not happen waits for this, not for a span of time. Answers whether both came
+// before the hang ceiling.
+bool PumpPastTimer(int ms);
 // Runs the message loop for about `ms` milliseconds.
 void PumpFor(int ms);
 

@@ -28,7 +28,7 @@ class AdaptedFormFixture : public SkinnedFormFixture {
     adapter_ = std::make_unique<TacCtrlAdapter>(*provider_);
     adapter_->AdaptChildren();
     ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   TsSkinProvider* provider_ = nullptr;

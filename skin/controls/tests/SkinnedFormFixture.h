@@ -52,7 +52,7 @@ class SkinnedFormFixture : public ::testing::Test {
   void ShowForm() {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   std::unique_ptr<TsSkinManager> manager_;

@@ -59,8 +59,7 @@ inline void LeftButtonAt(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(60);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 inline TPoint ScreenPointOfWindow(HWND window, TPoint offset) {
@@ -100,7 +99,7 @@ class SkinnedParentFixture : public SkinnedFormFixture {
                                 form_->Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent_, nullptr);
     parentHandler_ = TacMainWnd::Create<TacMainWnd>(parent_, nullptr, nullptr, "PANEL");
-    PumpFor(30);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     LeftButtonAt(false);
