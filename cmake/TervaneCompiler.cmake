@@ -66,7 +66,12 @@ if(TERVANE_DEBUG_INFO STREQUAL "lines")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(tervane_debug_flag -gline-tables-only)
   else()
-    set(tervane_debug_flag -g1)
+    # GCC's -g1 still describes every function's parameters, with the types they name, and tracks
+    # where their values live: a Windows test program's batch came out as 72 MB of object (12 MB
+    # without debug information) and took half again the compile time. A backtrace needs the
+    # functions and their lines only: no location tracking, and the types of the headers left out
+    # (31 MB, about the compile time of none).
+    set(tervane_debug_flag "-g1 -fno-var-tracking -femit-struct-debug-baseonly")
   endif()
 elseif(TERVANE_DEBUG_INFO STREQUAL "none")
   set(tervane_debug_flag -g0)
