@@ -110,7 +110,8 @@ class FormMouse : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
     ::SetForegroundWindow(form_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle(); }));
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(provider_->CurrentCache(), nullptr);
   }
 
@@ -291,7 +292,7 @@ TEST_F(FormMouse, ClicksOnTheTitleButtonsSendTheirCommands) {
   EXPECT_EQ(provider_->FormFlags & ffMinimizing, 0u) << "set only around the command";
   ::ShowWindow(Window(), SW_RESTORE);
   ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) == FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   ClickAt(ButtonCentre(provider_->ButtonClose));
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Window()) == FALSE; }));
@@ -326,7 +327,7 @@ TEST_F(FormMouse, ADoubleClickOnTheCaptionMaximisesAndAnotherRestores) {
   const TRect normal = ScreenRect(Window());
   DoubleClickAt(CaptionPoint());
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   DoubleClickAt(CaptionPoint());
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(Window()) == FALSE; }));
   EXPECT_EQ(ScreenRect(Window()), normal);
@@ -410,7 +411,7 @@ TEST_F(FormMouse, AWindowMenuOffersSizeOnlyWhileTheFormCanBeSized) {
     FreeComponent(form_);
     form_ = nullptr;
     manager_.reset();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -439,14 +440,14 @@ TEST_P(FormSysCommand, EndsInItsStateWithTheCommandPassedOnOnceAndTheFrameTheSki
   const TRect normal = ScreenRect(Window());
   if (row.from == TShow::Zoomed) ::ShowWindow(Window(), SW_MAXIMIZE);
   if (row.from == TShow::Iconic) ::ShowWindow(Window(), SW_MINIMIZE);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(ShowOf(Window()), row.from);
   provider_->ActiveButtonCode = 9;
   provider_->ButtonMax.State = tbsHot;
   const int before = passedOn_.Count(WM_SYSCOMMAND);
 
   ::SendMessageA(Window(), WM_SYSCOMMAND, row.command, 0);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ShowOf(Window()), row.to);
   EXPECT_EQ(passedOn_.Count(WM_SYSCOMMAND) - before, 1);
   if (row.to == TShow::Normal) {
@@ -528,7 +529,7 @@ TEST_F(FormMouse, ACaptionDragWithoutExtendedBordersMovesAndTheFrameKeepsTheSkin
   const TRect before = ScreenRect(Window());
   DragBy({before.Right - 2, before.Bottom - 2}, {40, 20});
   EXPECT_EQ(ScreenRect(Window()), (Rect(before.Left, before.Top, before.Right + 40, before.Bottom + 20)));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(CaptureWindow(Window()).At(1, ScreenRect(Window()).Height() / 2),
             ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, provider_->DrawnActive)));
 }
@@ -573,7 +574,7 @@ TEST_F(FormMouse, WithAnOutlineAnMDIChildLandsWhereItWasLetGoInsideItsParent) {
   PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   child->Show();
   ASSERT_TRUE(PumpUntil([&] { return form_->ActiveMDIChild() == child; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect before = ScreenRect(child->Handle());
   const TPoint caption{before.Left + before.Width() / 2 - 30, before.Top + childSkinner->TopFrameHeight() / 2};
   DragBy(caption, {50, 35}, {}, false);
@@ -598,14 +599,14 @@ TEST_F(FormMouse, AFormMinimisedFromItsSystemMenuTakesItsBorderWindowAlongWhatev
     ASSERT_TRUE(::IsWindowVisible(BorderWindow()));
     ::SendMessageA(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_TRUE(BorderWindow() == nullptr || !::IsWindowVisible(BorderWindow()));
     ::ShowWindow(Window(), SW_RESTORE);
     EXPECT_TRUE(PumpUntil([&] { return BorderWindow() && ::IsWindowVisible(BorderWindow()); }));
     FreeComponent(form_);
     form_ = nullptr;
     manager_.reset();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -644,7 +645,8 @@ TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWor
   other->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
   ::SetForegroundWindow(Window());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == Window(); }));
+  ASSERT_TRUE(PumpUntilIdle());
   constexpr UINT kTakeCapture = WM_APP + 77;
   std::atomic<bool> captureTaken{false};
   passedOn_.onMessage = [&](const TMessage& message) {
@@ -660,7 +662,7 @@ TEST_F(FormMouse, AnOutlineDragThatLosesTheCaptureLeavesTheFormAndTheNextDragWor
   EXPECT_EQ(ScreenRect(Window()), before) << "the lost drag moves nothing";
   ::ReleaseCapture();
   passedOn_.onMessage = nullptr;
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // The next outline drag starts afresh: only its outline moves while the button is down.
   TRect meanwhile;
@@ -691,11 +693,11 @@ TEST_F(FormMouse, AClosePressedButRefusedLeavesTheClientOnTheSkinsBackground) {
   ShowSkinned();
   // From the keyboard: the system's close, not the title button's (which repaints the frame).
   PressKey(VK_F4, TModifier::Alt);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(::IsWindowVisible(Window())) << "the close was refused";
   // The panel moves away: its old place shows the form's background again, not its picture.
   panel->SetBounds(200, 120, 80, 60);
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   const COLORREF form = ColourOf(flat_skin::SectionColour(flat_skin::kFormSection, provider_->DrawnActive));
   EXPECT_EQ(CaptureWindow(Window()).At(provider_->LeftFrameWidth() + 60, provider_->TopFrameHeight() + 50), form);
   SaveScreenshot("skin_windows_formmouse_close_refused");
@@ -738,7 +740,7 @@ TEST_P(FormStretchUndo, AStretchedFormGetsItsHeightBackWhenItMoves) {
 
   const Integer y = row.keepTop ? form_->Top() : form_->Top() + row.moveTo.Y;
   form_->SetBounds(form_->Left() + row.moveTo.X, y, form_->Width(), form_->Height());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect placed = ScreenRect(Window());
   EXPECT_EQ(placed.Height(), own.Height()) << "its own height back";
   EXPECT_EQ(placed.Width(), own.Width());
@@ -749,7 +751,7 @@ TEST_P(FormStretchUndo, AStretchedFormGetsItsHeightBackWhenItMoves) {
   // Undone once: the next move is a plain move.
   form_->SetBounds(placed.Left + 5, placed.Top + 5, placed.Width(), placed.Height() + 20);
   EXPECT_EQ(ScreenRect(Window()).Height(), own.Height() + 20);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ScreenRect(BorderWindow()).Height(), form_->Height() + borderExtra) << "the border window followed";
 }
 
@@ -764,6 +766,13 @@ struct TBorderDoubleClickCase {
   const char* name;
   Integer code;  // where on the border window: the caption, a sizing edge
 };
+
+// Pumps until the double-click time has passed since `since` (a tick count taken after a click):
+// a press at the same place is then a first click again.
+bool WaitOutDoubleClickTime(DWORD since) {
+  const DWORD apart = ::GetDoubleClickTime() + 50;
+  return PumpUntil([&] { return ::GetTickCount() - since >= apart; });
+}
 
 class FormBorderDoubleClick : public FormMouse, public ::testing::WithParamInterface<TBorderDoubleClickCase> {
  protected:
@@ -786,7 +795,7 @@ TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBa
   ShowSkinned(true);
   ASSERT_NE(BorderWindow(), nullptr);
   ::SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect normal = ScreenRect(Window());
   ASSERT_EQ(provider_->ExtBorderForm()->HitTest(PointOf(row.code)), row.code);
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
@@ -795,7 +804,8 @@ TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBa
   const Integer side = metrics.BorderFormSideShadow(), top = metrics.BorderFormTopShadow();
 
   DoubleClickAt(PointOf(row.code));
-  PumpFor(150);
+  const DWORD doubleClicked = ::GetTickCount();
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect stretched = ScreenRect(Window());
   switch (row.code) {
     case kHitCaption:
@@ -815,9 +825,10 @@ TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBa
   EXPECT_EQ(passedOn_.Count(WM_NCLBUTTONDBLCLK), 0);
   SaveScreenshot(std::string("skin_windows_formmouse_border_doubleclick_") + row.name);
 
-  PumpFor(static_cast<int>(::GetDoubleClickTime()) + 50);
+  // Two more clicks there make a new double click, not the end of the last one.
+  ASSERT_TRUE(WaitOutDoubleClickTime(doubleClicked));
   DoubleClickAt(PointOf(row.code));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(::IsZoomed(Window()));
   EXPECT_EQ(ScreenRect(Window()), normal);
   EXPECT_EQ(provider_->FormFlags & (ffStretchedHorizontally | ffStretchedVertically), 0u);
@@ -862,7 +873,7 @@ TEST_F(FormMouse, ABorderWindowsHoleShrinksBeforeTheFormDoes) {
   ::SetWindowPos(Window(), nullptr, before.Left, before.Top, newWidth, newHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   passedOn_.onMessage = nullptr;
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(seen);
   EXPECT_TRUE(holeShrunk) << "the border window still showed the old client's place";
   EXPECT_TRUE(flagOff) << "the resize flag is the border window's own business";
@@ -874,7 +885,7 @@ TEST_F(FormMouse, ARightClickOnTheExtendedTitleShowsTheSkinnedSystemMenu) {
   ShowSkinned(true);
   ASSERT_NE(BorderWindow(), nullptr);
   ::SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   static bool shown = false;
   shown = false;
   // Closed by a timer once it shows (a bounded wait: the test fails when it never does).
@@ -923,7 +934,7 @@ TEST_F(FormMouse, AltSpaceAndTheTaskbarsWindowMenuRequestOpenTheSkinnedSystemMen
   const HMENU byKeys = open([] { PressKey(VK_SPACE, TModifier::Alt); });
   ASSERT_NE(provider_->SkinnedSysMenu(), nullptr);
   EXPECT_EQ(byKeys, provider_->SkinnedSysMenu()->Handle()) << "the skinned system menu, not the window's own";
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // The taskbar asks for the window menu with its message at the pointer.
   MoveTo(CaptionPoint());
@@ -1006,7 +1017,7 @@ TEST_F(FormMouse, TheFormsMenusAreHandedToTheMenuSkinnerAndTakenBack) {
   EXPECT_TRUE(copy->OnAdvancedDrawItem == TAdvancedMenuDrawItemEvent(menus, &TsSkinableMenus::DrawPopupItem));
 
   manager_->SetActive(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(mainMenu->OwnerDraw());
   EXPECT_FALSE(popup->OwnerDraw());
   EXPECT_FALSE(open->OnMeasureItem);
@@ -1102,7 +1113,7 @@ TEST_F(FormMouse, TheMainFormsMinimiseButtonPlaysTheAnimationAndARestoreGrowsItB
   EXPECT_EQ(manager_->MinimizeState, 1);
   EXPECT_NE(provider_->FormFlags & ffRestoring, 0u) << "the restore animation started";
   ASSERT_TRUE(PumpUntil([&] { return (provider_->FormFlags & ffRestoring) == 0; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(pushes, 2);
   EXPECT_FALSE(::IsIconic(Window()));
   EXPECT_TRUE(::IsWindowVisible(Window()));

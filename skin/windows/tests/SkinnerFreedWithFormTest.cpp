@@ -258,15 +258,18 @@ class SkinnerFreedWithForm : public ::testing::TestWithParam<TRoad> {
     scene_.Freer.Form = form;
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    if (!road.MDIChild) ::SetForegroundWindow(form->Handle());
-    PumpFor(150);
+    if (!road.MDIChild) {
+      ::SetForegroundWindow(form->Handle());
+      ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form->Handle(); }));
+    }
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(scene_.Skinner->CurrentCache(), nullptr);
   }
 
   void TearDown() override {
     if (frame_) FreeComponent(frame_);
     if (scene_.Other) FreeComponent(scene_.Other);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     ParkCursor();
   }
@@ -296,7 +299,7 @@ TEST_P(SkinnerFreedWithForm, LetsGoAtOnceAndIsDeletedAfterItsProcedureReturns) {
   ASSERT_TRUE(formWatch.Freed) << "the program's handler never ran";
   EXPECT_TRUE(skinnerWatch.Freed);
   EXPECT_FALSE(::IsWindow(window));
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(TCountedSkinner::Deleted, 1) << "the skinner outlived its procedure, or went twice";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";

@@ -63,11 +63,12 @@ class SkinnerLifetime : public ::testing::Test {
     frame_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(frame_->Handle()) != FALSE; }));
     ::SetForegroundWindow(frame_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == frame_->Handle(); }));
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     if (frame_) FreeComponent(frame_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     ParkCursor();
   }
@@ -81,7 +82,7 @@ class SkinnerLifetime : public ::testing::Test {
     PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
     child->Show();
     EXPECT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
     return child;
   }
 
@@ -100,7 +101,7 @@ class TReleasedInHelpMode : public TForm {
   void Dispatch(TMessage& message) override {
     if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_CONTEXTHELP) {
       Release();
-      PumpFor(200);
+      EXPECT_TRUE(PumpUntilIdle());  // the release is posted: this form goes in here
       return;
     }
     TForm::Dispatch(message);
@@ -116,7 +117,7 @@ TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWit
   PerformSkinCommand(form, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(skinner->CurrentCache(), nullptr);
   const TRect help = skinner->ButtonHelp.Rect;
   ASSERT_FALSE(help.IsEmpty());
@@ -125,7 +126,7 @@ TEST_F(SkinnerLifetime, AFormFreedInTheHelpModeOfItsHelpButtonTakesItsSkinnerWit
   TFreeWatch watch(form);
   ClickAt({bounds.left + (help.Left + help.Right) / 2, bounds.top + (help.Top + help.Bottom) / 2});
   EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "freed in the help mode";
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 // A form that counts the help command of its help button (the system's help mode is not entered).
@@ -191,7 +192,7 @@ class TReleasedByTitleCommand : public TForm {
  private:
   void ReleaseAndWait() {
     Release();
-    PumpFor(200);
+    EXPECT_TRUE(PumpUntilIdle());  // the release is posted: this form goes in here
   }
 };
 
@@ -218,7 +219,8 @@ TEST_F(SkinnerLifetime, AFormFreedByATitleButtonsCommandTakesItsSkinnerWithIt) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
     ::SetForegroundWindow(form->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form->Handle(); }));
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(skinner->CurrentCache(), nullptr);
     RECT bounds{};
     ::GetWindowRect(form->Handle(), &bounds);
@@ -241,7 +243,7 @@ TEST_F(SkinnerLifetime, AFormFreedByATitleButtonsCommandTakesItsSkinnerWithIt) {
         break;
     }
     EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "freed by its program";
-    PumpFor(200);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -256,7 +258,7 @@ TEST_F(SkinnerLifetime, ADoubleClickOnAChildsIconClosesAndFreesItWhileItsSkinner
   TFreeWatch watch(child);
   DoubleClickAt({bounds.left + (icon.Left + icon.Right) / 2, bounds.top + (icon.Top + icon.Bottom) / 2});
   EXPECT_TRUE(PumpUntil([&] { return watch.Freed; })) << "the child closes and is freed";
-  PumpFor(300);
+  EXPECT_TRUE(PumpUntilIdle());
   // The parent lives on, skinned, and takes a new child.
   EXPECT_EQ(frame_->ActiveMDIChild(), nullptr);
   TsSkinProvider* next = nullptr;
@@ -293,7 +295,7 @@ TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
     });
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_EQ(provider->ExtBorderForm() != nullptr, c.Extended);
     TAnimationEvents events;
     provider->OnAfterAnimation = TacAfterAnimation(&events, &TAnimationEvents::After);
@@ -314,7 +316,7 @@ TEST(FormFreedDuringItsShow, NothingOfItIsTouchedAfterTheWaitThatFreedIt) {
     EXPECT_TRUE(events.Seen.empty());
     EXPECT_FALSE(AnimationPlaying());
     if (!watch.Freed) FreeComponent(form);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -336,7 +338,7 @@ TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) 
     });
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(provider->ExtBorderForm(), nullptr);
     TAnimationEvents events;
     provider->OnAfterAnimation = TacAfterAnimation(&events, &TAnimationEvents::After);
@@ -358,7 +360,7 @@ TEST(BordersSwitchedOffDuringAShow, TheShowLeavesTheBorderAloneAndShowsTheForm) 
     EXPECT_FALSE(provider->ShowAnimating);
     EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
     FreeComponent(form);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -377,7 +379,7 @@ TEST(BordersSwitchedOffDuringASkinChange, TheCrossFadeLeavesTheBorderAlone) {
   });
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(provider->ExtBorderForm(), nullptr);
   int waits = 0;
   SetAnimationFrameWait([&](Integer) {
@@ -391,7 +393,7 @@ TEST(BordersSwitchedOffDuringASkinChange, TheCrossFadeLeavesTheBorderAlone) {
   EXPECT_EQ(waits, 1) << "the change went on after its border window went";
   EXPECT_FALSE(AnimationPlaying());
   FreeComponent(form);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 }  // namespace skinner_lifetime_test

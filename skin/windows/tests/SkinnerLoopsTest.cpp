@@ -96,7 +96,8 @@ TForm* ShowForm(TForm* form, const char* caption) {
   form->Show();
   EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
   ::SetForegroundWindow(form->Handle());
-  PumpFor(150);
+  EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form->Handle(); }));
+  EXPECT_TRUE(PumpUntilIdle());
   return form;
 }
 
@@ -175,7 +176,7 @@ TEST(SkinnerLoops, AFormReleasedWhileItsSkinnedSystemMenuIsOpenGoesWithItsMenu) 
   }
   EXPECT_TRUE(run.Acted) << "no system menu opened";
   EXPECT_TRUE(watch.Gone);
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   ParkCursor();
 }
@@ -243,7 +244,7 @@ TEST(SkinnerLoops, ASkinnerFreedByTheCommandClickedInItsSystemMenuIsNotTouchedAf
     if (c.Maximized) {
       form->SetWindowState(wsMaximized);
       ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(form->Handle()) != FALSE; }));
-      PumpFor(150);
+      ASSERT_TRUE(PumpUntilIdle());
     }
     ASSERT_NE(skinner->CurrentCache(), nullptr);
     const TRect bounds = WindowRect(form->Handle());
@@ -273,7 +274,7 @@ TEST(SkinnerLoops, ASkinnerFreedByTheCommandClickedInItsSystemMenuIsNotTouchedAf
     }
     EXPECT_TRUE(clicked) << "no item to click";
     EXPECT_TRUE(watch.Gone) << "the command ran no OnResize";
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
     EXPECT_EQ(::IsZoomed(form->Handle()) != FALSE, c.Zoomed);
     EXPECT_EQ(::IsIconic(form->Handle()) != FALSE, c.Iconic);
@@ -367,7 +368,7 @@ TEST(SkinnerLoops, WhatTheProgramFreesAsTheSkinnedSystemMenuEndsIsNotUsedByTheCh
     }
     EXPECT_TRUE(clicked) << "no item to click";
     EXPECT_TRUE(gone.Gone) << "no menu loop ended";
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
     EXPECT_FALSE(formGone.Gone) << "the form went";
     if (!formGone.Gone) {
@@ -461,7 +462,7 @@ TEST(SkinnerLoops, ASkinManagerFreedWithItsOwnerDuringTheChangeItRuns) {
   } change;
   change.Manager = manager;
   button->OnClick = TNotifyEvent(&change, &TChange::Run);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TGoneWatch ownerWatch(owner);
   TGoneWatch managerWatch(manager);
   bool closed = false;
@@ -486,7 +487,7 @@ TEST(SkinnerLoops, ASkinManagerFreedWithItsOwnerDuringTheChangeItRuns) {
   EXPECT_TRUE(::IsWindowVisible(second->Handle()));
   FreeComponent(second);
   FreeComponent(first);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 // Records the form skinner's after-animation events.
@@ -522,7 +523,7 @@ TEST(SkinnerLoops, ASkinnerFreedAloneDuringItsShowOrCrossFadeIsNotTouchedAfterTh
     });
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_EQ(skinner->ExtBorderForm() != nullptr, c.Extended);
     TAfterEvents events;
     skinner->OnAfterAnimation = TacAfterAnimation(&events, &TAfterEvents::After);
@@ -547,7 +548,7 @@ TEST(SkinnerLoops, ASkinnerFreedAloneDuringItsShowOrCrossFadeIsNotTouchedAfterTh
     EXPECT_FALSE(AnimationPlaying());
     EXPECT_TRUE(::IsWindowVisible(form->Handle())) << "the form's redrawing stayed off";
     FreeComponent(form);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -610,7 +611,7 @@ TEST(SkinnerLoops, WhatTheProgramFreesInTheShowIsNotTouchedAfterIt) {
     EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left transparent";
     FreeComponent(form);
     EXPECT_FALSE(AnimationPlaying());
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager.reset();
     skinning.reset();
   }
@@ -668,7 +669,7 @@ TEST(SkinnerLoops, AFormFreedByTheApplicationsOnRestoreAtTheEndOfItsRestore) {
 
   Application->OnRestore = before;
   EXPECT_TRUE(watch.Gone) << "the restore never ended";
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   if (!watch.Gone) FreeComponent(form);
   FreeComponent(manager);
@@ -765,7 +766,7 @@ TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAft
     if (c.Change) {
       form->Show();
       ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-      PumpFor(100);
+      ASSERT_TRUE(PumpUntilIdle());
       manager->SetSkinName("tervane");
     } else {
       form->Show();
@@ -774,13 +775,13 @@ TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAft
     SetAnimationFrameWait(nullptr);
     EXPECT_TRUE(armed) << "nothing was animated";
     EXPECT_TRUE(watch.Gone) << "no paint after the frames";
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
     EXPECT_FALSE(AnimationPlaying());
     EXPECT_TRUE(::IsWindowVisible(form->Handle()));
     child->OnPainting = nullptr;
     FreeComponent(form);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -813,7 +814,7 @@ TEST(SkinnerLoops, ASkinnerFreedByATabControlsOnChangeIsNotTouchedAfterIt) {
   PumpUntil([&] { return watch.Gone; }, 3000);
 
   EXPECT_TRUE(watch.Gone) << "no OnChange ran";
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   EXPECT_EQ(tabs->TabIndex(), 1);
   EXPECT_TRUE(::IsWindowVisible(form->Handle()));

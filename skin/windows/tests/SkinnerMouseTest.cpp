@@ -47,15 +47,15 @@ TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
   other->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
   ::SetForegroundWindow(other->Handle());
-  PumpFor(200);
-  ASSERT_EQ(::GetForegroundWindow(), other->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
 
   const TRect before = WindowRectOf(maximized->Handle());
   const TPoint caption{before.Left + 120, before.Top + skinner->TopFrameHeight() / 2 + 2};
   // Pressed, moved and let go: a move would follow the mouse.
   Drag(caption, {caption.X + 40, caption.Y + 60});
-  PumpFor(300);
-  EXPECT_EQ(::GetForegroundWindow(), maximized->Handle()) << "activated";
+  EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == maximized->Handle(); })) << "activated";
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(::IsZoomed(maximized->Handle()));
   const TRect after = WindowRectOf(maximized->Handle());
   EXPECT_EQ(after.Left, before.Left);
@@ -64,7 +64,7 @@ TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
 
   FreeComponent(other);
   FreeComponent(maximized);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 }  // namespace skinner_mouse_test
