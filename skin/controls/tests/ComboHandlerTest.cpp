@@ -97,7 +97,7 @@ class ComboHandlerTest : public SkinnedFormFixture {
     adapter_->AdaptChildren();
     ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN |
                                                           RDW_UPDATENOW);
-    PumpFor(80);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   TacComboBoxWnd* ComboHandler(TWinControl* combo) const {
     return dynamic_cast<TacComboBoxWnd*>(GetWindowHandler(combo->Handle()));
@@ -111,8 +111,9 @@ class ComboHandlerTest : public SkinnedFormFixture {
   HWND DropByClick(TacComboBoxWnd& handler) {
     const TRect button = handler.ButtonRect();
     ClickAt(ScreenOf(handler.Handle(), {(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2}));
-    PumpUntil([&] { return handler.DropListWindow && ::IsWindowVisible(handler.DropListWindow); }, 3000);
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return handler.DropListWindow && ::IsWindowVisible(handler.DropListWindow); }))
+        << "the list did not drop";
+    EXPECT_TRUE(PumpUntilIdle());
     return handler.DropListWindow;
   }
 
@@ -130,7 +131,7 @@ TEST_F(ComboHandlerTest, AComboBoxShowsItsSkinnedButtonNormalHotAndPressed) {
   const HWND window = combo_->Handle();
 
   ParkCursor();
-  PumpFor(80);
+  ASSERT_TRUE(PumpUntilIdle());
   TPixels pixels = CaptureWindow(window);
   SaveScreenshot("combo-normal");
   // The frame from "EDIT" (the combo box's section), the button from "COMBOBTN".
@@ -141,7 +142,7 @@ TEST_F(ComboHandlerTest, AComboBoxShowsItsSkinnedButtonNormalHotAndPressed) {
   // Under the real mouse: hot.
   MoveTo(ScreenOf(window, ButtonMiddle(*handler)));
   ASSERT_TRUE(PumpUntil([&] { return handler->ButtonState() == 1; }));
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   pixels = CaptureWindow(window);
   SaveScreenshot("combo-hot");
   EXPECT_EQ(pixels.At(ButtonMiddle(*handler).X, ButtonMiddle(*handler).Y), FlatSection(kComboBtn, true));
@@ -175,7 +176,7 @@ TEST_F(ComboHandlerTest, TheDroppedListIsHookedOnceKeepsItsSizeAndShowsTheSkinne
   EXPECT_EQ(bounds.right - bounds.left, dropped.right - dropped.left);
   EXPECT_GT(bounds.bottom - bounds.top, 40);
 
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels pixels = CaptureWindow(list);
   SaveScreenshot("combo-list");
   EXPECT_EQ(pixels.At(0, pixels.Height / 2), RGB(0, 0, 0));
@@ -305,7 +306,7 @@ TEST_F(ComboHandlerTest, AClickOnTheDroppedListsBarScrollsWithoutClosingOrChoosi
   const TRect bar = listHandler->GetVScrollRect();
   for (int click = 0; click < 2; ++click) {
     ClickAt({(bar.Left + bar.Right) / 2, bar.Bottom - 4});
-    PumpFor(120);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   SaveScreenshot("combo-list-bar-clicked");
   EXPECT_TRUE(::IsWindowVisible(list));
@@ -396,7 +397,7 @@ TEST_F(ComboHandlerTest, TheOtherLibrarysComboBoxGetsTheComboLook) {
   EXPECT_EQ(simpleHandler->ButtonRect().Right, simple->Width() - 2);
 
   ParkCursor();
-  PumpFor(80);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels pixels = CaptureWindow(dropDown->Handle());
   SaveScreenshot("combo-other-library");
   EXPECT_EQ(pixels.At(0, pixels.Height / 2), FlatSection(kFlatEdit));
@@ -415,7 +416,7 @@ TEST_F(ComboHandlerTest, TheOtherLibrarysComboBoxGetsTheComboLook) {
   // Edit children it creates get edit handlers of their own, one each.
   TEdit* first = dropDown->MakeInnerEdit();
   TEdit* second = dropDown->MakeInnerEdit();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(handler->InnerControl, second);
   TacEditWnd* firstHandler = handler->InnerHandlerOf(first);
   TacEditWnd* secondHandler = handler->InnerHandlerOf(second);
@@ -430,7 +431,7 @@ TEST_F(ComboHandlerTest, TheOtherLibrarysComboBoxGetsTheComboLook) {
 TEST_F(ComboHandlerTest, TheLaunchersStoredListsGiveEditsAndComboBoxesNoHandler) {
   auto* other = AddCombo<TOtherLibraryCombo>({200, 10, 360, 34}, csDropDown);
   Adapt(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("combo-stored-lists");
   for (TWinControl* control : std::initializer_list<TWinControl*>{edit_, combo_, other})
     EXPECT_EQ(GetWindowHandler(control->Handle()), nullptr) << control->ClassName();

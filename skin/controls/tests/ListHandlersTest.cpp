@@ -193,7 +193,7 @@ void DragInSteps(TPoint from, TPoint to) {
   for (int step = 1; step <= kSteps; ++step)
     MoveTo({from.X + (to.X - from.X) * step / kSteps, from.Y + (to.Y - from.Y) * step / kSteps});
   LeftButtonAt(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
 }
 
 // The middle of the vertical skinned thumb, in screen coordinates.
@@ -232,7 +232,7 @@ class ListHandlersTest : public AdaptedFormFixture {
     return dynamic_cast<Handler*>(GetWindowHandler(control->Handle()));
   }
   TPixels Shot(const std::string& name, HWND window) {
-    PumpFor(60);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot("lists-" + name);
     return CaptureWindow(window);
   }
@@ -421,7 +421,7 @@ TEST_F(ListHandlersTest, TheListTakesTheSkinsColoursAndBarsAndGetsItsOwnBack) {
 
   HWND header = HeaderOf(list);
   adapter_.reset();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, LVM_GETBKCOLOR, 0, 0)), ownBackground);
   EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, LVM_GETTEXTCOLOR, 0, 0)), ownText);
   EXPECT_FALSE(TWindowSubclass::IsSubclassProcedure(reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(header, GWLP_WNDPROC))));
@@ -460,7 +460,7 @@ TEST_F(ListHandlersTest, AThumbPositionWhoseDistancePasses32BitsScrollsOnDown) {
   // 2^31, which wrapped round to a large step back up.
   const Integer beyond = std::numeric_limits<Integer>::max() / height + 1 + ScrollTrackState().LastThumbPosition;
   ::SendMessageA(window, WM_VSCROLL, SB_THUMBTRACK, static_cast<LPARAM>(beyond));
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(static_cast<int>(::SendMessageA(window, LVM_GETTOPINDEX, 0, 0)), middle);
 }
 
@@ -502,7 +502,7 @@ TEST_F(ListHandlersTest, AHeaderMadeAnewIsHookedInItsTurn) {
   EXPECT_FALSE(TWindowSubclass::IsSubclassProcedure(reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(old, GWLP_WNDPROC))));
   ::DestroyWindow(fresh);
   EXPECT_EQ(handler->HeaderWindow(), nullptr);  // its destruction lets it go
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ::SendMessageA(list->Handle(), WM_NCHITTEST, 0, 0);  // nothing to paint, nothing fails
 }
 
@@ -538,7 +538,7 @@ TEST_F(ListHandlersTest, ATreeTakesTheSkinsColoursAndBarsAndGetsClWindowBack) {
   EXPECT_EQ(pixels.At(bar.Left - bounds.left - 5, pixels.Height / 2), FlatSection(kEdit));
 
   adapter_.reset();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, TVM_GETBKCOLOR, 0, 0)), Rgb(clWindow));
   EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, TVM_GETTEXTCOLOR, 0, 0)), static_cast<COLORREF>(-1));  // the system's
 }
@@ -562,7 +562,7 @@ TEST_F(ListHandlersTest, InADialogAListAndATreeNoControlOwnsKeepTheWindowColour)
             : TacAdaptedHandlerPtr(TacMainWnd::Create<TacTreeViewWnd>(window, nullptr, manager_.get(), "EDIT", true).release());
     SetDialogModeDefault(false);
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(static_cast<COLORREF>(::SendMessageA(window, c.getBackground, 0, 0)), Rgb(clWindow));
     handler.reset();
     ::DestroyWindow(window);
@@ -653,7 +653,7 @@ TEST_F(ListHandlersTest, AGridGetsItsColoursByNameAndAGridWithoutThemKeepsItsOwn
   EXPECT_EQ(grid->erases + bare->erases, erasesBefore);  // no erase reaches a hooked grid
 
   adapter_.reset();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(grid->fixedColor, Rgb(clBtnFace));
   EXPECT_EQ(grid->gridLineColor, Rgb(clSilver));
 }

@@ -132,7 +132,8 @@ class TMenuSession {
     }
     ::KillTimer(nullptr, timer);
     current_ = nullptr;
-    PumpFor(100);
+    // What the menu's end set going (its windows gone, a command posted) handled.
+    EXPECT_TRUE(PumpUntilIdle());
     return session.next_ == session.stages_.size() && !session.timedOut_;
   }
 
@@ -216,7 +217,7 @@ class PopupMenus : public ::testing::Test {
     manager_.reset();
     SetPopupMenuAlphaFunction(nullptr);
     UnregisterPopupMenuHandler();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   void MakeForm(TFormBorderStyle style = bsSizeable) {
@@ -257,7 +258,8 @@ class PopupMenus : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
     ::SetForegroundWindow(form_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle() && PumpUntilIdle(); }))
+        << "the form did not become the active window";
     ASSERT_NE(provider_->CurrentCache(), nullptr);
   }
 
@@ -309,7 +311,7 @@ bool ReadOpenPopup(TSeenPopup& seen, TsSkinableMenus* skinner) {
   const HWND window = open.front();
   TacMnuWnd* handler = MenuHandlerOf(window);
   if (!handler || !handler->WasShown || !handler->RegionSet) return false;
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle()) << "the popup is not painted whole";
   seen.Window = window;
   seen.Handler = handler;
   seen.WasShown = handler->WasShown;
@@ -420,7 +422,7 @@ TEST_F(PopupMenus, AClosedSubmenuFreesNothingWhileItsParentStaysOpenAndTheLastWi
          for (HWND window : open)
            if (window != parent) submenuHandler = MenuHandlerOf(window);
          counts.push_back(SkinnedPopupMenuCount());
-         PumpFor(150);
+         EXPECT_TRUE(PumpUntilIdle()) << "the submenu is not painted whole";
          SaveScreenshot("popup_menu_submenu_open");
          return true;
        },
@@ -455,7 +457,7 @@ TEST_F(PopupMenus, AMenuTheSkinnerDidNotMeasureKeepsItsOwnLookAndIsNeverMadeTran
           {[&] {
              const std::vector<HWND> open = OpenMenuWindows();
              if (open.empty()) return false;
-             PumpFor(100);
+             EXPECT_TRUE(PumpUntilIdle()) << "the popup is not painted whole";
              window = open.front();
              layered = (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
              handled = MenuHandlerOf(window) != nullptr;
@@ -507,7 +509,7 @@ TEST_P(SystemMenuStates, TheSkinnedSystemMenuShowsItsItemsEnabledByTheFormsState
   ShowSkinned(255, c.style);
   if (c.state == wsMaximized) ::ShowWindow(form_->Handle(), SW_MAXIMIZE);
   if (c.state == wsMinimized) ::ShowWindow(form_->Handle(), SW_MINIMIZE);
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(form_->WindowState(), c.state);
 
   std::map<std::string, TItemShown> shown;
@@ -529,7 +531,7 @@ TEST_P(SystemMenuStates, TheSkinnedSystemMenuShowsItsItemsEnabledByTheFormsState
                       const std::vector<HWND> open = OpenMenuWindows();
                       if (open.size() != 1 || !MenuHandlerOf(open.front()) || !MenuHandlerOf(open.front())->WasShown)
                         return false;
-                      PumpFor(100);
+                      EXPECT_TRUE(PumpUntilIdle()) << "the system menu is not painted whole";
                       handler = MenuHandlerOf(open.front());
                       shown = ShownStandardItems(*provider_->SkinnedSysMenu());
                       SaveScreenshot(std::string("system_menu_") + c.name);
@@ -579,7 +581,7 @@ TEST_F(PopupMenus, ACommandTheApplicationAddedIsListedFramedAndReachesTheFormWhe
       {[&] {
          const std::vector<HWND> open = OpenMenuWindows();
          if (open.size() != 1 || !MenuHandlerOf(open.front()) || !MenuHandlerOf(open.front())->RegionSet) return false;
-         PumpFor(100);
+         EXPECT_TRUE(PumpUntilIdle()) << "the system menu is not painted whole";
          const HWND window = open.front();
          TsSystemMenu& menu = *provider_->SkinnedSysMenu();
          for (Integer i = 0; i < menu.Items()->Count(); ++i) captions.push_back(menu.Items()->Items(i)->Caption());

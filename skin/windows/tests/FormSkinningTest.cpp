@@ -93,7 +93,7 @@ class FormSkinning : public ::testing::Test {
     manager_ = MakeManager();
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   TPoint ClientOrigin() { return {provider_->LeftFrameWidth(), provider_->TopFrameHeight()}; }
@@ -125,7 +125,7 @@ TEST_F(FormSkinning, EveryMessageNotConsumedIsPassedOnExactlyOnce) {
   ::SendMessageA(form_->Handle(), WM_PRINTCLIENT, 0, 0);
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
   form_->Hide();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // What the skinner consumes: the frame's and the client's painting (from the cache), printing,
   // the idle notice, and most skin commands.
@@ -233,7 +233,7 @@ TEST_F(FormSkinning, AShowPaintsTheFrameAndTheChildrenOnce) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
     ::UpdateWindow(form->Handle());
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
 
     EXPECT_EQ(formArriving.Count(WM_NCPAINT), 1);
     EXPECT_EQ(formArriving.Count(WM_PAINT), 1);
@@ -244,6 +244,11 @@ TEST_F(FormSkinning, AShowPaintsTheFrameAndTheChildrenOnce) {
     if (!extended) {
       EXPECT_EQ(shown.At(1, form->Height() / 2), FormColour(true));
     }
+    // The display puts up what the show painted once its news of the windows mapped has come back.
+    EXPECT_TRUE(PumpUntil([&] {
+      return PixelsLostOnScreen(panel->Handle(), FormColour(true), 0) == 0 &&
+             PixelsLostOnScreen(edit->Handle(), FormColour(true), 2) == 0;
+    })) << "the screen does not show the children's drawing";
     EXPECT_EQ(PixelsLostOnScreen(panel->Handle(), FormColour(true), 0), 0);
     EXPECT_EQ(PixelsLostOnScreen(edit->Handle(), FormColour(true), 2), 0);
     SaveScreenshot(extended ? "skin_windows_formskinning_shown_extended" : "skin_windows_formskinning_shown");
@@ -262,7 +267,7 @@ TEST_F(FormSkinning, NcActivateSwitchesTheFrameBetweenTheActiveAndInactiveColour
   for (const bool active : {false, true, false}) {
     SCOPED_TRACE(active ? "active" : "inactive");
     ::SendMessageA(window, WM_NCACTIVATE, active ? TRUE : FALSE, 0);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(provider_->DrawnActive, active);
     const TPixels shown = CaptureWindow(window);
     for (const TPoint& probe : probes)
@@ -295,7 +300,7 @@ TEST_F(FormSkinning, SetTextRepaintsOnlyTheFrame) {
   const TPixels before = CaptureWindow(window);
   arriving_.Clear();
   form_->SetCaption("a new caption");
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(WindowText(window), "a new caption");
   EXPECT_GT(arriving_.Count(WM_NCPAINT), 0);
   EXPECT_EQ(arriving_.Count(WM_PAINT), 0);
@@ -398,7 +403,7 @@ TEST_F(FormSkinning, ActiveFalseRemovesTheHookAndGivesTheFormItsOwnLookBack) {
   EXPECT_NE(::GetWindowRgn(window, TRegion(::CreateRectRgn(0, 0, 0, 0)).Get()), ERROR);
 
   manager_->SetActive(false);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ThreadCBTHook(), nullptr);
   EXPECT_EQ(manager_->SkinInfo(), "N/A");
   EXPECT_NE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU, 0);
@@ -411,7 +416,7 @@ TEST_F(FormSkinning, ActiveFalseRemovesTheHookAndGivesTheFormItsOwnLookBack) {
   arriving_.Clear();
   passedOn_.Clear();
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   for (const Cardinal msg : {WM_NCPAINT, WM_PAINT, WM_ERASEBKGND}) {
     EXPECT_GT(arriving_.Count(msg), 0) << msg;
     EXPECT_EQ(passedOn_.Count(msg), arriving_.Count(msg)) << msg;
@@ -439,7 +444,7 @@ TEST(SharedBorderWindow, TheNextFormGetsTheBorderWindowOfAFormFreedWhileShownAnd
     PerformSkinCommand(form, scSkinApplied, manager->ManagerParam());
     form->Show();
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
     return std::pair{form, provider};
   };
 
@@ -465,26 +470,36 @@ TEST(SharedBorderWindow, TheNextFormGetsTheBorderWindowOfAFormFreedWhileShownAnd
 
   // The screen shows this form's frame (Xvfb shows the opaque pixels as pushed): its title band,
   // caption text included, pixel for pixel as the cache holds it.
-  TBitmap* cache = downloadSkinner->SkinData()->CacheBitmap.get();
-  ASSERT_NE(cache, nullptr);
-  cache->FreeContext();
-  ::GdiFlush();
+  ASSERT_NE(downloadSkinner->SkinData()->CacheBitmap, nullptr);
   const Integer row = downloadSkinner->TopFrameHeight() / 2 + 4;
-  TDib screenRow(place.Width(), 1, pf32bit);
-  {
-    const TScreenDC screen;
-    const TBitmapDC copy(static_cast<HBITMAP>(screenRow.Handle()));
-    ::BitBlt(copy.Handle(), 0, 0, place.Width(), 1, screen.Handle(), place.Left, place.Top + row, SRCCOPY);
-  }
-  ::GdiFlush();
-  int opaque = 0;
-  int differing = 0;
-  for (Integer x = 0; x < place.Width(); ++x) {
-    const Byte* painted = cache->Dib().ScanLine(row) + 4 * x;
-    if (painted[3] != 255) continue;
-    ++opaque;
-    differing += std::memcmp(painted, screenRow.ScanLine(0) + 4 * x, 3) != 0;
-  }
+  // The opaque pixels of the row, and those of them the screen shows otherwise.
+  const auto compareRow = [&] {
+    std::pair<int, int> counts{0, 0};
+    TBitmap* cache = downloadSkinner->SkinData()->CacheBitmap.get();
+    if (!cache) return counts;
+    cache->FreeContext();
+    ::GdiFlush();
+    TDib screenRow(place.Width(), 1, pf32bit);
+    {
+      const TScreenDC screen;
+      const TBitmapDC copy(static_cast<HBITMAP>(screenRow.Handle()));
+      ::BitBlt(copy.Handle(), 0, 0, place.Width(), 1, screen.Handle(), place.Left, place.Top + row, SRCCOPY);
+    }
+    ::GdiFlush();
+    for (Integer x = 0; x < place.Width(); ++x) {
+      const Byte* painted = cache->Dib().ScanLine(row) + 4 * x;
+      if (painted[3] != 255) continue;
+      ++counts.first;
+      counts.second += std::memcmp(painted, screenRow.ScanLine(0) + 4 * x, 3) != 0;
+    }
+    return counts;
+  };
+  // The display shows the pushed pixels once its news of the window mapped has come back.
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto [opaque, differing] = compareRow();
+    return opaque > 0 && differing == 0;
+  })) << "the screen does not show the frame";
+  const auto [opaque, differing] = compareRow();
   EXPECT_GT(opaque, 300);
   EXPECT_EQ(differing, 0);
   SaveScreenshot("skin_windows_form_takes_the_spare_border_window");

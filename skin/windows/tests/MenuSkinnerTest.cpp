@@ -981,7 +981,7 @@ void CALLBACK ReadDropDownAndEscape(HWND, UINT, UINT_PTR, DWORD) {
       if (++seen.unseenTicks >= 60) ::EndMenu();
       return;
     }
-    PumpFor(150);  // painted whole, for the picture
+    EXPECT_TRUE(PumpUntilIdle()) << "the drop-down is not painted whole";
     seen.window = window;
     ::GetWindowRect(window, &seen.rect);
     seen.pixels = CaptureWindow(window);
@@ -1007,7 +1007,7 @@ TSeenDropDown OpenDropDown(HWND form, HMENU bar, UINT position, const char* scre
   seenDropDown = &seen;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &ReadDropDownAndEscape);
   ClickAt({(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2});
-  PumpUntil([&] { return seen.ticks > 3; }, 8000);
+  EXPECT_TRUE(PumpUntil([&] { return seen.ticks > 3; })) << "the menu was not left";
   ::KillTimer(nullptr, timer);
   seenDropDown = nullptr;
   return seen;
@@ -1045,7 +1045,7 @@ TEST_F(MenuSkinnerTest, ARealMenuBarWithImagesOpensADropDownWithGlyphsAndChecks)
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
   ::DrawMenuBar(form->Handle());
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   ParkCursor();
 
   // The bar: File is as wide as its caption and its image, which shows at its left.
@@ -1126,7 +1126,7 @@ TEST_F(MenuSkinnerTest, AFreedImageListLeavesTheMenuWithoutItsGlyphSpace) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
     ::DrawMenuBar(form->Handle());
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilIdle());
     ParkCursor();
 
     TBitmap scratch(10, 10);
@@ -1153,7 +1153,7 @@ TEST_F(MenuSkinnerTest, AFreedImageListLeavesTheMenuWithoutItsGlyphSpace) {
     images.reset();
     EXPECT_EQ(menu->Images(), nullptr);
     EXPECT_EQ(file->SubMenuImages(), nullptr);
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(barWidthDifference(), textDifference) << "the bar item made again, without the image's space";
     const Integer rowsWithout = rowsHeight();
     ASSERT_LT(rowsWithout, rowsWithList);
@@ -1309,7 +1309,7 @@ void CALLBACK CaptureAndEndMenu(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND window = ::FindWindowA("#32768", nullptr);
   if (window == nullptr || !::IsWindowVisible(window)) return;
   ::KillTimer(nullptr, timer);
-  PumpFor(150);  // painted whole, for the picture
+  EXPECT_TRUE(PumpUntilIdle()) << "the popup is not painted whole";
   seenPopup->window = window;
   ::GetWindowRect(window, &seenPopup->rect);
   seenPopup->exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
@@ -1494,7 +1494,7 @@ TEST_F(MenuSkinnerTest, MenuBarItemsOfAMirroredFormAreNotTurnedBackToFront) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
     ::DrawMenuBar(form->Handle());
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ((::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, mirrored);
     RECT frame{};
     ::GetWindowRect(form->Handle(), &frame);

@@ -141,11 +141,11 @@ class PreviewHandOff : public ::testing::Test {
   static void Show(TForm* form) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   static void ShowAgain(TForm* form) {
     form->Hide();
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     Show(form);
   }
   LPARAM Handed(TForm* form) const { return reinterpret_cast<LPARAM>(form->Handle()); }

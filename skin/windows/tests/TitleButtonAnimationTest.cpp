@@ -56,6 +56,13 @@ COLORREF ScreenPixel(TPoint at) {
   return colour;
 }
 
+// Waits until the screen shows `colour` at `at`. An overlay pushed, shown or gone reaches the
+// display through the X server, whose news of what it uncovered comes back later: this thread's
+// being idle does not say the screen shows it yet.
+bool ScreenShows(TPoint at, COLORREF colour) {
+  return PumpUntil([&] { return ScreenPixel(at) == colour; });
+}
+
 // A cache pixel as a COLORREF and its alpha.
 COLORREF CacheColour(TBitmap& cache, TPoint at) {
   cache.FreeContext();
@@ -145,7 +152,8 @@ class TitleButtons : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
     ::SetForegroundWindow(form_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == Window() && PumpUntilIdle(); }))
+        << "the form did not become the active window";
     ASSERT_NE(provider_->CurrentCache(), nullptr);
   }
 
@@ -250,7 +258,7 @@ TEST_F(TitleButtons, AHotButtonFadesInAndOutOnItsOverlayStepByStep) {
   EXPECT_EQ(TickButtonAlphas(close, 15), (std::vector<int>{250, 225, 200, 175, 150, 125, 100, 75, 50, 25}));
   EXPECT_EQ(fade->GlowWindow(), nullptr);
   EXPECT_FALSE(::IsWindow(overlay));
-  PumpFor(100);
+  EXPECT_TRUE(ScreenShows(probe, normal)) << "the overlay's picture stays on the screen";
   EXPECT_EQ(ScreenPixel(probe), normal);
 
   // Back again: the same animation fades in from nothing.
@@ -272,8 +280,9 @@ TEST_F(TitleButtons, APressIsShownAtOnceInItsOwnPictureAndAReleaseElsewhereFades
   ASSERT_FALSE(pushes_.empty());
   EXPECT_EQ(pushes_.back().alpha, 255);
   EXPECT_EQ(pushes_.back().centre, ColourOf(IconColour(kCloseIcon, tbsPressed))) << "never the cached hot picture";
-  PumpFor(100);
-  EXPECT_EQ(ScreenPixel(ScreenOf({close.Rect.Left + 2, close.Rect.Top + 2})), ColourOf(IconColour(kCloseIcon, tbsPressed)));
+  const TPoint probe = ScreenOf({close.Rect.Left + 2, close.Rect.Top + 2});
+  EXPECT_TRUE(ScreenShows(probe, ColourOf(IconColour(kCloseIcon, tbsPressed)))) << "the pressed picture is not shown";
+  EXPECT_EQ(ScreenPixel(probe), ColourOf(IconColour(kCloseIcon, tbsPressed)));
   SaveScreenshot("skin_windows_titlebuttons_close_pressed");
 
   MoveTo(CaptionPoint());
@@ -281,9 +290,8 @@ TEST_F(TitleButtons, APressIsShownAtOnceInItsOwnPictureAndAReleaseElsewhereFades
   EXPECT_TRUE(::IsWindowVisible(Window())) << "released away from the button";
   for (int i = 0; i < 20 && AnimationOf(close)->GlowWindow(); ++i) TickButton(close);
   EXPECT_EQ(AnimationOf(close)->GlowWindow(), nullptr);
-  PumpFor(100);
-  EXPECT_EQ(ScreenPixel(ScreenOf({close.Rect.Left + 2, close.Rect.Top + 2})),
-            ColourOf(IconColour(kCloseIcon, tbsNormal)));
+  EXPECT_TRUE(ScreenShows(probe, ColourOf(IconColour(kCloseIcon, tbsNormal)))) << "the overlay's picture stays on the screen";
+  EXPECT_EQ(ScreenPixel(probe), ColourOf(IconColour(kCloseIcon, tbsNormal)));
 }
 
 TEST_F(TitleButtons, WithoutGlowingOrBorderWindowTheButtonIsRepaintedDirectly) {
@@ -399,7 +407,11 @@ TEST_F(TitleButtons, TheTitleIconFromAGlyphOrTheFormsIconAndItsClickOpensTheSyst
   });
   ClickAt(ScreenOf({icon.Left + size / 2, icon.Top + size / 2}));
   EXPECT_TRUE(PumpUntil([] { return shown > 0; }));
-  PumpFor(300);
+  // The menu closed and what its end set going handled (a command it chose comes posted).
+  EXPECT_TRUE(PumpUntil([] {
+    const HWND popup = ::FindWindowA("#32768", nullptr);
+    return (!popup || !::IsWindowVisible(popup)) && PumpUntilIdle();
+  })) << "the system menu stays open";
   ::KillTimer(nullptr, timer);
   EXPECT_TRUE(::IsWindowVisible(Window()));
 }
@@ -533,7 +545,7 @@ TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {
       for (int x = band.Left; x < band.Right; ++x) reds += shown.At(x, y) == red;
     EXPECT_GT(reds, 0) << "the window shows it";
   }
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin_windows_titlebuttons_added_title");
 
   provider_->AddedTitle()->SetShowMainCaption(false);
@@ -564,7 +576,7 @@ TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal
 
   ClickAt(ButtonCentre(minimise));
   // The minimise command the release sends may still be on its way.
-  PumpUntil([&] { return provider_->AnimationTimer != nullptr; }, 2000);
+  EXPECT_TRUE(PumpUntil([&] { return provider_->AnimationTimer != nullptr; }));
   auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
   ASSERT_NE(timer, nullptr) << "the click started no minimise animation";
   EXPECT_TRUE(::IsIconic(Window())) << "the application minimised its main form";
@@ -592,13 +604,13 @@ TEST_F(TitleButtons, AMinimiseClickShrinksThePictureAwayAndLeavesTheButtonNormal
   EXPECT_EQ(provider_->ActiveButtonCode, 0);
   EXPECT_EQ(minimise.State, tbsNormal) << "still drawn hot or pressed";
   EXPECT_EQ(close.State, tbsNormal) << "the hot button is still drawn hot for the restore";
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin_windows_titlebuttons_minimised_by_click");
   {
     const TacSystemMinAnimationOff quiet;
     Application->Restore();
   }
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 // The picture a minimise shrinks is the whole form: with extended borders the border window is
@@ -636,7 +648,7 @@ TEST_F(TitleButtons, AMinimiseClickWithExtendedBordersShrinksThePictureOfTheForm
   manager_->AnimEffects().Minimizing.Active = true;
 
   ClickAt(ButtonCentre(provider_->ButtonMin));
-  PumpUntil([&] { return provider_->AnimationTimer != nullptr; }, 2000);
+  EXPECT_TRUE(PumpUntil([&] { return provider_->AnimationTimer != nullptr; }));
   SetBorderPushObserver(nullptr);
   auto* timer = dynamic_cast<TacMinTimer*>(provider_->AnimationTimer.get());
   ASSERT_NE(timer, nullptr) << "the click started no minimise animation";
@@ -650,7 +662,7 @@ TEST_F(TitleButtons, AMinimiseClickWithExtendedBordersShrinksThePictureOfTheForm
     const TacSystemMinAnimationOff quiet;
     Application->Restore();
   }
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 // The minimise and restore of a form with extended borders: the frames go to the border window.
@@ -731,8 +743,11 @@ TEST_F(TitleButtons, MinimiseAndRestoreWithExtendedBordersPlayOnTheBorderWindow)
   EXPECT_FALSE(Layered(Window()));
   EXPECT_EQ(provider_->FormFlags, 0u);
   // The screen shows the frame again: a point of the title is the cache's pixel there.
-  PumpFor(200);
   const TPoint inTitle{borderPlace.Width() / 2, provider_->ShadowMargins().Top + 6};
+  EXPECT_TRUE(PumpUntil([&] {
+    return ScreenPixel({borderPlace.Left + inTitle.X, borderPlace.Top + inTitle.Y}) ==
+           CacheColour(*provider_->CurrentCache(), inTitle);
+  })) << "the screen does not show the frame again";
   EXPECT_EQ(ScreenPixel({borderPlace.Left + inTitle.X, borderPlace.Top + inTitle.Y}),
             CacheColour(*provider_->CurrentCache(), inTitle));
   SaveScreenshot("skin_windows_titlebuttons_restored_with_borders");

@@ -40,6 +40,13 @@ COLORREF ScreenPixel(TPoint at) {
   return colour;
 }
 
+// Waits until the screen shows `colour` at `at`. A window shown or gone over it reaches the display
+// through the X server, whose news of what it uncovered comes back later: this thread's being idle
+// does not say the screen shows it yet.
+bool ScreenShows(TPoint at, COLORREF colour) {
+  return PumpUntil([&] { return ScreenPixel(at) == colour; });
+}
+
 class TitleButtonHints : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +69,8 @@ class TitleButtonHints : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
     ::SetForegroundWindow(form_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle() && PumpUntilIdle(); }))
+        << "the form did not become the active window";
     ASSERT_NE(provider_->CurrentCache(), nullptr);
   }
   void TearDown() override {
@@ -105,7 +113,8 @@ TEST_F(TitleButtonHints, AUserButtonsHintShowsWhileItIsHotAndGoesWhenTheMouseLea
   EXPECT_EQ(bounds.Height(), needed.Height() + 4);
   EXPECT_NE(::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   EXPECT_EQ(::GetActiveWindow(), form_->Handle());
-  PumpFor(300);  // past a fade-in
+  // Past a fade-in: the hint shows its own colour.
+  EXPECT_TRUE(ScreenShows({bounds.Right - 3, bounds.Bottom - 3}, ::GetSysColor(COLOR_INFOBK))) << "the hint is not shown";
   SaveScreenshot("title-button-hint");
   EXPECT_EQ(ScreenPixel({bounds.Right - 3, bounds.Bottom - 3}), ::GetSysColor(COLOR_INFOBK));
 
@@ -119,7 +128,7 @@ TEST_F(TitleButtonHints, AUserButtonsHintShowsWhileItIsHotAndGoesWhenTheMouseLea
   // button without a hint goes hot and shows none.
   MoveTo(OnScreen(User(1).ButtonState().Rect));
   ASSERT_TRUE(PumpUntil([&] { return User(1).ButtonState().State == tbsHot; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(User(1).HintWindow);
   EXPECT_FALSE(User(0).HintWindow);
 }
@@ -151,10 +160,11 @@ TEST_F(TitleButtonHints, AHotCloseButtonGlowsOnTheDirectRoadOnlyWhileGlowingIsAl
     const TPoint centre = OnScreen(close.Rect);
     MoveTo(centre);
     ASSERT_TRUE(PumpUntil([&] { return close.State == tbsHot; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     // Repainted at once: no fade overlay, the hot frame on the window itself.
     EXPECT_EQ(close.Animation, nullptr);
     const flat_skin::Rgb hot = IconColour(kCloseIcon, 1);
+    EXPECT_TRUE(ScreenShows(centre, RGB(hot.R, hot.G, hot.B))) << "the hot button is not shown";
     EXPECT_EQ(ScreenPixel(centre), RGB(hot.R, hot.G, hot.B));
     if (allowed) {
       ASSERT_GE(close.GlowId, 0);
@@ -180,10 +190,11 @@ TEST_F(TitleButtonHints, AHotCloseButtonGlowsOnTheDirectRoadOnlyWhileGlowingIsAl
 
     MoveTo(ClientPoint());
     ASSERT_TRUE(PumpUntil([&] { return close.State == tbsNormal; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(close.GlowId, -1);
     EXPECT_EQ(GlowEffectCount(), 0);
     const flat_skin::Rgb normal = IconColour(kCloseIcon, 0);
+    EXPECT_TRUE(ScreenShows(centre, RGB(normal.R, normal.G, normal.B))) << "the normal button is not shown";
     EXPECT_EQ(ScreenPixel(centre), RGB(normal.R, normal.G, normal.B));
   }
 
@@ -192,7 +203,7 @@ TEST_F(TitleButtonHints, AHotCloseButtonGlowsOnTheDirectRoadOnlyWhileGlowingIsAl
   MoveTo(OnScreen(provider_->ButtonClose.Rect));
   ASSERT_TRUE(PumpUntil([&] { return provider_->ButtonClose.GlowId >= 0; }));
   form_->Hide();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(provider_->ButtonClose.GlowId, -1);
   EXPECT_EQ(GlowEffectCount(), 0);
 }
