@@ -239,12 +239,12 @@ TEST(AdapterOnAppliedSkin, TheFormSkinnerOfASkinnedFormHooksItsButtons) {
   ASSERT_TRUE(PumpUntil([&] { return provider->ControlAdapter() != nullptr; }));
   EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetWindowHandler(button->Handle())), nullptr);
   EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("adapter-applied-skin");
 
   // Removing the skin frees the adapter: the button has its own procedure back.
   manager->RemoveSkin();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(GetWindowHandler(button->Handle()), nullptr);
   FreeComponent(form);
   manager.reset();

@@ -75,8 +75,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(60);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 class TPanelPainter : public TObject {
@@ -112,7 +111,7 @@ class BarHandlerTest : public SkinnedFormFixture {
   TPixels Shot(TWinControl* control, const std::string& name) {
     ::RedrawWindow(control->Handle(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(80);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot("bars-" + name);
     return CaptureWindow(control->Handle());
   }
@@ -210,7 +209,7 @@ TEST_F(ToolBarControlHandlerTest, ButtonsShowTheirStatesReachedByInputWithTheirG
                                 (check.Top + check.Bottom) / 2 - handler_->ClientOffsetRect().Top}));
   ASSERT_TRUE(PumpUntil([&] { return buttons_[1]->Down(); }));
   ParkCursor();
-  PumpUntil([&] { return handler_->HotIndex == -1; }, 2000);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->HotIndex == -1; })) << "the hot button kept its look";
   const TPixels checked = Shot(bar_, "toolbar-checked-disabled");
   EXPECT_EQ(Face(checked, 1), Colour(kToolButton, true));
   EXPECT_TRUE(Close(Face(checked, 2), Faded(Colour(kToolButton), Colour(kToolBar))))
@@ -305,7 +304,7 @@ TEST_F(ToolBarControlHandlerTest, InListLayoutTheGlyphSitsLeftAndTheCaptionAfter
   EXPECT_TRUE(handler_->Unhooked());
   EXPECT_FALSE(bar_->OnAdvancedCustomDrawButton.Assigned());
   handler_ = Hook<TacToolBarVCLWnd>(bar_);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels pixels = Shot(bar_, "toolbar-list");
   const TRect item = ItemInWindow(0);
   const TRect glyph = BoxOf(pixels, item, kImageColours[0]);
@@ -345,7 +344,7 @@ TEST_F(BarHandlerTest, AToolBarHandlerOnAnotherControlDoesNothingOfItsOwn) {
   panel->Perform(CN_NOTIFY, 0, reinterpret_cast<NativeInt>(&notice));
   panel->Perform(CN_DROPDOWNCLOSED, 0, 0);
   MoveTo(ScreenCenterOf(panel));
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   handler->RepaintButton(0);
   TTBCustomDrawFlags flags;
   bool defaultDraw = false;

@@ -34,8 +34,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(50);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 // The box around the pixels of the button's middle that differ from its face colour (the caption
@@ -71,7 +70,7 @@ class ButtonHandlerTest : public SkinnedFormFixture {
     ParkCursor();
     SettleInput();
     ::RedrawWindow(button_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     LeftButton(false);
@@ -80,7 +79,7 @@ class ButtonHandlerTest : public SkinnedFormFixture {
     SkinnedFormFixture::TearDown();
   }
   TPixels Shot(const char* name) {
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot(std::string("push-button-") + name);
     return CaptureWindow(button_->Handle());
   }
@@ -163,7 +162,7 @@ TEST_F(BitBtnHandlerTest, AGlyphInTheDevicesFormatIsDrawn) {
   {
     TacHandlerPtr<TacBitBtnWnd> handler = TacMainWnd::Create<TacBitBtnWnd>(button->Handle(), &data, nullptr, "");
     ::RedrawWindow(button->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     SaveScreenshot("bit-button-device-glyph");
     const TRect rect = handler->GlyphRect();
     ASSERT_EQ(rect.Width(), 16);

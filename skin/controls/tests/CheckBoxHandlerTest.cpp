@@ -50,7 +50,7 @@ class CheckBoxHandlerTest : public SkinnedFormFixture {
       checks_.push_back(TacMainWnd::Create<TacCheckBoxWnd>(check, nullptr, nullptr, ""));
     groupHandler_ = TacMainWnd::Create<TacGroupBoxWnd>(group_, nullptr, nullptr, "");
     ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     checks_.clear();
@@ -69,7 +69,7 @@ class CheckBoxHandlerTest : public SkinnedFormFixture {
     return pixels.At(4, (pixels.Height - 8) / 2 + 4);
   }
   TPixels Shot(const char* name, HWND window) {
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot(std::string("check-box-") + name);
     return CaptureWindow(window);
   }
@@ -102,14 +102,14 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
   ParkCursor();
   PressKey(VK_SPACE);
   ASSERT_EQ(::SendMessageA(box_, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(box_), Icon(kBoxUnchecked));
 
   ClickAt(CentreOf(radio1_));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(radio1_), Icon(kRadioChecked));
   ClickAt(CentreOf(radio2_));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(radio2_), Icon(kRadioChecked));
   EXPECT_EQ(ImageColour(radio1_), Icon(kRadioUnchecked));
 
@@ -117,7 +117,7 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
   const int cycle[] = {kBoxChecked, kBoxGrayed, kBoxUnchecked};
   for (int image : cycle) {
     ClickAt(CentreOf(three_));
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(ImageColour(three_), Icon(image)) << image;
     if (image == kBoxGrayed) Shot("indeterminate", three_);
   }
@@ -125,7 +125,7 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
 
 TEST_F(CheckBoxHandlerTest, ADisabledBoxLetsWhatLiesBehindShowThrough) {
   ::EnableWindow(box_, FALSE);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels disabled = Shot("disabled", box_);
   const COLORREF image = disabled.At(4, (disabled.Height - 8) / 2 + 4);
   EXPECT_TRUE(Close(image, Dimmed(Icon(kBoxUnchecked), Behind()))) << std::hex << image;

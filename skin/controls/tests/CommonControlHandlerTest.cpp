@@ -41,7 +41,7 @@ TEST_F(CommonControlHandlerTest, TheSizeGripShowsTheGripImageAndAlwaysAnswersBot
   EXPECT_EQ(pixels.At(2, 2), Panel());
 
   MoveTo(ScreenPointOfWindow(grip, TPoint{10, 10}));
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_NE(manager_->HoverWindow(), grip);
   const TPoint inside = ScreenPointOfWindow(grip, TPoint{10, 10});
   for (BOOL enabled : {TRUE, FALSE}) {
@@ -219,7 +219,7 @@ TEST_F(TrackBarHandlerTest, PressedStatesWhileHeldAndTheThumbFollowsARealDrag) {
   EXPECT_EQ(TickPixels(held, 1, TRect{0, 0, held.Width, held.Height}), 11 * 8);
 
   MoveTo(ScreenPointOfWindow(track, TPoint{Centre(thumb).X + 100, Centre(thumb).Y}));
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   LeftButtonAt(false);
   EXPECT_FALSE(handler->ThumbPressed);
   const LRESULT position = ::SendMessageA(track, TBM_GETPOS, 0, 0);

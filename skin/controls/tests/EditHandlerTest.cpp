@@ -103,7 +103,7 @@ class EditHandlerTest : public SkinnedFormFixture {
     edit->SetParent(form_);
     edit->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     edit->SetText("skinned");
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     return edit;
   }
   // Hooks the control as the adapter does: skin data of its own naming the control.
@@ -114,7 +114,7 @@ class EditHandlerTest : public SkinnedFormFixture {
   }
   static void Redraw(HWND window) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-    PumpFor(60);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   std::unique_ptr<TsCommonData> data_;
@@ -143,7 +143,7 @@ TEST_F(EditHandlerTest, AnEditShowsTheSkinnedFrameAndTheSkinsColours) {
   // Focused by a real click, the frame takes the section's hot look.
   ClickAt(ScreenPointOf(edit, {edit->Width() - 20, edit->Height() / 2}));
   ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == window; }));
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   pixels = CaptureWindow(window);
   SaveScreenshot("edit-focused");
   EXPECT_EQ(pixels.At(0, pixels.Height / 2), FlatSection(kFlatEdit, true));
@@ -263,7 +263,7 @@ TEST_F(EditHandlerTest, BarsFollowTypedLinesAndAddedItemsAtOnce) {
     TypeText("line " + std::to_string(line));
     PressKey(VK_RETURN);
   }
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(memoHandler->VertBar->ScrollInfo.nPos, 0);
   SCROLLINFO info{};
   info.cbSize = sizeof info;
@@ -274,7 +274,7 @@ TEST_F(EditHandlerTest, BarsFollowTypedLinesAndAddedItemsAtOnce) {
   // Items added to the list box give it a range at once.
   for (int i = 0; i < 30; ++i) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
   EXPECT_GT(listHandler->VertBar->ScrollInfo.nMax, 0);
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("edit-memo-list");
   // Both bars show the skin's slider, neither the system's.
   for (HWND window : {memo, list}) {

@@ -49,7 +49,7 @@ class FrameAdapterTest : public SkinnedFormFixture {
     adapter_ = std::make_unique<TacCtrlAdapter>(*provider_);
     adapter_->AdaptChildren();
     ::RedrawWindow(frame_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   TFrame* frame_ = nullptr;

@@ -141,7 +141,7 @@ class HandlerRegistrationTest : public SkinnedFormFixture {
     ShowForm();
     adapter_ = std::make_unique<TacCtrlAdapter>(*provider_);
     adapter_->AdaptChildren();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   TsSkinProvider* provider_ = nullptr;

@@ -44,8 +44,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(80);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 // The box around the pixels of a rectangle that differ from the face colour (the caption).
@@ -111,10 +110,10 @@ class PanelHandlerTest : public SkinnedFormFixture {
   void Repaint() {
     ::RedrawWindow(panel_->Handle(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
   TPixels Shot(const char* name) {
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot(std::string("panel-") + name);
     return CaptureWindow(panel_->Handle());
   }
@@ -197,7 +196,7 @@ TEST_F(PanelHandlerTest, UpdatingHoldsThePaintingUntilTheUpdateEnds) {
   EXPECT_EQ(CaptureWindow(panel_->Handle()).At(panel_->Width() - 10, 10), green);
   EXPECT_TRUE(data.Updating);
   SendSkinCommand(panel_->Handle(), scUpdateFinished);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(data.Updating);
   EXPECT_EQ(CaptureWindow(panel_->Handle()).At(panel_->Width() - 10, 10), Colour(kGroupBoxSection, false));
 
@@ -224,7 +223,7 @@ TEST_F(PanelHandlerTest, AnAlphaGlyphIsLaidOverTheLookAndMovesWhenPressed) {
   data.OwnerControl = raised_;
   auto handler = TacSpeedButtonHandler::Create(*raised_, "SPEEDBUTTON", nullptr, data);
   raised_->Repaint();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
 
   const COLORREF face = Colour(kSpeedButtonSection, false);
   auto blended = [](COLORREF under) {
@@ -264,7 +263,7 @@ TEST_F(PanelHandlerTest, AGlyphInTheDevicesFormatIsDrawnThroughAConvertedCopy) {
   data.OwnerControl = raised_;
   auto handler = TacSpeedButtonHandler::Create(*raised_, "SPEEDBUTTON", nullptr, data);
   raised_->Repaint();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect rest = handler->GlyphRect();
   const TPixels pixels = Shot("speed-button-device-glyph");
   EXPECT_EQ(pixels.At(raised_->Left() + rest.Left + 8, raised_->Top() + rest.Top + 4), RGB(200, 0, 0));

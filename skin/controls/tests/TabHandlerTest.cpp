@@ -102,7 +102,7 @@ class TabHandlerTest : public SkinnedFormFixture {
   }
   TPixels Shot(TWinControl* control, const std::string& name) {
     ::RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    PumpFor(80);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot("tabs-" + name);
     return CaptureWindow(control->Handle());
   }
@@ -142,7 +142,7 @@ TEST_F(TabHandlerTest, ActiveTabAndPageFramePaintFromTheSkinAndFollowAClick) {
 
   // A selection made by the program shows without any other repaint.
   tabs->SetTabIndex(2);
-  PumpFor(80);
+  ASSERT_TRUE(PumpUntilIdle());
   pixels = CaptureWindow(tabs->Handle());
   const TRect third = Item(tabs, 2);
   EXPECT_EQ(pixels.At(TabPoint(third).X, TabPoint(third).Y), Colour(kTabTop, true));
@@ -165,7 +165,7 @@ TEST_F(TabHandlerTest, EachSideTakesItsOwnPageAndTabSections) {
   for (const Case& c : cases) {
     auto* tabs = AddTabs<TTabControl>(c.side, {"Alpha", "Beta"});
     tabs->SetTabIndex(1);
-    PumpFor(30);
+    ASSERT_TRUE(PumpUntilIdle());
     auto* handler = Hook<TacTabControlWnd>(tabs);
     EXPECT_EQ(static_cast<int>(handler->TabPosition()), static_cast<int>(c.side)) << c.name;
     const TPixels pixels = Shot(tabs, std::string("side-") + c.name);
@@ -277,13 +277,13 @@ TEST_F(TabHandlerTest, PagesShowThePageControlsLookAndFollowTheChosenTab) {
   third->SetCaption("More");
   third->HandleNeeded();
   pages->SetActivePage(third);
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_NE(PageHandlerOf(third->Handle()), nullptr);
   EXPECT_EQ(PageHandlerCount(), 3);
 
   // A destroyed page's handler leaves the list.
   FreeComponent(third);
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(PageHandlerCount(), 2);
 }
 

@@ -36,8 +36,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(80);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 // A solid 16 x 16 image.
@@ -143,7 +142,7 @@ class ToolBarHandlerTest : public SkinnedFormFixture {
     plainHandler_ = TacMainWnd::Create<TacToolBarWnd>(plain_->Handle(), nullptr, nullptr, "CHECKBOX");
     for (HWND bar : {flat_->Handle(), plain_->Handle()})
       ::RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     LeftButton(false);
@@ -162,7 +161,7 @@ class ToolBarHandlerTest : public SkinnedFormFixture {
     ::SendMessageA(bar.Handle(), TB_AUTOSIZE, 0, 0);
   }
   TPixels Shot(const char* name, HWND window) {
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot(std::string("tool-bar-") + name);
     return CaptureWindow(window);
   }
@@ -212,7 +211,7 @@ TEST_F(ToolBarHandlerTest, HotAndPressedComeFromTheMouse) {
   const TPoint probe = FaceProbe(up), image = ImageCorner(up, 0);
 
   MoveTo(flat_->ScreenCentre(2));
-  PumpFor(80);
+  ASSERT_TRUE(PumpUntilIdle());
   ::RedrawWindow(flat_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const TPixels over = Shot("hot", flat_->Handle());
   EXPECT_EQ(over.At(probe.X, probe.Y), hot);
@@ -229,13 +228,13 @@ TEST_F(ToolBarHandlerTest, HotAndPressedComeFromTheMouse) {
 
   // Hot without any hover message: the cursor over a button of the plain bar.
   MoveTo(plain_->ScreenCentre(0));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ::RedrawWindow(plain_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const TPixels plain = Shot("plain-hot", plain_->Handle());
   const TPoint plainProbe = FaceProbe(plain_->ItemRect(0));
   EXPECT_EQ(plain.At(plainProbe.X, plainProbe.Y), hot);
   ParkCursor();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ::RedrawWindow(plain_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   EXPECT_EQ(CaptureWindow(plain_->Handle()).At(plainProbe.X, plainProbe.Y), face);
 }
@@ -248,7 +247,7 @@ TEST_F(ToolBarHandlerTest, ACaptionLongerThanAnyFixedBufferIsReadWhole) {
   EXPECT_EQ(ReadToolButtonText(bar.Handle(), 999), "");  // no such button
   auto handler = TacMainWnd::Create<TacToolBarWnd>(bar.Handle(), nullptr, nullptr, "BAR");
   ::RedrawWindow(bar.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(CaptureWindow(bar.Handle()).At(FaceProbe(bar.ItemRect(0)).X, FaceProbe(bar.ItemRect(0)).Y),
             Colour(kToolButtonSection, false));
 }

@@ -347,7 +347,7 @@ class VirtualTreeHandlerTest : public AdaptedFormFixture {
     return dynamic_cast<TacVirtualTreeViewWnd*>(GetWindowHandler(tree->Handle()));
   }
   TPixels Shot(const std::string& name, TWinControl* tree) {
-    PumpFor(60);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot("virtual-tree-" + name);
     return CaptureWindow(tree->Handle());
   }
@@ -414,7 +414,7 @@ TEST_F(VirtualTreeHandlerTest, TheTreeTakesTheSkinsColoursAndGetsItsOwnBack) {
   EXPECT_EQ(tree->erases, erases) << "no erase reaches the tree while hooked";
 
   adapter_.reset();
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(tree->vet.file, clWindowText);
   EXPECT_EQ(tree->info.color, clBtnFace);
   EXPECT_EQ(tree->info.style, 0);
@@ -442,7 +442,7 @@ TEST_F(VirtualTreeHandlerTest, AnApplicationsOwnHeaderPaintingIsKeptPastTheSkin)
   EXPECT_GT(application.calls, 0);
 
   adapter_.reset();
-  PumpFor(60);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(tree->onPaint == TacHeaderPaintEvent(&application, &TApplicationHeader::Paint));
   EXPECT_TRUE(tree->header.options.Contains(hoOwnerDraw));
 }
@@ -472,7 +472,7 @@ TEST_F(VirtualTreeHandlerTest, APrintPlacesTheClientBelowAVisibleHeader) {
       tree->header.options.Exclude(hoVisible);
       ::SetWindowPos(tree->Handle(), nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-      PumpFor(60);
+      ASSERT_TRUE(PumpUntilIdle());
     }
     RECT bounds{};
     ::GetWindowRect(tree->Handle(), &bounds);
@@ -509,7 +509,7 @@ TEST_F(VirtualTreeHandlerTest, ADraggedThumbSetsTheWindowsPositionBeforeTheTreeS
   LeftButtonAt(true);
   for (int step = 1; step <= 4; ++step) MoveTo({grab.X, grab.Y + 15 * step});
   LeftButtonAt(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   int tracks = 0;
   for (const auto& request : tree->requests)
     if (request.Code == SB_THUMBTRACK) {

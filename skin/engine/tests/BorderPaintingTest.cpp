@@ -145,7 +145,7 @@ class BorderPaintingTest : public ::testing::Test {
 TEST_F(BorderPaintingTest, AnUnansweringPanelIsPaintedThroughAndShowsInTheKeyCorners) {
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return box_->backgroundDC != nullptr; }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin-paint-through");
   const auto received = [&](const std::vector<HDC>& contexts) {
     return std::find(contexts.begin(), contexts.end(), box_->backgroundDC) != contexts.end();

@@ -342,7 +342,8 @@ TEST_F(CommonDataTest, TheGlowSurroundsTheWholeWindowAndGoesWhileTheControlIsPre
 
   auto* field = Add<TSkinnedEdit>(form_, "EDIT", Rect(20, 20, 140, 44));
   form_->Show();  // the halo covers what shows of the edit
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntilIdle());
   RECT window{};
   ::GetWindowRect(field->Handle(), &window);
   ASSERT_NE(field->ClientOrigin().X, window.left) << "the edit needs a frame for this test";
@@ -384,7 +385,7 @@ TEST_F(CommonDataTest, AnMdiChildsGlowLiesDirectlyAboveTheMdiParentForm) {
   // Another form above the MDI parent: the halo goes under it.
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   field->data.MouseAbove = true;
   field->data.UpdateGlow(false, nullptr);
@@ -394,7 +395,7 @@ TEST_F(CommonDataTest, AnMdiChildsGlowLiesDirectlyAboveTheMdiParentForm) {
   field->data.ReleaseGlow();
   FreeComponent(field);
   FreeComponent(frame);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 TEST_F(CommonDataTest, AFreedManagerLeavesTheDefaultManager) {

@@ -52,7 +52,8 @@ class GlowEffectTest : public ::testing::Test {
     owner_->SetBounds(100, 100, 300, 200);
     owner_->OnMouseDown = TMouseEvent(this, &GlowEffectTest::OwnerMouseDown);
     owner_->Show();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(owner_->Handle()) != FALSE; }));
+    ASSERT_TRUE(PumpUntilIdle());
     SetGlowPushObserver([this](HWND window, const TDib& bitmap) {
       pushedTo_ = window;
       pushed_ = std::make_unique<TDib>(bitmap);
@@ -85,7 +86,7 @@ TEST_F(GlowEffectTest, AHaloIsAClickThroughLayeredWindowAboveItsOwner) {
   ASSERT_EQ(id, 0);
   HWND halo = GlowEffect(id)->Window();
   ASSERT_NE(halo, nullptr);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   const TacGlowPlacement place = PlaceGlow(element, Rect(0, 0, 80, 30), {Border, Border, Border, Border}, 2);
   RECT bounds{};

@@ -19,7 +19,8 @@ class OutputWindow : public ::testing::Test {
     owner = NewForm<TForm>(nullptr);
     owner->SetBounds(120, 120, 260, 180);
     owner->Show();
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(owner->Handle()) != FALSE; }));
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override { FreeComponent(owner); }
 
@@ -60,7 +61,7 @@ TEST_F(OutputWindow, KeepsWhatIsDrawnIntoItsWindow) {
   cover->SetBounds(150, 150, 60, 40);
   const HWND window = cover->Handle();
   ::ShowWindow(window, SW_SHOWNA);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const COLORREF green = RGB(0, 200, 0);
   {
     TWindowDC dc(window);
@@ -74,7 +75,7 @@ TEST_F(OutputWindow, KeepsWhatIsDrawnIntoItsWindow) {
   }
   ::SendMessageA(window, WM_NCPAINT, 1, 0);
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   TWindowDC dc(window);
   EXPECT_EQ(::GetPixel(dc.Handle(), 0, 0), green);
   EXPECT_EQ(::GetPixel(dc.Handle(), 30, 20), green);

@@ -224,7 +224,7 @@ TEST_F(SkinMessagingTest, PointerCommandsAreActedOnOnlyWhenSentByTheWindowsOwnTh
 
   TsBackgroundQuery posted;
   ::PostMessageA(window, SM_ALPHACMD, SkinCommandWParam(scQueryBackground), reinterpret_cast<LPARAM>(&posted));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(posted.Kind, bqNoAnswer) << "posted";
 
   // A command without a pointer is answered from anywhere.

@@ -117,7 +117,7 @@ TEST_F(SkinnedLabelTest, TakesTheSkinsTextColourWithoutInvalidatingItself) {
   SetDefaultSkinTables(&flat_);
   auto* label = Add<TsCustomLabel>("Hello 12");
   label->Font()->SetColor(Red);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ::ValidateRect(form_->Handle(), nullptr);
   auto picture = Paint(*label);
   picture->SaveToFile("artifacts/skinned-label-colour.bmp");

@@ -65,10 +65,13 @@ TEST_F(ThreadedTimerLoop, TicksComeThroughTheMessageLoopAndInsideAModalLoop) {
   EXPECT_EQ(log.offMainThread.load(), 0);
 
   // Disabled, it stops; enabled again, it goes on.
+  // A tick already on its way when the timer is disabled is dropped on the main thread; the worker
+  // then sits at its gate, which shows nothing to wait for: a window timer far past its interval
+  // stands in for it.
   timer.SetEnabled(false);
-  test::PumpFor(50);
+  ASSERT_TRUE(test::PumpUntilIdle());
   const int held = log.ticks;
-  test::PumpFor(100);
+  ASSERT_TRUE(test::PumpPastTimer(100));
   EXPECT_EQ(log.ticks.load(), held);
   timer.SetEnabled(true);
   EXPECT_TRUE(PumpUntil([&] { return log.ticks >= held + 2; }));
