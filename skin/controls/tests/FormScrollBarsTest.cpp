@@ -43,11 +43,12 @@ class FormScrollBarsTest : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Form()) != FALSE; }));
     ::SetForegroundWindow(Form());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == Form(); })) << "the form in front";
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     if (form_) FreeComponent(form_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     SetFormScrollFactory(nullptr);
     ParkCursor();
@@ -120,8 +121,7 @@ TEST_F(FormScrollBarsTest, AClickOnTheDownArrowScrollsTheForm) {
   ::GetWindowRect(Form(), &window);
   ClickAt({window.left + (strip.Left + strip.Right) / 2, window.top + strip.Bottom - 4});
   EXPECT_TRUE(PumpUntil([&] { return form_->VertScrollBar()->Position() > 0; }));
-  SettleInput();
-  PumpFor(100);
+  ASSERT_TRUE(SettleInput());
   // The moved bar and the frame around the scrolled client area are still the skin's.
   const TPixels shown = CaptureWindow(Form());
   EXPECT_GT(CountColour(shown, FlatSection(kScrollSliderV), strip) +

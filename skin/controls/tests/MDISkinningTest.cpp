@@ -25,6 +25,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/controls/mdi/MDIClientHandler.h"
+#include "skin/controls/scrolling/ScrollBars.h"
 #include "skin/controls/scrolling/ScrollGeometry.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManager.h"
@@ -125,11 +126,12 @@ class MDISkinning : public ::testing::Test {
     frame_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(Frame()) != FALSE; }));
     ::SetForegroundWindow(Frame());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == Frame(); })) << "the frame in front";
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     if (frame_) FreeComponent(frame_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     SetMDIClientHandlerFactory(nullptr);
     ParkCursor();
@@ -167,7 +169,7 @@ class MDISkinning : public ::testing::Test {
     PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
     child->Show();
     EXPECT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
     return child;
   }
 
@@ -184,7 +186,7 @@ class MDISkinning : public ::testing::Test {
     ClickAt(ScreenOf(child->Handle(), Middle(own->ButtonMax.Rect)));
     ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(child->Handle()) != FALSE; }));
     ASSERT_TRUE(PumpUntil([&] { return skinner_->ChildButtonsInMenuLine(); }));
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   // Opens the window menu by a click on its bar item; `inside` runs on the watcher thread while it
   // is open (the list window and the popup), then Escape closes it unless `inside` chose an item.
@@ -216,8 +218,7 @@ class MDISkinning : public ::testing::Test {
         return opened && (!list || !::IsWindowVisible(list));
       });
     }
-    SettleInput();
-    PumpFor(100);
+    EXPECT_TRUE(SettleInput());
     EXPECT_TRUE(opened) << "the window menu opened";
   }
 
@@ -397,7 +398,7 @@ TEST_F(MDISkinning, TilingAndCascadingPlaceTheChildrenAndTellTheFormSkinner) {
       EXPECT_NE(a.Left, b.Left);
       EXPECT_EQ(a.Left < b.Left, a.Top < b.Top);
     }
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     SaveScreenshot(request == WM_MDITILE ? "mdi-tiled" : "mdi-cascaded");
   }
 }
@@ -441,8 +442,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(50);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
@@ -459,7 +459,7 @@ TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
   ASSERT_NE(calcChildScroll, nullptr);
   calcChildScroll(client, SB_BOTH);
   ::SendMessageA(client, 0x3F, 0, 0);  // the system's notice that the bars were worked out
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   auto* handler = dynamic_cast<TacMDIWnd*>(GetWindowHandler(client));
   ASSERT_NE(handler, nullptr);
   ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
@@ -483,18 +483,18 @@ TEST_F(MDISkinning, ADraggedThumbMovesTheChildrenOnceWhenLetGo) {
   LeftButton(true);
   for (int step = 1; step <= 4; ++step) {
     MoveTo({grab.X, grab.Y + step * 20});
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(WindowRectOf(child->Handle()).Top, before.Top) << "step " << step;
   }
   SaveScreenshot("mdi-thumb-held");
   LeftButton(false);
-  PumpFor(100);
   const TRect after = WindowRectOf(child->Handle());
   SaveScreenshot("mdi-thumb-let-go");
   EXPECT_EQ(before.Top - after.Top, dropped - range.Pos);
   EXPECT_EQ(after.Left, before.Left);
-  // Let go, nothing moves on by itself.
-  PumpFor(150);
+  // Let go, nothing moves on by itself, also once the bar's timers (a held arrow's delay and
+  // repeat) would have ticked.
+  ASSERT_TRUE(PumpPastTimer(kScrollDelayMs + 2 * kScrollRepeatMs));
   EXPECT_EQ(WindowRectOf(child->Handle()).Top, after.Top);
 }
 
@@ -514,7 +514,7 @@ TEST_F(MDISkinning, ASkinWithoutAnMDIAreaFillsTheClientWindowWithTheCaptionColou
   ASSERT_FALSE(Near(caption, area)) << "the fixture tells the two apart";
 
   RepaintMDIParentFrame(true);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect clientRect = RectInWindow(Frame(), client);
   const TPixels shown = CaptureWindow(Frame());
   const TPoint inside{clientRect.Right - 30, clientRect.Bottom - 30};
@@ -559,7 +559,7 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
 
     ClickAt(centre);
     EXPECT_TRUE(PumpUntil([&] { return each.done(childWindow); }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     // The frame held back while the child changed is not left waiting.
     EXPECT_EQ(skinner_->SkinData()->UpdateCount, 0);
     EXPECT_FALSE(skinner_->SkinData()->Updating);
@@ -576,7 +576,7 @@ void LeftButtonBySystem(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 TEST_F(MDISkinning, AMaximizedChildsButtonsShowHoverAndPressWhenTheMenuLineWraps) {
@@ -592,7 +592,7 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsShowHoverAndPressWhenTheMenuLineWraps
 
   MoveTo(ScreenOf(Frame(), inWindow));
   ASSERT_TRUE(PumpUntil([&] { return close->State == tbsHot; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const COLORREF hot = CaptureWindow(Frame()).At(inWindow.X, inWindow.Y);
   EXPECT_FALSE(Near(hot, normal)) << "the hover shows";
   EXPECT_TRUE(Near(hot, CacheColour(*skinner_->CurrentCache(), inWindow)));
@@ -600,12 +600,11 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsShowHoverAndPressWhenTheMenuLineWraps
 
   LeftButtonBySystem(true);
   ASSERT_TRUE(PumpUntil([&] { return close->State == tbsPressed; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const COLORREF pressed = CaptureWindow(Frame()).At(inWindow.X, inWindow.Y);
   EXPECT_FALSE(Near(pressed, hot)) << "the press shows";
   MoveTo(ScreenOf(Frame(), {inWindow.X - 200, inWindow.Y + 200}));
   LeftButtonBySystem(false);
-  PumpFor(100);
   EXPECT_TRUE(::IsWindow(child->Handle())) << "released away from the button";
 }
 
@@ -616,7 +615,7 @@ TEST_F(MDISkinning, AChildButtonDrawnDimmedDoesNotPressWhicheverChildWasRemember
   TForm* other = NewChild();
   TForm* child = NewChild();
   child->SetBorderIcons({biSystemMenu, biMaximize});
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   MaximizeByClick(child);
   SetActiveMDIChildProvider(childSkinners_[other]);
   ASSERT_TRUE(skinner_->ChildButtonsInMenuLine());
@@ -626,7 +625,7 @@ TEST_F(MDISkinning, AChildButtonDrawnDimmedDoesNotPressWhicheverChildWasRemember
   const TPoint centre = ScreenOf(Frame(), Middle(minimize->Rect));
   ASSERT_EQ(::SendMessageA(Frame(), WM_NCHITTEST, 0, MAKELPARAM(centre.X, centre.Y)), kChildMinimizeCode);
   ClickAt(centre);
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(::IsIconic(child->Handle()));
   EXPECT_TRUE(::IsZoomed(child->Handle()));
 }
@@ -715,8 +714,7 @@ TEST_F(MDISkinning, AltAndALetterInAChildOpenTheFramesMenu) {
       return opened && (!list || !::IsWindowVisible(list));
     }, 3000);
   }
-  SettleInput();
-  PumpFor(100);
+  EXPECT_TRUE(SettleInput());
   EXPECT_EQ(opened, file->Handle()) << "the File menu opened";
 }
 
@@ -759,12 +757,12 @@ TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClick
   second->Close();
   ASSERT_TRUE(PumpUntil([&] { return frame_->MDIChildCount() == 2; }));
   stale->Click();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(frame_->ActiveMDIChild(), first);
 
   // The skin goes: the system's own list names each child once again.
   manager_->SetActive(false);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   WithWindowMenuOpen([](HWND, HMENU) { return false; });
   int separators = 0;
   EXPECT_EQ(ListedCaptions(*window_, separators), (std::map<std::string, int>{{"Doc 1", 1}, {"Doc 3", 1}}));
@@ -784,7 +782,7 @@ TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandler
 
   // The skin goes: so does the hook, and the client window has its own procedure back.
   manager_->SetActive(false);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(skinner_->MDISupport(), nullptr);
   EXPECT_EQ(GetWindowHandler(client), nullptr);
   EXPECT_EQ(::GetWindowLongPtrA(client, GWLP_WNDPROC), classProcedure);
@@ -795,7 +793,7 @@ TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandler
     EXPECT_FALSE(unskinned.Hooked());
   }
   manager_->SetActive(true);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(skinner_->MDISupport(), nullptr);
   EXPECT_NE(dynamic_cast<TacMDIWnd*>(GetWindowHandler(client)), nullptr) << "hooked again with the skin";
   {
@@ -899,7 +897,7 @@ TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
     if (each.activeMaximized) MaximizeByClick(before);
     TForm* opened = NewChild();
     EXPECT_TRUE(PumpUntil([&] { return (::IsZoomed(opened->Handle()) != FALSE) == each.activeMaximized; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(::IsZoomed(opened->Handle()) != FALSE, each.activeMaximized);
     EXPECT_FALSE(::IsZoomed(before->Handle()));
     EXPECT_EQ(frame_->ActiveMDIChild(), opened);
@@ -913,7 +911,7 @@ TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
     before->Close();
     opened->Close();
     ASSERT_TRUE(PumpUntil([&] { return frame_->MDIChildCount() == 0; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -982,7 +980,7 @@ TEST_F(MDISkinning, AMenuBarItemLeftHotIsRepaintedNormalWhenTheMouseGoesToATitle
   ASSERT_NE(minimize, nullptr);
   MoveTo(ScreenOf(Frame(), Middle(minimize->Rect)));
   ASSERT_TRUE(PumpUntil([&] { return skinner_->ActiveButtonCode == HTMINBUTTON; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(menus->HotMainMenuItem().Item, nullptr);
   EXPECT_TRUE(Near(CaptureWindow(Frame()).At(edge.X, edge.Y), SectionColour(*manager_, "MENUITEM", false)))
       << "the item shows normal again";
@@ -1022,13 +1020,13 @@ TEST_F(MDISkinning, AnMDIParentWhoseMenuBarIsMeasuredTakesTheMDIParentsPlaceBack
   PerformSkinCommand(other, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   other->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(MDIParentProvider(), otherSkinner);
   // The first parent's bar changes and the system measures it again.
   AddItem(menu_->Items(), "&Help", 10);
   EXPECT_TRUE(PumpUntil([&] { return MDIParentProvider() == skinner_; }));
   FreeComponent(other);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 }  // namespace mdi_skinning_test
@@ -1050,18 +1048,19 @@ class MDIParentWithoutSkinner : public ::testing::Test {
     frame_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(frame_->Handle()) != FALSE; }));
     ::SetForegroundWindow(frame_->Handle());
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == frame_->Handle(); })) << "the frame in front";
+    ASSERT_TRUE(PumpUntilIdle());
     manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
       StopFormAnimations(made.AnimEffects());
       made.AnimEffects().Minimizing.Active = false;
       made.Effects().SetAllowGlowing(false);
       made.SetExtendedBorders(false);
     });
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     if (frame_) FreeComponent(frame_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     SetMDIClientHandlerFactory(nullptr);
     ParkCursor();
@@ -1084,7 +1083,7 @@ TEST_F(MDIParentWithoutSkinner, TheFirstSkinnedChildSkinsTheMainFormThroughTheDi
   PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   child->Show();
   ASSERT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   // The main form has a skinner now, made by the hook: it serves the MDI parent and hooks its
   // client window, and its frame shows the skin.
   EXPECT_EQ(PerformSkinCommand(frame_, scQueryHandled), 1);

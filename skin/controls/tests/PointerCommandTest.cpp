@@ -187,7 +187,8 @@ TEST_F(PointerCommandTest, EveryHandlerRefusesAddressesFromAnotherThread) {
         ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProcedure)));
     {
       TacHandlerPtr<TacMainWnd> handler = c.make(window, manager_.get());
-      PumpFor(30);  // a handler may settle on another section at its first paint
+      // A handler may settle on another section at its first paint.
+      EXPECT_TRUE(PumpUntilIdle()) << "the first paint";
       const AnsiString section = handler->SkinData()->SkinSection;
       ownCommands = 0;
       TRecords records;

@@ -205,7 +205,7 @@ TEST_F(PrintOffsetTest, EveryHandlerPrintsAtAMovedOriginWhatItPrintsAtTheOrigin)
       window = c.make();
       step = 1;
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-      PumpFor(60);
+      EXPECT_TRUE(PumpUntilIdle()) << "the repaint";
       step = 2;
       atOrigin = PrintAt(window, {0, 0}, size);
       step = 3;

@@ -89,8 +89,7 @@ void LeftButton(bool down) {
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
   ::SendInput(1, &input, sizeof input);
-  SettleInput();
-  PumpFor(30);
+  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
 }
 
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
@@ -152,7 +151,7 @@ class ScrollWndTest : public SkinnedFormFixture {
   }
   void Hook() {
     handler_ = TacMainWnd::Create<TacScrollWnd>(window_, nullptr, manager_.get(), "EDIT", true);
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
   }
   // A list box of kItems lines with both bars, its bottom-right corner on the form's.
   HWND MakeList(TRect bounds = {120, 60, 320, 200}) {
@@ -161,7 +160,7 @@ class ScrollWndTest : public SkinnedFormFixture {
       ::SendMessageA(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("line " + std::to_string(i)).c_str()));
     ::SendMessageA(window_, LB_SETHORIZONTALEXTENT, 1000, 0);
     handler_->ReloadScrollInfo(true);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     return window_;
   }
   Integer TopIndex() const { return static_cast<Integer>(::SendMessageA(window_, LB_GETTOPINDEX, 0, 0)); }
@@ -170,7 +169,7 @@ class ScrollWndTest : public SkinnedFormFixture {
   }
   void Tick(UINT_PTR id) {
     ::SendMessageA(window_, WM_TIMER, id, 0);
-    PumpFor(20);
+    EXPECT_TRUE(PumpUntilIdle());
   }
   // The parts of the vertical bar in screen coordinates.
   TRect VBar() const { return handler_->GetVScrollRect(); }
@@ -259,7 +258,7 @@ TEST_F(ScrollWndTest, HitCodesOnTheBarsAndInTheCorner) {
 
   // Away from the form's corner, the corner is the window's own business.
   ::MoveWindow(window_, 100, 40, 200, 140, TRUE);
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect v = VBar(), h = HBar();
   EXPECT_NE(HitAt(Centre(TRect{h.Right, h.Top, v.Right, h.Bottom})), HTBOTTOMRIGHT);
   EXPECT_EQ(HitAt(Centre(v)), HTVSCROLL);
@@ -318,7 +317,7 @@ TEST_F(ScrollWndTest, TheBarsShowTheSkinsParts) {
   MakeList();
   ::SendMessageA(window_, LB_SETTOPINDEX, 40, 0);
   handler_->ReloadScrollInfo(true);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("scroll-bars");
   const TPixels pixels = CaptureWindow(window_);
   const TRect v = VBar(), h = HBar();
@@ -369,7 +368,7 @@ TEST_F(ScrollWndTest, TheCornerShowsA24BitBackgroundPixelForPixel) {
   ownBackground = &behind;
   MakeList({20, 20, 220, 160});  // away from the form's corner: no size grip
   ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("scroll-corner-24-bit");
   const TPixels pixels = CaptureWindow(window_);
   const TRect bounds = Screen(window_), v = VBar(), h = HBar();
@@ -427,8 +426,7 @@ TEST_F(ScrollWndTest, AnArrowClickScrollsOneLine) {
   right[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
   MoveTo(DownArrow());
   ::SendInput(2, right, sizeof(INPUT));
-  SettleInput();
-  PumpFor(30);
+  ASSERT_TRUE(SettleInput());
   EXPECT_EQ(TopIndex(), 1);
   for (UINT msg : own_) EXPECT_TRUE(msg != WM_NCRBUTTONDOWN && msg != WM_NCRBUTTONUP) << std::hex << msg;
 }
@@ -480,7 +478,6 @@ TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {
 
   // Far below the bar's end: the thumb stops at the track's end, the list at its last line.
   DragInSteps(grab, {grab.X, v.Bottom + 200});
-  PumpFor(50);
   SaveScreenshot("scroll-bars-dragged");
   ASSERT_GE(Count(SB_THUMBTRACK), 1);
   for (const TScrollRequest& r : requests_) {
@@ -507,7 +504,6 @@ TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {
   requests_.clear();
   const TacThumbGeometry down = VThumb();
   DragInSteps({grab.X, down.Position + down.Length / 2}, {grab.X, v.Top - 200});
-  PumpFor(50);
   EXPECT_EQ(TopIndex(), 0);
   for (const TScrollRequest& r : requests_) {
     if (r.Code == SB_THUMBTRACK) {
@@ -533,14 +529,13 @@ TEST_F(ScrollWndTest, ADraggedThumbOfARangeBelowZeroSendsItsNegativePositions) {
   ::SetScrollInfo(window_, SB_VERT, &info, TRUE);
   Hook();
   handler_->ReloadScrollInfo(true);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect v = VBar();
   const TacThumbGeometry thumb = VThumb();
   const TPoint grab{(v.Left + v.Right) / 2, thumb.Position + thumb.Length / 2};
   ASSERT_EQ(HitAt(grab), HTVSCROLL);
 
   DragInSteps(grab, {grab.X, v.Top - 200});
-  PumpFor(50);
   ASSERT_GE(requests_.size(), 2u);
   EXPECT_EQ(requests_[requests_.size() - 2].Code, SB_THUMBPOSITION);
   EXPECT_EQ(requests_[requests_.size() - 2].Position, -100);
@@ -637,7 +632,7 @@ TEST_F(ScrollWndTest, TheHoverFollowsThePointerFromOneWindowsBarToAnothersAndSto
     timers_.setOn.clear();
     timers_.killedOn.clear();
     MoveTo(c.to);
-    PumpFor(30);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(timers_.setOn, (std::vector<std::pair<HWND, UINT_PTR>>{{c.hoverOn, kScrollHoverTimer}}));
     EXPECT_EQ(timers_.killedOn, (std::vector<std::pair<HWND, UINT_PTR>>{{c.stopped, kScrollHoverTimer}}));
     EXPECT_EQ(ScrollTrackState().HotWindow, c.hoverOn);
@@ -674,7 +669,7 @@ TEST_F(ScrollWndTest, LettingGoGivesTheWindowItsOwnBarsBack) {
   MakeList();
   handler_->VertBar->Thickness = 24;
   RedrawWindowFrame(window_, true);
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   const Integer system = ::GetSystemMetrics(SM_CXVSCROLL);
   const Integer full = Screen(window_).Width();
   EXPECT_EQ(ClientRect(window_).Width(), full - 24);
@@ -687,7 +682,7 @@ TEST_F(ScrollWndTest, LettingGoGivesTheWindowItsOwnBarsBack) {
   EXPECT_EQ(handler_, nullptr);
   EXPECT_EQ(GetWindowHandler(window_), nullptr);
   EXPECT_EQ(::GetPropA(window_, "ACSBSC"), nullptr);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("scroll-bars-own");
   EXPECT_EQ(ClientRect(window_).Width(), full - system);
   const TRect bounds = Screen(window_);
