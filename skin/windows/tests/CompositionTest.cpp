@@ -153,7 +153,7 @@ TEST(LayeredPictures, APushMakesTheWindowLayeredAndACoverLiesOverTheWindow) {
   form->SetColor(0x3080C0);
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   TacOwnedForm cover = CreateCoverForm(form->Handle());
   const HWND coverWindow = cover->Handle();

@@ -62,7 +62,7 @@ class FormPaintHandler : public ::testing::TestWithParam<TCase> {
     ASSERT_TRUE(manager_->SkinActive());
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     if (form_) FreeComponent(form_);
@@ -104,7 +104,7 @@ TEST_P(FormPaintHandler, DrawsIntoTheCacheOnlyOverAStateBackgroundAndAlwaysIntoT
   // On the window: the paint shows the drawing either way.
   const int before = form_->Calls;
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(form_->Calls, before);
   const TPixels shown = CaptureWindow(form_->Handle());
   const TPoint windowClient = [&] {

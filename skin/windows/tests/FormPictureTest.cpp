@@ -79,7 +79,7 @@ TEST(FormPicture, SkinnedChildrenPrintThemselvesAtTheirPlace) {
   printing->SetParent(form);
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   TBitmap picture(form->Width(), form->Height(), pf32bit);
   PaintFormToBitmap(picture, form, 0, 0, nullptr);
@@ -118,7 +118,7 @@ TEST(FormPicture, AnMdiParentRendersItsChildren) {
   printing->SetParent(child);
   child->Show();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(child->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(frame->MDIChildCount(), 1);
 
   TBitmap picture(frame->Width(), frame->Height(), pf32bit);

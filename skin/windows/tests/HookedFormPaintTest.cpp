@@ -120,7 +120,7 @@ void CALLBACK LookTick(HWND, UINT, UINT_PTR, DWORD) {
   HWND box = FindProcessWindow("TMessageForm");
   if (!box || !::IsWindowVisible(box)) return;
   modalLook->Busy = true;
-  PumpFor(200);  // painted
+  EXPECT_TRUE(PumpUntilIdle()) << "the message form never came to rest";  // painted
   modalLook->Click = modalLook->Look(box);
   modalLook->Box = box;
   modalLook->Ready = true;
@@ -138,7 +138,7 @@ class HookedFormPaint : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     manager_.reset();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
   // The screen is read where no layered window lies over the form: without a compositor, what Wine
   // shows of the extended-borders window over its owner is no measure of the skinning (its picture
@@ -162,7 +162,7 @@ TEST_P(HookedFormPaint, APlainFormShowsTheSkinsClientAndItsLabel) {
   label->SetParent(form);
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot(Named("hooked-form"));
 
   TsSkinProvider* skinner = FormSkinnerOf(*form);
@@ -178,11 +178,17 @@ TEST_P(HookedFormPaint, APlainFormShowsTheSkinsClientAndItsLabel) {
   TForm* cover = NewForm<TForm>(nullptr);
   cover->SetBounds(140, 120, 360, 240);
   cover->Show();
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   FreeComponent(cover);
   ClickAt(ScreenPointOf(form, {form->ClientWidth() - 20, form->ClientHeight() - 20}));
-  PumpFor(300);
-  const TClientLook again = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()}, FromScreen());
+  ASSERT_TRUE(PumpUntilIdle());
+  // The screen shows the uncovered part again once the thread has handled the display's exposure
+  // of it, which the display sends when it likes: read until the look comes back.
+  TClientLook again;
+  EXPECT_TRUE(PumpUntil([&] {
+    again = LookAt(form->Handle(), form->ClientRect(), {label->BoundsRect()}, FromScreen());
+    return again.StrayPixels == 0 && again.Drawn.at(0) > 40;
+  })) << "the look did not come back";
   EXPECT_EQ(again.StrayPixels, 0);
   EXPECT_GT(again.Drawn.at(0), 40);
   SaveScreenshot(Named("hooked-form-uncovered"));

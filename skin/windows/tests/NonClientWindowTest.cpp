@@ -38,7 +38,7 @@ class NonClientWindowTest : public ::testing::Test {
     saved_ = form_->WindowProc();
     form_->SetWindowProc(TWndMethod(this, &NonClientWindowTest::FormProc));
     form_->Show();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     form_->SetWindowProc(saved_);
@@ -87,7 +87,7 @@ class NonClientWindowTest : public ::testing::Test {
     painter_->Paint(cache_, states);
     strips_ = FrameStrips(*metrics_, false, 0);
     ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle()) << "the repaint came to rest";
   }
 
   void FormProc(TMessage& message) {

@@ -39,7 +39,7 @@ class SkinnerMessages : public ::testing::Test {
   void SetUp() override { ParkCursor(); }
   void TearDown() override {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) FreeComponent(*it);
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 
@@ -64,7 +64,7 @@ class SkinnerMessages : public ::testing::Test {
   void ShowAndWait(TForm* form) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   TsSkinableMenus* MenuSkinner() const { return dynamic_cast<TsSkinableMenus*>(manager_->SkinableMenus()); }
   // A main menu with a File item holding Open, given to `form`.
@@ -104,7 +104,7 @@ TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
   ASSERT_TRUE(skinner->SysMenuStyleRemoved());
 
   skinner->SetDrawNonClientArea(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(mainMenu->OwnerDraw()) << "the bar is the system's";
   EXPECT_TRUE(popup->OwnerDraw()) << "the popup menu stays skinned";
   EXPECT_TRUE(copy->OnAdvancedDrawItem.Assigned());
@@ -112,7 +112,7 @@ TEST_F(SkinnerMessages, DrawNonClientAreaOffGivesBackOnlyTheMenuBar) {
   EXPECT_FALSE(skinner->SysMenuStyleRemoved());
 
   skinner->SetDrawNonClientArea(true);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(mainMenu->OwnerDraw());
   EXPECT_FALSE(::GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_SYSMENU);
   EXPECT_TRUE(skinner->SysMenuStyleRemoved());
@@ -129,16 +129,19 @@ TEST_F(SkinnerMessages, AClickActivationSkinsMenuItemsAddedWhileInactive) {
   TForm* other = MakeForm(nullptr, "other", {560, 120, 260, 200});
   ShowAndWait(other);
   ::SetForegroundWindow(other->Handle());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(::GetForegroundWindow(), other->Handle());
 
   auto* added = new TMenuItem(form);
   added->SetCaption("Added");
   file->Add(added);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_FALSE(added->OnAdvancedDrawItem.Assigned()) << "not skinned while the form is inactive";
   ClickAt(ScreenPointOf(form, {form->ClientWidth() / 2, form->ClientHeight() / 2}));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form->Handle(); }))
+      << "the click did not activate the form";
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(::GetForegroundWindow(), form->Handle());
   EXPECT_TRUE(added->OnAdvancedDrawItem.Assigned()) << "skinned after the click";
 }
@@ -179,10 +182,10 @@ TEST_F(SkinnerMessages, ARetitledMaximizedChildCoversItsParentsCaption) {
   TsSkinProvider* childSkinner = NewSkinProvider(child);
   PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   child->Show();
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ::ShowWindow(child->Handle(), SW_MAXIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(child->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(MDIParentProvider(), parentSkinner);
 
   child->ParentSkinner = parentSkinner;
@@ -269,7 +272,7 @@ TEST_F(SkinnerMessages, AChildWindowMadeOnTheFormReloadsItsScrollBars) {
   panel->SetParent(form);
   panel->SetBounds(400, 300, 40, 30);
   panel->HandleNeeded();
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(slots.Reloads, reloads);
   FreeComponent(form);
   forms_.clear();
@@ -396,7 +399,7 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   ASSERT_TRUE(mainMenu->OwnerDraw());
 
   manager_->SetActive(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_FALSE(mainMenu->OwnerDraw());
   ASSERT_EQ(skinner->SkinData()->CacheBitmap, nullptr) << "the skin gone, the next cache is a first one";
   const TTransparencyQuestions questions(panel);
@@ -405,7 +408,7 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
     manager_->SetActive(true);
     ASSERT_TRUE(PumpUntil([] { return !TNestedFramePaints::Nested().empty(); }))
         << "no frame paint inside another: nothing was checked";
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     for (const auto& nested : TNestedFramePaints::Nested()) {
       EXPECT_TRUE(nested.PainterKept) << "a paint inside a paint replaced the painter";
       EXPECT_TRUE(nested.CacheKept) << "a paint inside a paint replaced the cache";
@@ -434,12 +437,12 @@ TEST_F(SkinnerMessages, AFrameShownHalfPaintedInsideTheCachesPaintIsPaintedAgain
   // The menu as a program may leave it: drawn by the system again, an item without its handler.
   mainMenu->SetOwnerDraw(false);
   file->OnAdvancedDrawItem = {};
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   skinner->SkinData()->BackgroundChanged = true;
   skinner->PaintNonClientCache();
   ASSERT_TRUE(mainMenu->OwnerDraw()) << "the cache's paint handed the menu over";
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TBitmap* cache = skinner->CurrentCache();
   ASSERT_NE(cache, nullptr);
   const TPixels shown = CaptureWindow(form->Handle());
@@ -504,7 +507,8 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsTheOtherBorderWindows) {
   ShowAndWait(still);
   ShowAndWait(moved);
   ::SetForegroundWindow(moved->Handle());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == moved->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(stillSkinner->ExtBorderForm(), nullptr);
   ASSERT_NE(movedSkinner->ExtBorderForm(), nullptr);
   const HWND stillBorder = stillSkinner->ExtBorderForm()->Window();
@@ -518,7 +522,7 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsTheOtherBorderWindows) {
   const TRect border = WindowRectOf(movedSkinner->ExtBorderForm()->Window());
   const TPoint caption{border.Left + border.Width() / 2 - 40, border.Top + movedSkinner->ShadowMargins().Top + 8};
   ASSERT_TRUE(DragThroughMoveLoop(caption, {50, 30}));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(WindowRectOf(moved->Handle()).TopLeft(), (TPoint{form.Left + 50, form.Top + 30})) << "moved";
   EXPECT_GE(stillCount.Count(), 1) << "the other form's border window was told";
   EXPECT_EQ(movedCount.Count(), 0) << "the moved form's own border window";

@@ -109,7 +109,7 @@ class SkinnerPainting : public ::testing::Test {
   void TearDown() override {
     depth_.Release();
     if (form_) FreeComponent(form_);
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 
@@ -130,7 +130,7 @@ class SkinnerPainting : public ::testing::Test {
     ASSERT_TRUE(manager_->SkinActive());
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   // The grip image's own colour (its centre) and its place in the cache.
@@ -156,7 +156,7 @@ class SkinnerPainting : public ::testing::Test {
     TsSkinProvider* skinner = NewSkinProvider(child);
     PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
     child->Show();
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle()) << "the child shown";
     return skinner;
   }
 
@@ -178,7 +178,7 @@ TEST_F(SkinnerPainting, TheGripOverAStateBackgroundIsPaintedIntoTheCacheOnce) {
   // A new look for the frame: the cache is painted from the frame's paint.
   depth_.Deepest = 0;
   provider_->InvalidateNonClient();
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(depth_.Deepest, 1);
   TBitmap* cache = provider_->CurrentCache();
   ASSERT_NE(cache, nullptr);
@@ -188,7 +188,7 @@ TEST_F(SkinnerPainting, TheGripOverAStateBackgroundIsPaintedIntoTheCacheOnce) {
   EXPECT_EQ(DibColour(cache->Dib(), centre.X, centre.Y), GripColour());
   // And on the window, copied from the cache with the client.
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(CaptureWindow(form_->Handle()).At(centre.X, centre.Y) & 0xFFFFFF, GripColour());
   SaveScreenshot("skinner_grip_gradient");
 }
@@ -202,13 +202,13 @@ TEST_F(SkinnerPainting, AnMDIParentWithAGripPaintsAndShows) {
     ASSERT_TRUE(provider_->GripVisible());
     ASSERT_NE(provider_->CurrentCache(), nullptr);
     provider_->InvalidateNonClient();
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_TRUE(::IsWindowVisible(form_->Handle()));
     EXPECT_LE(depth_.Deepest, 1) << "the grip's question repainted the cache, which asked again";
     depth_.Release();
     depth_.Deepest = 0;
     FreeComponent(std::exchange(form_, nullptr));
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 }
@@ -222,7 +222,7 @@ TEST_F(SkinnerPainting, TheGripOverAPlainBackgroundShowsOnTheWindow) {
   ASSERT_NE(cache, nullptr);
   const TPoint centre = GripCentreInCache(*cache);
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(CaptureWindow(form_->Handle()).At(centre.X, centre.Y) & 0xFFFFFF, GripColour());
 }
 
@@ -263,7 +263,7 @@ TEST_F(SkinnerPainting, WithABorderWindowTheFormsMenuBandAndBorderWidthComeFromT
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(provider_->ExtBorderForm(), nullptr);
   ::SendMessageA(form_->Handle(), WM_NCPAINT, 1, 0);
   TBitmap* cache = provider_->CurrentCache();
@@ -404,7 +404,7 @@ TEST_F(SkinnerPainting, ACopyOfTheFormShowsTheClientFromTheSkinWithItsLabel) {
     depth_.Release();
     FreeComponent(form_);
     form_ = nullptr;
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 }
@@ -551,7 +551,7 @@ TEST_F(SkinnerPainting, TheBorderWindowIsLeftAloneWhileTheLookIsInTheMaking) {
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacBorderFormSlot* border = provider_->ExtBorderForm();
   ASSERT_NE(border, nullptr);
   ASSERT_NE(border->Window(), nullptr);
@@ -602,7 +602,7 @@ TEST_F(SkinnerPainting, ALookChangeReachesTheBorderWindow) {
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacBorderFormSlot* border = provider_->ExtBorderForm();
   ASSERT_NE(border, nullptr);
   ASSERT_NE(border->Window(), nullptr);
@@ -619,13 +619,13 @@ TEST_F(SkinnerPainting, ALookChangeReachesTheBorderWindow) {
     disabledPixels = TitlePixelsOf(*push.Bitmap, titleBottom, disabled);
   });
   form_->SetEnabled(false);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(provider_->SkinData()->BackgroundChanged) << "repainted";
   EXPECT_GE(pushes, 1) << "the repainted cache pushed to the border window";
   EXPECT_GT(disabledPixels, 0) << "the caption in the disabled colour";
   pushes = 0;
   form_->SetEnabled(true);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GE(pushes, 1);
   EXPECT_EQ(disabledPixels, 0);
   SaveScreenshot("skinner_border_window_enabled_again");
@@ -666,7 +666,7 @@ TEST_F(SkinnerPainting, TheFormsScrollBarsShowThroughTheBorderWindowAndTheirCorn
   beyond->SetBounds(500, 400, 40, 30);
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacBorderFormSlot* border = provider_->ExtBorderForm();
   ASSERT_NE(border, nullptr);
   ASSERT_NE(border->Window(), nullptr);
@@ -722,10 +722,10 @@ TEST_F(SkinnerPainting, AResizeTellsTheChildrenWhenTheGradientUnderThemMoves) {
   ShowWith(kGradientSkin);
   TCommandCount moved(panel, scBackgroundMoved);
   form_->SetBounds(form_->Left(), form_->Top(), form_->Width() + 30, form_->Height());
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(moved.Count, 0) << "wider only";
   form_->SetBounds(form_->Left(), form_->Top(), form_->Width(), form_->Height() + 30);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GE(moved.Count, 1) << "taller";
 }
 
@@ -738,7 +738,7 @@ TEST_F(SkinnerPainting, TheBorderWindowAnswersTheGrip) {
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacBorderFormSlot* border = provider_->ExtBorderForm();
   ASSERT_NE(border, nullptr);
   ASSERT_NE(border->Window(), nullptr);
@@ -761,13 +761,13 @@ TEST_F(SkinnerPainting, DrawNonClientAreaOffGivesTheFrameBack) {
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   const HWND window = form_->Handle();
   ASSERT_NE(provider_->ExtBorderForm(), nullptr);
   ASSERT_TRUE(provider_->SysMenuStyleRemoved());
   ASSERT_FALSE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
   provider_->SetDrawNonClientArea(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(::GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU);
   EXPECT_EQ(provider_->ExtBorderForm(), nullptr);
   TRegion region(::CreateRectRgn(0, 0, 0, 0));
@@ -784,10 +784,10 @@ TEST_F(SkinnerPainting, AMinimizedChildsCacheIsItsTitleBand) {
   TsSkinProvider* childSkinner = NewSkinProvider(child);
   PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
   child->Show();
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ::ShowWindow(child->Handle(), SW_MINIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(child->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   childSkinner->SkinData()->BackgroundChanged = true;
   TBitmap* cache = childSkinner->CurrentCache();
   ASSERT_NE(cache, nullptr);
@@ -813,7 +813,7 @@ TEST_F(SkinnerPainting, AMaximizedChildsTitleRepaintDrawsItsParentsFrame) {
   const HWND childWindow = child->Form()->Handle();
   ::ShowWindow(childWindow, SW_MAXIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(childWindow) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // Something else drawn over the middle of the parent's title, where the child's title now shows.
   const HWND parent = form_->Handle();
@@ -870,7 +870,7 @@ TEST_F(SkinnerPainting, TheTitleIsNotRepaintedWhileTheWindowIsBeingDestroyed) {
   form->Skinner = nullptr;
   ASSERT_NE(form->TitleAfterRepaint, CLR_INVALID) << "the window was not hidden on its way";
   EXPECT_EQ(form->TitleAfterRepaint, Magenta) << "the frame was painted into a window on its way out";
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(::IsWindowVisible(form_->Handle())) << "made anew and shown";
 }
 
@@ -894,7 +894,7 @@ TEST_F(SkinnerPainting, TheControlsHoldTheirDrawingUntilTheShowAnimation) {
   });
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   log.Release();
   EXPECT_EQ(log.Entries, (std::vector<TRedrawLog::TEntry>{{false, true}, {true, true}}));
   EXPECT_FALSE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -951,7 +951,7 @@ TEST_F(SkinnerPainting, TheControlsHeldForTheShowAnimationDrawAgainWhateverOnSho
     });
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     heldLog.Release();
     hiddenLog.Release();
     form_->OnShow = TNotifyEvent();
@@ -961,12 +961,12 @@ TEST_F(SkinnerPainting, TheControlsHeldForTheShowAnimationDrawAgainWhateverOnSho
     EXPECT_TRUE(hiddenLog.Entries.empty()) << "a panel the animation did not hold was switched";
     // Shown by the program afterwards, the held panel draws.
     held->SetVisible(true);
-    PumpFor(30);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_TRUE(::IsWindowVisible(held->Handle()));
     EXPECT_FALSE(::GetWindowLongPtrA(form_->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
     depth_.Release();
     FreeComponent(std::exchange(form_, nullptr));
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 }
@@ -984,7 +984,7 @@ TEST_F(SkinnerPainting, AnMDIParentsAlignedLabelShowsOverItsPicture) {
   ShowWith(kGradientSkin);
   ASSERT_TRUE(provider_->SkinData()->NeedsStateRepaint());
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skinner_mdi_parent_label");
 
   // The label's letters: pixels in its place unlike the picture under them.
@@ -1010,12 +1010,12 @@ TEST_F(SkinnerPainting, AChildShownWhileItsParentAnimatesDropsItsLastHidePicture
   TsSkinProvider* child = ShowChild(Bounds(10, 12, 220, 150));
   TForm* childForm = form_->MDIChildren(0);
   childForm->Hide();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   child->FormFlags |= ffHideSnapshot;  // as the hide animation leaves it
   provider_->ShowAnimationRunning = true;
   childForm->Show();
   provider_->ShowAnimationRunning = false;
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(child->FormFlags & ffHideSnapshot);
 }
 
@@ -1086,7 +1086,7 @@ TEST_F(SkinnerPainting, AChildsOriginFollowsItsClientAndItsMenuOpensTheParentsMe
 
   ::ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(window) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   client = clientOrigin();
   EXPECT_EQ(child->WindowOrigin().Y, client.y - frame);
 }
@@ -1097,10 +1097,10 @@ TEST_F(SkinnerPainting, AFramelessFormKeepsItsOwnRegionThroughALookChange) {
   form_->SetBorderStyle(bsNone);
   ShowWith(kFlatTestSkin);
   ::SetWindowRgn(form_->Handle(), TRegion::RoundRect({0, 0, 360, 260}, 60, 60).Release(), TRUE);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   for (int change = 0; change < 2; ++change) {
     provider_->InvalidateNonClient();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   TRegion kept(TRect{0, 0, 0, 0});
   EXPECT_EQ(::GetWindowRgn(form_->Handle(), kept.Get()), COMPLEXREGION);
@@ -1292,7 +1292,7 @@ TEST_F(SkinnerPainting, AnEraseWhoseDCCannotShowTheBackgroundPaintsTheWindow) {
     depth_.Release();
     FreeComponent(form_);
     form_ = nullptr;
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 }
