@@ -85,10 +85,10 @@ class DialogCaptionGlow : public ::testing::Test {
   }
   void TearDown() override {
     if (dialog_ && ::IsWindow(dialog_)) ::DestroyWindow(dialog_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
     UnregisterDialogChildHandlers();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   TsGeneralData& CaptionData() { return manager_->SectionTable()[static_cast<std::size_t>(captionSection_)]; }
@@ -99,7 +99,7 @@ class DialogCaptionGlow : public ::testing::Test {
     ::SetWindowPos(dialog_, nullptr, 90, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::ShowWindow(dialog_, SW_SHOW);
     if (!PumpUntil([&] { return ::IsWindowVisible(dialog_) != FALSE; })) return nullptr;
-    PumpFor(150);
+    if (!PumpUntilIdle()) return nullptr;
     const TacProvider* provider = FindDialogProvider(dialog_);
     return provider ? dynamic_cast<TacDialogWnd*>(provider->DialogHandler()) : nullptr;
   }
@@ -161,7 +161,7 @@ TEST_F(DialogCaptionGlow, AGlowReachingTheCloseButtonLiesUnderItAndOutlastsItsRe
   ASSERT_NE(handler, nullptr);
   // A caption that runs up to the button, and a glow wider than the gap the text leaves before it.
   ::SetWindowTextA(dialog_, std::string(120, 'W').c_str());
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   CaptionData().HGSize = 0;
   CaptionData().GSize = 0;
   PaintedCache(*handler, true);
@@ -219,7 +219,7 @@ TEST_F(DialogCaptionGlow, TheCaptionItemRunsToTheButtonsOwnWidthAndLiesOverTheTi
   ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 1u) << "the template shows its close button alone";
   auto paintWith = [&](const std::string& caption) {
     ::SetWindowTextA(dialog_, caption.c_str());
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     return PaintedCache(*handler, true);
   };
   const TDib bare = paintWith("");

@@ -87,7 +87,7 @@ void CALLBACK InspectTick(HWND, UINT, UINT_PTR, DWORD) {
   HWND window = FindProcessWindow(inspection->ClassName);
   if (!window || !::IsWindowVisible(window)) return;
   inspection->Busy = true;
-  PumpFor(100);  // painted, for the picture
+  EXPECT_TRUE(PumpUntilIdle());  // painted, for the picture
   inspection->Click = inspection->Inspect(window);
   inspection->Window = window;
   inspection->Ready = true;
@@ -210,7 +210,7 @@ class DialogSkinning : public ::testing::Test {
     SetPopupMenuHandlerFactory(nullptr);
     SetDialogHandlerFactory(nullptr);
     UnregisterDialogChildHandlers();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   // A manager made as a form reads it: settings first, then Loaded applies the skin.
@@ -226,7 +226,7 @@ class DialogSkinning : public ::testing::Test {
   static void ShowAndWait(TForm* form) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   HWND ShowTemplateDialog() {
@@ -235,7 +235,7 @@ class DialogSkinning : public ::testing::Test {
     ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::ShowWindow(dialog, SW_SHOW);
     PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntilIdle());
     return dialog;
   }
 
@@ -272,7 +272,7 @@ TEST_F(DialogSkinning, AFormShownWhileTheSkinIsActiveGetsAFormSkinnerOnce) {
   const TRect client = form->ClientRect();
   ClickAt(ScreenPointOf(form, {client.Width() / 2, client.Height() / 2}));
   EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form->Handle(); }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("dialog-skinning-form-again");
   EXPECT_EQ(ComponentsOf<TacProvider>(*form).size(), 1u);
   EXPECT_EQ(ComponentsOf<TsSkinProvider>(*form).size(), 1u);
@@ -384,11 +384,11 @@ TEST_F(DialogSkinning, ASystemMessageBoxIsPlacedWhereAskedAndItsButtonsHooked) {
           ::SetWindowPos(other, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
           ::ShowWindow(other, SW_SHOW);
           PumpUntil([&] { return ::IsWindowVisible(other) != FALSE; });
-          PumpFor(100);
+          EXPECT_TRUE(PumpUntilIdle());
           ::GetWindowRect(other, &rect);
           otherPlace = {rect.left, rect.top};
           ::DestroyWindow(other);
-          PumpFor(50);
+          EXPECT_TRUE(PumpUntilIdle());
         }
         return CentreOf(ok ? ok : box);
       });
@@ -440,7 +440,7 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
 
   // The skin removed: the hook and its providers go, every button is given back.
   manager_->SetActive(false);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ThreadCBTHook(), nullptr);
   EXPECT_TRUE(HookProviders().empty());
   EXPECT_NE(::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_SYSMENU, 0) << "the system menu style given back";
@@ -572,11 +572,11 @@ TEST_F(DialogSkinning, AChildHandlerThatRaisesLeavesTheWholeDialogUnskinned) {
   HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_BORDER | WS_VISIBLE, 500, 80, 60, 40, nullptr,
                                  nullptr, nullptr, nullptr);
   ::SetActiveWindow(other);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const int failures = CBTHookHandlerFailures();
   ::ShowWindow(dialog, SW_SHOW);
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_GT(CBTHookHandlerFailures(), failures) << "the group box's factory was reached";
   EXPECT_EQ(FindDialogProvider(dialog), nullptr);
   EXPECT_EQ(LivingProviders(), 0);

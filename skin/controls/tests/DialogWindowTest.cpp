@@ -137,7 +137,7 @@ void CALLBACK BoxTick(HWND, UINT, UINT_PTR, DWORD) {
   HWND box = FindProcessWindow("#32770");
   if (!box || !::IsWindowVisible(box)) return;
   boxRun->Busy = true;
-  PumpFor(100);  // painted
+  EXPECT_TRUE(PumpUntilIdle());  // painted
   boxRun->Scenario(box);
   boxRun->Done = true;
   if (::IsWindow(box) && ::IsWindowVisible(box)) ::PostMessageA(box, WM_CLOSE, 0, 0);
@@ -195,7 +195,7 @@ class DialogWindow : public ::testing::Test {
   void TearDown() override {
     manager_.reset();
     UnregisterDialogChildHandlers();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   HWND ShowTemplateDialog() {
@@ -204,7 +204,7 @@ class DialogWindow : public ::testing::Test {
     ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::ShowWindow(dialog, SW_SHOW);
     PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
     return dialog;
   }
 
@@ -244,7 +244,7 @@ TEST_F(DialogWindow, AMessageBoxIsSkinnedAndItsTitleButtonsFollowTheMouse) {
 
     // The frame the screen shows is the cache's, after a non-client paint of the system's.
     ::RedrawWindow(box, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     SaveScreenshot("dialog-window-message-box");
     TBitmap* cache = handler->SkinData()->CacheBitmap.get();
     ASSERT_NE(cache, nullptr);
@@ -384,7 +384,7 @@ TEST_F(DialogWindow, ADragOfTheBottomRightCornerSizesTheDialog) {
   ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ::ShowWindow(dialog, SW_SHOW);
   PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(DialogHandlerOf(dialog), nullptr);
   const TRect before = ScreenRect(dialog);
   DragBy({before.Right - 2, before.Bottom - 2}, {30, 20});
@@ -412,7 +412,7 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
   ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
   ::ShowWindow(dialog, SW_SHOW);
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
   ASSERT_NE(handler->DialogMenu, nullptr);
@@ -465,7 +465,7 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
       SendButton(MOUSEEVENTF_RIGHTDOWN);
       SendButton(MOUSEEVENTF_RIGHTUP);  // the menu's loop, then the command's, run in here
     }
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
     return clicked;
   };
 
@@ -480,7 +480,7 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
     SCOPED_TRACE(step.item->Name());
     if (::IsIconic(dialog)) {
       ::ShowWindow(dialog, SW_RESTORE);
-      PumpFor(150);
+      ASSERT_TRUE(PumpUntilIdle());
     }
     commands.clear();
     ASSERT_TRUE(choose(step.item, step.leaveLoop)) << "the item was shown and clicked";
@@ -505,7 +505,7 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
   ::ShowWindow(dialog, SW_SHOW);
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
   ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 4u) << "close, maximize, minimize and help";
@@ -527,11 +527,11 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   click(handler->MaxButton);
   EXPECT_TRUE(PumpUntil(zoomed, 3000));
   EXPECT_TRUE(sent(SC_MAXIMIZE));
-  PumpFor(150);
+  EXPECT_TRUE(PumpUntilIdle());
   click(handler->MaxButton);
   EXPECT_TRUE(PumpUntil([&] { return !zoomed(); }, 3000));
   EXPECT_TRUE(sent(SC_RESTORE));
-  PumpFor(150);
+  EXPECT_TRUE(PumpUntilIdle());
 
   // A double click on the caption maximizes, a second one restores.
   for (const bool toZoomed : {true, false}) {
@@ -540,7 +540,7 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
     DoubleClickAt(OnScreen(dialog, TitlePoint(dialog, *handler)));
     EXPECT_TRUE(PumpUntil([&] { return zoomed() == toZoomed; }, 3000));
     EXPECT_TRUE(sent(toZoomed ? SC_MAXIMIZE : SC_RESTORE));
-    PumpFor(150);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   // Minimize.
@@ -548,7 +548,7 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   EXPECT_TRUE(PumpUntil([&] { return ::IsIconic(dialog) != FALSE; }, 3000));
   EXPECT_TRUE(sent(SC_MINIMIZE));
   ::ShowWindow(dialog, SW_RESTORE);
-  PumpFor(150);
+  EXPECT_TRUE(PumpUntilIdle());
 
   // Help asks for context help; the dialog stays as it was.
   const TRect before = ScreenRect(dialog);
@@ -606,7 +606,7 @@ TEST_F(DialogWindow, TheTemplateDialogPrintsItsCacheAndShowsItsActivation) {
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(other->Handle()) != FALSE; }));
   ClickAt(ScreenCenterOf(other));
   ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == other->Handle(); }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(handler->DrawnActive);
   EXPECT_EQ(ShownAt(dialog, title), ColourOf(SectionColour(titleSection_, false)));
   SaveScreenshot("dialog-window-template-inactive");
@@ -616,7 +616,7 @@ TEST_F(DialogWindow, TheTemplateDialogPrintsItsCacheAndShowsItsActivation) {
   ::ClientToScreen(dialog, &empty);
   ClickAt({empty.x, empty.y});
   ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == dialog; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(handler->DrawnActive);
   EXPECT_EQ(ShownAt(dialog, title), ColourOf(SectionColour(titleSection_, true)));
   FreeComponent(other);
@@ -645,15 +645,15 @@ TEST_F(DialogWindow, TheTemplatesCheckBoxesPaintTheirStatesFromTheSkin) {
   EXPECT_EQ(imageColour(radio), icon(kRadioUnchecked));
 
   ClickAt(CentreOf(ScreenRect(box)));
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(imageColour(box), icon(kBoxChecked));
   ClickAt(CentreOf(ScreenRect(radio)));
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(imageColour(radio), icon(kRadioChecked));
   for (int image : {kBoxChecked, kBoxGrayed, kBoxUnchecked}) {
     ClickAt(CentreOf(ScreenRect(three)));
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(imageColour(three), icon(image)) << image;
   }
   SaveScreenshot("dialog-window-template-checks");
@@ -677,7 +677,7 @@ TEST_F(DialogWindow, TheTemplatesGroupBoxShowsTheSkinnedFrameAndCaption) {
     SCOPED_TRACE(when);
     if (when[0] == 'p') {
       ::RedrawWindow(group, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-      PumpFor(100);
+      EXPECT_TRUE(PumpUntilIdle());
     }
     SaveScreenshot(std::string("dialog-window-template-group-") + (when[0] == 's' ? "shown" : "repainted"));
     const TPixels pixels = CaptureWindow(group);
@@ -965,7 +965,7 @@ TEST_F(DialogWindowExtended, ABorderObjectFreedDuringTheShowStopsTheShowOnTheBor
     EXPECT_TRUE(::IsWindowVisible(dialog)) << "the dialog's drawing stayed off";
     EXPECT_FALSE(AnimationPlaying());
     ::DestroyWindow(dialog);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 }
 
@@ -1174,7 +1174,7 @@ TEST_F(DialogWindowExtended, AResizeTellsTheChildrenWhenTheBackgroundDependsOnTh
     const TRect bounds = ScreenRect(dialog);
     ::SetWindowPos(dialog, nullptr, 0, 0, bounds.Width() + c.grow, bounds.Height() + c.taller,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(backgroundMovedSeen > 0, c.told);
     // The border window follows the new size.
     EXPECT_EQ(ScreenRect(handler->BorderWindow()).Width(), handler->SkinData()->CacheBitmap->Width());
@@ -1206,18 +1206,18 @@ TEST_F(DialogWindowExtended, ADialogSizedByTheMouseKeepsItsControlsInTheBorderWi
   ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ::ShowWindow(dialog, SW_SHOW);
   PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; });
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
   ASSERT_NE(handler->ExtBorder, nullptr);
   const HWND child = MakeSolidChild(dialog, {4, 4, 60, 40});
   ASSERT_NE(child, nullptr);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // Sized by the mouse from the border window's corner.
   const TRect before = ScreenRect(dialog);
   DragBy({before.Right + 1, before.Bottom + 1}, {40, 30});
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect after = ScreenRect(dialog);
   ASSERT_GT(after.Width(), before.Width()) << "the border window sized the dialog";
   SaveScreenshot("dialog-window-extended-sized-by-mouse");
@@ -1347,13 +1347,13 @@ TEST_F(DialogWindowExtended, ATopmostDialogIsRaisedWithItsBorderWindowOnlyWhileA
   // Made top-most once another window lies above it: Wine leaves a window that is first in the
   // z-order where it is when asked to become top-most.
   ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 
   const TRect otherBounds = ScreenRect(other);
   ClickAt({otherBounds.Right - 20, (otherBounds.Top + otherBounds.Bottom) / 2});
   ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == other; }));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(Above(other, dialog));
   handler->ExtBorder->UpdateBorderWindow(true, 255);
   EXPECT_TRUE(Above(other, dialog)) << "the inactive dialog was raised over the window just activated";
@@ -1364,7 +1364,7 @@ TEST_F(DialogWindowExtended, ATopmostDialogIsRaisedWithItsBorderWindowOnlyWhileA
   ::ClientToScreen(dialog, &inside);
   ClickAt({inside.x, inside.y});
   ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == dialog; }));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   handler->ExtBorder->UpdateBorderWindow(true, 255);
   EXPECT_TRUE(Above(dialog, other));
   const HWND border = handler->BorderWindow();
@@ -1398,7 +1398,7 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
   ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
   ::ShowWindow(dialog, SW_SHOW);
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   TacDialogWnd* handler = DialogHandlerOf(dialog);
   ASSERT_NE(handler, nullptr);
   ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
@@ -1410,9 +1410,9 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
     SCOPED_TRACE(extended ? "with extended borders" : "without extended borders");
     if (!extended) {
       manager_->SetExtendedBorders(false);
-      PumpFor(150);
+      ASSERT_TRUE(PumpUntilIdle());
       ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-      PumpFor(50);
+      ASSERT_TRUE(PumpUntilIdle());
     }
     ASSERT_EQ(handler->ExtBorder != nullptr, extended);
     const HWND border = handler->BorderWindow();
@@ -1470,11 +1470,11 @@ TEST_F(DialogWindowExtended, WithoutExtendedBordersTheFrameComesBackIntoTheWindo
   const HWND border = handler->BorderWindow();
   ASSERT_NE(border, nullptr);
   manager_->SetExtendedBorders(false);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(handler->ExtBorder, nullptr);
   EXPECT_FALSE(::IsWindow(border));
   ::RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   TBitmap* cache = handler->SkinData()->CacheBitmap.get();
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->Width(), ScreenRect(dialog).Width());

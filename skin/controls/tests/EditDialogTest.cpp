@@ -52,7 +52,7 @@ class EditDialogTest : public ::testing::Test {
     ::SetWindowPos(dialog_, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::ShowWindow(dialog_, SW_SHOW);
     PumpUntil([&] { return ::IsWindowVisible(dialog_) != FALSE; });
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     PressKey(VK_ESCAPE);
@@ -60,7 +60,7 @@ class EditDialogTest : public ::testing::Test {
     if (dialog_ && ::IsWindow(dialog_)) ::DestroyWindow(dialog_);
     manager_.reset();
     UnregisterDialogChildHandlers();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
   HWND Item(int id) const { return ::GetDlgItem(dialog_, id); }
 
@@ -84,7 +84,7 @@ TEST_F(EditDialogTest, TheTemplatesEditListAndComboGetTheirHandlersInDialogMode)
     EXPECT_TRUE(edit->DialogMode);
     EXPECT_EQ(dynamic_cast<TacComboBoxWnd*>(handler) != nullptr, c.id == kComboId);
     ::RedrawWindow(Item(c.id), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-    PumpFor(60);
+    ASSERT_TRUE(PumpUntilIdle());
     const TPixels pixels = CaptureWindow(Item(c.id));
     // The flat dialog look: the skin's border line around the window colour.
     EXPECT_EQ(pixels.At(0, pixels.Height / 2), kSkinBorder);
@@ -107,7 +107,7 @@ TEST_F(EditDialogTest, TheComboIsPressedWhileItsListDroppedByAClickShowsAndTheLi
     return PumpUntil([&] { return handler->DropListWindow && ::IsWindowVisible(handler->DropListWindow); }, 3000);
   };
   ASSERT_TRUE(drop());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(handler->ButtonState(), 2);
   const HWND list = handler->DropListWindow;
   TacComboListWnd* listHandler = handler->DropListHandler.get();

@@ -168,13 +168,13 @@ class MessageOriginTest : public ::testing::Test {
     tabs_->OnChanging = TTabChangingEvent(this, &MessageOriginTest::Changing);
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     relay_ = std::make_unique<TUtilWindow>(TWndMethod(this, &MessageOriginTest::Relay));
   }
   void TearDown() override {
     relay_.reset();
     FreeComponent(form_);
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntilIdle());
     manager_.reset();
   }
 
@@ -218,8 +218,9 @@ class MessageOriginTest : public ::testing::Test {
         const char* mode = sender == TSender::AnotherProcess ? "send " : "post ";
         EXPECT_TRUE(RunProbe(mode + Hex(reinterpret_cast<UINT_PTR>(c.window)) + " " + Hex(c.msg) + " " +
                              Hex(c.wParam) + " " + Hex(static_cast<unsigned long long>(c.lParam))));
-        // The probe posted before it ended: what it posted is in the queue now.
-        PumpFor(20);
+        // The probe posted before it ended: what it posted is in the queue now, handled once this
+        // thread is idle.
+        EXPECT_TRUE(PumpUntilIdle());
         return;
       }
     }
@@ -266,7 +267,7 @@ std::function<void()> SkinSend(HWND window, Word command, NativeInt lParam) {
 TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
   THookedChild<TacMainWnd> panelChild(form_->Handle(), "STATIC", manager_.get(), "PANEL");
   THookedChild<TacEditWnd> editChild(form_->Handle(), "EDIT", manager_.get(), "EDIT");
-  PumpFor(30);  // a handler may settle on another section at its first paint
+  ASSERT_TRUE(PumpUntilIdle());  // a handler may settle on another section at its first paint
   ASSERT_GE(editChild.Data().SectionIndex, 0);
 
   TRecordPage page;
