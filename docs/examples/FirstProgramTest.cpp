@@ -89,7 +89,7 @@ TEST(FirstProgram, RunsSkinnedAndEndsCleanlyWhenItsFormIsClosed) {
   TProgram program("Z:" TERVANE_SKINS_FOLDER " tervane");
   ASSERT_TRUE(program.Started());
   HWND form = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (form = program.Window("TMainForm")) != nullptr; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return (form = program.Window("TMainForm")) != nullptr; }));
   EXPECT_EQ(WindowText(form), "My first skinned program");
   EXPECT_TRUE(Skinned(form));
   HWND edit = ::FindWindowExA(form, nullptr, "TEdit", nullptr);
@@ -109,7 +109,7 @@ TEST(FirstProgram, RunsSkinnedAndEndsCleanlyWhenItsFormIsClosed) {
 
   ClickWhenReachable(button);
   HWND box = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (box = program.Window("TMessageForm")) != nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return (box = program.Window("TMessageForm")) != nullptr; }));
   EXPECT_TRUE(Skinned(box)) << "the message box keeps the system's look";
   // Answered with Enter, which its focused OK button takes, once it is the active window.
   ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == box; }));

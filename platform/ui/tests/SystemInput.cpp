@@ -373,7 +373,7 @@ bool EscapeUntil(const std::function<bool()>& over) {
 
 bool ClickToClose(TPoint at, HWND box) {
   ClickAt(at);
-  if (WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000)) return true;
+  if (WaitUntil([box] { return !::IsWindow(box) || !::IsWindowVisible(box); })) return true;
   if (::IsWindow(box)) ::PostMessageA(box, WM_CLOSE, 0, 0);
   return false;
 }

@@ -91,8 +91,8 @@ bool InMenuOrMoveLoop(DWORD threadId);
 bool EscapeUntil(const std::function<bool()>& over);
 
 // From a watcher: clicks at `at`, which should close the window `box` (a modal box's button).
-// Answers whether it did within 10 s; a box still open then is sent WM_CLOSE, so that a click gone
-// astray fails the test (check the answer) instead of holding it until its time-out.
+// Answers whether it did before the hang ceiling; a box still open then is sent WM_CLOSE, so that a
+// click gone astray fails the test (check the answer) instead of holding it for good.
 bool ClickToClose(TPoint at, HWND box);
 
 // A key press and release of the virtual key `key`, with Shift, Control or Alt held when asked.

@@ -57,7 +57,7 @@ bool RunXdotool(const std::string& arguments) {
   if (process.hProcess) ::CloseHandle(process.hProcess);
   if (process.hThread) ::CloseHandle(process.hThread);
   const auto done = [&] { return Finished(marker); };
-  const bool ended = OnWatcherThread() ? WaitUntil(done, 5000) : PumpUntil(done, 5000);
+  const bool ended = OnWatcherThread() ? WaitUntil(done) : PumpUntil(done);
   std::string windowsMarker = "Z:" + marker;
   for (char& c : windowsMarker)
     if (c == '/') c = '\\';

@@ -99,7 +99,7 @@ void WhileModal(const char* className, const std::function<void()>& show, std::f
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &InspectTick);
   {
     TWatcher watcher([&] {
-      if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
+      if (WaitUntil([&] { return current.Ready.load(); })) {
         current.ClosedByClick = ClickToClose(current.Click, current.Window);
         return;
       }

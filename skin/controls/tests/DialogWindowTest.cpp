@@ -304,7 +304,7 @@ TEST_F(DialogWindow, AMessageBoxIsSkinnedAndItsTitleButtonsFollowTheMouse) {
     EXPECT_EQ(::GetObjectType(brush), static_cast<DWORD>(OBJ_BRUSH));
 
     ClickAt(OnScreen(box, CentreOf(close.Rect)));
-    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); }, 2000);
+    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); });
   }, ran);
   EXPECT_TRUE(ran) << "the box was not seen";
   EXPECT_TRUE(closedByClick);
@@ -451,14 +451,14 @@ TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
         if (clicked && leaveLoop) {
           // The command's loop starts after the menu's has ended: it is over once it was seen and
           // has gone (an Escape before it starts reaches the dialog, which does nothing with it).
-          bool loopSeen = WaitUntil([&] { return InMoveSizeLoop(dialogThread); }, 5000);
+          bool loopSeen = WaitUntil([&] { return InMoveSizeLoop(dialogThread); });
           EscapeUntil([&] {
             loopSeen = loopSeen || InMoveSizeLoop(dialogThread);
             return loopSeen && !InLoop(dialogThread);
           });
           return;
         }
-        if (clicked) WaitUntil([&] { return !InLoop(dialogThread); }, 3000);
+        if (clicked) WaitUntil([&] { return !InLoop(dialogThread); });
         EscapeUntil([&] { return !InLoop(dialogThread); });
       });
       MoveTo(OnScreen(dialog, TitlePoint(dialog, *handler)));
@@ -525,11 +525,11 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
 
   // Maximize, then the same button restores.
   click(handler->MaxButton);
-  EXPECT_TRUE(PumpUntil(zoomed, 3000));
+  EXPECT_TRUE(PumpUntil(zoomed));
   EXPECT_TRUE(sent(SC_MAXIMIZE));
   EXPECT_TRUE(PumpUntilIdle());
   click(handler->MaxButton);
-  EXPECT_TRUE(PumpUntil([&] { return !zoomed(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !zoomed(); }));
   EXPECT_TRUE(sent(SC_RESTORE));
   EXPECT_TRUE(PumpUntilIdle());
 
@@ -538,14 +538,14 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
     SCOPED_TRACE(toZoomed ? "double click to maximize" : "double click to restore");
     commands.clear();
     DoubleClickAt(OnScreen(dialog, TitlePoint(dialog, *handler)));
-    EXPECT_TRUE(PumpUntil([&] { return zoomed() == toZoomed; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return zoomed() == toZoomed; }));
     EXPECT_TRUE(sent(toZoomed ? SC_MAXIMIZE : SC_RESTORE));
     EXPECT_TRUE(PumpUntilIdle());
   }
 
   // Minimize.
   click(handler->MinButton);
-  EXPECT_TRUE(PumpUntil([&] { return ::IsIconic(dialog) != FALSE; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return ::IsIconic(dialog) != FALSE; }));
   EXPECT_TRUE(sent(SC_MINIMIZE));
   ::ShowWindow(dialog, SW_RESTORE);
   EXPECT_TRUE(PumpUntilIdle());
@@ -553,7 +553,7 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   // Help asks for context help; the dialog stays as it was.
   const TRect before = ScreenRect(dialog);
   click(handler->HelpButton);
-  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CONTEXTHELP); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CONTEXTHELP); }));
   EXPECT_EQ(ScreenRect(dialog), before);
   EXPECT_TRUE(::IsWindowVisible(dialog));
 
@@ -561,7 +561,7 @@ TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   commands.clear();
   const TPoint icon{handler->FormFrameWidth() + 4, CentreOf(handler->CloseButton.Rect).Y};
   DoubleClickAt(OnScreen(dialog, icon));
-  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CLOSE); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return sent(SC_CLOSE); }));
   EXPECT_FALSE(sent(SC_MAXIMIZE)) << "the icon is no caption";
 
   ::UnhookWindowsHookEx(hook);
@@ -1044,7 +1044,7 @@ TEST_F(DialogWindowExtended, TheBoxsFrameLiesOnItsBorderWindowWhichHandsItTheTit
     // A click on the close button closes the box.
     const TRect moved = ScreenRect(border);
     ClickAt({moved.Left + CentreOf(close.Rect).X, moved.Top + CentreOf(close.Rect).Y});
-    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); }, 2000);
+    closedByClick = PumpUntil([&] { return !::IsWindowVisible(box); });
   }, ran);
   EXPECT_TRUE(ran) << "the box was not seen";
   EXPECT_TRUE(closedByClick);
@@ -1095,7 +1095,7 @@ TEST_F(DialogWindowExtended, ADragOfTheCaptionOnTheBorderWindowBlendsTheDialogsP
   bool layeredMeanwhile = false;
   const TRect shadow = handler->ShadowMargins();
   DragBy({borderBefore.Left + handler->ClientOffsetX() + 40, borderBefore.Top + shadow.Top + 12}, by, [&] {
-    WaitUntil([&] { return lastBorderAlpha.load() == 100; }, 3000);
+    WaitUntil([&] { return lastBorderAlpha.load() == 100; });
     dialogMeanwhile = ScreenRect(dialog);
     borderMeanwhile = ScreenRect(border);
     layeredMeanwhile = (::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;

@@ -104,7 +104,7 @@ TEST_F(EditDialogTest, TheComboIsPressedWhileItsListDroppedByAClickShowsAndTheLi
 
   const auto drop = [&] {
     ClickAt(ScreenPointOfWindow(Item(kComboId), {(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2}));
-    return PumpUntil([&] { return handler->DropListWindow && ::IsWindowVisible(handler->DropListWindow); }, 3000);
+    return PumpUntil([&] { return handler->DropListWindow && ::IsWindowVisible(handler->DropListWindow); });
   };
   ASSERT_TRUE(drop());
   ASSERT_TRUE(PumpUntilIdle());

@@ -131,7 +131,7 @@ bool RunProbe(const std::string& arguments) {
   if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
   // Its exit code is not asked: the system may refuse a send between processes itself.
-  const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 20000);
+  const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; });
   if (!ended) ::TerminateProcess(info.hProcess, 99);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
@@ -198,7 +198,7 @@ class MessageOriginTest : public ::testing::Test {
           ::SendMessageA(relay_->Handle(), WM_APP, 0, 0);
           done = true;
         });
-        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
         worker.join();
         relayed_ = nullptr;
         return;
@@ -209,7 +209,7 @@ class MessageOriginTest : public ::testing::Test {
           ::SendMessageA(c.window, c.msg, c.wParam, c.lParam);
           done = true;
         });
-        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
         worker.join();
         return;
       }

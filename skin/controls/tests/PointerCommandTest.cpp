@@ -117,7 +117,7 @@ class PointerCommandTest : public SkinnedFormFixture {
       ::SendMessageA(relay.Handle(), WM_APP, 0, 0);
       done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     sender.join();
     relayed_ = nullptr;
   }

@@ -169,7 +169,7 @@ class TMenuSession {
 
   void Act() {
     while (!finished_) {
-      if (!WaitUntil([&] { return acting_ >= 0 || finished_; }, 30000) || finished_) return;
+      if (!WaitUntil([&] { return acting_ >= 0 || finished_; }) || finished_) return;
       if (const std::function<void()>& input = stages_[static_cast<std::size_t>(acting_.load())].Input) input();
       acting_ = -1;
     }

@@ -125,7 +125,7 @@ class TBoxWatcher {
       ClickAt(TPoint{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
     }
     // A box the click did not close is closed anyway, so a failing test fails instead of hanging.
-    if (!WaitUntil([&] { return !::IsWindow(box); }, 3000)) ::PostMessageA(box, WM_COMMAND, buttonId, 0);
+    if (!WaitUntil([&] { return !::IsWindow(box); })) ::PostMessageA(box, WM_COMMAND, buttonId, 0);
   }
 
   TBoxContents contents_;

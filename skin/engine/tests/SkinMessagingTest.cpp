@@ -264,7 +264,7 @@ class TProbe {
 
   bool Started() const { return started_; }
   DWORD ExitCode() {
-    if (!started_ || !PumpUntil([&] { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }, 20000))
+    if (!started_ || !PumpUntil([&] { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }))
       return 0xFFFFFFFF;
     DWORD code = 0;
     ::GetExitCodeProcess(info_.hProcess, &code);

@@ -362,7 +362,7 @@ TEST_F(FormMouse, ARightClickOnTheCaptionShowsTheWindowsOwnSystemMenuWithItsItem
   SendButton(MOUSEEVENTF_RIGHTDOWN);
   SendButton(MOUSEEVENTF_RIGHTUP);
   // The timer goes before any check that may end the test: it would write into `read` after.
-  const bool shown = PumpUntil([&] { return read.shown; }, 3000);
+  const bool shown = PumpUntil([&] { return read.shown; });
   ::KillTimer(nullptr, timer);
   seen = nullptr;
   ASSERT_TRUE(shown) << "no system menu opened";
@@ -897,7 +897,7 @@ TEST_F(FormMouse, ARightClickOnTheExtendedTitleShowsTheSkinnedSystemMenu) {
     ::EndMenu();
   });
   RightClickAt(CaptionPoint());
-  PumpUntil([&] { return shown; }, 3000);
+  PumpUntil([&] { return shown; });
   ::KillTimer(nullptr, timer);
   EXPECT_TRUE(shown) << "no system menu opened";
   EXPECT_EQ(passedOn_.Count(WM_NCRBUTTONDOWN), 0) << "the caption's right press is kept for the menu";
@@ -925,7 +925,7 @@ TEST_F(FormMouse, AltSpaceAndTheTaskbarsWindowMenuRequestOpenTheSkinnedSystemMen
         EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !::FindWindowA("#32768", nullptr); });
       });
       request();
-      PumpUntil([&] { return shown.load() != nullptr; }, 10000);
+      PumpUntil([&] { return shown.load() != nullptr; });
     }
     return shown.load();
   };
@@ -1131,7 +1131,7 @@ TEST_F(FormMouse, ACaptionDragBlendsTheFormWhileItMoves) {
   const TRect before = ScreenRect(Window());
   std::atomic<int> alphaWhileMoving{-2};
   DragBy(CaptionPoint(), {50, 20}, [&] {
-    WaitUntil([&] { return LayeredAlpha(Window()) == 170; }, 3000);
+    WaitUntil([&] { return LayeredAlpha(Window()) == 170; });
     alphaWhileMoving = LayeredAlpha(Window());
   });
   EXPECT_EQ(alphaWhileMoving.load(), 170);

@@ -228,7 +228,7 @@ TEST_P(HookedFormPaint, TheMessageFormShowsItsIconAndTextOverTheSkin) {
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &LookTick);
   {
     TWatcher watcher([&] {
-      if (WaitUntil([&] { return current.Ready.load(); }, 10000)) {
+      if (WaitUntil([&] { return current.Ready.load(); })) {
         current.ClosedByClick = ClickToClose(current.Click, current.Box);
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);

@@ -63,13 +63,13 @@ class MoveBlend : public ::testing::Test {
         for (int step = 1; step <= 4; ++step) {
           MoveTo({from.X + by.X * step / 4, from.Y + by.Y * step / 4});
           // Each step lets the fade's ticks come in the move loop.
-          WaitUntil([&] { return expected(LayeredAlpha(form->Handle())); }, 3000);
+          WaitUntil([&] { return expected(LayeredAlpha(form->Handle())); });
           seen.push_back(LayeredAlpha(form->Handle()));
         }
         SendButton(MOUSEEVENTF_LEFTUP);
         done = true;
       });
-      PumpUntil([&] { return done.load() && blendReturned; }, 8000);
+      PumpUntil([&] { return done.load() && blendReturned; });
     }
     form->OnMouseDown = TMouseEvent();
     return seen;

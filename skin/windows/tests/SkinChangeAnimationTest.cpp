@@ -283,7 +283,7 @@ TEST_F(SkinChangeAnimation, AFormHiddenWhileAnotherOneAnimatesIsNotLeftHeld) {
   second->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
   ::RedrawWindow(second->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-  EXPECT_TRUE(PumpUntil([&] { return paints.Count > 0; }, 2000)) << "the form's OnPaint is still skipped";
+  EXPECT_TRUE(PumpUntil([&] { return paints.Count > 0; })) << "the form's OnPaint is still skipped";
   FreeComponent(second);
 }
 

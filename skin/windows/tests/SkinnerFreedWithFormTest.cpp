@@ -294,7 +294,7 @@ TEST_P(SkinnerFreedWithForm, LetsGoAtOnceAndIsDeletedAfterItsProcedureReturns) {
   TakeAccessFaults();
 
   road.Go(scene_);
-  PumpUntil([&] { return formWatch.Freed; }, 5000);
+  PumpUntil([&] { return formWatch.Freed; });
 
   ASSERT_TRUE(formWatch.Freed) << "the program's handler never ran";
   EXPECT_TRUE(skinnerWatch.Freed);

@@ -172,7 +172,7 @@ TEST(SkinnerLoops, AFormReleasedWhileItsSkinnedSystemMenuIsOpenGoesWithItsMenu) 
   {
     const TInLoopTimer timer(run);
     RightClickAt(caption);
-    PumpUntil([&] { return watch.Gone; }, 5000);
+    PumpUntil([&] { return watch.Gone; });
   }
   EXPECT_TRUE(run.Acted) << "no system menu opened";
   EXPECT_TRUE(watch.Gone);
@@ -270,7 +270,7 @@ TEST(SkinnerLoops, ASkinnerFreedByTheCommandClickedInItsSystemMenuIsNotTouchedAf
         EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !MenuShows(); });
       });
       RightClickAt(caption);
-      PumpUntil([&] { return watch.Gone; }, 10000);
+      PumpUntil([&] { return watch.Gone; });
     }
     EXPECT_TRUE(clicked) << "no item to click";
     EXPECT_TRUE(watch.Gone) << "the command ran no OnResize";
@@ -364,7 +364,7 @@ TEST(SkinnerLoops, WhatTheProgramFreesAsTheSkinnedSystemMenuEndsIsNotUsedByTheCh
         EscapeUntil([&] { return !InMenuOrMoveLoop(thread) && !MenuShows(); });
       });
       RightClickAt(caption);
-      PumpUntil([&] { return clicked.load() && !InMenuOrMoveLoop(thread); }, 15000);
+      PumpUntil([&] { return clicked.load() && !InMenuOrMoveLoop(thread); });
     }
     EXPECT_TRUE(clicked) << "no item to click";
     EXPECT_TRUE(gone.Gone) << "no menu loop ended";
@@ -407,7 +407,7 @@ TEST(SkinnerLoops, ASkinnerFreedDuringItsBlendedMoveIsNotTouchedAfterTheLoop) {
   TInLoop run{&MoveLoopRuns, [&] { FreeComponent(skinner); }};
   {
     const TInLoopTimer timer(run);
-    EXPECT_TRUE(DragThroughMoveLoop(caption, {40, 30}, [&] { WaitUntil([&] { return run.Acted; }, 3000); }));
+    EXPECT_TRUE(DragThroughMoveLoop(caption, {40, 30}, [&] { WaitUntil([&] { return run.Acted; }); }));
   }
   EXPECT_TRUE(run.Acted) << "no move loop ran";
   EXPECT_TRUE(watch.Gone);
@@ -473,7 +473,7 @@ TEST(SkinnerLoops, ASkinManagerFreedWithItsOwnerDuringTheChangeItRuns) {
   });
 
   ClickAt(ScreenCenterOf(button));
-  PumpUntil([&] { return managerWatch.Gone; }, 3000);
+  PumpUntil([&] { return managerWatch.Gone; });
 
   SetFramePushObserver(nullptr);
   EXPECT_TRUE(closed) << "no change was animated";
@@ -811,7 +811,7 @@ TEST(SkinnerLoops, ASkinnerFreedByATabControlsOnChangeIsNotTouchedAfterIt) {
   ASSERT_FALSE(second.IsEmpty());
 
   ClickAt(ScreenPointOf(tabs, {(second.Left + second.Right) / 2, (second.Top + second.Bottom) / 2}));
-  PumpUntil([&] { return watch.Gone; }, 3000);
+  PumpUntil([&] { return watch.Gone; });
 
   EXPECT_TRUE(watch.Gone) << "no OnChange ran";
   EXPECT_TRUE(PumpUntilIdle());
