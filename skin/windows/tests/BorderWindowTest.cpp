@@ -500,7 +500,8 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
   other->SetFormStyle(fsStayOnTop);
   other->Show();
   // Settled: shown and active, so that no late activation restacks the windows below.
-  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle() && PumpUntilIdle(); }));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle() && PumpUntilIdle(); }))
+      << "the other form never became the active window";
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
   // Something puts the border window on top of every window: it goes back next to its owner.
