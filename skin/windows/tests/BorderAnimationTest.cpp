@@ -133,7 +133,9 @@ class BorderAnimation : public ::testing::Test {
   void ShowAndSettle() {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(150);
+    // The show's animation over (it runs inside the show) and what the show left to paint painted.
+    ASSERT_TRUE(PumpUntil([&] { return !provider->ShowAnimationRunning && !AnimationPlaying() && PumpUntilIdle(); }))
+        << "the show did not come to rest";
     ASSERT_NE(provider->ExtBorderForm(), nullptr);
     ASSERT_NE(provider->ExtBorderForm()->Window(), nullptr);
   }
@@ -197,7 +199,10 @@ TEST_F(BorderAnimation, AShowFadesThePictureInOnTheBorderWindowWhichTakesItsRegi
   // A time under one step shows the form at once on a new show: one push at the end alone.
   manager->AnimEffects().FormShow.Time = 11;
   form->Hide();
-  PumpFor(50);
+  // The hide's fade runs by its timer's ticks: over when it holds its window no more.
+  ASSERT_TRUE(PumpUntil([&] { return FadeTimer() == nullptr || FadeTimer()->AnimForm() == nullptr; }))
+      << "the hide's fade did not end";
+  ASSERT_TRUE(PumpUntilIdle());
   FreeComponent(FadeTimer());
   pushes.clear();
   frames.clear();
@@ -256,7 +261,7 @@ TEST_F(BorderAnimation, AHideHandsTheBorderWindowWithTheWholePictureToTheFadeOut
 
   // The next update gives the form a border window of its own again.
   provider->ExtBorderForm()->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_NE(provider->ExtBorderForm(), nullptr);
   EXPECT_NE(provider->ExtBorderForm()->Window(), nullptr);
   EXPECT_TRUE(HasRegion(provider->ExtBorderForm()->Window()));
@@ -284,7 +289,7 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     manager->SetExtendedBorders(extended);
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
     const HWND border = extended && provider->ExtBorderForm() ? provider->ExtBorderForm()->Window() : nullptr;
     ASSERT_EQ(border != nullptr, extended);
     const TRect place = WindowRectOf(extended ? border : form->Handle());
@@ -329,7 +334,7 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     ASSERT_TRUE(tick());
     EXPECT_FALSE(::IsWindow(fading));
     EXPECT_EQ(FadeTimer()->AnimForm(), nullptr);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_TRUE(VisibleWindows().empty());
     EXPECT_FALSE(provider->NoNextAnimation);
     EXPECT_FALSE(AnimationPlaying());
@@ -337,7 +342,7 @@ TEST_F(BorderHideAnimation, AFormHidingItselfFadesItsPictureOutByTheFadeTimersTi
     // Shown again as before, with a border window of its own where it has extended borders.
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     if (extended) {
       ASSERT_NE(provider->ExtBorderForm(), nullptr);
       const HWND again = provider->ExtBorderForm()->Window();
@@ -516,7 +521,7 @@ TEST_F(BorderAnimation, ASkinChangeFadesTheOldLookOutOnTheOldBorderWindowAndTheN
   EXPECT_FALSE(::IsWindow(oldBorder));
 
   EXPECT_FALSE(AnimationPlaying());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(provider->ExtBorderForm()->Window(), newBorder);
   EXPECT_FALSE(provider->ExtBorderForm()->UpdateLocked());
   EXPECT_TRUE(HasRegion(newBorder));
@@ -672,7 +677,7 @@ TEST_F(BorderSkinChangeSteps, AFormMinimizedWhileFrozenDrawsAgainAndIsLetGo) {
   ASSERT_TRUE(Frozen());
   ASSERT_TRUE(provider->ShowAnimationRunning);
   ::ShowWindow(form->Handle(), SW_MINIMIZE);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(::IsIconic(form->Handle()));
   TSentMessages seen;
 
@@ -685,7 +690,7 @@ TEST_F(BorderSkinChangeSteps, AFormMinimizedWhileFrozenDrawsAgainAndIsLetGo) {
   EXPECT_TRUE(LetGo());
   EXPECT_TRUE(frames.empty()) << "animated while minimized";
   ::ShowWindow(form->Handle(), SW_RESTORE);
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle());
 }
 
 // Frozen for a change pictured beforehand, the border window shows the whole form's picture: its

@@ -115,7 +115,9 @@ class BorderMoveBlend : public ::testing::Test {
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
     ::SetForegroundWindow(form_->Handle());
-    PumpFor(150);
+    // Settled: active and painted, so that the pixels read next are the form's.
+    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle() && PumpUntilIdle(); }))
+        << "the form never became the active window";
     borderAtStart_ = Border();
     ASSERT_NE(borderAtStart_, nullptr);
     POINT client{0, 0};

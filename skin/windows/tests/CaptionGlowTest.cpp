@@ -99,7 +99,7 @@ class CaptionGlow : public ::testing::Test {
 
     form_->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(provider_->CurrentCache(), nullptr);
   }
   void TearDown() override {
@@ -217,7 +217,9 @@ TEST_F(CaptionGlow, AGlowReachingTheTitleButtonsLiesUnderThemAndInTheBackgroundT
   // A caption cut with an ellipsis where the buttons begin, glowing wide enough to reach them.
   form_->SetCaption(AnsiString(80, 'W'));
   ::SetForegroundWindow(form_->Handle());
-  PumpFor(150);
+  // Active and painted: the cache painted next, and the hover after, start from the active title.
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form_->Handle() && PumpUntilIdle(); }))
+      << "the form never became the active window";
   constexpr Byte kWideGlow = 12;
   CaptionData().HGSize = 0;
   const TDib plain = PaintedCache(true);

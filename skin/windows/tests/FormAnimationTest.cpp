@@ -150,7 +150,7 @@ TEST_F(FormAnimation, TheFormIsUncoveredAtItsAlphaWithItsRegionAfterTheFrames) {
     EXPECT_EQ(events, std::vector<TacAnimEvent>{aeShowing});
     SaveScreenshot(topmost ? "form-show-topmost" : "form-show");
     form->Hide();
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 }
 

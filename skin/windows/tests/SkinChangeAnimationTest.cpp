@@ -100,7 +100,7 @@ class SkinChangeAnimation : public ::testing::Test {
     NewSkinProvider(second);
     second->Show();
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntilIdle());
     return second;
   }
   void TearDown() override {
@@ -128,7 +128,7 @@ class SkinChangeAnimation : public ::testing::Test {
     NewSkinProvider(form);
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
-    PumpFor(150);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   // Inside the caption, away from its icon, text and buttons: a little left of where the new
@@ -197,7 +197,7 @@ TEST_F(SkinChangeAnimation, TheNewLookFadesInOnAnOverlayRightAboveTheForm) {
   }
   EXPECT_FALSE(::IsWindow(overlay));
   EXPECT_FALSE(AnimationPlaying());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin-change-layered");
   EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
   // The new skin's title buttons are drawn through their masks: away from its glyph the minimize
@@ -223,7 +223,7 @@ TEST_F(SkinChangeAnimation, WithoutLayeredWindowsTheOldLookIsMixedIntoTheNewOneO
   }
   EXPECT_EQ(::FindWindowA(nullptr, "acOutputWindow"), nullptr);
   EXPECT_FALSE(AnimationPlaying());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin-change-mixed");
   const COLORREF newLook = ScreenPixel(TitleProbe());
   ASSERT_GT(ChannelDistance(newLook, oldLook), 8) << "the form still shows its old look";
@@ -300,7 +300,7 @@ TEST_F(SkinChangeAnimation, ExtendedBordersSwitchedAfterTheSkinsFilesWentPlayNoC
   manager->SetSkinDirectory(folder.string());
   manager->SetSkinName(kFlatTestSkin.Name);
   ASSERT_TRUE(manager->SkinActive());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   fs::remove_all(folder);
   frames.clear();
   const bool extended = manager->ExtendedBorders();
@@ -354,7 +354,7 @@ TEST_F(SkinChangeAnimation, TheCoverOfAFormInsideAnotherLiesRightAboveIt) {
   later->HandleNeeded();
   ::SetWindowPos(later->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::SetWindowPos(inner->Handle(), later->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
 
   CoverFormForSkinChange(inner);
   const HWND cover = ::FindWindowExA(form->Handle(), nullptr, nullptr, "acOutputWindow");
@@ -380,7 +380,7 @@ TEST_F(SkinChangeAnimation, ASkinChangeByAClickWhileASecondFormClosesItself) {
   button->SetParent(form);
   button->SetBounds(20, 20, 120, 30);
   button->SetCaption("change");
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const COLORREF oldLook = ScreenPixel(TitleProbe());
   bool closed = false;
   bool pictured = false;
@@ -411,7 +411,7 @@ TEST_F(SkinChangeAnimation, ASkinChangeByAClickWhileASecondFormClosesItself) {
   EXPECT_FALSE(SkinLoading());
   ASSERT_FALSE(alphas.empty());
   EXPECT_EQ(alphas.back(), 255);
-  PumpFor(150);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("skin-change-by-click-after");
   EXPECT_GT(ChannelDistance(ScreenPixel(TitleProbe()), oldLook), 8) << "the form still shows its old look";
 }

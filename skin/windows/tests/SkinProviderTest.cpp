@@ -377,7 +377,7 @@ TEST_F(SkinProviderTest, ThePictureOfTheFormHasTheFrameFromTheCacheAndTheControl
   panel->SetBevelOuter(bvNone);
   form_->SetColor(0x00FF00);
   ShowForm();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // A cache of the window's size in one colour stands for the painted frame.
   const Integer width = form_->Width(), height = form_->Height();
