@@ -176,7 +176,8 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
     PostChars(edit->Handle(), "x");
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
   }
-  PumpFor(50);
+  // The box's loop ran inside the key's handling, which this pump had to leave to see `done`.
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(contents.Caption, Application->Title());
   const std::string expected = "\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9.";
   EXPECT_NE(std::find(contents.Texts.begin(), contents.Texts.end(), expected), contents.Texts.end())
