@@ -134,8 +134,11 @@ TEST(Win32TimerTest, AssigningOnTimerLaterArmsIt) {
   EXPECT_GE(timer.Ticks, 1);
 }
 
-// The timer is left overdue without pumping; a restart makes it wait a whole interval again, so
-// pumping at once shows whether the change restarted it.
+// The timer is left overdue without pumping; a restart makes it wait a whole interval again. A
+// marker timer, due a little after the timer and overdue as well by the change, ticks after the
+// timer's overdue tick and before a restarted timer's (a thread's timers tick in the order they
+// fall due): the ticks counted when the marker ticks show whether the change restarted the timer,
+// however late the pump comes.
 TEST(Win32TimerTest, TheCurrentIntervalAgainDoesNotRestartButRealChangesDo) {
   constexpr Cardinal interval = 400;
   struct TCase {
@@ -155,10 +158,17 @@ TEST(Win32TimerTest, TheCurrentIntervalAgainDoesNotRestartButRealChangesDo) {
     TCountingTimer timer(nullptr);
     timer.SetInterval(interval);
     timer.SetOnTimer(timer.HandlerEvent());
+    TCountingTimer marker(nullptr);
+    marker.SetInterval(interval + 100);
+    int ticksAtTheMarker = -1;
+    marker.Action = [&] {
+      if (ticksAtTheMarker < 0) ticksAtTheMarker = timer.Ticks;
+    };
+    marker.SetOnTimer(marker.HandlerEvent());
     std::this_thread::sleep_for(std::chrono::milliseconds(interval + 250));
     c.Change(timer);
-    PumpPending();
-    EXPECT_EQ(timer.Ticks, c.TicksAtOnce);
+    PumpUntil([&] { return ticksAtTheMarker >= 0; }, Eventually);
+    EXPECT_EQ(ticksAtTheMarker, c.TicksAtOnce);
     // Restarted, not stopped.
     PumpUntil([&] { return timer.Ticks >= 1; }, Eventually);
     EXPECT_GE(timer.Ticks, 1);
