@@ -152,7 +152,8 @@ void CALLBACK LookAtTheMessage(HWND, UINT, UINT_PTR, DWORD) {
   HWND box = FindProcessWindow("TMessageForm");
   if (!box || !::IsWindowVisible(box)) return;
   seen->Busy = true;  // the pump below runs this tick's timer again
-  PumpFor(300);
+  // Both forms painted: the message box's modal loop is what runs here.
+  EXPECT_TRUE(PumpUntilIdle());
   if (HWND down = FindProcessWindow("TfrmFileDown")) {
     auto* form = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(down));
     if (form) seen->DownloadForm = LookAtClient(down, {form->Label1, form->LFileName, form->LResult});
@@ -314,7 +315,9 @@ TEST(DownloadFormSkinning, TheScreenShowsTheLabelsAndTheBarDuringATransfer) {
   {
     TAnswerer answerer;
     answerer.DuringTransfer([&](HWND window) {
-      PumpFor(400);
+      // The transfer waits under this tick: the bar's first step and the labels are painted once
+      // the thread rests.
+      EXPECT_TRUE(PumpUntilIdle());
       auto* form = dynamic_cast<TfrmFileDown*>(TWinControl::FindControl(window));
       ASSERT_NE(form, nullptr);
       skinned = FormSkinnerOf(window) != nullptr && FormSkinnerOf(window)->ExtBorderForm() != nullptr;
@@ -330,7 +333,8 @@ TEST(DownloadFormSkinning, TheScreenShowsTheLabelsAndTheBarDuringATransfer) {
     form->IdHTTP->SetStallLimit(2500);
     form->Show();
     EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 20000));
-    PumpFor(50);
+    // The form answered its message before it closed.
+    EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(answerer.Answered().Messages.size(), 1u) << "the failure after the stall";
     EXPECT_EQ(answerer.Answered().Unanswered, 0);
   }

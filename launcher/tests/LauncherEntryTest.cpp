@@ -29,11 +29,15 @@ TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   EXPECT_EQ(VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn"), nullptr);
   if (box) {
     // One look and one language with the launcher's other boxes: its title, its skin (which draws
-    // the title buttons itself) and its Korean button.
-    PumpFor(500);
+    // the title buttons itself) and its Korean button. The other program skins the box as it
+    // shows it; waited for, with its button, since this process cannot see that program rest.
+    HWND button = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+      button = ::FindWindowExA(box, nullptr, "TButton", nullptr);
+      return button && (::GetWindowLongPtrA(box, GWL_STYLE) & WS_SYSMENU) == 0;
+    })) << "the box is not skinned";
     EXPECT_EQ(WindowText(box), launcher_text::kApplicationTitle);
     EXPECT_EQ(::GetWindowLongPtrA(box, GWL_STYLE) & WS_SYSMENU, 0) << "the box is not skinned";
-    HWND button = ::FindWindowExA(box, nullptr, "TButton", nullptr);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(WindowText(button), launcher_text::kOkButton);
     SaveScreenshot("launcher-already-running");

@@ -36,6 +36,7 @@
 #include "skin/windows/dialogs/DialogHook.h"
 
 // After the project's own <windows.h>.
+#include <tlhelp32.h>
 #include <winsock2.h>
 
 namespace tervane::test {
@@ -147,6 +148,19 @@ class TSilentServer {
 constexpr u_short kStoppedServerPort = 5597;
 constexpr u_short kSilentServerPort = 5596;
 
+// Whether a process of the main application's stub runs. The login starts it before its handler
+// returns; it writes its command line and ends.
+bool StubRunning() {
+  const std::unique_ptr<void, decltype(&::CloseHandle)> snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0),
+                                                                 &::CloseHandle);
+  if (snapshot.get() == INVALID_HANDLE_VALUE) return true;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry))
+    if (::lstrcmpiA(entry.szExeFile, "Zulp.exe") == 0) return true;
+  return false;
+}
+
 std::string WrongPasswordText() {
   std::string text = launcher_text::kWrongPassword;
   return text.append("\r").append(launcher_text::kCheckAndRetry);
@@ -183,10 +197,10 @@ class LogonTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntilIdle());
     if (FindProcessWindow("TfrmLocalLogOn")) FreeComponent(form_);
     form_ = nullptr;
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
   }
 
   // Writes the settings file (or removes it for an empty text), creates and shows the form, and
@@ -217,11 +231,12 @@ class LogonTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Text() == password; })) << form_->EdtPass->Text();
   }
 
-  // Enter in the password edit presses the login button.
+  // Enter in the password edit presses the login button. The login runs inside the key's handling,
+  // its message boxes answered there; what it set going by messages is done once the thread rests.
   void PressEnterInPassword() {
     ASSERT_TRUE(form_->EdtPass->Focused());
     PressKey(VK_RETURN);
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 
   // Opens the shop list with its arrow button and clicks the row of `shop`.
@@ -252,10 +267,11 @@ class LogonTest : public ::testing::Test {
 
   bool FormClosed() { return FindProcessWindow("TfrmLocalLogOn") == nullptr; }
 
-  // The command lines the main application's stub recorded (it starts asynchronously).
+  // The command lines the main application's stub recorded. The login started it, if at all, before
+  // its handler returned: once no stub runs, every line of one started is written.
   static std::string StartsRecorded(bool expectOne) {
-    if (expectOne) PumpUntil([] { return FileBytes(kStartsFile) != "<missing>"; });
-    else PumpFor(300);
+    if (expectOne) PumpUntil([] { return FileBytes(kStartsFile) != "<missing>" && !StubRunning(); });
+    else EXPECT_TRUE(PumpUntil([] { return !StubRunning(); })) << "a stub runs on";
     return FileBytes(kStartsFile);
   }
 
@@ -265,7 +281,11 @@ class LogonTest : public ::testing::Test {
 TEST_F(LogonTest, TheFormShowsItsStoredSkinWithTheExtendedBorder) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* border = form_->sSkinProvider1->ExtBorderForm();
+    return border && border->Window() && ::IsWindowVisible(border->Window());
+  })) << "the extended-borders window did not show";
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(form_->sSkinManager1->SkinName(), launcher_text::kStoredSkinName);
   EXPECT_EQ(form_->sSkinManager1->SkinInfo(), "7");
   EXPECT_TRUE(form_->sSkinProvider1->SkinData()->Skinned(true));
@@ -324,7 +344,7 @@ TEST_F(LogonTest, ServerModeLoginFollowsTheAccessFlagAndPassword) {
     SetUp();
     TAnswerer answerer;
     answerer.OnMessage([&](const std::string&) {
-      PumpFor(300);
+      EXPECT_TRUE(PumpUntilIdle());
       SaveScreenshot(std::string("logon-message-") + c.loginId + "-" + c.password);
     });
     const std::string settings = Settings({std::string("LoginIP=") + c.loginId, "DBLocate=S", "Domain_Name=" + SiteHost()});
@@ -448,7 +468,7 @@ TEST_F(LogonTest, EmptyPasswordAsksForItAndEmptyShopDoesNothing) {
   TypeText("1234");
   TypeShopName("");
   Click(form_->BBOK);
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_FALSE(FormClosed());
   EXPECT_EQ(StartsRecorded(false), "<missing>");
@@ -477,7 +497,7 @@ TEST_F(LogonTest, ChoosingAShopThatIsNotListedAsksAgain) {
   // A name the list does not hold (Hangul cannot be typed into an ANSI edit under Wine).
   TypeShopName("Ganada 2");
   Click(form_->EdtPass);
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kChooseShopAgain);
   EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); })) << "the focus goes back to the shop list";
@@ -533,7 +553,7 @@ TEST_F(LogonTest, LocalModeWithTheServerAwayShowsTheFormAndTheStoredPasswordLogs
     answerer.OnMessage([&](const std::string& text) {
       if (text == ServerUnreachableText()) told = true;
       if (text != ServerUnreachableText() || !messageShot.empty()) return;
-      PumpFor(300);
+      EXPECT_TRUE(PumpUntilIdle());
       messageShot = SaveScreenshot(std::string("local-mode-server-away-") + (away.silent ? "silent" : "stopped"));
     });
     const std::string settings =
@@ -975,7 +995,8 @@ TEST_F(LogonTest, TheFormsStartUpFetchesANewerMainApplication) {
   EXPECT_EQ(form_->Versions.ServerExeVersion, "1.0.6.1");
   EXPECT_EQ(form_->Versions.DownloadName, kDownloadMainExe);
   EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 30000));
-  PumpFor(200);
+  // The download form answered its message before it closed.
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
   EXPECT_EQ(answerer.Answered().Messages[0], launcher_text::kMainExeUpdated);
   EXPECT_TRUE(FileBytes(product::kMainExe) == FileBytes(SiteFile("Zulp.exe")));
@@ -1030,7 +1051,7 @@ TEST_F(LogonTest, TheShopListDropsDownWithinTheWorkArea) {
   EXPECT_EQ(form_->CmbName->DropDownCount(), 2);
   ClickAt(ScreenPointOf(form_->CmbName, {form_->CmbName->Width() - 8, form_->CmbName->Height() / 2}));
   EXPECT_TRUE(PumpUntil([&] { return form_->CmbName->DroppedDown(); }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   RECT list{};
   ::GetWindowRect(form_->CmbName->ListHandle(), &list);
   EXPECT_LE(list.bottom, band.bottom) << "the list reaches past the work area";
@@ -1060,7 +1081,7 @@ TEST_F(LogonTest, TheShopListsRowsLeaveSpaceBetweenTheirGlyphs) {
 
   ClickAt(ScreenPointOf(form_->CmbName, {form_->CmbName->Width() - 8, form_->CmbName->Height() / 2}));
   ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->DroppedDown(); }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("logon-shop-list-dropped");
   // Between two rows that are not chosen (white), a line of white: the glyphs do not meet.
   const TPixels pixels = CaptureWindow(list);
@@ -1145,9 +1166,16 @@ TEST_F(LogonTest, TheProgramEndsCleanlyAfterItsQuitButton) {
   }, 20000);
   EXPECT_TRUE(shown) << "no logon form";
   if (shown) {
-    PumpFor(500);
-    // The quit button fills its panel at (206, 96), 107 x 41, in the form's client area.
+    // The quit button fills its panel at (206, 96), 107 x 41, in the form's client area: the click
+    // goes once a window of the form lies there, the form placed and its controls made.
     POINT quit{206 + 53, 96 + 20};
+    const bool there = PumpUntil([&] {
+      POINT at = quit;
+      ::ClientToScreen(found.second, &at);
+      const HWND under = ::WindowFromPoint(at);
+      return under && under != found.second && ::IsChild(found.second, under);
+    });
+    EXPECT_TRUE(there) << "no control of the form under the quit button's place";
     ::ClientToScreen(found.second, &quit);
     ClickAt({quit.x, quit.y});
   }
@@ -1366,7 +1394,12 @@ void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
   const std::vector<HWND> open = OpenMenuWindows();
   if (open.empty()) return;
   seenMenu->Busy = true;  // the pump below runs this tick's timer again
-  PumpFor(250);
+  // The handler frames the menu as it paints its frame; then the items are drawn.
+  EXPECT_TRUE(PumpUntil([&] {
+    auto* framing = dynamic_cast<TacMnuWnd*>(GetWindowHandler(open.front()));
+    return !::IsWindowVisible(open.front()) || (framing && framing->WasShown);
+  })) << "the menu's frame was not painted";
+  EXPECT_TRUE(PumpUntilIdle());
   auto* handler = dynamic_cast<TacMnuWnd*>(GetWindowHandler(open.front()));
   seenMenu->Handled = handler != nullptr;
   seenMenu->Framed = handler && handler->WasShown;
@@ -1382,7 +1415,7 @@ void CALLBACK LookAtTheMenu(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
 
   TSeenMenu seen;
   seenMenu = &seen;
@@ -1400,7 +1433,7 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   }
   ::KillTimer(nullptr, timer);
   seenMenu = nullptr;
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   ASSERT_TRUE(seen.Ready) << "no popup menu opened";
   EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
@@ -1490,7 +1523,7 @@ TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
     }
     ::KillTimer(nullptr, timer);
     seenMenu = nullptr;
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
 
     EXPECT_TRUE(seen.Ready) << "no popup menu opened";
     EXPECT_TRUE(seen.Handled) << "the menu window has no handler";
@@ -1501,7 +1534,7 @@ TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
     EXPECT_TRUE(answerer.Answered().Messages.empty());
     FreeComponent(form_);
     form_ = nullptr;
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntilIdle());
   }
 }
 

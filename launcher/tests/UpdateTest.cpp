@@ -157,7 +157,8 @@ class UpdateTest : public ::testing::Test {
           << "the download form did not close";
       run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    PumpFor(50);
+    // The form answered its messages before it closed.
+    EXPECT_TRUE(PumpUntilIdle());
     run.Answered = answerer.Answered();
     return run;
   }

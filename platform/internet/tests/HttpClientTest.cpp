@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,8 +199,11 @@ bool WaitForTrue(Condition condition, int seconds = 60) {
   return true;
 }
 
-int timerTicks = 0;
-void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
+// What a window timer of this thread does on each tick (it ticks only where the loop runs).
+std::function<void()> onTick;
+void CALLBACK RunTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (onTick) onTick();
+}
 
 // The download form's way: the work handler lets the application process pending messages.
 TEST(TIdHTTP, ProgressEventsLetTheMessageLoopRunDuringASlowFetch) {
@@ -207,16 +212,23 @@ TEST(TIdHTTP, ProgressEventsLetTheMessageLoopRunDuringASlowFetch) {
   Progress progress;
   progress.pumpMessages = true;
   progress.Attach(http);
-  timerTicks = 0;
-  UINT_PTR timer = ::SetTimer(nullptr, 0, 20, CountTick);
+  // The progress events seen by the first tick: a progress event after it says that the loop ran
+  // while the fetch went on, not only once it was over.
+  std::optional<std::size_t> progressAtTheFirstTick;
+  onTick = [&] {
+    if (!progressAtTheFirstTick) progressAtTheFirstTick = progress.counts.size();
+  };
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 20, RunTick);
   ASSERT_NE(timer, 0u);
   TMemoryStream stream;
   http.Get(BaseUrl() + "/slow/65536", stream);
   ::KillTimer(nullptr, timer);
+  onTick = nullptr;
 
   EXPECT_TRUE(Contents(stream) == Pattern(65536));
   EXPECT_GE(progress.counts.size(), 2u) << "progress only at the end";
-  EXPECT_GE(timerTicks, 2) << "the timer did not tick while the fetch ran";
+  EXPECT_TRUE(progressAtTheFirstTick && *progressAtTheFirstTick < progress.counts.size())
+      << "the timer did not tick while the fetch ran";
 }
 
 // A server on a loopback port of its own that answers one request with `answer` (nothing, or
@@ -251,6 +263,8 @@ class TSilentServer {
   AnsiString Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
   // Whether the client has closed its end.
   bool ClientGone() const { return clientGone_; }
+  // Whether the request was read: the server sends its answer (if any) and is silent from then on.
+  bool Answered() const { return answered_; }
 
  private:
   void Serve() {
@@ -264,6 +278,7 @@ class TSilentServer {
       if (got <= 0) return;
       request.append(buffer, static_cast<std::size_t>(got));
     }
+    answered_ = true;
     if (!answer_.empty()) ::send(client, answer_.data(), static_cast<int>(answer_.size()), 0);
     while (::recv(client, buffer, sizeof buffer, 0) > 0) {
     }
@@ -275,6 +290,7 @@ class TSilentServer {
   std::atomic<SOCKET> client_{INVALID_SOCKET};
   int port_ = 0;
   std::atomic<bool> clientGone_{false};
+  std::atomic<bool> answered_{false};
   std::thread thread_;
 };
 
@@ -299,8 +315,17 @@ TEST(TIdHTTP, ASilentServerFailsAtTheBoundWhileTheMessageLoopRuns) {
     http.SetStallLimit(1000);
     TMemoryStream stream;
     stream.WriteBuffer("kept", 4);
-    timerTicks = 0;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 20, CountTick);
+    // A tick once the client holds all the server sent (its headers, the part of the body) and
+    // the server is silent says that the loop ran during the wait.
+    const std::size_t headersEnd = c.answer.find("\r\n\r\n");
+    const Int64 bodySent = headersEnd == std::string::npos ? 0 : static_cast<Int64>(c.answer.size() - headersEnd - 4);
+    bool tickedInTheWait = false;
+    onTick = [&] {
+      const bool allIn = server.Answered() && (headersEnd == std::string::npos || http.ResponseCode() == 200) &&
+                         stream.Size() == 4 + bodySent;
+      tickedInTheWait = tickedInTheWait || allIn;
+    };
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 20, RunTick);
     const auto start = std::chrono::steady_clock::now();
     try {
       http.Get(server.Url(), stream);
@@ -311,12 +336,12 @@ TEST(TIdHTTP, ASilentServerFailsAtTheBoundWhileTheMessageLoopRuns) {
     }
     const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
     ::KillTimer(nullptr, timer);
+    onTick = nullptr;
     // Not before the bound; after it, however late a busy machine gets to it (the server is
     // silent until the client goes: a missing bound hangs here).
     EXPECT_GE(seconds, 0.95);
     EXPECT_LT(seconds, 60.0);
-    // A busy machine merges timer ticks: two of them say the loop ran during the wait.
-    EXPECT_GE(timerTicks, 2) << "the message loop did not run during the wait";
+    EXPECT_TRUE(tickedInTheWait) << "the message loop did not run during the wait";
     EXPECT_EQ(Contents(stream), "kept");
     EXPECT_FALSE(http.Transferring());
     // The connection goes with the transfer (under Wine by the bound at the latest).

@@ -66,7 +66,7 @@ class BitBtnTest : public ::testing::Test {
   }
   TPixels Shot() {
     button_->Repaint();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     return CaptureWindow(button_->Handle());
   }
   // Inside the edge and the focus rectangle.
@@ -146,7 +146,7 @@ TEST_F(BitBtnTest, ClicksByMouseRunOnClickAndSetTheModalResult) {
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load() && clicks.count >= 3; }));
   }
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(clicks.count, 3);
 }
 

@@ -153,7 +153,7 @@ TEST_F(ControlsTest, ADoubleBufferedControlShowsWhatAPlainOneShows) {
   panels[1]->SetDoubleBuffered(true);
   ShowForm();
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels pixels = CaptureWindow(form_->Handle());
   const TRect plain = RectInWindow(form_->Handle(), panels[0]->Handle());
   const TRect buffered = RectInWindow(form_->Handle(), panels[1]->Handle());

@@ -102,7 +102,7 @@ TEST_F(FormEventsTest, AReleasedFormDeletedMeanwhileIsNotDeletedAgain) {
   EXPECT_EQ(std::count(log_.begin(), log_.end(), "destroy"), 1);
   // A new form may take the old one's address: it must survive the release message.
   auto* next = NewForm<TEventForm>(Application, &log_);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());  // the release message handled
   EXPECT_TRUE(Listed(next));
   EXPECT_EQ(std::count(log_.begin(), log_.end(), "destroy"), 1);
   FreeComponent(next);
@@ -161,7 +161,7 @@ TEST_F(FormEventsTest, NoHandlerRunsWhileAFormIsDestroyed) {
     } else {
       FreeComponent(form);
     }
-    PumpFor(30);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(recorder.lateCalls, 0);
   }
 }
@@ -222,8 +222,7 @@ TEST_F(FormEventsTest, AFormThatPreviewsKeysSeesEachDownAndUpFirstAndMayConsumeI
     form->SetKeyPreview(c.preview);
     keys.consumed = c.consumed;
     keys.entries.clear();
-    PressKey(VK_F8);
-    PumpFor(50);
+    PressKey(VK_F8);  // returns with the key handled and the thread at rest
     EXPECT_EQ(keys.entries, c.entries) << "preview " << c.preview << ", consumed " << c.consumed;
   }
   FreeComponent(form);

@@ -35,7 +35,7 @@ TEST(HintWindowTest, ShowsWithoutTakingTheActivationOrTheFocus) {
   rect.Top += 160;
   rect.Bottom += 160;
   hint->ActivateHint(rect, text);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(hint->IsHintShowing());
   EXPECT_EQ(ClassNameOf(hint->Handle()), "THintWindow");
   EXPECT_TRUE(SameWindow(::GetActiveWindow(), form->Handle()));

@@ -37,7 +37,7 @@ TEST_F(LogonFormTest, ControlsAreWindowsOfTheirClassesAtTheirPlaces) {
   EXPECT_FALSE(form_->HandleAllocated());
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   EXPECT_EQ(ClassNameOf(form_->Handle()), "TLogonTestForm");
   EXPECT_EQ(WindowText(form_->Handle()), text::kCaption);
@@ -90,7 +90,7 @@ TEST_F(LogonFormTest, ControlsAreWindowsOfTheirClassesAtTheirPlaces) {
 TEST_F(LogonFormTest, EveryControlPaintsSomethingBesidesItsBackground) {
   ShowAndFocus();
   ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntilIdle());
   const TPixels pixels = CaptureWindow(form_->Handle());
   SaveScreenshot("logon-form");
 
@@ -160,7 +160,7 @@ TEST_F(LogonFormTest, KeyPressCanChangeAndSwallowKeys) {
   PostChars(form_->EdtPass->Handle(), "1234");
   PostKey(form_->EdtPass->Handle(), VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return form_->LoginRuns == 1; }));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(form_->EdtPass->Text(), "1234");
   EXPECT_EQ(form_->LoginRuns, 1);
   EXPECT_TRUE(::GetWindowLongPtrA(form_->EdtPass->Handle(), GWL_STYLE) & ES_PASSWORD);
@@ -215,7 +215,7 @@ TEST_F(LogonFormTest, AChangedKeyIsTheOneTyped) {
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
   PostChars(form_->EdtLoginName->Handle(), "axc");
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Text().size() >= 2; }));
-  PumpFor(30);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(form_->EdtLoginName->Text(), "bc");
 }
 

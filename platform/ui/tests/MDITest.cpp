@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "platform/classes/PublishedProperties.h"
@@ -162,7 +163,7 @@ class MDITest : public ::testing::Test {
   }
   void TearDown() override {
     FreeComponent(frame_);
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     ParkCursor();
   }
   TMenuItem* AddItem(TMenuItem* parent, const char* caption, Byte group) {
@@ -251,13 +252,15 @@ TEST_F(MDITest, ChildrenMadeFromTheMenuLiveInTheClientWithTheirMenuMergedAndList
   for (int round = 0; round < 2; ++round) {
     RECT bar{};
     ::GetMenuItemRect(Frame(), ::GetMenu(Frame()), 2, &bar);
+    std::atomic<bool> done{false};
     TWatcher watcher([&] {
       ClickAt(Middle(FromRECT(bar)));
       WaitUntil([] { return ::FindWindowA("#32768", nullptr) && ::IsWindowVisible(::FindWindowA("#32768", nullptr)); });
       PressKey(VK_ESCAPE);
       PressKey(VK_ESCAPE);
+      done = true;
     });
-    PumpFor(600);
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); })) << "round " << round;
   }
   SettleInput();
   list = WindowList();

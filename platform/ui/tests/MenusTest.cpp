@@ -156,7 +156,7 @@ TEST_F(MenusTest, PopupAnswersTheCommandChosenByPostedKeys) {
   }
   popup->SetOwnerDraw(true);
   form_->Show();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   // Down, down (over the line), Enter: the second item.
   TWatcher watcher([&] { ChooseWithKeys({VK_DOWN, VK_DOWN, VK_RETURN}, [&] { return events_.drawn > 0; }); });
@@ -172,7 +172,7 @@ TEST_F(MenusTest, PopupClosedWithoutAChoiceAnswersZero) {
   auto* popup = new TPopupMenu(form_);
   NewItem(popup->Items(), "Only");
   form_->Show();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   TWatcher watcher([&] { ChooseWithKeys({VK_ESCAPE}); });
   EXPECT_EQ(popup->Popup(200, 200), 0);
   EXPECT_EQ(events_.clicked, nullptr);
@@ -189,7 +189,7 @@ TEST_F(MenusTest, AMergedMenuBarShowsTheOtherMenusGroupsInGroupOrder) {
   NewItem(child->Items(), "Hidden", 4)->SetVisible(false);
   form_->SetMenu(menu);
   form_->Show();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
 
   TMenuChangeSpy spy(*form_);
   menu->Merge(child);
@@ -311,8 +311,8 @@ TEST_F(MenusTest, ShortcutKeysRunTheirItemsFromTheControlsPopupTheParentsAndTheM
   for (const auto& c : cases) {
     events_.clicked = nullptr;
     spy.keys.clear();
+    // Handled, shortcut and all, by the time the press returns: the thread rests.
     PressKey(c.key, c.modifier);
-    PumpFor(50);
     EXPECT_EQ(events_.clicked, c.runs) << "key " << c.key;
     const bool reached = std::find(spy.keys.begin(), spy.keys.end(), c.key) != spy.keys.end();
     EXPECT_EQ(reached, c.runs == nullptr) << "key " << c.key;
@@ -373,8 +373,8 @@ class MenuMnemonicsTest : public MenusTest {
       });
       PumpUntil([&] { return done.load(); });
     }
-    SettleInput();
-    PumpFor(100);
+    // The command of an item chosen comes posted as the menu's loop ends.
+    EXPECT_TRUE(SettleInput());
     return opened;
   }
 

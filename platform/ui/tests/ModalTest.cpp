@@ -159,24 +159,31 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
   edit->OnKeyPress = TKeyPressEvent(&thrower, &TThrower::KeyPress);
   form->Show();
   ASSERT_TRUE(PumpUntil([&] { return edit->Focused(); }));
+  // A click on the edit: the keyboard goes to it.
+  auto clickIntoTheEdit = [&] {
+    Click(edit);
+    return PumpUntil([&] { return ::GetForegroundWindow() == form->Handle() && edit->Focused(); });
+  };
+  ASSERT_TRUE(clickIntoTheEdit()) << "the click did not bring the keyboard to the edit";
 
   TBoxContents contents;
-  std::atomic<bool> done{false};
+  bool closedByClick = false;
   {
+    // The key's handling runs the box's loop, which takes the watcher's click on OK.
     TWatcher watcher([&] {
       HWND box = nullptr;
-      if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
+      if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr && ::IsWindowVisible(box); })) {
         contents = ReadMessageBox(box);
         WatchedInput()->Painted(box);
         SaveScreenshot("exception-box");
-        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        RECT ok{};
+        ::GetWindowRect(::GetDlgItem(box, IDOK), &ok);
+        closedByClick = ClickToClose({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}, box);
       }
-      done = true;
     });
-    PostChars(edit->Handle(), "x");
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    TypeText("x");
   }
-  PumpFor(50);
+  EXPECT_TRUE(closedByClick) << "a click on OK did not close the box";
   EXPECT_EQ(contents.Caption, Application->Title());
   const std::string expected = "\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9.";
   EXPECT_NE(std::find(contents.Texts.begin(), contents.Texts.end(), expected), contents.Texts.end())
@@ -185,9 +192,11 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
   EXPECT_EQ(FindProcessWindow("#32770"), nullptr);
 
   // With OnException set, the handler gets the exception instead of a box.
+  ASSERT_TRUE(clickIntoTheEdit()) << "the click did not bring the keyboard back to the edit";
   Application->OnException = TExceptionEvent(&thrower, &TThrower::Report);
-  PostChars(edit->Handle(), "y");
+  TypeText("y");
   EXPECT_TRUE(PumpUntil([&] { return !thrower.reported.empty(); }));
+  EXPECT_EQ(FindProcessWindow("#32770"), nullptr);
   Application->OnException = TExceptionEvent();
   FreeComponent(form);
 }

@@ -79,7 +79,7 @@ class PaintTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return form_->Active(); }));
     // The button has the focus: an edit's caret would show on screen and not in a copy.
     button_->SetFocus();
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntilIdle());
     form_->Update();
   }
 
@@ -163,13 +163,13 @@ TEST_F(PaintTest, TheHelpersGiveBackEveryGdiObject) {
     target.SetSize(400, 300);
     paintOnce(i);
   }
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const DWORD before = GdiObjectCount();
   for (int i = 0; i < 1000; ++i) {
     target.SetSize(400, 300);
     paintOnce(i);
   }
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(GdiObjectCount(), before);
 }
 

@@ -94,7 +94,7 @@ TEST_F(ScrollingTest, ControlsBeyondTheClientAreaScrollIntoView) {
   EXPECT_EQ(below_->Top(), 400);
   form_->ScrollInView(below_);
   EXPECT_EQ(below_->Top() + below_->Height(), form_->ClientHeight());
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   SaveScreenshot("scrolling-form");
 }
 

@@ -77,7 +77,7 @@ class SizingTest : public ::testing::Test {
       });
       ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
     }
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void SetClientSize(Integer width, Integer height) {
     form_->SetClientWidth(width);
@@ -230,7 +230,7 @@ TEST_F(SizingTest, BorderWidthNarrowsTheClientAreaWithABandOfTheFormsColour) {
   EXPECT_EQ(form_->Width(), width) << "the window keeps its size";
   form_->SetBorderWidth(8);
   EXPECT_EQ(form_->ClientWidth(), 200);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
 
   RECT window{};
   ::GetWindowRect(form_->Handle(), &window);

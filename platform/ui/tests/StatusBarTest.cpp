@@ -55,7 +55,7 @@ class StatusBarTest : public ::testing::Test {
   // How many pixels of panel 1's inside show the owner-drawn colour.
   int MagentaPixelsInPanel1() {
     bar_->Repaint();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     const TPixels pixels = CaptureWindow(bar_->Handle());
     const TRect rect = bar_->PanelRect(1);
     int count = 0;
@@ -115,7 +115,7 @@ TEST_F(StatusBarTest, TheSimplePanelReplacesThePanelsAndGivesThemBack) {
   EXPECT_STREQ(text, "Loading");
   painter_.calls = 0;
   bar_->Repaint();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(painter_.calls, 0);
 
   bar_->SetSimplePanel(false);
@@ -132,7 +132,7 @@ TEST_F(StatusBarTest, BorderWidthKeepsABandInTheBarsColourAroundThePanels) {
   bar_->SetColor(static_cast<TColor>(RGB(0, 128, 0)));
   bar_->SetBorderWidth(4);
   bar_->Repaint();
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   RECT client{};
   ::GetClientRect(bar_->Handle(), &client);
   EXPECT_EQ(client.right, bar_->Width() - 8);

@@ -55,7 +55,7 @@ class PageControlTest : public ::testing::Test {
   // The colour in the middle of the page area, as the screen shows it.
   COLORREF PageColor() {
     form_->Repaint();
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     const TPixels pixels = CaptureWindow(pages_->Handle());
     const TRect client = pages_->ClientRect();
     return pixels.At(client.Width() / 2, client.Height() * 2 / 3);
@@ -102,7 +102,7 @@ TEST_F(PageControlTest, ARefusingOnChangingKeepsThePage) {
   pages_->OnChanging = TTabChangingEvent(&refuser, &TRefuser::Refuse);
   ClickTab(2);
   ASSERT_TRUE(PumpUntil([&] { return refuser.asked == 1; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
   EXPECT_EQ(pages_->TabIndex(), 0);
   EXPECT_EQ(changes_.count, 0);

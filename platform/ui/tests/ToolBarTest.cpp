@@ -194,8 +194,7 @@ TEST_F(ToolBarTest, ButtonsAreTheSystemsAndTheirClicksReachThem) {
 
   // A disabled button takes no click; a hidden one gives its place to the next.
   buttons_[0]->SetEnabled(false);
-  ClickAt(ScreenCenterOf(buttons_[0]));
-  PumpFor(100);
+  ClickAt(ScreenCenterOf(buttons_[0]));  // returns with the click handled and the thread at rest
   EXPECT_EQ(recorder_.clicked.size(), 2u);
   const Integer checkLeft = buttons_[1]->Left();
   buttons_[0]->SetVisible(false);
@@ -211,7 +210,7 @@ TEST_F(ToolBarTest, CustomDrawEventsFireAndAButtonPaintedByItsHandlerShows) {
   ASSERT_TRUE(PumpUntil([&] { return recorder_.buttons.size() == 3; }));
   EXPECT_EQ(recorder_.buttons, (std::set<TToolButton*>{buttons_[0], buttons_[1], buttons_[3]}));
   EXPECT_GT(recorder_.barStages[cdPostPaint], 0);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   const TRect painted = ItemRect(0);
   EXPECT_TRUE(Near(PixelAt({painted.Left + 3, painted.Top + 3}), kPainted));
   EXPECT_TRUE(Near(PixelAt({(painted.Left + painted.Right) / 2, (painted.Top + painted.Bottom) / 2}), kPainted));
@@ -269,7 +268,7 @@ TEST_F(ToolBarTest, TheMouseOverAButtonIsTheBarsAndAFlatBarShowsTheButtonHot) {
   bar_->SetFlat(true);
   ASSERT_EQ(::SendMessageA(bar_->Handle(), TB_BUTTONCOUNT, 0, 0), 4);
   EXPECT_TRUE(::GetWindowLongPtrA(bar_->Handle(), GWL_STYLE) & TBSTYLE_FLAT);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   TBarSpy spy(*bar_);
   MoveTo(ScreenCenterOf(buttons_[3]));
   ASSERT_TRUE(PumpUntil([&] { return spy.mouseMoves > 0; }));

@@ -51,10 +51,6 @@ void PumpUntil(const std::function<bool()>& done, LongWord timeout) {
   }
 }
 
-void PumpFor(LongWord milliseconds) {
-  PumpUntil([] { return false; }, milliseconds);
-}
-
 // Counts the calls of Timer (whether or not OnTimer is assigned) and the senders of OnTimer.
 class TCountingTimer : public TWin32Timer {
   TERVANE_CLASS(TCountingTimer, TWin32Timer)
@@ -78,6 +74,18 @@ class TCountingTimer : public TWin32Timer {
     TWin32Timer::Timer();
   }
 };
+
+// Pumps until a timer of `interval` milliseconds, armed now, has ticked; answers whether it did.
+// This thread's timers tick in the order they fall due, so a tick of any timer due earlier (one
+// armed with a shorter interval before this call) has come by then, however slow the machine: a
+// check that such a timer did not tick waits for this, not for a span of time.
+bool PumpPastTimer(Cardinal interval) {
+  TCountingTimer marker(nullptr);
+  marker.SetInterval(interval);
+  marker.SetOnTimer(marker.HandlerEvent());
+  PumpUntil([&] { return marker.Ticks >= 1; }, Eventually + interval);
+  return marker.Ticks >= 1;
+}
 
 TEST(Win32TimerTest, StartsEnabledWithASecondAndNoHandler) {
   TCountingTimer timer(nullptr);
@@ -111,7 +119,7 @@ TEST(Win32TimerTest, NothingIsArmedWithoutIntervalEnabledAndHandler) {
     TCountingTimer timer(nullptr);
     timer.SetInterval(20);
     c.Setup(timer);
-    PumpFor(250);
+    ASSERT_TRUE(PumpPastTimer(100));
     EXPECT_EQ(timer.Ticks, 0);
   }
 }
@@ -119,15 +127,18 @@ TEST(Win32TimerTest, NothingIsArmedWithoutIntervalEnabledAndHandler) {
 TEST(Win32TimerTest, AssigningOnTimerLaterArmsIt) {
   TCountingTimer timer(nullptr);
   timer.SetInterval(20);
-  PumpFor(150);
+  ASSERT_TRUE(PumpPastTimer(100));
   EXPECT_EQ(timer.Ticks, 0);
   timer.SetOnTimer(timer.HandlerEvent());
   PumpUntil([&] { return timer.Ticks >= 1; }, Eventually);
   EXPECT_GE(timer.Ticks, 1);
 }
 
-// The timer is left overdue without pumping; a restart makes it wait a whole interval again, so
-// pumping at once shows whether the change restarted it.
+// The timer is left overdue without pumping; a restart makes it wait a whole interval again. A
+// marker timer, due a little after the timer and overdue as well by the change, ticks after the
+// timer's overdue tick and before a restarted timer's (a thread's timers tick in the order they
+// fall due): the ticks counted when the marker ticks show whether the change restarted the timer,
+// however late the pump comes.
 TEST(Win32TimerTest, TheCurrentIntervalAgainDoesNotRestartButRealChangesDo) {
   constexpr Cardinal interval = 400;
   struct TCase {
@@ -147,10 +158,17 @@ TEST(Win32TimerTest, TheCurrentIntervalAgainDoesNotRestartButRealChangesDo) {
     TCountingTimer timer(nullptr);
     timer.SetInterval(interval);
     timer.SetOnTimer(timer.HandlerEvent());
+    TCountingTimer marker(nullptr);
+    marker.SetInterval(interval + 100);
+    int ticksAtTheMarker = -1;
+    marker.Action = [&] {
+      if (ticksAtTheMarker < 0) ticksAtTheMarker = timer.Ticks;
+    };
+    marker.SetOnTimer(marker.HandlerEvent());
     std::this_thread::sleep_for(std::chrono::milliseconds(interval + 250));
     c.Change(timer);
-    PumpPending();
-    EXPECT_EQ(timer.Ticks, c.TicksAtOnce);
+    PumpUntil([&] { return ticksAtTheMarker >= 0; }, Eventually);
+    EXPECT_EQ(ticksAtTheMarker, c.TicksAtOnce);
     // Restarted, not stopped.
     PumpUntil([&] { return timer.Ticks >= 1; }, Eventually);
     EXPECT_GE(timer.Ticks, 1);
@@ -201,7 +219,8 @@ TEST(Win32TimerTest, OnTimerMayDestroyTheTimer) {
   timer->SetOnTimer(timer->HandlerEvent());
   PumpUntil([&] { return timer == nullptr; }, Eventually);
   EXPECT_EQ(timer, nullptr);
-  PumpFor(100);
+  // A tick left over for the timer gone would come before this one.
+  EXPECT_TRUE(PumpPastTimer(100));
 }
 
 TEST(Win32TimerTest, AnOwnedTimerGoesWithItsOwner) {
@@ -211,7 +230,8 @@ TEST(Win32TimerTest, AnOwnedTimerGoesWithItsOwner) {
   timer->SetOnTimer(timer->HandlerEvent());
   EXPECT_EQ(owner->ComponentCount(), 1);
   owner.reset();
-  PumpFor(100);
+  // A tick left over for the timer gone would come before this one.
+  EXPECT_TRUE(PumpPastTimer(100));
 }
 
 #ifdef _WIN32
