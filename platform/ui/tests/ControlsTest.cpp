@@ -10,6 +10,7 @@
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/ProgressBar.h"
 #include "platform/core/Win32Extras.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace tervane::test {
@@ -93,9 +94,9 @@ TEST_F(ControlsTest, ChoosingAnItemClicksAndChanges) {
   combo->OnClick = TNotifyEvent(&clicks, &TEventCounter::Count);
   combo->OnChange = TNotifyEvent(&changes, &TEventCounter::Count);
   ShowForm();
-  combo->SetFocus();
+  Click(combo);  // its edit part: the focus, the list stays closed
   ASSERT_TRUE(PumpUntil([&] { return combo->Focused(); }));
-  PostKey(::GetFocus(), VK_DOWN);
+  PressKey(VK_DOWN);
   ASSERT_TRUE(PumpUntil([&] { return clicks.count > 0; }));
   EXPECT_EQ(combo->ItemIndex(), 0);
   EXPECT_EQ(combo->Text(), "one");
@@ -184,9 +185,9 @@ TEST_F(ControlsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
   ASSERT_TRUE(PumpUntil([&] { return edit->Focused(); }));
   EXPECT_EQ(ClassNameOf(ok->Handle()), "TButton");
   EXPECT_TRUE(::GetWindowLongPtrA(ok->Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
-  PostKey(edit->Handle(), VK_RETURN);
+  PressKey(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return okClicks.count == 1; }));
-  PostKey(edit->Handle(), VK_ESCAPE);
+  PressKey(VK_ESCAPE);
   ASSERT_TRUE(PumpUntil([&] { return cancelClicks.count == 1; }));
   EXPECT_EQ(okClicks.count, 1);
   EXPECT_TRUE(edit->Focused());

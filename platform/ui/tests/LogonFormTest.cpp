@@ -137,14 +137,14 @@ TEST_F(LogonFormTest, TabOrderFollowsTheStoredOrder) {
 TEST_F(LogonFormTest, TabAndEnterMoveTheFocusInTabOrder) {
   ShowAndFocus();
   form_->FocusLog.clear();
-  PostKey(::GetFocus(), VK_TAB);
+  PressKey(VK_TAB);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
-  PostKey(::GetFocus(), VK_TAB);
+  PressKey(VK_TAB);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
   // Enter in EdtLoginName and in the combo box goes on to the next control (their OnKeyPress).
-  PostKey(::GetFocus(), VK_RETURN);
+  PressKey(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return form_->CmbName->Focused(); }));
-  PostKey(::GetFocus(), VK_RETURN);
+  PressKey(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
   const std::vector<std::string> expected{"exit:CmbName",      "enter:EdtPass", "exit:EdtPass", "enter:EdtLoginName",
                                           "exit:EdtLoginName", "enter:CmbName", "exit:CmbName", "enter:EdtPass"};
@@ -155,10 +155,10 @@ TEST_F(LogonFormTest, TabAndEnterMoveTheFocusInTabOrder) {
 TEST_F(LogonFormTest, KeyPressCanChangeAndSwallowKeys) {
   ShowAndFocus();
   // EdtPass swallows Enter and runs the login; the other keys reach the edit, masked.
-  form_->EdtPass->SetFocus();
+  Click(form_->EdtPass);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
-  PostChars(form_->EdtPass->Handle(), "1234");
-  PostKey(form_->EdtPass->Handle(), VK_RETURN);
+  TypeText("1234");
+  PressKey(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return form_->LoginRuns == 1; }));
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(form_->EdtPass->Text(), "1234");
@@ -211,9 +211,9 @@ TEST_F(LogonFormTest, AChangedKeyIsTheOneTyped) {
   ShowAndFocus();
   KeyChanger changer;
   form_->EdtLoginName->OnKeyPress = TKeyPressEvent(&changer, &KeyChanger::KeyPress);
-  form_->EdtLoginName->SetFocus();
+  Click(form_->EdtLoginName);
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Focused(); }));
-  PostChars(form_->EdtLoginName->Handle(), "axc");
+  TypeText("axc");
   ASSERT_TRUE(PumpUntil([&] { return form_->EdtLoginName->Text().size() >= 2; }));
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(form_->EdtLoginName->Text(), "bc");

@@ -49,14 +49,14 @@ class TMenuEvents : public TObject {
 };
 
 // While the main thread sits in a menu's modal loop: waits for the open menu window (and for
-// `ready`), then posts `keys` to it.
+// `ready`), then presses `keys`, which the menu's loop reads from the keyboard.
 void ChooseWithKeys(std::vector<WORD> keys, std::function<bool()> ready = [] { return true; }) {
   HWND menu = nullptr;
   WaitUntil([&] {
     menu = ::FindWindowA("#32768", nullptr);
     return menu && ::IsWindowVisible(menu) && ready();
   });
-  for (WORD key : keys) PostKey(menu ? menu : ::GetForegroundWindow(), key);
+  for (WORD key : keys) PressKey(key);
 }
 
 // Counts CM_MENUCHANGED on its way to a form.

@@ -133,8 +133,8 @@ TEST_F(ModalTest, EscapeAnswersTheCancelButtonOfAModalDialog) {
       CloseModalWindows();
       return;
     }
-    HWND yes = ::FindWindowExA(dialog, nullptr, "TButton", "&Yes");
-    PostKey(yes ? yes : dialog, VK_ESCAPE);
+    // Typed where the box's focus is, as a user would press it.
+    PressKey(VK_ESCAPE);
   });
   EXPECT_EQ(MessageDlg("Stop?", mtWarning, mbYesNo), mrNo);
 }
@@ -337,7 +337,7 @@ TEST_F(ModalTest, ATimerTicksWhileTheFormIsMoved) {
         WaitUntil([&] { return counter.ticks >= start + 3; });
         if (!spy.exited) ticksInMove = counter.ticks - start;
       }
-      PostKey(window, VK_ESCAPE);
+      PressKey(VK_ESCAPE);  // the move loop reads the keyboard itself
     });
     ::SendMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
   }

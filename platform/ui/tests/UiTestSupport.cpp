@@ -47,24 +47,6 @@ bool PumpPastTimer(int ms) {
   return ticked && PumpUntilIdle();
 }
 
-void PumpFor(int ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    Application->ProcessMessages();
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
-void PostKey(HWND window, WORD key) {
-  const UINT scan = ::MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
-  ::PostMessageA(window, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
-  ::PostMessageA(window, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (1u << 30) | (1u << 31)));
-}
-
-void PostChars(HWND window, const std::string& text) {
-  for (char c : text) ::PostMessageA(window, WM_CHAR, static_cast<unsigned char>(c), 1);
-}
-
 COLORREF TPixels::At(Integer x, Integer y) const {
   const DWORD pixel = Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
   return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers for the window tests under Wine: pumping messages until a condition holds, posting
-// keys, real mouse and key input, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
-// on windows while the main thread sits in a modal loop.
+// Helpers for the window tests under Wine: pumping messages until a condition holds or the thread
+// is idle, reading pixels of what a window shows, saving screenshots, and a watcher thread that acts
+// on windows while the main thread sits in a modal loop. Real mouse and key input: SystemInput.h.
 
 #include <atomic>
 #include <chrono>
@@ -47,13 +47,6 @@ bool PumpUntilIdle();
 // such a timer did not happen waits for this, not for a span of time. Answers whether both came
 // before the hang ceiling.
 bool PumpPastTimer(int ms);
-// Runs the message loop for about `ms` milliseconds.
-void PumpFor(int ms);
-
-// Posts a key press (WM_KEYDOWN then WM_KEYUP) to `window`; the loop translates it into WM_CHAR.
-void PostKey(HWND window, WORD key);
-// Posts characters as WM_CHAR messages.
-void PostChars(HWND window, const std::string& text);
 
 // The pixels a window shows (frame included), from its window DC, 32 bits each, rows from the top.
 struct TPixels {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,6 +29,18 @@
 
 namespace tervane::test {
 namespace {
+
+// The display's own news of the focus and the stacking of the fixture's forms comes back over its
+// connection whenever the display sends it, not through this thread's queue, so a wait for idle
+// does not see it coming: with such waits, late news restacked the windows between a change and
+// its check in four of seven runs on a loaded machine. These tests give it a span of time instead.
+void GiveTheDisplayTime(int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Application->ProcessMessages();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
 
 // What lies right below `window` in the z-order, for a failure message.
 std::string BelowInZOrder(HWND window) {
@@ -306,7 +319,7 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
   // So the screen shows the owner's own client there, not the cache's picture of it.
   owner_.form->SetColor(clRed);
   owner_.form->Repaint();
-  PumpFor(100);
+  GiveTheDisplayTime(100);
   const TPoint centre = owner_.form->ClientToScreen({owner_.form->ClientWidth() / 2, owner_.form->ClientHeight() / 2});
   {
     const TScreenDC screen;
@@ -333,11 +346,11 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
 TEST_F(BorderWindowTest, ADestroyedBorderWindowIsNotMadeAgainWhenAskedFor) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   ASSERT_NE(border, nullptr);
   ::DestroyWindow(border);
-  PumpFor(20);
+  GiveTheDisplayTime(20);
   const std::vector<HWND> windows = BorderWindows();
   EXPECT_EQ(border_->BorderWindowHandle(), nullptr);
   EXPECT_TRUE(windows.empty()) << windows.size() << " border window(s) made again";
@@ -346,11 +359,11 @@ TEST_F(BorderWindowTest, ADestroyedBorderWindowIsNotMadeAgainWhenAskedFor) {
 TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   // The skinned form and its border window on top of the window below, as activating it would.
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const TRect rect = WindowRectOf(border);
   const TRect shadow = owner_.BorderFacts().Shadow;
 
@@ -402,10 +415,10 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
   owner_.skinLive = false;
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const TRect rect = WindowRectOf(border);
   const TRect shadow = owner_.BorderFacts().Shadow;
   // The shadow's most opaque column at mid height (as the pointer would stop there).
@@ -417,7 +430,7 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
   ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
   MoveTo(inShadow);
   MoveTo({inShadow.X, inShadow.Y + 10});
-  PumpFor(200);
+  GiveTheDisplayTime(200);
   EXPECT_FALSE(border_->RegionPunched());
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y + 10}), border);
 }
@@ -425,7 +438,7 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
 TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   const TRect rect = WindowRectOf(border_->BorderWindowHandle());
   const TacPlacedButton& close = *owner_.layout.Find(kCloseCode);
@@ -447,16 +460,16 @@ TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
 TEST_F(BorderWindowTest, ADoubleClickGoesToTheOwnerWithTheHitCodeOfItsPlace) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const TRect rect = WindowRectOf(border_->BorderWindowHandle());
   const TRect shadow = owner_.BorderFacts().Shadow;
   const TPoint leftEdge{rect.Left + shadow.Left + 1, rect.Top + rect.Height() / 2};
   const TPoint caption{rect.Left + rect.Width() / 2 - 30, rect.Top + shadow.Top + 12};
   DoubleClickAt(leftEdge);
   PumpUntil([&] { return !owner_.doubleClicks.empty(); }, 2000);
-  PumpFor(static_cast<int>(::GetDoubleClickTime()) + 50);
+  GiveTheDisplayTime(static_cast<int>(::GetDoubleClickTime()) + 50);
   DoubleClickAt(caption);
   PumpUntil([&] { return owner_.doubleClicks.size() >= 2; }, 2000);
   EXPECT_EQ(owner_.doubleClicks, (std::vector<TTestBorderOwner::TDoubleClick>{{kHitLeft, leftEdge}, {kHitCaption, caption}}));
@@ -465,7 +478,7 @@ TEST_F(BorderWindowTest, ADoubleClickGoesToTheOwnerWithTheHitCodeOfItsPlace) {
 TEST_F(BorderWindowTest, WhileTheOwnerBlendsOnMovingTheBorderWindowSnapsToTheWorkArea) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
   ::GetMonitorInfoA(::MonitorFromWindow(border, MONITOR_DEFAULTTONEAREST), &monitor);
@@ -497,12 +510,12 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
   border_->UpdateBorderWindow(true, 255);
   other->SetFormStyle(fsStayOnTop);
   other->Show();
-  PumpFor(100);
+  GiveTheDisplayTime(100);
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
   // Something puts the border window on top of every window: it goes back next to its owner.
   ::SetWindowPos(border, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   EXPECT_TRUE(::GetWindow(border, GW_HWNDNEXT) == owner || ::GetWindow(owner, GW_HWNDNEXT) == border)
       << "a top-most window lies between the form and its frame";
@@ -512,7 +525,7 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
 TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesRightAboveItsOwner) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
   // The fixture's forms were shown just before, and on a busy machine the system may still restack
@@ -520,14 +533,14 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   // update puts the border window back, which is what the rest of this test examines.
   if (::GetWindow(border, GW_HWNDNEXT) != owner) {
     border_->UpdateBorderWindow(false, 255);
-    PumpFor(50);
+    GiveTheDisplayTime(50);
   }
   ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
   {
     // In place already: a restacking would change nothing, and costs the display server a round.
     const TPositionChangeCounter changes(border);
     border_->UpdateBorderWindow(false, 255);
-    PumpFor(20);
+    GiveTheDisplayTime(20);
     EXPECT_EQ(changes.Count(), 0);
   }
   // Another window slips in between the border window and its owner: the next update puts the
@@ -535,14 +548,14 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   ::SetWindowPos(below_->Handle(), border, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), below_->Handle());
   border_->UpdateBorderWindow(false, 255);
-  PumpFor(20);
+  GiveTheDisplayTime(20);
   EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
 }
 
 TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const HWND border = border_->BorderWindowHandle();
   // A region set reshapes the window (a frame change the window is told of).
   {
@@ -552,7 +565,7 @@ TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged)
   }
   // A taller owner: the hole and the frame move, and the region follows.
   owner_.form->SetBounds(200, 150, 300, 260);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   owner_.Prepare();
   {
     const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
@@ -623,7 +636,7 @@ class SharedBorderWindowTest : public BorderWindowTest {
     owner->form->Show();
     // Settled: shown and active, so that no late activation restacks it under its border window.
     PumpUntil([&] { return ::GetForegroundWindow() == owner->OwnerWindow(); }, 2000);
-    PumpFor(100);
+    GiveTheDisplayTime(100);
     owner->Prepare();
     return owner;
   }
@@ -637,7 +650,7 @@ class SharedBorderWindowTest : public BorderWindowTest {
     // Checked as the update left it: a late activation of the owner may still raise it over its
     // border window, which the form skinner's own restacking (not this owner's) puts right again.
     EXPECT_NO_FATAL_FAILURE(ExpectBorderWindowOf(owner, border->BorderWindowHandle(), pushes_, shownAtPush_));
-    PumpFor(50);
+    GiveTheDisplayTime(50);
     return border;
   }
 
@@ -668,7 +681,7 @@ TEST_F(SharedBorderWindowTest, ABorderWindowLetGoIsKeptHiddenAndTheNextOwnerGets
   EXPECT_EQ(again->HitTest({place.Left + 150, place.Top + next->BorderFacts().Shadow.Top + 12}), kHitCaption);
   // The pointer over its close button turns the new owner's button hot.
   ::SetWindowPos(next->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const TacPlacedButton& close = *next->layout.Find(kCloseCode);
   MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
   PumpUntil([&] { return !next->hotButtons.empty() && next->hotButtons.back() == kCloseCode; }, 2000);
@@ -720,7 +733,7 @@ TEST_F(SharedBorderWindowTest, ABorderWindowWithoutItsPictureIsNotShownWhenItsSt
     border.CreateBorderWindow();
     const HWND window = border.BorderWindowHandle();
     ::SetWindowRgn(window, nullptr, FALSE);
-    PumpFor(20);
+    GiveTheDisplayTime(20);
     EXPECT_FALSE(::IsWindowVisible(window));
   }
 }
@@ -760,7 +773,7 @@ TEST_F(SharedBorderWindowTest, ACursorLeftToTheWindowsOwnProcedureGoesByThePartU
   auto border = BorderFor(*owner);
   ASSERT_EQ(border->BorderWindowHandle(), spare->Handle());
   ::SetWindowPos(owner->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(50);
+  GiveTheDisplayTime(50);
   const TRect place = WindowRectOf(spare->Handle());
   const TacPlacedButton& close = *owner->layout.Find(kCloseCode);
   const TRect shadow = owner->BorderFacts().Shadow;
