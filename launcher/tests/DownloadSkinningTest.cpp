@@ -195,14 +195,14 @@ TEST(DownloadFormSkinning, TheDownloadFormAndItsMessageArePaintedFromTheSkin) {
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &LookAtTheMessage);
   {
     TWatcher watcher([&] {
-      if (WaitUntil([&] { return current.Ready.load(); }, 20000)) {
+      if (WaitUntil([&] { return current.Ready.load(); })) {
         current.ClosedByClick = ClickToClose(current.Click, current.Box);
       } else if (HWND box = FindProcessWindow("TMessageForm")) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
       }
     });
     NewForm<TfrmFileDown>(Application, kDownloadMainExe, kDownHost)->Show();
-    PumpUntil([&] { return current.Ready && !FindProcessWindow("TMessageForm"); }, 25000);
+    PumpUntil([&] { return current.Ready && !FindProcessWindow("TMessageForm"); });
   }
   ::KillTimer(nullptr, timer);
   seen = nullptr;
@@ -332,7 +332,7 @@ TEST(DownloadFormSkinning, TheScreenShowsTheLabelsAndTheBarDuringATransfer) {
     auto* form = NewForm<TfrmFileDown>(Application, kDownloadMainExe, SiteHost().c_str());
     form->IdHTTP->SetStallLimit(2500);
     form->Show();
-    EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 20000));
+    EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }));
     // The form answered its message before it closed.
     EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(answerer.Answered().Messages.size(), 1u) << "the failure after the stall";

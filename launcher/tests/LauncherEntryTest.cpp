@@ -24,7 +24,7 @@ TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
   TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
   ASSERT_TRUE(launcher.Started());
   HWND box = nullptr;
-  EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(launcher.Id(), "TMessageForm")) != nullptr; }, 20000))
+  EXPECT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(launcher.Id(), "TMessageForm")) != nullptr; }))
       << "no message";
   EXPECT_EQ(VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn"), nullptr);
   if (box) {

@@ -310,12 +310,11 @@ void TAnswerer::Click(HWND box) {
         if (!::EqualRect(&before, &after)) return false;
         target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};
         return ::WindowFromPoint(POINT{target.X, target.Y}) == button;
-      },
-      5000);
+      });
   if (Gone(box)) return;
   if (ready) {
     ClickAt(target);
-    if (WaitUntil([&] { return Gone(box); }, 3000)) {
+    if (WaitUntil([&] { return Gone(box); })) {
       ParkCursor();
       return;
     }
@@ -326,7 +325,7 @@ void TAnswerer::Click(HWND box) {
     ++retyped_;
   }
   PressKey(VK_RETURN);
-  const bool closed = WaitUntil([&] { return Gone(box); }, 3000);
+  const bool closed = WaitUntil([&] { return Gone(box); });
   ParkCursor();
   if (!closed) {
     const std::lock_guard<std::mutex> lock(mutex_);

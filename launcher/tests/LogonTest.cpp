@@ -673,7 +673,7 @@ TEST_F(LogonTest, TheFormRepaintsAndMovesWhileTheConnectWaits) {
     TWatcher watcher([&] {
       const TScopeExit finished([&] { done = true; });
       connected = silent.AcceptOne(10000);
-      if (!connected || !WaitUntil(painted, 10000)) return;
+      if (!connected || !WaitUntil(painted)) return;
       // A window of this thread over the panel, in a colour of its own, then taken away.
       WNDCLASSA cover{};
       cover.lpfnWndProc = &::DefWindowProcA;
@@ -692,7 +692,7 @@ TEST_F(LogonTest, TheFormRepaintsAndMovesWhileTheConnectWaits) {
       ::DestroyWindow(over);
       ::UnregisterClassA("LogonTestCover", cover.hInstance);
       ::DeleteObject(cover.hbrBackground);
-      repainted = WaitUntil(painted, 10000);
+      repainted = WaitUntil(painted);
       // A drag of the title (the skin's border window's) moves the form, through the system's
       // move loop on the form's thread.
       RECT before{};
@@ -705,7 +705,7 @@ TEST_F(LogonTest, TheFormRepaintsAndMovesWhileTheConnectWaits) {
       if (titleFound) {
         MoveTo(*title);
         LeftButton(*title, true);
-        WaitUntil([&] { return InMoveSizeLoop(formThread); }, 3000);
+        WaitUntil([&] { return InMoveSizeLoop(formThread); });
         for (int step = 1; step <= 4; ++step) MoveTo({title->X + 10 * step, title->Y + 8 * step});
         LeftButton({title->X + 40, title->Y + 32}, false);
         moved = WaitUntil([&] {
@@ -772,7 +772,7 @@ TEST_F(LogonTest, ALoginDuringAStalledFetchStartsTheMainApplicationOnce) {
     {
       TWatcher watcher([&] {
         const TScopeExit finished([&] { done = true; });
-        stalled = WaitUntil([&] { return RequestsSince(logged).find(stalledRequest) != std::string::npos; }, 30000);
+        stalled = WaitUntil([&] { return RequestsSince(logged).find(stalledRequest) != std::string::npos; });
         if (!stalled) return;
         ClickAt(passwordPoint);
         WaitUntil([&] {
@@ -792,7 +792,7 @@ TEST_F(LogonTest, ALoginDuringAStalledFetchStartsTheMainApplicationOnce) {
     ASSERT_TRUE(stalled) << "the transfer did not begin";
     ASSERT_TRUE(typed) << "the password did not reach its edit during the transfer";
     // The transfer cancelled, not left to run out (a minute without data), the form closes.
-    EXPECT_TRUE(PumpUntil([&] { return FormClosed() && FindProcessWindow("TfrmFileDown") == nullptr; }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return FormClosed() && FindProcessWindow("TfrmFileDown") == nullptr; }));
     EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n") << "started other than once";
     EXPECT_TRUE(FileBytes(product::kMainExe) == installed) << "the main application was replaced";
     // The web server may be shared with another checkout's tests: only the main application's
@@ -990,11 +990,11 @@ TEST_F(LogonTest, TheFormsStartUpFetchesANewerMainApplication) {
   PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
   form_ = NewForm<TfrmLocalLogOn>(nullptr);
   form_->Show();
-  ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return form_->StartedUp(); }));
   EXPECT_EQ(form_->Versions.LocalExeVersion, "1.0.6.0");
   EXPECT_EQ(form_->Versions.ServerExeVersion, "1.0.6.1");
   EXPECT_EQ(form_->Versions.DownloadName, kDownloadMainExe);
-  EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }, 30000));
+  EXPECT_TRUE(PumpUntil([] { return FindProcessWindow("TfrmFileDown") == nullptr; }));
   // The download form answered its message before it closed.
   ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(answerer.Answered().Messages.size(), 1u);
@@ -1217,7 +1217,7 @@ TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
   PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
   TLauncherProcess running(TERVANE_LAUNCHER_EXE);
   ASSERT_TRUE(running.Started());
-  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(running.Id(), "TfrmLocalLogOn") != nullptr; }, 20000))
+  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(running.Id(), "TfrmLocalLogOn") != nullptr; }))
       << "no logon form";
   struct Road {
     const char* name;
@@ -1226,7 +1226,7 @@ TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
   for (const Road road : {Road{"system input", false}, Road{"X keyboard", true}}) {
     SCOPED_TRACE(road.name);
     if (road.throughX && !XServerInputAvailable()) continue;
-    ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == running.Id(); }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == running.Id(); }))
         << "the running launcher does not have the keyboard: " << KeyboardWindow().Describe();
     TLauncherProcess first(TERVANE_LAUNCHER_EXE), second(TERVANE_LAUNCHER_EXE);
     ASSERT_TRUE(first.Started() && second.Started());
@@ -1424,12 +1424,12 @@ TEST_F(LogonTest, TheSystemMenusPopupIsSkinned) {
   {
     TWatcher watcher([&] {
       PressKey(VK_SPACE, TModifier::Alt);
-      WaitUntil([&] { return seen.Ready.load(); }, 5000);
+      WaitUntil([&] { return seen.Ready.load(); });
       PressKey(VK_ESCAPE);
-      WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+      WaitUntil([] { return OpenMenuWindows().empty(); });
       done = true;
     });
-    PumpUntil([&] { return done.load(); }, 12000);
+    PumpUntil([&] { return done.load(); });
   }
   ::KillTimer(nullptr, timer);
   seenMenu = nullptr;
@@ -1511,15 +1511,15 @@ TEST_F(LogonTest, ARightClickOnTheTitleOpensTheSkinnedSystemMenu) {
           case TPointerRoad::XPointer: XRightClickAt(title); break;
           case TPointerRoad::XPointerResting: XRightClickHere(); break;
         }
-        WaitUntil([&] { return seen.Ready.load(); }, 5000);
+        WaitUntil([&] { return seen.Ready.load(); });
         if (throughX)
           XKey("Escape");
         else
           PressKey(VK_ESCAPE);
-        WaitUntil([] { return OpenMenuWindows().empty(); }, 3000);
+        WaitUntil([] { return OpenMenuWindows().empty(); });
         done = true;
       });
-      PumpUntil([&] { return done.load(); }, 12000);
+      PumpUntil([&] { return done.load(); });
     }
     ::KillTimer(nullptr, timer);
     seenMenu = nullptr;

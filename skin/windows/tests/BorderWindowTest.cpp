@@ -372,7 +372,7 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   const TacPlacedButton& close = *owner_.layout.Find(kCloseCode);
   const TPoint onClose{rect.Left + close.Rect.Left + 2, rect.Top + close.Rect.Top + 2};
   MoveTo(onClose);
-  PumpUntil([&] { return !owner_.hotButtons.empty() && owner_.hotButtons.back() == kCloseCode; }, 2000);
+  PumpUntil([&] { return !owner_.hotButtons.empty() && owner_.hotButtons.back() == kCloseCode; });
   ASSERT_FALSE(owner_.hotButtons.empty());
   EXPECT_EQ(owner_.hotButtons.back(), kCloseCode);
   EXPECT_EQ(border_->HitTest(onClose), kCloseCode);
@@ -390,7 +390,7 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   const TPoint inShadow{rect.Left + column, rect.Top + mid};
   ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
   MoveTo(inShadow);
-  PumpUntil([&] { return border_->RegionPunched(); }, 2000);
+  PumpUntil([&] { return border_->RegionPunched(); });
   EXPECT_TRUE(border_->RegionPunched());
   EXPECT_EQ(owner_.hotButtons.back(), -1);  // leaving for the shadow clears the hot button
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), below_->Handle());
@@ -399,14 +399,14 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   // place.
   const TPoint further{inShadow.X, inShadow.Y + 20};
   MoveTo(further);
-  PumpUntil([&] { return ::WindowFromPoint({further.X, further.Y}) == below_->Handle(); }, 2000);
+  PumpUntil([&] { return ::WindowFromPoint({further.X, further.Y}) == below_->Handle(); });
   EXPECT_EQ(::WindowFromPoint({further.X, further.Y}), below_->Handle());
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
   SaveScreenshot("skin_windows_border_shadow");
 
   // A click there reaches the window below, which comes forward.
   ClickAt(further);
-  PumpUntil([&] { return belowClicks_ > 0; }, 2000);
+  PumpUntil([&] { return belowClicks_ > 0; });
   EXPECT_EQ(belowClicks_, 1);
   EXPECT_EQ(::GetForegroundWindow(), below_->Handle());
 }
@@ -449,7 +449,7 @@ TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
   EXPECT_EQ(border_->HitTest(onClose), kHitCaption);
   EXPECT_EQ(border_->HitTest({rect.Left + owner_.BorderFacts().Shadow.Left, rect.Top + 100}), kHitCaption);
   MoveTo(onClose);
-  PumpUntil([&] { return !owner_.hotButtons.empty(); }, 2000);
+  PumpUntil([&] { return !owner_.hotButtons.empty(); });
   ASSERT_FALSE(owner_.hotButtons.empty());
   EXPECT_EQ(owner_.hotButtons.back(), 0);
   // 0 leaves the answer to the border window.
@@ -468,10 +468,10 @@ TEST_F(BorderWindowTest, ADoubleClickGoesToTheOwnerWithTheHitCodeOfItsPlace) {
   const TPoint leftEdge{rect.Left + shadow.Left + 1, rect.Top + rect.Height() / 2};
   const TPoint caption{rect.Left + rect.Width() / 2 - 30, rect.Top + shadow.Top + 12};
   DoubleClickAt(leftEdge);
-  PumpUntil([&] { return !owner_.doubleClicks.empty(); }, 2000);
+  PumpUntil([&] { return !owner_.doubleClicks.empty(); });
   GiveTheDisplayTime(static_cast<int>(::GetDoubleClickTime()) + 50);
   DoubleClickAt(caption);
-  PumpUntil([&] { return owner_.doubleClicks.size() >= 2; }, 2000);
+  PumpUntil([&] { return owner_.doubleClicks.size() >= 2; });
   EXPECT_EQ(owner_.doubleClicks, (std::vector<TTestBorderOwner::TDoubleClick>{{kHitLeft, leftEdge}, {kHitCaption, caption}}));
 }
 
@@ -635,7 +635,7 @@ class SharedBorderWindowTest : public BorderWindowTest {
     if (stayOnTop) owner->form->SetFormStyle(fsStayOnTop);
     owner->form->Show();
     // Settled: shown and active, so that no late activation restacks it under its border window.
-    PumpUntil([&] { return ::GetForegroundWindow() == owner->OwnerWindow(); }, 2000);
+    PumpUntil([&] { return ::GetForegroundWindow() == owner->OwnerWindow(); });
     GiveTheDisplayTime(100);
     owner->Prepare();
     return owner;
@@ -684,7 +684,7 @@ TEST_F(SharedBorderWindowTest, ABorderWindowLetGoIsKeptHiddenAndTheNextOwnerGets
   GiveTheDisplayTime(50);
   const TacPlacedButton& close = *next->layout.Find(kCloseCode);
   MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
-  PumpUntil([&] { return !next->hotButtons.empty() && next->hotButtons.back() == kCloseCode; }, 2000);
+  PumpUntil([&] { return !next->hotButtons.empty() && next->hotButtons.back() == kCloseCode; });
   ASSERT_FALSE(next->hotButtons.empty());
   EXPECT_EQ(next->hotButtons.back(), kCloseCode);
   SaveScreenshot("skin_windows_shared_border_window");
@@ -779,7 +779,7 @@ TEST_F(SharedBorderWindowTest, ACursorLeftToTheWindowsOwnProcedureGoesByThePartU
   const TRect shadow = owner->BorderFacts().Shadow;
 
   MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
-  PumpUntil([&] { return !log->Codes.empty(); }, 2000);
+  PumpUntil([&] { return !log->Codes.empty(); });
   ASSERT_FALSE(log->Codes.empty());
   EXPECT_EQ(log->Codes.back(), kCloseCode);
 
