@@ -310,11 +310,14 @@ void TAnswerer::Click(HWND box) {
         if (!::EqualRect(&before, &after)) return false;
         target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};
         return ::WindowFromPoint(POINT{target.X, target.Y}) == button;
-      });
+      },
+      5000);
+  // These waits are the turns of a retry, not hang ceilings: a click that has not closed the box
+  // within a few seconds is followed by Enter (counted in Retyped), which a box answers either way.
   if (Gone(box)) return;
   if (ready) {
     ClickAt(target);
-    if (WaitUntil([&] { return Gone(box); })) {
+    if (WaitUntil([&] { return Gone(box); }, 3000)) {
       ParkCursor();
       return;
     }
@@ -325,7 +328,7 @@ void TAnswerer::Click(HWND box) {
     ++retyped_;
   }
   PressKey(VK_RETURN);
-  const bool closed = WaitUntil([&] { return Gone(box); });
+  const bool closed = WaitUntil([&] { return Gone(box); }, 3000);
   ParkCursor();
   if (!closed) {
     const std::lock_guard<std::mutex> lock(mutex_);
