@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/tests/XServerInput.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
@@ -34,6 +37,34 @@ namespace {
 // connection whenever the display sends it, not through this thread's queue, so a wait for idle
 // does not see it coming: with such waits, late news restacked the windows between a change and
 // its check in four of seven runs on a loaded machine. These tests give it a span of time instead.
+// The display window Wine made for `window` (its X window id), or 0.
+unsigned long DisplayWindowOf(HWND window) {
+  return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(::GetPropA(window, "__wine_x11_whole_window")));
+}
+
+// Waits until the display has given the keyboard focus to the display window of `window`: its news
+// of the focus before has then been sent. Without xdotool there is no asking it: answers true.
+bool DisplayFocusOn(HWND window) {
+  if (!XServerInputAvailable()) return true;
+  const unsigned long wanted = DisplayWindowOf(window);
+  if (wanted == 0) return false;
+  const std::string file = "/tmp/tervane-focus-" + std::to_string(::GetCurrentProcessId());
+  std::string windowsFile = "Z:" + file;
+  for (char& c : windowsFile)
+    if (c == '/') c = '\\';
+  const bool focused = PumpUntil([&] {
+    if (!RunXdotool("getwindowfocus > " + file)) return false;
+    unsigned long answer = 0;
+    if (FILE* in = std::fopen(windowsFile.c_str(), "r")) {
+      if (std::fscanf(in, "%lu", &answer) != 1) answer = 0;
+      std::fclose(in);
+    }
+    return answer == wanted;
+  });
+  ::DeleteFileA(windowsFile.c_str());
+  return focused;
+}
+
 void GiveTheDisplayTime(int ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -243,6 +274,10 @@ class BorderWindowTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] {
       return ::GetForegroundWindow() == owner_.form->Handle() && PumpUntilIdle();
     }));
+    // Once the display says the owner has the focus, its news of the form below getting and losing
+    // it has been sent; the wait for idle takes it in.
+    ASSERT_TRUE(DisplayFocusOn(owner_.form->Handle())) << "the display never gave the owner the focus";
+    ASSERT_TRUE(PumpUntilIdle());
     owner_.Prepare();
     SetBorderPushObserver([this](const TacBorderPush& push) {
       pushes_.push_back(push);
