@@ -160,6 +160,7 @@ void ClickAt(TPoint screen) {
 void Click(TControl* control) { ClickAt(ScreenCenterOf(control)); }
 
 void DoubleClickAt(TPoint screen) {
+  AwaitSinglePressAt(screen);  // its first press starts a click of its own
   std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP), MouseInput(screen, MOUSEEVENTF_LEFTDOWN),
                             MouseInput(screen, MOUSEEVENTF_LEFTUP)};

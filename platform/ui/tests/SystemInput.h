@@ -27,7 +27,8 @@ void MoveTo(TPoint screen);
 // of the one before waits out the double-click time first, so that it stays a single click.
 void ClickAt(TPoint screen);
 void Click(TControl* control);
-// Two clicks at `screen` within the double-click time.
+// Two clicks at `screen` within the double-click time; after a press at that place, the first one
+// waits out the double-click time as ClickAt does.
 void DoubleClickAt(TPoint screen);
 // A right click (press and release) at `screen`. A menu the release opens runs its loop inside
 // the wait: close it from a timer or a helper thread.

@@ -767,13 +767,6 @@ struct TBorderDoubleClickCase {
   Integer code;  // where on the border window: the caption, a sizing edge
 };
 
-// Pumps until the double-click time has passed since `since` (a tick count taken after a click):
-// a press at the same place is then a first click again.
-bool WaitOutDoubleClickTime(DWORD since) {
-  const DWORD apart = ::GetDoubleClickTime() + 50;
-  return PumpUntil([&] { return ::GetTickCount() - since >= apart; });
-}
-
 class FormBorderDoubleClick : public FormMouse, public ::testing::WithParamInterface<TBorderDoubleClickCase> {
  protected:
   // A point of the border window with `code` (as the form is placed now).
@@ -804,7 +797,6 @@ TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBa
   const Integer side = metrics.BorderFormSideShadow(), top = metrics.BorderFormTopShadow();
 
   DoubleClickAt(PointOf(row.code));
-  const DWORD doubleClicked = ::GetTickCount();
   ASSERT_TRUE(PumpUntilIdle());
   const TRect stretched = ScreenRect(Window());
   switch (row.code) {
@@ -825,8 +817,8 @@ TEST_P(FormBorderDoubleClick, StretchesOrMaximisesAndASecondGivesTheFormsPlaceBa
   EXPECT_EQ(passedOn_.Count(WM_NCLBUTTONDBLCLK), 0);
   SaveScreenshot(std::string("skin_windows_formmouse_border_doubleclick_") + row.name);
 
-  // Two more clicks there make a new double click, not the end of the last one.
-  ASSERT_TRUE(WaitOutDoubleClickTime(doubleClicked));
+  // Two more clicks there make a new double click, not the end of the last one (DoubleClickAt waits
+  // out the double-click time first).
   DoubleClickAt(PointOf(row.code));
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(::IsZoomed(Window()));
