@@ -63,6 +63,7 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
   std::string buttonClass;
   std::string buttonText;
   bool found = false;
+  bool closed = false;
   {
     TWatcher watcher([&] {
       HWND dialog = nullptr;
@@ -78,7 +79,9 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
       if (button) {
         buttonClass = ClassNameOf(button);
         buttonText = WindowText(button);
-        ::PostMessageA(button, BM_CLICK, 0, 0);
+        RECT place{};
+        ::GetWindowRect(button, &place);
+        closed = ClickToClose({(place.left + place.right) / 2, (place.top + place.bottom) / 2}, dialog);
       } else {
         ::PostMessageA(dialog, WM_CLOSE, 0, 0);
       }
@@ -86,6 +89,7 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
     ShowMessage("\xBD\xC7\xC6\xD0\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9");  // 실패했습니다
   }
   EXPECT_TRUE(found);
+  EXPECT_TRUE(closed) << "a click on the button did not close the message";
   EXPECT_EQ(formCaption, Application->Title());
   EXPECT_EQ(buttonClass, "TButton");
   EXPECT_EQ(buttonText, "OK");
@@ -229,16 +233,20 @@ TEST_F(ModalTest, AnExceptionInOnExitIsShownAndTheFocusStillMoves) {
   ASSERT_TRUE(PumpUntil([&] { return first->Focused(); }));
 
   TBoxContents contents;
+  bool boxClosed = false;
   {
     TWatcher watcher([&] {
       HWND box = nullptr;
       if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
         contents = ReadMessageBox(box);
-        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        RECT ok{};
+        ::GetWindowRect(::GetDlgItem(box, IDOK), &ok);
+        boxClosed = ClickToClose({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}, box);
       }
     });
-    second->SetFocus();
+    Click(second);
   }
+  EXPECT_TRUE(boxClosed) << "a click on OK did not close the box";
   ASSERT_TRUE(PumpUntil([&] { return second->Focused(); }));
   EXPECT_NE(std::find(contents.Texts.begin(), contents.Texts.end(), "cannot leave."), contents.Texts.end());
   EXPECT_EQ(thrower.entered, 1);
