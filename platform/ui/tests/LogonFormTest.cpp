@@ -221,16 +221,16 @@ TEST_F(LogonFormTest, AChangedKeyIsTheOneTyped) {
 
 TEST_F(LogonFormTest, AFlatSpeedButtonClicksAndShowsWhenTheMouseIsOver) {
   ShowAndFocus();
-  HWND panel = form_->Panel6->Handle();
   EXPECT_FALSE(form_->BBOK->MouseInControl());
-  ::PostMessageA(panel, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+  MoveTo(ScreenCenterOf(form_->BBOK));
   ASSERT_TRUE(PumpUntil([&] { return form_->BBOK->MouseInControl(); }));
-  ::PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  LeftButton(true);
   ASSERT_TRUE(PumpUntil([&] { return form_->BBOK->State() == bsDown; }));
-  ::PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  LeftButton(false);
   ASSERT_TRUE(PumpUntil([&] { return form_->LoginClicks == 1; }));
   EXPECT_EQ(form_->BBOK->State(), bsUp);
-  ::PostMessageA(panel, WM_MOUSELEAVE, 0, 0);
+  // Above its panel: the panel hears that the pointer left it.
+  MoveTo(ScreenPointOf(form_->BBOK, {form_->BBOK->Width() / 2, -20}));
   ASSERT_TRUE(PumpUntil([&] { return !form_->BBOK->MouseInControl(); }));
 }
 

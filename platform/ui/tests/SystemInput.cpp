@@ -168,6 +168,13 @@ void DoubleClickAt(TPoint screen) {
   NotePressAt(screen);
 }
 
+void LeftButton(bool down) {
+  std::vector<INPUT> inputs(1);
+  inputs[0].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  Send(inputs);
+}
+
 void RightClickAt(TPoint screen) {
   std::vector<INPUT> inputs{MouseInput(screen, 0), MouseInput(screen, MOUSEEVENTF_RIGHTDOWN),
                             MouseInput(screen, MOUSEEVENTF_RIGHTUP)};

@@ -30,6 +30,8 @@ void Click(TControl* control);
 // Two clicks at `screen` within the double-click time; after a press at that place, the first one
 // waits out the double-click time as ClickAt does.
 void DoubleClickAt(TPoint screen);
+// The left button held down or let go where the pointer is.
+void LeftButton(bool down);
 // A right click (press and release) at `screen`. A menu the release opens runs its loop inside
 // the wait: close it from a timer or a helper thread.
 void RightClickAt(TPoint screen);

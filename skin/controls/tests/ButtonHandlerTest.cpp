@@ -28,15 +28,6 @@ COLORREF Expected(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 // question with the skin's global colour.
 COLORREF Behind() { return Expected(flat_skin::SectionColour(kGlobalSection, false)); }
 
-// The left mouse button held down or let go where the pointer is.
-void LeftButton(bool down) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-  ::SendInput(1, &input, sizeof input);
-  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
-}
-
 // The box around the pixels of the button's middle that differ from its face colour (the caption
 // and focus frame), in window coordinates.
 TRect CaptionInkBox(const TPixels& pixels, COLORREF face) {

@@ -39,14 +39,6 @@ COLORREF Colour(int section, bool hot) {
   return RGB(rgb.R, rgb.G, rgb.B);
 }
 
-void LeftButton(bool down) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-  ::SendInput(1, &input, sizeof input);
-  EXPECT_TRUE(SettleInput()) << (down ? "the press" : "the release") << " not handled";
-}
-
 // The box around the pixels of a rectangle that differ from the face colour (the caption).
 TRect InkBox(const TPixels& pixels, const TRect& area, COLORREF face) {
   TRect box{area.Right, area.Bottom, area.Left - 1, area.Top - 1};
