@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,44 +33,117 @@
 namespace tervane::test {
 namespace {
 
-// The display's own news of the focus and the stacking of the fixture's forms comes back over its
-// connection whenever the display sends it, not through this thread's queue, so a wait for idle
-// does not see it coming: with such waits, late news restacked the windows between a change and
-// its check in four of seven runs on a loaded machine. These tests give it a span of time instead.
+// The display's own news of the focus of the fixture's forms comes back over its connection
+// whenever the display sends it, not through this thread's queue, so a wait for idle does not see
+// it coming; news of a form that had the focus before, taken late, activates that form again and
+// raises it between a change and its check (the form below over the border window). These tests
+// wait until the display has nothing more to say about the focus, as below.
 // The display window Wine made for `window` (its X window id), or 0.
 unsigned long DisplayWindowOf(HWND window) {
   return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(::GetPropA(window, "__wine_x11_whole_window")));
 }
 
-// Waits until the display has given the keyboard focus to the display window of `window`: its news
-// of the focus before has then been sent. Without xdotool there is no asking it: answers true.
-bool DisplayFocusOn(HWND window) {
-  if (!XServerInputAvailable()) return true;
-  const unsigned long wanted = DisplayWindowOf(window);
-  if (wanted == 0) return false;
+// The display window that has the keyboard focus, asked through xdotool (0: none of them), or
+// nothing when xdotool did not answer. The display answers once it has taken the requests this
+// thread sent before (a pump sends them) and after it has sent this thread the news they caused.
+std::optional<unsigned long> DisplayFocus() {
   const std::string file = "/tmp/tervane-focus-" + std::to_string(::GetCurrentProcessId());
   std::string windowsFile = "Z:" + file;
   for (char& c : windowsFile)
     if (c == '/') c = '\\';
-  const bool focused = PumpUntil([&] {
-    if (!RunXdotool("getwindowfocus > " + file)) return false;
-    unsigned long answer = 0;
+  std::optional<unsigned long> answer;
+  if (RunXdotool("getwindowfocus > " + file)) {
+    answer = 0;
     if (FILE* in = std::fopen(windowsFile.c_str(), "r")) {
-      if (std::fscanf(in, "%lu", &answer) != 1) answer = 0;
+      if (std::fscanf(in, "%lu", &*answer) != 1) answer = 0;
       std::fclose(in);
     }
-    return answer == wanted;
-  });
+  }
   ::DeleteFileA(windowsFile.c_str());
-  return focused;
+  return answer;
 }
 
-void GiveTheDisplayTime(int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    Application->ProcessMessages();
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+// Counts, on this thread, the activations and the pointer messages taken from its queue: what the
+// display's news of the focus and of the pointer turns into.
+class TDisplayNewsCounter {
+ public:
+  TDisplayNewsCounter()
+      : activations_(::SetWindowsHookExA(WH_CBT, &CountActivation, nullptr, ::GetCurrentThreadId())),
+        pointer_(::SetWindowsHookExA(WH_GETMESSAGE, &CountPointerMessage, nullptr, ::GetCurrentThreadId())) {}
+  ~TDisplayNewsCounter() {
+    if (activations_) ::UnhookWindowsHookEx(activations_);
+    if (pointer_) ::UnhookWindowsHookEx(pointer_);
   }
+  TDisplayNewsCounter(const TDisplayNewsCounter&) = delete;
+  TDisplayNewsCounter& operator=(const TDisplayNewsCounter&) = delete;
+
+  bool Hooked() const { return activations_ && pointer_; }
+  static int Count() { return count; }
+
+ private:
+  static LRESULT CALLBACK CountActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) ++count;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK CountPointerMessage(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+      const UINT message = reinterpret_cast<const MSG*>(lParam)->message;
+      if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+          (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_MOUSELEAVE ||
+          message == WM_NCMOUSELEAVE)
+        ++count;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static thread_local int count;
+  HHOOK activations_;
+  HHOOK pointer_;
+};
+
+thread_local int TDisplayNewsCounter::count = 0;
+
+// Pumps until the display has nothing more to say about the focus and the pointer: no window was
+// activated and no pointer message taken while the display was asked and its news from before the
+// answer taken in. An activation sends the display a new focus request, and a pointer message may
+// restack or reshape a window; without either, every request of this thread has been answered and
+// its news handled. (The display's focus need not end on the foreground window: in a loaded run it
+// stayed off every window of this thread after a form was shown.) Without xdotool there is no
+// asking the display: waits for idle.
+::testing::AssertionResult SettleWithTheDisplay() {
+  if (!XServerInputAvailable()) return PumpUntilIdle() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+  const TDisplayNewsCounter news;
+  if (!news.Hooked()) return ::testing::AssertionFailure() << "no hook on the thread's messages";
+  std::string seen;
+  const bool settled = PumpUntil([&] {
+    if (!PumpUntilIdle()) return false;
+    const int before = TDisplayNewsCounter::Count();
+    const HWND foreground = ::GetForegroundWindow();
+    const std::optional<unsigned long> focus = DisplayFocus();
+    if (!PumpUntilIdle()) return false;
+    seen = "foreground " + std::to_string(reinterpret_cast<std::uintptr_t>(foreground)) + " (" +
+           (foreground ? ClassNameOf(foreground) : std::string("none")) + ", display window " +
+           std::to_string(DisplayWindowOf(foreground)) + "), display focus " +
+           (focus ? std::to_string(*focus) : std::string("not told")) + ", " +
+           std::to_string(TDisplayNewsCounter::Count() - before) + " activation(s) and pointer message(s) meanwhile";
+    return focus && TDisplayNewsCounter::Count() == before && ::GetForegroundWindow() == foreground;
+  });
+  if (settled) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the display never came to rest: last " << seen;
+}
+
+// A window for a failure message: its handle and class.
+std::string Described(HWND window) {
+  if (!window) return "nothing";
+  return std::to_string(reinterpret_cast<std::uintptr_t>(window)) + " (" + ClassNameOf(window) + ")";
+}
+
+// The visible top-level windows from the top, for a failure message.
+std::string VisibleZOrder() {
+  std::string order;
+  for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT))
+    if (::IsWindowVisible(window)) order += (order.empty() ? "" : ", ") + Described(window);
+  return order + "; foreground " + Described(::GetForegroundWindow());
 }
 
 // What lies right below `window` in the z-order, for a failure message.
@@ -265,19 +338,16 @@ class BorderWindowTest : public ::testing::Test {
     below_ = NewForm<TForm>(nullptr);
     below_->SetBounds(100, 100, 300, 300);
     below_->OnMouseDown = TMouseEvent(this, &BorderWindowTest::BelowMouseDown);
-    // Each form is shown once the one before has become the active window: the display's focus
-    // news for a form comes back later, and news of the form below taken after the owner was shown
-    // would raise it between the owner and its border window.
+    // Each form is shown once the display's news of the one before is taken in: news of the form
+    // below taken after the owner was shown would raise it between the owner and its border window.
     below_->Show();
-    ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == below_->Handle(); }));
+    ASSERT_TRUE(SettleWithTheDisplay());
     owner_.form->Show();
-    ASSERT_TRUE(PumpUntil([&] {
-      return ::GetForegroundWindow() == owner_.form->Handle() && PumpUntilIdle();
-    }));
-    // Once the display says the owner has the focus, its news of the form below getting and losing
-    // it has been sent; the wait for idle takes it in.
-    ASSERT_TRUE(DisplayFocusOn(owner_.form->Handle())) << "the display never gave the owner the focus";
-    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(SettleWithTheDisplay());
+    ASSERT_EQ(::GetForegroundWindow(), owner_.form->Handle());
+    HWND top = ::GetTopWindow(nullptr);
+    while (top && !::IsWindowVisible(top)) top = ::GetWindow(top, GW_HWNDNEXT);
+    ASSERT_EQ(top, owner_.form->Handle()) << "from the top: " << VisibleZOrder();
     owner_.Prepare();
     SetBorderPushObserver([this](const TacBorderPush& push) {
       pushes_.push_back(push);
@@ -303,18 +373,22 @@ class BorderWindowTest : public ::testing::Test {
 TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdate) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  PumpUntilIdle();
   const HWND border = border_->BorderWindowHandle();
   ASSERT_NE(border, nullptr);
   const HWND owner = owner_.OwnerWindow();
+  // Right above its owner, as the update left it: an owned window never goes below it, so the
+  // border window anchored at its owner lies directly over it and the owner's client area shows
+  // through the hole. (In the first test of a program, about one run in eight on a loaded machine,
+  // the system then lists the form below above both of them on its own, with no position message
+  // to the form below or the owner, while the screen keeps them as they were: not the update's
+  // doing.)
+  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "from the top: " << VisibleZOrder();
+  ASSERT_TRUE(SettleWithTheDisplay());
 
   EXPECT_EQ(::GetWindowLongPtrA(border, GWL_EXSTYLE), WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
   EXPECT_EQ(reinterpret_cast<HWND>(::GetWindowLongPtrA(border, GWLP_HWNDPARENT)), owner);
   EXPECT_TRUE(::IsWindowVisible(border));
   // Around the owner by the offsets of the flat skin.
-  // Right above its owner: an owned window never goes below it, so the border window anchored at
-  // its owner lies directly over it and the owner's client area shows through the hole.
-  EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
   const TacBorderFacts facts = owner_.BorderFacts();
   EXPECT_EQ(WindowRectOf(border), BorderWindowRect(facts, WindowRectOf(owner)));
   EXPECT_EQ(WindowRectOf(border).Width(), owner_.cache.Width());
@@ -354,12 +428,15 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
   // So the screen shows the owner's own client there, not the cache's picture of it.
   owner_.form->SetColor(clRed);
   owner_.form->Repaint();
-  GiveTheDisplayTime(100);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TPoint centre = owner_.form->ClientToScreen({owner_.form->ClientWidth() / 2, owner_.form->ClientHeight() / 2});
-  {
+  const auto centrePixel = [&] {
     const TScreenDC screen;
-    EXPECT_EQ(::GetPixel(screen.Handle(), centre.X, centre.Y), RGB(255, 0, 0)) << "the border window covers the client";
-  }
+    return ::GetPixel(screen.Handle(), centre.X, centre.Y);
+  };
+  // The screen shows the painting once the window's surface has gone to the display.
+  PumpUntil([&] { return centrePixel() == RGB(255, 0, 0); });
+  EXPECT_EQ(centrePixel(), RGB(255, 0, 0)) << "the border window covers the client";
 
   // Without a new picture nothing is pushed again; a moved owner takes the border window along.
   owner_.form->SetBounds(230, 160, 300, 200);
@@ -381,11 +458,11 @@ TEST_F(BorderWindowTest, StylesOwnerRectangleRegionZOrderAndTheImageAfterAnUpdat
 TEST_F(BorderWindowTest, ADestroyedBorderWindowIsNotMadeAgainWhenAskedFor) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   ASSERT_NE(border, nullptr);
   ::DestroyWindow(border);
-  GiveTheDisplayTime(20);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const std::vector<HWND> windows = BorderWindows();
   EXPECT_EQ(border_->BorderWindowHandle(), nullptr);
   EXPECT_TRUE(windows.empty()) << windows.size() << " border window(s) made again";
@@ -394,11 +471,11 @@ TEST_F(BorderWindowTest, ADestroyedBorderWindowIsNotMadeAgainWhenAskedFor) {
 TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   // The skinned form and its border window on top of the window below, as activating it would.
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TRect rect = WindowRectOf(border);
   const TRect shadow = owner_.BorderFacts().Shadow;
 
@@ -408,6 +485,7 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   const TPoint onClose{rect.Left + close.Rect.Left + 2, rect.Top + close.Rect.Top + 2};
   MoveTo(onClose);
   PumpUntil([&] { return !owner_.hotButtons.empty() && owner_.hotButtons.back() == kCloseCode; });
+  ASSERT_TRUE(SettleWithTheDisplay());
   ASSERT_FALSE(owner_.hotButtons.empty());
   EXPECT_EQ(owner_.hotButtons.back(), kCloseCode);
   EXPECT_EQ(border_->HitTest(onClose), kCloseCode);
@@ -423,9 +501,12 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   for (Integer x = 0; x < shadow.Left; ++x)
     if (owner_.cache.ScanLine(mid)[4 * x + 3] > owner_.cache.ScanLine(mid)[4 * column + 3]) column = x;
   const TPoint inShadow{rect.Left + column, rect.Top + mid};
-  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
+  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border)
+      << "below " << Described(below_->Handle()) << ", owner " << Described(owner_.OwnerWindow()) << "; from the top: "
+      << VisibleZOrder();
   MoveTo(inShadow);
   PumpUntil([&] { return border_->RegionPunched(); });
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_TRUE(border_->RegionPunched());
   EXPECT_EQ(owner_.hotButtons.back(), -1);  // leaving for the shadow clears the hot button
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), below_->Handle());
@@ -435,6 +516,7 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   const TPoint further{inShadow.X, inShadow.Y + 20};
   MoveTo(further);
   PumpUntil([&] { return ::WindowFromPoint({further.X, further.Y}) == below_->Handle(); });
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_EQ(::WindowFromPoint({further.X, further.Y}), below_->Handle());
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
   SaveScreenshot("skin_windows_border_shadow");
@@ -442,6 +524,7 @@ TEST_F(BorderWindowTest, HitAnswersToThePointerAndTheShadowLetsAClickThrough) {
   // A click there reaches the window below, which comes forward.
   ClickAt(further);
   PumpUntil([&] { return belowClicks_ > 0; });
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_EQ(belowClicks_, 1);
   EXPECT_EQ(::GetForegroundWindow(), below_->Handle());
 }
@@ -450,10 +533,10 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
   owner_.skinLive = false;
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TRect rect = WindowRectOf(border);
   const TRect shadow = owner_.BorderFacts().Shadow;
   // The shadow's most opaque column at mid height (as the pointer would stop there).
@@ -462,10 +545,12 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
   for (Integer x = 0; x < shadow.Left; ++x)
     if (owner_.cache.ScanLine(mid)[4 * x + 3] > owner_.cache.ScanLine(mid)[4 * column + 3]) column = x;
   const TPoint inShadow{rect.Left + column, rect.Top + mid};
-  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border);
+  ASSERT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y}), border)
+      << "below " << Described(below_->Handle()) << ", owner " << Described(owner_.OwnerWindow()) << "; from the top: "
+      << VisibleZOrder();
   MoveTo(inShadow);
   MoveTo({inShadow.X, inShadow.Y + 10});
-  GiveTheDisplayTime(200);
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_FALSE(border_->RegionPunched());
   EXPECT_EQ(::WindowFromPoint({inShadow.X, inShadow.Y + 10}), border);
 }
@@ -473,7 +558,7 @@ TEST_F(BorderWindowTest, WithoutALiveSkinTheShadowKeepsThePointer) {
 TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   const TRect rect = WindowRectOf(border_->BorderWindowHandle());
   const TacPlacedButton& close = *owner_.layout.Find(kCloseCode);
@@ -485,6 +570,7 @@ TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
   EXPECT_EQ(border_->HitTest({rect.Left + owner_.BorderFacts().Shadow.Left, rect.Top + 100}), kHitCaption);
   MoveTo(onClose);
   PumpUntil([&] { return !owner_.hotButtons.empty(); });
+  ASSERT_TRUE(SettleWithTheDisplay());
   ASSERT_FALSE(owner_.hotButtons.empty());
   EXPECT_EQ(owner_.hotButtons.back(), 0);
   // 0 leaves the answer to the border window.
@@ -495,25 +581,26 @@ TEST_F(BorderWindowTest, TheProgramsOwnHitTestAnswersBeforeTheBorderWindows) {
 TEST_F(BorderWindowTest, ADoubleClickGoesToTheOwnerWithTheHitCodeOfItsPlace) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   ::SetWindowPos(owner_.OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TRect rect = WindowRectOf(border_->BorderWindowHandle());
   const TRect shadow = owner_.BorderFacts().Shadow;
   const TPoint leftEdge{rect.Left + shadow.Left + 1, rect.Top + rect.Height() / 2};
   const TPoint caption{rect.Left + rect.Width() / 2 - 30, rect.Top + shadow.Top + 12};
   DoubleClickAt(leftEdge);
   PumpUntil([&] { return !owner_.doubleClicks.empty(); });
-  GiveTheDisplayTime(static_cast<int>(::GetDoubleClickTime()) + 50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   DoubleClickAt(caption);
   PumpUntil([&] { return owner_.doubleClicks.size() >= 2; });
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_EQ(owner_.doubleClicks, (std::vector<TTestBorderOwner::TDoubleClick>{{kHitLeft, leftEdge}, {kHitCaption, caption}}));
 }
 
 TEST_F(BorderWindowTest, WhileTheOwnerBlendsOnMovingTheBorderWindowSnapsToTheWorkArea) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
   ::GetMonitorInfoA(::MonitorFromWindow(border, MONITOR_DEFAULTTONEAREST), &monitor);
@@ -545,12 +632,12 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
   border_->UpdateBorderWindow(true, 255);
   other->SetFormStyle(fsStayOnTop);
   other->Show();
-  GiveTheDisplayTime(100);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
   // Something puts the border window on top of every window: it goes back next to its owner.
   ::SetWindowPos(border, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_NE(::GetWindowLongPtrA(border, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   EXPECT_TRUE(::GetWindow(border, GW_HWNDNEXT) == owner || ::GetWindow(owner, GW_HWNDNEXT) == border)
       << "a top-most window lies between the form and its frame";
@@ -560,7 +647,7 @@ TEST_F(BorderWindowTest, AStayOnTopOwnersBorderWindowKeepsNextToItInTheTopmostBa
 TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesRightAboveItsOwner) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   const HWND owner = owner_.OwnerWindow();
   // The fixture's forms were shown just before, and on a busy machine the system may still restack
@@ -568,14 +655,14 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   // update puts the border window back, which is what the rest of this test examines.
   if (::GetWindow(border, GW_HWNDNEXT) != owner) {
     border_->UpdateBorderWindow(false, 255);
-    GiveTheDisplayTime(50);
+    ASSERT_TRUE(SettleWithTheDisplay());
   }
   ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
   {
     // In place already: a restacking would change nothing, and costs the display server a round.
     const TPositionChangeCounter changes(border);
     border_->UpdateBorderWindow(false, 255);
-    GiveTheDisplayTime(20);
+    ASSERT_TRUE(SettleWithTheDisplay());
     EXPECT_EQ(changes.Count(), 0);
   }
   // Another window slips in between the border window and its owner: the next update puts the
@@ -583,14 +670,14 @@ TEST_F(BorderWindowTest, AnUpdateRestacksTheBorderWindowOnlyWhereItNoLongerLiesR
   ::SetWindowPos(below_->Handle(), border, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_EQ(::GetWindow(border, GW_HWNDNEXT), below_->Handle());
   border_->UpdateBorderWindow(false, 255);
-  GiveTheDisplayTime(20);
+  ASSERT_TRUE(SettleWithTheDisplay());
   EXPECT_EQ(::GetWindow(border, GW_HWNDNEXT), owner) << "below the border window: " << BelowInZOrder(border);
 }
 
 TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged) {
   border_ = std::make_unique<TacBorderForm>(owner_);
   border_->UpdateBorderWindow(true, 255);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const HWND border = border_->BorderWindowHandle();
   // A region set reshapes the window (a frame change the window is told of).
   {
@@ -600,7 +687,7 @@ TEST_F(BorderWindowTest, AnUpdateWithANewPictureSetsTheRegionOnlyWhereItChanged)
   }
   // A taller owner: the hole and the frame move, and the region follows.
   owner_.form->SetBounds(200, 150, 300, 260);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   owner_.Prepare();
   {
     const TPositionChangeCounter reshaped(border, SWP_FRAMECHANGED);
@@ -670,8 +757,8 @@ class SharedBorderWindowTest : public BorderWindowTest {
     if (stayOnTop) owner->form->SetFormStyle(fsStayOnTop);
     owner->form->Show();
     // Settled: shown and active, so that no late activation restacks it under its border window.
-    PumpUntil([&] { return ::GetForegroundWindow() == owner->OwnerWindow(); });
-    GiveTheDisplayTime(100);
+    EXPECT_TRUE(SettleWithTheDisplay());
+    EXPECT_EQ(::GetForegroundWindow(), owner->OwnerWindow());
     owner->Prepare();
     return owner;
   }
@@ -685,7 +772,7 @@ class SharedBorderWindowTest : public BorderWindowTest {
     // Checked as the update left it: a late activation of the owner may still raise it over its
     // border window, which the form skinner's own restacking (not this owner's) puts right again.
     EXPECT_NO_FATAL_FAILURE(ExpectBorderWindowOf(owner, border->BorderWindowHandle(), pushes_, shownAtPush_));
-    GiveTheDisplayTime(50);
+    EXPECT_TRUE(SettleWithTheDisplay());
     return border;
   }
 
@@ -716,10 +803,11 @@ TEST_F(SharedBorderWindowTest, ABorderWindowLetGoIsKeptHiddenAndTheNextOwnerGets
   EXPECT_EQ(again->HitTest({place.Left + 150, place.Top + next->BorderFacts().Shadow.Top + 12}), kHitCaption);
   // The pointer over its close button turns the new owner's button hot.
   ::SetWindowPos(next->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TacPlacedButton& close = *next->layout.Find(kCloseCode);
   MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
   PumpUntil([&] { return !next->hotButtons.empty() && next->hotButtons.back() == kCloseCode; });
+  ASSERT_TRUE(SettleWithTheDisplay());
   ASSERT_FALSE(next->hotButtons.empty());
   EXPECT_EQ(next->hotButtons.back(), kCloseCode);
   SaveScreenshot("skin_windows_shared_border_window");
@@ -768,7 +856,7 @@ TEST_F(SharedBorderWindowTest, ABorderWindowWithoutItsPictureIsNotShownWhenItsSt
     border.CreateBorderWindow();
     const HWND window = border.BorderWindowHandle();
     ::SetWindowRgn(window, nullptr, FALSE);
-    GiveTheDisplayTime(20);
+    ASSERT_TRUE(SettleWithTheDisplay());
     EXPECT_FALSE(::IsWindowVisible(window));
   }
 }
@@ -808,13 +896,14 @@ TEST_F(SharedBorderWindowTest, ACursorLeftToTheWindowsOwnProcedureGoesByThePartU
   auto border = BorderFor(*owner);
   ASSERT_EQ(border->BorderWindowHandle(), spare->Handle());
   ::SetWindowPos(owner->OwnerWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  GiveTheDisplayTime(50);
+  ASSERT_TRUE(SettleWithTheDisplay());
   const TRect place = WindowRectOf(spare->Handle());
   const TacPlacedButton& close = *owner->layout.Find(kCloseCode);
   const TRect shadow = owner->BorderFacts().Shadow;
 
   MoveTo({place.Left + close.Rect.Left + 2, place.Top + close.Rect.Top + 2});
   PumpUntil([&] { return !log->Codes.empty(); });
+  ASSERT_TRUE(SettleWithTheDisplay());
   ASSERT_FALSE(log->Codes.empty());
   EXPECT_EQ(log->Codes.back(), kCloseCode);
 
@@ -823,7 +912,8 @@ TEST_F(SharedBorderWindowTest, ACursorLeftToTheWindowsOwnProcedureGoesByThePartU
   PumpUntil([&] {
     CURSORINFO cursor{sizeof(cursor), 0, nullptr, {}};
     return ::GetCursorInfo(&cursor) && cursor.hCursor == ::LoadCursorA(nullptr, IDC_SIZEWE);
-  }, 2000);
+  });
+  ASSERT_TRUE(SettleWithTheDisplay());
   CURSORINFO cursor{sizeof(cursor), 0, nullptr, {}};
   ASSERT_TRUE(::GetCursorInfo(&cursor));
   EXPECT_EQ(cursor.hCursor, ::LoadCursorA(nullptr, IDC_SIZEWE));
