@@ -33,11 +33,13 @@
 namespace tervane::test {
 namespace {
 
-// The display's own news of the focus of the fixture's forms comes back over its connection
-// whenever the display sends it, not through this thread's queue, so a wait for idle does not see
-// it coming; news of a form that had the focus before, taken late, activates that form again and
-// raises it between a change and its check (the form below over the border window). These tests
-// wait until the display has nothing more to say about the focus, as below.
+// The display's own news of the focus of the fixture's forms and of the pointer comes back over
+// its connection whenever the display sends it, not through this thread's queue, so a wait for
+// idle does not see it coming: news of a form that had the focus before, taken late, activates that
+// form again and raises it between a change and its check (the form below over the border window),
+// and a late pointer move punches the shadow's hole at an old place. These tests wait until the
+// display has nothing more to say (SettleWithTheDisplay below).
+
 // The display window Wine made for `window` (its X window id), or 0.
 unsigned long DisplayWindowOf(HWND window) {
   return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(::GetPropA(window, "__wine_x11_whole_window")));
