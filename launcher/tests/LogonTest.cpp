@@ -151,9 +151,9 @@ constexpr u_short kSilentServerPort = 5596;
 // Whether a process of the main application's stub runs. The login starts it before its handler
 // returns; it writes its command line and ends.
 bool StubRunning() {
-  const std::unique_ptr<void, decltype(&::CloseHandle)> snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0),
-                                                                 &::CloseHandle);
-  if (snapshot.get() == INVALID_HANDLE_VALUE) return true;
+  const HANDLE taken = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (taken == INVALID_HANDLE_VALUE) return true;
+  const std::unique_ptr<void, decltype(&::CloseHandle)> snapshot(taken, &::CloseHandle);
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry))

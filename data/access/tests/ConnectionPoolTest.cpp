@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/access/server/ConnectionPool.h"
+#include "data/access/tests/Eventually.h"
 #include "data/access/tests/RaisedMessage.h"
 #include "data/access/tests/provider/TestConnection.h"
 #include "data/access/tests/provider/TestConnectionPool.h"
@@ -48,16 +48,6 @@ class TManualPoolClock : public TPoolClock {
   std::atomic<LongWord> offset_{0};
   std::atomic<bool> realWaits_{false};
 };
-
-// Spins until `condition` holds; the ceiling catches a hang only.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 class ConnectionPoolTest : public ::testing::Test {
  protected:

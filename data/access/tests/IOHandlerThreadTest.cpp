@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/access/tests/Eventually.h"
 #include "data/access/transport/IOHandler.h"
 #include "platform/system/Threads.h"
 
@@ -64,17 +64,6 @@ class TGatedHandler : public TCRIOHandler {
   std::vector<Integer> reads_;
 };
 
-// Waits (a minute at most) until the transport answers no handler: the destruction has cut it
-// loose and let the lock go, to wait for the calls under way or past that.
-bool CutLoose(const TCRVioHandler& transport) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (transport.Handler() != nullptr) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 TEST(IOHandlerThreads, AHandlerDestroyedWhileATransportCallsItWaitsForTheCall) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -98,10 +87,12 @@ TEST(IOHandlerThreads, AHandlerDestroyedWhileATransportCallsItWaitsForTheCall) {
       destroyed.SetEvent();
     });
     ASSERT_EQ(gated.Destroying.WaitFor(60000), wrSignaled);
+    // Cut loose: the transport answers no handler, and the destruction has let the lock go to wait
+    // for the calls under way.
+    ASSERT_TRUE(Eventually([&] { return transport.Handler() == nullptr; }));
     // The destruction must wait for the read: it does not end while the read is held. In a sound
     // build nothing of its thread comes after the cut until the gate opens, so no later event can
     // mark the end of this look: it covers a span after the cut (the order below checks as well).
-    ASSERT_TRUE(CutLoose(transport));
     EXPECT_EQ(destroyed.WaitFor(300), wrTimeout);
     gated.Gate.SetEvent();
     reader.join();

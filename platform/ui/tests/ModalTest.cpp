@@ -79,9 +79,7 @@ TEST_F(ModalTest, ShowMessageShowsAMessageFormWithAButton) {
       if (button) {
         buttonClass = ClassNameOf(button);
         buttonText = WindowText(button);
-        RECT place{};
-        ::GetWindowRect(button, &place);
-        closed = ClickToClose({(place.left + place.right) / 2, (place.top + place.bottom) / 2}, dialog);
+        closed = ClickToClose(ScreenCenterOf(button), dialog);
       } else {
         ::PostMessageA(dialog, WM_CLOSE, 0, 0);
       }
@@ -180,9 +178,7 @@ TEST_F(ModalTest, AnExceptionInAHandlerIsShownInASystemMessageBox) {
         contents = ReadMessageBox(box);
         WatchedInput()->Painted(box);
         SaveScreenshot("exception-box");
-        RECT ok{};
-        ::GetWindowRect(::GetDlgItem(box, IDOK), &ok);
-        closedByClick = ClickToClose({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}, box);
+        closedByClick = ClickToClose(ScreenCenterOf(::GetDlgItem(box, IDOK)), box);
       }
     });
     TypeText("x");
@@ -239,9 +235,7 @@ TEST_F(ModalTest, AnExceptionInOnExitIsShownAndTheFocusStillMoves) {
       HWND box = nullptr;
       if (WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr; })) {
         contents = ReadMessageBox(box);
-        RECT ok{};
-        ::GetWindowRect(::GetDlgItem(box, IDOK), &ok);
-        boxClosed = ClickToClose({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}, box);
+        boxClosed = ClickToClose(ScreenCenterOf(::GetDlgItem(box, IDOK)), box);
       }
     });
     Click(second);

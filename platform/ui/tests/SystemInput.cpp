@@ -108,6 +108,12 @@ TPoint ScreenCenterOf(TControl* control) {
   return ScreenPointOf(control, {control->Width() / 2, control->Height() / 2});
 }
 
+TPoint ScreenCenterOf(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
 bool SettleInput(int timeoutMs) {
   const bool emptied =
       PumpUntil([] { return (HIWORD(::GetQueueStatus(QS_ALLINPUT)) & QS_INPUT) == 0; }, timeoutMs);

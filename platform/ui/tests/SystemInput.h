@@ -19,6 +19,8 @@ namespace tervane::test {
 // The screen position of the centre of `control` (a windowed or a graphic control), or of the
 // point `offset` from its top-left corner.
 TPoint ScreenCenterOf(TControl* control);
+// The screen position of the centre of `window` (its window rectangle).
+TPoint ScreenCenterOf(HWND window);
 TPoint ScreenPointOf(TControl* control, TPoint offset);
 
 // Moves the pointer to `screen`.

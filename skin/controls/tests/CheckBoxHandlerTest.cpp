@@ -29,12 +29,6 @@ COLORREF Colour(flat_skin::Rgb rgb) { return RGB(rgb.R, rgb.G, rgb.B); }
 COLORREF Behind() { return Colour(flat_skin::SectionColour(kGlobalSection, false)); }
 COLORREF Icon(int index) { return Colour(flat_skin::IconColour(index, 0)); }
 
-TPoint CentreOf(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
-  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 class CheckBoxHandlerTest : public SkinnedFormFixture {
  protected:
   void SetUp() override {
@@ -92,7 +86,7 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
   EXPECT_GT(CountColour(idle, text), 5);
   EXPECT_EQ(CountColour(idle, RGB(0, 0, 0)), 0);  // no focus frame yet
 
-  ClickAt(CentreOf(box_));
+  ClickAt(ScreenCenterOf(box_));
   ASSERT_EQ(::SendMessageA(box_, BM_GETCHECK, 0, 0), BST_CHECKED);
   const TPixels checked = Shot("checked", box_);
   EXPECT_EQ(checked.At(4, (checked.Height - 8) / 2 + 4), Icon(kBoxChecked));
@@ -105,10 +99,10 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(box_), Icon(kBoxUnchecked));
 
-  ClickAt(CentreOf(radio1_));
+  ClickAt(ScreenCenterOf(radio1_));
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(radio1_), Icon(kRadioChecked));
-  ClickAt(CentreOf(radio2_));
+  ClickAt(ScreenCenterOf(radio2_));
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(ImageColour(radio2_), Icon(kRadioChecked));
   EXPECT_EQ(ImageColour(radio1_), Icon(kRadioUnchecked));
@@ -116,7 +110,7 @@ TEST_F(CheckBoxHandlerTest, ClicksAndTheSpaceBarChangeTheStateImages) {
   // Three states: checked, indeterminate (the grey box), unchecked.
   const int cycle[] = {kBoxChecked, kBoxGrayed, kBoxUnchecked};
   for (int image : cycle) {
-    ClickAt(CentreOf(three_));
+    ClickAt(ScreenCenterOf(three_));
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(ImageColour(three_), Icon(image)) << image;
     if (image == kBoxGrayed) Shot("indeterminate", three_);

@@ -61,12 +61,6 @@ Integer LivingProviders() {
 
 bool HasButtonHandler(HWND window) { return dynamic_cast<TacBtnWnd*>(GetWindowHandler(window)) != nullptr; }
 
-TPoint CentreOf(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
-  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 // A modal window inspected while it is open: once a visible window of the class exists, `Inspect`
 // runs on the main thread (a timer inside the modal loop) and answers where to click; a watcher
 // clicks there. A window never seen is closed (Escape, then WM_CLOSE), so that a failing test does
@@ -352,7 +346,7 @@ TEST_F(DialogSkinning, TheMessageFormAndItsButtonsAreSkinned) {
           if (WindowText(button) == "&Yes") yes = button;
         }
         SaveScreenshot("dialog-skinning-message-form");
-        return CentreOf(yes ? yes : box);
+        return ScreenCenterOf(yes ? yes : box);
       });
   EXPECT_TRUE(skinned);
   EXPECT_EQ(buttonHandlers, (std::vector<bool>{true, true}));
@@ -390,7 +384,7 @@ TEST_F(DialogSkinning, ASystemMessageBoxIsPlacedWhereAskedAndItsButtonsHooked) {
           ::DestroyWindow(other);
           EXPECT_TRUE(PumpUntilIdle());
         }
-        return CentreOf(ok ? ok : box);
+        return ScreenCenterOf(ok ? ok : box);
       });
   EXPECT_EQ(place.X, 90);
   EXPECT_EQ(place.Y, 70);
@@ -454,7 +448,7 @@ TEST_F(DialogSkinning, TheTemplateChildrenGetTheHandlersThatExistUntilTheSkinGoe
   }
 
   // Its own push button still works: the click closes it.
-  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  ClickAt(ScreenCenterOf(::GetDlgItem(dialog, 101)));
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
 }
 
@@ -482,7 +476,7 @@ TEST_F(DialogSkinning, ARefreshDrawsTheSkinnedDialogsAnew) {
   ::UnhookWindowsHookEx(hook);
   paintWatched = nullptr;
   EXPECT_GT(framePaints, 0) << "the dialog kept the old look";
-  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  ClickAt(ScreenCenterOf(::GetDlgItem(dialog, 101)));
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
 }
 
@@ -545,7 +539,7 @@ TEST_F(DialogSkinning, AClosedDialogsProviderGoesAtTheNextDestruction) {
   ASSERT_EQ(LivingProviders(), 1);
   HWND push = ::GetDlgItem(dialog, 101);
   ASSERT_TRUE(HasButtonHandler(push));
-  ClickAt(CentreOf(push));
+  ClickAt(ScreenCenterOf(push));
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
   const std::size_t length = HookProviders().size();
   ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
@@ -585,7 +579,7 @@ TEST_F(DialogSkinning, AChildHandlerThatRaisesLeavesTheWholeDialogUnskinned) {
   for (HWND child : DescendantsOf(dialog))
     EXPECT_EQ(GetWindowHandler(child), nullptr) << ClassNameOf(child) << " " << ::GetDlgCtrlID(child);
   // Its own button still closes it.
-  ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+  ClickAt(ScreenCenterOf(::GetDlgItem(dialog, 101)));
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
   ::DestroyWindow(other);
 }
@@ -812,7 +806,7 @@ TEST_F(DialogSkinning, WithTwoSkinnedDialogsShownAThirdNeedsAToolBarInside) {
       "#32770", [] { SkinMessageBox("Third", mtInformation, {mbOK}); },
       [&](HWND box) {
         boxSkinned = FindDialogProvider(box) != nullptr;
-        return CentreOf(::GetDlgItem(box, IDOK));
+        return ScreenCenterOf(::GetDlgItem(box, IDOK));
       });
   EXPECT_FALSE(boxSkinned);
 
@@ -828,7 +822,7 @@ TEST_F(DialogSkinning, WithTwoSkinnedDialogsShownAThirdNeedsAToolBarInside) {
 
   // Closed by their own buttons, the topmost first: the providers go once their handlers let go.
   for (HWND dialog : {third, second, first}) {
-    ClickAt(CentreOf(::GetDlgItem(dialog, 101)));
+    ClickAt(ScreenCenterOf(::GetDlgItem(dialog, 101)));
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(dialog); }));
   }
   ::DestroyWindow(::CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
