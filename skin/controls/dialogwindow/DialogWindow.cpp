@@ -265,8 +265,20 @@ Integer TacDialogWnd::ClientOffsetX() const {
 
 Integer TacDialogWnd::ClientOffsetY() const {
   const TacFormFrameFacts facts = FrameFacts();
-  if (ExtBorder) return TacFrameMetrics(facts).TopFrameHeight(0);
+  // The border window's title ends where the dialog's own menu bar starts (its window is placed
+  // by the dialog's frame and caption): the client lies below that bar.
+  if (ExtBorder) return TacFrameMetrics(facts).TopFrameHeight(0) + MenuBarHeight();
   return facts.Window.cy - facts.Client.cy - (CaptionHeight() != 0 ? FormFrameWidth() : 0);
+}
+
+Integer TacDialogWnd::MenuBarHeight() const {
+  const HWND window = Handle();
+  if (!::GetMenu(window) || (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return 0;
+  // Below the system's frame and caption, by which the border window is placed, down to the client.
+  POINT client{0, 0};
+  ::ClientToScreen(window, &client);
+  const Integer clientTop = client.y - WindowBounds(window).Top;
+  return std::max<Integer>(0, clientTop - FormFrameWidth() - CaptionHeight());
 }
 
 TPoint TacDialogWnd::CachePoint(TPoint screen) const {
@@ -557,15 +569,15 @@ void TacDialogWnd::ApplyRegion(bool redraw) {
     return;
   regionBusy = true;
   if (ExtBorder) {
-    // The client area and the skinned scroll bars beside it: the border window around them shows
-    // the frame and the title.
+    // The client area, the skinned scroll bars beside it and the window's own menu bar above it:
+    // the border window around them shows the frame and the title.
     RECT client{};
     ::GetClientRect(window, &client);
     ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const TRect bounds = WindowBounds(window);
     const TSize bars = ShownBarThickness();
     ::SetWindowRgn(window,
-                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top,
+                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top - MenuBarHeight(),
                                    client.right - bounds.Left + bars.cx, client.bottom - bounds.Top + bars.cy),
                    redraw ? TRUE : FALSE);
     return;

@@ -470,6 +470,9 @@ void TacDialogWnd::HandleNCPaint(TMessage& message) {
       ExtBorder->UpdateBorderWindow(false, 255);
     }
   }
+  // With extended borders the region shows the dialog's own menu bar: the system draws it (the
+  // rest of what it paints lies outside the region).
+  if (ExtBorder && MenuBarHeight() > 0) CallSavedProc(message);
   PaintNonClient();
   // The skinned scroll bars beside the client area, which the frame strips leave out.
   if (!ScrollMessageBusy) PaintScrollBars(nullptr, -1);
