@@ -36,6 +36,8 @@ TsSkinManager* ManagerOf(NativeInt param) { return dynamic_cast<TsSkinManager*>(
 
 TsSkinManager::TsSkinManager(TComponent* owner) : TacSkinManagerCore(owner) {
   NotifyLibraryVersionOnce();
+  // No platform check before the hook: the program runs on Windows 7 and later only (built with
+  // _WIN32_WINNT 0x0601), always a Windows NT, where the application's window takes the hook.
   if (DefaultManagerCore() == this && !Designing() && Application != nullptr) {
     Application->HookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
     mainWindowHooked_ = true;
