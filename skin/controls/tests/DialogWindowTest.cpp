@@ -208,6 +208,15 @@ class DialogWindow : public ::testing::Test {
     return dialog;
   }
 
+  // Places the dialog at `at`, 320 × 220, shows it and waits until it shows; its handler.
+  static TacDialogWnd* ShowSized(HWND dialog, TPoint at) {
+    ::SetWindowPos(dialog, nullptr, at.X, at.Y, 320, 220, SWP_NOZORDER);
+    ::ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+    EXPECT_TRUE(PumpUntilIdle());
+    return DialogHandlerOf(dialog);
+  }
+
   // A point of the title between the caption text and the buttons.
   static TPoint TitlePoint(HWND dialog, TacDialogWnd& handler) {
     const TRect bounds = ScreenRect(dialog);
@@ -409,11 +418,7 @@ LRESULT CALLBACK RecordSystemCommands(int code, WPARAM wParam, LPARAM lParam) {
 TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
   HWND dialog = MakeSizeableDialog();
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {100, 100});
   ASSERT_NE(handler, nullptr);
   ASSERT_NE(handler->DialogMenu, nullptr);
   TacSystemMenu& menu = *handler->DialogMenu;
@@ -502,11 +507,7 @@ INT_PTR CALLBACK OwnHelpProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
 TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   HWND dialog = MakeSizeableDialog(WS_EX_CONTEXTHELP, &OwnHelpProc);
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {100, 100});
   ASSERT_NE(handler, nullptr);
   ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 4u) << "close, maximize, minimize and help";
 
@@ -1395,11 +1396,7 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
   constexpr int kScrollBtnBottom = 19, kScrollBtnRight = 21;  // the flat skin's sections
   HWND dialog = MakeSizeableDialog(0, &ScrollingDialogProc, WS_VSCROLL | WS_HSCROLL);
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {80, 80});
   ASSERT_NE(handler, nullptr);
   ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
   ASSERT_TRUE(handler->HorzBar && handler->HorzBar->InFrame);
@@ -1473,11 +1470,7 @@ TEST_F(DialogWindowExtended, ADialogsOwnMenuBarShowsAndOpensItsMenu) {
   ::AppendMenuA(file, MF_STRING, 1001, "Open");
   ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
   ASSERT_TRUE(::SetMenu(dialog, bar));
-  ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {80, 80});
   ASSERT_NE(handler, nullptr);
   ASSERT_NE(handler->ExtBorder, nullptr);
   const HWND border = handler->BorderWindow();
