@@ -379,7 +379,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void RepaintTitleNow() override;
   bool TitleHostLoading() const override;
   // `MakeFormBitmap`: the whole form in a new 32-bit bitmap (null without a cache bitmap); with
-  // freeCache the cache bitmap is freed afterwards.
+  // freeCache the cache bitmap is freed afterwards. The print runs the program's paint code: null
+  // too when it freed the form or this skinner, which is then deleted on the way out unless one of
+  // its dispatches is under way, so a caller asks whether the skinner lives before it goes on.
   std::unique_ptr<TBitmap> MakeFormBitmap(bool freeCache);
   void UpdateFormScroll();
   // `PaintGrip`: the skin's size grip at its place in the cache, drawn into `dc` (cache

@@ -6,6 +6,7 @@
 // else passes on); then the skinned form's skin commands and its window messages.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,9 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
   if (message.Msg == WM_SETTINGCHANGE && message.WParam == SPI_SETWORKAREA && AnimationTimer)
     AnimationTimer->WorkAreaChanged();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
+  // The first pass may have run the program's code (a menu change, the form's colour): the form,
+  // or this skinner, may be gone, and the message with them.
+  if (!FormAlive()) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
     return;
@@ -267,7 +271,9 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
     }
   }
   PassOn(message);
-  if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
+  // The form's own handling is the program's code: the form, or this skinner, may be gone.
+  if (!FormAlive()) return;
+  if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
       (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW)) {
     if (!HideAnimationAfterHide()) return;
@@ -447,7 +453,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_NCCREATE:
       PassOn(message);
-      if (form_->FormStyle() != fsMDIChild) InitNonClient();
+      // The form's own creation code ran: it may have freed the form.
+      if (FormAlive() && form_->FormStyle() != fsMDIChild) InitNonClient();
       return;
     case WM_MOVE:
       StopButtonAnimations();
@@ -582,12 +589,17 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_PARENTNOTIFY: {
       PassOn(message);
+      // The program's handler of the notice (a click on a child) may free the form.
+      if (!FormAlive()) return;
       const Word event = message.WParamLo();
       if (Loading() || form_->ComponentState().Contains(csLoading) || (event != WM_CREATE && event != WM_DESTROY))
         return;
       if (event == WM_CREATE && controlAdapter_) controlAdapter_->AdaptChildren();
+      if (!FormAlive()) return;
       TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
       BroadcastToControls(form_, state);
+      // The controls' answers are their code: the form may be gone.
+      if (!FormAlive()) return;
       if (drawNonClientArea_ && formScroll_) formScroll_->ReloadScrollInfo();
       return;
     }
@@ -724,7 +736,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case CM_CONTROLLISTCHANGE: {
       PassOn(message);
       auto* control = reinterpret_cast<TControl*>(message.WParam);
-      if (!control || !MessageSentByThisThread()) return;
+      // The program's handler of the change may have freed the form (the control with it).
+      if (!control || !MessageSentByThisThread() || !FormAlive()) return;
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
@@ -732,6 +745,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (dynamic_cast<TWinControl*>(control) && !Loading() && !form_->ComponentState().Contains(csLoading)) {
         TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
         BroadcastToControls(form_, state);
+        if (!FormAlive()) return;
       }
       PerformSkinCommand(control, scQuerySkinState, 1);
       return;
@@ -840,6 +854,7 @@ void TsSkinProvider::OnClose(TMessage& message) {
   // The picture the hide animation fades out: the form as it looks now.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
+  if (!FormAlive()) return;
   FormFlags &= ~ffHideSnapshot;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_ && extBorderForm_->Window() && ::IsWindowVisible(extBorderForm_->Window()))
@@ -1386,10 +1401,15 @@ void TsSkinProvider::PrintChildWindows(HDC dc) {
   }
   // Each as the form's picture has it: a skinned control prints itself from its skin, with the
   // controls inside it.
-  for (TWinControl* child : children) {
+  // A child's print is the program's code too: it may free the form, or a child not printed yet.
+  std::vector<std::unique_ptr<TacComponentWatch>> watches;
+  for (TWinControl* child : children) watches.push_back(std::make_unique<TacComponentWatch>(child));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!FormAlive()) return;
+    if (!watches[i]->Alive()) continue;
     const TSavedDC saved(dc);
-    MoveWindowOrg(dc, child->Left(), child->Top());
-    PaintControlPicture(dc, child);
+    MoveWindowOrg(dc, children[i]->Left(), children[i]->Top());
+    PaintControlPicture(dc, children[i]);
   }
 }
 
@@ -1402,9 +1422,11 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   // Behind a maximized child only that child prints.
   if (BehindMaximizedChild()) return;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  if (!FormAlive()) return;
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
   TBitmap* cache = CurrentCache();
+  if (!FormAlive()) return;
   if (cache && drawNonClientArea_) {
     cache->FreeContext();
     if (extBorderForm_) {
@@ -1425,8 +1447,11 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     // Not while the hide animation has the form's picture: the graphic controls would be painted
     // over the picture that took the cache's place. The picture in the making needs them.
     PaintClientArea(dc, false, !(FormFlags & ffHideSnapshot) || takingPicture_);
+    // The graphic controls' paint is the program's code: the form, or this skinner, may be gone.
+    if (!FormAlive()) return;
     // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
     if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc);
+    if (!FormAlive()) return;
   }
   // An MDI parent's client window (with the children) at its place.
   if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {
@@ -1437,6 +1462,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     const TSavedDC saved(dc);
     ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
     ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
+    if (!FormAlive()) return;
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;
