@@ -141,10 +141,8 @@ TsSkinProvider::~TsSkinProvider() {
 
 void TsSkinProvider::BeforeDestruction() {
   TComponent::BeforeDestruction();
-  if (depth_ == 0 || freed_) return;
-  freed_ = true;
   // The skinned system menu stays with the skinner: its click may be what is on the stack.
-  LetGoOfForm();
+  if (lifetime_.Busy()) LetGoOfForm();
 }
 
 void TsSkinProvider::LetGoOfForm() {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/classes/Component.h"
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/graphics/Bitmaps.h"
@@ -88,7 +89,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // Freed during one of its dispatches: lets go of the form now and stays until the outermost
   // dispatch returns.
   void BeforeDestruction() override;
-  bool DeletionDeferred() const override { return freed_ && depth_ > 0; }
+  bool DeletionDeferred() override { return lifetime_.Defer(); }
 
   // ---- published ----
   TacAddedTitle* AddedTitle() const { return addedTitle_.get(); }
@@ -555,25 +556,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // destructor or from a free during a dispatch. The form is null afterwards.
   void LetGoOfForm();
 
-  // A dispatch of the window procedure, which runs the program's code: while one lives, a free
-  // only lets go of the form, and the outermost one deletes the skinner on the way out.
-  class TDispatchScope {
-   public:
-    explicit TDispatchScope(TsSkinProvider& skinner) : skinner_(skinner) { ++skinner_.depth_; }
-    ~TDispatchScope() {
-      if (--skinner_.depth_ == 0 && skinner_.freed_) delete &skinner_;
-    }
-    TDispatchScope(const TDispatchScope&) = delete;
-    TDispatchScope& operator=(const TDispatchScope&) = delete;
-
-   private:
-    TsSkinProvider& skinner_;
-  };
-
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
-  int depth_ = 0;          // dispatches under way (TDispatchScope)
-  bool freed_ = false;     // freed during a dispatch: deleted when the last one returns
+  // The dispatches of the window procedure run the program's code: a free during one only lets go
+  // of the form, and the outermost one deletes the skinner on the way out.
+  TDeferredDeletion lifetime_{this};
   bool letGoOfForm_ = false;
   bool inert_ = false;
   bool runtimeInitPending_ = false;

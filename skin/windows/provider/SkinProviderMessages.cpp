@@ -83,7 +83,7 @@ void TsSkinProvider::PassOn(TMessage& message) {
 
 void TsSkinProvider::FormWindowProc(TMessage& message) {
   // The messages run program code that may free the form and this skinner with it.
-  const TDispatchScope dispatch(*this);
+  const TDeferredDeletion::TCallScope dispatch(lifetime_);
   if (!FormAlive() || inert_) {
     PassOn(message);
     return;
