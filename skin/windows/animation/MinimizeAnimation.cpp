@@ -297,12 +297,12 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
     if (timer->Frames().Opacity >= timer->Frames().FullAlpha) {
       // The picture prints the form: the program's paint code, which may free the skinner (its
       // timer and border object with it) or the form.
-      const TacComponentWatch skinnerWatch(provider);
+      const TDeferredDeletion::TCallScope picturing(provider->Lifetime());
       if (border != nullptr) {
         // The border window's own picture, the whole window with its shadow, frozen topmost. The
         // update makes the cache a new bitmap, the form pictured with its controls.
         border->UpdateBorderWindow(false, 255);
-        if (!skinnerWatch.Alive()) return;
+        if (provider->Lifetime().Pending()) return;
         const HWND borderWindow = border->Window();
         EnableBlurBehind(borderWindow, false, nullptr);
         cache = provider->SkinData()->CacheBitmap.get();
@@ -316,7 +316,7 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
         ::SetWindowRgn(borderWindow, nullptr, FALSE);
       } else {
         std::unique_ptr<TBitmap> picture = provider->MakeFormBitmap(false);
-        if (!skinnerWatch.Alive()) return;
+        if (provider->Lifetime().Pending()) return;
         timer->SetSnapshot(std::move(picture));
       }
     }

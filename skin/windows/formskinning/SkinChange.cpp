@@ -323,9 +323,9 @@ bool TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
       // The old look, taken while it is still the old skin's: the border window shows it while
       // the new skin is applied, and the skin change fades it out.
       skinner->FormFlags |= ffSkinChanging;
-      const TacComponentWatch skinnerWatch(skinner);
+      const TDeferredDeletion::TCallScope picturing(skinner->Lifetime());
       std::unique_ptr<TBitmap> picture = skinner->MakeFormBitmap(false);
-      if (!skinnerWatch.Alive()) continue;
+      if (skinner->Lifetime().Pending()) continue;
       skinner->SkinChangePicture = std::move(picture);
     }
     skinner->ShowAnimationRunning = true;

@@ -124,6 +124,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
 
   // ---- state ----
   TCustomForm* Form() const { return form_; }
+  // The skinner's lifetime: code outside it that runs the program's code through it (a picture of
+  // the form) holds a call of its own meanwhile (TDeferredDeletion::TCallScope), so that a free
+  // there only lets go of the form, and asks Pending() before it touches the skinner again.
+  TDeferredDeletion& Lifetime() { return lifetime_; }
   bool Inert() const { return inert_; }
   bool RuntimeInitPending() const { return runtimeInitPending_; }
   bool CompositionAtCreate() const { return compositionAtCreate_; }

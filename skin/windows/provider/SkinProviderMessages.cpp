@@ -95,7 +95,7 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
   // The first pass may have run the program's code (a menu change, the form's colour): the form,
   // or this skinner, may be gone, and the message with them.
-  if (!FormAlive()) return;
+  if (lifetime_.Pending()) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
     return;
@@ -272,8 +272,8 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
   }
   PassOn(message);
   // The form's own handling is the program's code: the form, or this skinner, may be gone.
-  if (!FormAlive()) return;
-  if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
+  if (lifetime_.Pending()) return;
+  if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
       (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW)) {
     if (!HideAnimationAfterHide()) return;
@@ -454,7 +454,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case WM_NCCREATE:
       PassOn(message);
       // The form's own creation code ran: it may have freed the form.
-      if (FormAlive() && form_->FormStyle() != fsMDIChild) InitNonClient();
+      if (!lifetime_.Pending() && form_->FormStyle() != fsMDIChild) InitNonClient();
       return;
     case WM_MOVE:
       StopButtonAnimations();
@@ -590,16 +590,16 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case WM_PARENTNOTIFY: {
       PassOn(message);
       // The program's handler of the notice (a click on a child) may free the form.
-      if (!FormAlive()) return;
+      if (lifetime_.Pending()) return;
       const Word event = message.WParamLo();
       if (Loading() || form_->ComponentState().Contains(csLoading) || (event != WM_CREATE && event != WM_DESTROY))
         return;
       if (event == WM_CREATE && controlAdapter_) controlAdapter_->AdaptChildren();
-      if (!FormAlive()) return;
+      if (lifetime_.Pending()) return;
       TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
       BroadcastToControls(form_, state);
       // The controls' answers are their code: the form may be gone.
-      if (!FormAlive()) return;
+      if (lifetime_.Pending()) return;
       if (drawNonClientArea_ && formScroll_) formScroll_->ReloadScrollInfo();
       return;
     }
@@ -737,7 +737,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       PassOn(message);
       auto* control = reinterpret_cast<TControl*>(message.WParam);
       // The program's handler of the change may have freed the form (the control with it).
-      if (!control || !MessageSentByThisThread() || !FormAlive()) return;
+      if (!control || !MessageSentByThisThread() || lifetime_.Pending()) return;
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
@@ -745,7 +745,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (dynamic_cast<TWinControl*>(control) && !Loading() && !form_->ComponentState().Contains(csLoading)) {
         TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
         BroadcastToControls(form_, state);
-        if (!FormAlive()) return;
+        if (lifetime_.Pending()) return;
       }
       PerformSkinCommand(control, scQuerySkinState, 1);
       return;
@@ -854,7 +854,7 @@ void TsSkinProvider::OnClose(TMessage& message) {
   // The picture the hide animation fades out: the form as it looks now.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
-  if (!FormAlive()) return;
+  if (lifetime_.Pending()) return;
   FormFlags &= ~ffHideSnapshot;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_ && extBorderForm_->Window() && ::IsWindowVisible(extBorderForm_->Window()))
@@ -1405,7 +1405,7 @@ void TsSkinProvider::PrintChildWindows(HDC dc) {
   std::vector<std::unique_ptr<TacComponentWatch>> watches;
   for (TWinControl* child : children) watches.push_back(std::make_unique<TacComponentWatch>(child));
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (!FormAlive()) return;
+    if (lifetime_.Pending()) return;
     if (!watches[i]->Alive()) continue;
     const TSavedDC saved(dc);
     MoveWindowOrg(dc, children[i]->Left(), children[i]->Top());
@@ -1422,11 +1422,11 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   // Behind a maximized child only that child prints.
   if (BehindMaximizedChild()) return;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
-  if (!FormAlive()) return;
+  if (lifetime_.Pending()) return;
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
   TBitmap* cache = CurrentCache();
-  if (!FormAlive()) return;
+  if (lifetime_.Pending()) return;
   if (cache && drawNonClientArea_) {
     cache->FreeContext();
     if (extBorderForm_) {
@@ -1448,10 +1448,10 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     // over the picture that took the cache's place. The picture in the making needs them.
     PaintClientArea(dc, false, !(FormFlags & ffHideSnapshot) || takingPicture_);
     // The graphic controls' paint is the program's code: the form, or this skinner, may be gone.
-    if (!FormAlive()) return;
+    if (lifetime_.Pending()) return;
     // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
     if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc);
-    if (!FormAlive()) return;
+    if (lifetime_.Pending()) return;
   }
   // An MDI parent's client window (with the children) at its place.
   if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {
@@ -1462,7 +1462,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     const TSavedDC saved(dc);
     ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
     ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
-    if (!FormAlive()) return;
+    if (lifetime_.Pending()) return;
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;

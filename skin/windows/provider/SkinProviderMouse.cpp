@@ -1091,7 +1091,7 @@ void TsSkinProvider::TakeHidePicture() {
   // The form as it looks now, shown in its stead while it goes: its cache becomes that picture.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
-  if (!FormAlive()) return;
+  if (lifetime_.Pending()) return;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_) {
     // The whole picture on the border window, no longer cut around the client.

@@ -196,7 +196,10 @@ TEST_F(SkinProviderTest, AManagerTheProgramGaveTheSkinDataIsForgottenWhenItGoes)
   skinner->AfterConstruction();
   FlatSkin first;
   first.Give(*skinner);
+  // The default manager stands for none in the skin data: the manager given is another one.
+  const auto standing = std::make_unique<TacSkinManagerCore>(nullptr);
   auto* manager = new TacSkinManagerCore(form_);  // the skin data have one: not taken up
+  ASSERT_FALSE(manager->IsDefault());
   ASSERT_NE(skinner->SkinData()->SkinManager.get(), static_cast<TacSkinTables*>(manager));
   TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
   LoadSkin(*manager, &source, {});

@@ -230,9 +230,13 @@ const TRoad kRoads[] = {
        ::RedrawWindow(scene.Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
      }},
     {"ParentNotifyOfAClickOnAChild", false, false, &ChildClickFrees, &ClickChild},
-    // Alt+F4 closes the unskinned form, which hides it.
+    // The window hidden as the system hides it (a close by the user hides it through the form's own
+    // Hide, whose code goes on with the form the program freed).
     {"HideOnTheUnskinnedRoad", false, false, &HiddenUnskinnedFrees,
-     [](TScene&) { PressKey(VK_F4, TModifier::Alt); }},
+     [](TScene& scene) {
+       ::SetWindowPos(scene.Form->Handle(), nullptr, 0, 0, 0, 0,
+                      SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+     }},
     // The cache asked for from outside the skinner's procedure, as the MDI client's paint does.
     {"FirstCacheAskedForFromOutside", false, false,
      [](TScene& scene) { scene.Asked->Frees = scene.Form; },
