@@ -166,6 +166,7 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   captionSectionIdx_ = -1;
   RegionDirty = true;
   BroadcastToControls(form_, message);
+  if (lifetime_.Pending()) return;
   ReleaseAdapter();
   DropMenuPictures(*this);
   if (form_->ComponentState().Contains(csDestroying)) return;
@@ -202,6 +203,8 @@ void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
   if (skinData_->BackgroundChanged && (!skinData_->Updating || ShowAnimationRunning) &&
       skinData_->NeedsStateRepaint())
     PaintNonClientCache();
+  // The controls told of a first cache run the program's code.
+  if (lifetime_.Pending()) return;
   if (query->PaintThrough) {
     query->X += LeftFrameWidth();
     query->Y += TopFrameHeight();
@@ -211,6 +214,7 @@ void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
   skinData_->AnswerBackgroundQuery(*query, state, FormHandle());
   if (query->Kind == bqBitmap && !query->PaintThrough && !query->Bmp) {
     PaintNonClientCache();
+    if (lifetime_.Pending()) return;
     if (skinData_->CacheBitmap) query->Bmp = &skinData_->CacheBitmap->Dib();
   }
   // The answer addresses the client origin inside the whole-window cache.
@@ -354,11 +358,14 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
             ::InvalidateRect(maximizedChild->Handle(), nullptr, TRUE);
           } else {
             RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            if (lifetime_.Pending()) return;
             if (form_->ClientHandle())
               RedrawForm(form_->ClientHandle(),
                          RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
           }
         }
+        // The paints ran the program's code.
+        if (lifetime_.Pending()) return;
         ApplyGlobalColour();
         if (mdiSupport_) mdiSupport_->Attach();
         skinData_->Updating = false;
@@ -423,6 +430,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       if (skinData_->MustRepaintWithParent()) {
         ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
         RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        if (lifetime_.Pending()) return;
         if (this == MDIParentProvider() && form_->ClientHandle())
           RedrawForm(form_->ClientHandle(), RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
@@ -485,6 +493,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_SYSCOLORCHANGE:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       RefreshMainMenu();
       return;
     case WM_SHOWWINDOW:
@@ -502,6 +511,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_ACTIVATEAPP:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_ && !(FormFlags & ffMinimizing)) extBorderForm_->UpdateBorderWindow(false, 255);
       return;
     case WM_CHILDACTIVATE:
@@ -540,6 +550,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_COPYDATA:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (message.Result == 0 && window == PreviewHandle() && !editorTransferRunning && message.LParam != 0) {
         // Only the window handed to the editor takes its skin, one transfer at a time.
         if (TsSkinManager* manager = SkinManagerOf(Manager())) {
@@ -562,6 +573,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     }
     case WM_STYLECHANGED:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (static_cast<int>(message.WParam) == GWL_EXSTYLE &&
           !(FormFlags & (ffNoCaptionCover | ffMinimizing | ffRestoring)) && extBorderForm_ && message.LParam) {
         const auto* change = reinterpret_cast<const STYLESTRUCT*>(message.LParam);
@@ -576,6 +588,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
       PassOn(message);
       if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      if (lifetime_.Pending()) return;
       RepaintTitleNow();
       return;
     case WM_NCPAINT:
@@ -605,12 +618,16 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     }
     case WM_SIZING:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_) extBorderForm_->UpdateBorderWindow(false, 255);
       return;
     case WM_EXITSIZEMOVE:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_) {
         extBorderForm_->UpdateBorderWindow(true, 255);
+        // Its picture of the form ran the program's paint code.
+        if (lifetime_.Pending()) return;
         if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows(extBorderForm_->Window());
       }
       return;
@@ -704,16 +721,19 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case CM_ENABLEDCHANGED:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (drawNonClientArea_) InvalidateNonClient();
       return;
     case CM_MOUSEENTER:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (TsSkinManager* manager = SkinManagerOf(Manager()); manager && window) manager->SetActiveControl(window);
       // Back over the form: a click-through hole the mouse left in the shadow is closed.
       if (extBorderForm_ && !(FormFlags & ffBorderResizing)) extBorderForm_->RestorePunchedRegion();
       return;
     case CM_FLOAT:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       formScroll_.reset();
       if (window && Manager())
         ::SendMessageA(window, SM_ALPHACMD, SkinCommandWParam(scReloadLook), ManagerParamOf(Manager()));
@@ -762,7 +782,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
 
 void TsSkinProvider::OnActivate(TMessage& message) {
   PassOn(message);
-  if (!FormShowing()) return;
+  if (lifetime_.Pending() || !FormShowing()) return;
   if (drawNonClientArea_) UpdateFormScroll();
   if (FormCreating(form_)) return;
   menuLines_ = -1;
@@ -822,6 +842,7 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     PassOn(message);
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    if (lifetime_.Pending()) return;
     RepaintTitleNow();
   } else {
     // The system draws its own caption while it takes the text: a cover hides it until the skin's
@@ -829,9 +850,11 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     FlagRepaint();
     ShowCaptionCover(false);
     PassOn(message);
+    if (lifetime_.Pending()) return;
     HideCaptionCover();
     ::SendMessageA(window, WM_NCPAINT, 0, 0);
   }
+  if (lifetime_.Pending()) return;
   if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
 }
 
@@ -980,6 +1003,7 @@ void TsSkinProvider::ResizedAndShowing(HWND window) {
   } else {
     if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
     RedrawForm(window, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (lifetime_.Pending()) return;
     if (extBorderForm_ && extBorderForm_->Window()) {
       ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
@@ -1066,11 +1090,12 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
   const bool maximizedChild = activeChild && activeChild->HandleAllocated() && ::IsZoomed(activeChild->Handle());
   if (skinData_->NeedsStateRepaint() && !maximizedChild) {
     // The client part of the cache behind the children that do not paint themselves whole.
-    if (dc && CurrentCache())
+    if (dc && CurrentCache() && !lifetime_.Pending())
       PaintChildControlsBackground(form_, *skinData_,
                                    Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
                                           form_->ClientHeight()),
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
+    if (lifetime_.Pending()) return;
     // The children paint over the background just laid: every erase tells them, as a child
     // cannot know that the background under it was laid again.
     RepaintChildControls(form_);
@@ -1248,6 +1273,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
     if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     if (cover) HideCaptionCover();
     if (composition && !extBorderForm_) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (lifetime_.Pending()) return;
     if (!composition && runtimeInitPending_) RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   } else {
     PassOn(message);
@@ -1313,6 +1339,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   if (!drawNonClientArea_) {
     if (DwmCompositionEnabled() && window) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     PassOn(message);
+    if (lifetime_.Pending()) return;
     skinData_->Updating = false;
     if (DwmCompositionEnabled()) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return;
