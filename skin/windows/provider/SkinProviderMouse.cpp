@@ -600,6 +600,8 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     const bool move = code == kHitCaption;
     borderDrag_.Requested = true;
     ::SendMessageA(window, WM_SYSCOMMAND, move ? SC_MOVE : SC_SIZE, message.LParam);
+    // The system's move loop runs the program's code.
+    if (lifetime_.Pending()) return;
     borderDrag_.Requested = false;
     borderDrag_.Mode = move ? 0 : code;
     BeginBorderDrag(mouse::ScreenPointOf(message));
@@ -1106,6 +1108,7 @@ void TsSkinProvider::StartHideAnimation(TMessage& message) {
   const bool composition = DwmCompositionEnabled();
   if (composition) SetLayeredHidden(window, true);
   PassOn(message);
+  if (lifetime_.Pending()) return;
   NoNextAnimation = true;
   if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->AnimateHide(*this);
   hideCover_.reset();
