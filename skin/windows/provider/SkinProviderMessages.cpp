@@ -1010,6 +1010,7 @@ void TsSkinProvider::ResizedAndShowing(HWND window) {
       if (compositionAtCreate_) extBorderForm_->ApplyRegion();
     }
   }
+  if (lifetime_.Pending()) return;
   RepaintChildControls(form_);
 }
 
@@ -1258,6 +1259,8 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
       // behind the form with the new look first.
       if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
       extBorderForm_->UpdateBorderWindow(true, FormAlpha(*form_));
+      // Its picture of the form ran the program's paint code.
+      if (lifetime_.Pending()) return;
       if (extBorderForm_->Window())
         ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
