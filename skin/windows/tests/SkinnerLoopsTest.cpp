@@ -690,6 +690,38 @@ class TProgramPainted : public TGraphicControl {
   }
 };
 
+// The flat skin with the show, or the skin change, faded over 48 ms (four steps).
+std::unique_ptr<TsSkinManager> AnimatingManager(bool extended, bool change) {
+  return MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    QuietEffects(made);
+    made.SetExtendedBorders(extended);
+    TacFormAnimation& animation =
+        change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging) : made.AnimEffects().FormShow;
+    animation.Active = true;
+    animation.Time = 48;
+    animation.Mode = atFading;
+  });
+}
+
+// A form not shown yet, skinned by a fenced skinner, with a graphic child whose paint runs the
+// program's code.
+struct TPaintedForm {
+  TForm* Form;
+  TsSkinProvider* Skinner;
+  TProgramPainted* Child;
+};
+
+TPaintedForm NewPaintedForm(TsSkinManager& manager) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(160, 120, 300, 200);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  TellSkin(form, &manager);
+  auto* child = new TProgramPainted(form);
+  child->SetParent(form);
+  child->SetBounds(10, 10, 60, 40);
+  return {form, skinner, child};
+}
+
 // A skinned form paints its graphic children over its background one after the other: the first
 // one's paint frees the next one, which is left out of the same pass.
 TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
@@ -739,22 +771,11 @@ TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAft
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TacWindowSkinning skinning;
-    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
-      QuietEffects(made);
-      made.SetExtendedBorders(c.Extended);
-      TacFormAnimation& animation = c.Change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging)
-                                             : made.AnimEffects().FormShow;
-      animation.Active = true;
-      animation.Time = 48;
-      animation.Mode = atFading;
-    });
-    TForm* form = NewForm<TForm>(nullptr);
-    form->SetBounds(160, 120, 300, 200);
-    TsSkinProvider* skinner = NewFencedSkinner(form);
-    TellSkin(form, manager.get());
-    auto* child = new TProgramPainted(form);
-    child->SetParent(form);
-    child->SetBounds(10, 10, 60, 40);
+    std::unique_ptr<TsSkinManager> manager = AnimatingManager(c.Extended, c.Change);
+    const TPaintedForm painted = NewPaintedForm(*manager);
+    TForm* form = painted.Form;
+    TsSkinProvider* skinner = painted.Skinner;
+    TProgramPainted* child = painted.Child;
     TGoneWatch watch(skinner);
     bool armed = false;
     SetAnimationFrameWait([&](Integer) {
@@ -810,22 +831,11 @@ class SkinnerFreedInAPicture : public ::testing::TestWithParam<TPictureCase> {};
 TEST_P(SkinnerFreedInAPicture, IsNotTouchedAfterItByThePrintOrTheAnimation) {
   const TPictureCase& c = GetParam();
   TacWindowSkinning skinning;
-  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
-    QuietEffects(made);
-    made.SetExtendedBorders(c.Extended);
-    TacFormAnimation& animation = c.Change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging)
-                                           : made.AnimEffects().FormShow;
-    animation.Active = true;
-    animation.Time = 48;
-    animation.Mode = atFading;
-  });
-  TForm* form = NewForm<TForm>(nullptr);
-  form->SetBounds(160, 120, 300, 200);
-  TsSkinProvider* skinner = NewFencedSkinner(form);
-  TellSkin(form, manager.get());
-  auto* child = new TProgramPainted(form);
-  child->SetParent(form);
-  child->SetBounds(10, 10, 60, 40);
+  std::unique_ptr<TsSkinManager> manager = AnimatingManager(c.Extended, c.Change);
+  const TPaintedForm painted = NewPaintedForm(*manager);
+  TForm* form = painted.Form;
+  TsSkinProvider* skinner = painted.Skinner;
+  TProgramPainted* child = painted.Child;
   if (c.Change) {
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
