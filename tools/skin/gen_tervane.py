@@ -933,7 +933,10 @@ def sections():
         "SCROLLBAR2V": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
         "SCROLLBAR1V": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
         "SCROLLBAR2H": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
-        "MENULINE": look(CANVAS, INK, ACCENT_TINT, INK),
+        # The bar keeps one colour whether its form is active or not: the accent tint is the
+        # hover colour of the items (MENUITEM), and a bar drawn in it looked hovered with
+        # nothing under the pointer.
+        "MENULINE": look(CANVAS, INK, CANVAS, INK),
         "MENUITEM": look(FIELD, INK, ACCENT_TINT, INK)
         + [("BORDERSMASK", border_mask("menuselection", (4, 4, 4, 4), STRETCH | SKIP_REST | CENTRE))],
         "PROGRESSV": look(ACCENT, WHITE, states=1)
