@@ -424,6 +424,34 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   EXPECT_EQ(cache->Height(), WindowRectOf(form->Handle()).Height());
 }
 
+// The manager switched off and on again: the skin comes back to the menus too, to the items of the
+// drop-down menus as to the bar's (the apply step after the load hands the menus over again), and
+// a drop-down item is measured and drawn by the menu skinner, not by the system.
+TEST_F(SkinnerMessages, TheDropDownItemsAreSkinnedAgainAfterTheManagerIsSwitchedOffAndOn) {
+  TForm* form = MakeForm(nullptr, "menus off and on", {150, 130, 430, 300});
+  TMenuItem* file = nullptr;
+  TMainMenu* mainMenu = FileMenu(form, file);
+  TMenuItem* open = file->Items(0);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_TRUE(open->OnMeasureItem.Assigned());
+  ASSERT_TRUE(open->OnAdvancedDrawItem.Assigned());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    manager_->SetActive(false);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_FALSE(open->OnAdvancedDrawItem.Assigned()) << "the skin gone, the system draws the item";
+    manager_->SetActive(true);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(mainMenu->OwnerDraw());
+    EXPECT_TRUE(file->OnAdvancedDrawItem.Assigned()) << "the bar's item";
+    EXPECT_TRUE(open->OnMeasureItem.Assigned()) << "the drop-down item is measured by the system";
+    EXPECT_TRUE(open->OnAdvancedDrawItem.Assigned()) << "the drop-down item is drawn by the system";
+  }
+}
+
 // Painted from outside a frame paint (as a background query or an animation paints it), a cache
 // whose paint hands the main menu over again still ends on the screen whole: the frame that the
 // inner paint showed half painted (a title band without its caption and buttons) is painted again.
