@@ -228,6 +228,22 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
     ChooseSkin(program, form, item, status);
     SaveScreenshot("second-program-skin-" + std::to_string(item));
     EXPECT_TRUE(PumpUntil([&] { return KeyColourShown(program) == 0; })) << "the key colour shows";
+    if (item == siTestBasic) {
+      // A skin without group box, combo button and arrow sections: the group box's inside is
+      // painted (never left black), the combo box still shows its arrow.
+      HWND group = ::FindWindowExA(form, nullptr, "TGroupBox", nullptr);
+      HWND combo = ::FindWindowExA(form, nullptr, "TComboBox", nullptr);
+      ASSERT_TRUE(group && combo);
+      EXPECT_TRUE(PumpUntil([&] {
+        const TPixels inside = CaptureScreen(ScreenRectOf(group));
+        return CountColour(inside, RGB(0, 0, 0)) * 5 < inside.Width * inside.Height;
+      })) << "the group box is black inside";
+      EXPECT_TRUE(PumpUntil([&] {
+        const TRect box = ScreenRectOf(combo);
+        const TPixels button = CaptureScreen(Rect(box.Right - 18, box.Top + 3, box.Right - 3, box.Bottom - 3));
+        return CountPixelsUnlike(button, Rect(0, 0, button.Width, button.Height), button.At(0, 0)) >= 6;
+      })) << "the combo box shows no arrow";
+    }
     // The notes window's border window (its frame and shadow) stays under the main form.
     const auto notesWindowAbove = [&] {
       for (HWND above = ::GetWindow(form, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
