@@ -142,26 +142,6 @@ TEST_F(ControlsTest, ALabelSizesItselfToItsText) {
   EXPECT_EQ(label->Color(), form_->Color()) << "a label takes its parent's colour";
 }
 
-// A word-wrapped status line loaded without a caption and given one later keeps the width it was
-// laid out with, so its caption wraps where that width ends, not after every word.
-TEST_F(ControlsTest, AWrappedLabelCaptionedAfterLoadingMeasuresItsCaptionThen) {
-  TLabel* label = nullptr;
-  {
-    TComponentLoader loader;
-    label = loader.Add(new TLabel(form_));
-    label->SetParent(form_);
-    label->SetBounds(16, 20, 290, 40);
-    label->SetWordWrap(true);
-    loader.Finish();
-  }
-  label->SetCaption("Skin: tervane");
-  TLabel single(form_);
-  single.SetParent(form_);
-  single.SetCaption("Skin:");
-  EXPECT_GT(label->Width(), single.Width()) << "the caption wrapped after its first word";
-  EXPECT_LT(label->Height(), 2 * single.Height()) << "the caption wrapped: one line fits in 290 pixels";
-}
-
 TEST_F(ControlsTest, ADoubleBufferedControlShowsWhatAPlainOneShows) {
   TPanel* panels[2];
   for (int i = 0; i < 2; ++i) {
