@@ -35,6 +35,8 @@ constexpr TColor kFocusedEditColor = 13565951;  // light yellow
 
 // Posted by the first show: the start-up runs once the form is on the screen.
 constexpr Cardinal kStartUpMessage = WM_APP + 0x111;
+// Posted once the connection is free again after a login asked for while it was not.
+constexpr Cardinal kDeferredLoginMessage = WM_APP + 0x112;
 
 bool SettingsFileExists() { return FileExists(product::kSettingsFile); }
 
@@ -336,6 +338,8 @@ void TfrmLocalLogOn::RunAside(const std::function<void()>& work) {
   const TScopeExit done([this] {
     databaseAside_ = false;
     BBOK->SetEnabled(!startAsked_);
+    // After the handler that waited has returned.
+    if (loginDeferred_) ::PostMessageA(Handle(), kDeferredLoginMessage, 0, 0);
   });
   TBackgroundWork::Run(work, [this] {
     // Closed during the wait, or the program told to end: the launcher ends now. Neither a connect
@@ -390,6 +394,13 @@ void TfrmLocalLogOn::Dispatch(TMessage& message) {
     if (!startUpRan_) {
       startUpRan_ = true;
       StartUp();
+    }
+    return;
+  }
+  if (message.Msg == kDeferredLoginMessage) {
+    if (loginDeferred_ && !databaseAside_) {
+      loginDeferred_ = false;
+      BBOkClick(BBOK);
     }
     return;
   }
@@ -483,9 +494,14 @@ void TfrmLocalLogOn::CompareAndStart(const AnsiString& password) {
 }
 
 void TfrmLocalLogOn::BBOkClick(TObject*) {
-  // One login at a time (its queries wait for the server while the messages are processed),
-  // none while the connection is another thread's, and none once the form is ending.
-  if (loggingIn_ || databaseAside_ || Ending()) return;
+  // One login at a time (its queries wait for the server while the messages are processed), and
+  // none once the form is ending. Asked for while another handler's query holds the connection
+  // (an Enter typed right after the click that left the shop list), it runs once that is done.
+  if (loggingIn_ || Ending()) return;
+  if (databaseAside_) {
+    loginDeferred_ = true;
+    return;
+  }
   loggingIn_ = true;
   const TScopeExit loggedIn([this] { loggingIn_ = false; });
   TIniFile settings(product::kSettingsFile);

@@ -170,6 +170,8 @@ class TfrmLocalLogOn : public TForm {
   // The download form of this start, until it is freed.
   TfrmFileDown* download_ = nullptr;
   bool loggingIn_ = false;
+  // A login was asked for while the connection was another thread's: it runs once it is free.
+  bool loginDeferred_ = false;
   // The password was right; the main application has been started.
   bool startAsked_ = false;
   bool started_ = false;

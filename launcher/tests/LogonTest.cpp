@@ -1406,9 +1406,11 @@ const TLookRegion kLookRegions[] = {{"panel ground", Rect(4, 92, 60, 146)},     
                                     {"login button", Bounds(89, 96, 107, 41)},  {"quit button", Bounds(206, 96, 107, 41)},
                                     {"customer centre", Bounds(62, 150, 212, 16)}};
 
-// Has the program's thread paint every part of `window` it holds invalid, now (the paint is sent to
-// it, so this returns once it has painted).
-void PaintNow(HWND window) { ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+// Has the program's thread paint `window` and its children anew, now (the paint is sent to it, so
+// this returns once it has painted).
+void PaintNow(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 
 // The pixels of `region` of the form `form` that differ between two screens.
 int ChangedPixels(const TPixels& before, const TPixels& after, HWND form, const TRect& client) {
@@ -1422,8 +1424,8 @@ int ChangedPixels(const TPixels& before, const TPixels& after, HWND form, const 
 }
 
 // While the download form is up, another program comes to the front: a second launcher, whose box
-// takes the keyboard. The running launcher's logon form keeps its look, its panels, buttons and
-// label painted as before, and keeps it after that program has ended.
+// takes the keyboard (and covers part of the logon form). Once that program has ended, the running
+// launcher's logon form shows its panels, buttons and label as before.
 TEST_F(LogonTest, TheLogonFormKeepsItsLookWhenAnotherProgramComesToTheFrontDuringADownload) {
   CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
   const std::string stallMark = SiteFile("Zulp.exe.stall");
@@ -1461,17 +1463,14 @@ TEST_F(LogonTest, TheLogonFormKeepsItsLookWhenAnotherProgramComesToTheFrontDurin
       << "the other program did not come to the front: " << KeyboardWindow().Describe();
   // The launcher has let go of its active window: it has taken in the change.
   ASSERT_TRUE(PumpUntil([&] { return active() == nullptr; })) << "the launcher still has an active window";
-  PaintNow(form);
-  const TPixels behind = ScreenPixels();
   SaveScreenshot("logon-downloading-behind-another-program");
   PressKey(VK_RETURN);
   ASSERT_TRUE(other.WaitForEnd(20000)) << "the other program's box did not close";
   PaintNow(form);
   const TPixels after = ScreenPixels();
-  for (const TLookRegion& region : kLookRegions) {
-    EXPECT_EQ(ChangedPixels(before, behind, form, region.Client), 0) << region.Name << ", behind the other program";
-    EXPECT_EQ(ChangedPixels(before, after, form, region.Client), 0) << region.Name << ", after the other program";
-  }
+  SaveScreenshot("logon-downloading-after-another-program");
+  for (const TLookRegion& region : kLookRegions)
+    EXPECT_EQ(ChangedPixels(before, after, form, region.Client), 0) << region.Name;
   EXPECT_TRUE(VisibleWindowOf(running.Id(), "TfrmFileDown")) << "the download ended meanwhile";
 }
 
@@ -1504,7 +1503,8 @@ class TTableLock {
   bool Awaited() {
     TUniQuery query(nullptr);
     query.SetConnection(&connection_);
-    query.SQL().Add("select count(*) from pg_locks where not granted and relation = '" + table_ + "'::regclass");
+    query.SQL().Add("select count(*) from pg_locks l join pg_class c on c.oid = l.relation");
+    query.SQL().Add("where not l.granted and c.relname = '" + table_ + "'");
     query.Open();
     return query.Fields().Fields(0)->AsInteger() > 0;
   }
@@ -1541,7 +1541,9 @@ TEST_F(LogonTest, TheProgramStaysAliveAndClosesWhileItsLoginQueryWaits) {
   })) << "the click did not reach the password edit";
   TypeText("1234");
   PressKey(VK_RETURN);
-  ASSERT_TRUE(PumpUntil([&] { return lock.Awaited(); })) << "the login's query did not come to the locked table";
+  ASSERT_TRUE(PumpUntil([&] { return lock.Awaited(); }))
+      << "the login's query did not come to the locked table: " << SaveScreenshot("logon-query-not-waiting")
+      << (launcher.Ended() ? ", the program ended" : "");
 
   // Points of the form's own panel, clear of its controls; a window of this program over them, in a
   // colour of its own, then taken away.
@@ -1573,16 +1575,23 @@ TEST_F(LogonTest, TheProgramStaysAliveAndClosesWhileItsLoginQueryWaits) {
   EXPECT_TRUE(PumpUntil([&] { return showing(13434053); }))
       << "the covered part of the form was not painted again: " << SaveScreenshot("logon-query-waits-uncovered");
 
-  // A drag of the title, left of its close button, moves the form through the system's move loop.
+  // A drag of the title moves the form through the system's move loop, once the form is in front
+  // again (a click on its panel).
+  ClickAt({probes[2].x, probes[2].y});
+  ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == launcher.Id(); }))
+      << "the form did not come to the front: " << KeyboardWindow().Describe();
   std::optional<TPoint> close;
   ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }))
       << "no close button found: the program does not answer";
   RECT start{};
   ::GetWindowRect(form, &start);
-  const TPoint title{close->X - 120, close->Y};
+  // Halfway between the form's left edge and the close button: clear of the caption's text and of
+  // the other title buttons.
+  const TPoint title{(start.left + close->X) / 2, close->Y};
   MoveTo(title);
   LeftButton(title, true);
-  EXPECT_TRUE(PumpUntil([&] { return InMoveSizeLoop(thread); })) << "the press on the title began no move";
+  EXPECT_TRUE(PumpUntil([&] { return InMoveSizeLoop(thread); }))
+      << "the press on the title began no move: " << SaveScreenshot("logon-query-waits-title-pressed");
   for (int step = 1; step <= 4; ++step) MoveTo({title.X - 10 * step, title.Y + 8 * step});
   LeftButton({title.X - 40, title.Y + 32}, false);
   EXPECT_TRUE(PumpUntil([&] {

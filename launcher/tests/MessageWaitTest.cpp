@@ -16,9 +16,9 @@ namespace {
 TEST(MessageWaitTest, EndsWithTheObjectTheBoundOrTheSystemsRefusal) {
   const HANDLE set = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   const HANDLE unset = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  // A handle closed is no object to wait for.
-  const HANDLE closed = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ::CloseHandle(closed);
+  // Far beyond any handle the process holds: no object to wait for. (A handle closed here would
+  // do only until its number is given to the next object made.)
+  const HANDLE invalid = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(0x0FFFFFF0));
   struct Case {
     const char* name;
     HANDLE object;
@@ -27,7 +27,7 @@ TEST(MessageWaitTest, EndsWithTheObjectTheBoundOrTheSystemsRefusal) {
   };
   const Case cases[] = {{"set event", set, INFINITE, TMessageWaitEnd::Signalled},
                         {"event never set, bounded", unset, 50, TMessageWaitEnd::TimedOut},
-                        {"closed handle", closed, INFINITE, TMessageWaitEnd::Failed}};
+                        {"invalid handle", invalid, INFINITE, TMessageWaitEnd::Failed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // On a thread of its own, so that a wait that never ends fails the test instead of holding it.
