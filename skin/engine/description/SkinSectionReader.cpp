@@ -210,7 +210,7 @@ TsGeneralData ReadCommonSection(const TacIniTextSection& section, const TsGenera
   // The section's own count of states decides whether it has a hot state (else its parent row's,
   // else 3). The skin description does not hold a common section, so its inherited "STATES" would
   // be the default 4 for every one of them: a common section written with one state would get a
-  // hot look its images do not have.
+  // hot look from hot values it never wrote (its parent's, else the defaults, a white colour).
   row.States = r.Int("STATES", &G::States, 3);
   row.HotFontColor = r.Int("HOTFONTCOLOR", &G::HotFontColor, 0);
   row.HotTCLeft = r.Int("HOTTCLEFT", &G::HotTCLeft, -1);
