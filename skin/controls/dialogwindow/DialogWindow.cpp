@@ -149,6 +149,8 @@ void TacDialogWnd::InitializeDialog() {
   FrameKind = DialogFrameKind(SavedStyle);
   LoadTitleIcon();
   LoadButtonImages();
+  // The structure as declared for Windows 7 and later (344 bytes, with the padded border width):
+  // the system takes it as it takes the older 340 bytes, with the same caption font.
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
@@ -644,6 +646,8 @@ void TacDialogWnd::StopButtonAnimations() {
   }
 }
 
+// The dialog's own manager's colour (the default one when the dialog was skinned): its frame and
+// children are in that manager's skin, whichever manager is the default by now.
 HBRUSH TacDialogWnd::DialogBrush() {
   const TColor colour = ColorToRGB(GlobalColor(Manager()));
   if (!dialogBrush_ || colour != dialogBrushColour_) {

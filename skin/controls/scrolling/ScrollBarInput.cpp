@@ -124,7 +124,9 @@ void TacScrollWnd::HitTest(TMessage& message) {
     message.Result = ScrollBarEnabled(*VertBar) ? HTVSCROLL : 0;
     return;
   }
-  // The corner between the bars sizes the parent when it meets the parent's corner.
+  // The corner between the bars sizes the parent when it meets the parent's corner. There is a
+  // corner only while both bars are shown (with one hidden the rectangle below is empty anyway):
+  // the test says so rather than leaving it to the rectangles.
   const TRect corner{horizontal.Right, horizontal.Top, vertical.Right, horizontal.Bottom};
   if (HorzBar && VertBar && HorzBar->InFrame && VertBar->InFrame && corner.Contains(point) &&
       CornerAtParentCorner(corner)) {

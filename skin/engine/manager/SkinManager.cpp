@@ -17,6 +17,9 @@ TacMenuSkinnerFactory menuSkinnerFactory = nullptr;
 
 // The start-up notice of the skinning library, once a process (when the first manager is made):
 // with "/acver" (in any letter case) on the command line, a box names the library and its version.
+// Nothing of the library runs from a static initialiser (no order among the files' start-ups, and a
+// box shown there would come before the program and its application object exist): the first
+// manager is the library's first use, and a program that makes none has no skinning to name.
 void NotifyLibraryVersionOnce() {
   static bool told = false;
   if (std::exchange(told, true)) return;
