@@ -23,9 +23,6 @@ constexpr char kAlreadyRunningTurn[] = "Tervane.Launcher.AlreadyRunningBox";
 // How long a launcher waits for that turn: a box left unanswered longer than this says already
 // what the waiting one would say, and the waiting ones must not pile up unseen.
 constexpr DWORD kAlreadyRunningTurnMs = 30000;
-// Held by the launcher that shows the logon form, for as long as it runs. The application title
-// alone cannot tell: the launchers that say one runs already carry it too.
-constexpr char kRunningMark[] = "Tervane.Launcher.Running";
 
 }  // namespace
 
@@ -53,11 +50,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // box still up.
     const TNamedTurn turn(kAlreadyRunningTurn, kAlreadyRunningTurnMs);
     // The running launcher may have ended during the wait: the box would no longer be true.
-    if (turn.Granted() && TNamedMark::Held(kRunningMark)) ShowMessage(launcher_text::kAlreadyRunning);
+    if (turn.Granted() && TNamedMark::Held(kLauncherRunningMark)) ShowMessage(launcher_text::kAlreadyRunning);
     Application->Terminate();
   } else {
     // Before the title, so that whoever finds the title finds the mark.
-    const TNamedMark running(kRunningMark);
+    const TNamedMark running(kLauncherRunningMark);
     Application->SetTitle(launcher_text::kApplicationTitle);
     Application->CreateForm<TfrmLocalLogOn>();
     Application->Run();

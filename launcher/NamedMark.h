@@ -6,6 +6,10 @@
 
 namespace tervane {
 
+// Held by the launcher that shows the logon form, for as long as it runs. The application title
+// alone cannot tell: the launchers that say one runs already carry it too.
+inline constexpr char kLauncherRunningMark[] = "Tervane.Launcher.Running";
+
 class TNamedMark {
  public:
   explicit TNamedMark(const char* name);
