@@ -722,6 +722,10 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     WriteFieldValue(to, value);
   }
   if (!lockCheck) RecalculateFields();
+  // The refreshed buffer goes back into the store. The buffer takes no new counted references:
+  // its blobs are the record's own objects, refilled in place above, and the counts it holds stay
+  // right. Only a browsing record is written: an edit or insert in progress is the user's, and
+  // its post (or cancel) decides what the store keeps.
   if (UpdaterIsRefreshKind(kinds) && !dataSet_->Applying() && !refreshAfterPost_ && dataSet_->State() == dsBrowse) {
     dataSet_->UpdateCursorPos();
     target->PutRecord(NewRecBuf());
