@@ -795,18 +795,10 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
         zone = -west;
       }
       reader.End();
-      time.SetTicks(ticks);
-      if (!withZone) return;
-      time.SetHasTimeZone(true);
-      time.SetTimeZoneOffset(zone);
-      if (IsInfinityTicks(ticks)) return;
-      // Shown in local time on today's date, where the local offset is the one of today.
-      Integer days = 0;
-      Int64 nowTicks = 0;
-      BinTS::DateTimeToPgTimeStamp(Now(), days, nowTicks);
-      BinTS::ZoneToLocal(days, ticks, zone);
-      time.SetTicks(ticks);
-      time.SetTimeZoneOffset(zone);
+      if (withZone)
+        time.SetZonedTicks(ticks, zone);
+      else
+        time.SetTicks(ticks);
       return;
     }
     case dtPgTimeStamp:
@@ -957,8 +949,12 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
     ++at;
   }
   auto isPoint = [&](char c) { return c == '.' || c == separator; };
+  // The significant digits, from the first nonzero one to the last: zeros before them only move
+  // the point, and zeros after them only the scale, so neither takes room in the record's digits.
   std::string decimal;
   Integer integerDigits = 0, fractionDigits = 0;
+  Integer leadingZeros = 0;       // digit positions before the first significant digit
+  std::size_t pendingZeros = 0;   // zeros after the last one, kept once a digit follows them
   bool inFraction = false;
   if (at < text.size() && isPoint(text[at])) {
     inFraction = true;
@@ -968,10 +964,19 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
   for (; at < text.size(); ++at) {
     char c = text[at];
     if (c >= '0' && c <= '9') {
-      // The digit buffer holds what the record's digits hold; a longer text is refused.
-      if (decimal.size() >= static_cast<std::size_t>(NumericValue::MaxDigits) * 4 - 4) fail();
-      decimal += c;
       (inFraction ? fractionDigits : integerDigits) += 1;
+      if (c == '0') {
+        if (decimal.empty())
+          ++leadingZeros;
+        else
+          ++pendingZeros;
+        continue;
+      }
+      // The digit buffer holds what the record's digits hold; more significant digits are refused.
+      if (decimal.size() + pendingZeros >= static_cast<std::size_t>(NumericValue::MaxDigits) * 4 - 4) fail();
+      decimal.append(pendingZeros, '0');
+      pendingZeros = 0;
+      decimal += c;
     } else if (isPoint(c)) {
       if (inFraction) fail();
       inFraction = true;
@@ -995,7 +1000,8 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
   while (at < text.size() && IsNumericBlank(text[at])) ++at;
   if (at != text.size()) fail();
 
-  Integer decimalWeight = integerDigits - 1 + exponent;
+  // The weight of the first significant digit (none for a zero).
+  Integer decimalWeight = decimal.empty() ? 0 : integerDigits - 1 - leadingZeros + exponent;
   numeric.DisplayScale = std::max(0, fractionDigits - exponent);
   GroupDecimalDigits(decimal, decimalWeight, numeric);
   // The wire's weight and display scale are 16-bit; the server takes scales up to 0x3FFF.
@@ -1034,17 +1040,11 @@ void TPgBinaryConverter::DoubleToNumeric(double value, NumericValue& numeric) {
     numeric.Sign = value > 0 ? kNumericPlusInfSign : kNumericMinusInfSign;
     return;
   }
-  TDecimalDigits digits = TDecimalDigits::FromDoubleForRounding(value, 15, 20);
-  digits.Round(15, 20, TRoundMode::HalfAwayFromZero);
-  digits.Normalize();
-  if (digits.IsZero()) {
-    numeric.DigitCount = 1;  // the single zero digit, stripped away later
-    return;
-  }
-  if (digits.Negative) numeric.Sign = NumericValue::NegativeSign;
-  auto significant = static_cast<Integer>(digits.Digits.size());
-  numeric.DisplayScale = std::max(0, significant - digits.Exponent);
-  GroupDecimalDigits(digits.Digits, digits.Exponent - 1, numeric);
+  // The shortest decimal that reads back as this double, as its text goes on the simple-query
+  // road: a numeric column stores one value whichever road the parameter takes.
+  char text[40];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  ParseNumericText(std::string_view(text, static_cast<std::size_t>(end - text)), numeric);
 }
 
 void TPgBinaryConverter::BcdToNumeric(const TBcd& bcd, NumericValue& numeric) {
