@@ -468,6 +468,8 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       if (settings.VersionIsEqualOrHigher(8, 3)) {
         net.WriteInt64(cents);
       } else {
+        // Before 8.3 money is 32 bits: an amount beyond it is refused rather than cut to its low
+        // bits, which would store another amount.
         if (cents < std::numeric_limits<Integer>::min() || cents > std::numeric_limits<Integer>::max())
           throw EConvertError(SCannotConvertType);
         net.WriteInt32(static_cast<Integer>(cents));
@@ -1125,6 +1127,8 @@ Int64 TPgBinaryConverter::NumericToInteger(TPgSQLNet& net, Integer length, Integ
   if (count == 0) return 0;
   // Digits below the units: a fraction has no integer value.
   if (count > numeric.Weight + 1) throw EInvalidCast();
+  // A value beyond the integer's range raises "NUMERIC value out of range": wrapped, or read
+  // without its high digits, it would be another number, given as if it were the server's.
   const UInt64 limit = (UInt64{1} << (size - 1)) - (numeric.IsNegative() ? 0 : 1);
   UInt64 magnitude = 0;
   for (Integer k = 0; k <= numeric.Weight; ++k) {
@@ -1168,6 +1172,8 @@ TBcd TPgBinaryConverter::NumericToBcd(TPgSQLNet& net, Integer length) {
     return bcd;
   }
   int integerDigits = digits.IntegerDigits();
+  // More integer digits than the record holds raise: dropping the high ones would give another
+  // number. Only fraction digits may be dropped (below).
   if (integerDigits > MaxBcdDigits) RaiseNumeric(numeric, kNumericOutOfRange);
   // Fraction digits beyond the 64 the record holds are dropped.
   digits.Round(-1, MaxBcdDigits - integerDigits, TRoundMode::Truncate);

@@ -105,6 +105,9 @@ bool TPgRowType::DescribeByOID(TPgSQLConnection& connection, Integer oid) {
   return Describe(connection, "DATATYPE_OID=" + IntToStr(oid) + "\r\nDATATYPE_TYPE=c");
 }
 
+// The catalog queries run with no transaction of their own: a PostgreSQL command takes no
+// transaction object (it runs in the connection's session, in whatever transaction the server has
+// open there), so the connection's internal transaction would change nothing.
 bool TPgRowType::Describe(TPgSQLConnection& connection, const AnsiString& restrictions) {
   TPgSQLMetaData metaData;
   TStringList lines;

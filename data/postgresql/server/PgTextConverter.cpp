@@ -307,7 +307,9 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
   try {
     StoreReadText(text, settings, subType, dataType, slot, slotSize);
   } catch (Exception& error) {
-    // A value the client type cannot hold: the message names it (where it does not already).
+    // A value the client type cannot hold: the message names it (where it does not already), or a
+    // user cannot tell which of a row's values failed. The exception's class stays the same, so
+    // a handler of EConvertError still catches it.
     if (error.Message().rfind("value \"", 0) != 0 && error.Message().find("'" + text + "'") == std::string::npos)
       error.SetMessage(TPgBufferConverter::ValueInMessage(text) + error.Message());
     throw;
@@ -437,6 +439,7 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
   }
 }
 
+// A malformed text raises rather than being copied as it stands (see the header).
 Integer TPgTextConverter::DecodeByteaHex(Byte* data, Integer length) {
   if (length < 2 || data[0] != '\\' || data[1] != 'x' || length % 2 != 0) RaiseInvalidBytea();
   Integer count = (length - 2) / 2;

@@ -332,7 +332,9 @@ void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, b
     if (cursor.TakeWord("INFINITY")) {
       cursor.SkipBlanks();
       if (!cursor.AtEnd()) RaiseInvalid(timeAllowed, dateAllowed);
-      // A time stamp keeps its infinity in the ticks, a date in the day number.
+      // Also for a date alone: the server writes a date's infinity as this word, and a date read
+      // from it must not fail. A time stamp keeps its infinity in the ticks, a date in the day
+      // number.
       zone = NoTimeZone;
       if (timeAllowed) {
         days = 0;
