@@ -230,8 +230,8 @@ void TCustomDADataSet::SetAutoCommit(bool value) {
 
 void TCustomDADataSet::SetReadOnly(bool value) {
   if (value == readOnly_) return;
-  readOnly_ = value;
   if (TCRRecordSet* recordSet = IRecordSet()) recordSet->SetProp(prReadOnly, value);
+  readOnly_ = value;
 }
 
 void TCustomDADataSet::SetKeyFields(const AnsiString& value) {

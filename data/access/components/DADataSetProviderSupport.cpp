@@ -532,6 +532,8 @@ void TCustomDADataSet::SetStateFieldValue(TDataSetState state, TField* field, co
   if (field->FieldKind() != fkData) return;
   const TDataSetState saved = SetTempState(state);
   TScopeExit restore([this, saved] { RestoreState(saved); });
+  // An unassigned value clears the field as Null does: it is no number, and taken as one it
+  // would be stored as 0.
   if (VarIsNull(value) || VarIsEmpty(value))
     field->Clear();
   else

@@ -268,6 +268,10 @@ void TCustomDADataSet::ApplyUpdates(TFlags<TUpdateKind> updateKinds) {
         TScopeExit restore([this, autoCommit] { SetAutoCommit(autoCommit); });
         TMemDataSet::ApplyUpdates(updateKinds);
       }
+      // The transaction may have ended during the apply (a record lock undone there rolls back
+      // the transaction it started; an update handler of the program may commit it). Committing
+      // it then would raise "Can't perform operation on inactive transaction" for changes that
+      // were applied.
       if (transaction && explicitTransaction && autoCommit_ && transaction->Active()) {
         if (own)
           transaction->Commit();

@@ -701,6 +701,8 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     if (!to) continue;
     if (UpdaterHoldsSharedObject(from->DataType())) {
       // Only a refresh takes the server's blobs and objects; a lock check does not compare them.
+      // Their contents are refilled into the record's own objects (WriteBlobValue says why), so
+      // the record keeps its object and there is no taken-over blob to flag.
       if (UpdaterIsRefreshKind(kinds) && UpdaterIsBlob(from->DataType()) && UpdaterIsBlob(to->DataType()))
         WriteBlobValue(to, dynamic_cast<TBlob*>(source->GetObject(from->FieldNo(), row)),
                        source->GetNull(from->FieldNo(), row));
@@ -722,6 +724,10 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
     WriteFieldValue(to, value);
   }
   if (!lockCheck) RecalculateFields();
+  // The refreshed buffer goes back into the store. The buffer takes no new counted references:
+  // its blobs are the record's own objects, refilled in place above, and the counts it holds stay
+  // right. Only a browsing record is written: an edit or insert in progress is the user's, and
+  // its post (or cancel) decides what the store keeps.
   if (UpdaterIsRefreshKind(kinds) && !dataSet_->Applying() && !refreshAfterPost_ && dataSet_->State() == dsBrowse) {
     dataSet_->UpdateCursorPos();
     target->PutRecord(NewRecBuf());
@@ -731,6 +737,7 @@ void TDADataSetUpdater::CopyRowToRecord(TStatementTypes kinds) {
 void TDADataSetUpdater::PrepareRecordForRefresh() {
   // The server's row replaces the record: a cached modification of it goes first, or the refreshed
   // values would sit under a change that still waits to be applied (and would overwrite them).
+  // Not after a post: the row read then is the change the post has just written.
   if (dataSet_->CachedUpdates() && !dataSet_->Applying() && !refreshAfterPost_ &&
       dataSet_->UpdateStatus() == usModified)
     dataSet_->RevertRecord();

@@ -184,7 +184,8 @@ bool TDADataSetUpdater::PerformCancelUpdates() {
 
 bool TDADataSetUpdater::CanRefreshWithLock() {
   // Untrimmed: a lock clause ("FOR ...") comes back behind its refresh statement, so any lock
-  // text of the dataset runs the refresh on its own.
+  // text of the dataset runs the refresh on its own. The clause is read in any case, as
+  // GetStatementText reads it: SQL keywords have none.
   const AnsiString lockText = GetStatementText(stLock);
   if (!lockText.empty() && AnsiUpperCase(lockText.substr(0, 3)) != "FOR") return false;
   if (dataSet_->RefreshOptions().Contains(roBeforeEdit))

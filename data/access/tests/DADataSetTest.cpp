@@ -602,6 +602,19 @@ TEST_F(DADataSetTest, AssignCopiesTheStatementAndTheSettings) {
   EXPECT_EQ(copy.RecordCount(), 2);
 }
 
+TEST_F(DADataSetTest, AReadOnlyTheRecordSetRefusesLeavesTheFlagAsItWas) {
+  SetQuery(kQuery, TTestRows::Numbered(2));
+  dataSet->Open();
+  RecordSet().RefuseProp(prReadOnly);
+  // Published as a descendant publishes it.
+  struct TPublished : TCustomDADataSet {
+    using TCustomDADataSet::SetReadOnly;
+  };
+  auto setReadOnly = &TPublished::SetReadOnly;
+  EXPECT_EQ(RaisedMessage([&] { (dataSet.get()->*setReadOnly)(true); }), "property refused by the record set");
+  EXPECT_FALSE(dataSet->ReadOnly());
+}
+
 }  // namespace
 
 }  // namespace tervane::testing

@@ -33,8 +33,9 @@ AnsiString MakeMD5Password(const AnsiString& user, const AnsiString& password, c
 }
 
 // crypt(3): DES with the expansion permuted by the salt, 25 encryptions of a zero block under a key
-// made of the password's first 8 characters. Bits are held one per byte: clarity over speed, as it
-// runs once per connection.
+// made of the password's first 8 characters. Bits are held one per byte and the standard tables are
+// applied one step at a time, not as the precomputed combined tables a fast DES uses: the result is
+// the same text, and this runs once per connection, so clarity wins over speed.
 namespace {
 
 using Bits64 = std::array<Byte, 64>;

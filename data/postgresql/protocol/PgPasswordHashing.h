@@ -9,7 +9,9 @@
 
 namespace tervane {
 
-// MD5 (RFC 1321) over byte arrays.
+// MD5 (RFC 1321) over byte arrays. The digest is the hash framework's MD5 (data/crypto), which has
+// the block steps (initialise, update, finalise, transform); the protocol hashes whole arrays only,
+// so this class offers the whole digest and no second copy of those steps.
 class TMD5 : public TObject {
   TERVANE_CLASS(TMD5, TObject)
 
@@ -27,7 +29,9 @@ class TUnixCrypt : public TObject {
 
  public:
   // Only the first 8 bytes of the password count. The salt is completed with "A" to two
-  // characters; characters outside the alphabet count as ".".
+  // characters; characters outside the alphabet count as "." (0): a server sends its salt from
+  // the alphabet, and any other byte still gives a defined answer rather than an index outside
+  // the table.
   static AnsiString Crypt(const AnsiString& salt, const AnsiString& password);
 };
 

@@ -468,6 +468,8 @@ void WriteBinaryBody(const Variant& value, TPgSQLNet& net, const TPgConnectionSe
       if (settings.VersionIsEqualOrHigher(8, 3)) {
         net.WriteInt64(cents);
       } else {
+        // Before 8.3 money is 32 bits: an amount beyond it is refused rather than cut to its low
+        // bits, which would store another amount.
         if (cents < std::numeric_limits<Integer>::min() || cents > std::numeric_limits<Integer>::max())
           throw EConvertError(SCannotConvertType);
         net.WriteInt32(static_cast<Integer>(cents));
@@ -795,18 +797,10 @@ void TPgBinaryConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConn
         zone = -west;
       }
       reader.End();
-      time.SetTicks(ticks);
-      if (!withZone) return;
-      time.SetHasTimeZone(true);
-      time.SetTimeZoneOffset(zone);
-      if (IsInfinityTicks(ticks)) return;
-      // Shown in local time on today's date, where the local offset is the one of today.
-      Integer days = 0;
-      Int64 nowTicks = 0;
-      BinTS::DateTimeToPgTimeStamp(Now(), days, nowTicks);
-      BinTS::ZoneToLocal(days, ticks, zone);
-      time.SetTicks(ticks);
-      time.SetTimeZoneOffset(zone);
+      if (withZone)
+        time.SetZonedTicks(ticks, zone);
+      else
+        time.SetTicks(ticks);
       return;
     }
     case dtPgTimeStamp:
@@ -957,8 +951,12 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
     ++at;
   }
   auto isPoint = [&](char c) { return c == '.' || c == separator; };
+  // The significant digits, from the first nonzero one to the last: zeros before them only move
+  // the point, and zeros after them only the scale, so neither takes room in the record's digits.
   std::string decimal;
   Integer integerDigits = 0, fractionDigits = 0;
+  Integer leadingZeros = 0;       // digit positions before the first significant digit
+  std::size_t pendingZeros = 0;   // zeros after the last one, kept once a digit follows them
   bool inFraction = false;
   if (at < text.size() && isPoint(text[at])) {
     inFraction = true;
@@ -968,10 +966,19 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
   for (; at < text.size(); ++at) {
     char c = text[at];
     if (c >= '0' && c <= '9') {
-      // The digit buffer holds what the record's digits hold; a longer text is refused.
-      if (decimal.size() >= static_cast<std::size_t>(NumericValue::MaxDigits) * 4 - 4) fail();
-      decimal += c;
       (inFraction ? fractionDigits : integerDigits) += 1;
+      if (c == '0') {
+        if (decimal.empty())
+          ++leadingZeros;
+        else
+          ++pendingZeros;
+        continue;
+      }
+      // The digit buffer holds what the record's digits hold; more significant digits are refused.
+      if (decimal.size() + pendingZeros >= static_cast<std::size_t>(NumericValue::MaxDigits) * 4 - 4) fail();
+      decimal.append(pendingZeros, '0');
+      pendingZeros = 0;
+      decimal += c;
     } else if (isPoint(c)) {
       if (inFraction) fail();
       inFraction = true;
@@ -995,7 +1002,8 @@ void TPgBinaryConverter::ParseNumericText(std::string_view text, NumericValue& n
   while (at < text.size() && IsNumericBlank(text[at])) ++at;
   if (at != text.size()) fail();
 
-  Integer decimalWeight = integerDigits - 1 + exponent;
+  // The weight of the first significant digit (none for a zero).
+  Integer decimalWeight = decimal.empty() ? 0 : integerDigits - 1 - leadingZeros + exponent;
   numeric.DisplayScale = std::max(0, fractionDigits - exponent);
   GroupDecimalDigits(decimal, decimalWeight, numeric);
   // The wire's weight and display scale are 16-bit; the server takes scales up to 0x3FFF.
@@ -1034,17 +1042,11 @@ void TPgBinaryConverter::DoubleToNumeric(double value, NumericValue& numeric) {
     numeric.Sign = value > 0 ? kNumericPlusInfSign : kNumericMinusInfSign;
     return;
   }
-  TDecimalDigits digits = TDecimalDigits::FromDoubleForRounding(value, 15, 20);
-  digits.Round(15, 20, TRoundMode::HalfAwayFromZero);
-  digits.Normalize();
-  if (digits.IsZero()) {
-    numeric.DigitCount = 1;  // the single zero digit, stripped away later
-    return;
-  }
-  if (digits.Negative) numeric.Sign = NumericValue::NegativeSign;
-  auto significant = static_cast<Integer>(digits.Digits.size());
-  numeric.DisplayScale = std::max(0, significant - digits.Exponent);
-  GroupDecimalDigits(digits.Digits, digits.Exponent - 1, numeric);
+  // The shortest decimal that reads back as this double, as its text goes on the simple-query
+  // road: a numeric column stores one value whichever road the parameter takes.
+  char text[40];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  ParseNumericText(std::string_view(text, static_cast<std::size_t>(end - text)), numeric);
 }
 
 void TPgBinaryConverter::BcdToNumeric(const TBcd& bcd, NumericValue& numeric) {
@@ -1125,6 +1127,8 @@ Int64 TPgBinaryConverter::NumericToInteger(TPgSQLNet& net, Integer length, Integ
   if (count == 0) return 0;
   // Digits below the units: a fraction has no integer value.
   if (count > numeric.Weight + 1) throw EInvalidCast();
+  // A value beyond the integer's range raises "NUMERIC value out of range": wrapped, or read
+  // without its high digits, it would be another number, given as if it were the server's.
   const UInt64 limit = (UInt64{1} << (size - 1)) - (numeric.IsNegative() ? 0 : 1);
   UInt64 magnitude = 0;
   for (Integer k = 0; k <= numeric.Weight; ++k) {
@@ -1168,6 +1172,8 @@ TBcd TPgBinaryConverter::NumericToBcd(TPgSQLNet& net, Integer length) {
     return bcd;
   }
   int integerDigits = digits.IntegerDigits();
+  // More integer digits than the record holds raise: dropping the high ones would give another
+  // number. Only fraction digits may be dropped (below).
   if (integerDigits > MaxBcdDigits) RaiseNumeric(numeric, kNumericOutOfRange);
   // Fraction digits beyond the 64 the record holds are dropped.
   digits.Round(-1, MaxBcdDigits - integerDigits, TRoundMode::Truncate);

@@ -233,6 +233,8 @@ TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgTime(const Variant& va
   } else {
     RaiseCannotConvert();
   }
+  // A time with time zone carries its zone: the text's, or the local one for a client time.
+  time->SetHasTimeZone(wantZone);
   return result;
 }
 
@@ -254,6 +256,8 @@ TSharedRef<TCustomPgTimeStamp> TPgBufferConverter::VarToPgTimeStamp(const Varian
 void TPgBufferConverter::VarToPgTimeStampParts(const Variant& value, Integer& days, Int64& ticks) {
   if (HoldsObject(value)) {
     const auto& held = static_cast<const TCustomPgTimeStamp&>(*HeldObject(value, "TCustomPgTimeStamp"));
+    // A held value may name no day (a date object at infinity): the range error, on every road.
+    if (!held.IsInfinity()) TCustomPgTimeStamp::CheckCalendarDay(held.Days());
     days = held.Days();
     ticks = held.Ticks();
   } else if (IsDateTimeOrDouble(value)) {

@@ -22,6 +22,7 @@
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/StrUtils.h"
 #include "platform/values/DateTime.h"
@@ -104,6 +105,9 @@ bool TPgRowType::DescribeByOID(TPgSQLConnection& connection, Integer oid) {
   return Describe(connection, "DATATYPE_OID=" + IntToStr(oid) + "\r\nDATATYPE_TYPE=c");
 }
 
+// The catalog queries run with no transaction of their own: a PostgreSQL command takes no
+// transaction object (it runs in the connection's session, in whatever transaction the server has
+// open there), so the connection's internal transaction would change nothing.
 bool TPgRowType::Describe(TPgSQLConnection& connection, const AnsiString& restrictions) {
   TPgSQLMetaData metaData;
   TStringList lines;
@@ -225,21 +229,37 @@ TPgRowType& TPgRow::CheckRowType() const {
   return *rowType;
 }
 
+TPgAttribute* TPgRow::NamedAttribute(const AnsiString& name) const {
+  TPgRowType& rowType = CheckRowType();
+  const AnsiString upper = AnsiUpperCase(name);
+  for (Integer i = 0; i < rowType.AttributeCount(); ++i)
+    if (AnsiUpperCase(rowType.Attributes(i)->Name()) == upper) return static_cast<TPgAttribute*>(rowType.Attributes(i));
+  return nullptr;
+}
+
 TPgAttribute& TPgRow::Attribute(const AnsiString& name) const {
+  if (TPgAttribute* named = NamedAttribute(name)) return *named;
   return static_cast<TPgAttribute&>(*CheckRowType().AttributeByName(name));
 }
 
 bool TPgRow::SplitPath(const AnsiString& name, bool make, TNestedPath& path) {
-  const std::size_t dot = name.find('.');
-  if (dot == AnsiString::npos) return false;
-  TPgRowType& rowType = CheckRowType();
-  TAttribute* holder = rowType.FindAttribute(name.substr(0, dot));
-  if (!holder || holder->DataType() != dtObject) {
+  // An attribute's own name may hold a point ("a.b"): the name is a path only when no attribute
+  // has it whole, and its first part is the shortest one that names a composite attribute.
+  if (name.find('.') == AnsiString::npos || NamedAttribute(name)) return false;
+  TPgAttribute* holder = nullptr;
+  std::size_t dot = 0;
+  while ((dot = name.find('.', dot)) != AnsiString::npos) {
+    holder = NamedAttribute(name.substr(0, dot));
+    if (holder && holder->DataType() == dtObject) break;
+    holder = nullptr;
+    ++dot;
+  }
+  if (!holder) {
     AnsiString message = "Attribute ";
     message.append(name).append(" not found");
     throw Exception(message);
   }
-  path.holder = static_cast<TPgAttribute*>(holder);
+  path.holder = holder;
   path.rest = name.substr(dot + 1);
   path.row = nullptr;
   if (make || (buffer_ && *NullByte(*holder) != kRowNull)) path.row = SlotRow(GetBuffer() + holder->Offset());
@@ -484,6 +504,7 @@ Variant TPgRow::GetAttributeAsVariant(const AnsiString& name, bool asObject) {
   if (asObject && IsObjectKind(type)) return VarFromObject(SlotObject(slot));
   switch (type) {
     case dtString:
+    // A uuid attribute is held as its text, as a GUID field is, and reads as that string.
     case dtGuid:
       return Variant(AnsiString(reinterpret_cast<const char*>(slot),
                                 strnlen(reinterpret_cast<const char*>(slot), static_cast<std::size_t>(attribute.Size()))));

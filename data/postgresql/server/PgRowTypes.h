@@ -134,6 +134,8 @@ class TPgRow : public TDBObject {
   // a composite attribute.
   bool SplitPath(const AnsiString& name, bool make, TNestedPath& path);
   TPgRowType& CheckRowType() const;
+  // The attribute of this name, compared upper-cased as the type's lookup does; null when none.
+  TPgAttribute* NamedAttribute(const AnsiString& name) const;
   TPgAttribute& Attribute(const AnsiString& name) const;
   Byte* NullByte(const TAttribute& attribute);
   // A new value object for an attribute's slot.

@@ -159,8 +159,9 @@ void TPgSQLLoader::Prepare() {
 // A date-time is the client's wall-clock time. Its text carries the local offset, which a
 // timestamp column ignores and a timestamptz column applies; its binary form has no offset, so it
 // must be written as the column's type: the wall-clock time for a timestamp, the instant it names
-// in the client's zone for a timestamptz. A date-time column that does not say which it is takes
-// the table's type, read once as the load starts.
+// in the client's zone for a timestamptz. A floating-point value's binary form is the column's
+// type too: the server takes no float8 into a real or a numeric column. A date-time or float
+// column that does not say which it is takes the table's type, read once as the load starts.
 std::vector<Word> TPgSQLLoader::BinarySubTypes() {
   std::vector<Word> subTypes = loadSubTypes_;
   const TSQLInfo& info = Connection().GetSQLInfo();
@@ -168,9 +169,10 @@ std::vector<Word> TPgSQLLoader::BinarySubTypes() {
   std::vector<std::size_t> asked;
   for (std::size_t i = 0; i < loadColumns_.size(); ++i) {
     const Word dataType = loadColumns_[i]->DataType();
-    if ((dataType != dtDateTime && dataType != dtPgTimeStamp) || subTypes[i] == dtPgTimeStamp ||
-        subTypes[i] == dtPgTimeStampTZ)
-      continue;
+    const bool stamp = (dataType == dtDateTime || dataType == dtPgTimeStamp) && subTypes[i] != dtPgTimeStamp &&
+                       subTypes[i] != dtPgTimeStampTZ;
+    const bool number = dataType == dtFloat && subTypes[i] != dtPgSingle && subTypes[i] != dtPgNumeric;
+    if (!stamp && !number) continue;
     const AnsiString name = info.NormalizeName(loadColumns_[i]->Name(), false, false);
     select += (asked.empty() ? "" : ", ") + name;
     types += (asked.empty() ? "" : ", ") + ("pg_typeof(t." + name + ")::oid");
@@ -190,10 +192,15 @@ std::vector<Word> TPgSQLLoader::BinarySubTypes() {
   }
   for (std::size_t k = 0; k < asked.size() && result.RecordsCount() == 1; ++k) {
     const Integer oid = StrToIntDef(result.GetValue(static_cast<Integer>(k), 0), 0);
-    if (oid == pg_oid::TimeStampTZ)
+    const bool number = loadColumns_[asked[k]]->DataType() == dtFloat;
+    if (oid == pg_oid::TimeStampTZ && !number)
       subTypes[asked[k]] = dtPgTimeStampTZ;
-    else if (oid == pg_oid::TimeStamp)
+    else if (oid == pg_oid::TimeStamp && !number)
       subTypes[asked[k]] = dtPgTimeStamp;
+    else if (oid == pg_oid::Float4 && number)
+      subTypes[asked[k]] = dtPgSingle;
+    else if (oid == pg_oid::Numeric && number)
+      subTypes[asked[k]] = dtPgNumeric;
   }
   return subTypes;
 }

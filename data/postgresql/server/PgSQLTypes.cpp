@@ -255,16 +255,22 @@ Integer TPgSQLTypes::ParamTypeOID(Word dataType, Word subDataType) {
     case dtUInt16:
       return pg_oid::Int4;
     case dtFloat:
-      return pg_oid::Float8;
+      // A float of a numeric or a real column is described as its column is.
+      return subDataType == dtPgNumeric ? pg_oid::Numeric : subDataType == dtPgSingle ? pg_oid::Float4 : pg_oid::Float8;
     case dtDate:
     case dtPgDate:
       return pg_oid::Date;
     case dtTime:
     case dtPgTime:
-      return subDataType == dtPgTimeTZ ? pg_oid::TimeTZ : pg_oid::Time;
+      // As a date-time below: a client time that names no kind is a plain time's clock time and,
+      // for a timetz, that time in the client's zone; typed time, the server would put a timetz
+      // in the session's zone.
+      if (subDataType == dtPgTimeTZ) return pg_oid::TimeTZ;
+      return subDataType == dtPgTime ? pg_oid::Time : 0;
     case dtPgTimeTZ:
       return pg_oid::TimeTZ;
     case dtDateTime:
+    case dtSQLTimeStamp:
       // A client date-time that names no kind is the wall-clock time of a timestamp column and the
       // instant it names in the client's zone for a timestamptz one (its text carries the client's
       // offset). Typed either way, the server would turn it into the other kind in the session's
@@ -281,8 +287,12 @@ Integer TPgSQLTypes::ParamTypeOID(Word dataType, Word subDataType) {
     case dtUInt32:
       return pg_oid::Int8;
     case dtMoney:
-      return pg_oid::Money;
+      // A money column's own parameter is money; a currency the program set is its exact decimal
+      // of four places, which money would round to two (a money column still takes a numeric).
+      return subDataType == dtMoney ? pg_oid::Money : pg_oid::Numeric;
     case dtBlob:
+    case dtBytes:
+    case dtVarBytes:
       return pg_oid::Bytea;
     case dtMemo:
     case dtWideMemo:
@@ -348,17 +358,13 @@ TPgRowType* TPgSQLTypes::GetRowTypeByOID(Integer oid) {
     for (TPgRowType* rowType : rowTypes_)
       if (rowType->TypeOID == oid) return rowType;
   }
-  // Released on every way out, a failure of any kind (memory as well) included.
+  // Released on every way out, a failure of any kind (memory as well) included. A catalog that
+  // cannot be read is the caller's error: taken for an ordinary type, a composite one would stay
+  // so for the connection's life.
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
-  try {
-    if (rowType->DescribeByOID(CatalogConnection(), oid)) {
-      RowTypeDescribed(*rowType.Get());
-      return KeepRowType(rowType.Get());
-    }
-  } catch (const Exception&) {
-    // A catalog that cannot be read makes the type an ordinary one.
-  }
-  return nullptr;
+  if (!rowType->DescribeByOID(CatalogConnection(), oid)) return nullptr;
+  RowTypeDescribed(*rowType.Get());
+  return KeepRowType(rowType.Get());
 }
 
 TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
@@ -375,15 +381,9 @@ TPgRowType* TPgSQLTypes::GetRowTypeByName(const AnsiString& name) {
       if (rowType->Name() == key) return rowType;
   }
   const TSharedRef<TPgRowType> rowType = MakeSharedObject<TPgRowType>();
-  try {
-    if (rowType->DescribeByName(CatalogConnection(), name)) {
-      RowTypeDescribed(*rowType.Get());
-      return KeepRowType(rowType.Get());
-    }
-  } catch (const Exception&) {
-    // As above.
-  }
-  return nullptr;
+  if (!rowType->DescribeByName(CatalogConnection(), name)) return nullptr;
+  RowTypeDescribed(*rowType.Get());
+  return KeepRowType(rowType.Get());
 }
 
 bool TPgSQLTypes::IsKnownNonComposite(Integer oid) {

@@ -74,14 +74,15 @@ class TPgSQLTypes : public TObject {
   TPgTypeMapping MapType(Integer oid, Integer length, Integer scale, const TFetchConverter* converter,
                          const TPgMapSwitches& switches);
   // The OID a parameter of the internal type is described as to the server; 0 leaves the type to
-  // the server (a date-time that names neither timestamp nor timestamptz).
+  // the server (a date-time that names neither timestamp nor timestamptz, a time that names neither
+  // time nor timetz).
   static Integer ParamTypeOID(Word dataType, Word subDataType);
   // The database type code (DBTypeCode) of an OID; 0 for none.
   static Word DBTypeOfOID(Integer oid);
 
   // The row type of a composite OID, or null: cached, or described from the catalog on the
   // connection (or on its type connection while a result is being read there). The registry
-  // holds a reference on each row type it keeps.
+  // holds a reference on each row type it keeps. A failed catalog read raises its error.
   TPgRowType* GetRowTypeByOID(Integer oid);
   // The row type of "schema.name" or "name" (the current schema), or null.
   TPgRowType* GetRowTypeByName(const AnsiString& name);

@@ -150,8 +150,11 @@ std::size_t DateTimeText(char* out, const Variant& value, Word dataType, Word su
     case dtTime:
     case dtPgTime:
     case dtPgTimeTZ: {
+      // A time's text carries its zone unless it is a plain time's: a time column ignores the
+      // zone of its input, and a timetz column takes the instant as the binary form gives it (the
+      // session's zone would stand in for a zone not written).
       auto time = TPgBufferConverter::VarToPgTime(value, true);
-      return TS::FormatWireDateTime(out, TS::TWireForm::Time, 0, time->Ticks(), subType == dtPgTimeTZ,
+      return TS::FormatWireDateTime(out, TS::TWireForm::Time, 0, time->Ticks(), subType != dtPgTime,
                                     time->GetTimeZoneOffset());
     }
     default: {
@@ -304,7 +307,9 @@ void TPgTextConverter::ReadValue(TPgSQLNet& net, Integer length, const TPgConnec
   try {
     StoreReadText(text, settings, subType, dataType, slot, slotSize);
   } catch (Exception& error) {
-    // A value the client type cannot hold: the message names it (where it does not already).
+    // A value the client type cannot hold: the message names it (where it does not already), or a
+    // user cannot tell which of a row's values failed. The exception's class stays the same, so
+    // a handler of EConvertError still catches it.
     if (error.Message().rfind("value \"", 0) != 0 && error.Message().find("'" + text + "'") == std::string::npos)
       error.SetMessage(TPgBufferConverter::ValueInMessage(text) + error.Message());
     throw;
@@ -393,11 +398,12 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
     case dtPgTimeTZ: {
       auto& time = static_cast<TPgTime&>(SlotObject(slot, slotSize, "TPgTime"));
       Integer zone = 0;
-      time.SetTicks(ParseStrictTime(text, zone));
-      if (subType == dtPgTimeTZ || dataType == dtPgTimeTZ) {
-        time.SetHasTimeZone(true);
-        time.SetTimeZoneOffset(zone);
-      }
+      const Int64 ticks = ParseStrictTime(text, zone);
+      // In local time, as the binary form is read: the same instant shows the same way.
+      if (subType == dtPgTimeTZ || dataType == dtPgTimeTZ)
+        time.SetZonedTicks(ticks, zone);
+      else
+        time.SetTicks(ticks);
       return;
     }
     case dtPgTimeStamp:
@@ -433,6 +439,7 @@ void TPgTextConverter::StoreText(const AnsiString& text, Word subType, Word data
   }
 }
 
+// A malformed text raises rather than being copied as it stands (see the header).
 Integer TPgTextConverter::DecodeByteaHex(Byte* data, Integer length) {
   if (length < 2 || data[0] != '\\' || data[1] != 'x' || length % 2 != 0) RaiseInvalidBytea();
   Integer count = (length - 2) / 2;
@@ -479,6 +486,8 @@ Int64 TPgTextConverter::ParseCurrency(std::string_view text) {
 }
 
 double TPgTextConverter::ParseMoney(std::string_view text) {
+  // The cents gather in 64 bits, as the server's money holds them: in 32 they would wrap past
+  // 21,474,836.47.
   bool negative = false;
   UInt64 cents = 0;
   for (char c : text) {
@@ -571,6 +580,8 @@ AnsiString TPgTextConverter::ValueToText(const Variant& value, Word dataType, bo
         if (rowType && !PgSameRowType(held->GetRowType(), rowType)) throw EConvertError(SCannotConvertType);
         row = held->RowToText();
       } else if (VarIsStr(value)) {
+        // A composite text the program wrote goes as it stands: the server reads it, and no row
+        // type is needed to pass it on.
         row = VarToStr(value);
       } else {
         throw Exception(SCannotConvertType);

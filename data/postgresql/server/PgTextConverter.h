@@ -69,7 +69,9 @@ class TPgTextConverter : public TPgBufferConverter {
                                    TCopyFieldContext& context, TPgSQLNet& net);
 
   // The bytea text forms, decoded in place; answer the byte count. EConvertError "Invalid BYTEA
-  // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash).
+  // string" for a text that is not of the form (odd, short, not hexadecimal, a lone backslash):
+  // copying such bytes as they stand would hand the program data the server never held, with no
+  // sign that it is wrong.
   static Integer DecodeByteaHex(Byte* data, Integer length);
   static Integer DecodeByteaEscape(Byte* data, Integer length);
   // Money text ("-$1,234.56"): the digits in cents, whatever the currency sign and separators.

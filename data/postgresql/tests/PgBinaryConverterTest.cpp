@@ -156,7 +156,9 @@ TEST(PgBinaryNumeric, WrittenFromEveryVariantKind) {
       {Variant("1e-3"), NumericBytes(-1, 0, 3, {10})},
       {Variant("+.5"), NumericBytes(-1, 0, 1, {5000})},
       {Variant(-1.5), NumericBytes(0, 0x4000, 1, {1, 5000})},
-      {Variant(0.1 + 0.2), NumericBytes(-1, 0, 1, {3000})},  // 15 significant digits
+      // The shortest decimal of the double, as its text goes.
+      {Variant(0.1 + 0.2), NumericBytes(-1, 0, 17, {3000, 0, 0, 0, 4000})},
+      {Variant(1234567890.1234567), NumericBytes(2, 0, 7, {12, 3456, 7890, 1234, 5670})},
       {Variant(0.0), NumericBytes(0, 0, 0, {})},
       {Variant(std::numeric_limits<double>::quiet_NaN()), NumericBytes(0, 0xC000, 0, {})},
       {Variant(-std::numeric_limits<double>::infinity()), NumericBytes(0, 0xF000, 0, {})},
@@ -190,6 +192,13 @@ TEST(PgBinaryNumeric, TextsThatAreNoNumberAreRefused) {
   EXPECT_EQ(RaisedMessage([&] { BC::ParseNumericText(longest + "7", numeric); }),
             "Invalid NUMERIC string: '" + (longest + "7").substr(0, 64) + "...'");
   EXPECT_THROW(BC::ParseNumericText(longest + "7", numeric), EConvertError);
+  // Zeros before the first significant digit and after the last take none of that room.
+  const std::string zeros(2000, '0');
+  EXPECT_EQ(BinWritten(Variant(zeros + "12.5" + zeros), dtFloat, dtPgNumeric),
+            Framed(NumericBytes(0, 0, 2001, {12, 5000})));
+  EXPECT_EQ(BinWritten(Variant("-0." + std::string(1500, '0') + "1"), dtFloat, dtPgNumeric),
+            Framed(NumericBytes(-376, 0x4000, 1501, {1000})));
+  EXPECT_EQ(BinWritten(Variant(longest + zeros + ".0"), dtFloat, dtPgNumeric).size(), 4u + 8u + 2u * 249u);
 }
 
 TEST(PgBinaryNumeric, StripDropsZeroDigitsAtBothEnds) {

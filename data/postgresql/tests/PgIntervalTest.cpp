@@ -71,6 +71,7 @@ TEST(PgInterval, ParseTable) {
       {"1.5 days", 0, 1, 43200},
       {"1.26 years", 15, 0, 0},
       {"-1.5 days", 0, -1, -43200},
+      {"1 day hour", 0, 1, 0},
   };
   for (const Case& c : cases) {
     Integer months = -99, days = -99;
@@ -85,7 +86,8 @@ TEST(PgInterval, ParseTable) {
 TEST(PgInterval, MalformedTextsAreRefused) {
   for (const char* text : {"1-2", "01:-02:03", "1:2:3:4", "--5", "-1.5", "1 day -1.5", "1:2.-5",
                            "178956971 years", "99999999999 days", "4611686018427387904 hours", "5 x", "5 mi",
-                           "2 hoursx", "1.-5 days"}) {
+                           "2 hoursx", "1.-5 days", "foo", "2 hours and 30 minutes", "5 days garbage",
+                           "1 day x 2 hours"}) {
     Integer months = 1, days = 2;
     double seconds = 3;
     try {

@@ -46,6 +46,13 @@ const char* const kRowFixture[] = {
     "circ circle, pth path)",
     "CREATE TYPE row_fix.zoned AS (tz timestamptz, ttz timetz)",
     "CREATE TYPE row_fix.scalars AS (b boolean, data bytea, m money, f float8, n numeric(10,2), u uuid)",
+    "CREATE TYPE row_fix.dotted AS (\"a.b\" integer, c varchar(10))",
+    "CREATE TYPE row_fix.dotholder AS (\"x.y\" row_fix.dotted, n integer)",
+    // While the session's gate is shut, the catalog's types read through row_fix first fail.
+    "CREATE FUNCTION row_fix.catalog_gate() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+    "IF current_setting('tervane.catalog_gate', true) = 'shut' THEN RAISE EXCEPTION 'catalog unreadable'; END IF; "
+    "RETURN true; END $$",
+    "CREATE VIEW row_fix.pg_type AS SELECT * FROM pg_catalog.pg_type WHERE row_fix.catalog_gate()",
     "CREATE TABLE row_fix.holders (id integer PRIMARY KEY, h row_fix.holder)",
     "INSERT INTO row_fix.holders VALUES (1, ROW(42, ROW(1, 'a b', NULL, ''), '2024-03-15', true, 0.5)), "
     "(2, ROW(7, NULL, '1999-12-31', false, NULL)), (3, NULL)",
@@ -529,6 +536,51 @@ TEST_F(PgRowTypes, ZonedAttributesKeepTheirInstant) {
   ReadServerRow(objects, ServerBinary(objects, value), *binary.Get());
   EXPECT_EQ(same(*binary.Get(), "tz", "2024-03-15 10:20:30.25"), "True") << binary->RowToText();
   EXPECT_EQ(same(*binary.Get(), "ttz", "04:50:30+00"), "True") << binary->RowToText();
+}
+
+// A catalog read that fails is the caller's error: the type is not taken for an ordinary one
+// meanwhile, so once the catalog can be read again the column is a row.
+TEST_F(PgRowTypes, ACatalogThatCannotBeReadIsTheCallersError) {
+  connection.ExecSQL("SET search_path = row_fix, pg_catalog, public");
+  auto columnType = [&] {
+    TPgSQLRecordSet recordSet;
+    recordSet.SetConnection(&connection);
+    recordSet.SetSQL("SELECT ROW(1, 'a', 'b', 'c')::row_fix.item AS r");
+    recordSet.Open();
+    const Word type = recordSet.FieldByName("r")->DataType();
+    recordSet.Close();
+    return type;
+  };
+  connection.ExecSQL("SET tervane.catalog_gate = 'shut'");
+  EXPECT_NE(RaisedMessage([&] { columnType(); }).find("catalog unreadable"), std::string::npos);
+  EXPECT_NE(RaisedMessage([&] { connection.GetTypes().GetRowTypeByName("row_fix.texts"); }).find("catalog unreadable"),
+            std::string::npos);
+  connection.ExecSQL("SET tervane.catalog_gate = 'open'");
+  EXPECT_EQ(columnType(), dtObject);
+  EXPECT_NE(connection.GetTypes().GetRowTypeByName("row_fix.texts"), nullptr);
+}
+
+// An attribute whose own name holds a point is that attribute, not a path into a nested row; a
+// path still reaches through a composite attribute so named.
+TEST_F(PgRowTypes, AnAttributeNameWithAPointIsItsOwnName) {
+  TPgRowType* type = connection.GetTypes().GetRowTypeByName("row_fix.dotholder");
+  ASSERT_NE(type, nullptr);
+  const std::string value = "ROW(ROW(5, 'p')::row_fix.dotted, 7)::row_fix.dotholder";
+  const AnsiString serverText = QueryText(connection, ("SELECT " + value + "::text").c_str());
+  RowRef text = NewRow(*type);
+  RowRef binary = NewRow(*type);
+  ASSERT_EQ(RaisedMessage([&] { text->ParseRowText(serverText); }), "(no exception)");
+  ReadServerRow(connection, ServerBinary(connection, value), *binary.Get());
+  for (TPgRow* row : {text.Get(), binary.Get()}) {
+    EXPECT_EQ(RaisedMessage([&] { EXPECT_EQ(row->RowToText(), serverText); }), "(no exception)");
+    EXPECT_EQ(RaisedMessage([&] { EXPECT_EQ(row->GetAttributeAsVariant("x.y.a.b").AsInteger(), 5); }),
+              "(no exception)");
+    EXPECT_EQ(RaisedMessage([&] { row->SetAttributeAsVariant("x.y.a.b", Variant(Integer{6})); }), "(no exception)");
+    EXPECT_EQ(RaisedMessage([&] { EXPECT_EQ(row->GetAttributeAsVariant("x.y.c").AsString(), "p"); }),
+              "(no exception)");
+    EXPECT_EQ(RaisedMessage([&] { row->GetAttributeAsVariant("x.a.b"); }), "Attribute x.a.b not found");
+  }
+  EXPECT_EQ(text->RowToText(), "(\"(6,p)\",7)");
 }
 
 // Scalar attributes are read from the server's own text forms: "t", bytea escapes, money with its

@@ -313,10 +313,11 @@ TEST(PgTextRead, ValueObjects) {
 
   auto time = TSharedRef<TPgTime>::Adopt(new TPgTime());
   ObjectSlot timeSlot(time.Get());
+  // Moved into local time, as the binary form is read: 04:32:03.5 UTC is 13:32:03.5 in Korea.
   Read("01:02:03.5-03:30", dtPgTime, timeSlot.Data(), timeSlot.Size(), {}, false, dtPgTimeTZ);
-  EXPECT_EQ(time->Ticks(), 3'723'500'000);
+  EXPECT_EQ(time->Ticks(), 48'723'500'000);
   EXPECT_TRUE(time->HasTimeZone());
-  EXPECT_EQ(time->TimeZoneOffset(), -(3 * 3600 + 1800));
+  EXPECT_EQ(time->TimeZoneOffset(), 9 * 3600);
   auto noZone = TSharedRef<TPgTime>::Adopt(new TPgTime());
   ObjectSlot noZoneSlot(noZone.Get());
   Read("01:02:03", dtPgTime, noZoneSlot.Data(), noZoneSlot.Size(), {}, false, dtPgTimeTZ);
@@ -415,7 +416,9 @@ TEST(PgValueToText, EachTypeAsLiteralOrCopyField) {
       {Variant(u"\uD55C\uAD6D"), dtWideString, 0, true, false, true, "'\xED\x95\x9C\xEA\xB5\xAD'"},
       {Variant("a\tb"), dtString, 0, false, true, false, "a\\011b"},
       {VarFromDateTime(noon), dtDate, 0, true, false, false, "'2024-03-15'"},
-      {VarFromDateTime(noon), dtTime, 0, true, false, false, "'12:00:00.000000'"},
+      // A client time carries the local offset, which a time column ignores; a plain time's has none.
+      {VarFromDateTime(noon), dtTime, 0, true, false, false, "'12:00:00.000000+09'"},
+      {VarFromDateTime(noon), dtTime, dtPgTime, true, false, false, "'12:00:00.000000'"},
       {VarFromDateTime(noon), dtDateTime, dtPgTimeStamp, true, false, false, "'2024-03-15 12:00:00.000000'"},
       {VarFromDateTime(noon), dtDateTime, dtPgTimeStampTZ, true, false, false, "'2024-03-15 12:00:00.000000+09'"},
       {Variant("infinity"), dtPgTimeStamp, dtPgTimeStamp, true, false, false, "'infinity'"},

@@ -175,15 +175,19 @@ TEST(PgTypeMap, ParameterOids) {
   } cases[] = {
       {dtInt8, 0, 21},          {dtInt16, 0, 21},          {dtInt32, 0, 23},        {dtInt32, dtOID, 26},
       {dtUInt16, 0, 23},        {dtFloat, 0, 701},         {dtDate, 0, 1082},       {dtPgDate, 0, 1082},
-      {dtTime, 0, 1083},        {dtTime, dtPgTimeTZ, 1266}, {dtPgTimeTZ, 0, 1266},   {dtDateTime, 0, 0},
+      {dtTime, 0, 0},            {dtTime, dtPgTimeTZ, 1266}, {dtPgTimeTZ, 0, 1266},   {dtDateTime, 0, 0},
       {dtPgTimeStamp, dtPgTimeStampTZ, 1184}, {dtPgTimeStampTZ, 0, 1184}, {dtBoolean, 0, 16},
-      {dtInt64, 0, 20},         {dtUInt32, 0, 20},         {dtMoney, 0, 790},       {dtBlob, 0, 17},
+      {dtInt64, 0, 20},         {dtUInt32, 0, 20},         {dtMoney, 0, 1700},      {dtBlob, 0, 17},
       {dtMemo, 0, 25},          {dtWideMemo, 0, 25},       {dtCurrency, 0, 1700},   {dtBcd, 0, 1700},
       {dtPgNumeric, 0, 1700},   {dtGuid, 0, 2950},         {dtCursor, 0, 1790},     {dtPgLargeObject, 0, 26},
       {dtPgInterval, 0, 1186},  {dtPgPoint, 0, 600},       {dtPgLSeg, 0, 601},      {dtPgBox, 0, 603},
       {dtPgPath, 0, 602},       {dtPgPolygon, 0, 604},     {dtPgCircle, 0, 718},    {dtString, 0, 1043},
       {dtWideString, 0, 1043},  {dtObject, 0, 1043},       {dtDateTime, dtPgTimeStamp, 1114},
       {dtDateTime, dtPgTimeStampTZ, 1184}, {dtPgTimeStamp, 0, 1114},
+      // A currency's four decimals stay; a money column's parameter is money.
+      {dtMoney, dtMoney, 790},  {dtBytes, 0, 17},          {dtVarBytes, 0, 17},     {dtSQLTimeStamp, 0, 0},
+      {dtSQLTimeStamp, dtPgTimeStampTZ, 1184}, {dtFloat, dtPgNumeric, 1700}, {dtFloat, dtPgSingle, 700},
+      {dtTime, dtPgTime, 1083}, {dtPgTime, 0, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TPgSQLTypes::ParamTypeOID(c.dataType, c.subType), c.oid) << c.dataType << "/" << c.subType;

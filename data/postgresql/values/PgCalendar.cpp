@@ -40,6 +40,10 @@ Integer TCustomPgTimeStamp::DateToDays(Integer year, Integer month, Integer day)
   return static_cast<Integer>(days);
 }
 
+void TCustomPgTimeStamp::CheckCalendarDay(Integer days) {
+  if (days < -JulianDayOf2000 || days > LastDay) RaiseOutOfRange();
+}
+
 void TCustomPgTimeStamp::DaysToDate(Integer days, Integer& year, Integer& month, Integer& day) {
   Assert(days >= -JulianDayOf2000, "PgCalendar", __LINE__, "Day before the calendar's first");
   UInt64 j = static_cast<UInt64>(Int64{days} + JulianDayOf2000);

@@ -332,7 +332,9 @@ void TCustomPgTimeStamp::ParseDateTimeText(std::string_view text, bool strict, b
     if (cursor.TakeWord("INFINITY")) {
       cursor.SkipBlanks();
       if (!cursor.AtEnd()) RaiseInvalid(timeAllowed, dateAllowed);
-      // A time stamp keeps its infinity in the ticks, a date in the day number.
+      // Also for a date alone: the server writes a date's infinity as this word, and a date read
+      // from it must not fail. A time stamp keeps its infinity in the ticks, a date in the day
+      // number.
       zone = NoTimeZone;
       if (timeAllowed) {
         days = 0;
@@ -393,7 +395,9 @@ void TCustomPgTimeStamp::ParsePgTimeStamp(std::string_view text, bool strict, In
                                           const TFormatSettings& settings) {
   Integer zone = NoTimeZone;
   ParseDateTimeText(text, strict, true, true, days, zone, ticks, settings);
-  // The instant the text names, seen on the local clock.
+  // The instant the text names, seen on the local clock. The local offset is the one in force at
+  // that instant (taken from UTC): the offset of the text's clock reading taken as local time would
+  // be off by the daylight step for the hours between a transition on one clock and on the other.
   if (zone != NoTimeZone) ZoneToLocal(days, ticks, zone);
 }
 

@@ -141,6 +141,8 @@ void TPgPointsArray::SetAsString(std::string_view text) {
   }
   SetIsClosed(closed);
   SetCount(count);
+  // A point the text gives no number for is (0,0), not what the previous value left there: the
+  // text alone decides the value.
   for (Integer i = 0; i < count; ++i) {
     auto at = static_cast<std::size_t>(i) * 2;
     points_[static_cast<std::size_t>(i)]->SetX(at < coordinates.size() ? coordinates[at] : 0);

@@ -248,12 +248,14 @@ void TPgInterval::ParseInterval(std::string_view text, Integer& months, Integer&
       const IntervalUnit* unit = FindIntervalUnit(text.substr(i, wordEnd - i));
       lastSign = text[wordEnd - 1];
       i = wordEnd - 1;
-      if (unit && unit->kind == UnitKind::Ago) {
+      // A word the server does not know is refused, with or without a number before it.
+      if (!unit) RaiseInvalidInterval();
+      if (unit->kind == UnitKind::Ago) {
         ago = true;
         continue;
       }
+      // A unit word with no number of its own adds nothing, as on the server ("1 day hour").
       if (!open) continue;
-      if (!unit) RaiseInvalidInterval();
       if (pointPending && start == fractionStart) {
         if (text[start] == '-' || text[start] == '+') RaiseInvalidInterval();
         // The whole part and the fraction before the unit, as one value of that unit.

@@ -150,7 +150,23 @@ void TPgTime::SetAsSQLTimeStamp(const TSQLTimeStamp& value) {
   ticks_ = TimeToTicks(value.Hour, value.Minute, value.Second, Int64{value.Fractions} * 1000);
 }
 
-Integer TPgTime::GetTimeZoneOffset() const { return hasTimeZone_ ? GetLocalOffset(Now()) : 0; }
+void TPgTime::SetZonedTicks(Int64 ticks, Integer zone) {
+  hasTimeZone_ = true;
+  if (zone != NoTimeZone && ticks != InfinityTicks && ticks != MinusInfinityTicks) {
+    Integer days = 0;
+    Int64 nowTicks = 0;
+    DateTimeToPgTimeStamp(Now(), days, nowTicks);
+    ZoneToLocal(days, ticks, zone);
+  }
+  ticks_ = ticks;
+  timeZoneOffset_ = zone;
+}
+
+Integer TPgTime::GetTimeZoneOffset() const {
+  if (!hasTimeZone_) return 0;
+  // A value whose zone is known names one instant; the local offset stands in for none.
+  return timeZoneOffset_ != NoTimeZone ? timeZoneOffset_ : GetLocalOffset(Now());
+}
 
 void TPgTime::Assign(const TCustomPgTimeStamp& source) {
   TCustomPgTimeStamp::Assign(source);

@@ -69,6 +69,9 @@ class TCustomPgTimeStamp : public TSharedObject {
   static Integer DateToDays(Integer year, Integer month, Integer day);
   // EAssertionFailed for a day before 4714-11-24 BC.
   static void DaysToDate(Integer days, Integer& year, Integer& month, Integer& day);
+  // EConvertError "Value is either too large or too small for PgTimeStamp" for a day number the
+  // calendar does not name (a date's infinity among them).
+  static void CheckCalendarDay(Integer days);
   // EConvertError "Hour/Minute/Second/Microsecond is out of range", tested in that order.
   static Int64 TimeToTicks(Int64 hour, Int64 minute, Int64 second, Int64 microsecond);
   static void TicksToTime(Int64 ticks, Integer& hour, Integer& minute, Integer& second, Integer& microsecond);
@@ -211,7 +214,12 @@ class TPgTime : public TCustomPgTimeStamp {
   void SetAsDateTime(TDateTime value) override;
   TSQLTimeStamp GetAsSQLTimeStamp() const override;
   void SetAsSQLTimeStamp(const TSQLTimeStamp& value) override;
-  // The local offset of the present moment for a with-time-zone value.
+  // A time of a with-time-zone type given on the clock of `zone` (seconds east of UTC): held in
+  // local time on today's date, as the server's values are shown, with the local offset applied
+  // as its zone (an infinity, or a time given with no zone, stays as it is).
+  void SetZonedTicks(Int64 ticks, Integer zone);
+  // For a with-time-zone value, the zone its clock time is in: the zone it was given or moved to,
+  // else the local offset of the present moment.
   Integer GetTimeZoneOffset() const override;
   void Assign(const TCustomPgTimeStamp& source) override;
   Integer Compare(const TCustomPgTimeStamp& other) const override;

@@ -21,6 +21,7 @@ void TTestRecordSet::CreateCommand() { SetCommand(std::make_unique<TTestCommand>
 
 bool TTestRecordSet::SetProp(TPropId id, const Variant& value) {
   log_.Record("SetProp", {id, value});
+  if (id == refusedProp_) throw Exception("property refused by the record set");
   return TCRRecordSet::SetProp(id, value);
 }
 

@@ -21,8 +21,9 @@ class TTestRecordSet : public TCRRecordSet {
   const TTestCallLog& Log() const { return log_; }
   TTestCallLog& Log() { return log_; }
 
-  // Records the call, then the base's.
+  // Records the call, then the base's; a refused property raises instead of the base's call.
   bool SetProp(TPropId id, const Variant& value) override;
+  void RefuseProp(TPropId id) { refusedProp_ = id; }
 
   void CreateCommand() override;
   bool CanFetchBack() override { return canFetchBack_; }
@@ -51,6 +52,7 @@ class TTestRecordSet : public TCRRecordSet {
 
   TTestCallLog log_;
   bool canFetchBack_ = false;
+  TPropId refusedProp_ = -1;
 };
 
 }  // namespace tervane::testing
