@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -107,10 +108,11 @@ TEST_F(TcpTransport, StartsClosedWithTheDefaultTimeOuts) {
   EXPECT_FALSE(vio.GetConnected());
   EXPECT_EQ(vio.GetSocket(), InvalidSocket);
 
-  // One value governs the connect wait and every receive.
+  // One value governs the connect wait, every receive and every write.
   vio.SetTimeout(15);
   EXPECT_EQ(vio.GetTimeout(), 15);
   EXPECT_EQ(vio.ReceiveTimeout(), 15);
+  EXPECT_EQ(vio.SendTimeout(), 15);
   EXPECT_EQ(vio.ConnectionTimeout(), 15);
 }
 
@@ -282,7 +284,7 @@ TEST_F(TcpTransport, ATimeOutReachesTheSocketBeforeTheNextReadThatNeedsIt) {
   vio.SetTimeout(30);
   vio.Connect();
   const Integer atConnect = vio.TimeoutCalls();
-  EXPECT_EQ(atConnect, 1);  // the receive time-out; no send time-out is wanted
+  EXPECT_EQ(atConnect, 2);  // the receive and the send time-out
   vio.SetReceiveTimeout(5);
   vio.SetReceiveTimeout(1);
   EXPECT_EQ(vio.TimeoutCalls(), atConnect);
@@ -326,6 +328,41 @@ TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) 
   EXPECT_NE(vio.LastError(), "");
   EXPECT_NO_THROW(sent = vio.Write(buffer, 0, sizeof buffer));
   EXPECT_EQ(sent, 0);
+}
+
+// A peer that takes nothing, or a kilobyte every 300 ms (so that each send makes some progress
+// within the time-out): a Write of more than the socket buffers hold ends within the transport's
+// one time-out as a whole, as a time-out (TimedOut, the socket's time-out error), while the peer
+// is still at it (it stops after a minute).
+TEST_F(TcpTransport, AWriteToAPeerThatTakesNothingOrTricklesEndsWithinTheTimeOut) {
+  for (const bool reads : {false, true}) {
+    SCOPED_TRACE(reads ? "a kilobyte every 300 ms" : "nothing taken");
+    std::atomic<bool> released{false};
+    std::atomic<bool> gaveUp{false};
+    TTestPeer peer([&](TSocketHandle& connection) {
+      const auto end = Clock::now() + std::chrono::minutes(1);
+      char buffer[1024];
+      while (!released) {
+        if (Clock::now() >= end) {
+          gaveUp = true;
+          return;
+        }
+        if (reads && Receive(connection.Get(), buffer, sizeof buffer) <= 0) return;
+        for (int i = 0; i < 30 && !released; ++i) Sleep(10);
+      }
+    });
+    TCRVioTcp vio("127.0.0.1", peer.Port());
+    vio.SetTimeout(1);
+    vio.Connect();
+    const std::string data = ByteCycle(64 << 20);
+    const Integer sent = vio.Write(data.data(), 0, static_cast<Integer>(data.size()));
+    EXPECT_FALSE(gaveUp) << "the write lasted until the peer stopped";
+    released = true;
+    EXPECT_LT(sent, static_cast<Integer>(data.size()));
+    EXPECT_TRUE(vio.TimedOut());
+    EXPECT_EQ(vio.LastError(), "Socket error on write. WSAGetLastError return 10060($274C)");
+    vio.Close();
+  }
 }
 
 TEST_F(TcpTransport, PeerThatClosesGivesAShortReadWithoutError) {

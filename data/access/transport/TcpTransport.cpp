@@ -4,7 +4,9 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/text/Format.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 
@@ -52,7 +54,21 @@ void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeoutMs_ = Seconds
 
 void TCRVioTcp::SetReceiveTimeoutMs(Integer ms) { receiveTimeoutMs_ = std::max(ms, 0); }
 
-void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeout_ = seconds; }
+void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeoutMs_ = SecondsToMs(seconds); }
+
+void TCRVioTcp::SetSendTimeoutMs(Integer ms) { sendTimeoutMs_ = std::max(ms, 0); }
+
+Integer TCRVioTcp::SendTimeLeftMs() const {
+  if (writeDeadline_ == 0) return sendTimeoutMs_;
+  const UInt64 now = GetTickCount64();
+  if (now >= writeDeadline_) return NoTimeLeft;
+  return static_cast<Integer>(std::min<UInt64>(writeDeadline_ - now, std::numeric_limits<Integer>::max()));
+}
+
+void TCRVioTcp::SetTimedOut(const char* what) {
+  SetSocketLastError(socket_error::TimedOut);
+  SetLastError(SocketErrorText(what, socket_error::TimedOut), true);
+}
 
 Integer TCRVioTcp::ApplyChangedTimeouts() {
   if (!GetConnected()) return 0;
@@ -63,11 +79,10 @@ Integer TCRVioTcp::ApplyChangedTimeouts() {
       return GetSocketLastError();
     appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
   }
-  if (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_) {
+  if (const Integer send = SendWanted(); send != appliedSendTimeoutMs_) {
     ++timeoutCalls_;
-    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
-      return GetSocketLastError();
-    appliedSendTimeout_ = sendTimeout_;
+    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(send))) return GetSocketLastError();
+    appliedSendTimeoutMs_ = send;
   }
   return 0;
 }
@@ -81,8 +96,13 @@ bool TCRVioTcp::ApplyTimeoutsSlow() {
 
 void TCRVioTcp::SetTimeout(Integer seconds) {
   SetReceiveTimeout(seconds);
-  connectionTimeout_ = seconds;
+  // A peer that does not read must not hold a write longer than one that does not answer holds
+  // a read.
+  SetSendTimeout(seconds);
+  SetConnectionTimeout(seconds);
 }
+
+void TCRVioTcp::SetConnectionTimeout(Integer seconds) { connectionTimeoutMs_ = SecondsToMs(seconds); }
 
 void TCRVioTcp::Connect() {
   Assert(!GetConnected(), kModule, __LINE__);
@@ -94,14 +114,14 @@ void TCRVioTcp::Connect() {
   if (!socket_) RaiseSocketError(socket_exception::NoConnection);
 
   try {
-    Integer code = ConnectSocket(connectionTimeout_ > 0 ? SecondsToMs(connectionTimeout_) : NoSocketTimeout);
+    Integer code = ConnectSocket(connectionTimeoutMs_ > 0 ? connectionTimeoutMs_ : NoSocketTimeout);
     if (code != 0) RaiseSocketError(code);
     // Small protocol messages go out at once; keep-alive notices a dead server while idle. Both
     // are best effort.
     SetNoDelay(socket_.Get(), true);
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
     appliedReceiveTimeoutMs_ = NotSet;
-    appliedSendTimeout_ = NotSet;
+    appliedSendTimeoutMs_ = NotSet;
     if (const Integer error = ApplyChangedTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
   } catch (...) {
     socket_.Close();
@@ -117,9 +137,12 @@ Integer TCRVioTcp::ConnectSocket(Integer timeoutMs) {
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     return static_cast<Integer>(std::max<long long>(0, timeoutMs - spent));
   };
-  // A time-out of ours, as opposed to one the system reported before our deadline.
+  // A time-out of ours, as opposed to one the system reported before our deadline. A wait of the
+  // system may end up to a scheduler tick (about 16 ms under Windows) before the time it was given:
+  // that is still our time-out, not a failed connect.
+  constexpr Integer kEarlyWakeMs = 32;
   auto timedOut = [&](Integer error) {
-    if (error != socket_error::TimedOut || remainingMs() != 0) return false;
+    if (error != socket_error::TimedOut || timeoutMs < 0 || remainingMs() > kEarlyWakeMs) return false;
     SetLastError("Connection timed out");
     SetSocketLastError(socket_error::TimedOut);
     return true;
@@ -155,21 +178,30 @@ Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
   if (!ApplyTimeouts()) return 0;
   Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
   if (received >= 0) return received;
-  SetLastError(SocketErrorText("read", GetSocketLastError()));
+  const Integer error = GetSocketLastError();
+  SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
   return 0;
 }
 
 Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   ClearLastError();
+  if (SendTimeLeftMs() == NoTimeLeft) {
+    SetTimedOut("write");
+    return 0;
+  }
   if (!ApplyTimeouts()) return 0;
   Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
   if (sent >= 0) return sent;
-  SetLastError(SocketErrorText("write", GetSocketLastError()));
+  const Integer error = GetSocketLastError();
+  SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
   return 0;
 }
 
 Integer TCRVioTcp::Write(const void* buffer, Integer offset, Integer count) {
   if (!GetConnected()) return 0;
+  // The sends of this write share its time-out (see SendTimeLeftMs).
+  writeDeadline_ = sendTimeoutMs_ > 0 ? GetTickCount64() + static_cast<UInt64>(sendTimeoutMs_) : 0;
+  const TScopeExit writeOver([this] { writeDeadline_ = 0; });
   return TCRVio::Write(buffer, offset, count);
 }
 
