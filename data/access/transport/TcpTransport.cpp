@@ -70,28 +70,55 @@ void TCRVioTcp::SetTimedOut(const char* what) {
   SetLastError(SocketErrorText(what, socket_error::TimedOut), true);
 }
 
-Integer TCRVioTcp::ApplyChangedTimeouts() {
-  if (!GetConnected()) return 0;
-  // 0 is set too: it lifts an earlier limit.
-  if (receiveTimeoutMs_ != appliedReceiveTimeoutMs_) {
+Integer TCRVioTcp::ApplyConnectTimeouts() {
+  // 0 is set too for receiving: the socket starts with the time-out wanted, exactly.
+  ++timeoutCalls_;
+  if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_))) return GetSocketLastError();
+  appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
+  if (sendTimeoutMs_ > 0) {
     ++timeoutCalls_;
-    if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_)))
-      return GetSocketLastError();
-    appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
-  }
-  if (const Integer send = SendWanted(); send != appliedSendTimeoutMs_) {
-    ++timeoutCalls_;
-    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(send))) return GetSocketLastError();
-    appliedSendTimeoutMs_ = send;
+    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(sendTimeoutMs_))) return GetSocketLastError();
+    appliedSendTimeoutMs_ = sendTimeoutMs_;
   }
   return 0;
 }
 
-bool TCRVioTcp::ApplyTimeoutsSlow() {
-  const Integer error = ApplyChangedTimeouts();
-  if (error == 0) return true;
-  SetLastError(SocketErrorText("setsockopt", error));
-  return false;
+bool TCRVioTcp::LimitSocket(TDirection direction, Integer limitMs) {
+  if (!GetConnected()) return true;
+  Integer& applied = direction == TDirection::Receive ? appliedReceiveTimeoutMs_ : appliedSendTimeoutMs_;
+  // A time-out on the socket between half the limit and the limit serves (a call it ends early is
+  // made again for the rest); a new one is a whole number of tenths of a second below the limit,
+  // so that limits a little apart (a deadline's remainder, request after request) share it.
+  Integer value = 0;
+  if (limitMs <= 0) {
+    if (applied <= 0) return true;
+  } else {
+    if (applied > 0 && applied <= limitMs && applied >= limitMs / 2) return true;
+    value = limitMs >= 200 ? limitMs - limitMs % 100 : limitMs;
+  }
+  ++timeoutCalls_;
+  const bool set = direction == TDirection::Receive ? tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(value))
+                                                     : tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(value));
+  if (!set) {
+    SetLastError(SocketErrorText("setsockopt", GetSocketLastError()));
+    return false;
+  }
+  applied = value;
+  return true;
+}
+
+template <class Transfer>
+Integer TCRVioTcp::Within(TDirection direction, Integer limitMs, Transfer transfer) {
+  const UInt64 start = GetTickCount64();
+  Integer left = limitMs;
+  for (;;) {
+    if (!LimitSocket(direction, left)) return -1;
+    const Integer result = transfer();
+    if (result >= 0 || limitMs <= 0 || GetSocketLastError() != socket_error::TimedOut) return result;
+    const UInt64 spent = GetTickCount64() - start;
+    if (spent >= static_cast<UInt64>(limitMs)) return result;
+    left = limitMs - static_cast<Integer>(spent);
+  }
 }
 
 void TCRVioTcp::SetTimeout(Integer seconds) {
@@ -122,7 +149,7 @@ void TCRVioTcp::Connect() {
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
     appliedReceiveTimeoutMs_ = NotSet;
     appliedSendTimeoutMs_ = NotSet;
-    if (const Integer error = ApplyChangedTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
+    if (const Integer error = ApplyConnectTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
   } catch (...) {
     socket_.Close();
     throw;
@@ -175,25 +202,32 @@ void TCRVioTcp::Close() { socket_.ShutdownAndClose(); }
 
 Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  if (!ApplyTimeouts()) return 0;
-  Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
+  const Integer received = Within(TDirection::Receive, receiveTimeoutMs_, [&] {
+    return Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
+  });
   if (received >= 0) return received;
-  const Integer error = GetSocketLastError();
-  SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
+  if (LastError().empty()) {
+    const Integer error = GetSocketLastError();
+    SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
+  }
   return 0;
 }
 
 Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  if (SendTimeLeftMs() == NoTimeLeft) {
+  const Integer left = SendTimeLeftMs();
+  if (left == NoTimeLeft) {
     SetTimedOut("write");
     return 0;
   }
-  if (!ApplyTimeouts()) return 0;
-  Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
+  const Integer sent = Within(TDirection::Send, left, [&] {
+    return Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
+  });
   if (sent >= 0) return sent;
-  const Integer error = GetSocketLastError();
-  SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
+  if (LastError().empty()) {
+    const Integer error = GetSocketLastError();
+    SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
+  }
   return 0;
 }
 

@@ -64,13 +64,16 @@ class TCRVioTcp : public TCRVio {
   void SetConnectionTimeout(Integer seconds);
   // The same to the millisecond: what is left of a deadline that bounds more than the connect.
   void SetConnectionTimeoutMs(Integer ms) { connectionTimeoutMs_ = std::max(ms, 0); }
-  // Seconds; 0: none. The time-outs are the wanted ones: each reaches the socket before the next
-  // read or write that may wait, and only when it differs from the one last set there (a send
-  // time-out of 0 only to lift an earlier one), so a request that sets its own time-out and puts
-  // the one before back costs no socket call when its neighbours want the same. A failing option
-  // call raises EOSError from Connect; in a read or write it fails that call as a socket error
-  // would (answer 0, LastError set): ReadNoWait and WriteNoWait never raise. A receive or send
-  // that waits out its time-out fails with the socket's time-out error and TimedOut set.
+  // Seconds; 0: none. The time-outs are the wanted ones, each the most a receive (ReadNoWait) or a
+  // write (Write, all its sends) waits. They reach the socket before the next receive or send
+  // that may wait, and only when the socket's own would let it wait longer (or it has none): a
+  // shorter one already there stays, and a receive or send that it ends before the wanted time
+  // is made again for the rest. So requests that each set their own time-out, or a deadline's
+  // remainder, and put the one before back cost no socket call while their neighbours want about
+  // the same. A failing option call raises EOSError from Connect; in a read or write it fails
+  // that call as a socket error would (answer 0, LastError set): ReadNoWait and WriteNoWait never
+  // raise. A receive or send that waits out its time-out fails with the socket's time-out error
+  // and TimedOut set.
   Integer ReceiveTimeout() const { return receiveTimeoutMs_ <= 0 ? 0 : (receiveTimeoutMs_ - 1) / 1000 + 1; }
   void SetReceiveTimeout(Integer seconds);
   // The receive time-out to the millisecond: a deadline's remainder reaches the socket as it is.
@@ -111,13 +114,6 @@ class TCRVioTcp : public TCRVio {
   bool WaitForData(Integer timeout) override;
 
  protected:
-  // Sets the wanted time-outs on the open socket where they differ from those set there; called
-  // before every read or write on the socket, also by a layer that reads it itself. A failing
-  // option call answers false with LastError set.
-  bool ApplyTimeouts() {
-    if (receiveTimeoutMs_ == appliedReceiveTimeoutMs_ && SendWanted() == appliedSendTimeoutMs_) return true;
-    return ApplyTimeoutsSlow();
-  }
   // What a send may still wait, in milliseconds: the rest of the current Write's time-out, or the
   // send time-out outside a Write; 0: no limit, NoTimeLeft: spent.
   static constexpr Integer NoTimeLeft = -1;
@@ -126,19 +122,20 @@ class TCRVioTcp : public TCRVio {
   void SetTimedOut(const char* what);
 
  private:
-  // The send time-out the socket should have: a spent one as the least the socket takes, none
-  // (0) as what the socket has already when nothing was set (NotSet).
-  Integer SendWanted() const {
-    const Integer left = SendTimeLeftMs();
-    if (left == NoTimeLeft) return 1;
-    return left == 0 && appliedSendTimeoutMs_ == NotSet ? NotSet : left;
-  }
-  bool ApplyTimeoutsSlow();
+  enum class TDirection { Receive, Send };
+  // Makes the socket's time-out of one direction wait no longer than `limitMs` (0: no limit);
+  // a failing option call answers false with LastError set.
+  bool LimitSocket(TDirection direction, Integer limitMs);
+  // One receive or send within `limitMs` in all (0: none), made again for the rest when the
+  // socket's shorter time-out ended it early. Answers the call's result (-1 on failure).
+  template <class Transfer>
+  Integer Within(TDirection direction, Integer limitMs, Transfer transfer);
   // Resolves and connects within `timeoutMs` (NoSocketTimeout: no limit); answers 0, 2003 or
   // 2005 with LastError set, and leaves the socket error as the calling thread's last one.
   Integer ConnectSocket(Integer timeoutMs);
-  // 0, or the socket error of the option call that failed.
-  Integer ApplyChangedTimeouts();
+  // Sets the wanted time-outs on a new socket: 0, or the socket error of the option call that
+  // failed.
+  Integer ApplyConnectTimeouts();
 
   AnsiString host_;
   Integer port_;
