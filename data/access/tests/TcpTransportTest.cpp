@@ -330,24 +330,34 @@ TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) 
   EXPECT_EQ(sent, 0);
 }
 
-// A peer that takes nothing, or a kilobyte every 300 ms (so that each send makes some progress
-// within the time-out): a Write of more than the socket buffers hold ends within the transport's
-// one time-out as a whole, as a time-out (TimedOut, the socket's time-out error), while the peer
-// is still at it (it stops after a minute).
+// A peer that takes nothing, a kilobyte every 300 ms, or 256 KB every 300 ms (so that send after
+// send makes progress within a time-out of its own): a Write of more than the socket buffers hold
+// ends within the transport's one time-out as a whole, as a time-out (TimedOut, the socket's
+// time-out error), while the peer is still at it (it stops after a minute). Winsock's blocking
+// send takes the whole buffer under one time-out; a Linux send answers what went so far, and the
+// Write's deadline is what stops the next.
 TEST_F(TcpTransport, AWriteToAPeerThatTakesNothingOrTricklesEndsWithinTheTimeOut) {
-  for (const bool reads : {false, true}) {
-    SCOPED_TRACE(reads ? "a kilobyte every 300 ms" : "nothing taken");
+  const struct {
+    const char* name;
+    std::size_t take;  // bytes taken every 300 ms; 0: none
+  } peers[] = {{"nothing taken", 0}, {"a kilobyte every 300 ms", 1024}, {"256 KB every 300 ms", 256 * 1024}};
+  for (const auto& reader : peers) {
+    SCOPED_TRACE(reader.name);
     std::atomic<bool> released{false};
     std::atomic<bool> gaveUp{false};
     TTestPeer peer([&](TSocketHandle& connection) {
       const auto end = Clock::now() + std::chrono::minutes(1);
-      char buffer[1024];
+      std::vector<char> buffer(reader.take);
       while (!released) {
         if (Clock::now() >= end) {
           gaveUp = true;
           return;
         }
-        if (reads && Receive(connection.Get(), buffer, sizeof buffer) <= 0) return;
+        for (std::size_t taken = 0; taken < reader.take;) {
+          const Integer got = Receive(connection.Get(), buffer.data(), static_cast<Integer>(reader.take - taken));
+          if (got <= 0) return;
+          taken += static_cast<std::size_t>(got);
+        }
         for (int i = 0; i < 30 && !released; ++i) Sleep(10);
       }
     });
