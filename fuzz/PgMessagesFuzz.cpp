@@ -51,7 +51,7 @@ class TFuzzProtocol : public TPgSQLProtocol30 {
   TFuzzProtocol(const std::uint8_t* data, std::size_t size, Integer chunk) : data_(data), size_(size), chunk_(chunk) {}
 
  protected:
-  std::unique_ptr<TCRVio> CreateVio() override {
+  std::unique_ptr<TCRVio> CreateVio(UInt64) override {
     // Every connection attempt reads the input from its start.
     return std::make_unique<TInputTransport>(data_, size_, chunk_);
   }

@@ -1,18 +1,20 @@
-// An I/O handler destroyed on one thread while a connection's transport calls it on another: the
-// destruction waits until the call is over, and the transport's later calls find no handler (also
-// run under ThreadSanitizer).
+// An I/O handler destroyed on one thread while connections' transports call it on others: the
+// destruction cuts the connections (so a read blocked in one ends), waits until the calls are
+// over, and the transports' later calls find no handler (also run under ThreadSanitizer).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/access/tests/Eventually.h"
 #include "data/access/transport/IOHandler.h"
+#include "platform/core/Exceptions.h"
 #include "platform/system/Threads.h"
 
 namespace tervane {
@@ -32,80 +34,145 @@ struct TOrder {
   }
 };
 
-// A read that waits until the test lets it go, then counts itself in the handler (a member that
-// goes with the handler). The handler lets its transports go before its own members go.
+// What the test and a gated handler's calls share; it outlives the handler.
+struct TGates {
+  TEvent InRead{true, false};
+  TEvent Cut{true, false};
+  TEvent Hold{true, false};
+  TEvent Destroying{true, false};
+  std::atomic<int> Disconnects{0};
+  TOrder Order;
+};
+
+// A read that blocks until its connection is cut (Disconnect) and then until the test lets it
+// end; it counts itself in the handler (a member that goes with the handler) and fails, as a read
+// on a connection shut down does. The handler lets its transports go before its own members go.
 class TGatedHandler : public TCRIOHandler {
  public:
-  using TCRIOHandler::TCRIOHandler;
+  TGatedHandler(TGates& gates) : TCRIOHandler(nullptr), gates_(gates) {}
   ~TGatedHandler() override {
-    Destroying.SetEvent();
+    gates_.Destroying.SetEvent();
     ReleaseTransports();
   }
 
   TCRIOHandle Connect(const AnsiString&, Integer, const AnsiString&, const AnsiString&, const AnsiString&) override {
     return &connection_;
   }
-  void Disconnect(TCRIOHandle) override {}
+  void Disconnect(TCRIOHandle) override {
+    ++gates_.Disconnects;
+    gates_.Cut.SetEvent();
+  }
   Integer ReadNoWait(TCRIOHandle, void*, Integer, Integer count) override {
-    InRead.SetEvent();
-    Gate.WaitFor(60000);
+    gates_.InRead.SetEvent();
+    gates_.Cut.WaitFor(60000);
+    gates_.Hold.WaitFor(60000);
     reads_.push_back(count);
-    Order->Note('r');
-    return count;
+    gates_.Order.Note('r');
+    return 0;
   }
 
-  TEvent InRead{true, false};
-  TEvent Gate{true, false};
-  TEvent Destroying{true, false};
-  struct TOrder* Order = nullptr;
-
  private:
+  TGates& gates_;
   int connection_ = 0;
   std::vector<Integer> reads_;
 };
 
-TEST(IOHandlerThreads, AHandlerDestroyedWhileATransportCallsItWaitsForTheCall) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    TOrder order;
-    auto handler = std::make_unique<TGatedHandler>(nullptr);
-    handler->Order = &order;
-    TGatedHandler& gated = *handler;
-    TCRVioHandler transport("host", 5432, handler.get(), "", "", "");
-    transport.Connect();
+// One transport reads on a thread of its own while the handler is destroyed on another.
+struct TReadUnderWay {
+  TGates gates;
+  std::unique_ptr<TGatedHandler> handler = std::make_unique<TGatedHandler>(gates);
+  TCRVioHandler transport{"host", 5432, handler.get(), "", "", ""};
+  Integer read = -1;
+  TEvent destroyed{true, false};
+  std::thread reader;
+  std::thread destroyer;
 
-    Integer read = -1;
-    std::thread reader([&] {
+  TReadUnderWay() {
+    transport.Connect();
+    reader = std::thread([this] {
       char buffer[8];
       read = transport.ReadNoWait(buffer, 0, 8);
     });
-    ASSERT_EQ(gated.InRead.WaitFor(60000), wrSignaled);
-    TEvent destroyed{true, false};
-    std::thread destroyer([&] {
+  }
+  // A test that stopped early still ends its threads.
+  ~TReadUnderWay() {
+    gates.Cut.SetEvent();
+    gates.Hold.SetEvent();
+    if (reader.joinable()) reader.join();
+    if (destroyer.joinable()) destroyer.join();
+  }
+  void Destroy() {
+    destroyer = std::thread([this] {
       handler.reset();
-      order.Note('d');
+      gates.Order.Note('d');
       destroyed.SetEvent();
     });
-    ASSERT_EQ(gated.Destroying.WaitFor(60000), wrSignaled);
-    // Cut loose: the transport answers no handler, and the destruction has let the lock go to wait
-    // for the calls under way.
-    ASSERT_TRUE(Eventually([&] { return transport.Handler() == nullptr; }));
-    // The destruction must wait for the read: it does not end while the read is held. In a sound
-    // build nothing of its thread comes after the cut until the gate opens, so no later event can
-    // mark the end of this look: it covers a span after the cut (the order below checks as well).
-    EXPECT_EQ(destroyed.WaitFor(300), wrTimeout);
-    gated.Gate.SetEvent();
+  }
+  void Join() {
     reader.join();
     destroyer.join();
-    EXPECT_EQ(order.Get(), "rd");
-    EXPECT_EQ(read, 8);
-    // Gone for the transport too.
-    EXPECT_EQ(transport.Handler(), nullptr);
-    EXPECT_EQ(transport.Handle(), nullptr);
-    char buffer[8];
-    EXPECT_EQ(transport.ReadNoWait(buffer, 0, 8), 0);
-    EXPECT_NO_THROW(transport.Close());
   }
+};
+
+// A read that would wait for ever (a command without a time-out) does not hold the handler's end:
+// the destruction cuts its connection, and still waits until the read is over before the
+// handler's members go.
+TEST(IOHandlerThreads, AHandlerDestroyedWhileAReadIsBlockedCutsTheConnectionAndWaitsForTheRead) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    TReadUnderWay use;
+    ASSERT_EQ(use.gates.InRead.WaitFor(60000), wrSignaled);
+    use.Destroy();
+    // Nothing but the destruction opens this gate.
+    ASSERT_EQ(use.gates.Cut.WaitFor(60000), wrSignaled) << "the destruction waited for the read without cutting it";
+    EXPECT_EQ(use.gates.Disconnects.load(), 1);
+    // Cut loose: the transport answers no handler, and the destruction has let the lock go to wait
+    // for the call under way.
+    ASSERT_TRUE(Eventually([&] { return use.transport.Handler() == nullptr; }));
+    // The destruction must wait for the read: it does not end while the read is held. In a sound
+    // build nothing of its thread comes after the cut until the read ends, so no later event can
+    // mark the end of this look: it covers a span after the cut (the order below checks as well).
+    EXPECT_EQ(use.destroyed.WaitFor(300), wrTimeout);
+    use.gates.Hold.SetEvent();
+    use.Join();
+    EXPECT_EQ(use.gates.Order.Get(), "rd");
+    EXPECT_EQ(use.read, 0);
+    // Gone for the transport too, and disconnected once only.
+    EXPECT_EQ(use.transport.Handler(), nullptr);
+    EXPECT_EQ(use.transport.Handle(), nullptr);
+    char buffer[8];
+    EXPECT_EQ(use.transport.ReadNoWait(buffer, 0, 8), 0);
+    EXPECT_NO_THROW(use.transport.Close());
+  }
+}
+
+// While the destruction waits for one transport's read, another transport of the same handler
+// goes on a third thread and a new one is made on it: the one that went is never touched again
+// (AddressSanitizer reports a use after free otherwise), and the new one finds no handler, so it
+// can keep no pointer to the handler that goes.
+TEST(IOHandlerThreads, TransportsThatComeAndGoWhileTheHandlerWaitsForAReadAreLeftSound) {
+  TReadUnderWay use;
+  std::optional<TCRVioHandler> other;
+  other.emplace("host", 5433, use.handler.get(), "", "", "");
+  other->Connect();
+  TCRIOHandler* const handler = use.handler.get();
+  ASSERT_EQ(use.gates.InRead.WaitFor(60000), wrSignaled);
+  use.Destroy();
+  ASSERT_EQ(use.gates.Destroying.WaitFor(60000), wrSignaled);
+  ASSERT_TRUE(Eventually([&] { return use.transport.Handler() == nullptr; }));
+  // The destruction now waits for the read with the lock let go.
+  EXPECT_EQ(other->Handler(), nullptr);
+  other.reset();
+  std::optional<TCRVioHandler> late;
+  late.emplace("host", 5434, handler, "", "", "");
+  EXPECT_EQ(late->Handler(), nullptr);
+  EXPECT_THROW(late->Connect(), Exception);
+  // Let the read end (the cut may not have come: then the test cuts it).
+  use.gates.Cut.SetEvent();
+  use.gates.Hold.SetEvent();
+  use.Join();
+  EXPECT_EQ(use.gates.Order.Get(), "rd");
+  late.reset();
 }
 
 // A handler that answers every read at once.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -107,10 +108,11 @@ TEST_F(TcpTransport, StartsClosedWithTheDefaultTimeOuts) {
   EXPECT_FALSE(vio.GetConnected());
   EXPECT_EQ(vio.GetSocket(), InvalidSocket);
 
-  // One value governs the connect wait and every receive.
+  // One value governs the connect wait, every receive and every write.
   vio.SetTimeout(15);
   EXPECT_EQ(vio.GetTimeout(), 15);
   EXPECT_EQ(vio.ReceiveTimeout(), 15);
+  EXPECT_EQ(vio.SendTimeout(), 15);
   EXPECT_EQ(vio.ConnectionTimeout(), 15);
 }
 
@@ -282,7 +284,7 @@ TEST_F(TcpTransport, ATimeOutReachesTheSocketBeforeTheNextReadThatNeedsIt) {
   vio.SetTimeout(30);
   vio.Connect();
   const Integer atConnect = vio.TimeoutCalls();
-  EXPECT_EQ(atConnect, 1);  // the receive time-out; no send time-out is wanted
+  EXPECT_EQ(atConnect, 2);  // the receive and the send time-out
   vio.SetReceiveTimeout(5);
   vio.SetReceiveTimeout(1);
   EXPECT_EQ(vio.TimeoutCalls(), atConnect);
@@ -326,6 +328,51 @@ TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) 
   EXPECT_NE(vio.LastError(), "");
   EXPECT_NO_THROW(sent = vio.Write(buffer, 0, sizeof buffer));
   EXPECT_EQ(sent, 0);
+}
+
+// A peer that takes nothing, a kilobyte every 300 ms, or 256 KB every 300 ms (so that send after
+// send makes progress within a time-out of its own): a Write of more than the socket buffers hold
+// ends within the transport's one time-out as a whole, as a time-out (TimedOut, the socket's
+// time-out error), while the peer is still at it (it stops after a minute). Winsock's blocking
+// send takes the whole buffer under one time-out; a Linux send answers what went so far, and the
+// Write's deadline is what stops the next.
+TEST_F(TcpTransport, AWriteToAPeerThatTakesNothingOrTricklesEndsWithinTheTimeOut) {
+  const struct {
+    const char* name;
+    std::size_t take;  // bytes taken every 300 ms; 0: none
+  } peers[] = {{"nothing taken", 0}, {"a kilobyte every 300 ms", 1024}, {"256 KB every 300 ms", 256 * 1024}};
+  for (const auto& reader : peers) {
+    SCOPED_TRACE(reader.name);
+    std::atomic<bool> released{false};
+    std::atomic<bool> gaveUp{false};
+    TTestPeer peer([&](TSocketHandle& connection) {
+      const auto end = Clock::now() + std::chrono::minutes(1);
+      std::vector<char> buffer(reader.take);
+      while (!released) {
+        if (Clock::now() >= end) {
+          gaveUp = true;
+          return;
+        }
+        for (std::size_t taken = 0; taken < reader.take;) {
+          const Integer got = Receive(connection.Get(), buffer.data(), static_cast<Integer>(reader.take - taken));
+          if (got <= 0) return;
+          taken += static_cast<std::size_t>(got);
+        }
+        for (int i = 0; i < 30 && !released; ++i) Sleep(10);
+      }
+    });
+    TCRVioTcp vio("127.0.0.1", peer.Port());
+    vio.SetTimeout(1);
+    vio.Connect();
+    const std::string data = ByteCycle(64 << 20);
+    const Integer sent = vio.Write(data.data(), 0, static_cast<Integer>(data.size()));
+    EXPECT_FALSE(gaveUp) << "the write lasted until the peer stopped";
+    released = true;
+    EXPECT_LT(sent, static_cast<Integer>(data.size()));
+    EXPECT_TRUE(vio.TimedOut());
+    EXPECT_EQ(vio.LastError(), "Socket error on write. WSAGetLastError return 10060($274C)");
+    vio.Close();
+  }
 }
 
 TEST_F(TcpTransport, PeerThatClosesGivesAShortReadWithoutError) {

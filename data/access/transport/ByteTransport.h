@@ -33,12 +33,17 @@ class TCRVio : public TObject {
   // The text of the last failed receive, send, wait or connect; cleared as each receive, send and
   // wait begins. Protocol layers copy it into their own errors.
   const AnsiString& LastError() const { return lastError_; }
+  // The last failure was a time-out: a receive or send that waited out its time-out. A protocol
+  // reports every time-out in one text, whatever the transport said.
+  bool TimedOut() const { return timedOut_; }
 
   virtual Integer GetTimeout() const = 0;  // seconds
   virtual void SetTimeout(Integer seconds) = 0;
   // The receive time-out alone, in milliseconds (0: none), for a caller that bounds an exchange
   // by a deadline. A transport whose unit is the second (the base) rounds it up to whole seconds.
   virtual void SetReceiveTimeoutMs(Integer ms) { SetTimeout(ms <= 0 ? 0 : (ms - 1) / 1000 + 1); }
+  // The same for sending: a Write as a whole ends within it. The base's one time-out serves both.
+  virtual void SetSendTimeoutMs(Integer ms) { SetReceiveTimeoutMs(ms); }
   // Every transport calls the base first: it starts a fresh, empty read-ahead buffer (bytes read
   // ahead and not consumed are dropped).
   virtual void Connect();
@@ -60,8 +65,14 @@ class TCRVio : public TObject {
   virtual bool WaitForData(Integer timeout);
 
  protected:
-  void SetLastError(AnsiString text) { lastError_ = std::move(text); }
-  void ClearLastError() { lastError_.clear(); }
+  void SetLastError(AnsiString text, bool timedOut = false) {
+    lastError_ = std::move(text);
+    timedOut_ = timedOut;
+  }
+  void ClearLastError() {
+    lastError_.clear();
+    timedOut_ = false;
+  }
 
  private:
   // Copies what the read-ahead buffer holds, up to `count`, and advances the arguments.
@@ -70,6 +81,7 @@ class TCRVio : public TObject {
   static Integer CheckedCount(Integer result, Integer asked, int line);
 
   AnsiString lastError_;
+  bool timedOut_ = false;
   TBytes readAhead_;
   Integer fillCount_ = 0;
   Integer readPosition_ = 0;  // 0 <= readPosition_ <= fillCount_; both 0 once all is consumed

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/Exceptions.h"
 
@@ -55,25 +56,62 @@ class TCRVioHandler::TUse {
 
 // ---- TCRIOHandler ------------------------------------------------------------------------------
 
-TCRIOHandler::~TCRIOHandler() { ReleaseTransports(); }
+TCRIOHandler::~TCRIOHandler() { Release(false); }
 
-void TCRIOHandler::ReleaseTransports() {
+void TCRIOHandler::Release(bool disconnect) {
+  std::vector<TCRIOHandle> handles;
   std::unique_lock<std::mutex> lock(HandlerLock().Lock);
-  // No call starts from here on; those under way end before the handler goes.
-  for (TCRVioHandler* transport : transports_) transport->handler_ = nullptr;
+  released_ = true;
+  // No call starts from here on; the open connections are cut first, so the calls under way in
+  // them end, and those calls end before the handler goes.
   for (TCRVioHandler* transport : transports_) {
-    HandlerLock().CallsEnded.wait(lock, [transport] { return transport->callsUnderWay_ == 0; });
-    transport->handle_ = nullptr;
+    transport->handler_ = nullptr;
+    if (disconnect && transport->handle_) handles.push_back(std::exchange(transport->handle_, nullptr));
   }
-  transports_.clear();
+  if (!handles.empty()) {
+    lock.unlock();
+    for (TCRIOHandle handle : handles) CutLoose(handle);
+    lock.lock();
+  }
+  // The list changes while the lock is let go: a transport that goes takes itself off.
+  while (!transports_.empty()) {
+    TCRVioHandler* const transport = transports_.back();
+    HandlerLock().CallsEnded.wait(lock, [this, transport] {
+      return std::find(transports_.begin(), transports_.end(), transport) == transports_.end() ||
+             transport->callsUnderWay_ == 0;
+    });
+    if (std::find(transports_.begin(), transports_.end(), transport) == transports_.end()) continue;
+    std::erase(transports_, transport);
+    transport->listedBy_ = nullptr;
+    // A connect that was under way has left its handle.
+    TCRIOHandle handle = std::exchange(transport->handle_, nullptr);
+    if (disconnect && handle) {
+      lock.unlock();
+      CutLoose(handle);
+      lock.lock();
+    }
+  }
 }
 
-void TCRIOHandler::AddTransport(TCRVioHandler* transport) {
-  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+void TCRIOHandler::CutLoose(TCRIOHandle handle) noexcept {
+  try {
+    Disconnect(handle);
+  } catch (...) {
+    // The handler goes all the same.
+  }
+}
+
+bool TCRIOHandler::AddTransport(TCRVioHandler* transport) {
+  // Under the lock of the handler transports, held by the transport.
+  if (released_) return false;
   transports_.push_back(transport);
+  return true;
 }
 
-void TCRIOHandler::RemoveTransport(TCRVioHandler* transport) { std::erase(transports_, transport); }
+void TCRIOHandler::RemoveTransport(TCRVioHandler* transport) {
+  std::erase(transports_, transport);
+  HandlerLock().CallsEnded.notify_all();
+}
 
 void TCRIOHandler::RegisterClient(TComponent* /*client*/) {}
 void TCRIOHandler::UnRegisterClient(TComponent* /*client*/) {}
@@ -129,12 +167,17 @@ TCRVioHandler::TCRVioHandler(AnsiString host, Integer port, TCRIOHandler* handle
     : handler_(handler), host_(std::move(host)), port_(port), keyFile_(std::move(keyFile)),
       certFile_(std::move(certFile)), caFile_(std::move(caFile)) {
   Assert(handler_ != nullptr, kModule, __LINE__);
-  handler_->AddTransport(this);
+  std::lock_guard<std::mutex> guard(HandlerLock().Lock);
+  // A handler on its way out takes no new transport: this one is closed for good.
+  if (handler_->AddTransport(this))
+    listedBy_ = handler_;
+  else
+    handler_ = nullptr;
 }
 
 TCRVioHandler::~TCRVioHandler() {
   std::lock_guard<std::mutex> guard(HandlerLock().Lock);
-  if (handler_) handler_->RemoveTransport(this);
+  if (listedBy_) listedBy_->RemoveTransport(this);
 }
 
 Integer TCRVioHandler::GetTimeout() const {

@@ -26,9 +26,10 @@ class TCRIOHandler : public TComponent {
 
  public:
   explicit TCRIOHandler(TComponent* owner) : TComponent(owner) {}
-  // The transports over this handler forget it and their handles (the handler's own destructor has
-  // ended them) before the connections hear that it goes: a connection that closes then must not
-  // call into a handler that is already half destroyed. See ReleaseTransports.
+  // The transports over this handler forget it and their handles before the connections hear that
+  // it goes: a connection that closes then must not call into a handler that is already half
+  // destroyed. Here the handler's own destructor has run, so its connections are not disconnected
+  // (it has ended them): a handler that may have a call blocked in one calls ReleaseTransports.
   ~TCRIOHandler() override;
 
   // A connection component starts or stops using this handler. The base does nothing.
@@ -55,19 +56,28 @@ class TCRIOHandler : public TComponent {
   virtual void SetTimeout(TCRIOHandle handle, Integer seconds);
 
  protected:
-  // Cuts the transports over this handler loose: calls already under way on other threads end
-  // first (this waits for them), later ones find no handler. The base destructor calls it; a
-  // handler whose calls need its own members calls it first in its own destructor, before they go.
-  void ReleaseTransports();
+  // Cuts the transports over this handler loose: later calls find no handler, each open handle is
+  // disconnected (Disconnect, once), so that a read blocked in it ends with an error instead of
+  // holding the handler's end for ever, and then the calls already under way on other threads end
+  // (this waits for them). So a handler's Disconnect may run while a call on the same handle is
+  // under way on another thread: it must make that call return and keep what the call still uses
+  // until the handler goes. A transport made meanwhile finds no handler. A handler whose calls
+  // need its own members calls it first in its own destructor, before they go.
+  void ReleaseTransports() { Release(true); }
 
  private:
   friend class TCRVioHandler;
-  void AddTransport(TCRVioHandler* transport);
+  void Release(bool disconnect);
+  // Disconnects a handle the release took from its transport; a destructor reports nothing.
+  void CutLoose(TCRIOHandle handle) noexcept;
+  bool AddTransport(TCRVioHandler* transport);
   void RemoveTransport(TCRVioHandler* transport);
 
-  // Transports are made and used on the connections' threads; the list is guarded by the lock of
-  // the handler transports, which outlives every handler.
+  // Transports are made and used on the connections' threads; the list and the flag are guarded by
+  // the lock of the handler transports, which outlives every handler. A transport stays listed
+  // until the release is done with it (or it goes first), so the release never reads one freed.
   std::vector<TCRVioHandler*> transports_;
+  bool released_ = false;
 };
 
 // What a connection component calls when its IOHandler changes or when it is destroyed.
@@ -116,6 +126,9 @@ class TCRVioHandler : public TCRVio {
   // The handler and the handle, and the calls into the handler under way, are guarded by one
   // process-wide lock: a handler may be destroyed on another thread while a connection uses it.
   TCRIOHandler* handler_;
+  // The handler whose list holds this transport: kept while the handler's release waits, after
+  // handler_ is cleared, so that a transport that goes meanwhile takes itself off the list.
+  TCRIOHandler* listedBy_ = nullptr;
   TCRIOHandle handle_ = nullptr;
   Integer callsUnderWay_ = 0;
   AnsiString host_;

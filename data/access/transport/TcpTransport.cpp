@@ -4,7 +4,9 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/text/Format.h"
+#include "platform/values/Clock.h"
 
 namespace tervane {
 
@@ -52,37 +54,82 @@ void TCRVioTcp::SetReceiveTimeout(Integer seconds) { receiveTimeoutMs_ = Seconds
 
 void TCRVioTcp::SetReceiveTimeoutMs(Integer ms) { receiveTimeoutMs_ = std::max(ms, 0); }
 
-void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeout_ = seconds; }
+void TCRVioTcp::SetSendTimeout(Integer seconds) { sendTimeoutMs_ = SecondsToMs(seconds); }
 
-Integer TCRVioTcp::ApplyChangedTimeouts() {
-  if (!GetConnected()) return 0;
-  // 0 is set too: it lifts an earlier limit.
-  if (receiveTimeoutMs_ != appliedReceiveTimeoutMs_) {
+void TCRVioTcp::SetSendTimeoutMs(Integer ms) { sendTimeoutMs_ = std::max(ms, 0); }
+
+Integer TCRVioTcp::SendTimeLeftMs() const {
+  if (writeDeadline_ == 0) return sendTimeoutMs_;
+  const UInt64 now = GetTickCount64();
+  if (now >= writeDeadline_) return NoTimeLeft;
+  return static_cast<Integer>(std::min<UInt64>(writeDeadline_ - now, std::numeric_limits<Integer>::max()));
+}
+
+void TCRVioTcp::SetTimedOut(const char* what) {
+  SetSocketLastError(socket_error::TimedOut);
+  SetLastError(SocketErrorText(what, socket_error::TimedOut), true);
+}
+
+Integer TCRVioTcp::ApplyConnectTimeouts() {
+  // 0 is set too for receiving: the socket starts with the time-out wanted, exactly.
+  ++timeoutCalls_;
+  if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_))) return GetSocketLastError();
+  appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
+  if (sendTimeoutMs_ > 0) {
     ++timeoutCalls_;
-    if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_)))
-      return GetSocketLastError();
-    appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
-  }
-  if (sendTimeout_ >= 1 && sendTimeout_ != appliedSendTimeout_) {
-    ++timeoutCalls_;
-    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(SecondsToMs(sendTimeout_))))
-      return GetSocketLastError();
-    appliedSendTimeout_ = sendTimeout_;
+    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(sendTimeoutMs_))) return GetSocketLastError();
+    appliedSendTimeoutMs_ = sendTimeoutMs_;
   }
   return 0;
 }
 
-bool TCRVioTcp::ApplyTimeoutsSlow() {
-  const Integer error = ApplyChangedTimeouts();
-  if (error == 0) return true;
-  SetLastError(SocketErrorText("setsockopt", error));
-  return false;
+bool TCRVioTcp::LimitSocket(TDirection direction, Integer limitMs) {
+  if (!GetConnected()) return true;
+  Integer& applied = direction == TDirection::Receive ? appliedReceiveTimeoutMs_ : appliedSendTimeoutMs_;
+  // A time-out on the socket between half the limit and the limit serves (a call it ends early is
+  // made again for the rest); a new one is a whole number of tenths of a second below the limit,
+  // so that limits a little apart (a deadline's remainder, request after request) share it.
+  Integer value = 0;
+  if (limitMs <= 0) {
+    if (applied <= 0) return true;
+  } else {
+    if (applied > 0 && applied <= limitMs && applied >= limitMs / 2) return true;
+    value = limitMs >= 200 ? limitMs - limitMs % 100 : limitMs;
+  }
+  ++timeoutCalls_;
+  const bool set = direction == TDirection::Receive ? tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(value))
+                                                     : tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(value));
+  if (!set) {
+    SetLastError(SocketErrorText("setsockopt", GetSocketLastError()));
+    return false;
+  }
+  applied = value;
+  return true;
+}
+
+template <class Transfer>
+Integer TCRVioTcp::Within(TDirection direction, Integer limitMs, Transfer transfer) {
+  const UInt64 start = GetTickCount64();
+  Integer left = limitMs;
+  for (;;) {
+    if (!LimitSocket(direction, left)) return -1;
+    const Integer result = transfer();
+    if (result >= 0 || limitMs <= 0 || GetSocketLastError() != socket_error::TimedOut) return result;
+    const UInt64 spent = GetTickCount64() - start;
+    if (spent >= static_cast<UInt64>(limitMs)) return result;
+    left = limitMs - static_cast<Integer>(spent);
+  }
 }
 
 void TCRVioTcp::SetTimeout(Integer seconds) {
   SetReceiveTimeout(seconds);
-  connectionTimeout_ = seconds;
+  // A peer that does not read must not hold a write longer than one that does not answer holds
+  // a read.
+  SetSendTimeout(seconds);
+  SetConnectionTimeout(seconds);
 }
+
+void TCRVioTcp::SetConnectionTimeout(Integer seconds) { connectionTimeoutMs_ = SecondsToMs(seconds); }
 
 void TCRVioTcp::Connect() {
   Assert(!GetConnected(), kModule, __LINE__);
@@ -94,15 +141,15 @@ void TCRVioTcp::Connect() {
   if (!socket_) RaiseSocketError(socket_exception::NoConnection);
 
   try {
-    Integer code = ConnectSocket(connectionTimeout_ > 0 ? SecondsToMs(connectionTimeout_) : NoSocketTimeout);
+    Integer code = ConnectSocket(connectionTimeoutMs_ > 0 ? connectionTimeoutMs_ : NoSocketTimeout);
     if (code != 0) RaiseSocketError(code);
     // Small protocol messages go out at once; keep-alive notices a dead server while idle. Both
     // are best effort.
     SetNoDelay(socket_.Get(), true);
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
     appliedReceiveTimeoutMs_ = NotSet;
-    appliedSendTimeout_ = NotSet;
-    if (const Integer error = ApplyChangedTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
+    appliedSendTimeoutMs_ = NotSet;
+    if (const Integer error = ApplyConnectTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
   } catch (...) {
     socket_.Close();
     throw;
@@ -117,9 +164,12 @@ Integer TCRVioTcp::ConnectSocket(Integer timeoutMs) {
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     return static_cast<Integer>(std::max<long long>(0, timeoutMs - spent));
   };
-  // A time-out of ours, as opposed to one the system reported before our deadline.
+  // A time-out of ours, as opposed to one the system reported before our deadline. A wait of the
+  // system may end up to a scheduler tick (about 16 ms under Windows) before the time it was given:
+  // that is still our time-out, not a failed connect.
+  constexpr Integer kEarlyWakeMs = 32;
   auto timedOut = [&](Integer error) {
-    if (error != socket_error::TimedOut || remainingMs() != 0) return false;
+    if (error != socket_error::TimedOut || timeoutMs < 0 || remainingMs() > kEarlyWakeMs) return false;
     SetLastError("Connection timed out");
     SetSocketLastError(socket_error::TimedOut);
     return true;
@@ -152,24 +202,40 @@ void TCRVioTcp::Close() { socket_.ShutdownAndClose(); }
 
 Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  if (!ApplyTimeouts()) return 0;
-  Integer received = Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
+  const Integer received = Within(TDirection::Receive, receiveTimeoutMs_, [&] {
+    return Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
+  });
   if (received >= 0) return received;
-  SetLastError(SocketErrorText("read", GetSocketLastError()));
+  if (LastError().empty()) {
+    const Integer error = GetSocketLastError();
+    SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
+  }
   return 0;
 }
 
 Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count) {
   ClearLastError();
-  if (!ApplyTimeouts()) return 0;
-  Integer sent = Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
+  const Integer left = SendTimeLeftMs();
+  if (left == NoTimeLeft) {
+    SetTimedOut("write");
+    return 0;
+  }
+  const Integer sent = Within(TDirection::Send, left, [&] {
+    return Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
+  });
   if (sent >= 0) return sent;
-  SetLastError(SocketErrorText("write", GetSocketLastError()));
+  if (LastError().empty()) {
+    const Integer error = GetSocketLastError();
+    SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
+  }
   return 0;
 }
 
 Integer TCRVioTcp::Write(const void* buffer, Integer offset, Integer count) {
   if (!GetConnected()) return 0;
+  // The sends of this write share its time-out (see SendTimeLeftMs).
+  writeDeadline_ = sendTimeoutMs_ > 0 ? GetTickCount64() + static_cast<UInt64>(sendTimeoutMs_) : 0;
+  const TScopeExit writeOver([this] { writeDeadline_ = 0; });
   return TCRVio::Write(buffer, offset, count);
 }
 

@@ -3,9 +3,12 @@
 // its plain connections on it (its TLS transport derives from it) and the SQL monitor's client
 // sends its frames through it.
 //
-// One time-out governs a connection: SetTimeout sets both the connect wait and every receive.
-// The connect wait covers name resolution and connect together and leaves nothing running when
-// it gives up (see Connect).
+// One time-out governs a connection: SetTimeout sets the connect wait, every receive and every
+// write. The connect wait covers name resolution and connect together and leaves nothing running
+// when it gives up (see Connect); a write's wait covers all its sends together, so a peer that
+// reads slowly or not at all cannot hold it longer.
+
+#include <algorithm>
 
 #include "data/access/transport/ByteTransport.h"
 #include "platform/core/Exceptions.h"
@@ -57,21 +60,30 @@ class TCRVioTcp : public TCRVio {
   void SetPort(Integer port);
 
   // Seconds. 0 or less: the connect waits as long as the system lets it.
-  Integer ConnectionTimeout() const { return connectionTimeout_; }
-  void SetConnectionTimeout(Integer seconds) { connectionTimeout_ = seconds; }
-  // Seconds; 0: none. The time-outs are the wanted ones: each reaches the socket before the next
-  // read or write that may wait, and only when it differs from the one last set there (the send
-  // time-out only when 1 or more), so a request that sets its own time-out and puts the one
-  // before back costs no socket call when its neighbours want the same. A failing option call
-  // raises EOSError from Connect; in a read or write it fails that call as a socket error would
-  // (answer 0, LastError set): ReadNoWait and WriteNoWait never raise.
+  Integer ConnectionTimeout() const { return connectionTimeoutMs_ <= 0 ? 0 : (connectionTimeoutMs_ - 1) / 1000 + 1; }
+  void SetConnectionTimeout(Integer seconds);
+  // The same to the millisecond: what is left of a deadline that bounds more than the connect.
+  void SetConnectionTimeoutMs(Integer ms) { connectionTimeoutMs_ = std::max(ms, 0); }
+  // Seconds; 0: none. The time-outs are the wanted ones, each the most a receive (ReadNoWait) or a
+  // write (Write, all its sends) waits. They reach the socket before the next receive or send
+  // that may wait, and only when the socket's own would let it wait longer (or it has none): a
+  // shorter one already there stays, and a receive or send that it ends before the wanted time
+  // is made again for the rest. So requests that each set their own time-out, or a deadline's
+  // remainder, and put the one before back cost no socket call while their neighbours want about
+  // the same. A failing option call raises EOSError from Connect; in a read or write it fails
+  // that call as a socket error would (answer 0, LastError set): ReadNoWait and WriteNoWait never
+  // raise. A receive or send that waits out its time-out fails with the socket's time-out error
+  // and TimedOut set.
   Integer ReceiveTimeout() const { return receiveTimeoutMs_ <= 0 ? 0 : (receiveTimeoutMs_ - 1) / 1000 + 1; }
   void SetReceiveTimeout(Integer seconds);
   // The receive time-out to the millisecond: a deadline's remainder reaches the socket as it is.
   Integer ReceiveTimeoutMs() const { return receiveTimeoutMs_; }
   void SetReceiveTimeoutMs(Integer ms) override;
-  Integer SendTimeout() const { return sendTimeout_; }
+  // The send time-out bounds a whole Write (every send of it together), not each send.
+  Integer SendTimeout() const { return sendTimeoutMs_ <= 0 ? 0 : (sendTimeoutMs_ - 1) / 1000 + 1; }
   void SetSendTimeout(Integer seconds);
+  Integer SendTimeoutMs() const { return sendTimeoutMs_; }
+  void SetSendTimeoutMs(Integer ms) override;
 
   bool GetConnected() const { return socket_.Valid(); }
   // The option calls that have set a time-out on this transport's sockets.
@@ -80,7 +92,7 @@ class TCRVioTcp : public TCRVio {
 
   // The receive time-out, in whole seconds (rounded up).
   Integer GetTimeout() const override { return ReceiveTimeout(); }
-  // Sets the receive time-out and the connect time-out.
+  // Sets the receive, send and connect time-outs.
   void SetTimeout(Integer seconds) override;
 
   // Resolves Host and connects under ConnectionTimeout on the calling thread: a lookup of a name
@@ -93,39 +105,50 @@ class TCRVioTcp : public TCRVio {
   void Close() override;
   Integer ReadNoWait(void* buffer, Integer offset, Integer count) override;
   Integer WriteNoWait(const void* buffer, Integer offset, Integer count) override;
-  // 0 without a send when closed.
+  // 0 without a send when closed. With a send time-out, the sends of one Write share it: each
+  // waits only for what is left, and none starts once it is spent (LastError then tells a
+  // time-out, with TimedOut set).
   Integer Write(const void* buffer, Integer offset, Integer count) override;
   // Waits up to `timeout` seconds (negative: no limit; 0: only polls). A failed wait sets
   // LastError and raises SocketException 2006 with an empty message.
   bool WaitForData(Integer timeout) override;
 
  protected:
-  // Sets the wanted time-outs on the open socket where they differ from those set there; called
-  // before every read or write on the socket, also by a layer that reads it itself. A failing
-  // option call answers false with LastError set.
-  bool ApplyTimeouts() {
-    if (receiveTimeoutMs_ == appliedReceiveTimeoutMs_ && (sendTimeout_ < 1 || sendTimeout_ == appliedSendTimeout_))
-      return true;
-    return ApplyTimeoutsSlow();
-  }
+  // What a send may still wait, in milliseconds: the rest of the current Write's time-out, or the
+  // send time-out outside a Write; 0: no limit, NoTimeLeft: spent.
+  static constexpr Integer NoTimeLeft = -1;
+  Integer SendTimeLeftMs() const;
+  // The text and flag of a receive or send that waited out its time-out.
+  void SetTimedOut(const char* what);
 
  private:
-  bool ApplyTimeoutsSlow();
+  enum class TDirection { Receive, Send };
+  // Makes the socket's time-out of one direction wait no longer than `limitMs` (0: no limit);
+  // a failing option call answers false with LastError set.
+  bool LimitSocket(TDirection direction, Integer limitMs);
+  // One receive or send within `limitMs` in all (0: none), made again for the rest when the
+  // socket's shorter time-out ended it early. Answers the call's result (-1 on failure).
+  template <class Transfer>
+  Integer Within(TDirection direction, Integer limitMs, Transfer transfer);
   // Resolves and connects within `timeoutMs` (NoSocketTimeout: no limit); answers 0, 2003 or
   // 2005 with LastError set, and leaves the socket error as the calling thread's last one.
   Integer ConnectSocket(Integer timeoutMs);
-  // 0, or the socket error of the option call that failed.
-  Integer ApplyChangedTimeouts();
+  // Sets the wanted time-outs on a new socket: 0, or the socket error of the option call that
+  // failed.
+  Integer ApplyConnectTimeouts();
 
   AnsiString host_;
   Integer port_;
-  Integer connectionTimeout_ = 0;
-  Integer sendTimeout_ = 0;
+  Integer connectionTimeoutMs_ = 0;
+  Integer sendTimeoutMs_ = 0;
   Integer receiveTimeoutMs_ = DefaultReceiveTimeout * 1000;
+  // The end of the current Write's send time-out (a GetTickCount64 reading); 0 outside a Write or
+  // without one.
+  UInt64 writeDeadline_ = 0;
   // What the open socket has; NotSet before the first call.
-  static constexpr Integer NotSet = -1;
+  static constexpr Integer NotSet = -2;
   Integer appliedReceiveTimeoutMs_ = NotSet;
-  Integer appliedSendTimeout_ = NotSet;
+  Integer appliedSendTimeoutMs_ = NotSet;
   Integer timeoutCalls_ = 0;
   TSocketHandle socket_;
 };

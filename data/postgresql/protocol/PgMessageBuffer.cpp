@@ -19,6 +19,8 @@ constexpr const char* kModule = "PgMessageBuffer";
   throw EPgError(PgErrorSeverity::Fatal, vio ? vio->LastError() : AnsiString("Not connected"));
 }
 
+constexpr const char* kTimedOut = "Connection timed out";
+
 // A receive that gets nothing without an error text: the server has closed its end.
 [[noreturn]] void RaiseReceiveError(const TCRVio* vio) {
   if (vio && vio->LastError().empty()) throw EPgError(PgErrorSeverity::Fatal, "The server closed the connection");
@@ -50,8 +52,19 @@ bool TPgSQLNet::Flush() {
   Integer length = writeBuffer_.Length();
   if (length == 0) return false;
   if (!vio_) RaiseTransportError(nullptr);
+  if (readDeadline_ != 0) {
+    const Integer left = ReadDeadlineRemainingMs();
+    if (left <= 0) throw EPgError(PgErrorSeverity::Fatal, kTimedOut);
+    vio_->SetSendTimeoutMs(left);
+  }
   Integer sent = vio_->Write(writeBuffer_.GetBuffer().Data(), 0, length);
-  if (sent < length) RaiseTransportError(vio_.get());
+  if (sent < length) {
+    // A server that does not take what is sent fails the request within its time as one that
+    // does not answer does, in the same words.
+    if (vio_->TimedOut() || (readDeadline_ != 0 && ReadDeadlineRemainingMs() == 0))
+      throw EPgError(PgErrorSeverity::Fatal, kTimedOut);
+    RaiseTransportError(vio_.get());
+  }
   ClearWriteBuffer();
   return true;
 }
@@ -185,14 +198,15 @@ void TPgSQLNet::FillReadBuffer() {
   if (!vio_) RaiseTransportError(nullptr);
   if (readDeadline_ != 0) {
     const Integer left = ReadDeadlineRemainingMs();
-    if (left <= 0) throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
+    if (left <= 0) throw EPgError(PgErrorSeverity::Fatal, kTimedOut);
     vio_->SetReceiveTimeoutMs(left);
   }
   Integer received = vio_->ReadNoWait(readBuffer_.data(), 0, ReadBufferSize);
   if (received <= 0) {
-    // The receive waited out what was left of the deadline.
-    if (readDeadline_ != 0 && ReadDeadlineRemainingMs() == 0)
-      throw EPgError(PgErrorSeverity::Fatal, "Connection timed out");
+    // The receive waited out its time-out, or what was left of the deadline: one text for one
+    // event, whatever the transport (TCP or TLS) said.
+    if (vio_->TimedOut() || (readDeadline_ != 0 && ReadDeadlineRemainingMs() == 0))
+      throw EPgError(PgErrorSeverity::Fatal, kTimedOut);
     RaiseReceiveError(vio_.get());
   }
   readCount_ = std::min(received, ReadBufferSize);

@@ -40,7 +40,9 @@ class TPgSQLNet : public TObject {
   TCRVio* GetVio() const { return vio_.get(); }
 
   // Sends the write buffer with one transport write and empties it; false, sending nothing, when
-  // it is empty. A short write raises EPgError FATAL with the transport's text and keeps the bytes.
+  // it is empty. A short write raises EPgError FATAL with the transport's text and keeps the bytes;
+  // one that ran out of time (the transport's send time-out, or the deadline) raises "Connection
+  // timed out", as a receive does.
   bool Flush();
   void ClearWriteBuffer();
   Integer GetWriteBufferSize() const { return writeBuffer_.Length(); }
@@ -128,9 +130,10 @@ class TPgSQLNet : public TObject {
   Integer ReadLimitRemaining() const { return limit_; }
 
   // A deadline for a whole exchange (a GetTickCount64 reading; 0 for none): while set, each
-  // receive waits no longer than what is left (the transport's time-out is set to it), and one
-  // that would start after it raises EPgError FATAL "Connection timed out", however the server
-  // spreads its bytes. Whoever clears it gives the transport its time-out back.
+  // receive and each Flush waits no longer than what is left (the transport's receive or send
+  // time-out is set to it), and one that would start after it raises EPgError FATAL "Connection
+  // timed out", however the server spreads or takes its bytes. A receive that times out raises
+  // that text with or without a deadline. Whoever clears it gives the transport its time-out back.
   void SetReadDeadline(UInt64 deadline) { readDeadline_ = deadline; }
   UInt64 ReadDeadline() const { return readDeadline_; }
   // Milliseconds left before the deadline (0 once it has passed); -1 without one.

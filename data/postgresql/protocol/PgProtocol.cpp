@@ -106,7 +106,7 @@ void TPgSQLProtocol::SetSSLOptions(TSSLMode sslMode, TCRIOHandler* ioHandler, co
 
 // Connection
 
-std::unique_ptr<TCRVio> TPgSQLProtocol::CreateVio() {
+std::unique_ptr<TCRVio> TPgSQLProtocol::CreateVio(UInt64 connectDeadline) {
   std::unique_ptr<TCRVio> vio;
   if (ioHandler_ && (ioHandler_->GetHandlerType() != "ssl" || sslMode_ != TSSLMode::smDisable))
     vio = std::make_unique<TCRVioHandler>(host_, port_, ioHandler_, sslKey_, sslCert_, sslCACert_);
@@ -116,6 +116,14 @@ std::unique_ptr<TCRVio> TPgSQLProtocol::CreateVio() {
     vio = std::make_unique<TCRVioTcp>(host_, port_);
   try {
     vio->SetTimeout(connectionTimeout_);
+    // Under a deadline (an open tried again, a cancel request) the connect gets what is left of
+    // it, not the whole time-out again.
+    if (connectDeadline != 0) {
+      const UInt64 now = GetTickCount64();
+      if (now >= connectDeadline) RaiseFatal("Connection timed out");
+      if (auto* tcp = dynamic_cast<TCRVioTcp*>(vio.get()))
+        tcp->SetConnectionTimeoutMs(static_cast<Integer>(std::min<UInt64>(connectDeadline - now, 0x7FFFFFFF)));
+    }
     vio->Connect();
   } catch (const SocketException& e) {
     AnsiString text = vio->LastError().empty() ? e.Message() : vio->LastError();
@@ -149,7 +157,7 @@ void TPgSQLProtocol::OpenConnection(const AnsiString& database, const AnsiString
                                     const AnsiString& applicationName, bool forceTls) {
   net_->ClearWriteBuffer();
   ClearReadAhead();
-  net_->SetVio(CreateVio());
+  net_->SetVio(CreateVio(net_->ReadDeadline()));
   if (forceTls || sslMode_ == TSSLMode::smRequire || sslMode_ == TSSLMode::smPrefer) RequestSSL(*net_);
   SendStartup(database, user, applicationName);
 }
@@ -207,7 +215,10 @@ void TPgSQLProtocol::Connect(const AnsiString& host, Integer port, Integer conne
     }
     break;
   }
-  ProcessMessages('N', true);
+  // The start-up ends with ReadyForQuery. A server that sent it without BackendKeyData has ended
+  // the loop above with it already: waiting for another message would wait for one that never
+  // comes.
+  if (state_ != PgProtocolState::psReady) ProcessMessages('N', true);
   ReadServerVersion();
 }
 
@@ -249,7 +260,14 @@ void TPgSQLProtocol::Authenticate(const AnsiString& user, const AnsiString& pass
 }
 
 void TPgSQLProtocol::Terminate() {
-  if (net_->GetVio()) {
+  // The close as a whole (Terminate, then a TLS connection's close alert) within the connection
+  // time-out: a server that takes nothing must not hold it.
+  const bool ownDeadline = net_->ReadDeadline() == 0;
+  if (ownDeadline) BeginDeadline(connectionTimeout_);
+  const TScopeExit endDeadline([this, ownDeadline] {
+    if (ownDeadline) EndDeadline();
+  });
+  if (TCRVio* vio = net_->GetVio()) {
     net_->ClearWriteBuffer();
     StartMessage('X');
     FinishMessage();
@@ -258,6 +276,9 @@ void TPgSQLProtocol::Terminate() {
     } catch (const EPgError&) {
       // The server may have gone already; the connection ends either way.
     }
+    // What the close alert may still wait: the rest of the deadline, and at least the least
+    // time-out there is (0 would be none).
+    if (const Integer left = net_->ReadDeadlineRemainingMs(); left >= 0) vio->SetSendTimeoutMs(std::max(left, 1));
   }
   net_->SetVio(nullptr);
   ClearReadAhead();
@@ -265,8 +286,10 @@ void TPgSQLProtocol::Terminate() {
 }
 
 void TPgSQLProtocol::CancelRequest() {
+  // The whole request (connect, TLS, the packet) within the connection time-out, as an open.
   TPgSQLNet net;
-  net.SetVio(CreateVio());
+  if (connectionTimeout_ > 0) net.SetReadDeadline(GetTickCount64() + static_cast<UInt64>(connectionTimeout_) * 1000);
+  net.SetVio(CreateVio(net.ReadDeadline()));
   // A server that accepts TLS expects the cancel packet inside it.
   if (sslMode_ == TSSLMode::smRequire || sslMode_ == TSSLMode::smPrefer) RequestSSL(net);
   net.WriteInt32(16);

@@ -164,17 +164,20 @@ class TPgSQLProtocol : public TObject {
   // server sends after authentication (a missing database, a refused role) is raised with its text.
   void Connect(const AnsiString& host, Integer port, Integer connectionTimeout, const AnsiString& database,
                const AnsiString& user, const AnsiString& password, const AnsiString& applicationName);
-  // Bounds every receive from now on by one instant `seconds` ahead (nothing for 0 or less), the
-  // TLS handshake included, however the server spreads its bytes; a receive past it raises EPgError
-  // FATAL "Connection timed out". Connect bounds the start-up so unless a deadline is set already:
-  // a connection bounds its whole open, the queries after the start-up too. EndDeadline lifts it
-  // and gives the transport the connection time-out back.
+  // Bounds every receive and send from now on by one instant `seconds` ahead (nothing for 0 or
+  // less), the TCP connects and the TLS handshake included, however the server spreads or takes its
+  // bytes; a receive or send past it raises EPgError FATAL "Connection timed out". Connect bounds
+  // the start-up so unless a deadline is set already: a connection bounds its whole open, the
+  // queries after the start-up too; a command bounds each request by its time-out so. EndDeadline
+  // lifts it and gives the transport the connection time-out back.
   void BeginDeadline(Integer seconds);
   void EndDeadline();
-  // Sends Terminate and closes the transport.
+  // Sends Terminate and closes the transport (a TLS connection's close alert included), within the
+  // connection time-out unless a deadline is set already.
   void Terminate();
-  // Asks the server, over a connection of its own, to cancel what this connection runs. May be
-  // called from another thread while this one waits for an answer.
+  // Asks the server, over a connection of its own, to cancel what this connection runs, within the
+  // connection time-out as a whole. May be called from another thread while this one waits for an
+  // answer.
   void CancelRequest();
   // Runs "SELECT VERSION()" and parses it into the version fields.
   void ReadServerVersion();
@@ -331,8 +334,9 @@ class TPgSQLProtocol : public TObject {
   // A result value of `length` bytes (-1: NULL) into the result; a value the result has no room
   // for is consumed.
   void ReadFunctionValue(TPgSQLFuncParam& result, Integer length);
-  // The transport of a new connection, connected. Tests replace it.
-  virtual std::unique_ptr<TCRVio> CreateVio();
+  // The transport of a new connection, connected. Under a deadline (a GetTickCount64 reading; 0:
+  // none) the connect gets what is left of it. Tests replace it.
+  virtual std::unique_ptr<TCRVio> CreateVio(UInt64 connectDeadline);
   // Ends a COPY the server started where the request expected none, so that the rest of the
   // answer can be read; the base, without a message for it, ends the connection.
   virtual void RefuseCopy(const AnsiString& reason);

@@ -258,30 +258,32 @@ void TCRVioTcpSSL::FreeTls() {
   secure_ = false;
 }
 
-int TCRVioTcpSSL::HandshakeWithin(Integer timeoutMs) {
+template <class TlsCall>
+int TCRVioTcpSSL::Within(Integer timeoutMs, TlsCall call, bool& timedOut) {
   constexpr int kWantRead = 2;
   constexpr int kWantWrite = 3;
-  const TSslApi& a = Api();
   const TSocket socket = GetSocket();
-  if (!SetSocketBlocking(socket, false)) throw Exception("SSL handshake: the socket could not be made non-blocking");
-  const UInt64 deadline = GetTickCount64() + static_cast<UInt64>(timeoutMs);
-  int result = 0;
+  const UInt64 deadline = timeoutMs < 0 ? 0 : GetTickCount64() + static_cast<UInt64>(timeoutMs);
+  timedOut = false;
   for (;;) {
-    result = Call(a.SSL_do_handshake, tls_);
-    if (result == 1) break;
-    const int error = Call(a.SSL_get_error, tls_, result);
-    if (error != kWantRead && error != kWantWrite) break;
-    const UInt64 now = GetTickCount64();
-    const Integer left = now >= deadline ? 0 : static_cast<Integer>(deadline - now);
-    const Integer ready = error == kWantRead ? WaitReadable(socket, left) : WaitWritable(socket, left);
-    if (ready <= 0) {
-      SetSocketBlocking(socket, true);
-      TakeErrorQueue();
-      throw Exception(ready == 0 ? "SSL handshake timed out" : "SSL handshake: waiting for the server failed");
+    const int result = call();
+    if (result > 0) return result;
+    const int error = result < 0 ? Call(Api().SSL_get_error, tls_, result) : 0;
+    if (error != kWantRead && error != kWantWrite) return result;
+    Integer left = NoSocketTimeout;
+    if (timeoutMs >= 0) {
+      const UInt64 now = GetTickCount64();
+      left = now >= deadline ? 0 : static_cast<Integer>(deadline - now);
     }
+    const Integer ready = error == kWantRead ? WaitReadable(socket, left) : WaitWritable(socket, left);
+    if (ready == 0) {
+      timedOut = true;
+      TakeErrorQueue();
+      return result;
+    }
+    // A failed wait: the call tells what became of the connection.
+    if (ready < 0) return call();
   }
-  if (!SetSocketBlocking(socket, true)) throw Exception("SSL handshake: the socket could not be made blocking again");
-  return result;
 }
 
 void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
@@ -330,12 +332,16 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
     if (Handle session = Call(a.SSL_get_session, tls_)) Call(a.SSL_SESSION_set_timeout, session, long{ReceiveTimeout()});
     Call(a.SSL_set_fd, tls_, static_cast<int>(GetSocket()));
     Call(a.SSL_set_connect_state, tls_);
+    // The session runs on the socket without blocking, each call waiting only within its time.
+    if (!SetSocketBlocking(GetSocket(), false)) throw Exception("SSL: the socket could not be made non-blocking");
     int result;
+    bool timedOut = false;
     {
       TSignalFreeWrites quiet;
-      if (!ApplyTimeouts()) throw Exception(LastError());
-      result = timeoutMs >= 0 ? HandshakeWithin(timeoutMs) : Call(a.SSL_do_handshake, tls_);
+      result = Within(timeoutMs < 0 ? NoSocketTimeout : timeoutMs, [&] { return Call(a.SSL_do_handshake, tls_); },
+                      timedOut);
     }
+    if (timedOut) throw Exception("SSL handshake timed out");
     if (result != 1) {
       int error = Call(a.SSL_get_error, tls_, result);
       TakeErrorQueue();
@@ -344,16 +350,21 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
     }
   } catch (...) {
     FreeTls();
+    SetSocketBlocking(GetSocket(), true);
     throw;
   }
   secure_ = true;
 }
 
 void TCRVioTcpSSL::Close() {
+  // The close alert within the send time-out: a server that does not read gets none.
   if (secure_ && tls_ && Api().SSL_shutdown) {
-    TSignalFreeWrites quiet;
-    ApplyTimeouts();
-    Api().SSL_shutdown(tls_);
+    if (const Integer left = SendTimeLeftMs(); left != NoTimeLeft) {
+      TSignalFreeWrites quiet;
+      bool timedOut = false;
+      Within(left == 0 ? NoSocketTimeout : left, [this] { return Api().SSL_shutdown(tls_); }, timedOut);
+      TakeErrorQueue();
+    }
   }
   FreeTls();
   TCRVioTcp::Close();
@@ -371,11 +382,18 @@ Integer TCRVioTcpSSL::ReadNoWait(void* buffer, Integer offset, Integer count) {
   if (!secure_) return TCRVioTcp::ReadNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;  // a read may write too (key updates)
-  // A read without its time-out could wait without end.
-  if (!ApplyTimeouts()) return 0;
-  int result = Call(Api().SSL_read, tls_, static_cast<Byte*>(buffer) + offset, count);
+  // One receive waits at most the receive time-out in all, however many socket reads its record
+  // takes: a server that spreads a record over time cannot hold it longer.
+  const Integer timeoutMs = ReceiveTimeoutMs();
+  bool timedOut = false;
+  const int result = Within(timeoutMs == 0 ? NoSocketTimeout : timeoutMs, [&] {
+    return Call(Api().SSL_read, tls_, static_cast<Byte*>(buffer) + offset, count);
+  }, timedOut);
   if (result > 0) return result;
-  SetTlsError("read", result);
+  if (timedOut)
+    SetTimedOut("read");
+  else
+    SetTlsError("read", result);
   return 0;
 }
 
@@ -383,10 +401,19 @@ Integer TCRVioTcpSSL::WriteNoWait(const void* buffer, Integer offset, Integer co
   if (!secure_) return TCRVioTcp::WriteNoWait(buffer, offset, count);
   ClearLastError();
   TSignalFreeWrites quiet;
-  if (!ApplyTimeouts()) return 0;
-  int result = Call(Api().SSL_write, tls_, static_cast<const Byte*>(buffer) + offset, count);
+  const Integer left = SendTimeLeftMs();
+  bool timedOut = left == NoTimeLeft;
+  int result = 0;
+  if (!timedOut) {
+    result = Within(left == 0 ? NoSocketTimeout : left, [&] {
+      return Call(Api().SSL_write, tls_, static_cast<const Byte*>(buffer) + offset, count);
+    }, timedOut);
+  }
   if (result > 0) return result;
-  SetTlsError("write", result);
+  if (timedOut)
+    SetTimedOut("write");
+  else
+    SetTlsError("write", result);
   return 0;
 }
 

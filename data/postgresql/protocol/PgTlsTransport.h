@@ -26,15 +26,18 @@ class TCRVioTcpSSL : public TCRVioTcp {
   // Runs the TLS handshake on the connected socket. Only enable = true is supported. The server's
   // certificate is checked only when a CA file is set. A failed handshake raises Exception
   // "SSL_do_handshake = r\r\nSSL_get_error(..., r2) = e\r\nr2 = r". With a time-out (milliseconds,
-  // 0 or more) the handshake as a whole ends within it, however the server spreads its bytes:
-  // it runs on the socket without blocking and waits only for the time left; past it raises
-  // Exception "SSL handshake timed out".
+  // 0 or more) the handshake as a whole ends within it, however the server spreads its bytes;
+  // past it raises Exception "SSL handshake timed out". From here on the socket does not block:
+  // each TLS call waits only for what is left of its time.
   void StartTLS(bool enable, Integer timeoutMs = -1);
   bool IsSecure() const { return secure_; }
 
   // Frees the TLS connection, then closes the socket.
   void Close() override;
-  // TLS reads and writes once secure; a failure answers 0 with OpenSSL's text in LastError.
+  // TLS reads and writes once secure; a failure answers 0 with OpenSSL's text in LastError. A read
+  // waits at most the receive time-out in all, a write what is left of the send time-out (see
+  // TCRVioTcp::Write), however the server spreads or takes the bytes of a record; one that runs
+  // out fails as a plain socket's receive or send does, with the same text and TimedOut set.
   Integer ReadNoWait(void* buffer, Integer offset, Integer count) override;
   Integer WriteNoWait(const void* buffer, Integer offset, Integer count) override;
   // Bytes that TLS has already decrypted count as data.
@@ -42,8 +45,11 @@ class TCRVioTcpSSL : public TCRVioTcp {
 
  private:
   void FreeTls();
-  // SSL_do_handshake on the socket made non-blocking, waiting at most until `timeoutMs` is spent.
-  int HandshakeWithin(Integer timeoutMs);
+  // Runs a TLS call again after each wait for the socket it asks for, waiting in all at most
+  // `timeoutMs` (NoSocketTimeout: no limit); answers the call's last result, with `timedOut` set
+  // when the time ran out first.
+  template <class TlsCall>
+  int Within(Integer timeoutMs, TlsCall call, bool& timedOut);
   void SetTlsError(const char* operation, int result);
 
   bool secure_ = false;

@@ -130,11 +130,19 @@ void TPgSQLConnection::SetSocketTimeout(Integer seconds) {
 
 TPgRequestTimeout::TPgRequestTimeout(TPgSQLConnection& connection, Integer seconds)
     : connection_(connection), previous_(connection.socketTimeout_) {
-  connection_.SetSocketTimeout(connection.RequestTimeout(seconds));
+  const Integer timeout = connection.RequestTimeout(seconds);
+  connection_.SetSocketTimeout(timeout);
+  // One deadline for the whole request, however the server spreads its answer; a request inside
+  // one (the open's, a fetch of every block) keeps it.
+  if (TPgSQLProtocol* protocol = connection_.protocol_; protocol && timeout > 0 && protocol->Net().ReadDeadline() == 0) {
+    protocol->BeginDeadline(timeout);
+    ownDeadline_ = true;
+  }
 }
 
 TPgRequestTimeout::~TPgRequestTimeout() {
   try {
+    if (ownDeadline_ && connection_.protocol_) connection_.protocol_->EndDeadline();
     connection_.SetSocketTimeout(previous_);
   } catch (...) {
     // A request that lost the connection left no socket to set.

@@ -173,10 +173,10 @@ class TPgSQLConnection : public TCRConnection {
   std::unique_ptr<TPgSQLNotificationsHandler> notificationsHandler_;
 };
 
-// One request of a command under the command's time-out: set on the connection's socket for the
-// request and the time-out before it put back after it, so that a query's time-out ends with the
-// query and the connection's own exchanges (Sync, Close, large objects) keep the connection
-// time-out.
+// One request of a command under the command's time-out: a deadline for the request as a whole
+// (every receive and send of its answer together; 0: no limit), and the time-out before it put
+// back after it, so that a query's time-out ends with the query and the connection's own
+// exchanges (Sync, Close, large objects) keep the connection time-out.
 class TPgRequestTimeout {
  public:
   TPgRequestTimeout(TPgSQLConnection& connection, Integer seconds);
@@ -187,6 +187,7 @@ class TPgRequestTimeout {
  private:
   TPgSQLConnection& connection_;
   Integer previous_;
+  bool ownDeadline_ = false;
 };
 
 }  // namespace tervane

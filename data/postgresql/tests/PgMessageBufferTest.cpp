@@ -239,23 +239,33 @@ TEST(PgMessageBuffer, AClosedConnectionSaysSo) {
   }
 }
 
-// Under a deadline each receive waits for what is left of it to the millisecond, not rounded up to
-// a whole second (which let every receive overrun the deadline by up to a second).
-TEST(PgMessageBuffer, AReceiveUnderADeadlineWaitsWhatIsLeftToTheMillisecond) {
-  testing::TTestPeer peer(testing::TTestPeer::SendAndClose("xy"));
+// Under a deadline each receive and each send waits for what is left of it to the millisecond, not
+// rounded up to a whole second (which let every receive overrun the deadline by up to a second).
+TEST(PgMessageBuffer, AReceiveOrSendUnderADeadlineWaitsWhatIsLeftToTheMillisecond) {
+  // Sends two bytes, then takes what comes until the client goes.
+  testing::TTestPeer peer([](TSocketHandle& connection) {
+    Send(connection.Get(), "xy", 2);
+    testing::TTestPeer::Silent(connection);
+  });
   auto transport = std::make_unique<TCRVioTcp>("127.0.0.1", peer.Port());
   TCRVioTcp* vio = transport.get();
-  vio->SetTimeout(5);
+  // Longer than the deadline: what the transport waits is the deadline's doing.
+  vio->SetTimeout(120);
   vio->Connect();
   TPgSQLNet net;
   net.SetVio(std::move(transport));
-  // A deadline far enough ahead that a starved machine still reads before it: the receive's own
-  // time-out is what is left of it, never more.
-  constexpr Integer kAheadMs = 60000;
+  // A deadline far enough ahead that a starved machine still reads before it, and not a whole
+  // number of seconds away: the receive's and the send's own time-outs are what is left of it,
+  // never more (rounded up they would be 61 s).
+  constexpr Integer kAheadMs = 60500;
   net.SetReadDeadline(GetTickCount64() + kAheadMs);
   EXPECT_EQ(net.ReadByte(), 'x');
   EXPECT_GT(vio->ReceiveTimeoutMs(), 0);
   EXPECT_LE(vio->ReceiveTimeoutMs(), kAheadMs);
+  net.WriteByte('z');
+  EXPECT_TRUE(net.Flush());
+  EXPECT_GT(vio->SendTimeoutMs(), 0);
+  EXPECT_LE(vio->SendTimeoutMs(), kAheadMs);
   net.SetReadDeadline(GetTickCount64() - 1);
   try {
     net.ReadByte();
