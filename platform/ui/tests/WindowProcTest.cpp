@@ -1,14 +1,18 @@
 // The WindowProc hook: a replacement sees every message of the control, those sent with Perform
 // and the library's notifications included, at the moments the skinning code expects; it can be
-// put back; and RecreateWnd keeps the control's text, colour and hook.
+// put back; and RecreateWnd keeps the control's text, colour and hook. And the test programs' own
+// watch over access violations inside window procedures, which Wine passes over.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
+#include "cmake/AccessFaults.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/UtilWindow.h"
 
 namespace tervane::test {
 namespace {
@@ -246,6 +250,36 @@ TEST_F(WindowProcTest, AWindowDestroyedFromOutsideIsMadeAgainOnDemand) {
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return edit_->HandleAllocated() && ::IsWindowVisible(edit_->Handle()); }));
   EXPECT_TRUE(SameWindow(::GetParent(edit_->Handle()), panel_->Handle()));
+}
+
+// A hidden window whose procedure reads an address nothing is mapped at when it gets WM_APP.
+class TFaultingWindow : public TObject {
+ public:
+  HWND Handle() const { return window_.Handle(); }
+
+ private:
+  void WndProc(TMessage& message) {
+    if (message.Msg == WM_APP) {
+      message.Result = *reinterpret_cast<volatile const int*>(static_cast<std::uintptr_t>(message.LParam));
+    } else {
+      window_.Default(message);
+    }
+  }
+
+  TUtilWindow window_{TWndMethod(this, &TFaultingWindow::WndProc)};
+};
+
+// Wine passes over the fault: the message's send returns and the program goes on, so only the
+// count the test program's main keeps (and fails a test on) shows it.
+TEST(AccessFaultWatch, CountsAFaultInsideAWindowProcedureThatTheSystemPassesOver) {
+  TFaultingWindow window;
+  testing_support::TakeAccessFaults();
+
+  ::SendMessageA(window.Handle(), WM_APP, 0, 16);
+  const int faults = testing_support::TakeAccessFaults();
+
+  EXPECT_TRUE(::IsWindow(window.Handle())) << "the program went on";
+  EXPECT_EQ(faults, 1);
 }
 
 }  // namespace
