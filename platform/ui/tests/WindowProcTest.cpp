@@ -252,33 +252,43 @@ TEST_F(WindowProcTest, AWindowDestroyedFromOutsideIsMadeAgainOnDemand) {
   EXPECT_TRUE(SameWindow(::GetParent(edit_->Handle()), panel_->Handle()));
 }
 
-// A hidden window whose procedure reads an address nothing is mapped at when it gets WM_APP.
+// A hidden window whose procedure, once armed, reads an address nothing is mapped at when it is
+// told of a change of its place.
 class TFaultingWindow : public TObject {
  public:
   HWND Handle() const { return window_.Handle(); }
+  void Arm() { armed_ = true; }
+  bool Faulted() const { return faulted_; }
 
  private:
   void WndProc(TMessage& message) {
-    if (message.Msg == WM_APP) {
-      message.Result = *reinterpret_cast<volatile const int*>(static_cast<std::uintptr_t>(message.LParam));
+    if (message.Msg == WM_WINDOWPOSCHANGING && armed_) {
+      armed_ = false;
+      faulted_ = true;
+      message.Result = *reinterpret_cast<volatile const int*>(std::uintptr_t{16});
     } else {
       window_.Default(message);
     }
   }
 
+  bool armed_ = false;
+  bool faulted_ = false;
   TUtilWindow window_{TWndMethod(this, &TFaultingWindow::WndProc)};
 };
 
-// Wine passes over the fault: the message's send returns and the program goes on, so only the
-// count the test program's main keeps (and fails a test on) shows it.
+// A message the system sends on its own (the place changing): Wine passes over the fault, the
+// call returns and the program goes on, so only the count the test program's main keeps (and
+// fails a test on) shows it. (A message this thread sends itself is not passed over: the program
+// ends, as it should.)
 TEST(AccessFaultWatch, CountsAFaultInsideAWindowProcedureThatTheSystemPassesOver) {
   TFaultingWindow window;
   testing_support::TakeAccessFaults();
 
-  ::SendMessageA(window.Handle(), WM_APP, 0, 16);
+  window.Arm();
+  ::SetWindowPos(window.Handle(), nullptr, 10, 10, 20, 20, SWP_NOZORDER | SWP_NOACTIVATE);
   const int faults = testing_support::TakeAccessFaults();
 
-  EXPECT_TRUE(::IsWindow(window.Handle())) << "the program went on";
+  EXPECT_TRUE(window.Faulted());
   EXPECT_EQ(faults, 1);
 }
 
