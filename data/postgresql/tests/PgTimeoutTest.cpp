@@ -25,12 +25,18 @@ namespace {
 
 using TimeoutClock = std::chrono::steady_clock;
 
+// How long a stalling or trickling server goes on before it gives up: five times the time-outs the
+// tests give (one second). A client still waiting when the server gives up took its time-out in
+// the wrong unit (ten seconds for one), or none; a busy machine does not stretch one second into
+// five.
+constexpr std::chrono::seconds kServerPatience(5);
+
 // A server that logs the client in without a password and answers its messages: "show" with
 // one value, SELECT VERSION() with a version, any other query with a command tag, a Sync with
 // ReadyForQuery. A query that begins with the slow text is answered after the delay (or at once
 // when released). The message the stall rule picks gets no answer: the server waits until
-// released and hangs up, or gives up after a minute (a client that waited that long has no
-// time-out of its own).
+// released and hangs up, or gives up after kServerPatience (a client that waited that long did
+// not keep its own time-out).
 // What the client sent is kept in order (a query's text, another message's type letter).
 class TStallingServer {
  public:
@@ -46,7 +52,7 @@ class TStallingServer {
 
   Word Port() const { return peer_.Port(); }
   void Release() { released_ = true; }
-  // Whether the server hung up on a stalled client after its minute.
+  // Whether the server hung up on a stalled client after its patience ran out.
   bool GaveUp() const { return gaveUp_; }
   std::vector<std::string> Messages() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -66,7 +72,7 @@ class TStallingServer {
         messages_.push_back(text);
       }
       if (stall_ && stall_(number, text)) {
-        if (!Held(std::chrono::minutes(1))) gaveUp_ = true;
+        if (!Held(kServerPatience)) gaveUp_ = true;
         return;
       }
       if (!slowText_.empty() && text.rfind(slowText_, 0) == 0) Held(delay_);
@@ -129,7 +135,7 @@ class PgTimeoutTest : public ::testing::Test {
 
 // Every exchange of the open, the version query and the connection's own start-up queries, is
 // bounded by the connection time-out: a server that stalls in any of them fails the open in about
-// a second, never holds it until the server gives up.
+// a second, never holds it until the server gives up (five seconds in).
 TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinTheConnectionTimeout) {
   std::size_t exchanges = 0;
   {
@@ -158,16 +164,17 @@ TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinThe
 
 // A server that trickles its start-up answer, a byte every 300 ms, keeps every single read
 // within the connection time-out; the open as a whole is bounded all the same: it fails while the
-// trickle still goes on (it would end only after minutes, or after the minute the server gives it).
+// trickle still goes on (it would end only after minutes, or when the server gives up five seconds
+// in).
 TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
   std::atomic<bool> trickleOver{false};
   TTestPeer peer([&](TSocketHandle& connection) {
     if (ReceiveStartup(connection).empty()) return;
-    // Authenticated, then settings without end; the trickle stops after a minute at most.
+    // Authenticated, then settings without end; the trickle stops when the server gives up.
     std::string answer = AuthOk();
     for (int i = 0; i < 100; ++i) answer += ParamStatus("setting_" + std::to_string(i), "on");
-    const auto end = TimeoutClock::now() + std::chrono::minutes(1);
+    const auto end = TimeoutClock::now() + kServerPatience;
     for (char c : answer) {
       if (stop) return;
       if (TimeoutClock::now() >= end || Send(connection.Get(), &c, 1) != 1) break;
@@ -187,7 +194,7 @@ TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnecti
 // The same after the start-up: a server that logs the client in at once and then trickles its
 // answers to the connection's own settings queries, a byte every 300 ms, fails the open within
 // the connection time-out too, however many receives each answer takes: the open times out while
-// the trickle still goes on (it would end only when the server stops after a minute).
+// the trickle still goes on (it would end only when the server gives up five seconds in).
 TEST_F(PgTimeoutTest, AServerThatTricklesTheSettingsAfterTheStartUpFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
   std::atomic<bool> trickleOver{false};
@@ -196,7 +203,7 @@ TEST_F(PgTimeoutTest, AServerThatTricklesTheSettingsAfterTheStartUpFailsTheOpenW
     SendAll(connection, StartupTail());
     if (ReceiveMessage(connection).empty()) return;  // SELECT VERSION()
     SendAll(connection, VersionAnswer());
-    const auto end = TimeoutClock::now() + std::chrono::minutes(1);
+    const auto end = TimeoutClock::now() + kServerPatience;
     for (;;) {
       const std::string message = ReceiveMessage(connection);
       if (message.empty() || message[0] == 'X') return;
@@ -240,10 +247,11 @@ TEST_F(PgTimeoutTest, AQuerysTimeoutBoundsThatQueryOnly) {
     Integer commandTimeout;
     bool answered;
   };
-  // Answered after two seconds (past the connection's one), or only when the test is done with it.
+  // Answered after two seconds (past the connection's one), or when the server's patience ends
+  // (a time-out of one second taken as ten would see the answer).
   for (const TCase& c : {TCase{1, false}, TCase{30, true}}) {
     SCOPED_TRACE("command time-out " + std::to_string(c.commandTimeout));
-    TStallingServer server(nullptr, "UPDATE slow", std::chrono::milliseconds(c.answered ? 2000 : 60000));
+    TStallingServer server(nullptr, "UPDATE slow", c.answered ? std::chrono::milliseconds(2000) : kServerPatience);
     TPgSQLConnection connection;
     connect(connection, server.Port());
     TPgSQLCommand command;
