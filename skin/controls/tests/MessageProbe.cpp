@@ -1,7 +1,8 @@
 // A second process for the message origin tests: sends or posts one message to a window of the
 // test and ends.
 //   tervane_message_probe send|post WINDOW MSG WPARAM LPARAM     (numbers in hexadecimal)
-// Exit code 0 once the message was handed over (a send waits at most five seconds for its answer).
+// Exit code 0 once the message was handed over (a send waits at most five seconds for its answer);
+// kRefused when the system refused to hand it over, kUnanswered when a send had no answer in time.
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,8 @@
 #include "platform/core/Win32.h"
 
 namespace {
+constexpr int kRefused = 1;
+constexpr int kUnanswered = 2;
 unsigned long long Hex(const char* text) { return std::strtoull(text, nullptr, 16); }
 }  // namespace
 
@@ -19,8 +22,9 @@ int main(int argc, char** argv) {
   const auto msg = static_cast<UINT>(Hex(argv[3]));
   const auto wParam = static_cast<WPARAM>(Hex(argv[4]));
   const auto lParam = static_cast<LPARAM>(Hex(argv[5]));
-  if (mode == "post") return ::PostMessageA(window, msg, wParam, lParam) ? 0 : 1;
+  if (mode == "post") return ::PostMessageA(window, msg, wParam, lParam) ? 0 : kRefused;
   if (mode != "send") return 251;
   DWORD_PTR answer = 0;
-  return ::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer) ? 0 : 2;
+  if (::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer)) return 0;
+  return ::GetLastError() == ERROR_TIMEOUT ? kUnanswered : kRefused;
 }
