@@ -90,7 +90,7 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(owner) {
 
   form_ = GetOwnerForm(this);
   skinData_ = std::make_unique<TsCommonData>(this, true);
-  skinData_->SkinSection = "FORM";
+  skinData_->SetSkinSection("FORM");
   skinData_->ControlKind = kFormControlKind;
   if (form_ && !form_->ControlState().Empty()) skinData_->SetUpdating(true);
   addedTitle_ = std::make_unique<TacAddedTitle>(this);

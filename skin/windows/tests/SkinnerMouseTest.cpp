@@ -83,6 +83,8 @@ TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
   ::SetForegroundWindow(other->Handle());
   ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle(); }));
   ASSERT_TRUE(PumpUntilIdle());
+  // Made after the skin was applied, before its form had a window: skinned all the same.
+  ASSERT_TRUE(skinner->SkinData()->Skinned(true)) << "the form is skinned";
 
   const TRect before = WindowRectOf(maximized->Handle());
   const TPoint caption{before.Left + 120, before.Top + skinner->TopFrameHeight() / 2 + 2};
