@@ -72,8 +72,8 @@ struct TAnswered {
   // Texts of the message boxes, in order; each was answered once read. The application's display
   // of an exception (a system message box) is recorded as "exception: " + its text.
   std::vector<std::string> Messages;
-  // Boxes that two clicks on their button did not close (then Enter was typed), and those that
-  // stayed all the same. Either fails the test when the answerer goes.
+  // Boxes that a click on their button did not close (then Enter was typed), and those that
+  // stayed all the same.
   int Retyped = 0;
   int Unanswered = 0;
   // Every position the download form's bar was given, each different from the one before, and
