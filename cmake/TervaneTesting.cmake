@@ -75,10 +75,12 @@ function(tervane_test_batches target)
 endfunction()
 
 # The main of every test program: it runs the tests of the sources a CTest test names
-# (TestProgramMain.cpp) and ends it when a test is stuck (StuckTestWatchdog.cpp). Its own library,
-# as it is no part of a program's batches.
+# (TestProgramMain.cpp), ends it when a test is stuck (StuckTestWatchdog.cpp) and fails a test that
+# raised an access violation Wine passed over (AccessFaults.cpp). Its own library, as it is no part
+# of a program's batches.
 add_library(tervane_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestProgramMain.cpp
-                                     ${CMAKE_CURRENT_LIST_DIR}/StuckTestWatchdog.cpp)
+                                     ${CMAKE_CURRENT_LIST_DIR}/StuckTestWatchdog.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/AccessFaults.cpp)
 target_link_libraries(tervane_test_main PUBLIC GTest::gtest GTest::gmock)
 target_compile_options(tervane_test_main PRIVATE -Wall -Wextra ${TERVANE_TEST_SANITIZE_OPTIONS})
 
@@ -151,9 +153,10 @@ function(tervane_add_test)
   endif()
   set_property(TEST ${T_NAME} PROPERTY TIMEOUT 600)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # Wine may let a program go on after an exception it reported unhandled (a guard page, a fault
-    # its dispatcher swallowed inside a window procedure), so its exit code alone can say 0: the
-    # report itself fails the test.
+    # Wine may let a program go on after an exception it reported unhandled (a guard page), so its
+    # exit code alone can say 0: the report itself fails the test. An access violation its
+    # dispatcher passes over inside a window procedure is reported nowhere: the program's main
+    # counts those and fails the test that raised one (AccessFaults.h).
     set_property(TEST ${T_NAME} PROPERTY FAIL_REGULAR_EXPRESSION "Unhandled exception|Unhandled page fault")
   endif()
 

@@ -4,7 +4,8 @@
 // in those sources only, --tervane_sources=-a/b/XTest.cpp,... every test except those defined in
 // them. The GoogleTest filter (GTEST_FILTER or --gtest_filter) narrows the run further, as it
 // does in any program; without --tervane_sources the program runs all its tests. A test that
-// runs for minutes ends the program (StuckTestWatchdog.h).
+// runs for minutes ends the program (StuckTestWatchdog.h); a test that raised an access violation
+// fails, even where Wine passed over it (AccessFaults.h).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AccessFaults.h"
 #include "StuckTestWatchdog.h"
 
 namespace {
@@ -122,5 +124,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   if (selected) SelectBySource(selection);
   tervane::testing_support::InstallStuckTestWatchdog(tervane::testing_support::StuckTestLimit());
-  return RUN_ALL_TESTS();
+  tervane::testing_support::InstallAccessFaultWatch();
+  const int result = RUN_ALL_TESTS();
+  if (!tervane::testing_support::AccessFaultsEndTheProgram()) return tervane::testing_support::kAccessFaultExitCode;
+  return result;
 }

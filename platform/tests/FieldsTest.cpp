@@ -367,11 +367,12 @@ TEST(Fields, DisplayTextFollowsTheFieldsSettings) {
 
 // Field definitions of a wide result cost in proportion to their number: adding and naming them
 // (half as an open does, half through Add with its duplicate check), finding one by name, and
-// clearing them all. Measured by growth, each phase on its own, at 5,000 and 40,000 columns taken in
-// turn (best of five each, steady clock). Below 5,000 the per-column cost still rises (under Wine the
-// growing lists move to blocks of their own and leave the caches) and then stays flat, so eight
-// times the columns may cost up to twenty times the time (twenty-two seen on a busy machine);
-// quadratic work grows sixty-fourfold, so the bound sits halfway to it.
+// clearing them all. Measured by growth, each phase on its own, at 5,000 and 160,000 columns taken
+// in turn (best of five each, steady clock). Below 5,000 the per-column cost still rises (under Wine
+// the growing lists move to blocks of their own and leave the caches) and then stays flat: eight
+// times the columns cost up to twenty-two times the time, so thirty-two times the columns may cost
+// up to about ninety times. Quadratic work grows 1,024-fold: the bound of 256 lies two doublings
+// below it and more than one above linear growth.
 TEST(Fields, WideFieldDefinitionsCostInProportionToTheirNumber) {
   using Clock = std::chrono::steady_clock;
   struct Cost {
@@ -402,11 +403,11 @@ TEST(Fields, WideFieldDefinitionsCostInProportionToTheirNumber) {
   Cost small, large;
   for (int attempt = 0; attempt < 5; ++attempt) {
     run(5000, small);
-    run(40000, large);
+    run(160000, large);
   }
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  EXPECT_LT(ms(large.build), 32.0 * ms(small.build)) << "adding: " << ms(small.build) << " vs " << ms(large.build) << " ms";
-  EXPECT_LT(ms(large.clear), 32.0 * ms(small.clear)) << "clearing: " << ms(small.clear) << " vs " << ms(large.clear) << " ms";
+  EXPECT_LT(ms(large.build), 256.0 * ms(small.build)) << "adding: " << ms(small.build) << " vs " << ms(large.build) << " ms";
+  EXPECT_LT(ms(large.clear), 256.0 * ms(small.clear)) << "clearing: " << ms(small.clear) << " vs " << ms(large.clear) << " ms";
 }
 
 // The calculated-field rule: computed when a record is read into a buffer, and in the edit and

@@ -374,9 +374,8 @@ TEST_F(DADataSetQuickRefreshTest, TheCheckForDeletedRecordsFindsKeysInAnyRecordO
     ASSERT_NE(dataSet->FieldByName("ID")->AsInteger() % 3, 0) << dataSet->FieldByName("ID")->AsInteger();
   }
   auto* query = dynamic_cast<TMemDataSet*>(Updater().UpdateQueryOfKind(stRefreshCheckDeleted));
-  if (query) {
-    EXPECT_EQ(query->IndexFieldNames(), "");
-  }
+  ASSERT_NE(query, nullptr) << "the check ran through no query of its own";
+  EXPECT_EQ(query->IndexFieldNames(), "");
 }
 
 // In cached updates a refresh keeps every change that waits to be applied: an insert the server

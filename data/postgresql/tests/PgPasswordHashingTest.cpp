@@ -43,11 +43,9 @@ TEST(PgPasswordHashing, UnixCryptMatchesTheSystemCrypt) {
                {"./", "x", "./7H4fGCYxIHQ"},
                {"A.", "\xC3\xA4hm", "A.2OS1kao1ce6"}};
   for (const auto& c : cases) EXPECT_EQ(TUnixCrypt::Crypt(c.salt, c.password), c.result) << c.salt << " " << c.password;
-  // A one-character salt is completed with "A".
+  // A one-character salt is completed with "A": the whole result is the system's for that salt.
   EXPECT_EQ(TUnixCrypt::Crypt("A", ""), "AA0iBY3PDwjYo");
-  AnsiString odd = TUnixCrypt::Crypt("q", "some password");
-  EXPECT_EQ(odd.size(), 13u);
-  EXPECT_EQ(odd.substr(0, 2), "qA");
+  EXPECT_EQ(TUnixCrypt::Crypt("q", "some password"), "qAGmYCWV9Qbpg");
 }
 
 }  // namespace

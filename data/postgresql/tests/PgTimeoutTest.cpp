@@ -26,6 +26,12 @@ namespace {
 
 using TimeoutClock = std::chrono::steady_clock;
 
+// How long a stalling or trickling server goes on before it gives up: five times the time-outs the
+// tests give (one second). A client still waiting when the server gives up took its time-out in
+// the wrong unit (ten seconds for one), or none; a busy machine does not stretch one second into
+// five.
+constexpr std::chrono::seconds kServerPatience(5);
+
 // The answer of a server that logs nothing and knows nothing to a frontend message: a Sync gets
 // ReadyForQuery, SELECT VERSION() a version, "show" one value, any other query a command tag.
 std::string AnswerTo(const std::string& message) {
@@ -39,14 +45,14 @@ std::string AnswerTo(const std::string& message) {
   return Complete("SET") + Ready();
 }
 
-enum class TTrickled { All, Stopped, MinuteOver };
+enum class TTrickled { All, Stopped, PatienceOver };
 
 // Sends `bytes` one every 300 ms, until the test stops it, the client goes or `end` has come.
 TTrickled Trickle(TSocketHandle& connection, const std::string& bytes, TimeoutClock::time_point end,
                   const std::atomic<bool>& stop) {
   for (char c : bytes) {
     if (stop) return TTrickled::Stopped;
-    if (TimeoutClock::now() >= end) return TTrickled::MinuteOver;
+    if (TimeoutClock::now() >= end) return TTrickled::PatienceOver;
     if (Send(connection.Get(), &c, 1) != 1) return TTrickled::Stopped;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
@@ -57,8 +63,8 @@ TTrickled Trickle(TSocketHandle& connection, const std::string& bytes, TimeoutCl
 // one value, SELECT VERSION() with a version, any other query with a command tag, a Sync with
 // ReadyForQuery. A query that begins with the slow text is answered after the delay (or at once
 // when released). The message the stall rule picks gets no answer: the server waits until
-// released and hangs up, or gives up after a minute (a client that waited that long has no
-// time-out of its own). Made deaf, it takes nothing more the client sends, in the same way.
+// released and hangs up, or gives up after kServerPatience (a client that waited that long did
+// not keep its own time-out). Made deaf, it takes nothing more the client sends, in the same way.
 // What the client sent is kept in order (a query's text, another message's type letter).
 class TStallingServer {
  public:
@@ -75,7 +81,7 @@ class TStallingServer {
   Word Port() const { return peer_.Port(); }
   void Release() { released_ = true; }
   void MakeDeaf() { deaf_ = true; }
-  // Whether the server hung up on a stalled client after its minute.
+  // Whether the server hung up on a stalled client after its patience ran out.
   bool GaveUp() const { return gaveUp_; }
   std::vector<std::string> Messages() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -91,7 +97,7 @@ class TStallingServer {
       // never taken.
       if (!WaitUntilReadable(connection)) return;
       if (deaf_) {
-        if (!Held(std::chrono::minutes(1))) gaveUp_ = true;
+        if (!Held(kServerPatience)) gaveUp_ = true;
         return;
       }
       const std::string message = ReceiveMessage(connection);
@@ -102,7 +108,7 @@ class TStallingServer {
         messages_.push_back(text);
       }
       if (stall_ && stall_(number, text)) {
-        if (!Held(std::chrono::minutes(1))) gaveUp_ = true;
+        if (!Held(kServerPatience)) gaveUp_ = true;
         return;
       }
       if (!slowText_.empty() && text.rfind(slowText_, 0) == 0) Held(delay_);
@@ -164,7 +170,7 @@ class PgTimeoutTest : public ::testing::Test {
 
 // Every exchange of the open, the version query and the connection's own start-up queries, is
 // bounded by the connection time-out: a server that stalls in any of them fails the open in about
-// a second, never holds it until the server gives up.
+// a second, never holds it until the server gives up (five seconds in).
 TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinTheConnectionTimeout) {
   std::size_t exchanges = 0;
   {
@@ -193,16 +199,17 @@ TEST_F(PgTimeoutTest, AServerThatStallsInAnyStartUpExchangeFailsTheOpenWithinThe
 
 // A server that trickles its start-up answer, a byte every 300 ms, keeps every single read
 // within the connection time-out; the open as a whole is bounded all the same: it fails while the
-// trickle still goes on (it would end only after minutes, or after the minute the server gives it).
+// trickle still goes on (it would end only after minutes, or when the server gives up five seconds
+// in).
 TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
   std::atomic<bool> trickleOver{false};
   TTestPeer peer([&](TSocketHandle& connection) {
     if (ReceiveStartup(connection).empty()) return;
-    // Authenticated, then settings without end; the trickle stops after a minute at most.
+    // Authenticated, then settings without end; the trickle stops when the server gives up.
     std::string answer = AuthOk();
     for (int i = 0; i < 100; ++i) answer += ParamStatus("setting_" + std::to_string(i), "on");
-    if (Trickle(connection, answer, TimeoutClock::now() + std::chrono::minutes(1), stop) != TTrickled::Stopped)
+    if (Trickle(connection, answer, TimeoutClock::now() + kServerPatience, stop) != TTrickled::Stopped)
       trickleOver = true;
   });
   auto connection = StallTestConnection(peer.Port());
@@ -217,7 +224,7 @@ TEST_F(PgTimeoutTest, AServerThatTricklesItsStartUpFailsTheOpenWithinTheConnecti
 // The same after the start-up: a server that logs the client in at once and then trickles its
 // answers to the connection's own settings queries, a byte every 300 ms, fails the open within
 // the connection time-out too, however many receives each answer takes: the open times out while
-// the trickle still goes on (it would end only when the server stops after a minute).
+// the trickle still goes on (it would end only when the server gives up five seconds in).
 TEST_F(PgTimeoutTest, AServerThatTricklesTheSettingsAfterTheStartUpFailsTheOpenWithinTheConnectionTimeout) {
   std::atomic<bool> stop{false};
   std::atomic<bool> trickleOver{false};
@@ -226,14 +233,14 @@ TEST_F(PgTimeoutTest, AServerThatTricklesTheSettingsAfterTheStartUpFailsTheOpenW
     SendAll(connection, StartupTail());
     if (ReceiveMessage(connection).empty()) return;  // SELECT VERSION()
     SendAll(connection, VersionAnswer());
-    const auto end = TimeoutClock::now() + std::chrono::minutes(1);
+    const auto end = TimeoutClock::now() + kServerPatience;
     for (;;) {
       const std::string message = ReceiveMessage(connection);
       if (message.empty() || message[0] == 'X') return;
       if (message[0] != 'Q') continue;
       const std::string answer = RowDesc({"setting"}) + DataRow({"on"}) + Complete("SHOW") + Ready();
       const TTrickled trickled = Trickle(connection, answer, end, stop);
-      if (trickled == TTrickled::MinuteOver) trickleOver = true;
+      if (trickled == TTrickled::PatienceOver) trickleOver = true;
       if (trickled != TTrickled::All) return;
     }
   });
@@ -267,10 +274,11 @@ TEST_F(PgTimeoutTest, AQuerysTimeoutBoundsThatQueryOnly) {
     Integer commandTimeout;
     bool answered;
   };
-  // Answered after two seconds (past the connection's one), or only when the test is done with it.
+  // Answered after two seconds (past the connection's one), or when the server's patience ends
+  // (a time-out of one second taken as ten would see the answer).
   for (const TCase& c : {TCase{1, false}, TCase{30, true}}) {
     SCOPED_TRACE("command time-out " + std::to_string(c.commandTimeout));
-    TStallingServer server(nullptr, "UPDATE slow", std::chrono::milliseconds(c.answered ? 2000 : 60000));
+    TStallingServer server(nullptr, "UPDATE slow", c.answered ? std::chrono::milliseconds(2000) : kServerPatience);
     TPgSQLConnection connection;
     connect(connection, server.Port());
     TPgSQLCommand command;
@@ -296,7 +304,7 @@ TEST_F(PgTimeoutTest, AQuerysTimeoutBoundsThatQueryOnly) {
 
 // A statement's answer trickled a byte every 300 ms keeps every single read within the command
 // time-out; the statement as a whole is bounded all the same: it fails, saying that it timed out,
-// while the trickle still goes on (the answer would take two minutes; the server stops after one).
+// while the trickle still goes on (the answer would take two minutes; the server stops after five seconds).
 TEST_F(PgTimeoutTest, AServerThatTricklesAStatementsAnswerFailsItWithinTheCommandTimeout) {
   std::atomic<bool> stop{false};
   std::atomic<bool> trickleOver{false};
@@ -311,7 +319,7 @@ TEST_F(PgTimeoutTest, AServerThatTricklesAStatementsAnswerFailsItWithinTheComman
         continue;
       }
       const std::string answer = Notice(std::string(400, 'n')) + Complete("UPDATE 1") + Ready();
-      if (Trickle(connection, answer, TimeoutClock::now() + std::chrono::minutes(1), stop) == TTrickled::MinuteOver)
+      if (Trickle(connection, answer, TimeoutClock::now() + kServerPatience, stop) == TTrickled::PatienceOver)
         trickleOver = true;
       return;
     }
@@ -333,7 +341,7 @@ TEST_F(PgTimeoutTest, AServerThatTricklesAStatementsAnswerFailsItWithinTheComman
 // A server that takes nothing more once the connection is open: a statement that sends more than
 // the socket buffers hold fails within its command time-out, saying that it timed out, and the
 // close after it (Terminate) ends within the connection time-out, both while the server still
-// takes nothing (it gives up after a minute).
+// takes nothing (it gives up after five seconds).
 TEST_F(PgTimeoutTest, AServerThatTakesNothingFailsTheStatementAndTheCloseWithinTheirTime) {
   TStallingServer server(nullptr);
   TPgSQLConnection connection;

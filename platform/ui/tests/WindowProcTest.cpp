@@ -1,14 +1,18 @@
 // The WindowProc hook: a replacement sees every message of the control, those sent with Perform
 // and the library's notifications included, at the moments the skinning code expects; it can be
-// put back; and RecreateWnd keeps the control's text, colour and hook.
+// put back; and RecreateWnd keeps the control's text, colour and hook. And the test programs' own
+// watch over access violations inside window procedures, which Wine passes over.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
+#include "cmake/AccessFaults.h"
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/UtilWindow.h"
 
 namespace tervane::test {
 namespace {
@@ -246,6 +250,46 @@ TEST_F(WindowProcTest, AWindowDestroyedFromOutsideIsMadeAgainOnDemand) {
   form_->Show();
   ASSERT_TRUE(PumpUntil([&] { return edit_->HandleAllocated() && ::IsWindowVisible(edit_->Handle()); }));
   EXPECT_TRUE(SameWindow(::GetParent(edit_->Handle()), panel_->Handle()));
+}
+
+// A hidden window whose procedure, once armed, reads an address nothing is mapped at when it is
+// told of a change of its place.
+class TFaultingWindow : public TObject {
+ public:
+  HWND Handle() const { return window_.Handle(); }
+  void Arm() { armed_ = true; }
+  bool Faulted() const { return faulted_; }
+
+ private:
+  void WndProc(TMessage& message) {
+    if (message.Msg == WM_WINDOWPOSCHANGING && armed_) {
+      armed_ = false;
+      faulted_ = true;
+      message.Result = *reinterpret_cast<volatile const int*>(std::uintptr_t{16});
+    } else {
+      window_.Default(message);
+    }
+  }
+
+  bool armed_ = false;
+  bool faulted_ = false;
+  TUtilWindow window_{TWndMethod(this, &TFaultingWindow::WndProc)};
+};
+
+// A message the system sends on its own (the place changing): Wine passes over the fault, the
+// call returns and the program goes on, so only the count the test program's main keeps (and
+// fails a test on) shows it. (A message this thread sends itself is not passed over: the program
+// ends, as it should.)
+TEST(AccessFaultWatch, CountsAFaultInsideAWindowProcedureThatTheSystemPassesOver) {
+  TFaultingWindow window;
+  testing_support::TakeAccessFaults();
+
+  window.Arm();
+  ::SetWindowPos(window.Handle(), nullptr, 10, 10, 20, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int faults = testing_support::TakeAccessFaults();
+
+  EXPECT_TRUE(window.Faulted());
+  EXPECT_EQ(faults, 1);
 }
 
 }  // namespace

@@ -93,8 +93,12 @@ TApplication::~TApplication() {
   SetApplicationExceptionHandler(TApplicationExceptionHandler());
   Destroying();
   DestroyComponents();
-  handle_ = nullptr;
+  // The window's last messages (WM_DESTROY, WM_NCDESTROY) still come to WndProc, which hands them
+  // on through window_: it goes while window_ still holds it, and only then is window_ released
+  // (a reset empties the pointer before it destroys what it held).
+  if (window_ && window_->Handle()) ::DestroyWindow(window_->Handle());
   window_.reset();
+  handle_ = nullptr;
   if (comInitialized_) ::CoUninitialize();
 }
 

@@ -177,6 +177,20 @@ void TCustomForm::DestroyWnd() {
     ::SetMenu(Handle(), nullptr);
     menu_->SetWindowHandle(nullptr);
   }
+  // The children go through the client first, while it still knows them: a frame destroyed with
+  // its children in it destroys the client before them, and the system's default procedure of
+  // each child then reads the client's list of children after the client freed it.
+  // Children being destroyed with the frame (owned by it) count too: their windows are still there.
+  if (mdiClient_ && Screen) {
+    std::vector<TCustomForm*> children;
+    for (Integer i = 0; i < Screen->CustomFormCount(); ++i) {
+      TCustomForm* form = Screen->CustomForms(i);
+      if (form->formStyle_ == fsMDIChild && form->HandleAllocated() &&
+          MDIClientOf(form->Handle()) == mdiClient_->Handle())
+        children.push_back(form);
+    }
+    for (TCustomForm* child : children) child->DestroyHandle();
+  }
   TScrollingWinControl::DestroyWnd();
   // The client went with the window, and its children with it.
   mdiClient_.reset();

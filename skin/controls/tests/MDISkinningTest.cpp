@@ -364,10 +364,11 @@ TEST_F(MDISkinning, AMenuThatMergesAutomaticallyHasNoSkinnedMenuLine) {
   const TRect frameRect = WindowRectOf(Frame());
   const COLORREF item = SectionColour(*manager_, "MENUITEM", false);
   const COLORREF line = SectionColour(*manager_, "MENULINE", skinner_->DrawnActive);
+  ASSERT_GT(::GetMenuItemCount(bar), 0) << "the frame's menu bar has items";
   for (int position = 0; position < ::GetMenuItemCount(bar); ++position) {
     SCOPED_TRACE(::testing::Message() << "item " << position);
     RECT place{};
-    if (!::GetMenuItemRect(Frame(), bar, static_cast<UINT>(position), &place)) continue;
+    ASSERT_TRUE(::GetMenuItemRect(Frame(), bar, static_cast<UINT>(position), &place));
     const TPoint edge{place.left - frameRect.Left + 1, (place.top + place.bottom) / 2 - frameRect.Top};
     EXPECT_FALSE(Near(CacheColour(*cache, edge), item)) << "a skinned item in the cache";
     EXPECT_FALSE(Near(CacheColour(*cache, edge), line)) << "the skinned menu line in the cache";

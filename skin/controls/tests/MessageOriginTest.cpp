@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Panel.h"
 #include "platform/ui/controls/TabControl.h"
+#include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/UtilWindow.h"
@@ -118,8 +120,13 @@ std::string Hex(unsigned long long value) {
   return text;
 }
 
-// Runs the probe process and pumps until it ends; its exit code into `exitCode` when asked.
-bool RunProbe(const std::string& arguments, DWORD* exitCode = nullptr) {
+// The probe's exit codes (MessageProbe.cpp).
+constexpr DWORD kProbeDelivered = 0;
+constexpr DWORD kProbeRefused = 1;
+
+// Runs the probe process and pumps until it ends; answers its exit code (nothing when it could not
+// be run or did not end).
+std::optional<DWORD> RunProbe(const std::string& arguments) {
   char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string command(path);
@@ -129,14 +136,18 @@ bool RunProbe(const std::string& arguments, DWORD* exitCode = nullptr) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  // Its exit code is asked only for an answer: the system may refuse a send between processes itself.
+    return std::nullopt;
   const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; });
-  if (!ended) ::TerminateProcess(info.hProcess, 99);
-  if (exitCode && !::GetExitCodeProcess(info.hProcess, exitCode)) *exitCode = 99;
+  DWORD code = STILL_ACTIVE;
+  if (ended) {
+    ::GetExitCodeProcess(info.hProcess, &code);
+  } else {
+    ::TerminateProcess(info.hProcess, 99);
+  }
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
-  return ended;
+  if (!ended) return std::nullopt;
+  return code;
 }
 
 // The messages from this thread: how this thread's code sends each one.
@@ -183,15 +194,20 @@ class MessageOriginTest : public ::testing::Test {
     ++changing_;
     allow = true;
   }
-  // The relay window's message from another thread: this thread's send inside it.
+  // The relay window's message from another thread: this thread's send inside it; or the mark
+  // posted after a message, which tells that message has been dispatched.
   void Relay(TMessage& message) {
     if (message.Msg == WM_APP && relayed_) relayed_();
+    if (message.Msg == kMark) marked_ = true;
     message.Result = 0;
   }
+  static constexpr UINT kMark = WM_APP + 1;
 
-  void Send(TSender sender, const TMessageCase& c) {
+  // Sends or posts the case's message as `sender` does; answers false when the system refused to
+  // hand it over (Wine refuses some messages between processes): then nothing was tested.
+  bool Send(TSender sender, const TMessageCase& c) {
     switch (sender) {
-      case TSender::ThisThread: c.sendHere(); return;
+      case TSender::ThisThread: c.sendHere(); return true;
       case TSender::ThisThreadInsideAnother: {
         relayed_ = c.sendHere;
         std::atomic<bool> done{false};
@@ -202,7 +218,7 @@ class MessageOriginTest : public ::testing::Test {
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
         worker.join();
         relayed_ = nullptr;
-        return;
+        return true;
       }
       case TSender::AnotherThread: {
         std::atomic<bool> done{false};
@@ -212,19 +228,23 @@ class MessageOriginTest : public ::testing::Test {
         });
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
         worker.join();
-        return;
+        return true;
       }
       case TSender::AnotherProcess:
       case TSender::PostedByAnotherProcess: {
         const char* mode = sender == TSender::AnotherProcess ? "send " : "post ";
-        EXPECT_TRUE(RunProbe(mode + Hex(reinterpret_cast<UINT_PTR>(c.window)) + " " + Hex(c.msg) + " " +
-                             Hex(c.wParam) + " " + Hex(static_cast<unsigned long long>(c.lParam))));
+        const std::optional<DWORD> code = RunProbe(mode + Hex(reinterpret_cast<UINT_PTR>(c.window)) + " " +
+                                                   Hex(c.msg) + " " + Hex(c.wParam) + " " +
+                                                   Hex(static_cast<unsigned long long>(c.lParam)));
+        EXPECT_TRUE(code == kProbeDelivered || code == kProbeRefused)
+            << "the probe " << (code ? "ended with " + std::to_string(*code) : std::string("never ended"));
         // The probe posted before it ended: what it posted is in the queue now, handled once this
         // thread is idle.
         EXPECT_TRUE(PumpUntilIdle());
-        return;
+        return code == kProbeDelivered;
       }
     }
+    return false;
   }
 
   TacWindowSkinning skinning_;
@@ -234,6 +254,7 @@ class MessageOriginTest : public ::testing::Test {
   TTabControl* tabs_ = nullptr;
   std::unique_ptr<TUtilWindow> relay_;
   std::function<void()> relayed_;
+  std::atomic<bool> marked_{false};
   int changing_ = 0;
 };
 
@@ -330,9 +351,14 @@ TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
       SCOPED_TRACE(std::string(c.name) + ", " + s.name);
       c.reset();
       page.Guard(!s.works);
-      Send(s.sender, c);
+      const bool delivered = Send(s.sender, c);
       const bool untouched = page.Guarded();
       page.Guard(false);
+      if (!delivered) {
+        // The system itself refused the message: this row shows nothing of ours.
+        std::printf("[  SKIPPED ] %s, %s: the system refused to hand the message over\n", c.name, s.name);
+        continue;
+      }
       if (s.works) {
         EXPECT_TRUE(c.acted());
       } else {
@@ -404,12 +430,45 @@ TEST_F(MessageOriginTest, ASkinCommandThatChangesStateOrAnswersAnAddressIsTakenO
     EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
     asker.join();
     EXPECT_EQ(answer.load() != 0, q.answeredToAnyone) << "another thread";
-    DWORD answered = 99;
-    EXPECT_TRUE(RunProbe("ask " + Hex(reinterpret_cast<UINT_PTR>(q.window)) + " " + Hex(SM_ALPHACMD) + " " +
-                             Hex(SkinCommandWParam(q.command)) + " 0",
-                         &answered));
-    EXPECT_EQ(answered, q.answeredToAnyone ? 1u : 0u) << "another process (2: no answer)";
+    const std::optional<DWORD> answered =
+        RunProbe("ask " + Hex(reinterpret_cast<UINT_PTR>(q.window)) + " " + Hex(SM_ALPHACMD) + " " +
+                 Hex(SkinCommandWParam(q.command)) + " 0");
+    ASSERT_TRUE(answered.has_value()) << "the probe did not end";
+    EXPECT_EQ(*answered, q.answeredToAnyone ? 1u : 0u) << "another process (2: no answer)";
   }
+}
+
+// Inside a system modal loop (a message box here) the system's loop dispatches, not the
+// program's: nothing tells a posted message from a send of this thread there but the thread's queue
+// hook, which empties a posted address before anything sees it. Another thread posts the skinned
+// form a control's address once the box shows, and a mark after it; the box is answered by a click
+// once the mark has come through.
+TEST_F(MessageOriginTest, AnAddressPostedDuringAMessageBoxIsNotFollowed) {
+  TRecordPage page;
+  auto* panel = page.Make<TNotedPanel>(nullptr);
+  const auto panelAddress = reinterpret_cast<WPARAM>(static_cast<TControl*>(panel));
+  const HWND form = form_->Handle(), relay = relay_->Handle();
+  bool answered = false;
+  bool untouched = false;
+  {
+    TWatcher watcher([&] {
+      HWND box = nullptr;
+      if (!WaitUntil([&] { return (box = FindProcessWindow("#32770")) != nullptr && ::IsWindowVisible(box); }))
+        return;
+      ::PostMessageA(form, CM_CONTROLLISTCHANGE, panelAddress, 1);
+      ::PostMessageA(relay, kMark, 0, 0);
+      const bool marked = WaitUntil([&] { return marked_.load(); });
+      answered = ClickToClose(ScreenCenterOf(::GetDlgItem(box, IDOK)), box) && marked;
+    });
+    page.Guard(true);
+    ::MessageBoxA(form, "A posted address", "Origin", MB_OK);
+    untouched = page.Guarded();
+    page.Guard(false);
+  }
+  EXPECT_TRUE(marked_) << "the mark posted after the address never came through";
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(untouched) << "a field of the control was read";
+  EXPECT_EQ(panel->StateQueries, 0) << "the form skinner acted on the posted address";
 }
 
 }  // namespace message_origin_test

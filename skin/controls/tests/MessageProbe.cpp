@@ -2,7 +2,8 @@
 // test and ends.
 //   tervane_message_probe send|post|ask WINDOW MSG WPARAM LPARAM     (numbers in hexadecimal)
 // Exit code 0 once the message was handed over (a send waits at most five seconds for its answer);
-// for ask, a send, 0 when the answer was 0, 1 for any other answer, 2 without one.
+// kRefused when the system refused to hand it over, kUnanswered when a send had no answer in time.
+// ask sends and tells the answer: 0 when it was 0, 1 for any other answer, 2 without one.
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/core/Win32.h"
 
 namespace {
+constexpr int kRefused = 1;
+constexpr int kUnanswered = 2;
 unsigned long long Hex(const char* text) { return std::strtoull(text, nullptr, 16); }
 }  // namespace
 
@@ -20,9 +23,13 @@ int main(int argc, char** argv) {
   const auto msg = static_cast<UINT>(Hex(argv[3]));
   const auto wParam = static_cast<WPARAM>(Hex(argv[4]));
   const auto lParam = static_cast<LPARAM>(Hex(argv[5]));
-  if (mode == "post") return ::PostMessageA(window, msg, wParam, lParam) ? 0 : 1;
-  if (mode != "send" && mode != "ask") return 251;
+  if (mode == "post") return ::PostMessageA(window, msg, wParam, lParam) ? 0 : kRefused;
   DWORD_PTR answer = 0;
-  if (!::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer)) return 2;
-  return mode == "ask" && answer != 0 ? 1 : 0;
+  if (mode == "ask") {
+    if (!::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer)) return 2;
+    return answer != 0 ? 1 : 0;
+  }
+  if (mode != "send") return 251;
+  if (::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer)) return 0;
+  return ::GetLastError() == ERROR_TIMEOUT ? kUnanswered : kRefused;
 }

@@ -45,6 +45,34 @@ TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGolde
   TacSkinTableStore fromPacked;
   LoadSkin(fromPacked, source.get(), {});
 
+  // Values worked out by hand from the skin's Options.dat: its global sizes, a section's colours in
+  // both states (decimal in the file), an image's source rectangle, frames and borders from its
+  // mask entry ("^left^top^right^bottom^borders...^frames"), a button glyph's from its "@" entry,
+  // and an inherited section that takes its parent's mask.
+  const TsSkinData& global = fromFolder.LoadedSkin();
+  EXPECT_EQ(global.TitleHeight, 24);
+  EXPECT_EQ(global.BorderWidth, 5);
+  EXPECT_EQ(global.BorderColor, 0x404040u);
+  const Integer form = SectionIndexOf(&fromFolder, "FORM");
+  ASSERT_GE(form, 0);
+  EXPECT_EQ(fromFolder.SectionTable()[form].StateProps[StateNormal].Color, 0xBF6039u);  // 12542009
+  EXPECT_EQ(fromFolder.SectionTable()[form].StateProps[StateNormal].FontColor, 0xF29C79u);  // 15899769
+  EXPECT_EQ(fromFolder.SectionTable()[form].StateProps[StateHot].Color, 0xF29C79u);
+  const Integer formMask = ImageIndexOf(&fromFolder, "FORM", "BORDERSMASK");
+  ASSERT_GE(formMask, 0);
+  const TsMaskData& mask = fromFolder.ImageTable()[formMask];
+  EXPECT_EQ(mask.SourceRect, TRect(0, 0, 16, 8));
+  EXPECT_EQ(mask.FrameCount, 2);
+  EXPECT_EQ(mask.BorderLeft + mask.BorderTop + mask.BorderRight + mask.BorderBottom, 12);
+  const Integer close = ImageIndexOf(&fromFolder, "GLOBALINFO", "BICONCLOSE");
+  ASSERT_GE(close, 0);
+  EXPECT_EQ(fromFolder.ImageTable()[close].SourceRect, TRect(8, 72, 32, 80));
+  EXPECT_EQ(fromFolder.ImageTable()[close].FrameCount, 3);
+  EXPECT_EQ(fromFolder.SectionTable()[SectionIndexOf(&fromFolder, "DIALOG")].BordersMaskIndex, formMask);
+
+  // The dump holds every value of the tables; its golden file is what the loader wrote when it was
+  // last checked (TERVANE_WRITE_GOLDEN), so it tells a change from that load, not a right value from a
+  // wrong one: the values above are the ones checked by hand.
   const std::string dump = DumpSkinTables(fromFolder);
   EXPECT_EQ(dump, DumpSkinTables(fromPacked));
   const std::string goldenName = TERVANE_SKIN_GOLDEN "test-flat.txt";

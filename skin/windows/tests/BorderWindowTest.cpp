@@ -111,9 +111,11 @@ thread_local int TDisplayNewsCounter::count = 0;
 // restack or reshape a window; without either, every request of this thread has been answered and
 // its news handled. (The display's focus need not end on the foreground window: in a loaded run it
 // stayed off every window of this thread after a form was shown.) Without xdotool there is no
-// asking the display: waits for idle.
+// asking the display, and a wait for idle alone lost the display's late news in four runs of
+// seven: the test fails, naming what is missing.
 ::testing::AssertionResult SettleWithTheDisplay() {
-  if (!XServerInputAvailable()) return PumpUntilIdle() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+  if (!XServerInputAvailable())
+    return ::testing::AssertionFailure() << "xdotool is missing: the display cannot be asked when it has settled";
   const TDisplayNewsCounter news;
   if (!news.Hooked()) return ::testing::AssertionFailure() << "no hook on the thread's messages";
   std::string seen;

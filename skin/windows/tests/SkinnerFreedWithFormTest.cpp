@@ -1,7 +1,7 @@
 // The form skinner freed with its form by the program's code that one of the skinner's own messages
 // ran, under Wine, in the program whose heap poisons the blocks it frees (PoisonedHeap.cpp), with
 // the skinner fenced (FencedObject.h: any use of it after its free faults, and the fault is counted
-// where the window procedure's caller would swallow it: AccessFaults.h). Each road frees the
+// where the window procedure's caller would swallow it: cmake/AccessFaults.h). Each road frees the
 // form while the skinner's procedure is on the stack: the skinner lets go of the form at once, is
 // deleted once that procedure returns, and nothing of the form, the skinner or its cache is read
 // afterwards. Roads started by the user are driven by real input.
@@ -21,7 +21,7 @@
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
-#include "skin/windows/tests/AccessFaults.h"
+#include "cmake/AccessFaults.h"
 #include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
 #include "skin/windows/tests/TestSkinManager.h"
@@ -332,7 +332,7 @@ TEST_P(SkinnerFreedWithForm, LetsGoAtOnceAndIsDeletedAfterItsProcedureReturns) {
   TFreedWatch skinnerWatch(scene_.Skinner);
   road.Arm(scene_);
   TakeWritesAfterFree();
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
 
   road.Go(scene_);
   PumpUntil([&] { return formWatch.Freed; });
@@ -343,7 +343,7 @@ TEST_P(SkinnerFreedWithForm, LetsGoAtOnceAndIsDeletedAfterItsProcedureReturns) {
   EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(TCountedSkinner::Deleted, 1) << "the skinner outlived its procedure, or went twice";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
-  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "read after it was freed";
   if (frame_) {
     EXPECT_EQ(frame_->ActiveMDIChild(), nullptr);
   }

@@ -40,7 +40,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/sysmenu/SystemMenu.h"
-#include "skin/windows/tests/AccessFaults.h"
+#include "cmake/AccessFaults.h"
 #include "skin/windows/tests/ComposedDesktop.h"
 #include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
@@ -746,14 +746,14 @@ TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
     FreeComponent(second);
   };
 
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
   ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   PumpUntilIdle();
 
   EXPECT_TRUE(watch.Gone);
   EXPECT_TRUE(inPass) << "painted elsewhere than in the pass over the graphic children";
-  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "read after it was freed";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   FreeComponent(form);
 }

@@ -1,6 +1,7 @@
 // The form skinner's non-client mouse under Wine, by real input: a press on the caption of a
 // maximized form that is not active only activates it (no move loop starts, the form stays where
-// it is and maximized).
+// it is and maximized). Wine never moves a zoomed window in its move loop, so a loop started
+// would not show in the form's place: the move requested of the system (SC_MOVE) is what shows it.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,39 @@ TRect WindowRectOf(HWND window) {
   ::GetWindowRect(window, &rect);
   return FromRECT(rect);
 }
+
+// Counts the move requests (WM_SYSCOMMAND SC_MOVE) sent to one window of this thread while it lives.
+class TMoveRequests {
+ public:
+  explicit TMoveRequests(HWND window)
+      : hook_(::SetWindowsHookExA(WH_CALLWNDPROC, &TMoveRequests::Seen, nullptr, ::GetCurrentThreadId())) {
+    watched_ = window;
+    count_ = 0;
+  }
+  ~TMoveRequests() {
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    watched_ = nullptr;
+  }
+  TMoveRequests(const TMoveRequests&) = delete;
+  TMoveRequests& operator=(const TMoveRequests&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+  static int Count() { return count_; }
+  static WPARAM LastRequest() { return lastRequest_; }
+
+ private:
+  static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == watched_ && sent->message == WM_SYSCOMMAND &&
+        (sent->wParam & 0xFFF0) == SC_MOVE)
+      lastRequest_ = sent->wParam, ++count_;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline HWND watched_ = nullptr;
+  static inline int count_ = 0;
+  static inline WPARAM lastRequest_ = 0;
+  HHOOK hook_;
+};
 
 TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
   ParkCursor();
@@ -49,13 +83,18 @@ TEST(SkinnerMouse, APressOnAMaximizedFormsCaptionOnlyActivatesIt) {
   ::SetForegroundWindow(other->Handle());
   ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == other->Handle(); }));
   ASSERT_TRUE(PumpUntilIdle());
+  // Made after the skin was applied, before its form had a window: skinned all the same.
+  ASSERT_TRUE(skinner->SkinData()->Skinned(true)) << "the form is skinned";
 
   const TRect before = WindowRectOf(maximized->Handle());
   const TPoint caption{before.Left + 120, before.Top + skinner->TopFrameHeight() / 2 + 2};
   // Pressed, moved and let go: a move would follow the mouse.
+  const TMoveRequests moves(maximized->Handle());
+  ASSERT_TRUE(moves.Hooked());
   Drag(caption, {caption.X + 40, caption.Y + 60});
   EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == maximized->Handle(); })) << "activated";
   ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(TMoveRequests::Count(), 0) << "a move was asked of the system: " << std::hex << TMoveRequests::LastRequest();
   EXPECT_TRUE(::IsZoomed(maximized->Handle()));
   const TRect after = WindowRectOf(maximized->Handle());
   EXPECT_EQ(after.Left, before.Left);
