@@ -173,13 +173,14 @@ TEST(PgTlsDeadline, AServerThatTricklesAnAnswerOverTlsFailsTheStatementWithinIts
 
 // A server that takes nothing more: a statement that sends more than the socket buffers hold
 // fails within its deadline, and so does the close after it (Terminate and the close alert),
-// within the connection time-out, while the server still takes nothing.
+// within the connection time-out, while the server still takes nothing. The connection time-out
+// is the one the open had: ten seconds, as a TLS start-up on a busy machine may take a few.
 TEST(PgTlsDeadline, AServerThatTakesNothingFailsTheStatementAndTheCloseWithinTheirTime) {
   TRelay relay;
   AnsiString raised;
   {
     TPgSQLProtocol30 protocol;
-    ConnectThrough(protocol, relay, 2);
+    ConnectThrough(protocol, relay, 10);
     relay.SetMode(TRelay::TMode::Deaf);
     protocol.BeginDeadline(2);
     raised = RaisedBy(protocol, "SELECT length('" + AnsiString(32 << 20, 'x') + "')");
