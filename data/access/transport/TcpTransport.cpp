@@ -87,14 +87,16 @@ bool TCRVioTcp::LimitSocket(TDirection direction, Integer limitMs) {
   if (!GetConnected()) return true;
   Integer& applied = direction == TDirection::Receive ? appliedReceiveTimeoutMs_ : appliedSendTimeoutMs_;
   // A time-out on the socket between half the limit and the limit serves (a call it ends early is
-  // made again for the rest); a new one is a whole number of tenths of a second below the limit,
-  // so that limits a little apart (a deadline's remainder, request after request) share it.
+  // made again for the rest); a new one is a whole number of seconds below the limit (of tenths
+  // below two seconds), so that limits a little apart share it: a deadline's remainder request
+  // after request, and the receives of one request that a busy machine spreads over a second.
   Integer value = 0;
   if (limitMs <= 0) {
     if (applied <= 0) return true;
   } else {
     if (applied > 0 && applied <= limitMs && applied >= limitMs / 2) return true;
-    value = limitMs >= 200 ? limitMs - limitMs % 100 : limitMs;
+    const Integer step = limitMs >= 2000 ? 1000 : limitMs >= 200 ? 100 : 1;
+    value = limitMs - limitMs % step;
   }
   ++timeoutCalls_;
   const bool set = direction == TDirection::Receive ? tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(value))
