@@ -88,6 +88,10 @@ bool TacDialogBorderForm::OwnerBlendOnMoving() {
   // A maximized or minimized dialog is not dragged away from its place.
   if (!manager || !manager->AnimEffects().BlendOnMoving.Active || ::IsZoomed(window) || ::IsIconic(window))
     return false;
+  // The drag's move loop runs in the border window's routine, where no dispatch of the dialog's
+  // is under way: a dialog that ends itself in the loop (a timer, a posted message) releases its
+  // handler, which stays whole until the drag is over.
+  const TacHandlerCore::TDispatchScope drag(dialog_.Lifetime());
   StartDialogBlendMoving(dialog_);
   return true;
 }
