@@ -36,6 +36,11 @@ TacClientHoleFacts TacDialogBorderForm::ClientHoleFacts() const {
   // The dialog's skinned scroll bars lie beside its client: they show through the hole too.
   hole.VScrollWidth = facts.VScrollWidth;
   hole.HScrollHeight = facts.HScrollHeight;
+  // Its own menu bar too, which the system draws and hit-tests in the dialog's window.
+  if (const Integer menuBar = dialog_.MenuBarHeight(); menuBar > 0) {
+    hole.MenuLineCount = 1;
+    hole.MenuLineHeight = menuBar;
+  }
   return hole;
 }
 

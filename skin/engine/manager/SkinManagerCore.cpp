@@ -27,16 +27,15 @@ std::vector<TacSkinManagerCore*> liveManagers;
 TacSkinChangeSlots* changeSlots = nullptr;
 bool skinChangeInProgress = false;
 
-// Sets the process's load flag for one scope; a load inside a load keeps it set.
+// Sets the process's load flag for one scope and clears it at the scope's end, as the end of
+// every load does, a load inside a name change too: the change then applies the new skin with the
+// flag clear, so the form skinners hand their menus to the menu skinner again.
 class TSkinChangeScope {
  public:
-  TSkinChangeScope() : previous_(skinChangeInProgress) { skinChangeInProgress = true; }
-  ~TSkinChangeScope() { skinChangeInProgress = previous_; }
+  TSkinChangeScope() { skinChangeInProgress = true; }
+  ~TSkinChangeScope() { skinChangeInProgress = false; }
   TSkinChangeScope(const TSkinChangeScope&) = delete;
   TSkinChangeScope& operator=(const TSkinChangeScope&) = delete;
-
- private:
-  bool previous_;
 };
 
 // The built-in extended-border shadows, read once from the program's resources.

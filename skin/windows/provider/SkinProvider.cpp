@@ -90,8 +90,10 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(owner) {
 
   form_ = GetOwnerForm(this);
   skinData_ = std::make_unique<TsCommonData>(this, true);
-  skinData_->SkinSection = "FORM";
   skinData_->ControlKind = kFormControlKind;
+  // Through the setter: with a skin already applied (a form made while the program runs) the
+  // section is looked up now, so the form is skinned from its first message on.
+  skinData_->SetSkinSection("FORM");
   if (form_ && !form_->ControlState().Empty()) skinData_->SetUpdating(true);
   addedTitle_ = std::make_unique<TacAddedTitle>(this);
   titleIcon_ = std::make_unique<TsTitleIcon>();

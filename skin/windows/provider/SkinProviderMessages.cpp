@@ -1478,7 +1478,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   // The client area at its place in the window.
   {
     const TSavedDC saved(dc);
-    ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
+    ::OffsetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     // Not while the hide animation has the form's picture: the graphic controls would be painted
     // over the picture that took the cache's place. The picture in the making needs them.
@@ -1496,7 +1496,7 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     RECT own{};
     ::GetWindowRect(window, &own);
     const TSavedDC saved(dc);
-    ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
+    ::OffsetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
     ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
     if (lifetime_.Pending()) return;
   }
