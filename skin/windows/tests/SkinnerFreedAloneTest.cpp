@@ -1,6 +1,6 @@
 // The form skinner freed alone (the form lives on) by the program's code that its border window's
 // picture of the form runs, under Wine, in the program whose heap poisons the blocks it frees
-// (PoisonedHeap.cpp), with the skinner fenced (FencedObject.h) and the access violations Wine
+// (PoisonedHeap.cpp), with the skinner fenced (SkinnerFreeing.h) and the access violations Wine
 // swallows in a window procedure counted (AccessFaults.h). The update of the border window goes no
 // further once the picture freed its owner, the skinner's road that asked for the update stops
 // there, the border window's object goes with the skinner and no sooner; a skin command whose
@@ -22,8 +22,8 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "skin/windows/tests/AccessFaults.h"
-#include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
+#include "skin/windows/tests/SkinnerFreeing.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -32,26 +32,6 @@ namespace skinner_freed_alone_test {
 // A skin whose background changes with the form's state: the form's own OnPaint is painted into
 // the cache each time the cache is made again.
 constexpr TTestSkin kGradientSkin{"Z:" TERVANE_TEST_FLAT_VARIANTS, "test-flat-gradient"};
-
-// Counts its deletions: one, once the last call that was on its stack has returned.
-struct TCountedSkinner : TFenced<TsSkinProvider> {
-  using TFenced<TsSkinProvider>::TFenced;
-  ~TCountedSkinner() override { ++Deleted; }
-  static inline int Deleted = 0;
-};
-
-// Tells when a component begins its destruction.
-class TFreedWatch : public TComponent {
- public:
-  explicit TFreedWatch(TComponent* watched) : TComponent(nullptr) { watched->FreeNotification(this); }
-  bool Freed = false;
-
- protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation == opRemove) Freed = true;
-  }
-};
 
 // A form whose own procedure (the program's) counts the skin-applied commands it gets.
 class TCountingForm : public TForm {
