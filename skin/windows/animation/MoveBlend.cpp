@@ -36,8 +36,13 @@ void DragOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Tac
   // A window given a constant alpha takes no picture of its own: its alpha alone hides it.
   if (form->AlphaBlend()) SetLayeredAlpha(window, 0);
   // With the flag on, the border window shows the whole form, frame and client (a form with
-  // AlphaBlend keeps its own alpha there).
-  border.UpdateBorderWindow(false, 255);
+  // AlphaBlend keeps its own alpha there). Its picture runs the program's paint code, which may
+  // free the skinner, and the border window with it: then there is nothing to drag.
+  {
+    const TDeferredDeletion::TCallScope picturing(provider.Lifetime());
+    border.UpdateBorderWindow(false, 255);
+    if (provider.Lifetime().Pending()) return;
+  }
   const HWND borderWindow = border.Window();
   if (!borderWindow) return;
   border.SetUpdateLocked(true);

@@ -1,6 +1,7 @@
 #include "skin/windows/borderwindow/BorderForm.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/classes/Component.h"
@@ -202,6 +203,11 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
     owner_.FlagOwnerCache();
     return;
   }
+  // The owner's picture runs the program's paint code, which may free the owner (and this window
+  // with it): the owner is deleted no sooner than this update returns, and it stops there.
+  TDeferredDeletion* ownerLifetime = owner_.OwnerLifetime();
+  std::optional<TDeferredDeletion::TCallScope> ownerCall;
+  if (ownerLifetime) ownerCall.emplace(*ownerLifetime);
   const TFlagGuard locked(updateLocked_);
 
   // Z-order anchor: an active stay-on-top owner is raised and the border window goes on top with
@@ -235,6 +241,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, Byte alpha) {
   // A flagged cache is repainted below: the border window must show the new look, not the old one.
   if (wholeOwner || owner_.OwnerCacheFlagged()) repaint = true;
   const TDib* cache = wholeOwner ? owner_.OwnerWindowPicture() : owner_.RepaintOwnerCache();
+  if (ownerLifetime && ownerLifetime->Pending()) return;
   if (!cache || cache->Empty() || !cache->Handle()) return;
   TacBorderFacts facts = owner_.BorderFacts();
   facts.Size = {cache->Width(), cache->Height()};

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Win32.h"
 #include "platform/graphics/Dib.h"
 #include "platform/ui/windows/Forms.h"
@@ -68,6 +69,10 @@ class TacBorderOwner {
   virtual TDib* OwnerWindowPicture() { return RepaintOwnerCache(); }
   // A skin is being loaded with its change animation: the owner is pictured whole as well.
   virtual bool OwnerSkinLoading() const { return false; }
+  // The owner's lifetime, when the program's code its picture runs may free it: the update holds
+  // a call of it meanwhile and goes no further once the owner is finished. Null for an owner
+  // whose picture runs none.
+  virtual TDeferredDeletion* OwnerLifetime() { return nullptr; }
   virtual void SetOwnerHotButton(Integer hitCode) = 0;
   virtual void StopOwnerAnimations() = 0;
   // A modal owner never gets the click-through hole.

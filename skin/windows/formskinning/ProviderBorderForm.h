@@ -38,6 +38,7 @@ class TacProviderBorderForm final : public TacBorderFormSlot, private TacBorderO
   bool OwnerCacheFlagged() const override;
   TDib* OwnerWindowPicture() override;
   bool OwnerSkinLoading() const override;
+  TDeferredDeletion* OwnerLifetime() override { return &provider_.Lifetime(); }
   bool OwnerBlendOnMoving() override;
   void SetOwnerHotButton(Integer hitCode) override { provider_.SetHotButton(hitCode, true); }
   void StopOwnerAnimations() override { provider_.StopButtonAnimations(); }

@@ -130,6 +130,7 @@ TsSkinProvider* TsSkinProvider::CreateForForm(TCustomForm* form) {
 
 TsSkinProvider::~TsSkinProvider() {
   LetGoOfForm();
+  extBorderForm_.reset();
   addedTitle_.reset();
   if (skinnedSysMenu_) FreeComponent(skinnedSysMenu_);
   if (buttonsBackup_) buttonsBackup_->Canvas()->Unlock();
@@ -160,11 +161,20 @@ void TsSkinProvider::LetGoOfForm() {
   // its empty procedure would leave the form without one), and the form stays listed for the
   // skinner that serves it. Without the added title the skinner was never whole.
   if (addedTitle_) {
-    UpdateBorderForm(false);
+    // Freed during a call, the border window's own update may be what is on the stack: its window
+    // goes now, the object with this skinner.
+    if (lifetime_.Busy() && extBorderForm_)
+      extBorderForm_->FreeBorderWindow();
+    else
+      UpdateBorderForm(false);
     if (!Designing()) {
       StopButtonAnimations();
       MDIChildGoing();
       if (hook_) {
+        if (lifetime_.Busy() && hook_->Control() && !form_->ComponentState().Contains(csDestroying)) {
+          passOnAfterFree_ = hook_->Saved();
+          formAfterFree_ = std::make_unique<TacComponentWatch>(form_);
+        }
         UnregisterSkinnedForm(form_);
         hook_->Release();
         hook_ = nullptr;

@@ -35,6 +35,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/output/SkinnedText.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/frame/FrameMetrics.h"
 #include "skin/windows/frame/TitleButtonImages.h"
 #include "skin/windows/frame/WindowRegion.h"
@@ -565,6 +566,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // The dispatches of the window procedure run the program's code: a free during one only lets go
   // of the form, and the outermost one deletes the skinner on the way out.
   TDeferredDeletion lifetime_{this};
+  // Freed alone during a call, the skinner gives the form its procedure back, but the message
+  // under way has not reached it yet: it goes on to the procedure the hook replaced, while the
+  // form lives.
+  TWndMethod passOnAfterFree_;
+  std::unique_ptr<TacComponentWatch> formAfterFree_;
   bool letGoOfForm_ = false;
   bool inert_ = false;
   bool runtimeInitPending_ = false;

@@ -78,7 +78,10 @@ void DropMenuPictures(TsSkinProvider& skinner) {
 }  // namespace
 
 void TsSkinProvider::PassOn(TMessage& message) {
-  if (hook_) hook_->CallSaved(message);
+  if (hook_)
+    hook_->CallSaved(message);
+  else if (formAfterFree_ && formAfterFree_->Alive() && passOnAfterFree_)
+    passOnAfterFree_(message);
 }
 
 void TsSkinProvider::FormWindowProc(TMessage& message) {
@@ -93,9 +96,12 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
   if (message.Msg == WM_SETTINGCHANGE && message.WParam == SPI_SETWORKAREA && AnimationTimer)
     AnimationTimer->WorkAreaChanged();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
-  // The first pass may have run the program's code (a menu change, the form's colour): the form,
-  // or this skinner, may be gone, and the message with them.
-  if (lifetime_.Pending()) return;
+  // The first pass may have run the program's code (a menu change, the form's colour): the form
+  // may be gone, and the message with it; a form whose skinner alone went still gets it.
+  if (lifetime_.Pending()) {
+    PassOn(message);
+    return;
+  }
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
     return;

@@ -139,7 +139,10 @@ void TsSkinProvider::RepaintTitleButton(Integer code) {
     return;
   }
   if (extBorderForm_) {
+    const TDeferredDeletion::TCallScope call(lifetime_);
     extBorderForm_->UpdateBorderWindow(false, 255);
+    // Its picture of the form may have run the program's paint code.
+    if (lifetime_.Pending()) return;
   } else if (::IsWindowVisible(window)) {
     const TWindowDC dc(window);
     CopyCacheRect(dc.Handle(), cache->Dib(), button->Rect, button->Rect.TopLeft());
@@ -973,7 +976,11 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
         RegionDirty = true;
         if (HasFrame()) {
           ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
-          if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+          if (extBorderForm_) {
+            const TDeferredDeletion::TCallScope call(lifetime_);
+            extBorderForm_->UpdateBorderWindow(true, 255);
+            if (lifetime_.Pending()) return;
+          }
         } else {
           ::SetWindowRgn(window, nullptr, TRUE);
         }
@@ -1097,6 +1104,7 @@ void TsSkinProvider::TakeHidePicture() {
   skinData_->BackgroundChanged = false;
   if (extBorderForm_) {
     // The whole picture on the border window, no longer cut around the client.
+    const TDeferredDeletion::TCallScope call(lifetime_);
     extBorderForm_->UpdateBorderWindow(true, FormAlpha(*form_));
   } else {
     hideCover_ = CreateCoverForm(window);

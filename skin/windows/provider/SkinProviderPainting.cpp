@@ -128,7 +128,12 @@ void TsSkinProvider::ShowFinishedCache() {
   // The inner paint put the cache half painted on the frame, or on the border window.
   const HWND window = FormHandle();
   if (!window || !FormAlive()) return;
-  if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
+  if (extBorderForm_) {
+    const TDeferredDeletion::TCallScope call(lifetime_);
+    extBorderForm_->UpdateBorderWindow(true, 255);
+    // Its picture of the form may have run the program's paint code.
+    if (lifetime_.Pending()) return;
+  }
   // The frame alone: the client was not painted from the half-made cache.
   RECT outer{}, client{};
   POINT origin{};
@@ -345,7 +350,9 @@ TacFramePaint TsSkinProvider::PaintNonClient(HDC dc) {
     // The border window repaints a flagged cache itself and then shows its new picture. Updated on
     // every frame paint, visible or not: the frame is shown by the border window alone, so a change
     // the paint is asked for (activity, caption, size) would otherwise stay off the screen.
+    const TDeferredDeletion::TCallScope call(lifetime_);
     extBorderForm_->UpdateBorderWindow(false, 255);
+    if (lifetime_.Pending()) return TacFramePaint::Skipped;
     CopyOwnStripsToDC(dc);
   } else if (const TacFormFrameFacts facts = FrameFacts(); HasFrame() || !facts.Style.ThickFrame || facts.Style.Iconic) {
     CopyFrameToDC(dc);

@@ -22,32 +22,12 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "cmake/AccessFaults.h"
-#include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
+#include "skin/windows/tests/SkinnerFreeing.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace skinner_freed_with_form_test {
-
-// Counts its deletions: one, once the call of its procedure that freed it has returned.
-struct TCountedSkinner : TFenced<TsSkinProvider> {
-  using TFenced<TsSkinProvider>::TFenced;
-  ~TCountedSkinner() override { ++Deleted; }
-  static inline int Deleted = 0;
-};
-
-// Tells when a component begins its destruction.
-class TFreedWatch : public TComponent {
- public:
-  explicit TFreedWatch(TComponent* watched) : TComponent(nullptr) { watched->FreeNotification(this); }
-  bool Freed = false;
-
- protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation == opRemove) Freed = true;
-  }
-};
 
 // How the program frees the form: its destructor alone, or with OnDestroy first.
 enum class TFree { Delete, FreeComponent };
