@@ -29,8 +29,6 @@ bool ApplicationIconic() {
   return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
 }
 
-bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
-
 bool ChangeAnimated(const TacSkinManagerCore& manager) {
   return manager.IsDefault() && AnimationActive(manager.AnimEffects().SkinChanging);
 }

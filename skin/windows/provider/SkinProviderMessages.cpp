@@ -57,8 +57,6 @@ bool editorTransferRunning = false;
 
 NativeInt ManagerParamOf(TacSkinTables* tables) { return reinterpret_cast<NativeInt>(tables); }
 
-bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
-
 // The form's own procedure draws a copy of itself (PaintTo): nothing of the skin then.
 bool PaintingCopy(TCustomForm* form) { return form->ControlState().Contains(csPaintCopy); }
 
