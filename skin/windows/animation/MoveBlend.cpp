@@ -178,6 +178,7 @@ void EndBlendOnMoving(TsSkinProvider& provider) {
       TacOwnedForm cover = CreateCoverForm(window);
       RemoveLayeredStyle(window);
       ::UpdateWindow(window);
+      if (provider.Lifetime().Pending()) return;
       if (timer != nullptr) timer->SetEnabled(false);
       ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
     }

@@ -900,7 +900,12 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   TacFormSkinnerSlots* slots = FormSkinnerSlots();
 
   if (!mdiChild) {
-    if (message.WParam == mouse::kDragMove) form_->Repaint();
+    if (message.WParam == mouse::kDragMove) {
+      // The paint runs the program's code (its OnPaint, its graphic controls), which may free the
+      // form or this skinner.
+      form_->Repaint();
+      if (lifetime_.Pending()) return PassOn(message);
+    }
     if (command == SC_MAXIMIZE && !form_->Parent() && slots && slots->MinimizeAnimationRunning(*this)) {
       slots->StartRestoreAnimation(*this);
       SysCommandQuietly(message);
