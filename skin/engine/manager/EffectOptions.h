@@ -25,6 +25,9 @@ class TacFormAnimation : public TPersistent {
   TacAnimType Mode = atAero;
 };
 
+// The animation plays: switched on, and given a time.
+inline bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
+
 class TacFormShow : public TacFormAnimation {
   TERVANE_CLASS(TacFormShow, TacFormAnimation)
 };

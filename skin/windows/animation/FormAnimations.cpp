@@ -128,9 +128,9 @@ bool LayeredFor(TsSkinProvider* provider) {
 void FadeInNewLook(TsSkinProvider& provider, Integer steps, Byte alpha, TacAnimType kind,
                    const TacComponentWatch& formWatch) {
   // The controls told of a first cache run the program's code: the form may go, its skinner with it.
-  const TacComponentWatch skinnerWatch(&provider);
+  const TDeferredDeletion::TCallScope call(provider.Lifetime());
   provider.PaintNonClientCache();
-  if (!formWatch.Alive() || !skinnerWatch.Alive()) return;
+  if (!formWatch.Alive() || provider.Lifetime().Pending()) return;
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   const TacOwnedForm overlay = NewOverlayForm();
@@ -227,11 +227,12 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
   std::unique_ptr<TBitmap> image;
   HWND overlay = nullptr;
   const TacComponentWatch formWatch(form);
-  const TacComponentWatch skinnerWatch(&provider);
+  const TDeferredDeletion::TCallScope call(provider.Lifetime());
+  const TDeferredDeletion& skinner = provider.Lifetime();
   // Asked only of a form still alive: the slot and its window belong to the skinner, which the
   // program may free alone.
   const auto borderKept = [&] {
-    return skinnerWatch.Alive() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
+    return !skinner.Pending() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
   };
   bool kept = false;
   {
@@ -240,7 +241,7 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     if (image == nullptr) {
       // The cache's painting or the picture's print may have freed the form (the skinner with it),
       // or the skinner alone.
-      if (formWatch.Alive()) ShowAtOnce(*form, skinnerWatch.Alive() ? &provider : nullptr, alpha);
+      if (formWatch.Alive()) ShowAtOnce(*form, skinner.Pending() ? nullptr : &provider, alpha);
       return false;
     }
     border.SetUpdateLocked(true);
@@ -252,7 +253,7 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     if (!formWatch.Alive()) return false;
     kept = borderKept();
 
-    if (skinnerWatch.Alive()) provider.ShowAnimating = false;
+    if (!skinner.Pending()) provider.ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
     if (kept)
       ::SetWindowPos(formWindow, overlay, 0, 0, 0, 0,
@@ -290,7 +291,8 @@ Byte OldLookAlpha(Byte target, Byte current) {
 void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border, Integer steps, Byte alpha,
                             TacAnimType kind, const TacComponentWatch& formWatch) {
   const HWND formWindow = provider.Form()->Handle();
-  const TacComponentWatch skinnerWatch(&provider);
+  const TDeferredDeletion::TCallScope call(provider.Lifetime());
+  const TDeferredDeletion& skinner = provider.Lifetime();
   // The picture taken before the new skin was loaded, else what the border window showed: the
   // cache, not yet painted anew (a form rendered now would show its controls in the new skin).
   std::unique_ptr<TBitmap> oldLook = std::move(provider.SkinChangePicture);
@@ -302,7 +304,7 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
   if (oldLook != nullptr && oldWindow != nullptr) PushLayeredFrame(oldWindow->Handle(), *oldLook, alpha);
 
   provider.PaintNonClientCache();
-  if (!formWatch.Alive() || !skinnerWatch.Alive()) return;
+  if (!formWatch.Alive() || skinner.Pending()) return;
   const std::unique_ptr<TBitmap> image = provider.MakeFormBitmap(false);
   if (image == nullptr) return;
   border.SetUpdateLocked(true);
@@ -316,12 +318,12 @@ void CrossFadeBorderWindows(TsSkinProvider& provider, TacBorderFormSlot& border,
   // The frame waits handle messages: the skinner's border object (and the window it fades in) may
   // go meanwhile while the form lives, extended borders switched off or the skinner freed.
   const auto borderKept = [&] {
-    return skinnerWatch.Alive() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
+    return !skinner.Pending() && provider.ExtBorderForm() == &border && ::IsWindow(overlay);
   };
   FadeInOverlay(formWindow, overlay, border.PlaceAroundForm(), *image, steps, alpha, kind, formWatch, fadeOld,
                 borderKept);
   oldWindow.reset();
-  if (!formWatch.Alive() || !skinnerWatch.Alive() || provider.ExtBorderForm() != &border) return;
+  if (!formWatch.Alive() || skinner.Pending() || provider.ExtBorderForm() != &border) return;
   border.SetUpdateLocked(false);
   border.ApplyRegion();
 }
@@ -337,6 +339,10 @@ const TacAnimEffects& AnimEffectsOf(TsSkinProvider& provider) {
 void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha, TacAnimType kind) {
   if (provider == nullptr || provider->SkinData() == nullptr || provider->Form() == nullptr) return;
   TCustomForm* form = provider->Form();
+  // The waits handle messages: the program may free the form (its skinner with it), or the skinner
+  // alone, meanwhile; the skinner is deleted no sooner than the animation returns.
+  const TDeferredDeletion::TCallScope call(provider->Lifetime());
+  const TDeferredDeletion& skinner = provider->Lifetime();
   if (TacBorderFormSlot* border = provider->ExtBorderForm()) {
     if (form_animations::ShowOnBorderWindow(*provider, *border, time, alpha, kind) && provider->OnAfterAnimation)
       provider->OnAfterAnimation(aeShowing);
@@ -344,16 +350,13 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   }
   std::unique_ptr<TBitmap> image;
   TacOwnedForm overlay;
-  // The waits handle messages: the program may free the form (its skinner with it), or the skinner
-  // alone, meanwhile.
   const TacComponentWatch formWatch(form);
-  const TacComponentWatch skinnerWatch(provider);
   {
     TacAnimationInProgress animating;
     // The picture is taken from a frame painted now, not from whatever the cache held.
     provider->PaintNonClientCache();
     if (!formWatch.Alive()) return;
-    if (!skinnerWatch.Alive()) {
+    if (skinner.Pending()) {
       // The skinner alone went: the form is shown as it is.
       ShowAtOnce(*form, nullptr, alpha);
       return;
@@ -363,7 +366,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
     if (image == nullptr) {
       // The print may have freed the form, or the skinner alone.
       overlay.reset();
-      if (formWatch.Alive()) ShowAtOnce(*form, skinnerWatch.Alive() ? provider : nullptr, alpha);
+      if (formWatch.Alive()) ShowAtOnce(*form, skinner.Pending() ? nullptr : provider, alpha);
       return;
     }
     const HWND formWindow = form->Handle();
@@ -372,7 +375,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
                   formWatch);
     if (!formWatch.Alive()) return;
 
-    if (skinnerWatch.Alive()) provider->ShowAnimating = false;
+    if (!skinner.Pending()) provider->ShowAnimating = false;
     if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
     // The form goes right under the overlay, is drawn completely, and only then uncovered.
     ::SetWindowPos(formWindow, overlayWindow, 0, 0, 0, 0,
@@ -390,7 +393,7 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
   ::SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   overlay.reset();
-  if (skinnerWatch.Alive() && provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
+  if (!skinner.Pending() && provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
 }
 
 void AnimateHideProviderForm(TsSkinProvider* provider) {
@@ -402,13 +405,12 @@ void AnimateHideProviderForm(TsSkinProvider* provider) {
   if (cache == nullptr || cache->Empty()) return;
 
   const TacAnimationInProgress animating;
+  const TDeferredDeletion::TCallScope call(provider->Lifetime());
   // The frame as it is now, unless the main form's hide already took its picture. Its painting
   // runs the program's code, which may free the form and the skinner with it.
   if ((provider->FormFlags & ffHideSnapshot) == 0) {
-    const TacComponentWatch skinnerWatch(provider);
-    const bool watched = skinnerWatch.Alive();
     provider->PaintNonClientCache();
-    if ((watched && !skinnerWatch.Alive()) || provider->Form() == nullptr) return;
+    if (provider->Lifetime().Pending() || provider->Form() == nullptr) return;
     cache = provider->SkinData()->CacheBitmap.get();
     if (cache == nullptr || cache->Empty()) return;
   }

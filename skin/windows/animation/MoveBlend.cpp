@@ -88,10 +88,9 @@ bool EndOnBorderWindow(TsSkinProvider& provider, TacMoveTimer* timer) {
   }
   provider.SkinData()->BackgroundChanged = true;
   ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
-  const TacComponentWatch skinnerWatch(&provider);
   WaitProcessingMessages(kRepaintSettle);
-  // The form, or the skinner alone, may have gone while the messages were handled.
-  if (!skinnerWatch.Alive() || !::IsWindow(window)) return false;
+  // The form, or the skinner alone, may have gone in the paint or while the messages were handled.
+  if (provider.Lifetime().Pending() || !::IsWindow(window)) return false;
   ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | kQuietPlace);
   // Under composition the system draws the menu bar anew only when asked.
   if (DwmCompositionEnabled() && form->Menu()) ::SendMessageA(window, WM_NCPAINT, 0, 0);
@@ -140,9 +139,10 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
   TacMoveTimer& ticking = *timer;
   provider.AnimationTimer = std::move(timer);
   // The system's move loop handles messages: the program may free the form, and this skinner with
-  // it, or the skinner alone, meanwhile.
+  // it, or the skinner alone, meanwhile (also when the drag starts on the border window, where no
+  // call of the skinner is under way). The skinner is deleted no sooner than the blend ends.
   const TacComponentWatch formWatch(form);
-  const TacComponentWatch skinnerWatch(&provider);
+  const TDeferredDeletion::TCallScope call(provider.Lifetime());
 
   if (TacBorderFormSlot* border = provider.ExtBorderForm()) {
     DragOnBorderWindow(provider, *border, ticking);
@@ -156,7 +156,7 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
     ticking.SetEnabled(true);
     form->Perform(WM_SYSCOMMAND, kMoveByCaption, 0);
   }
-  if (skinnerWatch.Alive()) {
+  if (!provider.Lifetime().Pending()) {
     EndBlendOnMoving(provider);
   } else if (formWatch.Alive() && ::IsWindow(window)) {
     // The form lives on without its skinner: it is shown as it was, not left faded.
@@ -169,6 +169,8 @@ void StartBlendOnMoving(TsSkinProvider& provider) {
 }
 
 void EndBlendOnMoving(TsSkinProvider& provider) {
+  // The form's paints below run the program's code, which may free the skinner (its timer with it).
+  const TDeferredDeletion::TCallScope call(provider.Lifetime());
   TCustomForm* form = provider.Form();
   const HWND window = form->Handle();
   auto* timer = dynamic_cast<TacMoveTimer*>(provider.AnimationTimer.get());
@@ -181,6 +183,7 @@ void EndBlendOnMoving(TsSkinProvider& provider) {
       TacOwnedForm cover = CreateCoverForm(window);
       RemoveLayeredStyle(window);
       ::UpdateWindow(window);
+      if (provider.Lifetime().Pending()) return;
       if (timer != nullptr) timer->SetEnabled(false);
       ::RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
     }

@@ -29,8 +29,6 @@ bool ApplicationIconic() {
   return Application != nullptr && Application->HandleAllocated() && ::IsIconic(Application->Handle());
 }
 
-bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
-
 bool ChangeAnimated(const TacSkinManagerCore& manager) {
   return manager.IsDefault() && AnimationActive(manager.AnimEffects().SkinChanging);
 }
@@ -275,12 +273,12 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
       skinner->ShowAnimationRunning = false;
       // The paints run the program's OnPaint, which may free the form or its skinner.
       skinner->FormFlags &= ~ffRedrawFrozen;
-      const TacComponentWatch skinnerWatch(skinner);
+      const TDeferredDeletion::TCallScope call(skinner->Lifetime());
       if (skinner->DrawNonClientArea()) {
         skinner->BuildRegionList();
         skinner->ApplyRegion(true);
         ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        if (!alive(i) || !skinnerWatch.Alive()) continue;
+        if (!alive(i) || skinner->Lifetime().Pending()) continue;
         if (TacBorderFormSlot* border = skinner->ExtBorderForm()) {
           border->ApplyRegion();
           border->UpdateBorderWindow(true, 255);

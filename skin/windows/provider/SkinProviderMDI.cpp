@@ -9,7 +9,6 @@
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/description/SkinLookups.h"
-#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/windows/provider/MenuLineItemState.h"
 #include "skin/windows/nonclient/FrameCopy.h"
@@ -403,10 +402,9 @@ void TsSkinProvider::OnChildButtonUp(Integer code, bool pressed) {
         // The frame waits until the child is down: the menu line would show the child's buttons
         // and menu at the old place meanwhile. Ended here, so that the frame is never left
         // waiting, also when the child has no skinner of its own to repaint it.
-        const TacComponentWatch self(this);
         mdi::TUpdateScope update(skinData_.get());
         ::SendMessageA(child, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        if (!self.Alive()) {
+        if (lifetime_.Pending()) {
           update.Forget();  // the skin data went with this skinner
           return;
         }

@@ -57,8 +57,6 @@ bool editorTransferRunning = false;
 
 NativeInt ManagerParamOf(TacSkinTables* tables) { return reinterpret_cast<NativeInt>(tables); }
 
-bool AnimationActive(const TacFormAnimation& animation) { return animation.Active && animation.Time > 0; }
-
 // The form's own procedure draws a copy of itself (PaintTo): nothing of the skin then.
 bool PaintingCopy(TCustomForm* form) { return form->ControlState().Contains(csPaintCopy); }
 
@@ -305,11 +303,9 @@ bool TsSkinProvider::HideAnimationAfterHide() {
   slots->AnimateHide(*this);
   // Bounded, and handling messages meanwhile: the fade-out runs by its timer's ticks. The program
   // may free the hidden form (and this skinner with it) in that wait.
-  const TacComponentWatch self(this);
-  const bool watched = self.Alive();
   WaitForAnimationEnd(manager->AnimEffects().FormHide.Time + kHideWaitMargin);
   if (::IsWindow(window)) SetLayeredHidden(window, false);
-  if (watched && !self.Alive()) return false;
+  if (lifetime_.Pending()) return false;
   NoNextAnimation = false;
   return FormAlive();
 }
@@ -568,9 +564,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case WM_NOTIFY: {
       // A tab or page control's OnChange (the program's code) runs inside: it may free the form, or
       // this skinner alone.
-      const TacComponentWatch self(this);
       PassOn(message);
-      if (!self.Alive() || !FormAlive()) return;
+      if (lifetime_.Pending() || !FormAlive()) return;
       if (message.LParam && MessageSentByThisThread() &&
           reinterpret_cast<const NMHDR*>(message.LParam)->code == static_cast<UINT>(-551) &&
           controlAdapter_)
@@ -713,9 +708,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       {
         // The form shows or hides inside: the program's OnShow and OnHide and the show animation's
         // waits may free the form, this skinner too.
-        const TacComponentWatch self(this);
         PassOn(message);
-        if (!self.Alive() || !FormAlive()) return;
+        if (lifetime_.Pending() || !FormAlive()) return;
       }
       if (message.WParam == 0) {
         if (skinData_->CacheBitmap && !form_->ComponentState().Contains(csDestroying))
@@ -1163,9 +1157,8 @@ void TsSkinProvider::OnShowWindow(TMessage& message) {
     }
   }
   // The form's own handling may free it, and this skinner with it.
-  const TacComponentWatch self(this);
   PassOn(message);
-  if (message.WParam != 1 || !self.Alive() || !FormAlive()) return;
+  if (message.WParam != 1 || lifetime_.Pending() || !FormAlive()) return;
   // A maximized child's title and buttons are drawn in its parent's menu line.
   if (form_->FormStyle() == fsMDIChild && window && ::IsZoomed(window))
     if (TsSkinProvider* parent = LiveMDIParent()) parent->InvalidateNonClient();
@@ -1338,9 +1331,8 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     if (controlAdapter_) controlAdapter_->AdaptChildren();
   }
   if (!showing) {
-    const TacComponentWatch self(this);
     PassOn(message);
-    if (!self.Alive()) return;
+    if (lifetime_.Pending()) return;
     const bool keepBorder = manager && AllowAnimation && AnimationActive(manager->AnimEffects().FormHide);
     if (!keepBorder) extBorderForm_.reset();
     return;
@@ -1383,12 +1375,11 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   // Wine (the download form's labels and bar stayed blank during a transfer).
   framePaintedWhileShowing_ = false;
   // The program's OnShow runs inside the pass-on and may free the form and this skinner.
-  const TacComponentWatch self(this);
   {
     const TFlagGuard showing(showing_);
     PassOn(message);
   }
-  if (!self.Alive() || !FormAlive()) return;
+  if (lifetime_.Pending() || !FormAlive()) return;
   if (drawNonClientArea_) UpdateFormScroll();
   const bool heldForAnimation = controlsHeld.has_value();
   controlsHeld.reset();
@@ -1403,7 +1394,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
     const TacFormAnimation& show = manager->AnimEffects().FormShow;
     // Its waits handle messages: the form and this skinner may go meanwhile.
     slots->AnimateShow(*this, show.Time, blend, show.Mode);
-    if (!self.Alive() || !FormAlive()) return;
+    if (lifetime_.Pending() || !FormAlive()) return;
     ShowAnimationRunning = false;
     regionBusy_ = false;
   } else if (heldForAnimation) {

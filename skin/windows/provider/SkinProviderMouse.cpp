@@ -7,7 +7,6 @@
 
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
-#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/commondata/ControlPainting.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/glow/GlowEffect.h"
@@ -64,16 +63,16 @@ class TQuietMinAnimation {
   bool wasOn_;
 };
 
-// Sets flag bits of the skinner `owner` watches for the life of the object and clears them
-// afterwards, unless the skinner was freed meanwhile (by the program, inside the command sent).
+// Sets flag bits of a skinner for the life of the object and clears them afterwards, unless the
+// skinner was freed meanwhile (by the program, inside the command sent): `owner` is its lifetime.
 class TFlagBits {
  public:
-  TFlagBits(Cardinal& flags, Cardinal bits, const TacComponentWatch& owner)
+  TFlagBits(Cardinal& flags, Cardinal bits, const TDeferredDeletion& owner)
       : flags_(flags), bits_(bits), owner_(owner) {
     flags_ |= bits_;
   }
   ~TFlagBits() {
-    if (owner_.Alive()) flags_ &= ~bits_;
+    if (!owner_.Pending()) flags_ &= ~bits_;
   }
   TFlagBits(const TFlagBits&) = delete;
   TFlagBits& operator=(const TFlagBits&) = delete;
@@ -81,7 +80,7 @@ class TFlagBits {
  private:
   Cardinal& flags_;
   Cardinal bits_;
-  const TacComponentWatch& owner_;
+  const TDeferredDeletion& owner_;
 };
 
 }  // namespace skin_provider_mouse
@@ -538,9 +537,8 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
       if (manager && !manager->SkinnedPopups()) {
         // A double click on the icon closes the form: its second click comes within this wait, and
         // a form freed on close goes in it, its skinner too.
-        const TacComponentWatch self(this);
         WaitProcessingMessages(mouse::kIconDoubleClickWait);
-        if (!self.Alive() || !FormAlive() || skinData_->Updating) return;
+        if (lifetime_.Pending() || !FormAlive() || skinData_->Updating) return;
       }
       ShowSystemMenuBelowIcon(false);
       return;
@@ -662,18 +660,17 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       }
       SetHotButton(0, true);
       // The program's handlers run inside the command and may free the form, this skinner too.
-      const TacComponentWatch self(this);
       if (mainForm) {
         NoNextAnimation = true;
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        if (self.Alive()) NoNextAnimation = false;
+        if (!lifetime_.Pending()) NoNextAnimation = false;
       } else if (::IsIconic(window)) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       } else {
-        const mouse::TFlagBits minimizing(FormFlags, ffMinimizing, self);
+        const mouse::TFlagBits minimizing(FormFlags, ffMinimizing, lifetime_);
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       }
-      if (!self.Alive() || !FormAlive()) return;
+      if (lifetime_.Pending() || !FormAlive()) return;
       FlagRepaint();
       RegionDirty = true;
       return;
@@ -689,18 +686,17 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       // parent's menu line shows.
       if (form_->FormStyle() == fsMDIChild) SetActiveMDIChildProvider(nullptr);
       // The program's handlers run inside the command and may free the form, this skinner too.
-      const TacComponentWatch self(this);
       if (::IsZoomed(window)) {
         // The form's state is not set here: setting it would show the window normal before the
         // command, so the restore would find the window no longer zoomed and the program's and
         // this skinner's restore handling would be skipped. The form takes the state from the
         // size change the restore makes.
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-        if (self.Alive() && FormAlive()) form_->Repaint();
+        if (!lifetime_.Pending() && FormAlive()) form_->Repaint();
       } else {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
-      if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (!lifetime_.Pending() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kCloseCode: {
@@ -710,9 +706,8 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       }
       ButtonClose.State = tbsNormal;
       // The program's close handling may free the form and its skinner at once.
-      const TacComponentWatch self(this);
       ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-      if (!self.Alive() || !FormAlive() || form_->ComponentState().Contains(csDestroying) || !::IsWindow(window)) return;
+      if (lifetime_.Pending() || !FormAlive() || form_->ComponentState().Contains(csDestroying) || !::IsWindow(window)) return;
       StopButtonAnimations();
       if (form_->Visible()) {
         FlagRepaint();
@@ -726,9 +721,8 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
       if (pressed) {
         // The system's help mode handles messages until the next click: the program may free the
         // form, and this skinner with it, meanwhile.
-        const TacComponentWatch self(this);
         ::SendMessageA(window, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
-        if (!self.Alive() || !FormAlive()) return;
+        if (lifetime_.Pending() || !FormAlive()) return;
         SetHotButton(0, true);
         if (skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
         ::SendMessageA(window, WM_NCPAINT, 0, 0);
@@ -748,12 +742,11 @@ void TsSkinProvider::OnNcLButtonUp(TMessage& message) {
   const Integer userButtons = titleButtons_ ? titleButtons_->Count() : 0;
   if (code >= kUserButtonCode && code < kUserButtonCode + userButtons) {
     // The program's OnMouseUp may free the form, this skinner with it.
-    const TacComponentWatch self(this);
     if (pressed) {
       const TPoint point = mouse::ScreenPointOf(message);
       titleButtons_->Items(code - kUserButtonCode)->DoMouseUp(mbLeft, TShiftState(), point.X, point.Y);
     }
-    if (self.Alive() && FormAlive()) SetHotButton(0, true);
+    if (!lifetime_.Pending() && FormAlive()) SetHotButton(0, true);
     return;
   }
   // A press that came up elsewhere: the button goes normal, the system has the message.
@@ -796,13 +789,12 @@ void TsSkinProvider::OnNcLButtonDblClk(TMessage& message) {
   switch (code) {
     case kHitCaption: {
       // The program's handlers run inside the command and may free the form, this skinner too.
-      const TacComponentWatch self(this);
       if ((answers.VisibleClose && (answers.EnabledMax || answers.EnabledRestore)) || (!HasFrame() && iconic)) {
         ::SendMessageA(window, WM_SYSCOMMAND, ::IsZoomed(window) || iconic ? SC_RESTORE : SC_MAXIMIZE, 0);
       } else if (iconic) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       }
-      if (self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (!lifetime_.Pending() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       message.WParam = 0;
       message.Result = 0;
       return;
@@ -834,7 +826,6 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
     case kHitCaption: {
       const TacSysMenuAnswers answers = skinnedSysMenu_ ? skinnedSysMenu_->Answers() : TacSysMenuAnswers{};
       const bool iconic = ::IsIconic(window) != FALSE;
-      const TacComponentWatch self(this);
       bool sent = true;
       if ((answers.VisibleClose && (answers.EnabledMax || answers.EnabledRestore)) || (!HasFrame() && iconic))
         ::SendMessageA(window, WM_SYSCOMMAND,
@@ -843,7 +834,7 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
         ::SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
       else
         sent = false;
-      if (sent && self.Alive() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
+      if (sent && !lifetime_.Pending() && FormAlive() && skinnedSysMenu_) skinnedSysMenu_->UpdateItems(false);
       return;
     }
     case kHitLeft:
@@ -872,9 +863,8 @@ void TsSkinProvider::BorderDoubleClick(Integer code, TPoint screen) {
         StretchRestoreBounds.Bottom = bounds.Bottom;
       }
       // The program's OnResize may free the form, this skinner too.
-      const TacComponentWatch self(this);
       form_->SetBounds(target.Left, target.Top, target.Width(), target.Height());
-      if (!stretched && self.Alive() && FormAlive()) FormFlags |= flag;
+      if (!stretched && !lifetime_.Pending() && FormAlive()) FormFlags |= flag;
       return;
     }
     default:
@@ -913,7 +903,12 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   TacFormSkinnerSlots* slots = FormSkinnerSlots();
 
   if (!mdiChild) {
-    if (message.WParam == mouse::kDragMove) form_->Repaint();
+    if (message.WParam == mouse::kDragMove) {
+      // The paint runs the program's code (its OnPaint, its graphic controls), which may free the
+      // form or this skinner.
+      form_->Repaint();
+      if (lifetime_.Pending()) return PassOn(message);
+    }
     if (command == SC_MAXIMIZE && !form_->Parent() && slots && slots->MinimizeAnimationRunning(*this)) {
       slots->StartRestoreAnimation(*this);
       SysCommandQuietly(message);
@@ -942,12 +937,11 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
   }
 
   if (mdiChild || form_->FormStyle() == fsMDIForm) {
-    const TacComponentWatch self(this);
     if (mdiChild)
       OnMDIChildSysCommand(message, command);
     else
       OnMDIParentSysCommand(message, command);
-    if (self.Alive() && FormAlive()) AfterMinimizeCommand(message);
+    if (!lifetime_.Pending() && FormAlive()) AfterMinimizeCommand(message);
     return;
   }
 
@@ -957,12 +951,11 @@ void TsSkinProvider::OnSysCommand(TMessage& message) {
                                   (command == SC_MINIMIZE || (command == SC_RESTORE && window && ::IsIconic(window)));
   // The system's loops (moving, sizing, the help mode) handle messages: the program may free the
   // form, and this skinner with it, inside them.
-  const TacComponentWatch self(this);
   if (throughApplication)
     ::SendMessageA(Application->Handle(), WM_SYSCOMMAND, message.WParam, message.LParam);
   else
     PassOn(message);
-  if (!self.Alive() || !FormAlive() || !FormHandle()) return;
+  if (lifetime_.Pending() || !FormAlive() || !FormHandle()) return;
   switch (command) {
     case SC_MINIMIZE:
       if (skinData_->CacheBitmap) skinData_->CacheBitmap->SetSize(0, 0);
@@ -1142,9 +1135,8 @@ void TsSkinProvider::OnWindowPosChanged(TMessage& message) {
       // minimise animation's (its own picture); another form just takes its frame along.
       if (Application && Application->MainForm() == form_) {
         // The program's handlers run inside and may free the form, this skinner too.
-        const TacComponentWatch self(this);
         PassOn(message);
-        if (self.Alive()) EndShowAnimatingForMinimize();
+        if (!lifetime_.Pending()) EndShowAnimatingForMinimize();
         return;
       }
       FreeBorderWindowWhileMinimized();

@@ -8,7 +8,8 @@
 // freed with its owner form during the change a click started; a skinner freed alone during its
 // show or its cross-fade, or by a paint at the end of either; the manager, the window skinning or
 // the form freed in the program's part of a show; a form freed by the application's OnRestore at
-// the end of its restore; a graphic child freed by a sibling's paint; a skinner freed by a tab
+// the end of its restore; a graphic child freed by a sibling's paint; a skinner freed by the paint
+// that ends its blended move, or by the paint before a drag by the client; a skinner freed by a tab
 // control's OnChange.
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include "skin/engine/tests/ManualTimerClock.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
+#include "skin/windows/animation/MoveBlend.h"
 #include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/SkinChange.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
@@ -881,6 +883,115 @@ TEST_P(SkinnerFreedInAPicture, IsNotTouchedAfterItByThePrintOrTheAnimation) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SkinnerFreedInAPicture, ::testing::ValuesIn(kPictureCases),
                          [](const ::testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.Name); });
+
+// By real input: a drag of the caption with blend on moving; a graphic child's paint frees the
+// form's skinner in the paint that shows the form opaque again at the blend's end. Neither the
+// skinner nor its blend's timer (which goes with it) is touched after that paint, and the form that
+// lives on is shown opaque where it was let go.
+TEST(SkinnerLoops, ASkinnerFreedByThePaintThatEndsItsBlendedMoveIsNotTouchedAfterIt) {
+  ParkCursor();
+  const TFullWindowDragging fullWindow;
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    QuietEffects(made);
+    made.AnimEffects().BlendOnMoving.Active = true;
+    made.AnimEffects().BlendOnMoving.BlendValue = 100;
+    made.AnimEffects().BlendOnMoving.Time = 42;
+  });
+  const TPaintedForm painted = NewPaintedForm(*manager);
+  TForm* form = painted.Form;
+  TsSkinProvider* skinner = painted.Skinner;
+  TProgramPainted* child = painted.Child;
+  ShowForm(form, "blend");
+  ASSERT_NE(skinner->CurrentCache(), nullptr);
+  const TRect bounds = WindowRect(form->Handle());
+  const TPoint caption{bounds.Left + bounds.Width() / 2 - 40, bounds.Top + skinner->TopFrameHeight() / 2};
+  TGoneWatch watch(skinner);
+  // The blend's end makes the form opaque again (no longer layered) and paints it before it is over.
+  // Windows repaints a window whose layered style goes, Wine does not: from the move loop on, while
+  // the form is layered, the child keeps it to be painted again (as an animated control would), so
+  // that the end finds it to be painted.
+  std::function<void()> freeAtTheEnd = [&] {
+    const bool layered = (::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    if (layered || !(skinner->FormFlags & ffBlendOnMoving)) {
+      if (layered) ::InvalidateRect(form->Handle(), nullptr, FALSE);
+      child->OnPainting = freeAtTheEnd;
+      return;
+    }
+    FreeComponent(skinner);
+  };
+  TInLoop run{&MoveLoopRuns, [&] {
+    child->OnPainting = freeAtTheEnd;
+    ::InvalidateRect(form->Handle(), nullptr, FALSE);
+  }};
+  TakeAccessFaults();
+  TakeWritesAfterFree();
+  {
+    const TInLoopTimer timer(run);
+    EXPECT_TRUE(DragThroughMoveLoop(caption, {40, 30}, [&] { WaitUntil([&] { return run.Acted; }); }));
+  }
+  EXPECT_TRUE(run.Acted) << "no move loop ran";
+  EXPECT_TRUE(watch.Gone) << "the child was not painted as the blend ended";
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left faded";
+  EXPECT_EQ(WindowRect(form->Handle()).TopLeft(), (TPoint{bounds.Left + 40, bounds.Top + 30}));
+  child->OnPainting = nullptr;
+  FreeComponent(form);
+  ParkCursor();
+}
+
+// A form that moves when dragged by its client: its OnMouseDown lets the mouse go and sends the
+// drag-move command, as programs do.
+struct TDragsByClient : TObject {
+  TForm* Form = nullptr;
+  bool InCommand = false;
+  void MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) {
+    ::ReleaseCapture();
+    InCommand = true;
+    Form->Perform(WM_SYSCOMMAND, 0xF012, 0);
+    InCommand = false;
+  }
+};
+
+// By real input: a press on the client of such a form. The skinner repaints the form before the
+// drag, and a graphic child's paint in it frees the skinner: the command's road reads nothing of the
+// skinner afterwards, and the form lives on.
+TEST(SkinnerLoops, ASkinnerFreedByThePaintBeforeADragByTheClientIsNotTouchedAfterIt) {
+  ParkCursor();
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, &QuietEffects);
+  const TPaintedForm painted = NewPaintedForm(*manager);
+  TForm* form = painted.Form;
+  TsSkinProvider* skinner = painted.Skinner;
+  TProgramPainted* child = painted.Child;
+  ShowForm(form, "drag by the client");
+  TDragsByClient drags;
+  drags.Form = form;
+  form->OnMouseDown = TMouseEvent(&drags, &TDragsByClient::MouseDown);
+  TGoneWatch watch(skinner);
+  bool freedInCommand = false;
+  child->OnPainting = [&] {
+    freedInCommand = drags.InCommand;
+    FreeComponent(skinner);
+  };
+  TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  ClickAt(form->ClientToScreen({form->ClientWidth() - 30, form->ClientHeight() - 30}));
+  EXPECT_TRUE(PumpUntilIdle());
+
+  EXPECT_TRUE(watch.Gone) << "the child was not painted";
+  EXPECT_TRUE(freedInCommand) << "painted elsewhere than for the drag";
+  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  child->OnPainting = nullptr;
+  form->OnMouseDown = TMouseEvent{};
+  FreeComponent(form);
+  ParkCursor();
+}
 
 // By real input: a click on a tab of a skinned form's tab control runs the program's OnChange,
 // which lets go of the form's skinning (frees its skinner): the form's notification road touches the
