@@ -64,7 +64,8 @@ void TacBtnWnd::WithoutRedraw(Body body) {
   ::SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
   body();
   ::SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-  SkinData()->BackgroundChanged = true;
+  // The body passed the message on: the program's code it ran may have freed the skin data.
+  if (!Unhooked()) SkinData()->BackgroundChanged = true;
 }
 
 UINT TacBtnWnd::CaptionFlags() const {
@@ -144,6 +145,8 @@ void TacBtnWnd::WndProc(TMessage& message) {
     case WM_KILLFOCUS:
       if (!::IsWindowEnabled(Handle())) break;
       WithoutRedraw([&] { TacMainWnd::WndProc(message); });
+      // OnEnter/OnExit ran: the form or its skinner freed there took the skin data along.
+      if (Unhooked()) return;
       data.Focused = message.Msg == WM_SETFOCUS;
       ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
       return;

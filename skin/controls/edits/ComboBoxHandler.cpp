@@ -254,6 +254,8 @@ void TacComboBoxWnd::WndProc(TMessage& message) {
     case WM_KILLFOCUS:
     case WM_LBUTTONUP:
       TacEditWnd::WndProc(message);
+      // OnEnter/OnExit or OnCloseUp ran: the form skinner they freed took the skin data along.
+      if (Unhooked()) return;
       RepaintButton();
       return;
     case WM_NCCALCSIZE:

@@ -293,6 +293,8 @@ bool TacEditWnd::HandleSkinCommand(TMessage& message) {
 
 void TacEditWnd::HandleFocus(TMessage& message) {
   TacBaseWnd::WndProc(message);
+  // OnEnter/OnExit ran: a handler released meanwhile has no skin data or control left to read.
+  if (Unhooked()) return;
   TsCommonData* data = SkinData();
   if (!data || !SectionHasHotState(data)) return;
   auto* owner = dynamic_cast<TWinControl*>(data->OwnerControl);

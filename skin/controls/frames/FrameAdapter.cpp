@@ -95,7 +95,15 @@ TsFrameAdapter::TsFrameAdapter(TComponent* owner) : TComponent(owner) {
   hook_ = TacWindowProcHook::Install(frame_, TWndMethod(this, &TsFrameAdapter::WndProc));
 }
 
-TsFrameAdapter::~TsFrameAdapter() {
+TsFrameAdapter::~TsFrameAdapter() { LetGoOfFrame(); }
+
+void TsFrameAdapter::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  // Freed while a message of the frame runs through it: the frame goes now, the memory later.
+  if (lifetime_.Busy()) LetGoOfFrame();
+}
+
+void TsFrameAdapter::LetGoOfFrame() {
   FreeScrollHandler();
   if (hook_) std::exchange(hook_, nullptr)->Release();
   frame_ = nullptr;
@@ -146,6 +154,7 @@ void TsFrameAdapter::UpdateScrollHandler() { UpdateScrollWndHandler(*skinData_, 
 // ---- messages ---------------------------------------------------------------------------------------
 
 void TsFrameAdapter::WndProc(TMessage& message) {
+  const TDeferredDeletion::TCallScope call(lifetime_);
   // An address of another thread's or process's choosing is followed by no one here.
   if (!SkinCommandIsTrusted(message)) {
     message.Result = 0;
@@ -303,6 +312,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& message) {
         if (event == WM_CREATE && manager && manager->SkinningRules().Contains(srThirdParty))
           NotifyParentFormOfChange(frame_);
         CallSaved(message);
+        if (lifetime_.Pending()) return;
         if (scrollHandler_) scrollHandler_->ReloadScrollInfo(false);
         return;
       }
@@ -320,17 +330,20 @@ void TsFrameAdapter::SkinnedMessage(TMessage& message) {
     case kVisibleChanged:
       data.BackgroundChanged = true;
       CallSaved(message);
+      if (lifetime_.Pending()) return;
       if (TsSkinManager* manager = ManagerOf(data); manager && frame_->HandleAllocated())
         SendSkinCommand(frame_->Handle(), scReloadLook, ParamOf(manager));
       return;
     case kMouseEntered:
       if (designed) return;
       CallSaved(message);
+      if (lifetime_.Pending()) return;
       if (TsSkinManager* manager = DefaultManager(); manager && frame_->HandleAllocated())
         manager->SetActiveControl(frame_->Handle());
       return;
     case kShowingChanged: {
       CallSaved(message);
+      if (lifetime_.Pending()) return;
       UpdateScrollHandler();
       TsSkinManager* manager = ManagerOf(data);
       if (manager && manager->SkinningRules().Contains(srThirdParty)) NotifyParentFormOfChange(frame_);

@@ -4,11 +4,13 @@
 // background from the skin, passes skin commands on to its controls, and keeps a skinned scroll
 // handler while its scroll bars show. A form's control adapter makes one for every frame it meets
 // (RegisterFrameAdapter); one can be placed on a frame directly. Freeing it gives the frame its
-// own procedure back.
+// own procedure back; freed with the frame by the program's code that a message of the frame ran,
+// it does so at once, and its memory goes when that message returns (TDeferredDeletion).
 
 #include <memory>
 
 #include "platform/classes/Component.h"
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Win32.h"
 #include "skin/controls/scrolling/ScrollWnd.h"
 #include "skin/engine/commondata/CommonData.h"
@@ -46,8 +48,12 @@ class TsFrameAdapter : public TComponent {
 
  protected:
   void Loaded() override;
+  void BeforeDestruction() override;
+  bool DeletionDeferred() override { return lifetime_.Defer(); }
 
  private:
+  // Gives the frame its procedure back and drops the scroll handler; nothing once done.
+  void LetGoOfFrame();
   void CallSaved(TMessage& message);
   void PassToControls(TMessage& message);
   bool SkinCommandAnsweredFirst(TMessage& message);
@@ -63,6 +69,9 @@ class TsFrameAdapter : public TComponent {
   std::unique_ptr<TsCommonData> skinData_;
   TacWindowProcHook* hook_ = nullptr;    // lets itself go (Release)
   TacHandlerPtr<TacScrollWnd> scrollHandler_;
+  // The program's code a message of the frame runs may free the frame, and this adapter with it:
+  // the adapter then lets go of the frame at once and is deleted when that message returns.
+  TDeferredDeletion lifetime_{this};
 };
 
 // Gives the form's control adapter a frame adapter for every frame it meets (one per frame).

@@ -1,0 +1,194 @@
+// Skin objects of a form's controls after the program's code that one of their messages ran freed
+// what they use, under Wine in the program whose heap overwrites what it frees (PoisonedHeap.cpp)
+// and counts access faults where the window procedure's caller would swallow them (AccessFaults.h):
+// - a control's handler after the program's OnEnter freed the form skinner (and with the skinner's
+//   control adapter the skin data the handler paints from); the user starts the road: a click
+//   gives the control the focus;
+// - a frame's adapter after the frame's own handling of a child window's going freed the frame,
+//   and the adapter, which it owns.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/tests/SystemInput.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Frame.h"
+#include "skin/controls/base/MainWnd.h"
+#include "skin/controls/buttons/ButtonHandlers.h"
+#include "skin/controls/edits/EditHandlerKinds.h"
+#include "skin/controls/frames/FrameAdapter.h"
+#include "skin/engine/library/ThirdPartyKinds.h"
+#include "skin/engine/utilities/ComponentWatch.h"
+#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/tests/AccessFaults.h"
+#include "skin/windows/tests/PoisonedHeap.h"
+#include "skin/windows/tests/TestSkinManager.h"
+
+namespace tervane::test {
+namespace control_event_lifetime_test {
+
+// The program's OnEnter that switches the form's skinning off by freeing its skinner.
+struct TSkinnerFreer : TObject {
+  TsSkinProvider* Skinner = nullptr;
+  void Entered(TObject*) {
+    if (Skinner) FreeComponent(std::exchange(Skinner, nullptr));
+  }
+};
+
+enum class TKind { Button, Edit, DropDownList };
+
+struct TCase {
+  const char* Name;
+  TKind Kind;
+};
+
+void PrintTo(const TCase& entry, std::ostream* out) { *out << entry.Name; }
+
+class ControlEventLifetime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParkCursor();
+    RegisterButtonHandlerKinds();
+    RegisterEditHandlerKinds();
+    manager_ = MakeSkinManager(kFlatTestSkin, [](TsSkinManager& made) {
+      StopFormAnimations(made.AnimEffects());
+      made.Effects().SetAllowGlowing(false);
+      made.ThirdParty().SetItem(tpEdit, "TEdit");
+      made.ThirdParty().SetItem(tpComboBox, "TComboBox");
+    });
+    ASSERT_TRUE(manager_->SkinActive());
+    TakeAccessFaults();
+    TakeWritesAfterFree();
+  }
+  void TearDown() override {
+    if (form_) FreeComponent(form_);
+    manager_.reset();
+    EXPECT_TRUE(PumpUntilIdle());
+  }
+
+  TWinControl* MakeControl(TKind kind) {
+    switch (kind) {
+      case TKind::Button:
+        return new TButton(form_);
+      case TKind::Edit:
+        return new TEdit(form_);
+      case TKind::DropDownList: {
+        auto* combo = new TComboBox(form_);
+        combo->SetStyle(csDropDownList);
+        return combo;
+      }
+    }
+    return nullptr;
+  }
+
+  TacWindowSkinning skinning_;
+  std::unique_ptr<TsSkinManager> manager_;
+  TForm* form_ = nullptr;
+};
+
+class ControlEventFocus : public ControlEventLifetime, public ::testing::WithParamInterface<TCase> {};
+
+TEST_P(ControlEventFocus, TheHandlerReadsNothingOfTheFreedSkinAfterTheProgramsOnEnter) {
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 200);
+  // The first control takes the focus as the form shows; the click moves it to the second.
+  auto* first = new TButton(form_);
+  first->SetParent(form_);
+  first->SetBounds(20, 20, 100, 28);
+  TWinControl* target = MakeControl(GetParam().Kind);
+  target->SetParent(form_);
+  target->SetBounds(20, 80, 140, 28);
+  if (auto* combo = dynamic_cast<TComboBox*>(target)) {
+    combo->Items()->Add("one");
+    combo->Items()->Add("two");
+  }
+  TSkinnerFreer freer;
+  freer.Skinner = NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner->ControlAdapter() != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(target->Handle()) != nullptr; }))
+      << "the skinner's adapter hooks the control";
+  ASSERT_TRUE(PumpUntilIdle());
+  TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  target->OnEnter = TNotifyEvent(&freer, &TSkinnerFreer::Entered);
+  Click(target);
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the click gave the control the focus";
+  if (GetParam().Kind == TKind::DropDownList) PressKey(VK_ESCAPE);  // the click dropped the list too
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(GetWindowHandler(target->Handle()), nullptr) << "the control lost its handler with the skinner";
+  EXPECT_EQ(TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
+}
+
+// A frame of the program's own that frees itself, once armed, when a child window of it goes.
+class TFreedWhenAChildGoes : public TFrame {
+ public:
+  using TFrame::TFrame;
+  bool Armed = false;
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    if (Armed && message.Msg == WM_PARENTNOTIFY && LOWORD(message.WParam) == WM_DESTROY) {
+      Armed = false;
+      FreeComponent(this);  // its adapter goes with it
+      return;
+    }
+    TFrame::Dispatch(message);
+  }
+};
+
+TEST_F(ControlEventLifetime, AFrameAdapterFreedWithItsFrameInTheFramesOwnMessageReadsNothingOfEither) {
+  RegisterFrameAdapter();
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 200);
+  auto* frame = new TFreedWhenAChildGoes(form_);
+  frame->SetParent(form_);
+  frame->SetBounds(20, 20, 200, 120);
+  NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  TsFrameAdapter* adapter = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Integer i = 0; i < frame->ComponentCount() && !adapter; ++i)
+      adapter = dynamic_cast<TsFrameAdapter*>(frame->Components(i));
+    return adapter != nullptr;
+  })) << "the form skinner's adapter gives the frame its adapter";
+  ASSERT_TRUE(adapter->SkinData()->Skinned());
+  // A window the program made in the frame, and later destroys.
+  HWND child = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, frame->Handle(), nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(PumpUntilIdle());
+  const TacComponentWatch watch(frame);
+  TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  frame->Armed = true;
+  ::DestroyWindow(child);
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_FALSE(watch.Alive()) << "the frame freed itself";
+  EXPECT_FALSE(::IsWindow(child));
+  EXPECT_EQ(TakeAccessFaults(), 0) << "the freed adapter or frame was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "the freed adapter or frame was written to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ControlEventFocus,
+                         ::testing::Values(TCase{"Button", TKind::Button}, TCase{"Edit", TKind::Edit},
+                                           TCase{"DropDownList", TKind::DropDownList}),
+                         [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Name; });
+
+}  // namespace control_event_lifetime_test
+}  // namespace tervane::test
