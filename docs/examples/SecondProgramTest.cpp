@@ -264,9 +264,9 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
 
 // The notes window's border window under the main form on the screen too, not only in the
 // system's window order: after the main form is clicked and the skin switched, the notes window's
-// title (its border window's picture) must not show where the main form lies over it. Still fails:
-// the X server keeps the border window above the main form (the fault is open; the test shows it).
-TEST_F(SecondProgram, DISABLED_TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
+// title (its border window's picture) must not show where the main form lies over it. The switch
+// gives the notes window a new border window, which the X server first stacks on top.
+TEST_F(SecondProgram, TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
   TExampleProgram program("docs_second_program.exe", "\"" + PrepareSkinFolder() + "\" tervane");
   ASSERT_TRUE(program.Started());
   HWND form = nullptr;
