@@ -45,12 +45,9 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBit
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
   PushLayeredFrame(overlayWindow, image, steps < 1 ? alpha : 0, &origin);
-  // Shown at its place at once: shown first (on top, where a new window lies) and moved down
-  // afterwards, it would stay above the windows over the form on a display server that only ever
-  // raises a window (Wine on X).
+  ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
   ::SetWindowPos(overlayWindow, OverlayInsertAfter(formWindow, overlayWindow), place.Left, place.Top, place.Width(),
-                 place.Height(),
-                 SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
+                 place.Height(), SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (steps > 0) {
     TBitmap frameBuffer(image.Width(), image.Height(), pf32bit);
     TacShowFrames frames(image.Width(), image.Height(), steps, alpha, kind);

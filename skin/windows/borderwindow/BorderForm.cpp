@@ -112,43 +112,6 @@ bool StackedAsAnchored(HWND border, HWND ownerWindow, HWND anchor) {
   return (anchor == HWND_TOP || anchor == HWND_TOPMOST) && OnTopOfItsBand(ownerWindow, border);
 }
 
-// A window the display server shows for the first time may lie on top of its stack whatever its
-// place in the system's order: under Wine on X a new window starts on top there, and a window only
-// ever goes up, when the system's order makes it the first visible one. A border window shown under
-// another of the program's forms (its owner below a form clicked meanwhile, a new one after a skin
-// change) would show its frame and shadow over that form. The program's visible windows above it
-// are raised again, the lowest first: they end where they were, and above it on the screen too. A
-// window's own windows above it (its border window) count as hidden while it is raised, or the
-// system's order would not make it the first. With another program's window among them nothing is
-// raised: ours would go above it.
-void RaiseWindowsAboveAgain(HWND window) {
-  static bool raising = false;
-  if (raising) return;
-  std::vector<HWND> above;
-  const DWORD process = ::GetCurrentProcessId();
-  for (HWND higher = ::GetWindow(window, GW_HWNDPREV); higher; higher = ::GetWindow(higher, GW_HWNDPREV)) {
-    if (!::IsWindowVisible(higher)) continue;
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(higher, &owner);
-    if (owner != process) return;
-    above.push_back(higher);
-  }
-  const TFlagGuard guard(raising);
-  for (const HWND higher : above) {
-    if (!::IsWindow(higher)) continue;
-    std::vector<HWND> owned;
-    for (const HWND other : above)
-      if (::IsWindow(other) && ::GetWindow(other, GW_OWNER) == higher && ::IsWindowVisible(other)) owned.push_back(other);
-    for (const HWND other : owned)
-      ::SetWindowLongPtrA(other, GWL_STYLE, ::GetWindowLongPtrA(other, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
-    const bool topmost = (::GetWindowLongPtrA(higher, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    ::SetWindowPos(higher, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    for (const HWND other : owned)
-      if (::IsWindow(other)) ::SetWindowLongPtrA(other, GWL_STYLE, ::GetWindowLongPtrA(other, GWL_STYLE) | WS_VISIBLE);
-  }
-}
-
 // Every TacBorderForm alive, main thread only. Never destroyed: a border form freed with the
 // application object, after main has returned, still takes itself off the list.
 std::vector<const TacBorderForm*>& LiveBorderForms() {
@@ -606,16 +569,11 @@ void TacBorderForm::WindowProc(TMessage& message) {
       if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapWhileBlending(*position);
       previousProc_(message);
       return;
-    case WM_WINDOWPOSCHANGED: {
+    case WM_WINDOWPOSCHANGED:
       owner_.StopOwnerAnimations();
-      const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
-      const bool shown = position && (position->flags & SWP_SHOWWINDOW) != 0;
-      const HWND border = window_ ? window_->Handle() : nullptr;
       previousProc_(message);
       KeepNextToStayOnTopOwner();
-      if (shown && border) RaiseWindowsAboveAgain(border);
       return;
-    }
     default:
       break;
   }
