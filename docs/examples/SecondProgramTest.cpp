@@ -138,11 +138,34 @@ HWND OpenSkinMenu(const TExampleProgram& program) {
   return popup;
 }
 
-// Share of pure black pixels a popup menu shows.
-double BlackShare(HWND popup) {
-  const TPixels shown = CaptureScreen(ScreenRectOf(popup));
+// Share of pure black pixels in a picture.
+double BlackShare(const TPixels& shown) {
   const int black = CountColour(shown, RGB(0, 0, 0));
   return shown.Width * shown.Height > 0 ? double(black) / double(shown.Width * shown.Height) : 1.0;
+}
+
+// What a popup menu over the form shows once it is on the screen and painted: visible, no longer
+// what the form showed there before it opened (a popup only found, or mapped and not yet painted,
+// shows that), and the same in two pictures one after the other. Empty when it never settles.
+TPixels SettledPopup(HWND popup, const TRect& formRect, const TPixels& formBefore) {
+  TPixels last, settled;
+  PumpUntil([&] {
+    if (!::IsWindowVisible(popup)) return false;
+    const TRect rect = ScreenRectOf(popup);
+    TPixels now = CaptureScreen(rect);
+    int over = 0, changed = 0;
+    for (Integer y = std::max(rect.Top, formRect.Top); y < std::min(rect.Bottom, formRect.Bottom); ++y)
+      for (Integer x = std::max(rect.Left, formRect.Left); x < std::min(rect.Right, formRect.Right); ++x) {
+        ++over;
+        if (now.At(x - rect.Left, y - rect.Top) != formBefore.At(x - formRect.Left, y - formRect.Top)) ++changed;
+      }
+    const bool still = now.Width == last.Width && now.Height == last.Height && now.Data == last.Data;
+    last = std::move(now);
+    if (over == 0 || changed * 20 < over || !still) return false;
+    settled = last;
+    return true;
+  });
+  return settled;
 }
 
 class SecondProgram : public ::testing::Test {
@@ -152,9 +175,13 @@ class SecondProgram : public ::testing::Test {
   // Chooses an item of the Skin menu with the keys, checking the open menu is not black, and
   // waits until the status line names the outcome (the change, animation included, is over).
   void ChooseSkin(TExampleProgram& program, HWND form, TSkinItem item, const std::string& status) {
+    const TRect formRect = ScreenRectOf(form);
+    const TPixels formBefore = CaptureScreen(formRect);
     HWND popup = OpenSkinMenu(program);
     ASSERT_NE(popup, nullptr) << "the Skin menu did not open";
-    EXPECT_TRUE(PumpUntil([&] { return BlackShare(popup) < 0.5; })) << "the popup menu is black";
+    const TPixels menu = SettledPopup(popup, formRect, formBefore);
+    ASSERT_GT(menu.Width, 0) << "the Skin menu never showed";
+    EXPECT_LT(BlackShare(menu), 0.5) << "the popup menu is black";
     for (int i = 0; i < item; ++i) PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return program.Window("#32768") == nullptr; }));
@@ -234,10 +261,17 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
       HWND group = ::FindWindowExA(form, nullptr, "TGroupBox", nullptr);
       HWND combo = ::FindWindowExA(form, nullptr, "TComboBox", nullptr);
       ASSERT_TRUE(group && combo);
+      // Inside, right of the radio buttons and clear of the frame, the box shows the form's own
+      // background as the form shows it just right of the box: neither black nor the last skin's.
       EXPECT_TRUE(PumpUntil([&] {
-        const TPixels inside = CaptureScreen(ScreenRectOf(group));
-        return CountColour(inside, RGB(0, 0, 0)) * 5 < inside.Width * inside.Height;
-      })) << "the group box is black inside";
+        const TRect box = ScreenRectOf(group);
+        const TPixels inside = CaptureScreen(Rect(box.Right - 16, box.Top + 24, box.Right - 4, box.Bottom - 8));
+        const TPixels beside = CaptureScreen(Rect(box.Right + 6, box.Top + 24, box.Right + 7, box.Bottom - 8));
+        int same = 0;
+        for (Integer y = 0; y < inside.Height; ++y)
+          for (Integer x = 0; x < inside.Width; ++x) same += inside.At(x, y) == beside.At(0, y);
+        return same * 10 >= inside.Width * inside.Height * 9;
+      })) << "the group box's inside is not the form's background";
       EXPECT_TRUE(PumpUntil([&] {
         const TRect box = ScreenRectOf(combo);
         const TPixels button = CaptureScreen(Rect(box.Right - 18, box.Top + 3, box.Right - 3, box.Bottom - 3));
@@ -265,7 +299,11 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
 // The notes window's border window under the main form on the screen too, not only in the
 // system's window order: after the main form is clicked and the skin switched, the notes window's
 // title (its border window's picture) must not show where the main form lies over it. Still fails:
-// the X server keeps the border window above the main form (the fault is open; the test shows it).
+// the switch's cross-fade gives the notes window a new border window, which the X server makes on
+// top of its stack and which is shown before it is moved down to its place; Wine moves a window in
+// the X server's stack only up, when the system's order makes it the first visible one, and the
+// main form cannot become that while its own border window lies above it (the fault is open; the
+// test shows it).
 TEST_F(SecondProgram, DISABLED_TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
   TExampleProgram program("docs_second_program.exe", "\"" + PrepareSkinFolder() + "\" tervane");
   ASSERT_TRUE(program.Started());

@@ -142,6 +142,28 @@ TEST_F(ControlsTest, ALabelSizesItselfToItsText) {
   EXPECT_EQ(label->Color(), form_->Color()) << "a label takes its parent's colour";
 }
 
+// A word-wrapped status line laid out while loading with no caption yet, and given one afterwards
+// that fits its width: measured while still empty, it shrank to one blank's width and the caption
+// later wrapped after every word.
+TEST_F(ControlsTest, AWrappedLabelCaptionedAfterLoadingKeepsItsWidth) {
+  TLabel* status = nullptr;
+  {
+    TComponentLoader loader;
+    status = loader.Add(new TLabel(form_));
+    status->SetParent(form_);
+    status->SetBounds(16, 20, 290, 40);
+    status->SetWordWrap(true);
+    loader.Finish();
+  }
+  EXPECT_EQ(status->Width(), 290) << "measured without a caption";
+  status->SetCaption("Skin: tervane");
+  auto* oneLine = new TLabel(form_);
+  oneLine->SetParent(form_);
+  oneLine->SetCaption("Skin: tervane");
+  EXPECT_EQ(status->Height(), oneLine->Height()) << "the caption wrapped in 290 pixels";
+  EXPECT_EQ(status->Width(), oneLine->Width());
+}
+
 TEST_F(ControlsTest, ADoubleBufferedControlShowsWhatAPlainOneShows) {
   TPanel* panels[2];
   for (int i = 0; i < 2; ++i) {

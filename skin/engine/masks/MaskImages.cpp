@@ -25,6 +25,45 @@ TPixel32 DimmedMask(TPixel32 mask) {
   return result;
 }
 
+// Whether the pixels of rect (right and bottom included) say anything by their alpha: a PNG's
+// transparent pixels hold alpha 0, while a bitmap file's 32 bits may hold 0 in every alpha byte.
+bool CarriesAlpha(const TDib& source, const TRect& rect) {
+  for (Integer y = rect.Top; y <= rect.Bottom; ++y)
+    for (Integer x = rect.Left; x <= rect.Right; ++x)
+      if (LoadPixel(PixelAddress(source, x, y)) >> 24) return true;
+  return false;
+}
+
+// Copies rect (right and bottom included) of an image with alpha to (x, y) of the target by its
+// alpha: transparent pixels leave the target, half-transparent ones blend over it (straight
+// alpha) and raise its alpha as a mask does. The key pixel has alpha 0: it is left out too.
+void CopyByAlpha(TDib& target, const TDib& source, Integer x, Integer y, const TRect& rect) {
+  for (Integer row = rect.Top; row <= rect.Bottom; ++row) {
+    const Integer targetRow = y + row - rect.Top;
+    if (targetRow < 0 || targetRow >= target.Height()) continue;
+    for (Integer column = rect.Left; column <= rect.Right; ++column) {
+      const Integer targetColumn = x + column - rect.Left;
+      if (targetColumn < 0 || targetColumn >= target.Width()) continue;
+      const TPixel32 pixel = LoadPixel(PixelAddress(source, column, row));
+      const TPixel32 alpha = pixel >> 24;
+      if (alpha == 0) continue;
+      Byte* t = PixelAddress(target, targetColumn, targetRow);
+      if (alpha == 255) {
+        StorePixel(t, pixel);
+        continue;
+      }
+      const TPixel32 before = LoadPixel(t);
+      TPixel32 result = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const Integer s = (pixel >> shift) & 0xFF, d = (before >> shift) & 0xFF;
+        result |= static_cast<TPixel32>(d + (s - d) * static_cast<Integer>(alpha) / 255) << shift;
+      }
+      const TPixel32 targetAlpha = before >> 24;
+      StorePixel(t, result | ((targetAlpha + alpha * (255 - targetAlpha) / 255) << 24));
+    }
+  }
+}
+
 }  // namespace
 
 void DrawMaskImagePart(const TRect& targetRect, const TRect& sourceRect, TDib& target, const TsMaskData& mask,
@@ -35,6 +74,15 @@ void DrawMaskImagePart(const TRect& targetRect, const TRect& sourceRect, TDib& t
     if (sourceRect.IsEmpty() || targetRect.IsEmpty()) return;
     const Integer width = std::min(targetRect.Width(), sourceRect.Width());
     const Integer height = std::min(targetRect.Height(), sourceRect.Height());
+    const TRect piece = Rect(std::max(sourceRect.Left, 0), std::max(sourceRect.Top, 0),
+                             std::min(sourceRect.Left + width, source.Width()) - 1,
+                             std::min(sourceRect.Top + height, source.Height()) - 1);
+    // Copied by CopyNonKeyRect, the transparent pixels of a PNG would show as black.
+    if (piece.Left <= piece.Right && piece.Top <= piece.Bottom && CarriesAlpha(source, piece)) {
+      CopyByAlpha(target, source, targetRect.Left + piece.Left - sourceRect.Left,
+                  targetRect.Top + piece.Top - sourceRect.Top, piece);
+      return;
+    }
     CopyNonKeyRect(target, source, targetRect.Left, TsBackgroundInfo{}, key,
                    Rect(sourceRect.Left, sourceRect.Top, sourceRect.Left + width - 1, sourceRect.Top + height - 1),
                    targetRect.Top);

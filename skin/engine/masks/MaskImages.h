@@ -28,7 +28,9 @@ void DrawMaskImage(TDib& bitmap, TPoint point, Integer state, const TsBackground
 // a 32-bit target, each image pixel other than 0x00FF00FF is mask-blended (mode mbNormal; other
 // modes raise every mask channel by 100 first, at most 255), skipped where the mask's red is 255,
 // and raises the target's alpha a to a + (255 − mask red) × (255 − a) div 255. Without a mask part
-// the pixels other than the key are copied (CopyNonKeyRect). Only pixels inside both rectangles,
+// the pixels other than the key are copied (CopyNonKeyRect); from a source whose pixels there carry
+// alpha (any alpha byte above 0: a PNG), by their alpha instead: pixels of alpha 0 leave the target,
+// opaque ones are copied, others blend over it. Only pixels inside both rectangles,
 // the target and the source's image rows (those with a mask row below them) are touched.
 void DrawMaskImagePart(const TRect& targetRect, const TRect& sourceRect, TDib& target, const TsMaskData& mask,
                        Integer mode, TColor key, const TDib& source);

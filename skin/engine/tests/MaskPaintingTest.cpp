@@ -493,6 +493,38 @@ TEST(MaskImageTest, ImagesWithoutAMaskCopyExactlyOneStateAroundTheirKeyPixels) {
   EXPECT_EQ(Picture(bitmap, Rect(0, 0, 5, 3)), Pic(3, ".....")) << "no owner: nothing";
 }
 
+// A title button from a PNG without a mask part (a close button's square of transparent black
+// around its cross): its transparent pixels leave the title as it was, where a copy drew them
+// black. A bitmap whose alpha bytes are all 0 says nothing by them: its pixels are copied.
+TEST(MaskImageTest, ImagesWithoutAMaskLeaveTheirTransparentPixelsOut) {
+  constexpr TPixel32 t = 0x40C8C8C8u;
+  struct Case {
+    const char* What;
+    std::vector<TPixel32> State;  // the first of two states, 4 × 1, beside a second of 0xFF111111
+    std::vector<TPixel32> Drawn;
+  };
+  const Case cases[] = {
+      {"a PNG's pixels by their alpha",
+       {0x00000000u, 0xFF102030u, 0x80FFFFFFu, KeyPixel},
+       // Half of 0xFF over 0xC8: 0xC8 + 55 × 128 div 255 = 0xE3; alpha 0x40 + 128 × 191 div 255 = 0x9F.
+       {t, 0xFF102030u, 0x9FE3E3E3u, t}},
+      {"a bitmap without alpha: every pixel but the key",
+       {0x00000000u, 0x00102030u, 0x00FFFFFFu, KeyPixel},
+       {0x00000000u, 0x00102030u, 0x00FFFFFFu, t}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TsMaskData mask;
+    mask.Image = std::make_unique<TDib>(FilledBitmap(8, 1, 0xFF111111u));
+    for (Integer x = 0; x < 4; ++x) SetPixelOf(*mask.Image, x, 0, c.State[static_cast<std::size_t>(x)]);
+    mask.SourceRect = Rect(0, 0, 8, 1);
+    mask.FrameCount = 2;
+    TDib bitmap = FilledBitmap(4, 1, t);
+    DrawMaskImage(bitmap, {0, 0}, 0, TsBackgroundInfo{}, mask, mbNormal);
+    EXPECT_EQ(testing::PixelsOf(bitmap), c.Drawn);
+  }
+}
+
 // The source of the nine-part bitmap copy: borders of 2 (left, top, right) and 1 (bottom) around a
 // 2 × 2 middle whose columns and rows differ.
 const std::vector<std::string> FrameSource = {"aabBcc", "AAbBCC", "ddeEff", "DDxXFF", "gghHii"};
