@@ -28,7 +28,7 @@
 #include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
-#include "skin/windows/tests/AccessFaults.h"
+#include "cmake/AccessFaults.h"
 #include "skin/windows/tests/PoisonedHeap.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
@@ -65,7 +65,7 @@ class ControlEventLifetime : public ::testing::Test {
       made.ThirdParty().SetItem(tpComboBox, "TComboBox");
     });
     ASSERT_TRUE(manager_->SkinActive());
-    TakeAccessFaults();
+    testing_support::TakeAccessFaults();
     TakeWritesAfterFree();
   }
   void TearDown() override {
@@ -118,7 +118,7 @@ TEST_P(ControlEventFocus, TheHandlerReadsNothingOfTheFreedSkinAfterTheProgramsOn
   ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(target->Handle()) != nullptr; }))
       << "the skinner's adapter hooks the control";
   ASSERT_TRUE(PumpUntilIdle());
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
 
   target->OnEnter = TNotifyEvent(&freer, &TSkinnerFreer::Entered);
@@ -128,7 +128,7 @@ TEST_P(ControlEventFocus, TheHandlerReadsNothingOfTheFreedSkinAfterTheProgramsOn
   ASSERT_TRUE(PumpUntilIdle());
 
   EXPECT_EQ(GetWindowHandler(target->Handle()), nullptr) << "the control lost its handler with the skinner";
-  EXPECT_EQ(TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "freed skin data was read";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
 }
 
@@ -172,7 +172,7 @@ TEST_F(ControlEventLifetime, AFrameAdapterFreedWithItsFrameInTheFramesOwnMessage
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(PumpUntilIdle());
   const TacComponentWatch watch(frame);
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
 
   frame->Armed = true;
@@ -181,7 +181,7 @@ TEST_F(ControlEventLifetime, AFrameAdapterFreedWithItsFrameInTheFramesOwnMessage
 
   EXPECT_FALSE(watch.Alive()) << "the frame freed itself";
   EXPECT_FALSE(::IsWindow(child));
-  EXPECT_EQ(TakeAccessFaults(), 0) << "the freed adapter or frame was read";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "the freed adapter or frame was read";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "the freed adapter or frame was written to";
 }
 

@@ -924,7 +924,7 @@ TEST(SkinnerLoops, ASkinnerFreedByThePaintThatEndsItsBlendedMoveIsNotTouchedAfte
     child->OnPainting = freeAtTheEnd;
     ::InvalidateRect(form->Handle(), nullptr, FALSE);
   }};
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
   {
     const TInLoopTimer timer(run);
@@ -933,7 +933,7 @@ TEST(SkinnerLoops, ASkinnerFreedByThePaintThatEndsItsBlendedMoveIsNotTouchedAfte
   EXPECT_TRUE(run.Acted) << "no move loop ran";
   EXPECT_TRUE(watch.Gone) << "the child was not painted as the blend ended";
   EXPECT_TRUE(PumpUntilIdle());
-  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "read after it was freed";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left faded";
   EXPECT_EQ(WindowRect(form->Handle()).TopLeft(), (TPoint{bounds.Left + 40, bounds.Top + 30}));
@@ -976,7 +976,7 @@ TEST(SkinnerLoops, ASkinnerFreedByThePaintBeforeADragByTheClientIsNotTouchedAfte
     freedInCommand = drags.InCommand;
     FreeComponent(skinner);
   };
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
 
   ClickAt(form->ClientToScreen({form->ClientWidth() - 30, form->ClientHeight() - 30}));
@@ -984,7 +984,7 @@ TEST(SkinnerLoops, ASkinnerFreedByThePaintBeforeADragByTheClientIsNotTouchedAfte
 
   EXPECT_TRUE(watch.Gone) << "the child was not painted";
   EXPECT_TRUE(freedInCommand) << "painted elsewhere than for the drag";
-  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "read after it was freed";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   EXPECT_TRUE(::IsWindowVisible(form->Handle()));
   child->OnPainting = nullptr;
