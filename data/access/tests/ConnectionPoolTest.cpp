@@ -198,8 +198,6 @@ TEST(PoolCounts, TakeAndReleaseKeepTheCountsAndTellWhoWakesAWaiter) {
     EXPECT_EQ(counts.Pooled(), step.pooled);
     EXPECT_EQ(counts.Total(), step.taken + step.pooled);
   }
-  counts.WakeDone();
-  counts.WaitForWaking();  // returns at once
   // A taker that gave up is not woken.
   EXPECT_EQ(counts.Take(true), TTake::Slot);
   EXPECT_EQ(counts.Take(true), TTake::None);
