@@ -7,6 +7,7 @@
 #include "launcher/LauncherSkinning.h"
 #include "launcher/LauncherTexts.h"
 #include "launcher/LocalLogOn.h"
+#include "launcher/NamedMark.h"
 #include "launcher/NamedTurn.h"
 #include "platform/core/Win32.h"
 #include "platform/ui/windows/Application.h"
@@ -19,6 +20,9 @@ namespace {
 
 // Held by a launcher while it shows that another one runs already.
 constexpr char kAlreadyRunningTurn[] = "Tervane.Launcher.AlreadyRunningBox";
+// How long a launcher waits for that turn: a box left unanswered longer than this says already
+// what the waiting one would say, and the waiting ones must not pile up unseen.
+constexpr DWORD kAlreadyRunningTurnMs = 30000;
 
 }  // namespace
 
@@ -44,10 +48,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // on the screen is the one with the keyboard. Shown at once, the later box takes the keyboard,
     // and once Enter has closed it the keyboard goes back to the running launcher, never to the
     // box still up.
-    const TNamedTurn turn(kAlreadyRunningTurn);
-    if (turn.Granted()) ShowMessage(launcher_text::kAlreadyRunning);
+    const TNamedTurn turn(kAlreadyRunningTurn, kAlreadyRunningTurnMs);
+    // The running launcher may have ended during the wait: the box would no longer be true.
+    if (turn.Granted() && TNamedMark::Held(kLauncherRunningMark)) ShowMessage(launcher_text::kAlreadyRunning);
     Application->Terminate();
   } else {
+    // Before the title, so that whoever finds the title finds the mark.
+    const TNamedMark running(kLauncherRunningMark);
     Application->SetTitle(launcher_text::kApplicationTitle);
     Application->CreateForm<TfrmLocalLogOn>();
     Application->Run();

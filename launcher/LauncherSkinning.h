@@ -9,10 +9,8 @@
 // it), freed after the message loop; main thread only, one at a time. While it lives the message
 // boxes' button speaks the launcher's language ("확인", as the system's own boxes say it here).
 
-#include "skin/controls/registration/ControlHandlerRegistration.h"
-#include "skin/windows/dialogs/DialogHook.h"
-#include "skin/windows/formskinning/WindowSkinning.h"
 #include "platform/core/Types.h"
+#include "skin/controls/registration/ProgramSkinning.h"
 
 namespace tervane {
 
@@ -32,10 +30,7 @@ class TLauncherSkinning {
 
  private:
   AnsiString previousOkCaption_;
-  TacWindowSkinning windowSkinning_;
-  TacDialogSkinning dialogSkinning_;
-  // Last, so freed first: the hook then gives back what it skinned with no handler made meanwhile.
-  TacControlHandlers controlHandlers_;
+  TacProgramSkinning skinning_;
 };
 
 }  // namespace tervane

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "launcher/BackgroundConnect.h"
+#include "launcher/BackgroundWork.h"
 #include "launcher/Deployment.h"
 #include "launcher/FileDown.h"
 #include "launcher/LauncherSkinning.h"
@@ -35,6 +35,8 @@ constexpr TColor kFocusedEditColor = 13565951;  // light yellow
 
 // Posted by the first show: the start-up runs once the form is on the screen.
 constexpr Cardinal kStartUpMessage = WM_APP + 0x111;
+// Posted once the connection is free again after a login asked for while it was not.
+constexpr Cardinal kDeferredLoginMessage = WM_APP + 0x112;
 
 bool SettingsFileExists() { return FileExists(product::kSettingsFile); }
 
@@ -207,12 +209,12 @@ void TfrmLocalLogOn::LoadGlyph(TSpeedButton* button, const char* resourceName) {
 
 void TfrmLocalLogOn::RunQuery(TUniQuery* query, std::initializer_list<const char*> lines,
                               std::initializer_list<std::pair<const char*, AnsiString>> params) {
-  ConnectAside();
   query->Close();
   query->SQL().Clear();
   for (const char* line : lines) query->SQL().Add(line);
   for (const auto& [name, value] : params) query->ParamByName(name)->SetAsString(value);
-  query->Open();
+  // The open connects a closed connection first; both wait for the server aside.
+  RunAside([query] { query->Open(); });
 }
 
 void TfrmLocalLogOn::FormCreate(TObject*) {
@@ -330,23 +332,25 @@ void TfrmLocalLogOn::StartUp() {
   ::SetForegroundWindow(Handle());
 }
 
-void TfrmLocalLogOn::ConnectAside() {
-  if (UMain->Connected()) return;
-  connecting_ = true;
+void TfrmLocalLogOn::RunAside(const std::function<void()>& work) {
+  databaseAside_ = true;
   BBOK->SetEnabled(false);
-  const TScopeExit connected([this] {
-    connecting_ = false;
+  const TScopeExit done([this] {
+    databaseAside_ = false;
     BBOK->SetEnabled(!startAsked_);
+    // After the handler that waited has returned.
+    if (loginDeferred_) ::PostMessageA(Handle(), kDeferredLoginMessage, 0, 0);
   });
-  TBackgroundConnect::Open(*UMain, [this] {
-    // Closed during the wait: the launcher ends now. The connect cannot be interrupted, and the
-    // connection it holds must not be freed under it: the process ends with that thread.
-    if (closeAsked_ && Application->MainForm() == this) ::ExitProcess(0);
+  TBackgroundWork::Run(work, [this] {
+    // Closed during the wait, or the program told to end: the launcher ends now. Neither a connect
+    // nor a query can be interrupted, and the connection they hold must not be freed under them:
+    // the process ends with that thread.
+    if ((closeAsked_ || Application->Terminated()) && Application->MainForm() == this) ::ExitProcess(0);
   });
 }
 
 bool TfrmLocalLogOn::Waiting() const {
-  return connecting_ || fetchingVersions_ || (download_ && download_->Transferring());
+  return databaseAside_ || fetchingVersions_ || (download_ && download_->Transferring());
 }
 
 void TfrmLocalLogOn::CancelTransfers() {
@@ -393,6 +397,13 @@ void TfrmLocalLogOn::Dispatch(TMessage& message) {
     }
     return;
   }
+  if (message.Msg == kDeferredLoginMessage) {
+    if (loginDeferred_ && !databaseAside_) {
+      loginDeferred_ = false;
+      BBOkClick(BBOK);
+    }
+    return;
+  }
   TForm::Dispatch(message);
 }
 
@@ -412,7 +423,7 @@ void TfrmLocalLogOn::FormShow(TObject*) {
 void TfrmLocalLogOn::CmbNameExit(TObject*) {
   // The connection is another thread's, or the form is ending: nothing is checked (the start-up
   // sets the list's text once it has the shops).
-  if (connecting_ || Ending()) return;
+  if (databaseAside_ || Ending()) return;
   // Nothing to check the shop against: the login id of the settings file stays.
   if (serverAway_) {
     SelectNext(CmbName, true, true);
@@ -483,9 +494,14 @@ void TfrmLocalLogOn::CompareAndStart(const AnsiString& password) {
 }
 
 void TfrmLocalLogOn::BBOkClick(TObject*) {
-  // One login at a time (its queries may wait for the connect, while the messages are processed),
-  // none while the connection is another thread's, and none once the form is ending.
-  if (loggingIn_ || connecting_ || Ending()) return;
+  // One login at a time (its queries wait for the server while the messages are processed), and
+  // none once the form is ending. Asked for while another handler's query holds the connection
+  // (an Enter typed right after the click that left the shop list), it runs once that is done.
+  if (loggingIn_ || Ending()) return;
+  if (databaseAside_) {
+    loginDeferred_ = true;
+    return;
+  }
   loggingIn_ = true;
   const TScopeExit loggedIn([this] { loggingIn_ = false; });
   TIniFile settings(product::kSettingsFile);
@@ -574,9 +590,10 @@ void TfrmLocalLogOn::FormClose(TObject*, TCloseAction& action) {
     action = caFree;
     return;
   }
-  // Closed while a connect or a transfer waits below a handler: the form goes from the screen now,
-  // the transfer is cancelled, and the form closes once the wait has left the stack (freed now,
-  // it would be gone under the handler that waits).
+  // Closed while a connect, a query or a transfer waits below a handler: the form goes from the
+  // screen now, the transfer is cancelled, and the form closes once the wait has left the stack
+  // (freed now, it would be gone under the handler that waits). A connect or a query cannot be
+  // cancelled: in the program the launcher ends at once instead (RunAside).
   closeAsked_ = true;
   CancelTransfers();
   Hide();

@@ -5,9 +5,9 @@
 // reached, against the password stored at the last check (local mode), then starts the main
 // application and closes.
 //
-// The queries run on the main thread inside the form's handlers; only the connect waits on a
-// thread of its own, while the form goes on being drawn, moved and closed (the login button is
-// off meanwhile, and nothing else touches the connection). The start-up queries run once the form
+// The queries are set up inside the form's handlers; each connect and each query then waits for
+// the server on a thread of its own, while the form goes on being drawn, moved and closed (the
+// login button is off meanwhile, and nothing else touches the connection). The start-up queries run once the form
 // is first shown and painted, followed by the version reading and the download decision. Only the
 // domain query and the local-mode login are guarded; any other database failure leaves its
 // handler and the application shows it. In local mode, a central server that cannot be reached
@@ -19,6 +19,7 @@
 // once the transfer has left the stack; after it the form fetches and starts nothing more and
 // closes. A close asked for during a wait is carried out the same way (see FormClose).
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -141,9 +142,10 @@ class TfrmLocalLogOn : public TForm {
   void ShowWrongPassword();
   void LoadGlyph(TSpeedButton* button, const char* resourceName);
 
-  // Opens UMain, when it is closed, on a thread of its own while this thread processes messages.
-  void ConnectAside();
-  // Whether a connect or a transfer of this form is under way (on the stack below a handler).
+  // Runs `work` on UMain (a connect, a query) on a thread of its own while this thread processes
+  // messages.
+  void RunAside(const std::function<void()>& work);
+  // Whether a connect, a query or a transfer of this form is under way (on the stack below a handler).
   bool Waiting() const;
   // A login has been accepted, or the form was closed: nothing more is started or fetched.
   bool Ending() const { return startAsked_ || closeAsked_; }
@@ -161,13 +163,15 @@ class TfrmLocalLogOn : public TForm {
   // Local mode, and the central server could not be reached at start.
   bool serverAway_ = false;
 
-  // A thread of its own holds UMain (ConnectAside).
-  bool connecting_ = false;
+  // A thread of its own holds UMain and its queries (RunAside).
+  bool databaseAside_ = false;
   // The version list is being fetched with IdHTTP1.
   bool fetchingVersions_ = false;
   // The download form of this start, until it is freed.
   TfrmFileDown* download_ = nullptr;
   bool loggingIn_ = false;
+  // A login was asked for while the connection was another thread's: it runs once it is free.
+  bool loginDeferred_ = false;
   // The password was right; the main application has been started.
   bool startAsked_ = false;
   bool started_ = false;

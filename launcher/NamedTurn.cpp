@@ -1,26 +1,27 @@
 #include "launcher/NamedTurn.h"
 
-#include "platform/ui/windows/Application.h"
+#include "launcher/MessageWait.h"
 
 namespace tervane {
 
-TNamedTurn::TNamedTurn(const char* name) : mutex_(::CreateMutexA(nullptr, FALSE, name)) {
+TNamedTurn::TNamedTurn(const char* name, DWORD timeoutMs) : mutex_(::CreateMutexA(nullptr, FALSE, name)) {
   if (!mutex_) {
     granted_ = true;
     return;
   }
-  while (!Application->Terminated()) {
-    const DWORD result = ::MsgWaitForMultipleObjectsEx(1, &mutex_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  switch (WaitProcessingMessages(mutex_, timeoutMs)) {
     // An abandoned turn is held all the same: its holder ended without letting go.
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0) {
+    case TMessageWaitEnd::Signalled:
+    case TMessageWaitEnd::Abandoned:
       held_ = granted_ = true;
-      return;
-    }
-    if (result == WAIT_FAILED) {
+      break;
+    // As without a turn: the system cannot wait for this one.
+    case TMessageWaitEnd::Failed:
       granted_ = true;
-      return;
-    }
-    Application->ProcessMessages();
+      break;
+    case TMessageWaitEnd::TimedOut:
+    case TMessageWaitEnd::Terminated:
+      break;
   }
 }
 

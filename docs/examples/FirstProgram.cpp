@@ -12,10 +12,8 @@
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/windows/Application.h"
-#include "skin/controls/registration/ControlHandlerRegistration.h"
+#include "skin/controls/registration/ProgramSkinning.h"
 #include "skin/engine/manager/SkinManager.h"
-#include "skin/windows/dialogs/DialogHook.h"
-#include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 // [headers]
 
@@ -120,23 +118,11 @@ class TMainForm : public TForm {
 // [form]
 
 // [main]
-// What a skinned program holds from before its first form until after its message loop.
-class TProgramSkinning {
- public:
-  TProgramSkinning() = default;
-  TProgramSkinning(const TProgramSkinning&) = delete;
-  TProgramSkinning& operator=(const TProgramSkinning&) = delete;
-
- private:
-  tervane::TacWindowSkinning windowSkinning_;  // the form skinner's frame, borders, menus, animations
-  tervane::TacDialogSkinning dialogSkinning_;  // skins the other forms and the message boxes
-  tervane::TacControlHandlers handlers_;       // every control handler; last, so freed first
-};
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using tervane::Application;
   Application->Initialize();
-  const TProgramSkinning skinning;  // before the first form
+  // What skins the program's windows, from before its first form until after its message loop.
+  const tervane::TacProgramSkinning skinning;
   Application->SetTitle("My first skinned program");
   Application->CreateForm<first::TMainForm>();  // the first form made is the main form
   Application->Run();                           // until the main form is closed

@@ -4,89 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "docs/examples/ExampleProgram.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
-#include "skin/engine/commands/SkinCommands.h"
-#include "skin/engine/messaging/SkinMessaging.h"
 
 namespace tervane::test {
 namespace {
 
-// The program, ended if it still runs when this goes.
-class TProgram {
- public:
-  explicit TProgram(const std::string& arguments) {
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string command(path);
-    command.erase(command.find_last_of("\\/") + 1);
-    command.insert(0, 1, '"').append("docs_first_program.exe\" ").append(arguments);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
-      info_ = {};
-  }
-  ~TProgram() {
-    if (!info_.hProcess) return;
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(info_.hProcess, 99);
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-  }
-  TProgram(const TProgram&) = delete;
-  TProgram& operator=(const TProgram&) = delete;
-
-  bool Started() const { return info_.hProcess != nullptr; }
-  // The exit code once it ended within the time, else STILL_ACTIVE.
-  DWORD WaitForExitCode(DWORD timeoutMs) const {
-    DWORD code = STILL_ACTIVE;
-    if (::WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-  // Its visible top-level window of the class, or null.
-  HWND Window(const char* className) const {
-    TSearch search{info_.dwProcessId, className};
-    ::EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-  }
-
- private:
-  struct TSearch {
-    DWORD Process;
-    const char* ClassName;
-    HWND Found = nullptr;
-  };
-  static BOOL CALLBACK Visit(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<TSearch*>(data);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    if (process != search->Process || !::IsWindowVisible(window) || ClassNameOf(window) != search->ClassName)
-      return TRUE;
-    search->Found = window;
-    return FALSE;
-  }
-
-  PROCESS_INFORMATION info_{};
-};
-
-TPoint CentreOf(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
-  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 // Clicks the window's centre once nothing covers it there (a skinned window may still be placed
 // or faded in).
 void ClickWhenReachable(HWND window) {
-  ASSERT_TRUE(PumpUntil([&] { return ::WindowFromPoint(POINT{CentreOf(window).X, CentreOf(window).Y}) == window; }));
-  ClickAt(CentreOf(window));
+  ASSERT_TRUE(PumpUntil([&] { return ::WindowFromPoint(POINT{ScreenCenterOf(window).X, ScreenCenterOf(window).Y}) == window; }));
+  ClickAt(ScreenCenterOf(window));
 }
 
-bool Skinned(HWND window) { return SendSkinCommand(window, scQueryHandled) == 1; }
-
 TEST(FirstProgram, RunsSkinnedAndEndsCleanlyWhenItsFormIsClosed) {
-  TProgram program("Z:" TERVANE_SKINS_FOLDER " tervane");
+  TExampleProgram program("docs_first_program.exe", "Z:" TERVANE_SKINS_FOLDER " tervane");
   ASSERT_TRUE(program.Started());
   HWND form = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (form = program.Window("TMainForm")) != nullptr; }));

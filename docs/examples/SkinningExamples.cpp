@@ -12,41 +12,25 @@
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/manager/SkinManager.h"
-#include "skin/controls/registration/ControlHandlerRegistration.h"
-#include "skin/windows/dialogs/DialogHook.h"
-#include "skin/windows/formskinning/WindowSkinning.h"
+#include "skin/controls/registration/ProgramSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 
 namespace tervane::examples {
 namespace {
 
-// What a skinned program holds from before its first form until after its message loop (the
-// guide shows it in FirstProgram.cpp).
-class TProgramSkinning {
- public:
-  TProgramSkinning() = default;
-  TProgramSkinning(const TProgramSkinning&) = delete;
-  TProgramSkinning& operator=(const TProgramSkinning&) = delete;
-
- private:
-  TacWindowSkinning windowSkinning_;  // the form skinner's frame, borders, menus and animations
-  TacDialogSkinning dialogSkinning_;  // skins forms, message boxes and popups as they are made
-  TacControlHandlers handlers_;       // every control handler; last, so freed first
-};
-
 // The examples' program: made once, before their forms.
 class SkinningExamples : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { skinning_ = new TProgramSkinning; }
+  static void SetUpTestSuite() { skinning_ = new TacProgramSkinning; }
   static void TearDownTestSuite() {
     delete skinning_;
     skinning_ = nullptr;
   }
 
  private:
-  static TProgramSkinning* skinning_;
+  static TacProgramSkinning* skinning_;
 };
-TProgramSkinning* SkinningExamples::skinning_ = nullptr;
+TacProgramSkinning* SkinningExamples::skinning_ = nullptr;
 
 // A form of the program's own: a skin manager, the form skinner and one button, built as a form
 // is loaded. `skinFolder` and `skinName` choose the skin; `linkedSkin` also gives the manager the

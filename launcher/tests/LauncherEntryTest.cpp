@@ -1,11 +1,12 @@
 // The program entry: a second start, while a window titled like the launcher's application window
-// exists, shows a message and ends without a logon form.
+// exists and the running launcher's mark is held, shows a message and ends without a logon form.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "launcher/LauncherTexts.h"
+#include "launcher/NamedMark.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Application.h"
@@ -14,7 +15,9 @@ namespace tervane::test {
 namespace {
 
 TEST(LauncherEntry, ASecondInstanceShowsTheMessageAndEndsWithoutALogonForm) {
-  // This process stands for the running instance: its application window has the title.
+  // This process stands for the running instance: it holds the running launcher's mark and its
+  // application window has the title.
+  const TNamedMark running(kLauncherRunningMark);
   const AnsiString previousTitle = Application->Title();
   Application->SetTitle(launcher_text::kApplicationTitle);
   // Made here, not by whichever test happened to run first: the window is what the second start looks for.

@@ -26,6 +26,7 @@
 #include "launcher/ReplacingSave.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/ui/graphics/Bitmaps.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -1260,35 +1261,356 @@ TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
   EXPECT_EQ(VisibleWindowOf(running.Id(), "TMessageForm"), nullptr);
 }
 
-// The program closed by a click on its title's close button while its start-up connect waits on a
-// database server that accepts and never answers: it ends with no box. Had the close waited for the
-// connect instead, the connect's time-out would have shown the server-away box before the end.
-TEST_F(LogonTest, TheProgramClosedWhileItsConnectWaitsEndsWithoutABox) {
-  // The program's database port is fixed: the silent server takes it on a loopback address of its
-  // own, which the settings name.
-  constexpr char kSilentHost[] = "127.0.0.3";
-  TSilentServer silent(product::kDatabasePort, kSilentHost);
-  ASSERT_TRUE(silent.Listening()) << kSilentHost << ":" << product::kDatabasePort << " is taken";
-  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + kSilentHost}));
+// The program told to end while its start-up connect waits on a database server that accepts and
+// never answers, by a click on its title's close button or by the session's end: it ends with no
+// box. Had the end waited for the connect instead, the connect's time-out would have shown the
+// server-away box before it.
+TEST_F(LogonTest, TheProgramEndedWhileItsConnectWaitsEndsWithoutABox) {
+  struct Road {
+    const char* name;
+    // The program's database port is fixed: the silent server takes it on a loopback address of
+    // its own, which the settings name.
+    const char* silentHost;
+    bool sessionEnd;
+  };
+  for (const Road road : {Road{"close button", "127.0.0.3", false}, Road{"session end", "127.0.0.4", true}}) {
+    SCOPED_TRACE(road.name);
+    TSilentServer silent(product::kDatabasePort, road.silentHost);
+    ASSERT_TRUE(silent.Listening()) << road.silentHost << ":" << product::kDatabasePort << " is taken";
+    PutFile(product::kSettingsFile,
+            Settings({"LoginIP=A000001001", "DBLocate=S", std::string("Domain_Name=") + road.silentHost}));
+    TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
+    ASSERT_TRUE(launcher.Started());
+    ASSERT_TRUE(silent.AcceptOne(20000)) << "the launcher did not connect to the silent server";
+    ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 60000))
+        << "no logon form";
+    std::optional<TPoint> close;
+    ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 60000))
+        << "no close button found";
+    ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the end was asked";
+    if (road.sessionEnd) {
+      // As the system tells a program that the session ends: its application window hears it.
+      HWND application = nullptr;
+      while ((application = ::FindWindowExA(nullptr, application, "TApplication", nullptr)) != nullptr)
+        if (ProcessOf(application) == launcher.Id()) break;
+      ASSERT_NE(application, nullptr) << "the program has no application window";
+      ::PostMessageA(application, WM_ENDSESSION, TRUE, 0);
+    } else {
+      ClickAt(*close);
+    }
+    auto boxShown = [&] {
+      return VisibleWindowOf(launcher.Id(), "TMessageForm") != nullptr ||
+             VisibleWindowOf(launcher.Id(), "#32770") != nullptr;
+    };
+    bool box = false;
+    const bool ended = PumpUntil([&] {
+      box = box || boxShown();
+      return launcher.Ended();
+    }, 60000);
+    EXPECT_TRUE(ended) << "the program did not end while its connect waited";
+    EXPECT_FALSE(box) << "the program showed a box";
+    EXPECT_EQ(launcher.ExitCode(), 0u);
+  }
+}
+
+// The child window of `parent` (at any depth) with the class `className`, or null.
+HWND ChildOfClass(HWND parent, const char* className) {
+  std::pair<const char*, HWND> found{className, nullptr};
+  ::EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* context = reinterpret_cast<std::pair<const char*, HWND>*>(data);
+        if (ClassNameOf(child) != context->first) return TRUE;
+        context->second = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.second;
+}
+
+// Launchers started beside a running one while its "already running" box stays unanswered wait
+// for their turn only so long: each ends without a box of its own, the box stays. And the turn's
+// end checks again: a launcher whose turn comes after the running one has ended says nothing and
+// ends.
+TEST_F(LogonTest, ALauncherWaitingForItsTurnGivesUpAndSaysNothingOnceTheRunningOneHasEnded) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TLauncherProcess running(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(running.Started());
+  HWND form = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (form = VisibleWindowOf(running.Id(), "TfrmLocalLogOn")) != nullptr; }))
+      << "no logon form";
+  TLauncherProcess saying(TERVANE_LAUNCHER_EXE);
+  HWND box = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (box = VisibleWindowOf(saying.Id(), "TMessageForm")) != nullptr; }))
+      << "the second launcher showed no box";
+
+  // Each of these waits behind the box that stays up; none may show a box of its own.
+  auto endsWithoutABox = [&](TLauncherProcess& waiting, const char* what) {
+    bool boxShown = false;
+    const bool ended = PumpUntil([&] {
+      boxShown = boxShown || VisibleWindowOf(waiting.Id(), "TMessageForm") != nullptr;
+      return waiting.Ended();
+    });
+    EXPECT_TRUE(ended) << what << ": the waiting launcher did not end";
+    EXPECT_FALSE(boxShown) << what << ": the waiting launcher showed a box";
+    EXPECT_EQ(waiting.ExitCode(), 0u) << what;
+  };
+  {
+    TLauncherProcess late(TERVANE_LAUNCHER_EXE);
+    ASSERT_TRUE(late.Started());
+    endsWithoutABox(late, "box left unanswered");
+    EXPECT_TRUE(::IsWindowVisible(box)) << "the box up went meanwhile";
+  }
+
+  // The running launcher quits; one more waits behind the box, whose Enter hands it the turn.
+  TLauncherProcess afterwards(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(afterwards.Started());
+  ASSERT_TRUE(afterwards.Idle(20000)) << "the last launcher did not settle";
+  POINT quit{206 + 53, 96 + 20};
+  ::ClientToScreen(form, &quit);
+  ClickAt({quit.x, quit.y});
+  ASSERT_TRUE(running.WaitForEnd(20000)) << "the running launcher did not quit";
+  ASSERT_FALSE(afterwards.Ended()) << "the last launcher did not wait for its turn";
+  const HWND ok = ChildOfClass(box, "TButton");
+  ASSERT_NE(ok, nullptr) << "the box has no button";
+  ClickAt(ScreenCenterOf(ok));
+  ASSERT_TRUE(saying.WaitForEnd(20000)) << "a click on its button did not close the box";
+  endsWithoutABox(afterwards, "running launcher ended");
+}
+
+// The pixels of the whole screen, rows from the top.
+TPixels ScreenPixels() {
+  TPixels pixels;
+  pixels.Width = ::GetSystemMetrics(SM_CXSCREEN);
+  pixels.Height = ::GetSystemMetrics(SM_CYSCREEN);
+  TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
+  TScreenDC screen;
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, screen.Handle(), 0, 0, SRCCOPY);
+  pixels.Data.resize(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
+  for (Integer y = 0; y < pixels.Height; ++y) {
+    const auto* row = static_cast<const DWORD*>(bitmap.ScanLine(y));
+    std::copy(row, row + pixels.Width, pixels.Data.begin() + static_cast<std::ptrdiff_t>(y) * pixels.Width);
+  }
+  return pixels;
+}
+
+// Where a program's logon form shows its panels, buttons and label, in screen coordinates: the
+// ground of the form's own panel clear of its controls, the three caption panels, the two button
+// panels and the customer-centre label (their places as the form lays them out).
+struct TLookRegion {
+  const char* Name;
+  TRect Client;
+};
+const TLookRegion kLookRegions[] = {{"panel ground", Rect(4, 92, 60, 146)},     {"path caption", Bounds(25, 16, 80, 22)},
+                                    {"shop caption", Bounds(25, 41, 80, 22)},   {"password caption", Bounds(25, 66, 80, 22)},
+                                    {"login button", Bounds(89, 96, 107, 41)},  {"quit button", Bounds(206, 96, 107, 41)},
+                                    {"customer centre", Bounds(62, 150, 212, 16)}};
+
+// Has the program's thread paint `window` and its children anew, now (the paint is sent to it, so
+// this returns once it has painted).
+void PaintNow(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// The pixels of `region` of the form `form` that differ between two screens.
+int ChangedPixels(const TPixels& before, const TPixels& after, HWND form, const TRect& client) {
+  POINT origin{0, 0};
+  ::ClientToScreen(form, &origin);
+  int changed = 0;
+  for (Integer y = client.Top; y < client.Bottom; ++y)
+    for (Integer x = client.Left; x < client.Right; ++x)
+      if (!Near(before.At(origin.x + x, origin.y + y), after.At(origin.x + x, origin.y + y))) ++changed;
+  return changed;
+}
+
+// While the download form is up, another program comes to the front: a second launcher, whose box
+// takes the keyboard (and covers part of the logon form). Once that program has ended, the running
+// launcher's logon form shows its panels, buttons and label as before.
+TEST_F(LogonTest, TheLogonFormKeepsItsLookWhenAnotherProgramComesToTheFrontDuringADownload) {
+  CopyTo(StubFile("Zulp-1.0.6.0.exe"), product::kMainExe);
+  const std::string stallMark = SiteFile("Zulp.exe.stall");
+  PutFile(stallMark, "");
+  const TScopeExit unstall([&] { Remove(stallMark); });
+  const std::size_t logged = RequestLogSize();
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TLauncherProcess running(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(running.Started());
+  HWND form = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    form = VisibleWindowOf(running.Id(), "TfrmLocalLogOn");
+    return form && VisibleWindowOf(running.Id(), "TfrmFileDown") &&
+           RequestsSince(logged).find("\"GET /tervane/Zulp.exe HTTP/1.1\" 200") != std::string::npos;
+  })) << "no download under way";
+  const DWORD thread = ::GetWindowThreadProcessId(form, nullptr);
+  auto active = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return active() != nullptr; })) << "the launcher is not in front";
+  PaintNow(form);
+  const TPixels before = ScreenPixels();
+  SaveScreenshot("logon-downloading");
+  {
+    POINT origin{0, 0};
+    ::ClientToScreen(form, &origin);
+    EXPECT_EQ(CountPixelsUnlike(before, Bounds(origin.x + 4, origin.y + 92, 56, 54), 13434053), 0)
+        << "the form's panel is not where it is looked at";
+  }
+
+  TLauncherProcess other(TERVANE_LAUNCHER_EXE);
+  ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == other.Id(); }))
+      << "the other program did not come to the front: " << KeyboardWindow().Describe();
+  // The launcher has let go of its active window: it has taken in the change.
+  ASSERT_TRUE(PumpUntil([&] { return active() == nullptr; })) << "the launcher still has an active window";
+  SaveScreenshot("logon-downloading-behind-another-program");
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(other.WaitForEnd(20000)) << "the other program's box did not close";
+  PaintNow(form);
+  const TPixels after = ScreenPixels();
+  SaveScreenshot("logon-downloading-after-another-program");
+  for (const TLookRegion& region : kLookRegions)
+    EXPECT_EQ(ChangedPixels(before, after, form, region.Client), 0) << region.Name;
+  EXPECT_TRUE(VisibleWindowOf(running.Id(), "TfrmFileDown")) << "the download ended meanwhile";
+}
+
+// A database session holding a table locked: every other session's query of it waits until this
+// goes (the transaction is rolled back as the session closes).
+class TTableLock {
+ public:
+  explicit TTableLock(const std::string& table) : table_(table) {
+    connection_.SetProviderName("PostgreSQL");
+    connection_.SetLoginPrompt(false);
+    connection_.SetServer("127.0.0.1");
+    connection_.SetPort(product::kDatabasePort);
+    connection_.SetDatabase(product::kDatabase);
+    connection_.SetUsername(product::kDatabaseUser);
+    connection_.SetPassword(product::kDatabasePassword);
+    connection_.Open();
+    connection_.StartTransaction();
+    connection_.ExecSQL("lock table " + table + " in access exclusive mode", {});
+  }
+  ~TTableLock() {
+    try {
+      connection_.Rollback();
+      connection_.Close();
+    } catch (const std::exception&) {
+    }
+  }
+  TTableLock(const TTableLock&) = delete;
+  TTableLock& operator=(const TTableLock&) = delete;
+  // Whether another session waits for the table.
+  bool Awaited() {
+    TUniQuery query(nullptr);
+    query.SetConnection(&connection_);
+    query.SQL().Add("select count(*) from pg_locks l join pg_class c on c.oid = l.relation");
+    query.SQL().Add("where not l.granted and c.relname = '" + table_ + "'");
+    query.Open();
+    return query.Fields().Fields(0)->AsInteger() > 0;
+  }
+
+ private:
+  std::string table_;
+  TUniConnection connection_{nullptr};
+};
+
+// The program's login waits for a query the server holds (its table locked by another session),
+// after the start-up and the access query went through: meanwhile the form paints again what
+// another window covered and follows a drag of its title, and a click on its title's close button
+// ends the program with no box, the query waiting still.
+TEST_F(LogonTest, TheProgramStaysAliveAndClosesWhileItsLoginQueryWaits) {
+  PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TTableLock lock("tb_password");
   TLauncherProcess launcher(TERVANE_LAUNCHER_EXE);
   ASSERT_TRUE(launcher.Started());
-  ASSERT_TRUE(silent.AcceptOne(20000)) << "the launcher did not connect to the silent server";
-  ASSERT_TRUE(PumpUntil([&] { return VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn") != nullptr; }, 60000))
-      << "no logon form";
-  std::optional<TPoint> close;
-  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }, 60000))
-      << "no close button found";
-  ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the click";
-  ClickAt(*close);
-  auto boxShown = [&] {
-    return VisibleWindowOf(launcher.Id(), "TMessageForm") != nullptr || VisibleWindowOf(launcher.Id(), "#32770") != nullptr;
+  HWND form = nullptr, shops = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    form = VisibleWindowOf(launcher.Id(), "TfrmLocalLogOn");
+    shops = form ? ChildOfClass(form, "TComboBox") : nullptr;
+    return shops && WindowText(shops) == shop::kGanada;
+  })) << "the start-up did not name the shop";
+  const DWORD thread = ::GetWindowThreadProcessId(form, nullptr);
+  POINT password{111 + 100, 66 + 10};
+  ::ClientToScreen(form, &password);
+  ClickAt({password.x, password.y});
+  const HWND passwordEdit = ::WindowFromPoint(password);
+  ASSERT_TRUE(PumpUntil([&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(thread, &info) && info.hwndFocus == passwordEdit;
+  })) << "the click did not reach the password edit";
+  TypeText("1234");
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return lock.Awaited(); }))
+      << "the login's query did not come to the locked table: " << SaveScreenshot("logon-query-not-waiting")
+      << (launcher.Ended() ? ", the program ended" : "");
+
+  // Points of the form's own panel, clear of its controls; a window of this program over them, in a
+  // colour of its own, then taken away.
+  std::vector<POINT> probes = {{8, 100}, {8, 170}, {50, 100}, {50, 140}};
+  for (POINT& point : probes) ::ClientToScreen(form, &point);
+  auto showing = [&](COLORREF colour) {
+    HDC screen = ::GetDC(nullptr);
+    int matching = 0;
+    for (const POINT& point : probes)
+      if (Near(::GetPixel(screen, point.x, point.y), colour)) ++matching;
+    ::ReleaseDC(nullptr, screen);
+    return matching == static_cast<int>(probes.size());
   };
+  ASSERT_TRUE(PumpUntil([&] { return showing(13434053); })) << "the form's panel is not where it is looked at";
+  WNDCLASSA cover{};
+  cover.lpfnWndProc = &::DefWindowProcA;
+  cover.hInstance = ::GetModuleHandleA(nullptr);
+  cover.hbrBackground = ::CreateSolidBrush(RGB(255, 0, 0));
+  cover.lpszClassName = "LogonTestQueryCover";
+  ::RegisterClassA(&cover);
+  HWND over = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cover.lpszClassName, "",
+                                WS_POPUP | WS_VISIBLE, probes[0].x - 4, probes[0].y - 4, 56, 80, nullptr, nullptr,
+                                cover.hInstance, nullptr);
+  const bool covered = PumpUntil([&] { return showing(RGB(255, 0, 0)); });
+  ::DestroyWindow(over);
+  ::UnregisterClassA(cover.lpszClassName, cover.hInstance);
+  ::DeleteObject(cover.hbrBackground);
+  EXPECT_TRUE(covered) << "the window over the form did not show";
+  EXPECT_TRUE(PumpUntil([&] { return showing(13434053); }))
+      << "the covered part of the form was not painted again: " << SaveScreenshot("logon-query-waits-uncovered");
+
+  // A drag of the title moves the form through the system's move loop, once the form is in front
+  // again (a click on its panel).
+  ClickAt({probes[2].x, probes[2].y});
+  ASSERT_TRUE(PumpUntil([&] { return ProcessOf(KeyboardWindow().Active) == launcher.Id(); }))
+      << "the form did not come to the front: " << KeyboardWindow().Describe();
+  std::optional<TPoint> close;
+  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }))
+      << "no close button found: the program does not answer";
+  RECT start{};
+  ::GetWindowRect(form, &start);
+  // Halfway between the form's left edge and the close button: clear of the caption's text and of
+  // the other title buttons.
+  const TPoint title{(start.left + close->X) / 2, close->Y};
+  MoveTo(title);
+  LeftButton(title, true);
+  EXPECT_TRUE(PumpUntil([&] { return InMoveSizeLoop(thread); }))
+      << "the press on the title began no move: " << SaveScreenshot("logon-query-waits-title-pressed");
+  for (int step = 1; step <= 4; ++step) MoveTo({title.X - 10 * step, title.Y + 8 * step});
+  LeftButton({title.X - 40, title.Y + 32}, false);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT now{};
+    ::GetWindowRect(form, &now);
+    return now.left < start.left && now.top > start.top;
+  })) << "the form did not follow the drag of its title";
+  SaveScreenshot("logon-query-waits-moved");
+
+  ASSERT_TRUE(PumpUntil([&] { return (close = CloseButtonOfProgram(launcher.Id())).has_value(); }))
+      << "no close button found after the move";
+  ASSERT_TRUE(lock.Awaited()) << "the query had ended before the close";
+  ClickAt(*close);
   bool box = false;
   const bool ended = PumpUntil([&] {
-    box = box || boxShown();
+    box = box || VisibleWindowOf(launcher.Id(), "TMessageForm") || VisibleWindowOf(launcher.Id(), "#32770");
     return launcher.Ended();
-  }, 60000);
-  EXPECT_TRUE(ended) << "the close did not end the program while its connect waited";
+  });
+  EXPECT_TRUE(ended) << "the close did not end the program while its query waited";
   EXPECT_FALSE(box) << "the program showed a box";
   EXPECT_EQ(launcher.ExitCode(), 0u);
 }

@@ -120,12 +120,13 @@ class TComponent : public TPersistent {
   // while the object is still whole: a class that must run code of its most derived class before
   // it goes (a form's OnDestroy) overrides it. A plain `delete` does not call it.
   virtual void BeforeDestruction() {}
-  // Asked right after BeforeDestruction by FreeComponent and the owner's DestroyComponents: true
-  // when the component cannot be deleted yet because a call of its own is still on the stack (its
-  // window procedure ran program code that freed it). It then ends all but its memory now
+  // Asked once, right after BeforeDestruction, by FreeComponent and the owner's DestroyComponents:
+  // true when the component cannot be deleted yet because a call of its own is still on the stack
+  // (its window procedure ran program code that freed it). It then ends all but its memory now
   // (csDestroying, opRemove to its partners and its owner, out of the owner's list), and deletes
-  // itself with a plain `delete` once that call returns.
-  virtual bool DeletionDeferred() const { return false; }
+  // itself once that call returns: an override answers `lifetime_.Defer()` of its
+  // TDeferredDeletion (platform/core/DeferredDeletion.h).
+  virtual bool DeletionDeferred() { return false; }
   // Puts the component into the loading state (csLoading, csReading).
   void BeginLoading();
   // Ends reading and calls Loaded().

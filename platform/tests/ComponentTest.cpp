@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/classes/List.h"
+#include "platform/core/DeferredDeletion.h"
 
 namespace tervane {
 namespace {
@@ -236,14 +237,15 @@ TEST_F(Component, FreeNotificationAcrossOwnersDuringTheirDestruction) {
                                "Viewer -Subject destroying"));
 }
 
-// A component whose own call is on the stack (Busy) when it is freed: ended but for its memory.
+// A component whose own call is on the stack when it is freed: ended but for its memory, deleted
+// when the call returns.
 class TBusyProbe : public TProbe {
  public:
   using TProbe::TProbe;
-  bool Busy = true;
+  TDeferredDeletion lifetime{this};
 
  protected:
-  bool DeletionDeferred() const override { return Busy; }
+  bool DeletionDeferred() override { return lifetime.Defer(); }
 };
 
 TEST_F(Component, AComponentFreedDuringItsOwnCallIsEndedAndDeletedLater) {
@@ -257,21 +259,23 @@ TEST_F(Component, AComponentFreedDuringItsOwnCallIsEndedAndDeletedLater) {
     viewer->Watch(busy);
     log.clear();
 
-    if (byOwner) {
-      form.reset();
-    } else {
-      FreeComponent(busy);
-      EXPECT_EQ(form->ComponentCount(), 0);
-    }
+    {
+      const TDeferredDeletion::TCallScope call(busy->lifetime);
+      if (byOwner) {
+        form.reset();
+      } else {
+        FreeComponent(busy);
+        EXPECT_EQ(form->ComponentCount(), 0);
+      }
 
-    // Everyone who knew it heard of its end, nobody holds it, and it is still whole.
-    EXPECT_EQ(viewer->watched, nullptr);
-    EXPECT_EQ(busy->Owner(), nullptr);
-    EXPECT_TRUE(busy->ComponentState().Contains(csDestroying));
-    EXPECT_EQ(std::count(log.begin(), log.end(), "~Busy destroying"), 0);
-    EXPECT_EQ(part->Owner(), busy);
-    log.clear();
-    delete busy;  // its call returned
+      // Everyone who knew it heard of its end, nobody holds it, and it is still whole.
+      EXPECT_EQ(viewer->watched, nullptr);
+      EXPECT_EQ(busy->Owner(), nullptr);
+      EXPECT_TRUE(busy->ComponentState().Contains(csDestroying));
+      EXPECT_EQ(std::count(log.begin(), log.end(), "~Busy destroying"), 0);
+      EXPECT_EQ(part->Owner(), busy);
+      log.clear();
+    }
     EXPECT_THAT(log, ElementsAre("~Busy destroying", "~Part destroying"));
   }
 }

@@ -8,8 +8,9 @@ Reads the description as the engine does (sections and keys case-sensitive, the 
 ";" lines are comments) and checks: the generator writes the folder unchanged; the 64 sections in
 their order; VERSION 7.00, MASTERBITMAP, no PARENTCLASS; every key and image of the table below;
 every image value well formed, naming an entry of the skin, inside its bitmap and divisible into
-its states; as many frames in a border mask as its section has states; readable text colours; the
-packed file holding exactly the folder's files. Prints every failure and exits 1 when there is one.
+its states; as many frames in a border mask as its section has states; no key colour where the
+painters copy a border mask as it is; readable text colours; the packed file holding exactly the
+folder's files. Prints every failure and exits 1 when there is one.
 """
 
 import pathlib
@@ -306,6 +307,36 @@ class Checker:
             if self.master_pixel(left, top) != KEY_COLOUR:
                 self.fail(f"[{section}] BORDERSMASK has no key-colour corner")
 
+    def check_key_pixels(self):
+        """Only a border mask's corners (and a centre that is never painted) may hold the key
+        colour: the painters copy the edges and the centre of an image without a mask row as they
+        are, so a key pixel there shows as magenta on the window."""
+        width, height = self.master_size
+        for section, keys in self.skin.items():
+            value = keys.get("BORDERSMASK", "")
+            if not value.startswith("^"):
+                continue
+            try:
+                numbers = [int(f) for f in value[1:].split("^")]
+            except ValueError:
+                continue  # reported by check_images
+            (left, top, right, bottom), (bl, bt, br, bb) = numbers[:4], numbers[4:8]
+            count, layout, draw_mode = numbers[8], numbers[9], numbers[10]
+            if layout != 0 or count < 1 or not (0 <= left < right <= width and 0 <= top < bottom <= height):
+                continue
+            frame = (right - left) // count
+            for state in range(1 if draw_mode & 2 else 0, count):
+                shown = 0
+                for y in range(bottom - top):
+                    for x in range(frame):
+                        across = bl <= x < frame - br
+                        down = bt <= y < bottom - top - bb
+                        if not (across or down) or (across and down and not draw_mode & 4):
+                            continue
+                        shown += self.master_pixel(left + state * frame + x, top + y) == KEY_COLOUR
+                if shown:
+                    self.fail(f"[{section}] BORDERSMASK state {state}: {shown} key-colour pixels outside its corners")
+
     def check_packed(self):
         entries, trailing = skinpack.read_entries(self.packed.read_bytes())
         names = [name for name, _, _ in entries]
@@ -317,7 +348,7 @@ class Checker:
 
     def run(self):
         for check in (self.check_generator, self.check_structure, self.check_keys, self.check_readable,
-                      self.check_images, self.check_form_corners, self.check_packed):
+                      self.check_images, self.check_form_corners, self.check_key_pixels, self.check_packed):
             check()
         for message in self.failures:
             print("FAIL", message)

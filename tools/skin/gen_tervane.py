@@ -235,15 +235,24 @@ def chevron(image, x0, y0, width, height, direction, rgb):
 # ---- the master bitmap ---------------------------------------------------------------------------
 
 class Piece:
-    """One image cut from the master bitmap: `states` frames of width by height side by side."""
+    """One image cut from the master bitmap: `states` frames of width by height side by side. A
+    masked piece has a mask row of the same size under its image (mask type 1): white where the
+    image is see-through, black where it is opaque. The painters copy an unmasked piece's edges
+    and centre pixel for pixel, key colour included, and make only its corners see-through; a
+    frame with see-through pixels beside its edge lines needs the mask."""
 
-    def __init__(self, name, width, height, states, draw):
+    def __init__(self, name, width, height, states, draw, masked=False):
         self.name, self.width, self.height, self.states, self.draw = name, width, height, states, draw
+        self.masked = masked
         self.left = self.top = 0
 
     @property
+    def rows(self):
+        return 2 if self.masked else 1
+
+    @property
     def rect(self):
-        return self.left, self.top, self.left + self.width * self.states, self.top + self.height
+        return self.left, self.top, self.left + self.width * self.states, self.top + self.height * self.rows
 
 
 def draw_button(edges, fills, radius=3):
@@ -537,7 +546,7 @@ PIECES = [
     Piece("smallbutton", 16, 16, 3, draw_button([LINE, ACCENT, ACCENT_DARK], [FACE, FACE_HOT, FACE_PRESSED], 2)),
     Piece("field", 16, 16, 2, draw_field(FIELD_EDGES, FIELD_INNER)),
     Piece("combobtn", 16, 16, 3, draw_flat_button(B_EDGES, [None, FACE_HOT, FACE_PRESSED])),
-    Piece("groupbox", 16, 16, 1, draw_plain_frame(LINE, KEY, 3)),
+    Piece("groupbox", 16, 16, 1, draw_plain_frame(LINE, KEY, 3), masked=True),
     Piece("panellow", 12, 12, 1, draw_plain_frame(LINE, KEY, 0)),
     Piece("page", 12, 12, 1, draw_plain_frame(LINE_STRONG, KEY, 0)),
     Piece("tabtop", 24, 24, 3, draw_tab("top")),
@@ -572,7 +581,7 @@ PIECES = [
     Piece("gripcorner", 12, 12, 1, draw_grip("corner")),
     Piece("griphorz", 24, 8, 1, draw_grip("horz")),
     Piece("gripvert", 8, 24, 1, draw_grip("vert")),
-    Piece("divider", 4, 16, 1, draw_line(True)),
+    Piece("divider", 4, 16, 1, draw_line(True), masked=True),
     Piece("dividerv", 16, 5, 1, draw_menu_divider),
     Piece("statuspanel", 8, 16, 1, draw_status_panel),
     Piece("channel", 12, 6, 1, draw_slider_channel),
@@ -598,7 +607,7 @@ def layout():
             x, y, shelf = 0, y + shelf + 2, 0
         piece.left, piece.top = x, y
         x += w + 2
-        shelf = max(shelf, piece.height)
+        shelf = max(shelf, piece.height * piece.rows)
     return y + shelf
 
 
@@ -608,6 +617,11 @@ def master_bitmap():
     for piece in PIECES:
         for state in range(piece.states):
             piece.draw(master, piece.left + state * piece.width, piece.top, state, piece.width, piece.height)
+        if piece.masked:
+            for y in range(piece.height):
+                for x in range(piece.left, piece.left + piece.width * piece.states):
+                    seen_through = master.get(x, piece.top + y)[:3] == KEY
+                    master.put(x, piece.top + piece.height + y, WHITE if seen_through else (0, 0, 0))
     return master
 
 
@@ -750,9 +764,11 @@ def button_huge():
 # ---- the description -----------------------------------------------------------------------------
 
 def border_mask(name, borders, draw_mode, width=0):
-    """A "^" value: rectangle, border widths, image count, mask type 0, draw mode, border width."""
+    """A "^" value: rectangle, border widths, image count, mask type (1 for a masked piece), draw
+    mode, border width."""
     piece = PIECE[name]
-    return "^" + "^".join(f"{v:04}" for v in (*piece.rect, *borders)) + f"^{piece.states}^0^{draw_mode}^{width}"
+    return "^" + "^".join(f"{v:04}" for v in (*piece.rect, *borders)) + \
+        f"^{piece.states}^{piece.rows - 1}^{draw_mode}^{width}"
 
 
 def image_cut(name):
@@ -878,7 +894,7 @@ def sections():
         "SCROLLBTNTOP": scroll_btn + [("BORDERSMASK", border_mask("scrollup", (2, 2, 2, 2), STRETCH | CENTRE)),
                                       ("GLYPHMASK", image_cut("arrowup"))],
         "COMBOBTN": look(FIELD, INK, FACE_HOT, INK, states=3, transparency=100, hot_transparency=0)
-        + [("BORDERSMASK", border_mask("combobtn", (4, 4, 4, 4), STRETCH | CENTRE))],
+        + [("BORDERSMASK", border_mask("combobtn", (4, 4, 4, 4), STRETCH | SKIP_REST | CENTRE))],
         "SCROLLSLIDERH": slider + [("BORDERSMASK", border_mask("thumbh", (8, 4, 8, 4), STRETCH | CENTRE)),
                                    ("GLYPHMASK", image_cut("gripthumbh"))],
         "SCROLLSLIDERV": slider + [("BORDERSMASK", border_mask("thumbv", (4, 8, 4, 8), STRETCH | CENTRE)),
@@ -917,7 +933,10 @@ def sections():
         "SCROLLBAR2V": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
         "SCROLLBAR1V": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
         "SCROLLBAR2H": track + [("BORDERSMASK", border_mask("track", (2, 2, 2, 2), STRETCH | CENTRE))],
-        "MENULINE": look(CANVAS, INK, ACCENT_TINT, INK),
+        # The bar keeps one colour whether its form is active or not: the accent tint is the
+        # hover colour of the items (MENUITEM), and a bar drawn in it looked hovered with
+        # nothing under the pointer.
+        "MENULINE": look(CANVAS, INK, CANVAS, INK),
         "MENUITEM": look(FIELD, INK, ACCENT_TINT, INK)
         + [("BORDERSMASK", border_mask("menuselection", (4, 4, 4, 4), STRETCH | SKIP_REST | CENTRE))],
         "PROGRESSV": look(ACCENT, WHITE, states=1)

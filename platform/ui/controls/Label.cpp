@@ -114,6 +114,9 @@ void TCustomLabel::Paint() {
 
 void TCustomLabel::AdjustBounds() {
   if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+  // No caption yet (a status line filled in after loading): measured now, a word-wrapped label
+  // would shrink to one blank's width and later wrap its caption after every word.
+  if (Caption().empty()) return;
   TRect rect = ClientRect();
   {
     TScreenDC screen;

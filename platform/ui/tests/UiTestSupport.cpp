@@ -52,23 +52,35 @@ COLORREF TPixels::At(Integer x, Integer y) const {
   return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-TPixels CaptureWindow(HWND window) {
-  RECT rect{};
-  ::GetWindowRect(window, &rect);
+namespace {
+// The pixels of `dc` from (left, top), `width` by `height`.
+TPixels CapturePixels(HDC dc, Integer left, Integer top, Integer width, Integer height) {
   TPixels pixels;
-  pixels.Width = rect.right - rect.left;
-  pixels.Height = rect.bottom - rect.top;
+  pixels.Width = std::max(width, Integer{0});
+  pixels.Height = std::max(height, Integer{0});
   TBitmap bitmap(pixels.Width, pixels.Height, pf32bit);
-  TWindowDC windowDc(window);
   // A window laid out right to left would be read back to front.
-  const TUnmirroredLayout asShown(windowDc.Handle());
-  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, windowDc.Handle(), 0, 0, SRCCOPY);
+  const TUnmirroredLayout asShown(dc);
+  ::BitBlt(bitmap.Canvas()->Handle(), 0, 0, pixels.Width, pixels.Height, dc, left, top, SRCCOPY);
   pixels.Data.resize(static_cast<std::size_t>(pixels.Width) * static_cast<std::size_t>(pixels.Height));
   for (Integer y = 0; y < pixels.Height; ++y) {
     const auto* row = static_cast<const DWORD*>(bitmap.ScanLine(y));
     std::copy(row, row + pixels.Width, pixels.Data.begin() + static_cast<std::ptrdiff_t>(y) * pixels.Width);
   }
   return pixels;
+}
+}  // namespace
+
+TPixels CaptureWindow(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  TWindowDC windowDc(window);
+  return CapturePixels(windowDc.Handle(), 0, 0, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+TPixels CaptureScreen(const TRect& area) {
+  TWindowDC screen(nullptr);
+  return CapturePixels(screen.Handle(), area.Left, area.Top, area.Width(), area.Height());
 }
 
 int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background) {

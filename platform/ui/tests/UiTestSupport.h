@@ -56,6 +56,9 @@ struct TPixels {
   COLORREF At(Integer x, Integer y) const;
 };
 TPixels CaptureWindow(HWND window);
+// What the screen shows in `area` (screen coordinates): every window there as it is stacked,
+// layered ones included.
+TPixels CaptureScreen(const TRect& area);
 // Counts the pixels of `rect` (window coordinates) that differ from `background` by more than a
 // few steps in any channel.
 int CountPixelsUnlike(const TPixels& pixels, const TRect& rect, COLORREF background);

@@ -425,17 +425,29 @@ void TacGroupBoxWnd::PaintCache() {
   QueryWindowBackground(query, ParentHwnd, false);
   POINT origin{WindowRect.Left, WindowRect.Top};
   const bool placed = ParentHwnd && ::ScreenToClient(ParentHwnd, &origin);
+  // The parent's background under the caption band; under the whole box too when the skin has
+  // no group box section, whose item would otherwise paint the inside.
+  const bool sectioned = data.Skinned(false);
+  const Integer groundHeight = sectioned ? band.Height() : WindowSize.cy;
   if (query.Kind == bqBitmap && query.Bmp) {
     // Without the box's place in its parent the old look stays, flagged as changed.
     if (!placed) return;
-    check_box_handlers::CopyPixels(cache.Dib(), TRect{0, 0, WindowSize.cx, band.Height()}, *query.Bmp,
+    check_box_handlers::CopyPixels(cache.Dib(), TRect{0, 0, WindowSize.cx, groundHeight}, *query.Bmp,
                                    TPoint{origin.x + query.X, origin.y + query.Y});
   } else {
-    FillBitmapRect32(cache.Dib(), TRect{0, 0, WindowSize.cx, band.Bottom}, ColorToRGB(query.Color));
+    FillBitmapRect32(cache.Dib(), TRect{0, 0, WindowSize.cx, std::max(band.Bottom, groundHeight)},
+                     ColorToRGB(query.Color));
   }
   const Integer half = band.Height() / 2;
-  PaintControlItem(data, BackgroundQueryToInfo(query), true, cache.Dib(), TPoint{origin.x, origin.y + half},
-                   TRect{0, half, WindowSize.cx, WindowSize.cy}, 0);
+  if (sectioned) {
+    PaintControlItem(data, BackgroundQueryToInfo(query), true, cache.Dib(), TPoint{origin.x, origin.y + half},
+                     TRect{0, half, WindowSize.cx, WindowSize.cy}, 0);
+  } else {
+    // The system's etched frame in place of the skin's.
+    const TCanvasLock lock(*cache.Canvas());
+    RECT frame{0, half, WindowSize.cx, WindowSize.cy};
+    ::DrawEdge(cache.Canvas()->Handle(), &frame, EDGE_ETCHED, BF_RECT);
+  }
   if (!WindowText.empty()) DrawCaption(band);
   data.BackgroundChanged = false;
 }

@@ -36,6 +36,11 @@ TacClientHoleFacts TacDialogBorderForm::ClientHoleFacts() const {
   // The dialog's skinned scroll bars lie beside its client: they show through the hole too.
   hole.VScrollWidth = facts.VScrollWidth;
   hole.HScrollHeight = facts.HScrollHeight;
+  // Its own menu bar too, which the system draws and hit-tests in the dialog's window.
+  if (const Integer menuBar = dialog_.MenuBarHeight(); menuBar > 0) {
+    hole.MenuLineCount = 1;
+    hole.MenuLineHeight = menuBar;
+  }
   return hole;
 }
 
@@ -88,6 +93,10 @@ bool TacDialogBorderForm::OwnerBlendOnMoving() {
   // A maximized or minimized dialog is not dragged away from its place.
   if (!manager || !manager->AnimEffects().BlendOnMoving.Active || ::IsZoomed(window) || ::IsIconic(window))
     return false;
+  // The drag's move loop runs in the border window's routine, where no dispatch of the dialog's
+  // is under way: a dialog that ends itself in the loop (a timer, a posted message) releases its
+  // handler, which stays whole until the drag is over.
+  const TacHandlerCore::TDispatchScope drag(dialog_.Lifetime());
   StartDialogBlendMoving(dialog_);
   return true;
 }

@@ -149,6 +149,8 @@ void TacDialogWnd::InitializeDialog() {
   FrameKind = DialogFrameKind(SavedStyle);
   LoadTitleIcon();
   LoadButtonImages();
+  // The structure as declared for Windows 7 and later (344 bytes, with the padded border width):
+  // the system takes it as it takes the older 340 bytes, with the same caption font.
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
@@ -265,8 +267,20 @@ Integer TacDialogWnd::ClientOffsetX() const {
 
 Integer TacDialogWnd::ClientOffsetY() const {
   const TacFormFrameFacts facts = FrameFacts();
-  if (ExtBorder) return TacFrameMetrics(facts).TopFrameHeight(0);
+  // The border window's title ends where the dialog's own menu bar starts (its window is placed
+  // by the dialog's frame and caption): the client lies below that bar.
+  if (ExtBorder) return TacFrameMetrics(facts).TopFrameHeight(0) + MenuBarHeight();
   return facts.Window.cy - facts.Client.cy - (CaptionHeight() != 0 ? FormFrameWidth() : 0);
+}
+
+Integer TacDialogWnd::MenuBarHeight() const {
+  const HWND window = Handle();
+  if (!::GetMenu(window) || (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return 0;
+  // Below the system's frame and caption, by which the border window is placed, down to the client.
+  POINT client{0, 0};
+  ::ClientToScreen(window, &client);
+  const Integer clientTop = client.y - WindowBounds(window).Top;
+  return std::max<Integer>(0, clientTop - FormFrameWidth() - CaptionHeight());
 }
 
 TPoint TacDialogWnd::CachePoint(TPoint screen) const {
@@ -557,15 +571,15 @@ void TacDialogWnd::ApplyRegion(bool redraw) {
     return;
   regionBusy = true;
   if (ExtBorder) {
-    // The client area and the skinned scroll bars beside it: the border window around them shows
-    // the frame and the title.
+    // The client area, the skinned scroll bars beside it and the window's own menu bar above it:
+    // the border window around them shows the frame and the title.
     RECT client{};
     ::GetClientRect(window, &client);
     ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const TRect bounds = WindowBounds(window);
     const TSize bars = ShownBarThickness();
     ::SetWindowRgn(window,
-                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top,
+                   ::CreateRectRgn(client.left - bounds.Left, client.top - bounds.Top - MenuBarHeight(),
                                    client.right - bounds.Left + bars.cx, client.bottom - bounds.Top + bars.cy),
                    redraw ? TRUE : FALSE);
     return;
@@ -632,6 +646,8 @@ void TacDialogWnd::StopButtonAnimations() {
   }
 }
 
+// The dialog's own manager's colour (the default one when the dialog was skinned): its frame and
+// children are in that manager's skin, whichever manager is the default by now.
 HBRUSH TacDialogWnd::DialogBrush() {
   const TColor colour = ColorToRGB(GlobalColor(Manager()));
   if (!dialogBrush_ || colour != dialogBrushColour_) {

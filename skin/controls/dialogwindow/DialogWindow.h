@@ -120,6 +120,8 @@ class TacDialogWnd final : public TacScrollWnd, public TacDialogHandler, private
   // Where the client area lies in the cache.
   Integer ClientOffsetX() const;
   Integer ClientOffsetY() const;
+  // The height of the window's own menu bar down to its client area; 0 without one.
+  Integer MenuBarHeight() const;
   // The title buttons as painted and hit now.
   TacTitleButtonLayout ButtonLayout() const;
   TacSysMenuAnswers TitleAnswers() const;

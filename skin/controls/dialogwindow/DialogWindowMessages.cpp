@@ -71,7 +71,10 @@ void TacDialogWnd::CoverForHide() {
   TBitmap* cache = CurrentCache();
   if (!cache) return;
   PaintDialogToBitmap(*this, *cache, true);
-  // With extended borders the border window fades out with the dialog's picture: nothing to cover.
+  // With extended borders nothing is done to the border window now: the hiding itself hands it
+  // over, with the dialog's whole picture painted then, to fade out (AnimateHideDialog), so the
+  // picture is the one the dialog had as it went, and a dialog that stays open on the answer keeps
+  // its border window as it was (no region to set again, no picture to take back).
   if (!ExtBorder) HideCover = CreateCoverForm(Handle());
 }
 
@@ -470,6 +473,9 @@ void TacDialogWnd::HandleNCPaint(TMessage& message) {
       ExtBorder->UpdateBorderWindow(false, 255);
     }
   }
+  // With extended borders the region shows the dialog's own menu bar: the system draws it (the
+  // rest of what it paints lies outside the region).
+  if (ExtBorder && MenuBarHeight() > 0) CallSavedProc(message);
   PaintNonClient();
   // The skinned scroll bars beside the client area, which the frame strips leave out.
   if (!ScrollMessageBusy) PaintScrollBars(nullptr, -1);

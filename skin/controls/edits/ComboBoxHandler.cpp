@@ -112,6 +112,17 @@ Integer TacComboBoxWnd::ButtonState() {
   return ComboButtonState(listShown, hot);
 }
 
+namespace {
+
+// A down arrow 7 pixels wide and 4 high, centred in `button`.
+void DrawPlainComboArrow(HDC dc, const TRect& button, TColor colour) {
+  const Integer left = button.Left + (button.Width() - 7) / 2, top = button.Top + (button.Height() - 4) / 2;
+  for (Integer row = 0; row < 4; ++row)
+    FillRectSolid(dc, TRect{left + row, top + row, left + 7 - row, top + row + 1}, colour);
+}
+
+}  // namespace
+
 void TacComboBoxWnd::PaintButton(HDC dc) {
   TsCommonData* data = SkinData();
   if (!dc || !data || !data->CacheBitmap || data->CacheBitmap->Empty()) return;
@@ -131,13 +142,18 @@ void TacComboBoxWnd::PaintButton(HDC dc) {
   if (SectionIndexValid(manager, indexes.ComboBtnSection))
     PaintSkinItemByIndex(indexes.ComboBtnSection, "COMBOBTN", itself, indexes.ComboBtnHotPattern,
                          indexes.ComboBtnPattern, manager, pixels, {0, 0}, button, state);
+  const TCanvasLock lock(*work.Canvas());
   if (ImageIndexValid(manager, indexes.ComboGlyphImage)) {
     const TsMaskData& glyph = manager->ImageTable()[static_cast<std::size_t>(indexes.ComboGlyphImage)];
     const Integer stateWidth = glyph.FrameCount > 0 ? glyph.SourceRect.Width() / glyph.FrameCount : 0;
     const TPoint at = ComboGlyphPoint(button, stateWidth, cache.Height(), GlyphHeight());
     DrawMaskImage(pixels, at, state, itself, glyph, mbNormal);
+  } else {
+    // A skin without the arrow's image: a plain arrow in the text's colour, so the box still
+    // shows that it drops down.
+    DrawPlainComboArrow(work.Canvas()->Handle(), button, data->OwnerControl ? data->OwnerControl->Font()->Color()
+                                                                             : TColor(clWindowText));
   }
-  const TCanvasLock lock(*work.Canvas());
   ::BitBlt(dc, button.Left, button.Top, button.Width(), button.Height(), work.Canvas()->Handle(), button.Left,
            button.Top, SRCCOPY);
 }

@@ -44,10 +44,10 @@ void TacHandlerCore::Hook(std::unique_ptr<TacHandlerRoute> route) {
 }
 
 void TacHandlerCore::Dispatch(TMessage& message) {
-  // The object must outlive this frame: a release inside only marks it (released_), and the
-  // outermost dispatch frees it on the way out, also when WndProc raises.
-  const TDispatchScope scope(*this);
-  if (released_) {
+  // The object must outlive this frame: a release inside only marks it, and the outermost
+  // dispatch frees it on the way out, also when WndProc raises.
+  const TDispatchScope scope(lifetime_);
+  if (Released()) {
     CallPrevious(message);
     return;
   }
@@ -81,17 +81,12 @@ void TacHandlerCore::LetGo() {
 }
 
 void TacHandlerCore::Release() {
-  if (released_) return;
-  released_ = true;
+  if (Released()) return;
   // Letting go may send the window messages (a frame redrawn, a style given back); they come
-  // through Dispatch, which must not free the object while this frame still uses it.
-  ++depth_;
-  struct TLast {
-    TacHandlerCore* handler;
-    ~TLast() {
-      if (--handler->depth_ == 0) delete handler;
-    }
-  } last{this};
+  // through Dispatch, which must not free the object while this frame still uses it: the release
+  // is a call of its own, and the outermost call deletes the handler.
+  const TDispatchScope release(lifetime_);
+  lifetime_.Defer();
   BeforeRelease();
   LetGo();
 }

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Messages.h"
 
 namespace tervane {
@@ -56,9 +57,6 @@ class TacHandlerCore {
   bool Unhooked() const { return unhooked_; }
   // The handler is in the window's routing (hooked and not unhooked).
   bool Hooked() const { return route_ != nullptr && !unhooked_; }
-  // Dispatches of this handler under way.
-  int DispatchDepth() const { return depth_; }
-
   // Every message the route brings: the handler's WndProc, counted, so that a release in the
   // middle waits for it.
   void Dispatch(TMessage& message);
@@ -77,26 +75,17 @@ class TacHandlerCore {
   // True for the address of a handler that exists (not yet destroyed).
   static bool IsLiveHandler(const void* address);
 
+  // A road of the handler that does not come through its route (a routine of one of its
+  // sub-windows, such as a list view's header; a loop another window's routine runs for it) opens a
+  // scope of its own: while one lives, a release frees the object only when the outermost ends.
+  using TDispatchScope = TDeferredDeletion::TCallScope;
+  TDeferredDeletion& Lifetime() { return lifetime_; }
+
  protected:
   virtual ~TacHandlerCore();
 
-  // A dispatch of the handler that does not come through its route (a routine of one of its
-  // sub-windows, such as a list view's header): while one lives, a release frees the object only
-  // when the outermost dispatch ends.
-  class TDispatchScope {
-   public:
-    explicit TDispatchScope(TacHandlerCore& handler) : handler_(handler) { ++handler_.depth_; }
-    ~TDispatchScope() {
-      if (--handler_.depth_ == 0 && handler_.released_) delete &handler_;
-    }
-    TDispatchScope(const TDispatchScope&) = delete;
-    TDispatchScope& operator=(const TDispatchScope&) = delete;
-
-   private:
-    TacHandlerCore& handler_;
-  };
   // The handler was released; a scope still keeps the object.
-  bool Released() const { return released_; }
+  bool Released() const { return lifetime_.Pending(); }
 
   // Hooks through `route`: property, then routine.
   void Hook(std::unique_ptr<TacHandlerRoute> route);
@@ -112,10 +101,11 @@ class TacHandlerCore {
  private:
   void LetGo();
 
+  friend class TDeferredDeletion;
+
   std::unique_ptr<TacHandlerRoute> route_;
-  int depth_ = 0;
+  TDeferredDeletion lifetime_{this};
   bool unhooked_ = false;
-  bool released_ = false;
 };
 
 // Frees a handler through Release (never a plain delete).

@@ -248,7 +248,7 @@ void TacListViewWnd::PrintHeader(HDC dc) {
 void TacListViewWnd::HeaderWndProc(TMessage& message) {
   // The header's messages are the handler's dispatches too: a release they set off (the list
   // view's owner freeing the handler) waits until they return.
-  const TDispatchScope scope(*this);
+  const TDispatchScope scope(Lifetime());
   if (Released()) {
     HeaderDefault(message);
     return;

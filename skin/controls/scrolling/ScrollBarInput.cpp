@@ -124,7 +124,9 @@ void TacScrollWnd::HitTest(TMessage& message) {
     message.Result = ScrollBarEnabled(*VertBar) ? HTVSCROLL : 0;
     return;
   }
-  // The corner between the bars sizes the parent when it meets the parent's corner.
+  // The corner between the bars sizes the parent when it meets the parent's corner. There is a
+  // corner only while both bars are shown (with one hidden the rectangle below is empty anyway):
+  // the test says so rather than leaving it to the rectangles.
   const TRect corner{horizontal.Right, horizontal.Top, vertical.Right, horizontal.Bottom};
   if (HorzBar && VertBar && HorzBar->InFrame && VertBar->InFrame && corner.Contains(point) &&
       CornerAtParentCorner(corner)) {
@@ -308,23 +310,29 @@ void TacScrollWnd::PaintDraggedThumb(TacScrollBar& bar, Integer thumbStart) {
 }
 
 void TacScrollWnd::HandleLButtonUp(TMessage& message) {
-  TacScrollTrackState& track = ScrollTrackState();
-  if (track.PressedPart == sbpNone) {
+  if (ScrollTrackState().PressedPart == sbpNone) {
     CallSavedProc(message);
     return;
   }
-  if (ReleasesCaptureAfterBarPress()) ::ReleaseCapture();
-  const auto finishDrag = [&] {
-    if (!ThumbDragging) return;
-    SendBusy(track.ScrollMessageCode, SB_THUMBPOSITION, track.LastThumbPosition);
-    ThumbDragging = false;
-  };
+  EndPress();
+  // After the press has ended: the capture's loss that the release brings finds nothing pressed.
+  if (ReleasesCaptureAfterBarPress() && ::GetCapture() == Handle()) ::ReleaseCapture();
+  if (PassesBarReleaseOn()) {
+    CallSavedProc(message);
+  } else {
+    message.Result = 0;
+  }
+}
+
+void TacScrollWnd::EndPress() {
+  TacScrollTrackState& track = ScrollTrackState();
   if (track.PressedPart == sbpThumb) {
-    finishDrag();
+    if (ThumbDragging) SendBusy(track.ScrollMessageCode, SB_THUMBPOSITION, track.LastThumbPosition);
+    ThumbDragging = false;
     SendBusy(track.ScrollMessageCode, SB_ENDSCROLL, track.LastThumbPosition);
   } else {
     ScrollTimers().Kill(Handle(), track.RepeatTimer);
-    finishDrag();
+    ThumbDragging = false;
     SendBusy(track.ScrollMessageCode, SB_ENDSCROLL, 0);
   }
   track.PressedPart = sbpNone;
@@ -334,11 +342,23 @@ void TacScrollWnd::HandleLButtonUp(TMessage& message) {
   track.TrackKind = -1;
   // Both bars: the window may have drawn its own over either while it scrolled.
   PaintScrollBars(nullptr, -1);
-  if (PassesBarReleaseOn()) {
-    CallSavedProc(message);
-  } else {
-    message.Result = 0;
+}
+
+void TacScrollWnd::HandleCaptureLoss(TMessage& message) {
+  // A modal loop, another window's capture or a change of foreground took the mouse in the middle
+  // of a press: the release will never come here, so the press ends now (the last request, the
+  // timers stopped, the bars drawn normal), or the repeat would go on scrolling with no button
+  // down and every skinned bar would keep taking the mouse moves.
+  const TacScrollTrackState& track = ScrollTrackState();
+  const bool lost = message.Msg == WM_CANCELMODE || reinterpret_cast<HWND>(message.LParam) != Handle();
+  // Only a press of this window's bars (the state is shared: a window giving its capture to another
+  // window's new press must not end that press).
+  const bool pressedHere = ThumbDragging || (track.PressedPart != sbpNone && track.HotWindow == Handle());
+  if (lost && pressedHere) {
+    EndPress();
+    if (message.Msg == WM_CANCELMODE && ::GetCapture() == Handle()) ::ReleaseCapture();
   }
+  DefaultHandling(message);
 }
 
 bool TacScrollWnd::PassesBarReleaseOn() const {
@@ -384,6 +404,12 @@ void TacScrollWnd::HandleTimer(TMessage& message) {
       break;
     }
     case kScrollDelayTimer:
+      if (track.PressedPart == sbpNone || track.RepeatTimer != kScrollDelayTimer) {
+        // A tick with no held arrow or page behind it (posted, or queued before a release): the
+        // repeat it would start has nobody to stop it.
+        ScrollTimers().Kill(Handle(), kScrollDelayTimer);
+        break;
+      }
       ScrollTimers().Kill(Handle(), track.RepeatTimer);
       track.RepeatTimer = ScrollTimers().Set(Handle(), kScrollRepeatTimer, kScrollRepeatMs);
       break;

@@ -366,6 +366,10 @@ void TacScrollWnd::HandleOwnMessage(TMessage& message) {
     case WM_LBUTTONUP:
       HandleLButtonUp(message);
       return;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      HandleCaptureLoss(message);
+      return;
     default:
       break;
   }

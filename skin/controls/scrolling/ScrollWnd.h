@@ -68,6 +68,8 @@ class TacScrollWnd : public TacMainWnd {
   void HandleNCLButtonDown(TMessage& message);
   void HandleMouseMove(TMessage& message);
   void HandleLButtonUp(TMessage& message);
+  // WM_CAPTURECHANGED and WM_CANCELMODE: a press that lost the mouse ends.
+  void HandleCaptureLoss(TMessage& message);
   void HandleTimer(TMessage& message);
   void HandleStyleChanged(TMessage& message);
   void HandleNotify(TMessage& message) { CallSavedProc(message); }
@@ -109,6 +111,9 @@ class TacScrollWnd : public TacMainWnd {
   void RepaintBar(TacScrollBar& bar, Integer pressed);
   // The pressed part follows the pointer (screen coordinates): drawn pressed while on it.
   void TrackPressAt(TPoint screen);
+  // Ends the press or drag under way: the last scroll requests, the repeat stopped, the state
+  // cleared and both bars repainted.
+  void EndPress();
   void DragThumb(TacScrollBar& bar, TPoint screen);
   // The bar with its thumb pressed, starting at `thumbStart` (screen coordinates along the bar).
   void PaintDraggedThumb(TacScrollBar& bar, Integer thumbStart);

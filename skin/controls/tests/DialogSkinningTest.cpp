@@ -829,5 +829,38 @@ TEST_F(DialogSkinning, WithTwoSkinnedDialogsShownAThirdNeedsAToolBarInside) {
   EXPECT_EQ(LivingProviders(), 0);
 }
 
+// The activation that goes to another program names no window of this one (Wine hands the hook a
+// null window then). While a hook-skinned form is up, whose provider has no dialog window, that is
+// found as no dialog: the panels of the program's other forms keep their colours and their labels
+// theirs, and no window gets a handler.
+TEST_F(DialogSkinning, TheActivationLeavingForAnotherProgramSkinsNothing) {
+  MakeManager();
+  TForm* holder = NewForm<TForm>(nullptr);
+  holder->SetTag(-98);  // left plain, as a form with a skinner of its own is left by the hook
+  holder->SetBounds(80, 80, 300, 200);
+  auto* panel = new TPanel(holder);
+  panel->SetParent(holder);
+  panel->SetBounds(10, 10, 260, 70);
+  panel->SetColor(clYellow);
+  auto* label = new TLabel(holder);
+  label->SetParent(panel);
+  label->SetCaption("Label");
+  label->Font()->SetColor(clRed);
+  ShowAndWait(holder);
+  TForm* hooked = NewForm<TForm>(nullptr);
+  hooked->SetBounds(420, 80, 200, 150);
+  ShowAndWait(hooked);
+  ASSERT_EQ(ComponentsOf<TacProvider>(*hooked).size(), 1u) << "the form shown was not skinned by the hook";
+
+  CBTACTIVATESTRUCT activation{FALSE, hooked->Handle()};
+  DialogHookEvent(HCBT_ACTIVATE, 0, reinterpret_cast<LPARAM>(&activation));
+  EXPECT_EQ(panel->Color(), clYellow);
+  EXPECT_EQ(label->Font()->Color(), clRed);
+  EXPECT_EQ(GetWindowHandler(panel->Handle()), nullptr);
+  EXPECT_EQ(LivingProviders(), 1);
+  FreeComponent(hooked);
+  FreeComponent(holder);
+}
+
 }  // namespace dialog_skinning_test
 }  // namespace tervane::test

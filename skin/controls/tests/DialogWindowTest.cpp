@@ -208,6 +208,15 @@ class DialogWindow : public ::testing::Test {
     return dialog;
   }
 
+  // Places the dialog at `at`, 320 × 220, shows it and waits until it shows; its handler.
+  static TacDialogWnd* ShowSized(HWND dialog, TPoint at) {
+    ::SetWindowPos(dialog, nullptr, at.X, at.Y, 320, 220, SWP_NOZORDER);
+    ::ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+    EXPECT_TRUE(PumpUntilIdle());
+    return DialogHandlerOf(dialog);
+  }
+
   // A point of the title between the caption text and the buttons.
   static TPoint TitlePoint(HWND dialog, TacDialogWnd& handler) {
     const TRect bounds = ScreenRect(dialog);
@@ -409,11 +418,7 @@ LRESULT CALLBACK RecordSystemCommands(int code, WPARAM wParam, LPARAM lParam) {
 TEST_F(DialogWindow, EachItemOfTheDialogsSystemMenuClickedSendsItsCommand) {
   HWND dialog = MakeSizeableDialog();
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {100, 100});
   ASSERT_NE(handler, nullptr);
   ASSERT_NE(handler->DialogMenu, nullptr);
   TacSystemMenu& menu = *handler->DialogMenu;
@@ -502,11 +507,7 @@ INT_PTR CALLBACK OwnHelpProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
 TEST_F(DialogWindow, TheTitleButtonsAndDoubleClicksOfASizeableDialogAct) {
   HWND dialog = MakeSizeableDialog(WS_EX_CONTEXTHELP, &OwnHelpProc);
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 100, 100, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {100, 100});
   ASSERT_NE(handler, nullptr);
   ASSERT_EQ(handler->ButtonLayout().Buttons.size(), 4u) << "close, maximize, minimize and help";
 
@@ -1395,11 +1396,7 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
   constexpr int kScrollBtnBottom = 19, kScrollBtnRight = 21;  // the flat skin's sections
   HWND dialog = MakeSizeableDialog(0, &ScrollingDialogProc, WS_VSCROLL | WS_HSCROLL);
   ASSERT_NE(dialog, nullptr);
-  ::SetWindowPos(dialog, nullptr, 80, 80, 320, 220, SWP_NOZORDER);
-  ::ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
-  ASSERT_TRUE(PumpUntilIdle());
-  TacDialogWnd* handler = DialogHandlerOf(dialog);
+  TacDialogWnd* handler = ShowSized(dialog, {80, 80});
   ASSERT_NE(handler, nullptr);
   ASSERT_TRUE(handler->VertBar && handler->VertBar->InFrame);
   ASSERT_TRUE(handler->HorzBar && handler->HorzBar->InFrame);
@@ -1459,6 +1456,64 @@ TEST_F(DialogWindowExtended, TheDialogsOwnScrollBarsShowAndTakeClicksWithAndWith
     }
   }
   barRequests = nullptr;
+  ::DestroyWindow(dialog);
+}
+
+// A dialog with a menu bar of its own: with extended borders the bar shows (the system draws it in
+// the dialog's window, whose region keeps it, and the border window's hole leaves it uncovered),
+// the client stays in the hole below it, and a click on the bar opens its menu.
+TEST_F(DialogWindowExtended, ADialogsOwnMenuBarShowsAndOpensItsMenu) {
+  HWND dialog = MakeSizeableDialog();
+  ASSERT_NE(dialog, nullptr);
+  const HMENU bar = ::CreateMenu();
+  const HMENU file = ::CreatePopupMenu();
+  ::AppendMenuA(file, MF_STRING, 1001, "Open");
+  ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+  ASSERT_TRUE(::SetMenu(dialog, bar));
+  TacDialogWnd* handler = ShowSized(dialog, {80, 80});
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(handler->ExtBorder, nullptr);
+  const HWND border = handler->BorderWindow();
+  ASSERT_NE(border, nullptr);
+  SaveScreenshot("dialog-window-menu-bar-extended");
+
+  MENUBARINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetMenuBarInfo(dialog, OBJID_MENU, 0, &info));
+  RECT item{};
+  ASSERT_TRUE(::GetMenuItemRect(dialog, bar, 0, &item));
+  const TPoint onItem{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  const TPoint besideItems{info.rcBar.right - 10, (info.rcBar.top + info.rcBar.bottom) / 2};
+  const TRect dialogBounds = ScreenRect(dialog), borderBounds = ScreenRect(border);
+  TRegion own(::CreateRectRgn(0, 0, 0, 0)), around(::CreateRectRgn(0, 0, 0, 0));
+  ASSERT_NE(::GetWindowRgn(dialog, own.Get()), ERROR);
+  ASSERT_NE(::GetWindowRgn(border, around.Get()), ERROR);
+  for (const TPoint at : {onItem, besideItems}) {
+    EXPECT_TRUE(::PtInRegion(own.Get(), at.X - dialogBounds.Left, at.Y - dialogBounds.Top)) << "the dialog's region";
+    EXPECT_FALSE(::PtInRegion(around.Get(), at.X - borderBounds.Left, at.Y - borderBounds.Top))
+        << "the border window covers the bar";
+  }
+  POINT clientOrigin{0, 0};
+  ::ClientToScreen(dialog, &clientOrigin);
+  EXPECT_EQ(borderBounds.Top + handler->ClientOffsetY(), clientOrigin.y) << "the client in the hole";
+  const HDC screen = ::GetDC(nullptr);
+  const COLORREF shown = ::GetPixel(screen, besideItems.X, besideItems.Y);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_TRUE(shown == ::GetSysColor(COLOR_MENU) || shown == ::GetSysColor(COLOR_MENUBAR))
+      << "the screen shows " << std::hex << shown;
+
+  const DWORD thread = ::GetCurrentThreadId();
+  std::atomic<bool> seen{false};
+  {
+    TWatcher watcher([&] {
+      seen = WaitUntil(MenuInSight);
+      EscapeUntil([&] { return !InLoop(thread); });
+    });
+    MoveTo(onItem);
+    SendButton(MOUSEEVENTF_LEFTDOWN);  // the menu's loop runs in here until the watcher's Escape
+    SendButton(MOUSEEVENTF_LEFTUP);
+  }
+  EXPECT_TRUE(seen) << "the click opened the bar's menu";
   ::DestroyWindow(dialog);
 }
 

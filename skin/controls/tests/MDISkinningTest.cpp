@@ -768,6 +768,26 @@ TEST_F(MDISkinning, TheWindowMenuListsEveryChildOnceHoweverOftenItOpensAndAClick
   EXPECT_EQ(ListedCaptions(*window_, separators), (std::map<std::string, int>{{"Doc 1", 1}, {"Doc 3", 1}}));
 }
 
+// The program's own items of the window menu whose tags have the list's bit (512 to 1023) are the
+// program's: the list frees only the items it made, each time the menu opens.
+TEST_F(MDISkinning, TheWindowMenuKeepsTheProgramsOwnItemsWhoseTagsHaveTheListsBit) {
+  TMenuItem* arrange = AddItem(window_, "&Arrange", 9);
+  arrange->SetTag(kWindowListTag | 0x1FF);
+  NewChild();
+  NewChild();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    WithWindowMenuOpen([](HWND, HMENU) { return false; });
+    // Read from the menu, not through the program's pointer (a freed item's address may be a
+    // new one's).
+    int separators = 0;
+    EXPECT_EQ(ListedCaptions(*window_, separators),
+              (std::map<std::string, int>{{"&Arrange", 1}, {"Doc 1", 1}, {"Doc 2", 1}}))
+        << "the program's item was freed";
+    EXPECT_GE(window_->IndexOf(arrange), 0);
+  }
+}
+
 TEST_F(MDISkinning, TheHookConnectsOnceGoesWithTheSkinAndNeedsAClientAndAHandlerFactory) {
   const HWND client = frame_->ClientHandle();
   const auto classProcedure = static_cast<LONG_PTR>(::GetClassLongPtrA(client, GCLP_WNDPROC));

@@ -118,8 +118,8 @@ std::string Hex(unsigned long long value) {
   return text;
 }
 
-// Runs the probe process and pumps until it ends.
-bool RunProbe(const std::string& arguments) {
+// Runs the probe process and pumps until it ends; its exit code into `exitCode` when asked.
+bool RunProbe(const std::string& arguments, DWORD* exitCode = nullptr) {
   char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string command(path);
@@ -130,9 +130,10 @@ bool RunProbe(const std::string& arguments) {
   PROCESS_INFORMATION info{};
   if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
-  // Its exit code is not asked: the system may refuse a send between processes itself.
+  // Its exit code is asked only for an answer: the system may refuse a send between processes itself.
   const bool ended = PumpUntil([&] { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; });
   if (!ended) ::TerminateProcess(info.hProcess, 99);
+  if (exitCode && !::GetExitCodeProcess(info.hProcess, exitCode)) *exitCode = 99;
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
   return ended;
@@ -341,6 +342,74 @@ TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
     }
   }
   skinner_->OnSkinItem = nullptr;
+}
+
+// The skin commands without an address: only the questions that answer a number are answered to
+// anyone; a command that changes a receiver's state, or whose answer is an address of this process,
+// is refused from another thread or process, sent or posted, before any receiver acts.
+TEST_F(MessageOriginTest, ASkinCommandThatChangesStateOrAnswersAnAddressIsTakenOnlyFromThisThread) {
+  THookedChild<TacMainWnd> panelChild(form_->Handle(), "STATIC", manager_.get(), "PANEL");
+  THookedChild<TacEditWnd> editChild(form_->Handle(), "EDIT", manager_.get(), "EDIT");
+  ASSERT_TRUE(PumpUntilIdle());
+  const HDC printer = ::CreateCompatibleDC(nullptr);
+  ASSERT_NE(printer, nullptr);
+  const auto printerParam = reinterpret_cast<LPARAM>(printer);
+  TsCommonData& formData = *skinner_->SkinData();
+  HWND form = form_->Handle();
+  const auto updatingCase = [&](const char* name, HWND window, TsCommonData& data) {
+    return TMessageCase{name, window, SM_ALPHACMD, SkinCommandWParam(scSetUpdatingFlag, 1), 0,
+                        [window] { SendSkinCommand(window, scSetUpdatingFlag, 0, 1); },
+                        [&data] { return data.Updating; }, [&data] { data.Updating = false; }};
+  };
+  const TMessageCase cases[] = {
+      updatingCase("scSetUpdatingFlag to the skinned form", form, formData),
+      updatingCase("scSetUpdatingFlag to an edit's handler", editChild.Window(), editChild.Data()),
+      {"scSetPrintTarget to a panel's handler", panelChild.Window(), SM_ALPHACMD, SkinCommandWParam(scSetPrintTarget),
+       printerParam, SkinSend(panelChild.Window(), scSetPrintTarget, printerParam),
+       [&] { return panelChild.Data().PrintTarget == printer; },
+       [&] {
+         panelChild.Data().PrintTarget = nullptr;
+         panelChild.Data().SkinState &= static_cast<Word>(~ssPrinting);
+       }},
+  };
+  for (const TMessageCase& c : cases) {
+    for (const TSenderCase& s : kSenders) {
+      SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+      c.reset();
+      Send(s.sender, c);
+      EXPECT_EQ(c.acted(), s.works);
+    }
+    c.reset();
+  }
+  ASSERT_TRUE(PumpUntilIdle());
+  ::DeleteDC(printer);
+
+  // The answers: an address of this process goes to this thread only; a question that answers a
+  // number is answered to anyone.
+  struct TQuestion {
+    const char* name;
+    HWND window;
+    Word command;
+    bool answeredToAnyone;
+  } questions[] = {
+      {"scQueryFormSkinner to the skinned form", form, scQueryFormSkinner, false},
+      {"scQueryAppObject to a panel's handler", panelChild.Window(), scQueryAppObject, false},
+      {"scQueryHandled to an edit's handler", editChild.Window(), scQueryHandled, true},
+  };
+  for (const TQuestion& q : questions) {
+    SCOPED_TRACE(q.name);
+    EXPECT_NE(SendSkinCommand(q.window, q.command), 0) << "this thread is answered";
+    std::atomic<LRESULT> answer{-1};
+    std::thread asker([&] { answer = ::SendMessageA(q.window, SM_ALPHACMD, SkinCommandWParam(q.command), 0); });
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    asker.join();
+    EXPECT_EQ(answer.load() != 0, q.answeredToAnyone) << "another thread";
+    DWORD answered = 99;
+    EXPECT_TRUE(RunProbe("ask " + Hex(reinterpret_cast<UINT_PTR>(q.window)) + " " + Hex(SM_ALPHACMD) + " " +
+                             Hex(SkinCommandWParam(q.command)) + " 0",
+                         &answered));
+    EXPECT_EQ(answered, q.answeredToAnyone ? 1u : 0u) << "another process (2: no answer)";
+  }
 }
 
 }  // namespace message_origin_test

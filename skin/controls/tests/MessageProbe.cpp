@@ -1,7 +1,8 @@
 // A second process for the message origin tests: sends or posts one message to a window of the
 // test and ends.
-//   tervane_message_probe send|post WINDOW MSG WPARAM LPARAM     (numbers in hexadecimal)
-// Exit code 0 once the message was handed over (a send waits at most five seconds for its answer).
+//   tervane_message_probe send|post|ask WINDOW MSG WPARAM LPARAM     (numbers in hexadecimal)
+// Exit code 0 once the message was handed over (a send waits at most five seconds for its answer);
+// for ask, a send, 0 when the answer was 0, 1 for any other answer, 2 without one.
 
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   const auto wParam = static_cast<WPARAM>(Hex(argv[4]));
   const auto lParam = static_cast<LPARAM>(Hex(argv[5]));
   if (mode == "post") return ::PostMessageA(window, msg, wParam, lParam) ? 0 : 1;
-  if (mode != "send") return 251;
+  if (mode != "send" && mode != "ask") return 251;
   DWORD_PTR answer = 0;
-  return ::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer) ? 0 : 2;
+  if (!::SendMessageTimeoutA(window, msg, wParam, lParam, SMTO_NORMAL, 5000, &answer)) return 2;
+  return mode == "ask" && answer != 0 ? 1 : 0;
 }

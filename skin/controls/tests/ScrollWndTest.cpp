@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -465,6 +467,69 @@ TEST_F(ScrollWndTest, AHeldArrowScrollsOneLinePerRepeatTick) {
   EXPECT_EQ(timers_.killed.back(), kScrollRepeatTimer);
   Tick(kScrollRepeatTimer);  // a late tick after the release does nothing
   EXPECT_EQ(TopIndex(), 5);
+}
+
+// A press whose mouse is taken before the release (another window's capture, or a modal loop that
+// disables the window) ends there: nothing keeps scrolling with the button up, and the bars stop
+// taking the mouse moves.
+TEST_F(ScrollWndTest, APressWhoseMouseIsTakenEndsWithIt) {
+  MakeList();
+  const HWND taker = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                       nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(taker, nullptr);
+  struct TCase {
+    const char* what;
+    std::function<void()> take, giveBack;
+  } cases[] = {
+      {"another window takes the capture", [&] { ::SetCapture(taker); }, [] { ::ReleaseCapture(); }},
+      {"a modal loop disables the window", [&] { ::EnableWindow(window_, FALSE); },
+       [&] { ::EnableWindow(window_, TRUE); }},
+  };
+  Integer top = TopIndex();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTo(DownArrow());
+    LeftButton(true);
+    ASSERT_EQ(TopIndex(), ++top);
+    ASSERT_EQ(::GetCapture(), window_);
+    requests_.clear();
+    timers_.killed.clear();
+    c.take();
+    ASSERT_TRUE(PumpUntilIdle());
+    MoveTo({Screen(window_).Left - 40, Screen(window_).Top + 20});  // let go elsewhere
+    LeftButton(false);
+    c.giveBack();
+    EXPECT_EQ(ScrollTrackState().PressedPart, sbpNone);
+    EXPECT_NE(std::find(timers_.killed.begin(), timers_.killed.end(), kScrollDelayTimer), timers_.killed.end());
+    ASSERT_FALSE(requests_.empty());
+    EXPECT_EQ(requests_.back().Code, SB_ENDSCROLL);
+
+    // Resting on the arrow with the button up, late ticks scroll nothing.
+    MoveTo(DownArrow());
+    Tick(kScrollDelayTimer);
+    Tick(kScrollRepeatTimer);
+    Tick(kScrollRepeatTimer);
+    EXPECT_EQ(TopIndex(), top);
+    EXPECT_EQ(PixelAt(CaptureWindow(window_), window_, DownArrow()), Section(kScrollBtnBottom)) << "not pressed";
+    // The list sees the mouse again.
+    own_.clear();
+    POINT inside{20, 20};
+    ::ClientToScreen(window_, &inside);
+    MoveTo({inside.x, inside.y});
+    EXPECT_NE(std::find(own_.begin(), own_.end(), static_cast<UINT>(WM_MOUSEMOVE)), own_.end());
+  }
+  ::DestroyWindow(taker);
+}
+
+// A delay tick with nothing held (posted by anyone during a hover) starts no repeat.
+TEST_F(ScrollWndTest, ADelayTickWithNothingPressedStartsNoRepeat) {
+  MakeList();
+  MoveTo(DownArrow());
+  ASSERT_EQ(ScrollTrackState().HoverWindow, window_);
+  timers_.set.clear();
+  Tick(kScrollDelayTimer);
+  for (const auto& timer : timers_.set) EXPECT_NE(timer.first, kScrollRepeatTimer);
+  EXPECT_EQ(TopIndex(), 0);
 }
 
 TEST_F(ScrollWndTest, ADraggedThumbNeverPassesTheLastPosition) {

@@ -77,6 +77,18 @@ constexpr bool IsPointerCommand(Word command) {
          command == scQueryBackground || command == scQueryDisabledLook;
 }
 
+// The commands a window answers whoever sends them (another thread or process, sent or posted):
+// the questions that hand back a number and change nothing. Every other command changes a
+// receiver's state, hands out an address of this process (a form skinner, the application, skin
+// data, a manager) or carries one, and is refused at the window procedure unless this thread sent
+// it (InitSkinMessaging registers the rule with the platform's one, MessageOrigin.h). No other
+// program has a part in the skin's work: the skin editor hands its skin over by WM_COPYDATA and its
+// own message, not by these commands.
+constexpr bool IsAnsweredFromAnywhere(Word command) {
+  return command == scQueryHandled || command == scQueryUpdating || command == scQueryPartlyHidden ||
+         command == scQueryPatterned || command == scQueryBackgroundColour || command == scQueryClientOrigin;
+}
+
 // The section record of scAssignSection and scQuerySectionIndex.
 struct TacSectionInfo {
   Integer SkinIndex = -1;

@@ -93,7 +93,8 @@ void TsCommonData::TellOwnerOfSkin(TacSkinTables* manager) {
 }
 
 void TsCommonData::SetSkinManager(TacSkinTables* value) {
-  if (value == SkinManager) return;
+  // A manager destroyed since reads as none, but what was found in it is still to be dropped.
+  if (value == SkinManager && !SkinManager.Expired()) return;
   SkinManager = value == DefaultSkinTables() ? nullptr : value;
   if (OwnerControl != nullptr && InState(OwnerControl, csLoading)) return;
   if (value != nullptr && !value->SectionTable().empty())

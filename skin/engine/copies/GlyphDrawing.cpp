@@ -79,6 +79,7 @@ void DrawAlphaGlyph(const TDib& glyph, TDib& target, TPoint at) {
       Byte* t = target.ScanLine(ty) + tx * 4;
       const unsigned alpha = s[3];
       for (int c = 0; c < 3; ++c) t[c] = static_cast<Byte>((s[c] * alpha + t[c] * (255 - alpha) + 127) / 255);
+      t[3] = static_cast<Byte>(t[3] + alpha * (255 - t[3]) / 255);
     }
   }
 }

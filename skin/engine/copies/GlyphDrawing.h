@@ -32,7 +32,9 @@ void DrawBlendedGlyph(const TDib& glyph, TDib& target, const TRect& rect, Intege
                       Integer disabledFlags, bool enabled, Integer count);
 
 // Lays a 32-bit glyph over the 32-bit target with its top-left at `at`, each pixel weighted by
-// its own alpha; what falls outside the target is left out.
+// its own alpha, and the target's alpha t grows to t + a × (255 − t) div 255 (a picture shown by
+// its alpha, such as a title button's fade, shows the glyph); what falls outside the target is
+// left out.
 void DrawAlphaGlyph(const TDib& glyph, TDib& target, TPoint at);
 
 }  // namespace tervane

@@ -355,8 +355,10 @@ namespace {
 // One state image of `mask` (index `state` from the left) as a new bitmap.
 std::unique_ptr<TDib> StateImage(const TsMaskData& mask, const TDib& master, Integer state) {
   const TDib& source = mask.Image ? *mask.Image : master;
-  const Integer fw = std::max(MaskFrameWidth(mask), 0);
-  const Integer fh = std::max(MaskFrameHeight(mask), 0);
+  // No larger than the bitmap the state is cut from: a rectangle written far beyond it (one line
+  // of a description) would otherwise ask for up to 4 GB of transparent pixels.
+  const Integer fw = std::clamp(MaskFrameWidth(mask), 0, source.Width());
+  const Integer fh = std::clamp(MaskFrameHeight(mask), 0, source.Height());
   auto image = CreateBitmap32(fw, fh);
   // A mask without a state image (a frame count of 0) gives an empty template.
   if (image->Empty() || source.PixelFormat() != pf32bit) return image;

@@ -61,7 +61,6 @@ const TDib* TacSkinPictureStore::Decoded(const AnsiString& name, const TDecode& 
   const auto found = decoded_.find(name);
   if (found != decoded_.end()) return found->second.get();
   std::unique_ptr<TDib> picture = decode();
-  if (picture) Count(BytesOf(*picture));
   return decoded_.emplace(name, std::move(picture)).first->second.get();
 }
 

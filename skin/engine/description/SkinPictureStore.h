@@ -1,9 +1,11 @@
 #pragma once
 // The pictures of one load: each file decoded once however many keys name it, and the bytes the
-// load's pictures come to (decoded images at four bytes a pixel, whether kept for later keys or
-// copied into the image table, and the JPEGs kept compressed) bounded. A description names images
-// by the thousand and a small file may hold millions of pixels: without both, a skin of a few KB
-// could ask for terabytes.
+// load's pictures come to (decoded images at four bytes a pixel, one copy in the image table for
+// each key that names them, and the JPEGs kept compressed) bounded. A description names images by
+// the thousand and a small file may hold millions of pixels: without both, a skin of a few KB
+// could ask for terabytes. The decoding kept for later keys is not counted again: each is copied
+// at once for the key that named it first, so what is kept never passes what is counted, and a
+// picture named once costs once (a 4096 × 4096 PNG, the largest the reader takes, fits).
 
 #include <functional>
 #include <memory>
@@ -22,8 +24,8 @@ class TacSkinPictureStore {
  public:
   using TDecode = std::function<std::unique_ptr<TDib>()>;
 
-  // The picture kept under `name`, decoded by `decode` the first time (null when it gave none).
-  // The decoded picture counts against the limit.
+  // The picture kept under `name`, decoded by `decode` the first time (null when it gave none);
+  // `decode` checks the size its file's header gives first (Check). Only its copies count.
   const TDib* Decoded(const AnsiString& name, const TDecode& decode);
   // Raises as Count would, without counting: for a picture about to be decoded, by the size its
   // file's header gives (PictureBytesOfHeader).

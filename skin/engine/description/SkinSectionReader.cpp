@@ -207,7 +207,10 @@ TsGeneralData ReadCommonSection(const TacIniTextSection& section, const TsGenera
   row.FadingIterations = r.Int("FADINGITERATIONS", &G::FadingIterations, 5);
   row.GCol = r.Int("GCOL", &G::GCol, 0xFFFFFF);
   row.GSize = r.Size("GSIZE", &G::GSize);
-  // The section's own count of states decides whether it has a hot state.
+  // The section's own count of states decides whether it has a hot state (else its parent row's,
+  // else 3). The skin description does not hold a common section, so its inherited "STATES" would
+  // be the default 4 for every one of them: a common section written with one state would get a
+  // hot look from hot values it never wrote (its parent's, else the defaults, a white colour).
   row.States = r.Int("STATES", &G::States, 3);
   row.HotFontColor = r.Int("HOTFONTCOLOR", &G::HotFontColor, 0);
   row.HotTCLeft = r.Int("HOTTCLEFT", &G::HotTCLeft, -1);

@@ -120,6 +120,9 @@ void TacMemorySkinSource::AddItem(const AnsiString& name, std::vector<Byte> byte
   items_.emplace_back(AnsiUpperCase(name), std::move(bytes));
 }
 
+// The wanted name is upper-cased too, not only the entry's: names inside a skin are matched without
+// regard to case, in a packed skin as in a skin folder, so a skin packed from its folder finds the
+// images a mixed-case "MASTERBITMAP" or "!" value named there.
 std::optional<std::vector<Byte>> TacMemorySkinSource::ReadImage(const AnsiString& name) const {
   const AnsiString wanted = AnsiUpperCase(name);
   for (const auto& [upperName, bytes] : items_)

@@ -68,6 +68,8 @@ class TacTablesRef {
       : tables_(tables), lifetime_(tables != nullptr ? tables->Lifetime() : std::weak_ptr<const void>()) {}
 
   TacSkinTables* get() const { return tables_ != nullptr && !lifetime_.expired() ? tables_ : nullptr; }
+  // Given tables that have been destroyed since.
+  bool Expired() const { return tables_ != nullptr && lifetime_.expired(); }
   operator TacSkinTables*() const { return get(); }
   TacSkinTables* operator->() const { return get(); }
   TacSkinTables& operator*() const { return *get(); }

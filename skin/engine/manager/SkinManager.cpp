@@ -17,6 +17,9 @@ TacMenuSkinnerFactory menuSkinnerFactory = nullptr;
 
 // The start-up notice of the skinning library, once a process (when the first manager is made):
 // with "/acver" (in any letter case) on the command line, a box names the library and its version.
+// Nothing of the library runs from a static initialiser (no order among the files' start-ups, and a
+// box shown there would come before the program and its application object exist): the first
+// manager is the library's first use, and a program that makes none has no skinning to name.
 void NotifyLibraryVersionOnce() {
   static bool told = false;
   if (std::exchange(told, true)) return;
@@ -36,6 +39,8 @@ TsSkinManager* ManagerOf(NativeInt param) { return dynamic_cast<TsSkinManager*>(
 
 TsSkinManager::TsSkinManager(TComponent* owner) : TacSkinManagerCore(owner) {
   NotifyLibraryVersionOnce();
+  // No platform check before the hook: the program runs on Windows 7 and later only (built with
+  // _WIN32_WINNT 0x0601), always a Windows NT, where the application's window takes the hook.
   if (DefaultManagerCore() == this && !Designing() && Application != nullptr) {
     Application->HookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
     mainWindowHooked_ = true;

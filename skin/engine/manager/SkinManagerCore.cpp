@@ -16,7 +16,6 @@
 #include "skin/engine/description/SkinSource.h"
 #include "skin/engine/manager/SkinDirectories.h"
 #include "skin/engine/packed/PackedSkin.h"
-#include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/engine/utilities/SkinPaths.h"
 
 namespace tervane {
@@ -28,16 +27,15 @@ std::vector<TacSkinManagerCore*> liveManagers;
 TacSkinChangeSlots* changeSlots = nullptr;
 bool skinChangeInProgress = false;
 
-// Sets the process's load flag for one scope; a load inside a load keeps it set.
+// Sets the process's load flag for one scope and clears it at the scope's end, as the end of
+// every load does, a load inside a name change too: the change then applies the new skin with the
+// flag clear, so the form skinners hand their menus to the menu skinner again.
 class TSkinChangeScope {
  public:
-  TSkinChangeScope() : previous_(skinChangeInProgress) { skinChangeInProgress = true; }
-  ~TSkinChangeScope() { skinChangeInProgress = previous_; }
+  TSkinChangeScope() { skinChangeInProgress = true; }
+  ~TSkinChangeScope() { skinChangeInProgress = false; }
   TSkinChangeScope(const TSkinChangeScope&) = delete;
   TSkinChangeScope& operator=(const TSkinChangeScope&) = delete;
-
- private:
-  bool previous_;
 };
 
 // The built-in extended-border shadows, read once from the program's resources.
@@ -241,11 +239,11 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
   if (!active_) return;
 
   // The program's code runs on this road (OnBeforeChange, and whatever the error box, a version
-  // notice or the change's animations let handle messages): it may free this manager, after which
-  // nothing of it is touched.
-  const TacComponentWatch self(this);
+  // notice or the change's animations let handle messages): it may free this manager, which then
+  // stays whole until the road returns and does no more of it.
+  const TDeferredDeletion::TCallScope road(lifetime_);
   if (OnBeforeChange) OnBeforeChange(this);
-  if (!self.Alive()) return;
+  if (lifetime_.Pending()) return;
   const bool prepared = ExtendedBorders() && !suspendApply_ && animEffects_.SkinChanging.Active && changeSlots &&
                         changeSlots->PrepareSkinChange(*this);
   {
@@ -256,19 +254,19 @@ void TacSkinManagerCore::SetSkinName(const AnsiString& value) {
     try {
       LoadByName(value);
     } catch (const std::exception& error) {
-      if (!self.Alive()) return;
+      if (lifetime_.Pending()) return;
       // The previous skin stays: its tables were never touched.
       skinName_ = oldName;
       packedSource_ = oldPacked;
       ShowLoadError(LoadErrorMessage(error));
     }
-    if (!self.Alive()) return;
+    if (lifetime_.Pending()) return;
     if (!active_) {
       if (prepared && changeSlots) changeSlots->AbandonSkinChange(*this);
       RemoveSkinAndItsIndexes();
     } else if (!suspendApply_) {
       ApplySkin(true);
-      if (!self.Alive()) return;
+      if (lifetime_.Pending()) return;
     }
   }
   if (OnAfterChange) OnAfterChange(this);
@@ -348,10 +346,10 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
   settings.DefaultShadows = &BuiltInShadows();
   settings.OnVersionNotice = TacVersionNoticeHook(this, &TacSkinManagerCore::VersionNotice);
   // A version notice's box handles messages in the middle of the load: a manager freed meanwhile
-  // takes no tables (its caller hears of it by its own watch).
-  const TacComponentWatch self(this);
+  // takes no tables (its caller stops too).
+  const TDeferredDeletion::TCallScope load(lifetime_);
   LoadSkin(loaded, source, settings);
-  if (!self.Alive()) return;
+  if (lifetime_.Pending()) return;
 
   // The whole load succeeded: its tables become the manager's. Whether the skin is applied is the
   // road's business, not the load's.
@@ -363,16 +361,16 @@ void TacSkinManagerCore::LoadFrom(const TacSkinSource* source) {
 
 bool TacSkinManagerCore::Reload() {
   TSkinChangeScope loading;
-  const TacComponentWatch self(this);
+  const TDeferredDeletion::TCallScope reload(lifetime_);
   const bool oldPacked = packedSource_;
   try {
     LoadByName(skinName_);
   } catch (const std::exception& error) {
-    if (!self.Alive()) return false;
+    if (lifetime_.Pending()) return false;
     packedSource_ = oldPacked;
     ShowLoadError(LoadErrorMessage(error));
   }
-  if (!self.Alive()) return false;
+  if (lifetime_.Pending()) return false;
   // No skin was found under the name: the manager went inactive, and the skin goes with it, as on
   // the road of a new name.
   if (!active_) RemoveSkinAndItsIndexes();
@@ -445,18 +443,21 @@ void TacSkinManagerCore::ResumeApplying(bool animate) {
 }
 
 void TacSkinManagerCore::ApplyEditorRecord(const TacEditorRecord& record) {
+  // The change of skin runs the program's code (see SetSkinName): a free there ends this road too.
+  const TDeferredDeletion::TCallScope road(lifetime_);
   editorPreviewMode_ = true;
   SuspendApplying();
   editorOptionsText_ = &record.OptionsText;
   try {
     SetSkinDirectory(record.SkinDirectory);
-    SetSkinName(record.SkinName);
+    if (!lifetime_.Pending()) SetSkinName(record.SkinName);
   } catch (...) {
     editorOptionsText_ = nullptr;
     suspendApply_ = false;
     throw;
   }
   editorOptionsText_ = nullptr;
+  if (lifetime_.Pending()) return;
   ResumeApplying(false);
 }
 

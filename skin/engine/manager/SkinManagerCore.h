@@ -31,6 +31,7 @@
 
 #include "platform/classes/Component.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Flags.h"
 #include "platform/core/Messages.h"
@@ -88,6 +89,9 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
  public:
   explicit TacSkinManagerCore(TComponent* owner);
   ~TacSkinManagerCore() override;
+  // Freed on one of its own roads that run the program's code (a change of skin, a reload, an
+  // editor record): the road stops there, and the manager is deleted when it returns.
+  bool DeletionDeferred() override { return lifetime_.Defer(); }
 
   // --- the tables ---
   TacSkinTableSet& Tables() override { return tables_; }
@@ -257,6 +261,7 @@ class TacSkinManagerCore : public TComponent, public TacSkinTables {
   bool editorPreviewMode_ = false;
   // The editor's description while its record is applied.
   const AnsiString* editorOptionsText_ = nullptr;
+  TDeferredDeletion lifetime_{this};
 };
 
 // The default manager, null when there is none.

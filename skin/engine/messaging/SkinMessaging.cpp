@@ -66,9 +66,11 @@ UINT InitSkinMessaging() {
   static UINT registered = 0;
   std::call_once(once, [] {
     registered = ::RegisterWindowMessageA(SkinCommandMessageName);
-    // The platform refuses a pointer command from elsewhere at the window procedure.
+    // The platform refuses at the window procedure, before any receiver acts, every command from
+    // elsewhere but the questions anyone may ask (IsAnsweredFromAnywhere): a pointer command's
+    // address, a command that changes state, an answer that is an address of this process.
     AddAddressMessages([](UINT msg, WPARAM wParam) {
-      return msg == SM_ALPHACMD && IsPointerCommand(static_cast<Word>(HIWORD(wParam)));
+      return msg == SM_ALPHACMD && !IsAnsweredFromAnywhere(static_cast<Word>(HIWORD(wParam)));
     });
     SetControlBackgroundQuery(&AskControlBackgroundColour);
   });

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/classes/Files.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/tests/TempDir.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/manager/SkinManagerCore.h"
@@ -82,6 +83,7 @@ class TCeilingManager : public TacSkinManagerCore {
   std::vector<AnsiString> errors;
 
  protected:
+  bool LayeredWindowsAvailable() const override { return true; }
   void ShowLoadError(const AnsiString& text) override { errors.push_back(text); }
   void ShowNotice(const AnsiString&) override {}
 };
@@ -173,13 +175,16 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
     std::string description;
     std::string png;
     bool loads;
+    const char* section;  // one the loaded skin has
   } cases[] = {
       // 16,382 rows sharing two inherited gradient texts just under the line limit.
-      {"inherited gradients within the line limit", InheritedGradientsSkin(16000, 16382), {}, true},
+      {"inherited gradients within the line limit", InheritedGradientsSkin(16000, 16382), {}, true, "S16381"},
       // The same with texts of 64 KB: lines beyond any real skin's.
-      {"inherited gradients of 64 KB lines", InheritedGradientsSkin(65536, 16382), {}, false},
+      {"inherited gradients of 64 KB lines", InheritedGradientsSkin(65536, 16382), {}, false, ""},
       // One PNG of 4096 × 4096 pixels (64 MB decoded) named by 16,378 keys.
-      {"one large image named by many keys", ManyKeysOfOneImage(16378), BlackPng(4096), false},
+      {"one large image named by many keys", ManyKeysOfOneImage(16378), BlackPng(4096), false, ""},
+      // The same named by two keys: the largest picture the reader takes, counted once for each.
+      {"one large image named by two keys", ManyKeysOfOneImage(2), BlackPng(4096), true, "ICONS"},
   };
   int index = 0;
   for (const TCase& c : cases) {
@@ -197,7 +202,7 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
     if (c.loads) {
       EXPECT_TRUE(manager_.errors.empty()) << (manager_.errors.empty() ? "" : manager_.errors[0]);
       EXPECT_EQ(manager_.SkinName(), name);
-      EXPECT_GE(SectionIndexOf(&manager_, "S16381"), 0);
+      EXPECT_GE(SectionIndexOf(&manager_, c.section), 0);
       manager_.SetSkinName("Good");
     } else {
       ASSERT_EQ(manager_.errors.size(), 1u);
@@ -205,6 +210,56 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
       EXPECT_EQ(manager_.SkinName(), "Good");
       EXPECT_GE(SectionIndexOf(&manager_, "BUTTON"), 0);
     }
+  }
+}
+
+// An 8 × 8 master bitmap, 32-bit, every pixel opaque white.
+std::string SmallMasterBitmap() {
+  TBmpImage image;
+  image.Width = image.Height = 8;
+  image.BitsPerPixel = 32;
+  image.Pixels.assign(static_cast<std::size_t>(image.RowBytes()) * 8, 0xFF);
+  const std::vector<Byte> bytes = EncodeBmp(image);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// One line asking for a border rectangle of 32767 × 32767 pixels cut from an 8 × 8 master bitmap:
+// with extended borders its shadow templates cost no more than the bitmap, whether the skin is
+// loaded with them on or they are switched on under it.
+TEST_F(SkinLoadCeiling, ABorderRectangleFarBeyondItsBitmapCostsNoMoreThanTheBitmap) {
+  // Applying marks the loaded skin active, as the window skinning does: a switch of extended
+  // borders remakes the templates of an active skin only.
+  struct TApplying : TacSkinChangeSlots {
+    TApplying() { SetSkinChangeSlots(this); }
+    ~TApplying() override { SetSkinChangeSlots(nullptr); }
+    void ApplySkin(TacSkinManagerCore& manager, bool) override { manager.LoadedSkin().Active = true; }
+    void RemoveSkin(TacSkinManagerCore&) override {}
+    void RefreshAll(TacSkinManagerCore&, bool) override {}
+    bool PrepareSkinChange(TacSkinManagerCore&) override { return true; }
+    void AbandonSkinChange(TacSkinManagerCore&) override {}
+  } applying;
+  AddSkin("Wide", "[GLOBALINFO]\nVERSION=7.5\nMASTERBITMAP=M.BMP\nEXBORDER=#M (0,0,32767,32767) (1,0,3,0)\n");
+  testing::WriteFileBytes(dir_.Path() + "Wide" + PathDelim + "M.BMP", SmallMasterBitmap());
+  for (const bool beforeTheSkin : {false, true}) {
+    SCOPED_TRACE(beforeTheSkin ? "switched on before the skin" : "switched on under the skin");
+    manager_.SetExtendedBorders(false);
+    manager_.SetSkinName("Good");
+    manager_.errors.clear();
+    std::size_t peak = 0;
+    {
+      const TCeiling ceiling;
+      if (beforeTheSkin) manager_.SetExtendedBorders(true);
+      manager_.SetSkinName("Wide");
+      if (!beforeTheSkin) manager_.SetExtendedBorders(true);
+      peak = ceiling.PeakMegabytes();
+    }
+    EXPECT_LT(peak, 64u);
+    EXPECT_TRUE(manager_.errors.empty()) << (manager_.errors.empty() ? "" : manager_.errors[0]);
+    ASSERT_EQ(manager_.SkinName(), "Wide");
+    ASSERT_GE(manager_.CommonIndexes().ExtBorderImage, 0);
+    ASSERT_NE(manager_.Shadows().ActiveShadowTemplate, nullptr);
+    EXPECT_LE(manager_.Shadows().ActiveShadowTemplate->Width(), 8);
+    EXPECT_LE(manager_.Shadows().ActiveShadowTemplate->Height(), 8);
   }
 }
 

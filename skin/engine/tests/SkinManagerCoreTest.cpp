@@ -579,6 +579,67 @@ TEST(SkinManagerCore, AManagerFreedWhileItsBoxOrOnBeforeChangeRunsIsNotTouchedAf
   }
 }
 
+// The same on the road of an editor's record, which goes on after the change of skin (the record's
+// description let go, applying resumed): a free in the record's error box, its version notice or
+// OnAfterChange (the previewed form closed meanwhile) ends that road too.
+TEST(SkinManagerCore, AManagerFreedWhileItAppliesAnEditorRecordIsNotTouchedAfterwards) {
+  enum class TWhere { Box, AfterChange };
+  struct TCase {
+    const char* what;
+    const char* optionsOf;  // the variant whose description the record carries, or none: a plain one
+    const char* version;    // the plain one's version
+    TWhere where;
+  } cases[] = {
+      {"the error box", "test-flat-bad-number", "", TWhere::Box},
+      {"a version notice", nullptr, "8.50", TWhere::Box},
+      {"OnAfterChange", nullptr, "7.10", TWhere::AfterChange},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSkinDirectory dir;
+    CopyFolder(kTestFlatFolder, Join(dir.Path(), "Flat"));
+    TacEditorRecord record;
+    record.SkinName = "Flat";
+    record.SkinDirectory = dir.Path();
+    if (c.optionsOf) {
+      TMemoryStream bytes;
+      bytes.LoadFromFile(AnsiString(TERVANE_TEST_FLAT_VARIANTS) + c.optionsOf + "/Options.dat");
+      record.OptionsText = AnsiString(static_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size()));
+    } else {
+      record.OptionsText = AnsiString("[GLOBALINFO]\r\nVERSION=") + c.version + "\r\n[EDITOR]\r\nCOLOR=255\r\n";
+    }
+    TRecorder recorder;
+    auto* manager = new TBoxedManager;
+    manager->SetSkinDirectory(dir.Path());
+    manager->SetSkinName("Flat");
+    recorder.Watch(*manager);
+    bool freed = false;
+    const auto free = [&] {
+      freed = true;
+      FreeComponent(manager);
+    };
+    struct TAfter : TObject {
+      std::function<void()> Run;
+      void After(TObject*) { Run(); }
+    } after;
+    if (c.where == TWhere::AfterChange) {
+      after.Run = free;
+      manager->OnAfterChange = TNotifyEvent(&after, &TAfter::After);
+    } else {
+      manager->InBox = free;
+    }
+    recorder.Take();
+
+    manager->ApplyEditorRecord(record);
+
+    EXPECT_TRUE(freed);
+    const std::string events = recorder.Take();
+    EXPECT_EQ(events.find("apply"), std::string::npos) << events;
+    EXPECT_FALSE(SkinChangeInProgress());
+    if (!freed) FreeComponent(manager);
+  }
+}
+
 TEST(SkinManagerCore, WhileItsFormIsReadTheSkinLoadsAndLoadedAppliesIt) {
   TSkinDirectory dir;
   CopyFolder(kTestFlatFolder, Join(dir.Path(), "Flat"));

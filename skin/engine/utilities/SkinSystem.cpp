@@ -57,4 +57,9 @@ void EndSkinUtilities() {
 
 bool Wow64WithoutComposition() { return wow64WithoutComposition; }
 
+bool SkinUtilitiesStarted() {
+  std::lock_guard<std::mutex> lock(utilitiesModuleMutex);
+  return utilitiesModuleStarts > 0;
+}
+
 }  // namespace tervane

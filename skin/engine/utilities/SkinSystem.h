@@ -36,5 +36,7 @@ bool RunningUnderWow64();
 void StartSkinUtilities(bool desktopCompositionEnabled);
 void EndSkinUtilities();
 bool Wow64WithoutComposition();
+// Whether a start has not been ended yet.
+bool SkinUtilitiesStarted();
 
 }  // namespace tervane

@@ -144,10 +144,14 @@ void MixInNewLook(TCustomForm& form, TsSkinProvider* provider, Integer steps, co
   if (SkinChangeCover().Window() == nullptr) CoverFormForSkinChange(&form);
   TOutputWindow* coverWindow = SkinChangeCover().Window();
   if (coverWindow == nullptr) return;
+  // Asked before the picture: its print runs the program's paint code, which may free the skinner.
+  const bool withoutBorderWindow = provider != nullptr && provider->ExtBorderForm() == nullptr;
   TBitmap image(form.Width(), form.Height(), pf32bit);
   PaintFormToBitmap(image, &form, 0, 0, nullptr);
+  // The form may be gone too, and the cover it owns with it.
+  if (!formWatch.Alive() || SkinChangeCover().Window() == nullptr) return;
   const HWND cover = coverWindow->Handle();
-  if (provider != nullptr && provider->ExtBorderForm() == nullptr) {
+  if (withoutBorderWindow) {
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
     if (::GetWindowRgn(form.Handle(), region) != ERROR) {
       ::SetWindowRgn(cover, region, FALSE);  // the window owns it now
@@ -174,13 +178,13 @@ void MixInNewLook(TCustomForm& form, TsSkinProvider* provider, Integer steps, co
   drawOnCover(image);
 }
 
-// Uncovers the form at once, as after the last frame.
-void ShowAtOnce(TsSkinProvider& provider, Byte alpha) {
-  TCustomForm* form = provider.Form();
-  provider.ShowAnimating = false;
-  if (form->AlphaBlend()) form->SetAlphaBlendValue(alpha);
-  ::SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
-  ::RedrawWindow(form->Handle(), nullptr, nullptr,
+// Uncovers the form at once, as after the last frame; `provider` is its skinner, null when the
+// program freed it meanwhile (the form is then shown as it is).
+void ShowAtOnce(TCustomForm& form, TsSkinProvider* provider, Byte alpha) {
+  if (provider != nullptr) provider->ShowAnimating = false;
+  if (form.AlphaBlend()) form.SetAlphaBlendValue(alpha);
+  ::SendMessageA(form.Handle(), WM_SETREDRAW, 1, 0);
+  ::RedrawWindow(form.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
 }
 
@@ -234,8 +238,9 @@ bool ShowOnBorderWindow(TsSkinProvider& provider, TacBorderFormSlot& border, Int
     TacAnimationInProgress animating;
     if (provider.CurrentCache() != nullptr) image = provider.MakeFormBitmap(false);
     if (image == nullptr) {
-      // The cache's painting may have freed the form (and the skinner with it).
-      if (formWatch.Alive() && skinnerWatch.Alive()) ShowAtOnce(provider, alpha);
+      // The cache's painting or the picture's print may have freed the form (the skinner with it),
+      // or the skinner alone.
+      if (formWatch.Alive()) ShowAtOnce(*form, skinnerWatch.Alive() ? &provider : nullptr, alpha);
       return false;
     }
     border.SetUpdateLocked(true);
@@ -350,15 +355,15 @@ void AnimateShowProviderForm(TsSkinProvider* provider, Integer time, Byte alpha,
     if (!formWatch.Alive()) return;
     if (!skinnerWatch.Alive()) {
       // The skinner alone went: the form is shown as it is.
-      ::SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
-      ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+      ShowAtOnce(*form, nullptr, alpha);
       return;
     }
     overlay = NewOverlayForm();
     image = provider->MakeFormBitmap(false);  // the picture, opaque without extended borders
     if (image == nullptr) {
+      // The print may have freed the form, or the skinner alone.
       overlay.reset();
-      ShowAtOnce(*provider, alpha);
+      if (formWatch.Alive()) ShowAtOnce(*form, skinnerWatch.Alive() ? provider : nullptr, alpha);
       return;
     }
     const HWND formWindow = form->Handle();

@@ -295,10 +295,14 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
     }
     provider->FormFlags &= ~Cardinal{ffRestoring};
     if (timer->Frames().Opacity >= timer->Frames().FullAlpha) {
+      // The picture prints the form: the program's paint code, which may free the skinner (its
+      // timer and border object with it) or the form.
+      const TDeferredDeletion::TCallScope picturing(provider->Lifetime());
       if (border != nullptr) {
         // The border window's own picture, the whole window with its shadow, frozen topmost. The
         // update makes the cache a new bitmap, the form pictured with its controls.
         border->UpdateBorderWindow(false, 255);
+        if (provider->Lifetime().Pending()) return;
         const HWND borderWindow = border->Window();
         EnableBlurBehind(borderWindow, false, nullptr);
         cache = provider->SkinData()->CacheBitmap.get();
@@ -311,7 +315,9 @@ void StartMinimizeAnimation(TsSkinProvider* provider) {
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
         ::SetWindowRgn(borderWindow, nullptr, FALSE);
       } else {
-        timer->SetSnapshot(provider->MakeFormBitmap(false));
+        std::unique_ptr<TBitmap> picture = provider->MakeFormBitmap(false);
+        if (provider->Lifetime().Pending()) return;
+        timer->SetSnapshot(std::move(picture));
       }
     }
     SetLayeredAlpha(form, 0);  // the animation window shows the form meanwhile

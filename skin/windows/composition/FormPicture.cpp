@@ -9,15 +9,18 @@
 #include "skin/engine/messaging/BackgroundQueries.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
+#include "skin/engine/utilities/ComponentWatch.h"
 
 namespace tervane {
 
 namespace {
 
-// Prints `control` into `dc` between the print-target commands.
-void PrintWithTarget(TControl* control, HDC dc, bool windowed) {
+// Prints `control` into `dc` between the print-target commands. The print runs the control's paint,
+// the program's code, which may free the control: `printed` tells whether it still lives.
+void PrintWithTarget(TControl* control, HDC dc, bool windowed, const TacComponentWatch& printed) {
   const NativeInt target = reinterpret_cast<NativeInt>(dc);
   if (windowed) {
+    // By its handle: a window destroyed meanwhile takes nothing.
     const HWND window = static_cast<TWinControl*>(control)->Handle();
     SendSkinCommand(window, scSetPrintTarget, target);
     SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), 0);
@@ -25,7 +28,7 @@ void PrintWithTarget(TControl* control, HDC dc, bool windowed) {
   } else {
     PerformSkinCommand(control, scSetPrintTarget, target);
     control->Perform(WM_PRINT, reinterpret_cast<NativeUInt>(dc), 0);
-    PerformSkinCommand(control, scSetPrintTarget, 0);
+    if (printed.Alive()) PerformSkinCommand(control, scSetPrintTarget, 0);
   }
 }
 
@@ -46,10 +49,12 @@ void PaintHiddenControl(TBitmap& bitmap, TControl* control, Integer x, Integer y
 }
 
 void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, bool top) {
+  // Every print below runs the program's paint code, which may free this control (and what it holds).
+  const TacComponentWatch printed(control);
   if (!frame || !frame->HasBorderForm || !top) IntersectClipRect(dc, 0, 0, control->Width(), control->Height());
   auto* windowed = dynamic_cast<TWinControl*>(control);
   if (!windowed) {
-    PrintWithTarget(control, dc, false);
+    PrintWithTarget(control, dc, false, printed);
     return;
   }
   // Children lie in the client area: where the window has it, or for the form at the top where
@@ -64,13 +69,16 @@ void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, b
       TSavedDC saved(dc);
       MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
       PaintControl(dc, child, nullptr, false);
+      if (!printed.Alive()) return;
     }
   }
   if (SendSkinQuery(windowed->Handle(), scQueryHandled)) {
-    PrintWithTarget(control, dc, true);
+    PrintWithTarget(control, dc, true, printed);
   } else {
     windowed->PaintTo(dc, origin.X - client.Left, origin.Y - client.Top);
   }
+  if (!printed.Alive()) return;
+  // The list is read anew for each child: a child's print may free its later siblings.
   for (Integer i = 0; i < windowed->ControlCount(); ++i) {
     auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
     if (!child || !child->Visible()) continue;
@@ -79,6 +87,7 @@ void PaintControl(HDC dc, TControl* control, const TacFormPictureFrame* frame, b
     if (dynamic_cast<TForm*>(child) == nullptr || child->Parent() != nullptr)
       MoveWindowOrg(dc, origin.X + child->Left(), origin.Y + child->Top());
     PaintControl(dc, child, nullptr, false);
+    if (!printed.Alive()) return;
   }
 }
 

@@ -234,6 +234,9 @@ TCustomForm* FindFormByHandle(HWND window) {
 }
 
 TacProvider* FindDialogProvider(HWND window) {
+  // A form's provider has no dialog window: no window at all (the activation that goes to another
+  // program names none) would find it, and its "dialog" would be every window on the screen.
+  if (!window) return nullptr;
   if (Application != nullptr && Application->Terminated()) return nullptr;
   for (TacProvider* provider : hookProviders)
     if (provider && provider->DialogWindow() == window) return provider;

@@ -1,5 +1,6 @@
 #include "skin/windows/formskinning/SkinChange.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,23 @@ TsSkinProvider* CountedSkinner(TCustomForm* form, TacSkinManagerCore& manager, T
   if (skinner->SkinData()->GetSkinManager() != static_cast<TacSkinTables*>(&manager)) return nullptr;
   return skinner;
 }
+
+// The listed forms as a step of the change began, each watched: the step runs the program's code
+// (prints, paints, redraws), which may free any of them meanwhile.
+class TacWatchedForms {
+ public:
+  TacWatchedForms() : forms_(SkinnedForms()) {
+    watches_.reserve(forms_.size());
+    for (TCustomForm* form : forms_) watches_.push_back(std::make_unique<TacComponentWatch>(form));
+  }
+  std::size_t Count() const { return forms_.size(); }
+  TCustomForm* operator[](std::size_t i) const { return forms_[i]; }
+  bool Alive(std::size_t i) const { return watches_[i]->Alive(); }
+
+ private:
+  std::vector<TCustomForm*> forms_;
+  std::vector<std::unique_ptr<TacComponentWatch>> watches_;
+};
 
 void Broadcast(TacSkinManagerCore& manager, Word command) {
   TMessage message{SM_ALPHACMD, SkinCommandWParam(command), manager.ManagerParam(), 0};
@@ -167,7 +185,11 @@ bool SkinLoading() { return skinLoading; }
 void FreezeSkinnedForms(TacSkinManagerCore& manager) {
   if (ApplicationIconic()) return;
   if (ChangeAnimated(manager)) skinLoading = true;
-  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
+  // The form's own code sees its redraw switched off, and may free the forms after it.
+  const TacWatchedForms forms;
+  for (std::size_t i = 0; i < forms.Count(); ++i) {
+    if (!forms.Alive(i)) continue;
+    TCustomForm* form = forms[i];
     TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Freeze);
     if (!skinner) continue;
     skinner->ShowAnimationRunning = true;
@@ -189,23 +211,29 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   // The animations handle messages while they run: a form (and its skinner) may be freed
   // meanwhile, and the manager too (its owner form closed for good), so every form and the
   // manager are watched and asked again after each animation.
-  const std::vector<TCustomForm*> forms = SkinnedForms();
-  std::vector<std::unique_ptr<TacComponentWatch>> watches;
-  watches.reserve(forms.size());
-  for (TCustomForm* form : forms) watches.push_back(std::make_unique<TacComponentWatch>(form));
-  const auto alive = [&](std::size_t i) { return watches[i]->Alive(); };
+  const TacWatchedForms forms;
+  const auto alive = [&](std::size_t i) { return forms.Alive(i); };
   const TacComponentWatch managerWatch(&manager);
   // The forms this change froze, taken while the manager is sure to live.
-  std::vector<bool> frozen(forms.size(), false);
-  for (std::size_t i = 0; i < forms.size(); ++i) {
+  std::vector<bool> frozen(forms.Count(), false);
+  for (std::size_t i = 0; i < forms.Count(); ++i) {
     const TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Thaw);
     frozen[i] = skinner && (skinner->FormFlags & ffRedrawFrozen);
   }
 
-  // Drawing on again marks a window visible: not for a form hidden meanwhile.
-  for (std::size_t i = 0; i < forms.size(); ++i)
-    if (frozen[i] && forms[i]->Visible()) ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
-  for (std::size_t i = 0; i < forms.size(); ++i) {
+  // Drawing on again marks a window visible: not for a form hidden meanwhile. Its window draws
+  // again once it is shown, and its skinner counts it so: a lock left counted would keep the
+  // caption cover away from it for good. Each redraw runs the form's own code, which may free
+  // the forms after it.
+  for (std::size_t i = 0; i < forms.Count(); ++i) {
+    if (!frozen[i] || !alive(i)) continue;
+    if (forms[i]->Visible()) {
+      ::SendMessageA(forms[i]->Handle(), WM_SETREDRAW, TRUE, 0);
+    } else if (TsSkinProvider* skinner = SkinnerOf(forms[i])) {
+      skinner->RedrawLockCount = std::max<Integer>(0, skinner->RedrawLockCount - 1);
+    }
+  }
+  for (std::size_t i = 0; i < forms.Count(); ++i) {
     if (!frozen[i] || !alive(i)) continue;
     TCustomForm* form = forms[i];
     TsSkinProvider* skinner = SkinnerOf(form);
@@ -285,14 +313,20 @@ bool TacFormSkinChange::PrepareSkinChange(TacSkinManagerCore& manager) {
       manager.Reading() || SkinChangeInProgress())
     return false;
   if (ChangeAnimated(manager)) skinLoading = true;
-  for (TCustomForm* form : std::vector<TCustomForm*>(SkinnedForms())) {
-    TsSkinProvider* skinner = CountedSkinner(form, manager, TacChangeStep::Picture);
+  // A picture's print runs the program's paint code: the forms after it, or its skinner, may go.
+  const TacWatchedForms forms;
+  for (std::size_t i = 0; i < forms.Count(); ++i) {
+    if (!forms.Alive(i)) continue;
+    TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Picture);
     if (!skinner) continue;
     if (TacBorderFormSlot* border = skinner->ExtBorderForm(); border && border->Window()) {
       // The old look, taken while it is still the old skin's: the border window shows it while
       // the new skin is applied, and the skin change fades it out.
       skinner->FormFlags |= ffSkinChanging;
-      skinner->SkinChangePicture = skinner->MakeFormBitmap(false);
+      const TDeferredDeletion::TCallScope picturing(skinner->Lifetime());
+      std::unique_ptr<TBitmap> picture = skinner->MakeFormBitmap(false);
+      if (skinner->Lifetime().Pending()) continue;
+      skinner->SkinChangePicture = std::move(picture);
     }
     skinner->ShowAnimationRunning = true;
   }

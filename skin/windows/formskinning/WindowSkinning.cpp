@@ -3,6 +3,7 @@
 #include "platform/ui/windows/Application.h"
 #include "skin/engine/commands/SkinCommands.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/utilities/SkinSystem.h"
 #include "skin/windows/adapter/ControlAdapter.h"
 #include "skin/windows/animation/FormAnimations.h"
 #include "skin/windows/animation/MinimizeAnimation.h"
@@ -10,6 +11,7 @@
 #include "skin/windows/animation/TitleButtonAnimation.h"
 #include "skin/windows/borderwindow/BorderForm.h"
 #include "skin/windows/borderwindow/SpareBorderWindow.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/formskinning/ProviderBorderForm.h"
 #include "skin/windows/mdi/MDIForm.h"
 #include "skin/windows/mdi/MenuArea.h"
@@ -172,6 +174,9 @@ bool TacFormMenuLine::Find(TMenuItem* item, HDC dc, const TRect& rect, TacMenuLi
 }
 
 TacWindowSkinning::TacWindowSkinning() {
+  // The caption painters and the glow permission read whether a 32-bit program runs on 64-bit
+  // Windows without composition: decided once, before any form is skinned.
+  StartSkinUtilities(DwmCompositionEnabled());
   SetSkinChangeSlots(&skinChange_);
   SetFormSkinnerSlots(&formSlots_);
   InstallSkinableMenus();
@@ -184,6 +189,7 @@ TacWindowSkinning::~TacWindowSkinning() {
   SetMenuSkinnerFactory(nullptr);
   SetFormSkinnerSlots(nullptr);
   SetSkinChangeSlots(nullptr);
+  EndSkinUtilities();
 }
 
 }  // namespace tervane

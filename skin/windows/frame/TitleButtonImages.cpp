@@ -5,7 +5,7 @@
 namespace tervane {
 
 std::optional<TacTitleButtonImages> LoadTitleButtonImages(const TacSkinTables* tables, bool bigButtons,
-                                                          bool closeAlone, bool mdiParent, bool helpBig) {
+                                                          bool closeAlone, bool mdiParent, bool dialog) {
   const Integer global = SectionIndexOf(tables, kGlobalInfoSection);
   if (global < 0) return std::nullopt;
   auto image = [&](const char* key) { return InheritedImageIndexOf(tables, global, kGlobalInfoSection, key); };
@@ -17,7 +17,7 @@ std::optional<TacTitleButtonImages> LoadTitleButtonImages(const TacSkinTables* t
     images.Close.Index = closeAlone ? image("BICLOSEALONE") : -1;
     if (images.Close.Index < 0) images.Close.Index = image("BICONCLOSE");
     images.Close.BigIcon = true;
-    images.Help = {image("BICONHELP"), helpBig};
+    images.Help = {image("BICONHELP"), dialog};
   } else {
     images.Close = {image("SICONCLOSE"), false};
     images.Minimize = {image("SICONMIN"), false};
@@ -27,7 +27,8 @@ std::optional<TacTitleButtonImages> LoadTitleButtonImages(const TacSkinTables* t
   }
 
   if (images.Close.Index < 0) {
-    images.Close = {image("BICONCLOSE"), true};
+    images.Close = {dialog && closeAlone ? image("BICLOSEALONE") : -1, true};
+    if (images.Close.Index < 0) images.Close.Index = image("BICONCLOSE");
     images.Minimize = {image("BICONMIN"), true};
     images.Maximize = {image("BICONMAX"), true};
     images.Help = {image("BICONHELP"), true};

@@ -34,9 +34,10 @@ struct TacTitleButtonImages {
 
 // `LoadButtonImages`: nothing without a GLOBALINFO section. bigButtons: the border style is single
 // or sizeable; closeAlone: neither maximize nor minimize is in the system menu; mdiParent: an MDI
-// parent form at run time; helpBig: the help button of the big set counts as big too (a dialog's;
-// a form's help keeps the small flag).
+// parent form at run time; dialog: a dialog's set, whose big help button counts as big too (a
+// form's keeps the small flag) and whose big set taken for a missing small close image keeps the
+// close-alone image (a form's takes the plain close image there).
 std::optional<TacTitleButtonImages> LoadTitleButtonImages(const TacSkinTables* tables, bool bigButtons,
-                                                          bool closeAlone, bool mdiParent, bool helpBig = false);
+                                                          bool closeAlone, bool mdiParent, bool dialog = false);
 
 }  // namespace tervane

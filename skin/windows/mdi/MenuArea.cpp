@@ -59,12 +59,14 @@ HICON ChildIcon(TCustomForm& child) {
   return ::LoadIconA(nullptr, IDI_APPLICATION);
 }
 
-// The system put the maximized child's menu in front of the bar (a picture without our item data).
-bool HasChildIconSlot(HMENU menu) {
+// The system put the maximized child's menu in front of the bar: a picture item whose data is the
+// child's window (Windows) or nothing (Wine), never one of our items.
+bool HasChildIconSlot(HMENU menu, HWND child) {
   MENUITEMINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_DATA | MIIM_FTYPE;
-  return ::GetMenuItemInfoA(menu, 0, TRUE, &info) && info.dwItemData == 0 && (info.fType & MFT_BITMAP);
+  return ::GetMenuItemInfoA(menu, 0, TRUE, &info) && (info.fType & MFT_BITMAP) &&
+         (info.dwItemData == 0 || (child && info.dwItemData == reinterpret_cast<ULONG_PTR>(child)));
 }
 
 TMenuItem* ItemAt(HMENU menu, UINT position) {
@@ -185,11 +187,10 @@ void PaintMenuLine(TsSkinProvider& skinner, TBitmap& cache) {
   TCanvas& canvas = *cache.Canvas();
   TCanvasLock lock(canvas);
   const HDC dc = canvas.Handle();
-  const bool childIcon = skinner.ChildButtonsInMenuLine() && menu_area::HasChildIconSlot(bar);
-  if (childIcon) {
+  TForm* child = skinner.ChildButtonsInMenuLine() ? form->ActiveMDIChild() : nullptr;
+  if (child && menu_area::HasChildIconSlot(bar, child->HandleAllocated() ? child->Handle() : nullptr)) {
     RECT slot{};
-    TForm* child = form->ActiveMDIChild();
-    if (child && ::GetMenuItemRect(window, bar, 0, &slot)) {
+    if (::GetMenuItemRect(window, bar, 0, &slot)) {
       // One pixel into the system's slot for the child's menu, whichever icon it is: the slot's
       // left is the frame's width, and past the shadow with extended borders, where an icon
       // placed by the frame width alone would lie in the shadow.

@@ -26,9 +26,13 @@ TacWindowMenuList& WindowMenuList() {
 }
 
 void TacWindowMenuList::FreeListItems(TMenuItem& windowMenu) {
+  // Only the list's own items: the program may tag items of its own with the same bit, and it
+  // holds them. An item is known by its click too, so that the address of a freed item of the list
+  // that a new item of the program got is not taken for one.
+  const TNotifyEvent ours(this, &TacWindowMenuList::ItemClick);
   for (Integer i = windowMenu.Count() - 1; i >= 0; --i) {
     TMenuItem* item = windowMenu.Items(i);
-    if (!(item->Tag() & kWindowListTag)) continue;
+    if (!(item->Tag() & kWindowListTag) || !children_.count(item) || !(item->OnClick == ours)) continue;
     children_.erase(item);
     FreeComponent(item);
   }

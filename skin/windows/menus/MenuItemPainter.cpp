@@ -16,6 +16,7 @@
 #include "skin/engine/output/SkinnedText.h"
 #include "skin/engine/pixels/BitmapBlends.h"
 #include "skin/engine/sections/SkinItems.h"
+#include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/utilities/SkinWords.h"
 #include "skin/windows/menus/MenuBitmaps.h"
 #include "skin/windows/menus/PopupItemLayout.h"
@@ -86,7 +87,11 @@ void PaintItemGround(TsSkinManager& manager, TBitmap& image, const TRect& area, 
   if (area.IsEmpty()) return;
   CopyToDC(image.Canvas()->Handle(), area, background, at);
   const Integer section = SectionIndexOf(&manager, "MENUITEM");
-  if (!SectionIndexValid(&manager, section)) return;
+  if (!SectionIndexValid(&manager, section)) {
+    // A skin without the items' section still shows which item is chosen.
+    if (state > 0) FillRectSolid(image.Canvas()->Handle(), area, clHighlight);
+    return;
+  }
   const TsBackgroundInfo behind{&background.Dib(), at.X - area.Left, at.Y - area.Top, KeyColour, true};
   PaintSkinItemByIndex(section, "MENUITEM", behind, -1, -1, &manager, image.Dib(), {0, 0}, area, state);
 }

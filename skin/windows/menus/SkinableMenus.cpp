@@ -15,6 +15,7 @@
 #include "skin/engine/masks/MaskRegions.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/sections/SectionBackground.h"
+#include "skin/engine/ui/DcPainting.h"
 #include "skin/engine/utilities/SkinWords.h"
 #include "skin/windows/menus/MenuBitmaps.h"
 #include "skin/windows/menus/PopupItemLayout.h"
@@ -379,9 +380,13 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
   cornerRects_.clear();
 
   const Integer section = SectionIndexOf(&manager_, "MAINMENU");
-  if (SectionIndexValid(&manager_, section)) {
+  const TRect whole{0, 0, width, height};
+  if (!SectionIndexValid(&manager_, section)) {
+    // A skin without the menus' section: the system's menu colour under the items, never the new
+    // bitmap's black.
+    FillRectSolid(image.Canvas()->Handle(), whole, clMenu);
+  } else {
     TDib& dib = image.Dib();
-    const TRect whole{0, 0, width, height};
     PaintSectionBackground(section, "MAINMENU", DefaultBackgroundInfo, KeyColour, -1, -1, &manager_, dib, {0, 0},
                            whole, 0);
     const Integer border = SkinBorderWidth();
@@ -414,8 +419,8 @@ void TsSkinableMenus::BuildPopupBitmap(TMenuItem* firstItem, Integer width, HWND
       const TRect line{border, border, border + manager_.MenuSupport().ExtraLineWidth, height - border};
       PaintExtraLine(image, rightToLeft ? MirroredIn(line, width) : line);
     }
-    if (window != nullptr) PaintPopupWindow(window, image);
   }
+  if (window != nullptr) PaintPopupWindow(window, image);
   extraLine_.Glyph.reset();
   if (firstItem != nullptr) firstItem->FreeNotification(&levelWatch_);
   cache_.push_back(std::move(entry));

@@ -140,7 +140,7 @@ void TacNonClientPainter::PaintTitleBar(TDib& cache, const TRect& rect, Integer 
         buttonsLeft = std::min(buttonsLeft, button.Rect.Left);
     const Integer buttonsWidth = metrics_.NonClientWidth() - buttonsLeft;
     // Not `TitleButtonsWidth`, which leaves out the frame and shadow at the right: it would miss the leftmost button.
-    const Integer left = metrics_.NonClientWidth() - (buttonsWidth + 2 * image->BorderLeft);
+    const Integer left = metrics_.NonClientWidth() - (buttonsWidth + 2 * MaskFrameWidth(*image));
     const Integer bottom = OwnFrameWidth(form.Style, metrics_.BorderForm(), false, form.System) + metrics_.CaptionHeight(true);
     PaintMaskNineSlice(cache, {left, 0, cache.Width(), bottom}, false, PaintState(look_.Form.SectionIndex), *image,
                        background);

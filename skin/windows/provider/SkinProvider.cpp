@@ -90,8 +90,10 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(owner) {
 
   form_ = GetOwnerForm(this);
   skinData_ = std::make_unique<TsCommonData>(this, true);
-  skinData_->SkinSection = "FORM";
   skinData_->ControlKind = kFormControlKind;
+  // Through the setter: with a skin already applied (a form made while the program runs) the
+  // section is looked up now, so the form is skinned from its first message on.
+  skinData_->SetSkinSection("FORM");
   if (form_ && !form_->ControlState().Empty()) skinData_->SetUpdating(true);
   addedTitle_ = std::make_unique<TacAddedTitle>(this);
   titleIcon_ = std::make_unique<TsTitleIcon>();
@@ -141,10 +143,8 @@ TsSkinProvider::~TsSkinProvider() {
 
 void TsSkinProvider::BeforeDestruction() {
   TComponent::BeforeDestruction();
-  if (depth_ == 0 || freed_) return;
-  freed_ = true;
   // The skinned system menu stays with the skinner: its click may be what is on the stack.
-  LetGoOfForm();
+  if (lifetime_.Busy()) LetGoOfForm();
 }
 
 void TsSkinProvider::LetGoOfForm() {
@@ -220,7 +220,13 @@ void TsSkinProvider::Notification(TComponent* component, TOperation operation) {
       captionCoverComponent_ = nullptr;
       if (captionCoverHook_) std::exchange(captionCoverHook_, nullptr)->Release();
     }
-    if (component == managerComponent_) {
+    // The manager the skin data uses, whether the skinner took it up or the program gave it: the
+    // skin data's own reference only reads a freed one as none, keeping the section found in it.
+    // Told before its deletion, the manager's tables are still whole; told from its destructor,
+    // they are gone already.
+    const TacSkinTables* used = skinData_ ? skinData_->SkinManager.get() : nullptr;
+    if (component == managerComponent_ || (used && dynamic_cast<const TComponent*>(used) == component) ||
+        (skinData_ && skinData_->SkinManager.Expired())) {
       managerComponent_ = nullptr;
       if (skinData_) skinData_->SetSkinManager(nullptr);
     }
@@ -840,6 +846,9 @@ void TsSkinProvider::RepaintTitleNow() {
 bool TsSkinProvider::TitleHostLoading() const { return Loading(); }
 
 std::unique_ptr<TBitmap> TsSkinProvider::MakeFormBitmap(bool freeCache) {
+  // The print paints the form's controls, the program's code, which may free the form or this
+  // skinner: a free then only lets go of the form, and the skinner goes on the way out.
+  const TDeferredDeletion::TCallScope printing(lifetime_);
   TBitmap* cache = skinData_->CacheBitmap.get();
   if (!cache || cache->Empty() || !FormAlive()) return nullptr;
   auto picture = std::make_unique<TBitmap>(cache->Width(), cache->Height(), pf32bit);
@@ -860,6 +869,7 @@ std::unique_ptr<TBitmap> TsSkinProvider::MakeFormBitmap(bool freeCache) {
     const TFlagGuard taking(takingPicture_);
     PaintFormToBitmap(*picture, form_, 0, 0, &frame);
   }
+  if (lifetime_.Pending()) return nullptr;
   if (!extBorderForm_) SetRectOpacity(picture->Dib(), {0, 0, picture->Width(), picture->Height()}, 255, false);
   if (freeCache) skinData_->CacheBitmap.reset();
   return picture;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/classes/Component.h"
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Delegate.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/graphics/Bitmaps.h"
@@ -88,7 +89,7 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // Freed during one of its dispatches: lets go of the form now and stays until the outermost
   // dispatch returns.
   void BeforeDestruction() override;
-  bool DeletionDeferred() const override { return freed_ && depth_ > 0; }
+  bool DeletionDeferred() override { return lifetime_.Defer(); }
 
   // ---- published ----
   TacAddedTitle* AddedTitle() const { return addedTitle_.get(); }
@@ -123,6 +124,10 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
 
   // ---- state ----
   TCustomForm* Form() const { return form_; }
+  // The skinner's lifetime: code outside it that runs the program's code through it (a picture of
+  // the form) holds a call of its own meanwhile (TDeferredDeletion::TCallScope), so that a free
+  // there only lets go of the form, and asks Pending() before it touches the skinner again.
+  TDeferredDeletion& Lifetime() { return lifetime_; }
   bool Inert() const { return inert_; }
   bool RuntimeInitPending() const { return runtimeInitPending_; }
   bool CompositionAtCreate() const { return compositionAtCreate_; }
@@ -379,7 +384,9 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   void RepaintTitleNow() override;
   bool TitleHostLoading() const override;
   // `MakeFormBitmap`: the whole form in a new 32-bit bitmap (null without a cache bitmap); with
-  // freeCache the cache bitmap is freed afterwards.
+  // freeCache the cache bitmap is freed afterwards. The print runs the program's paint code: null
+  // too when it freed the form or this skinner, which is then deleted on the way out unless one of
+  // its dispatches is under way, so a caller asks whether the skinner lives before it goes on.
   std::unique_ptr<TBitmap> MakeFormBitmap(bool freeCache);
   void UpdateFormScroll();
   // `PaintGrip`: the skin's size grip at its place in the cache, drawn into `dc` (cache
@@ -553,25 +560,11 @@ class TsSkinProvider : public TComponent, public TacSysMenuHost, public TacTitle
   // destructor or from a free during a dispatch. The form is null afterwards.
   void LetGoOfForm();
 
-  // A dispatch of the window procedure, which runs the program's code: while one lives, a free
-  // only lets go of the form, and the outermost one deletes the skinner on the way out.
-  class TDispatchScope {
-   public:
-    explicit TDispatchScope(TsSkinProvider& skinner) : skinner_(skinner) { ++skinner_.depth_; }
-    ~TDispatchScope() {
-      if (--skinner_.depth_ == 0 && skinner_.freed_) delete &skinner_;
-    }
-    TDispatchScope(const TDispatchScope&) = delete;
-    TDispatchScope& operator=(const TDispatchScope&) = delete;
-
-   private:
-    TsSkinProvider& skinner_;
-  };
-
   TCustomForm* form_ = nullptr;
   TacWindowProcHook* hook_ = nullptr;  // released, not deleted, by the skinner
-  int depth_ = 0;          // dispatches under way (TDispatchScope)
-  bool freed_ = false;     // freed during a dispatch: deleted when the last one returns
+  // The dispatches of the window procedure run the program's code: a free during one only lets go
+  // of the form, and the outermost one deletes the skinner on the way out.
+  TDeferredDeletion lifetime_{this};
   bool letGoOfForm_ = false;
   bool inert_ = false;
   bool runtimeInitPending_ = false;

@@ -251,6 +251,7 @@ void TsSkinProvider::OnMDIChildCreate(TMessage& message) {
 
 void TsSkinProvider::OnChildActivate(TMessage& message) {
   PassOn(message);
+  if (lifetime_.Pending()) return;
   RefreshMainMenu();
   TsSkinProvider* parent = LiveMDIParent();
   if (!parent) return;
@@ -324,6 +325,7 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       update.End();
       if (!FormAlive() || !window) return;
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+      if (lifetime_.Pending()) return;
       if (parent && LiveMDIParent() && parent->mdiSupport_) repaintParent();
       updateItems();
       return;
@@ -349,6 +351,7 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       FlagRepaint();
       if (drawNonClientArea_) UpdateSysMenuStyle(true);
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+      if (lifetime_.Pending()) return;
       if (TsSkinProvider* live = LiveMDIParent()) {
         for (Integer i = 0; i < live->form_->MDIChildCount(); ++i) {
           TForm* other = live->form_->MDIChildren(i);
@@ -378,6 +381,7 @@ void TsSkinProvider::OnMDIParentSysCommand(TMessage& message, UINT command) {
     FlagRepaint();
     menuLines_ = -1;
     ::SendMessageA(window, WM_NCPAINT, 0, 0);
+    if (lifetime_.Pending()) return;
     if (command == SC_MAXIMIZE && extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
   }
 }

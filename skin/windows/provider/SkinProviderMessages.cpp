@@ -6,6 +6,7 @@
 // else passes on); then the skinned form's skin commands and its window messages.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,7 +83,7 @@ void TsSkinProvider::PassOn(TMessage& message) {
 
 void TsSkinProvider::FormWindowProc(TMessage& message) {
   // The messages run program code that may free the form and this skinner with it.
-  const TDispatchScope dispatch(*this);
+  const TDeferredDeletion::TCallScope dispatch(lifetime_);
   if (!FormAlive() || inert_) {
     PassOn(message);
     return;
@@ -92,6 +93,9 @@ void TsSkinProvider::FormWindowProc(TMessage& message) {
   if (message.Msg == WM_SETTINGCHANGE && message.WParam == SPI_SETWORKAREA && AnimationTimer)
     AnimationTimer->WorkAreaChanged();
   if (IsSkinCommand(message) && FirstSkinCommandPass(message)) return;
+  // The first pass may have run the program's code (a menu change, the form's colour): the form,
+  // or this skinner, may be gone, and the message with them.
+  if (lifetime_.Pending()) return;
   if (form_->ComponentState().Contains(csDestroying) || !skinData_->Skinned(true)) {
     UnskinnedMessage(message);
     return;
@@ -162,6 +166,7 @@ void TsSkinProvider::SkinRemoved(TMessage& message) {
   captionSectionIdx_ = -1;
   RegionDirty = true;
   BroadcastToControls(form_, message);
+  if (lifetime_.Pending()) return;
   ReleaseAdapter();
   DropMenuPictures(*this);
   if (form_->ComponentState().Contains(csDestroying)) return;
@@ -198,6 +203,8 @@ void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
   if (skinData_->BackgroundChanged && (!skinData_->Updating || ShowAnimationRunning) &&
       skinData_->NeedsStateRepaint())
     PaintNonClientCache();
+  // The controls told of a first cache run the program's code.
+  if (lifetime_.Pending()) return;
   if (query->PaintThrough) {
     query->X += LeftFrameWidth();
     query->Y += TopFrameHeight();
@@ -207,6 +214,7 @@ void TsSkinProvider::AnswerBackgroundQuery(TMessage& message) {
   skinData_->AnswerBackgroundQuery(*query, state, FormHandle());
   if (query->Kind == bqBitmap && !query->PaintThrough && !query->Bmp) {
     PaintNonClientCache();
+    if (lifetime_.Pending()) return;
     if (skinData_->CacheBitmap) query->Bmp = &skinData_->CacheBitmap->Dib();
   }
   // The answer addresses the client origin inside the whole-window cache.
@@ -267,6 +275,8 @@ void TsSkinProvider::UnskinnedMessage(TMessage& message) {
     }
   }
   PassOn(message);
+  // The form's own handling is the program's code: the form, or this skinner, may be gone.
+  if (lifetime_.Pending()) return;
   if (message.Msg == WM_NCDESTROY && FormAlive() && form_->FormStyle() == fsMDIChild) OnChildDestroyed();
   if (message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
       (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW)) {
@@ -348,11 +358,14 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
             ::InvalidateRect(maximizedChild->Handle(), nullptr, TRUE);
           } else {
             RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            if (lifetime_.Pending()) return;
             if (form_->ClientHandle())
               RedrawForm(form_->ClientHandle(),
                          RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
           }
         }
+        // The paints ran the program's code.
+        if (lifetime_.Pending()) return;
         ApplyGlobalColour();
         if (mdiSupport_) mdiSupport_->Attach();
         skinData_->Updating = false;
@@ -417,6 +430,7 @@ void TsSkinProvider::SkinnedSkinCommand(TMessage& message) {
       if (skinData_->MustRepaintWithParent()) {
         ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
         RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        if (lifetime_.Pending()) return;
         if (this == MDIParentProvider() && form_->ClientHandle())
           RedrawForm(form_->ClientHandle(), RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
@@ -447,7 +461,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_NCCREATE:
       PassOn(message);
-      if (form_->FormStyle() != fsMDIChild) InitNonClient();
+      // The form's own creation code ran: it may have freed the form.
+      if (!lifetime_.Pending() && form_->FormStyle() != fsMDIChild) InitNonClient();
       return;
     case WM_MOVE:
       StopButtonAnimations();
@@ -478,6 +493,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_SYSCOLORCHANGE:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       RefreshMainMenu();
       return;
     case WM_SHOWWINDOW:
@@ -495,6 +511,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_ACTIVATEAPP:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_ && !(FormFlags & ffMinimizing)) extBorderForm_->UpdateBorderWindow(false, 255);
       return;
     case WM_CHILDACTIVATE:
@@ -533,6 +550,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_COPYDATA:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (message.Result == 0 && window == PreviewHandle() && !editorTransferRunning && message.LParam != 0) {
         // Only the window handed to the editor takes its skin, one transfer at a time.
         if (TsSkinManager* manager = SkinManagerOf(Manager())) {
@@ -555,6 +573,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     }
     case WM_STYLECHANGED:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (static_cast<int>(message.WParam) == GWL_EXSTYLE &&
           !(FormFlags & (ffNoCaptionCover | ffMinimizing | ffRestoring)) && extBorderForm_ && message.LParam) {
         const auto* change = reinterpret_cast<const STYLESTRUCT*>(message.LParam);
@@ -569,6 +588,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
       PassOn(message);
       if (!DwmCompositionEnabled()) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      if (lifetime_.Pending()) return;
       RepaintTitleNow();
       return;
     case WM_NCPAINT:
@@ -582,23 +602,32 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case WM_PARENTNOTIFY: {
       PassOn(message);
+      // The program's handler of the notice (a click on a child) may free the form.
+      if (lifetime_.Pending()) return;
       const Word event = message.WParamLo();
       if (Loading() || form_->ComponentState().Contains(csLoading) || (event != WM_CREATE && event != WM_DESTROY))
         return;
       if (event == WM_CREATE && controlAdapter_) controlAdapter_->AdaptChildren();
+      if (lifetime_.Pending()) return;
       TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
       BroadcastToControls(form_, state);
+      // The controls' answers are their code: the form may be gone.
+      if (lifetime_.Pending()) return;
       if (drawNonClientArea_ && formScroll_) formScroll_->ReloadScrollInfo();
       return;
     }
     case WM_SIZING:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_) extBorderForm_->UpdateBorderWindow(false, 255);
       return;
     case WM_EXITSIZEMOVE:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (extBorderForm_) {
         extBorderForm_->UpdateBorderWindow(true, 255);
+        // Its picture of the form ran the program's paint code.
+        if (lifetime_.Pending()) return;
         if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->RepaintBorderWindows(extBorderForm_->Window());
       }
       return;
@@ -692,16 +721,19 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       return;
     case CM_ENABLEDCHANGED:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (drawNonClientArea_) InvalidateNonClient();
       return;
     case CM_MOUSEENTER:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       if (TsSkinManager* manager = SkinManagerOf(Manager()); manager && window) manager->SetActiveControl(window);
       // Back over the form: a click-through hole the mouse left in the shadow is closed.
       if (extBorderForm_ && !(FormFlags & ffBorderResizing)) extBorderForm_->RestorePunchedRegion();
       return;
     case CM_FLOAT:
       PassOn(message);
+      if (lifetime_.Pending()) return;
       formScroll_.reset();
       if (window && Manager())
         ::SendMessageA(window, SM_ALPHACMD, SkinCommandWParam(scReloadLook), ManagerParamOf(Manager()));
@@ -724,7 +756,8 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
     case CM_CONTROLLISTCHANGE: {
       PassOn(message);
       auto* control = reinterpret_cast<TControl*>(message.WParam);
-      if (!control || !MessageSentByThisThread()) return;
+      // The program's handler of the change may have freed the form (the control with it).
+      if (!control || !MessageSentByThisThread() || lifetime_.Pending()) return;
       if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && controlAdapter_ &&
                                                                controlAdapter_->CanAdapt(windowed))
         controlAdapter_->AdaptControl(windowed);
@@ -732,6 +765,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
       if (dynamic_cast<TWinControl*>(control) && !Loading() && !form_->ComponentState().Contains(csLoading)) {
         TMessage state{SM_ALPHACMD, SkinCommandWParam(scQuerySkinState), 1, 0};
         BroadcastToControls(form_, state);
+        if (lifetime_.Pending()) return;
       }
       PerformSkinCommand(control, scQuerySkinState, 1);
       return;
@@ -748,7 +782,7 @@ void TsSkinProvider::SkinnedMessage(TMessage& message) {
 
 void TsSkinProvider::OnActivate(TMessage& message) {
   PassOn(message);
-  if (!FormShowing()) return;
+  if (lifetime_.Pending() || !FormShowing()) return;
   if (drawNonClientArea_) UpdateFormScroll();
   if (FormCreating(form_)) return;
   menuLines_ = -1;
@@ -808,6 +842,7 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     PassOn(message);
     if (!extBorderForm_) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    if (lifetime_.Pending()) return;
     RepaintTitleNow();
   } else {
     // The system draws its own caption while it takes the text: a cover hides it until the skin's
@@ -815,9 +850,11 @@ void TsSkinProvider::OnSetText(TMessage& message) {
     FlagRepaint();
     ShowCaptionCover(false);
     PassOn(message);
+    if (lifetime_.Pending()) return;
     HideCaptionCover();
     ::SendMessageA(window, WM_NCPAINT, 0, 0);
   }
+  if (lifetime_.Pending()) return;
   if (extBorderForm_) extBorderForm_->UpdateBorderWindow(true, 255);
 }
 
@@ -840,6 +877,7 @@ void TsSkinProvider::OnClose(TMessage& message) {
   // The picture the hide animation fades out: the form as it looks now.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
+  if (lifetime_.Pending()) return;
   FormFlags &= ~ffHideSnapshot;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_ && extBorderForm_->Window() && ::IsWindowVisible(extBorderForm_->Window()))
@@ -965,12 +1003,14 @@ void TsSkinProvider::ResizedAndShowing(HWND window) {
   } else {
     if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
     RedrawForm(window, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (lifetime_.Pending()) return;
     if (extBorderForm_ && extBorderForm_->Window()) {
       ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
       if (compositionAtCreate_) extBorderForm_->ApplyRegion();
     }
   }
+  if (lifetime_.Pending()) return;
   RepaintChildControls(form_);
 }
 
@@ -1051,11 +1091,12 @@ void TsSkinProvider::OnEraseBackground(TMessage& message) {
   const bool maximizedChild = activeChild && activeChild->HandleAllocated() && ::IsZoomed(activeChild->Handle());
   if (skinData_->NeedsStateRepaint() && !maximizedChild) {
     // The client part of the cache behind the children that do not paint themselves whole.
-    if (dc && CurrentCache())
+    if (dc && CurrentCache() && !lifetime_.Pending())
       PaintChildControlsBackground(form_, *skinData_,
                                    Bounds(LeftFrameWidth(), TopFrameHeight(), form_->ClientWidth(),
                                           form_->ClientHeight()),
                                    false, dc, {0, 0, form_->ClientWidth(), form_->ClientHeight()});
+    if (lifetime_.Pending()) return;
     // The children paint over the background just laid: every erase tells them, as a child
     // cannot know that the background under it was laid again.
     RepaintChildControls(form_);
@@ -1218,6 +1259,8 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
       // behind the form with the new look first.
       if (!extBorderForm_->Window()) extBorderForm_->CreateBorderWindow();
       extBorderForm_->UpdateBorderWindow(true, FormAlpha(*form_));
+      // Its picture of the form ran the program's paint code.
+      if (lifetime_.Pending()) return;
       if (extBorderForm_->Window())
         ::SetWindowPos(extBorderForm_->Window(), window, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
@@ -1233,6 +1276,7 @@ void TsSkinProvider::OnNcActivate(TMessage& message) {
     if (lockRedraw) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     if (cover) HideCaptionCover();
     if (composition && !extBorderForm_) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (lifetime_.Pending()) return;
     if (!composition && runtimeInitPending_) RedrawForm(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   } else {
     PassOn(message);
@@ -1298,6 +1342,7 @@ void TsSkinProvider::OnShowingChanged(TMessage& message) {
   if (!drawNonClientArea_) {
     if (DwmCompositionEnabled() && window) ::SendMessageA(window, WM_SETREDRAW, TRUE, 0);
     PassOn(message);
+    if (lifetime_.Pending()) return;
     skinData_->Updating = false;
     if (DwmCompositionEnabled()) RedrawForm(window, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return;
@@ -1386,10 +1431,15 @@ void TsSkinProvider::PrintChildWindows(HDC dc) {
   }
   // Each as the form's picture has it: a skinned control prints itself from its skin, with the
   // controls inside it.
-  for (TWinControl* child : children) {
+  // A child's print is the program's code too: it may free the form, or a child not printed yet.
+  std::vector<std::unique_ptr<TacComponentWatch>> watches;
+  for (TWinControl* child : children) watches.push_back(std::make_unique<TacComponentWatch>(child));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (lifetime_.Pending()) return;
+    if (!watches[i]->Alive()) continue;
     const TSavedDC saved(dc);
-    MoveWindowOrg(dc, child->Left(), child->Top());
-    PaintControlPicture(dc, child);
+    MoveWindowOrg(dc, children[i]->Left(), children[i]->Top());
+    PaintControlPicture(dc, children[i]);
   }
 }
 
@@ -1402,9 +1452,11 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   // Behind a maximized child only that child prints.
   if (BehindMaximizedChild()) return;
   if (!mainMenuRefreshed_) mainMenuRefreshed_ = RefreshMainMenu();
+  if (lifetime_.Pending()) return;
   skinData_->PrintTarget = dc;
   skinData_->Updating = false;
   TBitmap* cache = CurrentCache();
+  if (lifetime_.Pending()) return;
   if (cache && drawNonClientArea_) {
     cache->FreeContext();
     if (extBorderForm_) {
@@ -1420,13 +1472,16 @@ void TsSkinProvider::OnPrint(TMessage& message) {
   // The client area at its place in the window.
   {
     const TSavedDC saved(dc);
-    ::SetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
+    ::OffsetViewportOrgEx(dc, LeftFrameWidth(), TopFrameHeight(), nullptr);
     ::IntersectClipRect(dc, 0, 0, form_->ClientWidth(), form_->ClientHeight());
     // Not while the hide animation has the form's picture: the graphic controls would be painted
     // over the picture that took the cache's place. The picture in the making needs them.
     PaintClientArea(dc, false, !(FormFlags & ffHideSnapshot) || takingPicture_);
+    // The graphic controls' paint is the program's code: the form, or this skinner, may be gone.
+    if (lifetime_.Pending()) return;
     // Asked with its children (PRF_CHILDREN), the picture has the form's windowed controls too.
     if ((message.LParam & PRF_CHILDREN) && form_->FormStyle() != fsMDIForm) PrintChildWindows(dc);
+    if (lifetime_.Pending()) return;
   }
   // An MDI parent's client window (with the children) at its place.
   if (const HWND client = form_->FormStyle() == fsMDIForm ? form_->ClientHandle() : nullptr) {
@@ -1435,8 +1490,9 @@ void TsSkinProvider::OnPrint(TMessage& message) {
     RECT own{};
     ::GetWindowRect(window, &own);
     const TSavedDC saved(dc);
-    ::SetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
+    ::OffsetViewportOrgEx(dc, place.left - own.left, place.top - own.top, nullptr);
     ::SendMessageA(client, WM_PRINT, message.WParam, message.LParam);
+    if (lifetime_.Pending()) return;
   }
   skinData_->PrintTarget = nullptr;
   message.Result = 0;

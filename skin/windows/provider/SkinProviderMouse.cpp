@@ -600,6 +600,8 @@ void TsSkinProvider::OnNcLButtonDown(TMessage& message) {
     const bool move = code == kHitCaption;
     borderDrag_.Requested = true;
     ::SendMessageA(window, WM_SYSCOMMAND, move ? SC_MOVE : SC_SIZE, message.LParam);
+    // The system's move loop runs the program's code.
+    if (lifetime_.Pending()) return;
     borderDrag_.Requested = false;
     borderDrag_.Mode = move ? 0 : code;
     BeginBorderDrag(mouse::ScreenPointOf(message));
@@ -1091,6 +1093,7 @@ void TsSkinProvider::TakeHidePicture() {
   // The form as it looks now, shown in its stead while it goes: its cache becomes that picture.
   FormFlags |= ffHideSnapshot;
   if (auto picture = MakeFormBitmap(true)) skinData_->CacheBitmap = std::move(picture);
+  if (lifetime_.Pending()) return;
   skinData_->BackgroundChanged = false;
   if (extBorderForm_) {
     // The whole picture on the border window, no longer cut around the client.
@@ -1105,6 +1108,7 @@ void TsSkinProvider::StartHideAnimation(TMessage& message) {
   const bool composition = DwmCompositionEnabled();
   if (composition) SetLayeredHidden(window, true);
   PassOn(message);
+  if (lifetime_.Pending()) return;
   NoNextAnimation = true;
   if (TacFormSkinnerSlots* slots = FormSkinnerSlots()) slots->AnimateHide(*this);
   hideCover_.reset();

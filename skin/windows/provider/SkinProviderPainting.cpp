@@ -342,7 +342,9 @@ TacFramePaint TsSkinProvider::PaintNonClient(HDC dc) {
   skinData_->Updating = false;
   if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) FlagRepaint();
   if (extBorderForm_) {
-    // The border window repaints a flagged cache itself and then shows its new picture.
+    // The border window repaints a flagged cache itself and then shows its new picture. Updated on
+    // every frame paint, visible or not: the frame is shown by the border window alone, so a change
+    // the paint is asked for (activity, caption, size) would otherwise stay off the screen.
     extBorderForm_->UpdateBorderWindow(false, 255);
     CopyOwnStripsToDC(dc);
   } else if (const TacFormFrameFacts facts = FrameFacts(); HasFrame() || !facts.Style.ThickFrame || facts.Style.Iconic) {

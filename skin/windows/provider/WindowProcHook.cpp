@@ -29,27 +29,15 @@ void TacWindowProcHook::CallSaved(TMessage& message) const {
 bool TacWindowProcHook::OnTop() { return control_ && control_->WindowProc() == Method(); }
 
 void TacWindowProcHook::WindowProc(TMessage& message) {
-  ++depth_;
-  try {
-    if (handler_)
-      handler_(message);
-    else
-      CallSaved(message);
-  } catch (...) {
-    Leave();
-    throw;
-  }
-  Leave();
-}
-
-void TacWindowProcHook::Leave() {
-  if (--depth_ == 0 && dropped_) FreeComponent(this);
+  const TDeferredDeletion::TCallScope call(lifetime_);
+  if (handler_)
+    handler_(message);
+  else
+    CallSaved(message);
 }
 
 void TacWindowProcHook::Drop() {
-  if (dropped_) return;
-  dropped_ = true;
-  if (depth_ == 0) FreeComponent(this);
+  if (!lifetime_.Pending()) FreeComponent(this);
 }
 
 void TacWindowProcHook::Release() {

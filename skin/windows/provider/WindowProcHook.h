@@ -8,6 +8,7 @@
 // destroyed. A hook whose procedure is running is freed when it returns.
 
 #include "platform/classes/Component.h"
+#include "platform/core/DeferredDeletion.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/windows/Controls.h"
 
@@ -40,20 +41,21 @@ class TacWindowProcHook final : public TComponent {
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
+  bool DeletionDeferred() override { return lifetime_.Defer(); }
 
  private:
+  friend class TDeferredDeletion;
+
   TacWindowProcHook(TControl* control, TWndMethod handler);
   ~TacWindowProcHook() override;
   void WindowProc(TMessage& message);
-  void Leave();
   void Drop();
 
   TControl* control_;
   TComponent* controlComponent_;  // the same object, compared (never used) after it began to die
   TWndMethod saved_;
   TWndMethod handler_;
-  int depth_ = 0;
-  bool dropped_ = false;
+  TDeferredDeletion lifetime_{this};  // a procedure running frees the hook when it returns
 };
 
 }  // namespace tervane

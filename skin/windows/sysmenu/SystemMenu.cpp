@@ -31,7 +31,8 @@ AnsiString LibraryText(Integer id) {
 // when the item has none.
 bool ReadMenuText(HMENU menu, UINT item, UINT flag, AnsiString& caption, AnsiString& shortCut) {
   std::array<char, kMenuTextLength + 1> text{};
-  const int length = ::GetMenuStringA(menu, item, text.data(), kMenuTextLength, flag);
+  // The size counts the terminating zero: kMenuTextLength characters at most.
+  const int length = ::GetMenuStringA(menu, item, text.data(), static_cast<int>(text.size()), flag);
   if (length <= 0) return false;
   const AnsiString whole(text.data(), static_cast<std::size_t>(length));
   const std::size_t tab = whole.find('\t');

@@ -23,6 +23,8 @@
 #include "skin/engine/manager/CBTHook.h"
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/engine/messaging/SkinMessaging.h"
+#include "skin/engine/utilities/SkinSystem.h"
+#include "skin/windows/composition/DwmServices.h"
 #include "skin/windows/borderwindow/SpareBorderWindow.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -536,6 +538,18 @@ TEST(AnimationWait, PumpsMessagesAndEndsAtItsLimitWhenTheAnimationDoesNot) {
   SetAnimationFrameWait(nullptr);
   spy.Release();
   FreeComponent(form);
+}
+
+// The window skinning starts the skin utilities for as long as it runs: whether a 32-bit program
+// runs on 64-bit Windows without composition is decided before any form is skinned.
+TEST(WindowSkinningStart, StartsTheSkinUtilitiesWhileItRuns) {
+  ASSERT_FALSE(SkinUtilitiesStarted());
+  {
+    const TacWindowSkinning skinning;
+    EXPECT_TRUE(SkinUtilitiesStarted());
+    EXPECT_EQ(Wow64WithoutComposition(), RunningUnderWow64() && !DwmCompositionEnabled());
+  }
+  EXPECT_FALSE(SkinUtilitiesStarted());
 }
 
 }  // namespace

@@ -126,6 +126,34 @@ TEST(NonClientPainting, TitleButtonsInEachState) {
   EXPECT_EQ(PixelAt(f.Paint(false, {{kCloseCode, kButtonHot}}), 289, 10), flat_skin::IconColour(flat_skin::kCloseIcon, 1));
 }
 
+// The FORM section's "TITLEBAR" picture lies under the system buttons and reaches twice its state
+// image's width left of the leftmost one: here three 12 x 10 states with 3-pixel borders, left of
+// the minimize button at 272, so from x = 248 to the right end, as high as the frame and caption.
+TEST(NonClientPainting, TheTitleBarPictureReachesTwoStateWidthsLeftOfTheButtons) {
+  PaintFixture f;
+  constexpr Cardinal kBand = 0xFF20C040u;
+  TsMaskData image;
+  image.Image = std::make_unique<TDib>(36, 10, pf32bit);
+  for (Integer y = 0; y < 10; ++y)
+    for (Integer x = 0; x < 36; ++x) std::memcpy(image.Image->ScanLine(y) + 4 * x, &kBand, 4);
+  image.SectionName = "FORM";
+  image.KeyName = "TITLEBAR";
+  image.SourceRect = {0, 0, 36, 10};
+  image.FrameCount = 3;
+  image.BorderLeft = image.BorderTop = image.BorderRight = image.BorderBottom = 3;
+  image.OwnerManager = f.skin.get();
+  f.skin->ImageTable().push_back(std::move(image));
+  const Rgb band{0x20, 0xC0, 0x40};
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    const TDib cache = f.Paint(active);
+    EXPECT_EQ(PixelAt(cache, 248, 10), band);
+    EXPECT_EQ(PixelAt(cache, 250, 1), band);
+    EXPECT_EQ(PixelAt(cache, 260, 1), band);
+    EXPECT_NE(PixelAt(cache, 247, 10), band);
+  }
+}
+
 TEST(NonClientPainting, ADisabledCloseButtonShowsNoHoverOrPressAndStaysDimmed) {
   PaintFixture f;
   f.closeDisabled = true;

@@ -287,6 +287,35 @@ TEST_F(SkinChangeAnimation, AFormHiddenWhileAnotherOneAnimatesIsNotLeftHeld) {
   FreeComponent(second);
 }
 
+// A second form frozen for a change and hidden before the change ends is not drawn on again (that
+// would show it), but its skinner counts its redraw as given back: shown again, it lays its
+// caption cover where the system would draw its own caption over the skin's.
+TEST_F(SkinChangeAnimation, AFormFrozenAndHiddenBeforeTheChangeEndsKeepsNoRedrawLock) {
+  ShowSkinned(true);
+  TForm* second = ShowSecondForm();
+  auto* secondSkinner = reinterpret_cast<TsSkinProvider*>(PerformSkinCommand(second, scQueryFormSkinner));
+  ASSERT_NE(secondSkinner, nullptr);
+  ASSERT_EQ(secondSkinner->ExtBorderForm(), nullptr);
+  // Told of the skin as the manager's forms are (ShowSecondForm's form takes the unskinned road).
+  PerformSkinCommand(second, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager.get())));
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_TRUE(secondSkinner->SkinData()->Skinned(true));
+  FreezeSkinnedForms(*manager);
+  ASSERT_EQ(secondSkinner->RedrawLockCount, 1) << "not frozen";
+  second->Hide();
+
+  FinishSkinChange(*manager, false);
+
+  EXPECT_FALSE(::IsWindowVisible(second->Handle()));
+  EXPECT_EQ(secondSkinner->RedrawLockCount, 0) << "its redraw lock stays counted";
+  second->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(second->Handle()) != FALSE; }));
+  secondSkinner->ShowCaptionCover(false);
+  EXPECT_NE(secondSkinner->CaptionCoverForm(), nullptr) << "the caption cover is refused for good";
+  secondSkinner->HideCaptionCover();
+  FreeComponent(second);
+}
+
 // Extended borders switched once the skin's files are gone: the reload finds no skin and removes it,
 // and no change is played over the forms it leaves unskinned (none frozen, no frame).
 TEST_F(SkinChangeAnimation, ExtendedBordersSwitchedAfterTheSkinsFilesWentPlayNoChange) {

@@ -18,6 +18,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
+#include "skin/engine/manager/SkinManagerCore.h"
 #include "skin/engine/controltree/ControlTree.h"
 #include "skin/engine/messaging/SkinMessaging.h"
 #include "skin/engine/pixels/Bitmap32.h"
@@ -186,6 +187,31 @@ struct FlatSkin {
         tables.SectionTable()[static_cast<std::size_t>(SectionIndexOf(&tables, "FORM"))].BordersMaskIndex;
   }
 };
+
+// A skin manager on the form that the program gave the skin data (the skinner took up another one
+// first) is forgotten when it is freed, as one the skinner took up: the skin data keep no section
+// found in it.
+TEST_F(SkinProviderTest, AManagerTheProgramGaveTheSkinDataIsForgottenWhenItGoes) {
+  auto* skinner = new TsSkinProvider(form_);
+  skinner->AfterConstruction();
+  FlatSkin first;
+  first.Give(*skinner);
+  // The default manager stands for none in the skin data: the manager given is another one.
+  const auto standing = std::make_unique<TacSkinManagerCore>(nullptr);
+  auto* manager = new TacSkinManagerCore(form_);  // the skin data have one: not taken up
+  ASSERT_FALSE(manager->IsDefault());
+  ASSERT_NE(skinner->SkinData()->SkinManager.get(), static_cast<TacSkinTables*>(manager));
+  TacFolderSkinSource source(TERVANE_SKINS_FOLDER "test-flat");
+  LoadSkin(*manager, &source, {});
+  manager->LoadedSkin().Active = true;
+  skinner->SkinData()->SetSkinManager(manager);
+  ASSERT_GE(skinner->SkinData()->SectionIndex, 0);
+
+  FreeComponent(manager);
+
+  EXPECT_EQ(skinner->SkinData()->SkinManager.get(), nullptr);
+  EXPECT_EQ(skinner->SkinData()->SectionIndex, -1) << "a section of the freed manager is kept";
+}
 
 // Points of the window, over its four corners, whether the window's region holds them.
 void ExpectRegionMatches(HWND window, const TacRegionPlan& plan, const std::vector<TRect>& cuts, Integer width,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
@@ -151,6 +152,38 @@ void CloseDeletes(TScene& scene) {
   scene.Form->OnClose = TCloseEvent(&scene.Freer, &TFormFreer::Closing);
 }
 
+// A button on the form, and the program's handler of the form's notice of a click on a child.
+void ChildClickFrees(TScene& scene) {
+  auto* button = new TButton(scene.Form);
+  button->SetParent(scene.Form);
+  button->SetBounds(60, 60, 120, 30);
+  button->SetCaption("child");
+  ASSERT_TRUE(PumpUntilIdle());
+  scene.Form->FreesOn = [](const TMessage& message) {
+    return message.Msg == WM_PARENTNOTIFY && LOWORD(message.WParam) == WM_LBUTTONDOWN;
+  };
+}
+
+void ClickChild(TScene& scene) {
+  ASSERT_GT(scene.Form->ControlCount(), 0);
+  for (Integer i = 0; i < scene.Form->ControlCount(); ++i)
+    if (auto* button = dynamic_cast<TButton*>(scene.Form->Controls(i))) return ClickAt(ScreenCenterOf(button));
+  ADD_FAILURE() << "no child to click";
+}
+
+// The skin taken off the form (it goes the unskinned road), whose program frees it once its window
+// is hidden.
+void HiddenUnskinnedFrees(TScene& scene) {
+  PerformSkinCommand(scene.Form, scSkinRemoved,
+                     reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(scene.Manager)));
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_FALSE(scene.Skinner->SkinData()->Skinned(true));
+  scene.Form->FreesOn = [](const TMessage& message) {
+    return message.Msg == WM_WINDOWPOSCHANGED && message.LParam != 0 &&
+           (reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_HIDEWINDOW);
+  };
+}
+
 void ResizeFrees(TScene& scene) { scene.Form->OnResize = TNotifyEvent(&scene.Freer, &TFormFreer::Happened); }
 
 // A new first cache: the controls are asked again whether the form is transparent.
@@ -195,6 +228,14 @@ const TRoad kRoads[] = {
      [](TScene& scene) {
        DropCache(scene);
        ::RedrawWindow(scene.Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+     }},
+    {"ParentNotifyOfAClickOnAChild", false, false, &ChildClickFrees, &ClickChild},
+    // The window hidden as the system hides it (a close by the user hides it through the form's own
+    // Hide, whose code goes on with the form the program freed).
+    {"HideOnTheUnskinnedRoad", false, false, &HiddenUnskinnedFrees,
+     [](TScene& scene) {
+       ::SetWindowPos(scene.Form->Handle(), nullptr, 0, 0, 0, 0,
+                      SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
      }},
     // The cache asked for from outside the skinner's procedure, as the MDI client's paint does.
     {"FirstCacheAskedForFromOutside", false, false,

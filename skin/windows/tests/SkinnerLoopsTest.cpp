@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -689,6 +690,38 @@ class TProgramPainted : public TGraphicControl {
   }
 };
 
+// The flat skin with the show, or the skin change, faded over 48 ms (four steps).
+std::unique_ptr<TsSkinManager> AnimatingManager(bool extended, bool change) {
+  return MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
+    QuietEffects(made);
+    made.SetExtendedBorders(extended);
+    TacFormAnimation& animation =
+        change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging) : made.AnimEffects().FormShow;
+    animation.Active = true;
+    animation.Time = 48;
+    animation.Mode = atFading;
+  });
+}
+
+// A form not shown yet, skinned by a fenced skinner, with a graphic child whose paint runs the
+// program's code.
+struct TPaintedForm {
+  TForm* Form;
+  TsSkinProvider* Skinner;
+  TProgramPainted* Child;
+};
+
+TPaintedForm NewPaintedForm(TsSkinManager& manager) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBounds(160, 120, 300, 200);
+  TsSkinProvider* skinner = NewFencedSkinner(form);
+  TellSkin(form, &manager);
+  auto* child = new TProgramPainted(form);
+  child->SetParent(form);
+  child->SetBounds(10, 10, 60, 40);
+  return {form, skinner, child};
+}
+
 // A skinned form paints its graphic children over its background one after the other: the first
 // one's paint frees the next one, which is left out of the same pass.
 TEST(SkinnerLoops, AGraphicChildFreedByASiblingsPaintIsLeftOut) {
@@ -738,22 +771,11 @@ TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAft
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TacWindowSkinning skinning;
-    std::unique_ptr<TsSkinManager> manager = MakeSkinManager(kFlatTestSkin, [&](TsSkinManager& made) {
-      QuietEffects(made);
-      made.SetExtendedBorders(c.Extended);
-      TacFormAnimation& animation = c.Change ? static_cast<TacFormAnimation&>(made.AnimEffects().SkinChanging)
-                                             : made.AnimEffects().FormShow;
-      animation.Active = true;
-      animation.Time = 48;
-      animation.Mode = atFading;
-    });
-    TForm* form = NewForm<TForm>(nullptr);
-    form->SetBounds(160, 120, 300, 200);
-    TsSkinProvider* skinner = NewFencedSkinner(form);
-    TellSkin(form, manager.get());
-    auto* child = new TProgramPainted(form);
-    child->SetParent(form);
-    child->SetBounds(10, 10, 60, 40);
+    std::unique_ptr<TsSkinManager> manager = AnimatingManager(c.Extended, c.Change);
+    const TPaintedForm painted = NewPaintedForm(*manager);
+    TForm* form = painted.Form;
+    TsSkinProvider* skinner = painted.Skinner;
+    TProgramPainted* child = painted.Child;
     TGoneWatch watch(skinner);
     bool armed = false;
     SetAnimationFrameWait([&](Integer) {
@@ -784,6 +806,81 @@ TEST(SkinnerLoops, ASkinnerFreedByAPaintAtTheEndOfItsShowOrChangeIsNotTouchedAft
     EXPECT_TRUE(PumpUntilIdle());
   }
 }
+
+// Every animation takes its picture of the form by printing it, which paints the form's graphic
+// children: the program's paint of one frees the form's skinner (the form lives on) in the picture
+// of a show, of a show on the border window, of a skin change faded in on an overlay, or of a
+// change with extended borders (the old look taken before the new skin, or the new look taken for
+// the cross-fade). Neither the print nor the animation reads or writes the skinner afterwards, and
+// the form is left shown and drawing.
+struct TPictureCase {
+  const char* Name;
+  bool Extended;
+  bool Change;  // a skin change, else the show
+  int FreeAt;   // the child's paint that frees the skinner (each in a picture)
+};
+
+const TPictureCase kPictureCases[] = {{"Show", false, false, 1},
+                                      {"ShowOnTheBorderWindow", true, false, 1},
+                                      {"ChangeFadedInOnAnOverlay", false, true, 1},
+                                      {"ChangeWithExtendedBordersTheOldLook", true, true, 1},
+                                      {"ChangeWithExtendedBordersTheNewLook", true, true, 2}};
+
+class SkinnerFreedInAPicture : public ::testing::TestWithParam<TPictureCase> {};
+
+TEST_P(SkinnerFreedInAPicture, IsNotTouchedAfterItByThePrintOrTheAnimation) {
+  const TPictureCase& c = GetParam();
+  TacWindowSkinning skinning;
+  std::unique_ptr<TsSkinManager> manager = AnimatingManager(c.Extended, c.Change);
+  const TPaintedForm painted = NewPaintedForm(*manager);
+  TForm* form = painted.Form;
+  TsSkinProvider* skinner = painted.Skinner;
+  TProgramPainted* child = painted.Child;
+  if (c.Change) {
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(skinner->ExtBorderForm() != nullptr, c.Extended);
+  }
+  TGoneWatch watch(skinner);
+  int waits = 0;
+  int waitsAtFree = -1;
+  SetAnimationFrameWait([&](Integer) { ++waits; });
+  int paints = 0;
+  std::function<void()> freeAtPaint = [&] {
+    if (++paints < c.FreeAt) {
+      child->OnPainting = freeAtPaint;
+      return;
+    }
+    waitsAtFree = waits;
+    FreeComponent(skinner);
+  };
+  child->OnPainting = freeAtPaint;
+  TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  if (c.Change) {
+    manager->SetSkinName("tervane");
+  } else {
+    form->Show();
+  }
+
+  SetAnimationFrameWait(nullptr);
+  EXPECT_TRUE(watch.Gone) << "the child was not painted";
+  EXPECT_EQ(waitsAtFree, 0) << "freed after a frame, not in the picture";
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
+  EXPECT_FALSE(AnimationPlaying());
+  EXPECT_TRUE(::IsWindowVisible(form->Handle()));
+  EXPECT_EQ(::GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "left transparent";
+  child->OnPainting = nullptr;
+  FreeComponent(form);
+  EXPECT_TRUE(PumpUntilIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SkinnerFreedInAPicture, ::testing::ValuesIn(kPictureCases),
+                         [](const ::testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.Name); });
 
 // By real input: a click on a tab of a skinned form's tab control runs the program's OnChange,
 // which lets go of the form's skinning (frees its skinner): the form's notification road touches the

@@ -381,8 +381,9 @@ class TTransparencyQuestions : public TObject {
   TacWindowProcHook* hook_;
 };
 
-// The skin back on a form with a menu line: painting the first cache hands the main menu to the
-// menu skinner again, whose change has the frame painted at once, inside that painting. The inner
+// A first cache painted for a form with a menu line whose items the program left without their
+// draw handlers (a first cache as after the skin came back): the cache's paint hands the main menu
+// to the menu skinner again, whose change has the frame painted at once, inside that painting. The inner
 // paint leaves alone the painter and the cache the outer one is still painting with (a painter
 // freed under its own paint went on reading freed memory), the cache is made again once the outer
 // paint is done, and the controls are asked about the first cache as after any first cache.
@@ -398,14 +399,16 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   ShowAndWait(form);
   ASSERT_TRUE(mainMenu->OwnerDraw());
 
-  manager_->SetActive(false);
+  // The menu as a program may leave it, and no cache yet.
+  mainMenu->SetOwnerDraw(false);
+  file->OnAdvancedDrawItem = {};
   ASSERT_TRUE(PumpUntilIdle());
-  ASSERT_FALSE(mainMenu->OwnerDraw());
-  ASSERT_EQ(skinner->SkinData()->CacheBitmap, nullptr) << "the skin gone, the next cache is a first one";
+  skinner->SkinData()->CacheBitmap.reset();
+  skinner->SkinData()->BackgroundChanged = true;
   const TTransparencyQuestions questions(panel);
   {
     const TNestedFramePaints paints(form->Handle(), *skinner);
-    manager_->SetActive(true);
+    ::RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     ASSERT_TRUE(PumpUntil([] { return !TNestedFramePaints::Nested().empty(); }))
         << "no frame paint inside another: nothing was checked";
     ASSERT_TRUE(PumpUntilIdle());
@@ -422,6 +425,34 @@ TEST_F(SkinnerMessages, APaintInsideTheCachesPaintLeavesItsPainterAlone) {
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->Width(), WindowRectOf(form->Handle()).Width());
   EXPECT_EQ(cache->Height(), WindowRectOf(form->Handle()).Height());
+}
+
+// The manager switched off and on again: the skin comes back to the menus too, to the items of the
+// drop-down menus as to the bar's (the apply step after the load hands the menus over again), and
+// a drop-down item is measured and drawn by the menu skinner, not by the system.
+TEST_F(SkinnerMessages, TheDropDownItemsAreSkinnedAgainAfterTheManagerIsSwitchedOffAndOn) {
+  TForm* form = MakeForm(nullptr, "menus off and on", {150, 130, 430, 300});
+  TMenuItem* file = nullptr;
+  TMainMenu* mainMenu = FileMenu(form, file);
+  TMenuItem* open = file->Items(0);
+  NewSkinProvider(form);
+  MakeManager(false);
+  ShowAndWait(form);
+  ASSERT_TRUE(open->OnMeasureItem.Assigned());
+  ASSERT_TRUE(open->OnAdvancedDrawItem.Assigned());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    manager_->SetActive(false);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_FALSE(open->OnAdvancedDrawItem.Assigned()) << "the skin gone, the system draws the item";
+    manager_->SetActive(true);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(mainMenu->OwnerDraw());
+    EXPECT_TRUE(file->OnAdvancedDrawItem.Assigned()) << "the bar's item";
+    EXPECT_TRUE(open->OnMeasureItem.Assigned()) << "the drop-down item is measured by the system";
+    EXPECT_TRUE(open->OnAdvancedDrawItem.Assigned()) << "the drop-down item is drawn by the system";
+  }
 }
 
 // Painted from outside a frame paint (as a background query or an animation paints it), a cache

@@ -329,6 +329,40 @@ TEST_F(SkinnerPainting, APrintWithTheChildrenHasTheFormsWindowedControls) {
   }
 }
 
+// Printed into a picture whose viewport origin the caller moved (as a parent's picture prints its
+// children at their places), the form prints what it prints at the origin, moved: its client and
+// controls are placed from that origin, not from the picture's corner.
+TEST_F(SkinnerPainting, APrintAtAMovedOriginIsThePrintAtTheOriginMoved) {
+  MakeForm(fsNormal, false);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(40, 40, 100, 70);
+  panel->SetColor(static_cast<TColor>(RGB(200, 30, 40)));
+  ShowWith(kFlatTestSkin);
+  const TPoint offset{37, 23};
+  const auto print = [&](TPoint origin) {
+    auto picture = std::make_unique<TBitmap>(form_->Width() + offset.X, form_->Height() + offset.Y, pf32bit);
+    {
+      TCanvasLock lock(*picture->Canvas());
+      const HDC dc = picture->Canvas()->Handle();
+      ::OffsetViewportOrgEx(dc, origin.X, origin.Y, nullptr);
+      ::SendMessageA(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    }
+    ::GdiFlush();
+    return picture;
+  };
+  const auto atOrigin = print({0, 0});
+  const auto moved = print(offset);
+  int differing = 0;
+  for (Integer y = 0; y < form_->Height(); ++y)
+    for (Integer x = 0; x < form_->Width(); ++x)
+      differing += DibColour(atOrigin->Dib(), x, y) != DibColour(moved->Dib(), x + offset.X, y + offset.Y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DibColour(moved->Dib(), offset.X + provider_->LeftFrameWidth() + 60, offset.Y + provider_->TopFrameHeight() + 60),
+            RGB(200, 30, 40));
+}
+
 // A copy of the form (PaintTo: the client painted into a bitmap of its own while the form's
 // ControlState holds csPaintCopy) shows the client as the window shows it: over a background
 // that changes with the state the client part of the cache, over a plain one the form's colour,

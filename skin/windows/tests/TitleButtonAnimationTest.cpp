@@ -104,6 +104,7 @@ struct TPush {
   TSize size;
   COLORREF centre;  // the picture's centre pixel
   TPoint place;     // the window's top-left after the push
+  int centreAlpha;  // the centre pixel's own alpha
 };
 
 class TitleButtons : public ::testing::Test {
@@ -116,11 +117,14 @@ class TitleButtons : public ::testing::Test {
       picture.FreeContext();
       const TDib& dib = picture.Dib();
       COLORREF centre = CLR_INVALID;
+      int centreAlpha = -1;
       if (!dib.Empty() && dib.PixelFormat() == pf32bit) {
         const Byte* pixel = dib.ScanLine(dib.Height() / 2) + 4 * (dib.Width() / 2);
         centre = RGB(pixel[2], pixel[1], pixel[0]);
+        centreAlpha = pixel[3];
       }
-      pushes_.push_back({window, alpha, {image.Width(), image.Height()}, centre, ScreenRect(window).TopLeft()});
+      pushes_.push_back(
+          {window, alpha, {image.Width(), image.Height()}, centre, ScreenRect(window).TopLeft(), centreAlpha});
     });
   }
   void TearDown() override {
@@ -514,6 +518,34 @@ TEST_F(TitleButtons, GlyphsOfEveryFormatShowOnTheTitleWithoutTheirKeyColour) {
     EXPECT_NE(pushes_.back().centre, CLR_INVALID);
   }
   SaveScreenshot("skin_windows_titlebuttons_glyph_formats");
+}
+
+// A 32-bit glyph of a user button on the animated road: the hot picture, shown by its own alpha,
+// is opaque where the glyph is.
+TEST_F(TitleButtons, A32BitUserGlyphIsOpaqueInTheHotPicture) {
+  const COLORREF green = RGB(0, 128, 0);
+  MakeForm();
+  form_->SetCaption("");
+  TsTitleButton* button = provider_->TitleButtons()->Add();
+  button->SetUseSkinData(false);
+  auto glyph = std::make_unique<TBitmap>(12, 12, pf32bit);
+  for (int y = 0; y < 12; ++y) {
+    Byte* row = glyph->Dib().ScanLine(y);
+    for (int x = 0; x < 12; ++x) {
+      const bool corner = (x < 2 || x >= 10) && (y < 2 || y >= 10);
+      row[4 * x] = GetBValue(green), row[4 * x + 1] = GetGValue(green), row[4 * x + 2] = GetRValue(green);
+      row[4 * x + 3] = corner ? 0 : 255;
+    }
+  }
+  button->SetGlyph(glyph.get());
+  ShowSkinned();
+  MoveTo(CaptionPoint());
+  pushes_.clear();
+  MoveTo(ButtonCentre(button->ButtonState()));
+  ASSERT_EQ(button->ButtonState().State, tbsHot);
+  ASSERT_FALSE(pushes_.empty());
+  EXPECT_EQ(pushes_.back().centre, green);
+  EXPECT_EQ(pushes_.back().centreAlpha, 255);
 }
 
 TEST_F(TitleButtons, TheAddedTitleFollowsTheCaptionOrTakesItsPlace) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/graphics/BmpFormat.h"
 #include "skin/engine/description/SkinLoader.h"
 #include "skin/engine/description/SkinLookups.h"
 #include "skin/windows/frame/TitleButtonImages.h"
@@ -73,6 +74,42 @@ TEST(TitleButtonImages, FallbacksOfTheFlatSkin) {
   EXPECT_EQ(mdi->ChildClose, skin.Image("BICONCLOSE", true));
 
   EXPECT_FALSE(LoadTitleButtonImages(nullptr, true, false, false));
+}
+
+// A skin with the big close images but no small set: the big set taken in its place keeps a
+// dialog's close standing alone, and a form's plain close image.
+TEST(TitleButtonImages, WithoutTheSmallCloseImageADialogsCloseStandsAlone) {
+  TBmpImage picture;
+  picture.Width = 12;
+  picture.Height = 6;
+  picture.Pixels.assign(static_cast<std::size_t>(picture.RowBytes()) * 6, 0x40);
+  const AnsiString text =
+      "[GLOBALINFO]\nBICONCLOSE=!A.BMP!3!0!2!0!0!0!0\nBICLOSEALONE=!A.BMP!3!0!2!0!0!0!0\n"
+      "BICONMIN=!A.BMP!3!0!2!0!0!0!0\n";
+  TacMemorySkinSource source(&text);
+  source.AddItem("A.BMP", EncodeBmp(picture));
+  TacSkinTableStore tables;
+  LoadSkin(tables, &source, {});
+  const Integer close = ImageIndexOf(&tables, "GLOBALINFO", "BICONCLOSE");
+  const Integer alone = ImageIndexOf(&tables, "GLOBALINFO", "BICLOSEALONE");
+  ASSERT_GE(close, 0);
+  ASSERT_GE(alone, 0);
+  ASSERT_NE(close, alone);
+  struct TCase {
+    const char* what;
+    bool closeAlone, dialog;
+    Integer expected;
+  } cases[] = {
+      {"a dialog whose close stands alone", true, true, alone},
+      {"a dialog with other buttons", false, true, close},
+      {"a form whose close stands alone", true, false, close},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto images = LoadTitleButtonImages(&tables, false, c.closeAlone, false, c.dialog);
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->Close, (TacButtonImage{c.expected, true}));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/windows/Forms.h"
 #include "skin/windows/provider/SkinProvider.h"
@@ -188,6 +190,13 @@ TEST(TitleObjects, TheSystemMenusItemsTakeTheWindowsTextsAndOnlyCloseItsShortcut
   EXPECT_EQ(own->Caption(), "Pin");
   EXPECT_EQ(own->ShortCut(), TextToShortCut("Ctrl+P"));
   EXPECT_NE(own->ShortCut(), 0);
+
+  // A text as long as a menu item's may be is read whole.
+  const std::string longest(255, 'm');
+  ASSERT_TRUE(::ModifyMenuA(system, SC_MOVE, MF_BYCOMMAND | MF_STRING, SC_MOVE, longest.c_str()));
+  menu.UpdateItems(true);
+  ASSERT_NE(menu.MoveItem, nullptr);
+  EXPECT_EQ(menu.MoveItem->Caption(), longest);
   FreeComponent(form);
 }
 

@@ -1,12 +1,11 @@
-#include "launcher/BackgroundConnect.h"
+#include "launcher/BackgroundWork.h"
 
 #include <exception>
 #include <thread>
 
+#include "launcher/MessageWait.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Win32.h"
-#include "platform/dataset/Connection.h"
-#include "platform/ui/windows/Application.h"
 
 namespace tervane {
 
@@ -30,25 +29,21 @@ class TDoneEvent {
 
 }  // namespace
 
-void TBackgroundConnect::Open(TCustomConnection& connection, const std::function<void()>& betweenMessages) {
+void TBackgroundWork::Run(const std::function<void()>& work, const std::function<void()>& checkpoint) {
   TDoneEvent done;
   std::exception_ptr failure;
   std::thread worker([&] {
     try {
-      connection.Open();
+      work();
     } catch (...) {
       failure = std::current_exception();
     }
     done.Set();
   });
-  // The worker is joined on every road out. A handler run during the wait may end the process
-  // meanwhile: the thread then ends with it.
+  // The worker is joined on every road out: the wait's end, an exception of the checkpoint or of
+  // a handler run meanwhile. The checkpoint may end the process instead: the thread ends with it.
   try {
-    HANDLE handle = done.Handle();
-    while (::MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
-      Application->ProcessMessages();
-      if (betweenMessages) betweenMessages();
-    }
+    WaitProcessingMessages(done.Handle(), INFINITE, checkpoint);
   } catch (...) {
     worker.join();
     throw;
