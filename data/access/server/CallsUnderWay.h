@@ -1,16 +1,15 @@
 #pragma once
-// A count of calls under way that many threads enter and leave at once, spread over cache lines:
-// each thread counts on a line of its own (threads share one only when there are more of them than
-// lines), so that entering and leaving move no line between processors. Only the waiter reads
-// them all.
+// A count of calls under way that many threads enter and leave at once, and that one thread
+// rarely waits to see empty. A thread marks the call it is in on a line of its own, with plain
+// stores and no fence, so that entering and leaving cost no more than a few instructions and move
+// no line between processors; only the waiter reads every thread's mark, after a barrier across
+// the process.
 //
 // A caller enters and then reads the object it calls; the waiter first makes that object
-// unreachable and then waits. Both in sequentially consistent steps, so either the caller sees
-// the object gone or the waiter sees the call counted.
+// unreachable (in a sequentially consistent store) and then waits. The barriers on both sides
+// see to it that either the caller sees the object gone or the waiter sees the call marked.
 
-#include <array>
 #include <atomic>
-#include <cstddef>
 
 #include "platform/core/Types.h"
 
@@ -25,27 +24,23 @@ class TCallsUnderWay {
   // Counts a call of this thread in until the guard goes.
   class TGuard {
    public:
-    explicit TGuard(TCallsUnderWay& calls) : count_(calls.lines_[ThreadLine()].count) { count_.fetch_add(1); }
+    explicit TGuard(TCallsUnderWay& calls);
     TGuard(const TGuard&) = delete;
     TGuard& operator=(const TGuard&) = delete;
-    ~TGuard() { count_.fetch_sub(1, std::memory_order_release); }
+    ~TGuard();
 
    private:
-    std::atomic<Integer>& count_;
+    TCallsUnderWay& calls_;
+    // The thread's mark; null for a call made within another (counted in `nested_`).
+    std::atomic<const TCallsUnderWay*>* mark_;
   };
 
   // Returns once every call counted in before has left.
   void WaitForNone() const;
 
  private:
-  static constexpr std::size_t Lines = 16;
-  // The line of the calling thread, given on its first call.
-  static std::size_t ThreadLine();
-
-  struct alignas(64) TLine {
-    std::atomic<Integer> count{0};
-  };
-  std::array<TLine, Lines> lines_;
+  // Calls entered while the thread's mark already stands for an outer call.
+  std::atomic<Integer> nested_{0};
 };
 
 }  // namespace tervane

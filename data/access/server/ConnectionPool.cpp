@@ -133,20 +133,25 @@ TCRLocalConnectionPool::~TCRLocalConnectionPool() {
 }
 
 void TCRLocalConnectionPool::PopHeadLocked(TPooled& head) {
-  head = std::move(ring_[lend_.head++ % ringSize_]);
+  head = std::move(ring_[lend_.headPlace]);
+  if (++lend_.headPlace == ringSize_) lend_.headPlace = 0;
+  ++lend_.head;
 }
 
-void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, const Cardinal* kept) {
   // The counts keep lent plus pooled within MaxPoolSize, so the place is free.
-  TPooled& place = ring_[lend_.tail++ % ringSize_];
+  std::size_t tail = lend_.headPlace + static_cast<std::size_t>(lend_.counts.Pooled());
+  if (tail >= ringSize_) tail -= ringSize_;
+  TPooled& place = ring_[tail];
   place.connection.reset(connection);
-  place.version = version;
+  place.version = kept ? *kept : FilledLocked() + 1;
 }
 
-bool TCRLocalConnectionPool::TakeHead(TPooled& head, std::uint64_t stopAt) {
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, const Cardinal* stopAt) {
   const std::lock_guard guard(lend_.lock);
   // Counts, not places: a full ring's tail is a whole turn ahead of its head, at the same place.
-  if (lend_.head >= stopAt || !lend_.counts.TakePooled()) return false;
+  const bool stop = stopAt && static_cast<Integer>(lend_.head - *stopAt) >= 0;
+  if (stop || !lend_.counts.TakePooled()) return false;
   PopHeadLocked(head);
   return true;
 }
@@ -163,7 +168,7 @@ void TCRLocalConnectionPool::PutPooled(std::unique_ptr<TCRConnection> connection
   const TSlotReleasedCall slotReleased = slotReleased_;
   {
     const std::lock_guard guard(lend_.lock);
-    AppendLocked(connection.release(), kept ? *kept : ++lend_.version);
+    AppendLocked(connection.release(), kept);
     ReleaseLocked(true);
   }
   slotReleased();
@@ -275,7 +280,7 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
     }
     {
       const std::lock_guard guard(lend_.lock);
-      AppendLocked(connection.release(), ++lend_.version);
+      AppendLocked(connection.release(), nullptr);
       lend_.counts.AddPooled();
     }
     // Reported before the slot is given back: once no connection is counted, the validation
@@ -293,22 +298,22 @@ void TCRLocalConnectionPool::Validate() {
   Cardinal oldest;
   Cardinal previous;
   Integer shrink;
-  std::uint64_t notedTail;
+  Cardinal notedTail;
   {
     const std::lock_guard guard(lend_.lock);
     // The returns so far count for this pass.
     oldest = history_.back();
     previous = history_.front();
     std::shift_right(history_.begin(), history_.end(), 1);
-    history_.front() = lend_.version;
+    history_.front() = FilledLocked();
     shrink = (doomedCount_ + 6) / 8;
     doomedCount_ = lend_.counts.Pooled() - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = lend_.tail;
+    notedTail = FilledLocked();
   }
 
   Integer destroyed = 0;
   TPooled pooled;
-  while (TakeHead(pooled, notedTail)) {
+  while (TakeHead(pooled, &notedTail)) {
     TCRConnection& connection = *pooled.connection;
     const bool keep = NewerPoolStamp(pooled.version, oldest) && IsLive(connection) &&
                       connection.PoolVersion() >= clearVersion_.load() &&

@@ -153,7 +153,7 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
   std::weak_ptr<TCRConnectionPool> self_;
   TPoolClock* clock_;
   TDASQLMonitorClass monitorClass_;
-  // Returns calling into the manager (PutThroughManager), spread so that they share no line.
+  // Returns calling into the manager (PutThroughManager).
   TCallsUnderWay managerUsers_;
   // Lends from this pool under way through the manager: a validation pass leaves the pool in place.
   // Kept off the line of what lends and returns only read above.
@@ -223,22 +223,21 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
       if (hook) hook(context);
     }
   };
-  // Positions count places taken from the ring so far, like the head and the tail.
-  static constexpr std::uint64_t NoStop = ~std::uint64_t{0};
-
   // Queues on the get lock and waits until a slot can be taken, with the head of the ring when it
   // comes with a pooled connection; "Maximum connections reached in pool" when it does not within
   // the busy wait.
   TPoolCounts::TTake WaitForSlot(TPooled& head);
   // Takes a slot and the head of the ring into `head`, unless the ring is empty, the head has
-  // reached `stopAt` or MaxPoolSize connections are taken.
-  bool TakeHead(TPooled& head, std::uint64_t stopAt = NoStop);
+  // reached `stopAt` (a count of places filled) or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, const Cardinal* stopAt = nullptr);
   // Under the lock: moves the head of the ring into `head` (the counts say there is one).
   void PopHeadLocked(TPooled& head);
-  // Under the lock: stores at the tail of the ring.
-  void AppendLocked(TCRConnection* connection, Cardinal version);
-  // Stores a connection at the tail, with the next count of returns as its stamp or with its own
-  // (`kept`, by a validation pass), and gives its slot back.
+  // Under the lock: the count of places of the ring filled so far (it wraps).
+  Cardinal FilledLocked() const { return lend_.head + static_cast<Cardinal>(lend_.counts.Pooled()); }
+  // Under the lock: stores at the tail of the ring, stamped with the count of places filled with
+  // it or with its own stamp (`kept`, by a validation pass). The caller counts it pooled.
+  void AppendLocked(TCRConnection* connection, const Cardinal* kept);
+  // Stores a connection at the tail, stamped as AppendLocked stamps it, and gives its slot back.
   void PutPooled(std::unique_ptr<TCRConnection> connection, const Cardinal* kept = nullptr);
   // Gives a taken slot back, its connection gone, and wakes a waiting taker.
   void ReleaseSlot();
@@ -264,16 +263,18 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
     explicit TLendLine(Integer maxPoolSize) : counts(maxPoolSize) {}
     mutable std::mutex lock;
     TPoolCounts counts;
-    // The count of places taken from the ring so far, and of places filled.
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    // The count of returns that reached the ring.
-    Cardinal version = 0;
+    // The count of places taken from the ring so far (it wraps), and the place it stands at, kept
+    // apart so that no division runs under the lock. The tail is as many places further as there
+    // are connections waiting, so that a lend and a return touch only this line. The count of
+    // places filled stamps each connection coming back: it grows with every return, and a pass
+    // notes it to know which connections came back since.
+    Cardinal head = 0;
+    Cardinal headPlace = 0;
   };
   TLendLine lend_;
 
-  // Under the lend lock, for validation passes only: the return count at the last 8 passes, newest
-  // first, and the excess of waiting connections the last pass saw.
+  // Under the lend lock, for validation passes only: the count of places filled at the last 8
+  // passes, newest first, and the excess of waiting connections the last pass saw.
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
 
