@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/ThreadExitKey.h"
 #include "platform/values/Clock.h"
 
 namespace tervane {
@@ -325,6 +326,24 @@ TEST(MainThreadWaitHook, RunsOnTheMainThreadOnly) {
   SetMainThreadWaitHook(TNotifyEvent());
   RunMainThreadWaitHook();
   EXPECT_EQ(counter.count, 1);
+}
+
+// The value a thread set is handed to the release function when that thread ends, before a join
+// returns; a thread that set none releases nothing.
+std::atomic<int> exitReleases{0};
+std::atomic<void*> exitReleased{nullptr};
+void TERVANE_THREAD_EXIT_CALL NoteExitRelease(void* value) {
+  exitReleased = value;
+  ++exitReleases;
+}
+
+TEST(ThreadExitKey, AThreadsValueIsReleasedWhenTheThreadEnds) {
+  static TThreadExitKey key(&NoteExitRelease);
+  int value = 0;
+  std::thread([&] { key.Set(&value); }).join();
+  EXPECT_EQ(exitReleased.load(), &value);
+  std::thread([] {}).join();
+  EXPECT_EQ(exitReleases.load(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "data/access/server/ConnectionPool.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "data/access/common/DataAccessText.h"
 #include "data/access/server/ServerConnection.h"
@@ -19,10 +18,6 @@ constexpr const char* kModule = "CRConnectionPool";
 
 // Whether stamp `a` is newer than stamp `b` (return stamps count up and may wrap).
 bool NewerPoolStamp(Cardinal a, Cardinal b) { return static_cast<Integer>(a - b) > 0; }
-
-// How often a taker that finds the ring empty and the drain lock held gives up its processor before
-// it sleeps on the lock.
-constexpr int kYieldsBeforeBlocking = 16;
 }  // namespace
 
 // TPoolClock
@@ -127,147 +122,68 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* manager
     : TCRConnectionPool(manager, parameters),
       validateOnLend_(parameters.Validate),
       ringSize_(static_cast<std::size_t>(std::max(parameters.MaxPoolSize, 1))),
-      ring_(std::make_unique<TPlace[]>(ringSize_)),
+      ring_(std::make_unique<TPooled[]>(ringSize_)),
       lend_(parameters.MaxPoolSize) {}
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
-  // A release that freed the last slot may still be waking a taker that has gone since.
-  lend_.counts.WaitForWaking();
-  {
-    const std::lock_guard guard(drainLock_);
-    DrainReturnedLocked();
-  }
-  TPooled pooled;
-  while (PopHead(pooled, NoStop) == TPop::Taken) pooled.connection.reset();
+  // A release that freed the last slot woke its taker under the lock: once the lock is had here,
+  // no release touches the pool any more.
+  const std::lock_guard guard(lend_.lock);
+  for (std::size_t place = 0; place < ringSize_; ++place) ring_[place].connection.reset();
 }
 
-void TCRLocalConnectionPool::PushReturned(std::unique_ptr<TCRConnection> connection) {
-  TCRConnection* pushed = connection.release();
-  TCRConnection* newest = lend_.returned.load(std::memory_order_relaxed);
-  do {
-    pushed->SetNextReturned(newest);
-  } while (!lend_.returned.compare_exchange_weak(newest, pushed, std::memory_order_release, std::memory_order_relaxed));
+void TCRLocalConnectionPool::PopHeadLocked(TPooled& head) {
+  head = std::move(ring_[lend_.headPlace]);
+  if (++lend_.headPlace == ringSize_) lend_.headPlace = 0;
+  ++lend_.head;
 }
 
-void TCRLocalConnectionPool::StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version) {
-  // The counts keep lent plus pooled within MaxPoolSize, so every lend has moved past this
-  // place's previous use already; reading the head says so to the memory model too.
-  while (at - lend_.head.load(std::memory_order_acquire) >= ringSize_) std::this_thread::yield();
-  TPlace& place = ring_[at % ringSize_];
-  place.connection.store(connection, std::memory_order_relaxed);
-  place.version.store(version, std::memory_order_relaxed);
+void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, const Cardinal* kept) {
+  // The counts keep lent plus pooled within MaxPoolSize, so the place is free.
+  std::size_t tail = lend_.headPlace + static_cast<std::size_t>(lend_.counts.Pooled());
+  if (tail >= ringSize_) tail -= ringSize_;
+  TPooled& place = ring_[tail];
+  place.connection.reset(connection);
+  place.version = kept ? *kept : FilledLocked() + 1;
 }
 
-void TCRLocalConnectionPool::AppendLocked(TCRConnection* connection, Cardinal version) {
-  const std::uint64_t tail = lend_.tail.load(std::memory_order_relaxed);
-  StoreLocked(tail, connection, version);
-  lend_.tail.store(tail + 1, std::memory_order_release);
-}
-
-void TCRLocalConnectionPool::DrainReturnedLocked() {
-  TCRConnection* newest = lend_.returned.exchange(nullptr, std::memory_order_acquire);
-  // Newest first: turned round, oldest first.
-  TCRConnection* oldest = nullptr;
-  while (newest) {
-    TCRConnection* older = newest->NextReturned();
-    newest->SetNextReturned(oldest);
-    oldest = newest;
-    newest = older;
-  }
-  // The tail is published once, after the last: takers spin on its line, so each store to it would
-  // take the line from them and back.
-  const std::uint64_t first = lend_.tail.load(std::memory_order_relaxed);
-  std::uint64_t tail = first;
-  while (oldest) {
-    TCRConnection* next = oldest->NextReturned();
-    oldest->SetNextReturned(nullptr);
-    StoreLocked(tail++, oldest, ++version_);
-    oldest = next;
-  }
-  if (tail != first) lend_.tail.store(tail, std::memory_order_release);
-}
-
-TCRLocalConnectionPool::TPop TCRLocalConnectionPool::PopHead(TPooled& head, std::uint64_t stopAt) {
-  std::uint64_t position = lend_.head.load(std::memory_order_relaxed);
-  for (;;) {
-    if (position == lend_.tail.load(std::memory_order_acquire)) return TPop::Empty;
-    // Counts, not places: a full ring's tail is a whole turn ahead of its head, at the same place.
-    // Reached rather than met, as other lends may move the head past the stop.
-    if (position >= stopAt) return TPop::Stopped;
-    // Read before the head moves past it: a place is written again only after that.
-    const TPlace& place = ring_[position % ringSize_];
-    TCRConnection* connection = place.connection.load(std::memory_order_relaxed);
-    const Cardinal version = place.version.load(std::memory_order_relaxed);
-    if (lend_.head.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-      head = TPooled{std::unique_ptr<TCRConnection>(connection), version};
-      return TPop::Taken;
-    }
-  }
-}
-
-bool TCRLocalConnectionPool::TakeCountedHead(TPooled& head, std::uint64_t stopAt) {
-  int yields = 0;
-  for (;;) {
-    switch (PopHead(head, stopAt)) {
-      case TPop::Taken:
-        return true;
-      case TPop::Stopped:
-        return false;
-      case TPop::Empty: {
-        // The connection counted is among the recent returns, or another taker is moving it. While
-        // one moves them the others wait for the tail to move rather than queue on the drain lock:
-        // a move takes a moment, where sleeping on the lock and being woken cost a system call each.
-        // Looking again at once would only take the line of the head and the tail from the
-        // drainer, so the processor goes to another thread meanwhile. A holder that keeps the lock
-        // longer (it lost its processor, or runs at a lower priority, as the validation thread may)
-        // would have the takers spin at full speed: after a few yields they sleep on the lock.
-        std::unique_lock guard(drainLock_, std::try_to_lock);
-        if (!guard.owns_lock()) {
-          if (++yields <= kYieldsBeforeBlocking) {
-            std::this_thread::yield();
-            break;
-          }
-          guard.lock();
-        }
-        DrainReturnedLocked();
-        break;
-      }
-    }
-  }
-}
-
-bool TCRLocalConnectionPool::TakeHead(TPooled& head, std::uint64_t stopAt) {
-  if (!lend_.counts.TakePooled()) return false;
-  if (TakeCountedHead(head, stopAt)) return true;
-  // Stopped at the noted tail: the connection counted above stays where it is.
-  ReleaseSlot(true);
-  return false;
-}
-
-void TCRLocalConnectionPool::PutKept(TPooled pooled) {
-  {
-    const std::lock_guard guard(drainLock_);
-    // After the returns that came meanwhile, as they are older than this putting back.
-    DrainReturnedLocked();
-    AppendLocked(pooled.connection.release(), pooled.version);
-  }
-  ReleaseSlot(true);
+bool TCRLocalConnectionPool::TakeHead(TPooled& head, const Cardinal* stopAt) {
+  const std::lock_guard guard(lend_.lock);
+  // Counts, not places: a full ring's tail is a whole turn ahead of its head, at the same place.
+  const bool stop = stopAt && static_cast<Integer>(lend_.head - *stopAt) >= 0;
+  if (stop || !lend_.counts.TakePooled()) return false;
+  PopHeadLocked(head);
+  return true;
 }
 
 // The not-busy event only matters to a waiting taker: it is reset by the taker before it looks at
 // the counts, and the look that finds every slot taken marks it waiting; the release that then
 // frees a slot sees the mark and signals the event. So lending and returning touch no event while
 // nobody waits.
-void TCRLocalConnectionPool::ReleaseSlot(bool pooled) {
+void TCRLocalConnectionPool::ReleaseLocked(bool pooled) {
+  if (lend_.counts.Release(pooled)) notBusyEvent_.SetEvent();
+}
+
+void TCRLocalConnectionPool::PutPooled(std::unique_ptr<TCRConnection> connection, const Cardinal* kept) {
   const TSlotReleasedCall slotReleased = slotReleased_;
-  if (lend_.counts.Release(pooled)) {
-    notBusyEvent_.SetEvent();
-    lend_.counts.WakeDone();
+  {
+    const std::lock_guard guard(lend_.lock);
+    AppendLocked(connection.release(), kept);
+    ReleaseLocked(true);
   }
   slotReleased();
 }
 
-TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
+void TCRLocalConnectionPool::ReleaseSlot() {
+  const TSlotReleasedCall slotReleased = slotReleased_;
+  {
+    const std::lock_guard guard(lend_.lock);
+    ReleaseLocked(false);
+  }
+  slotReleased();
+}
+
+TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot(TPooled& head) {
   // A taker that must wait queues on the get lock, and so does every newcomer while one waits, so
   // that a returned connection goes to the waiter.
   const LongWord start = Clock().GetTickCount();
@@ -276,12 +192,17 @@ TPoolCounts::TTake TCRLocalConnectionPool::WaitForSlot() {
   TCriticalSectionGuard queue(getLock_);
   for (;;) {
     notBusyEvent_.ResetEvent();
-    const TPoolCounts::TTake take = lend_.counts.Take(true);
-    if (take != TPoolCounts::TTake::None) return take;
+    {
+      const std::lock_guard guard(lend_.lock);
+      const TPoolCounts::TTake take = lend_.counts.Take(true);
+      if (take == TPoolCounts::TTake::SlotAndPooled) PopHeadLocked(head);
+      if (take != TPoolCounts::TTake::None) return take;
+    }
     // A newcomer that looked before this taker queued may still take the slot it was woken for:
     // it then waits again for the rest of its time.
     const LongWord spent = TicksBetween(start, Clock().GetTickCount());
     if (spent >= BusyWaitTimeout || Clock().WaitFor(notBusyEvent_, BusyWaitTimeout - spent) != wrSignaled) {
+      const std::lock_guard guard(lend_.lock);
       lend_.counts.StopWaiting();
       throw Exception(AnsiString(da_text::SMaxConnectionsReached));
     }
@@ -314,16 +235,16 @@ void TCRLocalConnectionPool::DestroyConnection(std::unique_ptr<TCRConnection> co
 
 std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection(const TConnectionErrorProc& onError) {
   // A free slot is taken at once, with the head of the ring, unless takers are waiting.
+  TPooled head;
   TPoolCounts::TTake take = TPoolCounts::TTake::None;
-  if (waitingTakers_.load() == 0) take = lend_.counts.Take();
-  if (take == TPoolCounts::TTake::None) take = WaitForSlot();
-
-  std::unique_ptr<TCRConnection> connection;
-  if (take == TPoolCounts::TTake::SlotAndPooled) {
-    TPooled head;
-    TakeCountedHead(head, NoStop);
-    connection = std::move(head.connection);
+  if (waitingTakers_.load(std::memory_order_relaxed) == 0) {
+    const std::lock_guard guard(lend_.lock);
+    take = lend_.counts.Take();
+    if (take == TPoolCounts::TTake::SlotAndPooled) PopHeadLocked(head);
   }
+  if (take == TPoolCounts::TTake::None) WaitForSlot(head);
+
+  std::unique_ptr<TCRConnection> connection = std::move(head.connection);
   try {
     if (connection) {
       const bool cleared = connection->PoolVersion() < clearVersion_.load();
@@ -353,12 +274,15 @@ void TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
                     (connection->PoolVersion() >= invalidateVersion_.load() || CheckConnection(*connection));
   if (keep) {
     connection->SetPool(nullptr);
-    PushReturned(std::move(connection));
     if (!Traced()) {
-      ReleaseSlot(true);
+      PutPooled(std::move(connection));
       return;
     }
-    lend_.counts.AddPooled();
+    {
+      const std::lock_guard guard(lend_.lock);
+      AppendLocked(connection.release(), nullptr);
+      lend_.counts.AddPooled();
+    }
     // Reported before the slot is given back: once no connection is counted, the validation
     // thread may free the pool.
     PoolEvent("Connection returned to pool", false, true);
@@ -374,23 +298,22 @@ void TCRLocalConnectionPool::Validate() {
   Cardinal oldest;
   Cardinal previous;
   Integer shrink;
-  std::uint64_t notedTail;
+  Cardinal notedTail;
   {
-    const std::lock_guard guard(drainLock_);
+    const std::lock_guard guard(lend_.lock);
     // The returns so far count for this pass.
-    DrainReturnedLocked();
     oldest = history_.back();
     previous = history_.front();
     std::shift_right(history_.begin(), history_.end(), 1);
-    history_.front() = version_;
+    history_.front() = FilledLocked();
     shrink = (doomedCount_ + 6) / 8;
     doomedCount_ = lend_.counts.Pooled() - ConnectionParameters().MinPoolSize - shrink;
-    notedTail = lend_.tail.load(std::memory_order_relaxed);
+    notedTail = FilledLocked();
   }
 
   Integer destroyed = 0;
   TPooled pooled;
-  while (TakeHead(pooled, notedTail)) {
+  while (TakeHead(pooled, &notedTail)) {
     TCRConnection& connection = *pooled.connection;
     const bool keep = NewerPoolStamp(pooled.version, oldest) && IsLive(connection) &&
                       connection.PoolVersion() >= clearVersion_.load() &&
@@ -398,7 +321,8 @@ void TCRLocalConnectionPool::Validate() {
                         connection.PoolVersion() >= invalidateVersion_.load()) ||
                        CheckConnection(connection));
     if (keep) {
-      PutKept(std::move(pooled));
+      // At the tail, after the returns that came meanwhile, with its own stamp.
+      PutPooled(std::move(pooled.connection), &pooled.version);
       continue;
     }
     DestroyConnection(std::move(pooled.connection));
@@ -427,17 +351,25 @@ void TCRLocalConnectionPool::AsyncClear() {
 
 void TCRLocalConnectionPool::Invalidate() { ++invalidateVersion_; }
 
-Integer TCRLocalConnectionPool::GetTotalConnectionsCount() { return lend_.counts.Total(); }
+Integer TCRLocalConnectionPool::GetTotalConnectionsCount() {
+  const std::lock_guard guard(lend_.lock);
+  return lend_.counts.Total();
+}
 
-Integer TCRLocalConnectionPool::TakenConnectionsCount() const { return lend_.counts.Taken(); }
+Integer TCRLocalConnectionPool::TakenConnectionsCount() const {
+  const std::lock_guard guard(lend_.lock);
+  return lend_.counts.Taken();
+}
 
-Integer TCRLocalConnectionPool::PooledConnectionsCount() const { return lend_.counts.Pooled(); }
+Integer TCRLocalConnectionPool::PooledConnectionsCount() const {
+  const std::lock_guard guard(lend_.lock);
+  return lend_.counts.Pooled();
+}
 
 Integer TCRLocalConnectionPool::MonitorConnectionCount() const { return PooledConnectionsCount(); }
 
 std::unique_ptr<TCRConnection> TCRConnectionPool::PutThroughManager(std::unique_ptr<TCRConnection> connection) {
-  ++managerUsers_;
-  const TScopeExit done([this] { --managerUsers_; });
+  const TCallsUnderWay::TGuard counted(managerUsers_);
   if (TCRConnectionPoolManager* manager = manager_.load()) connection = manager->InternalPutConnection(std::move(connection));
   return connection;
 }
@@ -499,8 +431,7 @@ void TCRConnectionPoolManager::DetachPools() {
   for (const auto& pool : pools) pool->manager_.store(nullptr);
   // A return that saw this manager before it was cut loose is still in it: a connection being
   // returned counts as lent, so its pool is among these.
-  for (const auto& pool : pools)
-    while (pool->managerUsers_.load() != 0) std::this_thread::yield();
+  for (const auto& pool : pools) pool->managerUsers_.WaitForNone();
 }
 
 std::unique_ptr<TCRConnection> TCRConnectionPoolManager::GetConnection(const TCRConnectionParameters&,

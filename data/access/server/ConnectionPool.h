@@ -20,6 +20,7 @@
 #include "data/access/common/PropIds.h"
 #include "data/access/monitor/DASQLMonitor.h"
 #include "data/access/monitor/MonitoredObjects.h"
+#include "data/access/server/CallsUnderWay.h"
 #include "data/access/server/PoolCounts.h"
 #include "data/access/server/ServerConnection.h"
 #include "platform/classes/Persistent.h"
@@ -148,33 +149,31 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 
   std::unique_ptr<TCRConnectionParameters> parameters_;
   std::atomic<TCRConnectionPoolManager*> manager_;
-  // Calls into the manager under way (PutThroughManager).
-  std::atomic<Integer> managerUsers_{0};
-  // Lends from this pool under way through the manager: a validation pass leaves the pool in place.
-  std::atomic<Integer> lenders_{0};
   // The manager's shared reference, which the connections lent take (none for a pool of its own).
   std::weak_ptr<TCRConnectionPool> self_;
   TPoolClock* clock_;
   TDASQLMonitorClass monitorClass_;
+  // Returns calling into the manager (PutThroughManager).
+  TCallsUnderWay managerUsers_;
+  // Lends from this pool under way through the manager: a validation pass leaves the pool in place.
+  // Kept off the line of what lends and returns only read above.
+  alignas(64) std::atomic<Integer> lenders_{0};
 };
 
 // The pool of one process for one parameter set: a ring of MaxPoolSize waiting connections.
 //
-// Lending and taking back are the frequent road, run by every thread of the process at once, and
-// take no lock. The counts (taken, pooled, a waiting taker) are one atomic word that a lend or a
-// return changes in one step. A return puts its connection on the list of recent returns with one
-// atomic step and then gives its slot back. A lend takes its slot, with a pooled connection when
-// there is one, and then the head of the ring by moving the head on with one atomic step. Only
-// one thread at a time adds to the ring, under the drain lock: a lend that finds the ring empty
-// moves the recent returns to its tail, oldest first (every one of them is newer than what the
-// ring held), and publishes the new tail after they are in place, so a lend never finds a place
-// of the ring half filled; another lend that finds the ring empty meanwhile gives up its processor
-// and looks again rather than sleep on the drain lock, a few times, and then sleeps on it. The head
-// is always the connection that waited longest.
+// Lending and taking back are the frequent road, run by every thread of the process at once. Each
+// holds the pool's lock for a few instructions only: a lend takes its slot with the connection at
+// the head of the ring, a return puts its connection at the tail and gives its slot back. Under
+// contention a lock whose waiters sleep costs less than atomic steps that every thread retries
+// (a retry runs on a processor another thread wanted), and one lock keeps the counts and the ring
+// together, so neither can be seen half changed. The head is always the connection that waited
+// longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
-// not-busy event; the release that frees a slot wakes it. Creating, checking and destroying
-// connections, and reports to the SQL monitor, happen outside every lock.
+// not-busy event; the release that frees a slot wakes it, under the pool's lock, so that nothing
+// of the pool is touched once the lock is let go. Creating, checking and destroying connections,
+// and reports to the SQL monitor, happen outside every lock.
 class TCRLocalConnectionPool : public TCRConnectionPool {
   TERVANE_CLASS(TCRLocalConnectionPool, TCRConnectionPool)
 
@@ -224,82 +223,58 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
       if (hook) hook(context);
     }
   };
-  // Stop positions count places taken from the ring so far, like the head and the tail.
-  static constexpr std::uint64_t NoStop = ~std::uint64_t{0};
-
-  // A place of the ring. Lends read it before they move the head past it, and only the drain
-  // lock's holder writes it, once every lend has moved past its previous use.
-  struct TPlace {
-    std::atomic<TCRConnection*> connection{nullptr};
-    std::atomic<Cardinal> version{0};
-  };
-  enum class TPop { Taken, Empty, Stopped };
-
-  // Queues on the get lock and waits until a slot can be taken; "Maximum connections reached in pool"
-  // when it does not within the busy wait.
-  TPoolCounts::TTake WaitForSlot();
-  // Moves the head of the ring into `head`, counted as taken, unless the ring is empty, the head has
-  // reached `stopAt` or MaxPoolSize connections are taken.
-  bool TakeHead(TPooled& head, std::uint64_t stopAt = NoStop);
-  // For a taker whose slot came with a pooled connection: that connection is in the ring or among
-  // the recent returns; moves the head into `head`, draining the recent returns when needed, unless
-  // the head has reached `stopAt`.
-  bool TakeCountedHead(TPooled& head, std::uint64_t stopAt);
-  // Moves the head of the ring into `head` unless the ring is empty or the head has reached `stopAt`.
-  TPop PopHead(TPooled& head, std::uint64_t stopAt);
-  // Under the drain lock: moves the recent returns to the tail of the ring, oldest first, each
-  // stamped with the next count of returns.
-  void DrainReturnedLocked();
-  // Under the drain lock: stores at the tail of the ring and publishes it.
-  void AppendLocked(TCRConnection* connection, Cardinal version);
-  // Under the drain lock: stores at place `at` of the ring, not yet published.
-  void StoreLocked(std::uint64_t at, TCRConnection* connection, Cardinal version);
-  // Puts a returned connection on the list of recent returns.
-  void PushReturned(std::unique_ptr<TCRConnection> connection);
-  // Stores a connection a validation pass keeps at the tail with its own stamp and gives its slot
-  // back.
-  void PutKept(TPooled pooled);
-  // Gives a taken slot back (with its connection, pooled just before, when `pooled`) and wakes a
-  // waiting taker.
-  void ReleaseSlot(bool pooled = false);
+  // Queues on the get lock and waits until a slot can be taken, with the head of the ring when it
+  // comes with a pooled connection; "Maximum connections reached in pool" when it does not within
+  // the busy wait.
+  TPoolCounts::TTake WaitForSlot(TPooled& head);
+  // Takes a slot and the head of the ring into `head`, unless the ring is empty, the head has
+  // reached `stopAt` (a count of places filled) or MaxPoolSize connections are taken.
+  bool TakeHead(TPooled& head, const Cardinal* stopAt = nullptr);
+  // Under the lock: moves the head of the ring into `head` (the counts say there is one).
+  void PopHeadLocked(TPooled& head);
+  // Under the lock: the count of places of the ring filled so far (it wraps).
+  Cardinal FilledLocked() const { return lend_.head + static_cast<Cardinal>(lend_.counts.Pooled()); }
+  // Under the lock: stores at the tail of the ring, stamped with the count of places filled with
+  // it or with its own stamp (`kept`, by a validation pass). The caller counts it pooled.
+  void AppendLocked(TCRConnection* connection, const Cardinal* kept);
+  // Stores a connection at the tail, stamped as AppendLocked stamps it, and gives its slot back.
+  void PutPooled(std::unique_ptr<TCRConnection> connection, const Cardinal* kept = nullptr);
+  // Gives a taken slot back, its connection gone, and wakes a waiting taker.
+  void ReleaseSlot();
+  // Under the lock: gives a slot back and wakes a waiting taker.
+  void ReleaseLocked(bool pooled);
   // Asks the server; stamps the connection with the invalidate version whatever the answer.
   bool CheckConnection(TCRConnection& connection);
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
-  // Read by every lend and return and written rarely or never: kept off the lines that move
-  // between processors.
+  // Read by every lend and return and written rarely or never: kept off the line of the lock.
   const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
   const std::size_t ringSize_;
-  const std::unique_ptr<TPlace[]> ring_;
+  const std::unique_ptr<TPooled[]> ring_;
   // Takers queued on the get lock.
   std::atomic<Integer> waitingTakers_{0};
   std::atomic<Integer> invalidateVersion_{0};
   std::atomic<Integer> clearVersion_{0};
 
-  // What lends and returns change, together on one line: each lend and each return changes two of
-  // them in a row (the counts and the head, or the list and the counts) and reads the tail, so on
-  // one line a lend or a return moves one line between processors, where a line apiece moved two
-  // or three.
+  // What lends and returns change, beside the lock that guards it, apart from what others change.
   struct alignas(64) TLendLine {
     explicit TLendLine(Integer maxPoolSize) : counts(maxPoolSize) {}
+    mutable std::mutex lock;
     TPoolCounts counts;
-    // The recent returns, newest first, linked through NextReturned (owned).
-    std::atomic<TCRConnection*> returned{nullptr};
-    // The count of places taken from the ring so far.
-    std::atomic<std::uint64_t> head{0};
-    // The count of places filled and published by the drain lock's holder.
-    std::atomic<std::uint64_t> tail{0};
+    // The count of places taken from the ring so far (it wraps), and the place it stands at, kept
+    // apart so that no division runs under the lock. The tail is as many places further as there
+    // are connections waiting, so that a lend and a return touch only this line. The count of
+    // places filled stamps each connection coming back: it grows with every return, and a pass
+    // notes it to know which connections came back since.
+    Cardinal head = 0;
+    Cardinal headPlace = 0;
   };
-  static_assert(sizeof(TLendLine) <= 64, "the words lends and returns change must share one cache line");
   TLendLine lend_;
 
-  alignas(64) std::mutex drainLock_;
-  // The count of returns that reached the ring.
-  Cardinal version_ = 0;
-  // The return count at the last 8 validation passes, newest first, and the excess of waiting
-  // connections the last pass saw (both under the drain lock).
+  // Under the lend lock, for validation passes only: the count of places filled at the last 8
+  // passes, newest first, and the excess of waiting connections the last pass saw.
   std::array<Cardinal, 8> history_{};
   Integer doomedCount_ = 0;
 

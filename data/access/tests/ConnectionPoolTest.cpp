@@ -1,7 +1,8 @@
 // The connection pool over the test provider: lending and taking back, the busy wait, lifetime,
 // clearing and invalidation, validation passes, the manager's pools and its validation thread,
-// and many threads lending at once, the validation thread freeing a pool just given its last
-// connection back (also run under ThreadSanitizer), and whose error handler a pool's connect calls.
+// and many threads lending at once, the wait for returns under way in a manager, the validation
+// thread freeing a pool just given its last connection back (also run under ThreadSanitizer), and
+// whose error handler a pool's connect calls.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/access/server/CallsUnderWay.h"
 #include "data/access/server/ConnectionPool.h"
 #include "data/access/tests/Eventually.h"
 #include "data/access/tests/RaisedMessage.h"
@@ -198,13 +201,39 @@ TEST(PoolCounts, TakeAndReleaseKeepTheCountsAndTellWhoWakesAWaiter) {
     EXPECT_EQ(counts.Pooled(), step.pooled);
     EXPECT_EQ(counts.Total(), step.taken + step.pooled);
   }
-  counts.WakeDone();
-  counts.WaitForWaking();  // returns at once
   // A taker that gave up is not woken.
   EXPECT_EQ(counts.Take(true), TTake::Slot);
   EXPECT_EQ(counts.Take(true), TTake::None);
   counts.StopWaiting();
   EXPECT_FALSE(counts.Release(false));
+}
+
+// A wait for the calls under way returns only once a call another thread has under way has left,
+// whether it is that thread's only call or one made within a call of other calls. The caller
+// lingers once the waiter has begun, so that a waiter that did not wait finds it still inside.
+TEST(CallsUnderWay, AWaiterReturnsOnlyOnceTheCallHasLeft) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "within another call" : "alone");
+    TCallsUnderWay outer;
+    TCallsUnderWay calls;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> left{false};
+    std::thread caller([&] {
+      std::optional<TCallsUnderWay::TGuard> outerCall;
+      if (nested) outerCall.emplace(outer);
+      const TCallsUnderWay::TGuard call(calls);
+      entered = true;
+      while (!waiting) std::this_thread::yield();
+      for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+      left = true;
+    });
+    while (!entered) std::this_thread::yield();
+    waiting = true;
+    calls.WaitForNone();
+    EXPECT_TRUE(left.load());
+    caller.join();
+  }
 }
 
 TEST(PoolCounts, NoSlotWithAMaximumOfZeroOrLess) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 #include "data/memory/store/DataTypes.h"
 #include "data/postgresql/server/PgBinaryConverter.h"
@@ -21,6 +22,7 @@
 #include "data/postgresql/values/PgInterval.h"
 #include "data/postgresql/values/PgTimeStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/system/ThreadExitKey.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
 #include "platform/text/NumberText.h"
@@ -309,9 +311,20 @@ struct TPgParsedSQL {
   bool Valid = false;
 };
 
+void TERVANE_THREAD_EXIT_CALL FreeParsedSQL(void* parsed) { delete static_cast<TPgParsedSQL*>(parsed); }
+
+// Made on the thread's first parse and freed when the thread ends, through the system's
+// thread-exit callback: a thread_local object's destructor may run on storage mingw's emulated TLS
+// has already freed (a listener or worker thread that ended then faulted in free).
 TPgParsedSQL& LastParsedSQL() {
-  thread_local TPgParsedSQL parsed;
-  return parsed;
+  static TThreadExitKey exitKey(&FreeParsedSQL);
+  thread_local TPgParsedSQL* parsed = nullptr;
+  if (!parsed) {
+    // Owned by the exit key from here on.
+    parsed = std::make_unique<TPgParsedSQL>().release();
+    exitKey.Set(parsed);
+  }
+  return *parsed;
 }
 
 }  // namespace
