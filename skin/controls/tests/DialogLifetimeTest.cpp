@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "cmake/AccessFaults.h"
 #include "platform/ui/tests/SystemInput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "skin/controls/buttons/ButtonHandlers.h"
@@ -15,7 +16,6 @@
 #include "skin/engine/manager/SkinManager.h"
 #include "skin/windows/dialogs/DialogHook.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
-#include "skin/windows/tests/AccessFaults.h"
 #include "skin/windows/tests/PoisonedHeap.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
@@ -54,7 +54,7 @@ class DialogLifetime : public ::testing::Test {
     ASSERT_TRUE(manager_->SkinActive());
     manager_->SetExtendedBorders(true);
     ASSERT_TRUE(manager_->ExtendedBorders());
-    TakeAccessFaults();
+    testing_support::TakeAccessFaults();
     TakeWritesAfterFree();
   }
   void TearDown() override {
@@ -102,7 +102,7 @@ TEST_F(DialogLifetime, ADialogThatEndsItselfWhileItsPictureIsDraggedOnTheBorderW
   EXPECT_TRUE(endedInTheDrag);
   EXPECT_FALSE(::IsWindow(border)) << "the border window went with the dialog";
   EXPECT_EQ(FindDialogProvider(dialog), nullptr);
-  EXPECT_EQ(TakeAccessFaults(), 0) << "a freed object was read";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "a freed object was read";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "a freed object was written to";
   ::DestroyWindow(mainWindow);
 }

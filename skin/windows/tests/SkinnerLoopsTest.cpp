@@ -856,7 +856,7 @@ TEST_P(SkinnerFreedInAPicture, IsNotTouchedAfterItByThePrintOrTheAnimation) {
     FreeComponent(skinner);
   };
   child->OnPainting = freeAtPaint;
-  TakeAccessFaults();
+  testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
 
   if (c.Change) {
@@ -869,7 +869,7 @@ TEST_P(SkinnerFreedInAPicture, IsNotTouchedAfterItByThePrintOrTheAnimation) {
   EXPECT_TRUE(watch.Gone) << "the child was not painted";
   EXPECT_EQ(waitsAtFree, 0) << "freed after a frame, not in the picture";
   EXPECT_TRUE(PumpUntilIdle());
-  EXPECT_EQ(TakeAccessFaults(), 0) << "read after it was freed";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "read after it was freed";
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "written to after it was freed";
   EXPECT_FALSE(AnimationPlaying());
   EXPECT_TRUE(::IsWindowVisible(form->Handle()));
