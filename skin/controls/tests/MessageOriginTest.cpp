@@ -5,7 +5,7 @@
 // and nothing acts on it; from this thread, at any depth, each works: a tab control's change
 // notification, reflected or sent straight to the control; the skinned form told of a control
 // (CM_CONTROLLISTCHANGE, scAttachControl) or asked for its background; a control's handler asked
-// for its background or its section index, or given a section.
+// for its background or its section index, or given a section; a utility window's method handed it.
 
 #include <gtest/gtest.h>
 
@@ -199,6 +199,7 @@ class MessageOriginTest : public ::testing::Test {
   void Relay(TMessage& message) {
     if (message.Msg == WM_APP && relayed_) relayed_();
     if (message.Msg == kMark) marked_ = true;
+    if (message.Msg == CM_CONTROLLISTCHANGE) ++relayedAddresses_;
     message.Result = 0;
   }
   static constexpr UINT kMark = WM_APP + 1;
@@ -255,6 +256,7 @@ class MessageOriginTest : public ::testing::Test {
   std::unique_ptr<TUtilWindow> relay_;
   std::function<void()> relayed_;
   std::atomic<bool> marked_{false};
+  int relayedAddresses_ = 0;  // address messages the relay's method was handed
   int changing_ = 0;
 };
 
@@ -316,7 +318,7 @@ TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
   } noter{&offered};
   skinner_->OnSkinItem = TAddItemEvent(&noter, &TOffered::Note);
 
-  HWND form = form_->Handle(), tabs = tabs_->Handle();
+  HWND form = form_->Handle(), tabs = tabs_->Handle(), relay = relay_->Handle();
   const auto answered = [&] { return query->Kind != bqNoAnswer; };
   const auto unanswered = [&] { *query = TsBackgroundQuery{}; };
   const TMessageCase cases[] = {
@@ -332,6 +334,10 @@ TEST_F(MessageOriginTest, AnAddressIsFollowedOnlyWhenThisThreadSentIt) {
       {"scAttachControl to the skinned form", form, SM_ALPHACMD, SkinCommandWParam(scAttachControl), panelAddress,
        SkinSend(form, scAttachControl, panelAddress),
        [&] { return std::find(offered.begin(), offered.end(), label) != offered.end(); }, [&] { offered.clear(); }},
+      // A utility window (the application's, a timer's, a menu's) hands its method nothing else.
+      {"CM_CONTROLLISTCHANGE to a utility window", relay, CM_CONTROLLISTCHANGE, static_cast<WPARAM>(panelAddress), 1,
+       [&] { ::SendMessageA(relay, CM_CONTROLLISTCHANGE, static_cast<WPARAM>(panelAddress), 1); },
+       [&] { return relayedAddresses_ > 0; }, [&] { relayedAddresses_ = 0; }},
       {"scQueryBackground to the skinned form", form, SM_ALPHACMD, SkinCommandWParam(scQueryBackground), queryAddress,
        SkinSend(form, scQueryBackground, queryAddress), answered, unanswered},
       {"scQueryBackground to a control's handler", panelChild.Window(), SM_ALPHACMD,

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -158,11 +160,14 @@ class SkinLoadCeiling : public ::testing::Test {
     ASSERT_GE(SectionIndexOf(&manager_, "BUTTON"), 0);
   }
 
-  void AddSkin(const AnsiString& name, const std::string& description, const std::string& bigPng = {}) {
+  // `bigPngBytes`, when given, makes BIG.PNG that long without writing it (a file of holes).
+  void AddSkin(const AnsiString& name, const std::string& description, const std::string& bigPng = {},
+               std::uintmax_t bigPngBytes = 0) {
     const AnsiString folder = dir_.Path() + name + PathDelim;
     ASSERT_TRUE(ForceDirectories(folder));
     testing::WriteFileBytes(folder + "Options.dat", description);
-    if (!bigPng.empty()) testing::WriteFileBytes(folder + "BIG.PNG", bigPng);
+    if (!bigPng.empty() || bigPngBytes != 0) testing::WriteFileBytes(folder + "BIG.PNG", bigPng);
+    if (bigPngBytes != 0) std::filesystem::resize_file(std::string(folder + "BIG.PNG"), bigPngBytes);
   }
 
   testing::TempDir dir_;
@@ -176,6 +181,8 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
     std::string png;
     bool loads;
     const char* section;  // one the loaded skin has
+    std::uintmax_t pngBytes = 0;  // BIG.PNG made this long, unwritten
+    const char* refusal = "skin";  // in the error of a skin refused
   } cases[] = {
       // 16,382 rows sharing two inherited gradient texts just under the line limit.
       {"inherited gradients within the line limit", InheritedGradientsSkin(16000, 16382), {}, true, "S16381"},
@@ -185,12 +192,15 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
       {"one large image named by many keys", ManyKeysOfOneImage(16378), BlackPng(4096), false, ""},
       // The same named by two keys: the largest picture the reader takes, counted once for each.
       {"one large image named by two keys", ManyKeysOfOneImage(2), BlackPng(4096), true, "ICONS"},
+      // An image file of 600 MB: refused by its size before a byte of it is read.
+      {"an image file beyond the reading limit", ManyKeysOfOneImage(1), {}, false, "", std::uintmax_t(600) << 20,
+       "is larger than 67108864 bytes"},
   };
   int index = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     const AnsiString name = "Hostile" + std::to_string(index++);
-    AddSkin(name, c.description, c.png);
+    AddSkin(name, c.description, c.png, c.pngBytes);
     manager_.errors.clear();
     std::size_t peak = 0;
     {
@@ -206,7 +216,7 @@ TEST_F(SkinLoadCeiling, AHostileSkinLoadsWithinTheCeilingOrIsRefusedKeepingThePr
       manager_.SetSkinName("Good");
     } else {
       ASSERT_EQ(manager_.errors.size(), 1u);
-      EXPECT_NE(manager_.errors[0].find("skin"), AnsiString::npos) << manager_.errors[0];
+      EXPECT_NE(manager_.errors[0].find(c.refusal), AnsiString::npos) << manager_.errors[0];
       EXPECT_EQ(manager_.SkinName(), "Good");
       EXPECT_GE(SectionIndexOf(&manager_, "BUTTON"), 0);
     }

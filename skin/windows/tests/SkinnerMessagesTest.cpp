@@ -559,5 +559,38 @@ TEST_F(SkinnerMessages, AFormMovedByTheMouseTellsTheOtherBorderWindows) {
   EXPECT_EQ(movedCount.Count(), 0) << "the moved form's own border window";
 }
 
+// A form raised without being moved, sized or activated (only its place in the z-order changes)
+// takes its border window along: right above it, over the form it went over.
+TEST_F(SkinnerMessages, AFormRaisedInPlaceTakesItsBorderWindowAlong) {
+  TForm* lower = MakeForm(nullptr, "lower", {120, 120, 320, 220});
+  TsSkinProvider* lowerSkinner = NewSkinProvider(lower);
+  TForm* upper = MakeForm(nullptr, "upper", {260, 180, 320, 220});
+  TsSkinProvider* upperSkinner = NewSkinProvider(upper);
+  MakeManager(true);
+  ShowAndWait(lower);
+  ShowAndWait(upper);
+  ::SetForegroundWindow(upper->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == upper->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_NE(lowerSkinner->ExtBorderForm(), nullptr);
+  ASSERT_NE(upperSkinner->ExtBorderForm(), nullptr);
+  const HWND lowerBorder = lowerSkinner->ExtBorderForm()->Window();
+  const HWND upperBorder = upperSkinner->ExtBorderForm()->Window();
+  ASSERT_NE(lowerBorder, nullptr);
+  ASSERT_NE(upperBorder, nullptr);
+  const auto above = [](HWND first, HWND second) {
+    for (HWND w = ::GetWindow(second, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
+      if (w == first) return true;
+    return false;
+  };
+  ASSERT_TRUE(above(upper->Handle(), lower->Handle()));
+
+  ::SetWindowPos(lower->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(above(lower->Handle(), upper->Handle())) << "raised";
+  EXPECT_EQ(::GetWindow(lowerBorder, GW_HWNDNEXT), lower->Handle()) << "the border window right above its form";
+  EXPECT_TRUE(above(lowerBorder, upperBorder)) << "over the other form's border window";
+}
+
 }  // namespace skinner_messages_test
 }  // namespace tervane::test
