@@ -391,6 +391,18 @@ TEST_F(LogonTest, AShopChosenWithTheMouseLogsInWithItsPassword) {
   EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
 }
 
+// By the mouse alone: a click into the password edit leaves the shop list, whose check waits for
+// the server while that press is being handled; a click on the login button then logs in.
+TEST_F(LogonTest, AClickOnTheLoginButtonAfterAClickIntoThePasswordLogsIn) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TypePassword("1234");
+  Click(form_->BBOK);
+  EXPECT_TRUE(PumpUntil([&] { return FormClosed(); })) << "the click on the login button was lost";
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+}
+
 TEST_F(LogonTest, TabFromTheShopListReachesThePasswordAndNeverTheCoveredEdit) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
