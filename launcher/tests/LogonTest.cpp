@@ -391,6 +391,18 @@ TEST_F(LogonTest, AShopChosenWithTheMouseLogsInWithItsPassword) {
   EXPECT_EQ(FileBytes(product::kSettingsFile), Settings({"LoginIP=A000002001", "DBLocate=S", "Domain_Name=127.0.0.1"}));
 }
 
+// By the mouse alone: a click into the password edit leaves the shop list, whose check waits for
+// the server while that press is being handled; a click on the login button then logs in.
+TEST_F(LogonTest, AClickOnTheLoginButtonAfterAClickIntoThePasswordLogsIn) {
+  TAnswerer answerer;
+  Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
+  TypePassword("1234");
+  Click(form_->BBOK);
+  EXPECT_TRUE(PumpUntil([&] { return FormClosed(); })) << "the click on the login button was lost";
+  EXPECT_TRUE(answerer.Answered().Messages.empty()) << answerer.Answered().Messages[0];
+  EXPECT_EQ(StartsRecorded(true), "C:\\Tervane\\Zulp call\r\n");
+}
+
 TEST_F(LogonTest, TabFromTheShopListReachesThePasswordAndNeverTheCoveredEdit) {
   TAnswerer answerer;
   Start(Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
@@ -1261,6 +1273,15 @@ TEST_F(LogonTest, TwoLaunchersStartedTogetherBesideARunningOneEachTakeEnter) {
   EXPECT_EQ(VisibleWindowOf(running.Id(), "TMessageForm"), nullptr);
 }
 
+// Tells the program `process` that the session ends, as the system does: its application window
+// hears it. Answers whether the program has one.
+bool TellTheSessionEnds(DWORD process) {
+  HWND application = nullptr;
+  while ((application = ::FindWindowExA(nullptr, application, "TApplication", nullptr)) != nullptr)
+    if (ProcessOf(application) == process) return ::PostMessageA(application, WM_ENDSESSION, TRUE, 0) != FALSE;
+  return false;
+}
+
 // The program told to end while its start-up connect waits on a database server that accepts and
 // never answers, by a click on its title's close button or by the session's end: it ends with no
 // box. Had the end waited for the connect instead, the connect's time-out would have shown the
@@ -1289,12 +1310,7 @@ TEST_F(LogonTest, TheProgramEndedWhileItsConnectWaitsEndsWithoutABox) {
         << "no close button found";
     ASSERT_TRUE(silent.PeerStillThere()) << "the connect had given up before the end was asked";
     if (road.sessionEnd) {
-      // As the system tells a program that the session ends: its application window hears it.
-      HWND application = nullptr;
-      while ((application = ::FindWindowExA(nullptr, application, "TApplication", nullptr)) != nullptr)
-        if (ProcessOf(application) == launcher.Id()) break;
-      ASSERT_NE(application, nullptr) << "the program has no application window";
-      ::PostMessageA(application, WM_ENDSESSION, TRUE, 0);
+      ASSERT_TRUE(TellTheSessionEnds(launcher.Id())) << "the program has no application window";
     } else {
       ClickAt(*close);
     }
@@ -1329,9 +1345,10 @@ HWND ChildOfClass(HWND parent, const char* className) {
 }
 
 // Launchers started beside a running one while its "already running" box stays unanswered wait
-// for their turn only so long: each ends without a box of its own, the box stays. And the turn's
-// end checks again: a launcher whose turn comes after the running one has ended says nothing and
-// ends.
+// for their turn only so long: each ends without a box of its own, the box stays. One told that
+// the session ends meanwhile ends at once, before one that began waiting earlier gives up. And the
+// turn's end checks again: a launcher whose turn comes after the running one has ended says
+// nothing and ends.
 TEST_F(LogonTest, ALauncherWaitingForItsTurnGivesUpAndSaysNothingOnceTheRunningOneHasEnded) {
   PutFile(product::kSettingsFile, Settings({"LoginIP=A000001001", "DBLocate=S", "Domain_Name=" + SiteHost()}));
   TLauncherProcess running(TERVANE_LAUNCHER_EXE);
@@ -1358,6 +1375,14 @@ TEST_F(LogonTest, ALauncherWaitingForItsTurnGivesUpAndSaysNothingOnceTheRunningO
   {
     TLauncherProcess late(TERVANE_LAUNCHER_EXE);
     ASSERT_TRUE(late.Started());
+    ASSERT_TRUE(late.Idle(20000)) << "the launcher did not settle";
+    TLauncherProcess told(TERVANE_LAUNCHER_EXE);
+    ASSERT_TRUE(told.Started());
+    ASSERT_TRUE(told.Idle(20000)) << "the launcher told to end did not settle";
+    ASSERT_TRUE(TellTheSessionEnds(told.Id())) << "the launcher told to end has no application window";
+    endsWithoutABox(told, "session ended");
+    // Had it waited on, its bound would have run out after that of the one started before it.
+    EXPECT_FALSE(late.Ended()) << "the launcher told that the session ends waited for its turn all the same";
     endsWithoutABox(late, "box left unanswered");
     EXPECT_TRUE(::IsWindowVisible(box)) << "the box up went meanwhile";
   }

@@ -269,6 +269,33 @@ TEST_F(LogonFormTest, AFocusMovedByAnExitHandlerIsWhereKeysGo) {
   EXPECT_EQ(form_->EdtLoginName->Text(), "ab");
 }
 
+// Processes this thread's messages until the mouse button is up, as an exit handler does that
+// waits for something while processing messages: the release of the click that moved the focus is
+// handled inside it.
+class ReleaseTaker : public TObject {
+ public:
+  void Exit(TObject*) { took_ = PumpUntil([] { return ::GetKeyState(VK_LBUTTON) >= 0; }); }
+  bool Took() const { return took_; }
+
+ private:
+  bool took_ = false;
+};
+
+// The click into the password edit leaves the shop list, whose exit handler takes the click's
+// release: the edit keeps no hold of the mouse afterwards, and the next click reaches the login
+// button.
+TEST_F(LogonFormTest, AClickWhoseReleaseAnExitHandlerTookLeavesTheMouseFree) {
+  ShowAndFocus();
+  ReleaseTaker taker;
+  form_->CmbName->OnExit = TNotifyEvent(&taker, &ReleaseTaker::Exit);
+  Click(form_->EdtPass);
+  ASSERT_TRUE(PumpUntil([&] { return form_->EdtPass->Focused(); }));
+  ASSERT_TRUE(taker.Took()) << "the exit handler did not see the release";
+  EXPECT_EQ(::GetCapture(), nullptr) << "the mouse is held by " << ClassNameOf(::GetCapture());
+  Click(form_->BBOK);
+  EXPECT_TRUE(PumpUntil([&] { return form_->LoginClicks == 1; })) << "the click on the login button was lost";
+}
+
 // Controls that want the arrow keys keep them: the combo box changes its choice, an edit moves
 // its caret; the form does not take them to move the focus.
 TEST_F(LogonFormTest, ArrowKeysStayWithTheControlsThatWantThem) {

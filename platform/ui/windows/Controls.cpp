@@ -410,7 +410,10 @@ void TControl::HandleMouseButton(TMessage& message, TMouseButton button, bool do
   if (doubleClick) shift.Include(ssDouble);
   if (down) {
     if (button == mbLeft) {
-      if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+      // Only while the button is still held: a handler that processed messages during the press
+      // (a focus change that waits for something) may have taken its release already, and a
+      // capture taken now would never be given back: the next click anywhere would come here.
+      if (controlStyle_.Contains(csCaptureMouse) && shift.Contains(ssLeft)) SetMouseCapture(true);
       if (controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
       controlState_.Include(csLButtonDown);
     }
