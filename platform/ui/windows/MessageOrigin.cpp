@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/core/Exceptions.h"
 #include "platform/ui/windows/WindowClass.h"
 
 namespace tervane {
@@ -42,8 +43,10 @@ struct TThreadOrigins {
   // is taken as another thread's.
   static constexpr int kMaxDepth = 256;
 
-  void WatchQueue() {
+  // Whether the hook is in place (a message entry tries again at the next message).
+  bool WatchQueue() {
     if (!queueHook) queueHook = ::SetWindowsHookExA(WH_GETMESSAGE, &OriginQueueHook, nullptr, ::GetCurrentThreadId());
+    return queueHook != nullptr;
   }
   bool StartSendHook() {
     if (sendHook) return false;
@@ -146,7 +149,11 @@ void AddAddressMessages(TAddressMessageTest test) {
   }
 }
 
-void WatchMessageOrigins() { threadOrigins.WatchQueue(); }
+void WatchMessageOrigins() {
+  // Without the hook a posted address would be followed inside the system's modal loops: no window
+  // of ours is made on a thread that cannot have it.
+  if (!threadOrigins.WatchQueue()) RaiseLastOSError();
+}
 
 TMessageEntry::TMessageEntry(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) : msg_(msg), wParam_(wParam) {
   TThreadOrigins& thread = threadOrigins;

@@ -48,8 +48,8 @@ bool IsAddressMessage(UINT msg, WPARAM wParam);
 // Adds a test to IsAddressMessage (at most a few per process; a test added twice counts once).
 void AddAddressMessages(TAddressMessageTest test);
 
-// Installs the thread's queue hook (once per thread, removed when the thread ends). Whatever
-// creates or subclasses a window of ours calls it.
+// Installs the thread's queue hook (once per thread, removed when the thread ends); raises the
+// system's error when it cannot. Whatever creates or subclasses a window of ours calls it first.
 void WatchMessageOrigins();
 
 // A window procedure's frame for one message.

@@ -10,6 +10,7 @@ namespace tervane {
 
 TUtilWindow::TUtilWindow(TWndMethod method, const TOptions& options) : method_(method) {
   RegisterWindowClass({options.ClassName, nullptr, &TUtilWindow::WindowProcedure});
+  WatchMessageOrigins();
   handle_ = ::CreateWindowExA(options.ExStyle, options.ClassName, options.Title, options.Style, 0, 0, 0, 0, nullptr,
                               nullptr, ModuleInstance(), this);
   if (!handle_) RaiseLastOSError();

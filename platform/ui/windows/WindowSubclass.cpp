@@ -67,6 +67,7 @@ TWindowSubclass::TWindowSubclass(HWND window, TWndMethod handler) : window_(wind
   int slot = 0;
   while (slot < kMaxPerWindow && ::GetPropA(window, SlotProperty(slot))) ++slot;
   if (slot == kMaxPerWindow) throw EInvalidOperation("The window carries too many subclasses");
+  WatchMessageOrigins();
 
   auto link = std::make_unique<TLink>();
   link->Window = window;
