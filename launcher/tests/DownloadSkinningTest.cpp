@@ -336,7 +336,7 @@ TEST(DownloadFormSkinning, TheScreenShowsTheLabelsAndTheBarDuringATransfer) {
     // The form answered its message before it closed.
     EXPECT_TRUE(PumpUntilIdle());
     EXPECT_EQ(answerer.Answered().Messages.size(), 1u) << "the failure after the stall";
-    EXPECT_EQ(answerer.Answered().Unanswered, 0);
+    EXPECT_TRUE(answerer.Answered().Unclosed.empty());
   }
   Remove(SiteFile("Zulp.exe.stall"));
 

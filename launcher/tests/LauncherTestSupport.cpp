@@ -171,6 +171,10 @@ TAnswerer::~TAnswerer() {
   }
   wake_.notify_all();
   watcher_.reset();
+  // A box is answered by its button: one that its button did not close fails the test.
+  std::string unclosed;
+  for (const std::string& box : unclosed_) unclosed += "\n  " + box;
+  EXPECT_TRUE(unclosed_.empty()) << "message boxes not closed by their button:" << unclosed;
   if (progressHook_) ::UnhookWindowsHookEx(progressHook_);
   ::KillTimer(nullptr, timer_);
   current_ = nullptr;
@@ -178,8 +182,8 @@ TAnswerer::~TAnswerer() {
 
 const TAnswered& TAnswerer::Answered() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  answered_.Retyped = retyped_;
-  answered_.Unanswered = unanswered_;
+  answered_.Unclosed = unclosed_;
+  answered_.Keyed = keyed_;
   return answered_;
 }
 
@@ -283,6 +287,14 @@ HWND AnswerButton(HWND box) {
   return nullptr;
 }
 
+// Whether the window `under` at the place of the box's button is another form of the box's thread
+// that the box's modal loop disabled, while the box has the foreground.
+bool UnderADisabledForm(HWND box, HWND under) {
+  const HWND form = under ? ::GetAncestor(under, GA_ROOT) : nullptr;
+  return form && form != box && ::GetWindowThreadProcessId(form, nullptr) == ::GetWindowThreadProcessId(box, nullptr) &&
+         !::IsWindowEnabled(form) && ::GetForegroundWindow() == box;
+}
+
 RECT WindowRectOf(HWND window) {
   RECT rect{};
   ::GetWindowRect(window, &rect);
@@ -296,44 +308,57 @@ void TAnswerer::Click(HWND box) {
   // The box is placed (the skinning may move it when it activates) and drawn before it is clicked:
   // its button must be where the pointer goes, under nothing else.
   HWND button = nullptr;
+  HWND under = nullptr;
   TPoint target{};
-  const bool ready = WaitUntil(
-      [&] {
-        if (Gone(box)) return true;
-        button = AnswerButton(box);
-        if (!button) return false;
-        // Still where it was once the main thread has handled all it had queued (a move of the
-        // box on its activation among them).
-        const RECT before = WindowRectOf(button);
-        if (const TInputTaken* taken = WatchedInput()) taken->Drained();
-        const RECT after = WindowRectOf(button);
-        if (!::EqualRect(&before, &after)) return false;
-        target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};
-        return ::WindowFromPoint(POINT{target.X, target.Y}) == button;
-      },
-      5000);
-  // These waits are the turns of a retry, not hang ceilings: a click that has not closed the box
-  // within a few seconds is followed by Enter (counted in Retyped), which a box answers either way.
+  const bool placed = WaitUntil([&] {
+    if (Gone(box)) return true;
+    button = AnswerButton(box);
+    if (!button) return false;
+    // Still where it was once the main thread has handled all it had queued (a move of the box on
+    // its activation among them).
+    const RECT before = WindowRectOf(button);
+    if (const TInputTaken* taken = WatchedInput()) taken->Drained();
+    const RECT after = WindowRectOf(button);
+    if (!::EqualRect(&before, &after)) return false;
+    target = {(after.left + after.right) / 2, (after.top + after.bottom) / 2};
+    under = ::WindowFromPoint(POINT{target.X, target.Y});
+    return under == button || UnderADisabledForm(box, under);
+  });
   if (Gone(box)) return;
-  if (ready) {
-    ClickAt(target);
-    if (WaitUntil([&] { return Gone(box); }, 3000)) {
-      ParkCursor();
-      return;
+  if (placed && under == button) {
+    // A click on the button closes the box, or the test fails (the box is closed all the same).
+    const bool closed = ClickToClose(target, box);
+    ParkCursor();
+    if (!closed) Fail("a click on its button did not close it", box);
+    return;
+  }
+  if (placed) {
+    // While the box and its border window were shown, the display told the form below that the
+    // border window's place was exposed, and Wine then raised that form over the box in its own
+    // order of windows (no call of the program moved it), although the screen still shows the
+    // box on top: a click there goes to the form, which the box's modal loop disabled. Nothing
+    // brings the box back above it; the keyboard's road answers the box: its button has the
+    // focus, Enter presses it. The boxes the pointer can reach are clicked.
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++keyed_;
     }
+    PressKey(VK_RETURN);
+    if (!WaitUntil([&] { return Gone(box); })) {
+      ::PostMessageA(box, WM_CLOSE, 0, 0);
+      Fail("Enter on its focused button did not close it", box);
+    }
+    ParkCursor();
+    return;
   }
-  // The keyboard's road: the box's button has the focus, Enter presses it.
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ++retyped_;
-  }
-  PressKey(VK_RETURN);
-  const bool closed = WaitUntil([&] { return Gone(box); }, 3000);
-  ParkCursor();
-  if (!closed) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ++unanswered_;
-  }
+  const std::string there = under ? ClassNameOf(under) : std::string("nothing");
+  ::PostMessageA(box, WM_CLOSE, 0, 0);
+  Fail("its button never lay under the pointer's place (" + there + " lay there)", box);
+}
+
+void TAnswerer::Fail(const std::string& why, HWND box) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  unclosed_.push_back(ClassNameOf(box) + ": " + why);
 }
 
 }  // namespace tervane::test

@@ -72,10 +72,11 @@ struct TAnswered {
   // Texts of the message boxes, in order; each was answered once read. The application's display
   // of an exception (a system message box) is recorded as "exception: " + its text.
   std::vector<std::string> Messages;
-  // Boxes that a click on their button did not close (then Enter was typed), and those that
-  // stayed all the same.
-  int Retyped = 0;
-  int Unanswered = 0;
+  // The boxes their button did not close, each with why (then closed by the system's close message
+  // so that the test goes on); any fails the test when the answerer goes. And the boxes answered by
+  // Enter, as Wine had raised a disabled form of the program over them (see TAnswerer::Click).
+  std::vector<std::string> Unclosed;
+  int Keyed = 0;
   // Every position the download form's bar was given, each different from the one before, and
   // the bar's maximum when last sampled.
   std::vector<int> Positions;
@@ -111,6 +112,7 @@ class TAnswerer {
   // The watcher's loop: each box handed over is clicked, bounded in time.
   void AnswerBoxes();
   void Click(HWND box);
+  void Fail(const std::string& why, HWND box);
 
   static TAnswerer* current_;
   UINT_PTR timer_ = 0;
@@ -128,8 +130,8 @@ class TAnswerer {
   std::condition_variable wake_;
   std::vector<HWND> boxes_;
   bool stopping_ = false;
-  int retyped_ = 0;
-  int unanswered_ = 0;
+  std::vector<std::string> unclosed_;
+  int keyed_ = 0;
   std::unique_ptr<TWatcher> watcher_;
 };
 
