@@ -187,6 +187,17 @@ bool SetSendTimeout(TSocket socket, LongWord milliseconds) {
   return SetTimeoutOption(static_cast<SOCKET>(socket), SO_SNDTIMEO, milliseconds);
 }
 
+bool GetSocketTimeouts(TSocket socket, LongWord& receiveMs, LongWord& sendMs) {
+  for (auto [option, target] : {std::pair{SO_RCVTIMEO, &receiveMs}, std::pair{SO_SNDTIMEO, &sendMs}}) {
+    DWORD value = 0;
+    int size = sizeof(value);
+    if (::getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, option, reinterpret_cast<char*>(&value), &size) != 0)
+      return false;
+    *target = value;
+  }
+  return true;
+}
+
 bool SetKeepAlive(TSocket socket, bool on, LongWord idleMs, LongWord intervalMs) {
   tcp_keepalive values{};
   values.onoff = on ? 1 : 0;
@@ -260,11 +271,12 @@ bool SetIntOption(TSocket socket, int level, int option, int value) {
   return false;
 }
 
-// A receive or send that failed: a time-out of a blocking socket shows as EAGAIN here and as
-// WSAETIMEDOUT under Winsock.
-Integer TransferFailed() {
+// A receive or send that failed. EAGAIN stands for two things here: the time-out of a blocking
+// socket (WSAETIMEDOUT under Winsock) and a non-blocking socket that is not ready (WSAEWOULDBLOCK).
+Integer TransferFailed(TSocket socket) {
   if (errno == EAGAIN || errno == EWOULDBLOCK) {
-    lastSocketError = socket_error::TimedOut;
+    const int flags = ::fcntl(Native(socket), F_GETFL);
+    lastSocketError = flags >= 0 && (flags & O_NONBLOCK) ? socket_error::WouldBlock : socket_error::TimedOut;
     return -1;
   }
   return Failed();
@@ -379,7 +391,7 @@ Integer Receive(TSocket socket, void* buffer, Integer count) {
   for (;;) {
     ssize_t result = ::recv(Native(socket), buffer, static_cast<std::size_t>(std::max(count, 0)), 0);
     if (result >= 0) return static_cast<Integer>(result);
-    if (errno != EINTR) return TransferFailed();
+    if (errno != EINTR) return TransferFailed(socket);
   }
 }
 
@@ -391,7 +403,7 @@ Integer Send(TSocket socket, const void* buffer, Integer count) {
   for (;;) {
     ssize_t result = ::send(Native(socket), buffer, static_cast<std::size_t>(std::max(count, 0)), MSG_NOSIGNAL);
     if (result >= 0) return static_cast<Integer>(result);
-    if (errno != EINTR) return TransferFailed();
+    if (errno != EINTR) return TransferFailed(socket);
   }
 }
 
@@ -432,6 +444,19 @@ bool SetReceiveTimeout(TSocket socket, LongWord milliseconds) {
 }
 
 bool SetSendTimeout(TSocket socket, LongWord milliseconds) { return SetTimeoutOption(socket, SO_SNDTIMEO, milliseconds); }
+
+bool GetSocketTimeouts(TSocket socket, LongWord& receiveMs, LongWord& sendMs) {
+  for (auto [option, target] : {std::pair{SO_RCVTIMEO, &receiveMs}, std::pair{SO_SNDTIMEO, &sendMs}}) {
+    timeval value{};
+    socklen_t size = sizeof(value);
+    if (::getsockopt(Native(socket), SOL_SOCKET, option, &value, &size) != 0) {
+      Failed();
+      return false;
+    }
+    *target = static_cast<LongWord>(value.tv_sec * 1000 + value.tv_usec / 1000);
+  }
+  return true;
+}
 
 bool SetKeepAlive(TSocket socket, bool on, LongWord idleMs, LongWord intervalMs) {
   if (!SetIntOption(socket, SOL_SOCKET, SO_KEEPALIVE, on ? 1 : 0)) return false;

@@ -148,6 +148,8 @@ bool SetSocketBlocking(TSocket socket, bool blocking);
 // Receive and send time-outs in milliseconds (0: none). False on failure.
 bool SetReceiveTimeout(TSocket socket, LongWord milliseconds);
 bool SetSendTimeout(TSocket socket, LongWord milliseconds);
+// The receive and send time-outs the socket has, in milliseconds (0: none). False on failure.
+bool GetSocketTimeouts(TSocket socket, LongWord& receiveMs, LongWord& sendMs);
 // TCP_NODELAY.
 bool SetNoDelay(TSocket socket, bool on);
 // TCP keep-alive with the idle time before the first probe and the interval between probes.

@@ -57,6 +57,10 @@ TEST(Sockets, ListenerAcceptsAConnectionAndBytesFlowBothWays) {
   EXPECT_TRUE(SetKeepAlive(client.Get(), true, 15000, 1000));
   EXPECT_TRUE(SetReceiveTimeout(server.Get(), 5000));
   EXPECT_TRUE(SetSendTimeout(server.Get(), 0));
+  LongWord receiveMs = 1, sendMs = 1;
+  EXPECT_TRUE(GetSocketTimeouts(server.Get(), receiveMs, sendMs));
+  EXPECT_EQ(receiveMs, 5000u);
+  EXPECT_EQ(sendMs, 0u);
 
   EXPECT_EQ(WaitReadable(server.Get(), 0), 0);
   EXPECT_EQ(Send(client.Get(), "ping", 4), 4);
@@ -73,6 +77,33 @@ TEST(Sockets, ListenerAcceptsAConnectionAndBytesFlowBothWays) {
   TSocketHandle moved = std::move(server);
   EXPECT_FALSE(server);
   EXPECT_TRUE(moved);
+}
+
+// A caller that waits for readiness itself must tell a socket that is not ready from one whose
+// time-out ended a call: after the latter it may not use the socket again.
+TEST(Sockets, AReceiveThatWouldWaitAndOneThatTimedOutFailDifferently) {
+  ASSERT_EQ(StartupSockets(), 0);
+  TSocketHandle listener = ListenIPv4(TIPv4Address::Loopback(), 0, 4);
+  ASSERT_TRUE(listener);
+  TSocketHandle client = CreateTcpSocket();
+  ASSERT_EQ(ConnectIPv4(client.Get(), TIPv4Address::Loopback(), LocalPort(listener.Get()), 5000), 0);
+  ASSERT_EQ(WaitReadable(listener.Get(), 5000), 1);
+  TSocketHandle server = Accept(listener.Get());
+  ASSERT_TRUE(server);
+  const struct {
+    const char* name;
+    bool blocking;
+    LongWord timeoutMs;
+    Integer error;
+  } cases[] = {{"non-blocking", false, 0, socket_error::WouldBlock}, {"time-out", true, 50, socket_error::TimedOut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetSocketBlocking(client.Get(), c.blocking));
+    ASSERT_TRUE(SetReceiveTimeout(client.Get(), c.timeoutMs));
+    char buffer[4];
+    EXPECT_EQ(Receive(client.Get(), buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetSocketLastError(), c.error);
+  }
 }
 
 TEST(Sockets, FailuresReportWindowsNumbers) {

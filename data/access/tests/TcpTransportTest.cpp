@@ -276,43 +276,71 @@ TEST_F(TcpTransport, SilentServerMakesAReadWithAReceiveTimeOutReturnNothing) {
   }
 }
 
-// A time-out changed on an open socket governs the next read, and reaches the socket only then:
-// changes in between, and reads under the time-out already set, make no option call.
-TEST_F(TcpTransport, ATimeOutReachesTheSocketBeforeTheNextReadThatNeedsIt) {
+// The socket has no time-out of its own, ever: one could end a receive or send half done, after
+// which the socket may not be used again (Windows leaves its state undefined). The transport's
+// time-outs govern all the same, a change on an open socket from the next read on.
+TEST_F(TcpTransport, TimeOutsGovernReadsAndWritesWithoutReachingTheSocket) {
   TTestPeer peer(TTestPeer::Silent);
   TCRVioTcp vio("127.0.0.1", peer.Port());
   vio.SetTimeout(30);
   vio.Connect();
-  const Integer atConnect = vio.TimeoutCalls();
-  EXPECT_EQ(atConnect, 2);  // the receive and the send time-out
-  vio.SetReceiveTimeout(5);
-  vio.SetReceiveTimeout(1);
-  EXPECT_EQ(vio.TimeoutCalls(), atConnect);
+  auto expectNoSocketTimeOut = [&](const char* when) {
+    SCOPED_TRACE(when);
+    LongWord receiveMs = 1, sendMs = 1;
+    ASSERT_TRUE(GetSocketTimeouts(vio.GetSocket(), receiveMs, sendMs));
+    EXPECT_EQ(receiveMs, 0u);
+    EXPECT_EQ(sendMs, 0u);
+  };
+  expectNoSocketTimeOut("connected");
   char buffer[16];
-  for (int read = 0; read < 2; ++read) {
-    SCOPED_TRACE(read);
+  for (Integer ms : {1000, 150, 1700}) {
+    SCOPED_TRACE(ms);
+    vio.SetReceiveTimeoutMs(ms);
     const auto start = Clock::now();
     EXPECT_EQ(vio.Read(buffer, 0, sizeof buffer), 0);
-    EXPECT_LT(SecondsSince(start), 1 + 2.0);
+    EXPECT_LT(SecondsSince(start), ms / 1000.0 + 2.0);
+    EXPECT_TRUE(vio.TimedOut());
     EXPECT_EQ(vio.LastError(), "Socket error on read. WSAGetLastError return 10060($274C)");
-    EXPECT_EQ(vio.TimeoutCalls(), atConnect + 1);
   }
-  // Set away and back between two reads: nothing to set.
-  vio.SetReceiveTimeout(30);
-  vio.SetReceiveTimeout(1);
-  EXPECT_EQ(vio.Read(buffer, 0, sizeof buffer), 0);
-  EXPECT_EQ(vio.TimeoutCalls(), atConnect + 1);
+  vio.SetSendTimeout(2);
+  EXPECT_EQ(vio.Write("ping", 0, 4), 4);
+  expectNoSocketTimeOut("after the reads and the write");
 }
 
-// A time-out that cannot reach the socket fails the read or write that needed it as a socket
-// error does: answer 0 with the error in LastError, never an exception (the SQL monitor's sender
-// thread writes through this and would die of one).
-TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) {
+// A read that ran out of time leaves the stream whole: what the peer sends after it comes next,
+// byte for byte, to a read under a time-out of its own.
+TEST_F(TcpTransport, AReadThatTimedOutLeavesTheStreamWhole) {
+  TTestPeer peer([](TSocketHandle& connection) {
+    char go = 0;
+    if (Receive(connection.Get(), &go, 1) != 1) return;
+    const std::string data = ByteCycle(100000);
+    for (Integer sent = 0, n = 0; sent < static_cast<Integer>(data.size()); sent += n)
+      if ((n = Send(connection.Get(), data.data() + sent, static_cast<Integer>(data.size()) - sent)) <= 0) return;
+    TTestPeer::Silent(connection);
+  });
+  TCRVioTcp vio("127.0.0.1", peer.Port());
+  vio.SetTimeout(30);
+  vio.Connect();
+  std::string received(100000, '\0');
+  vio.SetReceiveTimeoutMs(100);
+  EXPECT_EQ(vio.ReadNoWait(received.data(), 0, 10), 0);
+  EXPECT_TRUE(vio.TimedOut());
+  ASSERT_EQ(vio.Write("g", 0, 1), 1);
+  vio.SetReceiveTimeout(10);
+  EXPECT_EQ(vio.Read(received.data(), 0, static_cast<Integer>(received.size())), 100000);
+  EXPECT_EQ(vio.LastError(), "");
+  EXPECT_TRUE(received == ByteCycle(100000));
+}
+
+// A socket that fails under the transport fails its read or write as a socket error does: answer
+// 0 with the error in LastError, never an exception (the SQL monitor's sender thread writes
+// through this and would die of one).
+TEST_F(TcpTransport, ASocketThatFailsFailsTheReadOrWriteWithoutRaising) {
   TTestPeer peer(TTestPeer::Silent);
   TCRVioTcp vio("127.0.0.1", peer.Port());
   vio.SetTimeout(30);
   vio.Connect();
-  // The socket goes under the transport: every option call on it fails.
+  // The socket goes under the transport: every call on it fails.
   const TSocket socket = vio.GetSocket();
   { TSocketHandle stolen(socket); }
   char buffer[16] = {};
@@ -320,7 +348,7 @@ TEST_F(TcpTransport, ATimeOutTheSocketRefusesFailsTheReadOrWriteWithoutRaising) 
   Integer received = -1;
   EXPECT_NO_THROW(received = vio.ReadNoWait(buffer, 0, sizeof buffer));
   EXPECT_EQ(received, 0);
-  EXPECT_EQ(vio.LastError().rfind("Socket error on setsockopt. WSAGetLastError return ", 0), 0u) << vio.LastError();
+  EXPECT_EQ(vio.LastError().rfind("Socket error on read. WSAGetLastError return ", 0), 0u) << vio.LastError();
   vio.SetSendTimeout(2);
   Integer sent = -1;
   EXPECT_NO_THROW(sent = vio.WriteNoWait(buffer, 0, sizeof buffer));

@@ -70,56 +70,31 @@ void TCRVioTcp::SetTimedOut(const char* what) {
   SetLastError(SocketErrorText(what, socket_error::TimedOut), true);
 }
 
-Integer TCRVioTcp::ApplyConnectTimeouts() {
-  // 0 is set too for receiving: the socket starts with the time-out wanted, exactly.
-  ++timeoutCalls_;
-  if (!tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(receiveTimeoutMs_))) return GetSocketLastError();
-  appliedReceiveTimeoutMs_ = receiveTimeoutMs_;
-  if (sendTimeoutMs_ > 0) {
-    ++timeoutCalls_;
-    if (!tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(sendTimeoutMs_))) return GetSocketLastError();
-    appliedSendTimeoutMs_ = sendTimeoutMs_;
-  }
-  return 0;
-}
-
-bool TCRVioTcp::LimitSocket(TDirection direction, Integer limitMs) {
-  if (!GetConnected()) return true;
-  Integer& applied = direction == TDirection::Receive ? appliedReceiveTimeoutMs_ : appliedSendTimeoutMs_;
-  // A time-out on the socket between half the limit and the limit serves (a call it ends early is
-  // made again for the rest); a new one is a whole number of seconds below the limit (of tenths
-  // below two seconds), so that limits a little apart share it: a deadline's remainder request
-  // after request, and the receives of one request that a busy machine spreads over a second.
-  Integer value = 0;
-  if (limitMs <= 0) {
-    if (applied <= 0) return true;
-  } else {
-    if (applied > 0 && applied <= limitMs && applied >= limitMs / 2) return true;
-    const Integer step = limitMs >= 2000 ? 1000 : limitMs >= 200 ? 100 : 1;
-    value = limitMs - limitMs % step;
-  }
-  ++timeoutCalls_;
-  const bool set = direction == TDirection::Receive ? tervane::SetReceiveTimeout(socket_.Get(), static_cast<LongWord>(value))
-                                                     : tervane::SetSendTimeout(socket_.Get(), static_cast<LongWord>(value));
-  if (!set) {
-    SetLastError(SocketErrorText("setsockopt", GetSocketLastError()));
-    return false;
-  }
-  applied = value;
-  return true;
-}
-
+// The socket does not block and carries no time-out of its own: a receive or send is made once the
+// socket is ready, within the time left, so that no system time-out ever ends one. Windows leaves a
+// socket whose blocking call timed out in an undefined state (the call may have been cancelled as it
+// completed, a send may have queued part of its bytes without saying how many), so the stream could
+// not go on after one. A non-blocking send takes what fits and says how much, so one of more than
+// the peer can take never waits past the time and never sends a byte twice.
 template <class Transfer>
 Integer TCRVioTcp::Within(TDirection direction, Integer limitMs, Transfer transfer) {
-  const UInt64 start = GetTickCount64();
-  Integer left = limitMs;
+  const UInt64 deadline = limitMs > 0 ? GetTickCount64() + static_cast<UInt64>(limitMs) : 0;
   for (;;) {
-    if (!LimitSocket(direction, left)) return -1;
     const Integer result = transfer();
-    if (result >= 0 || limitMs <= 0 || GetSocketLastError() != socket_error::TimedOut) return result;
-    const UInt64 spent = GetTickCount64() - start;
-    if (spent >= static_cast<UInt64>(limitMs)) return result;
-    left = limitMs - static_cast<Integer>(spent);
+    if (result >= 0 || GetSocketLastError() != socket_error::WouldBlock) return result;
+    Integer left = NoSocketTimeout;
+    if (deadline != 0) {
+      const UInt64 now = GetTickCount64();
+      if (now >= deadline) {
+        SetSocketLastError(socket_error::TimedOut);
+        return -1;
+      }
+      left = static_cast<Integer>(deadline - now);
+    }
+    // A wait that ends early (by a scheduler tick) only leads to another look: the deadline decides.
+    const Integer ready = direction == TDirection::Receive ? WaitReadable(socket_.Get(), left)
+                                                           : WaitWritable(socket_.Get(), left);
+    if (ready < 0) return -1;
   }
 }
 
@@ -149,9 +124,8 @@ void TCRVioTcp::Connect() {
     // are best effort.
     SetNoDelay(socket_.Get(), true);
     SetKeepAlive(socket_.Get(), true, KeepAliveIdleMs, KeepAliveIntervalMs);
-    appliedReceiveTimeoutMs_ = NotSet;
-    appliedSendTimeoutMs_ = NotSet;
-    if (const Integer error = ApplyConnectTimeouts(); error != 0) RaiseLastOSError(static_cast<LongWord>(error));
+    // Every receive and send waits for readiness within its own time (see Within).
+    if (!SetSocketBlocking(socket_.Get(), false)) RaiseLastOSError(static_cast<LongWord>(GetSocketLastError()));
   } catch (...) {
     socket_.Close();
     throw;
@@ -208,10 +182,8 @@ Integer TCRVioTcp::ReadNoWait(void* buffer, Integer offset, Integer count) {
     return Receive(socket_.Get(), static_cast<Byte*>(buffer) + offset, count);
   });
   if (received >= 0) return received;
-  if (LastError().empty()) {
-    const Integer error = GetSocketLastError();
-    SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
-  }
+  const Integer error = GetSocketLastError();
+  SetLastError(SocketErrorText("read", error), error == socket_error::TimedOut);
   return 0;
 }
 
@@ -226,10 +198,8 @@ Integer TCRVioTcp::WriteNoWait(const void* buffer, Integer offset, Integer count
     return Send(socket_.Get(), static_cast<const Byte*>(buffer) + offset, count);
   });
   if (sent >= 0) return sent;
-  if (LastError().empty()) {
-    const Integer error = GetSocketLastError();
-    SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
-  }
+  const Integer error = GetSocketLastError();
+  SetLastError(SocketErrorText("write", error), error == socket_error::TimedOut);
   return 0;
 }
 

@@ -64,19 +64,15 @@ class TCRVioTcp : public TCRVio {
   void SetConnectionTimeout(Integer seconds);
   // The same to the millisecond: what is left of a deadline that bounds more than the connect.
   void SetConnectionTimeoutMs(Integer ms) { connectionTimeoutMs_ = std::max(ms, 0); }
-  // Seconds; 0: none. The time-outs are the wanted ones, each the most a receive (ReadNoWait) or a
-  // write (Write, all its sends) waits. They reach the socket before the next receive or send
-  // that may wait, and only when the socket's own would let it wait longer (or it has none): a
-  // shorter one already there stays, and a receive or send that it ends before the wanted time
-  // is made again for the rest. So requests that each set their own time-out, or a deadline's
-  // remainder, and put the one before back cost no socket call while their neighbours want about
-  // the same. A failing option call raises EOSError from Connect; in a read or write it fails
-  // that call as a socket error would (answer 0, LastError set): ReadNoWait and WriteNoWait never
-  // raise. A receive or send that waits out its time-out fails with the socket's time-out error
-  // and TimedOut set.
+  // Seconds; 0: none. Each is the most a receive (ReadNoWait) or a write (Write, all its sends)
+  // waits. They never reach the socket: the socket does not block, and each receive or send
+  // waits for it to be ready within the time left, so changing a time-out costs no socket call
+  // and no system time-out ever ends a call half done. ReadNoWait and WriteNoWait never raise: a
+  // failure answers 0 with LastError set. A receive or send that waits out its time-out fails
+  // with the socket's time-out error and TimedOut set.
   Integer ReceiveTimeout() const { return receiveTimeoutMs_ <= 0 ? 0 : (receiveTimeoutMs_ - 1) / 1000 + 1; }
   void SetReceiveTimeout(Integer seconds);
-  // The receive time-out to the millisecond: a deadline's remainder reaches the socket as it is.
+  // The receive time-out to the millisecond: a deadline's remainder governs as it is.
   Integer ReceiveTimeoutMs() const { return receiveTimeoutMs_; }
   void SetReceiveTimeoutMs(Integer ms) override;
   // The send time-out bounds a whole Write (every send of it together), not each send.
@@ -86,8 +82,6 @@ class TCRVioTcp : public TCRVio {
   void SetSendTimeoutMs(Integer ms) override;
 
   bool GetConnected() const { return socket_.Valid(); }
-  // The option calls that have set a time-out on this transport's sockets.
-  Integer TimeoutCalls() const { return timeoutCalls_; }
   virtual TSocket GetSocket() const { return socket_.Get(); }
 
   // The receive time-out, in whole seconds (rounded up).
@@ -99,7 +93,8 @@ class TCRVioTcp : public TCRVio {
   // runs on a worker that owns its own copies, the connect does not block, and both share one
   // deadline. On failure raises SocketException "Socket error %d" (the socket error) with code
   // 2003 (connect failed) or 2005 (unknown host, or "Connection timed out" in LastError), and
-  // leaves the socket closed. Then sets TCP_NODELAY, keep-alive and the stored time-outs.
+  // leaves the socket closed. Then sets TCP_NODELAY and keep-alive, and makes the socket
+  // non-blocking (EOSError when it cannot).
   void Connect() override;
   // Shuts the connection down in both directions and closes it; nothing when closed.
   void Close() override;
@@ -123,19 +118,14 @@ class TCRVioTcp : public TCRVio {
 
  private:
   enum class TDirection { Receive, Send };
-  // Makes the socket's time-out of one direction wait no longer than `limitMs` (0: no limit);
-  // a failing option call answers false with LastError set.
-  bool LimitSocket(TDirection direction, Integer limitMs);
-  // One receive or send within `limitMs` in all (0: none), made again for the rest when the
-  // socket's shorter time-out ended it early. Answers the call's result (-1 on failure).
+  // One receive or send within `limitMs` in all (0: none), made each time the socket is ready
+  // until it transfers, fails, or the time is spent (TimedOut). Answers the call's result (-1 on
+  // failure, the socket error as the thread's last one).
   template <class Transfer>
   Integer Within(TDirection direction, Integer limitMs, Transfer transfer);
   // Resolves and connects within `timeoutMs` (NoSocketTimeout: no limit); answers 0, 2003 or
   // 2005 with LastError set, and leaves the socket error as the calling thread's last one.
   Integer ConnectSocket(Integer timeoutMs);
-  // Sets the wanted time-outs on a new socket: 0, or the socket error of the option call that
-  // failed.
-  Integer ApplyConnectTimeouts();
 
   AnsiString host_;
   Integer port_;
@@ -145,11 +135,6 @@ class TCRVioTcp : public TCRVio {
   // The end of the current Write's send time-out (a GetTickCount64 reading); 0 outside a Write or
   // without one.
   UInt64 writeDeadline_ = 0;
-  // What the open socket has; NotSet before the first call.
-  static constexpr Integer NotSet = -2;
-  Integer appliedReceiveTimeoutMs_ = NotSet;
-  Integer appliedSendTimeoutMs_ = NotSet;
-  Integer timeoutCalls_ = 0;
   TSocketHandle socket_;
 };
 

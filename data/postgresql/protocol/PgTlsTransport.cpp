@@ -332,8 +332,8 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
     if (Handle session = Call(a.SSL_get_session, tls_)) Call(a.SSL_SESSION_set_timeout, session, long{ReceiveTimeout()});
     Call(a.SSL_set_fd, tls_, static_cast<int>(GetSocket()));
     Call(a.SSL_set_connect_state, tls_);
-    // The session runs on the socket without blocking, each call waiting only within its time.
-    if (!SetSocketBlocking(GetSocket(), false)) throw Exception("SSL: the socket could not be made non-blocking");
+    // The session runs on the transport's socket, which does not block: each call waits only
+    // within its time.
     int result;
     bool timedOut = false;
     {
@@ -350,7 +350,6 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
     }
   } catch (...) {
     FreeTls();
-    SetSocketBlocking(GetSocket(), true);
     throw;
   }
   secure_ = true;

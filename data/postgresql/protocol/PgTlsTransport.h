@@ -27,8 +27,8 @@ class TCRVioTcpSSL : public TCRVioTcp {
   // certificate is checked only when a CA file is set. A failed handshake raises Exception
   // "SSL_do_handshake = r\r\nSSL_get_error(..., r2) = e\r\nr2 = r". With a time-out (milliseconds,
   // 0 or more) the handshake as a whole ends within it, however the server spreads its bytes;
-  // past it raises Exception "SSL handshake timed out". From here on the socket does not block:
-  // each TLS call waits only for what is left of its time.
+  // past it raises Exception "SSL handshake timed out". The socket does not block (see
+  // TCRVioTcp::Connect): each TLS call waits only for what is left of its time.
   void StartTLS(bool enable, Integer timeoutMs = -1);
   bool IsSecure() const { return secure_; }
 

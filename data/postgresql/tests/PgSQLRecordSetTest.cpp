@@ -109,9 +109,9 @@ TEST_F(PgSQLRecordSetServer, BlocksOfFetchRowsUpToTheEndOfTheData) {
   EXPECT_EQ(rows.back()[0].AsInteger(), 60);
 }
 
-// Every block is read under the command's time-out, which differs from the connection's; once the
-// first blocks have set it on the socket, the blocks after them make no socket call for it.
-TEST_F(PgSQLRecordSetServer, LaterBlocksSetNoTimeOutOnTheSocket) {
+// Every block is read under the command's time-out, which differs from the connection's; none of
+// them puts a time-out on the socket, where one could end a receive half done.
+TEST_F(PgSQLRecordSetServer, BlocksUnderTheCommandsTimeOutPutNoTimeOutOnTheSocket) {
   Begin();
   auto* vio = dynamic_cast<TCRVioTcp*>(connection_.GetProtocol()->Net().GetVio());
   ASSERT_NE(vio, nullptr);
@@ -121,13 +121,14 @@ TEST_F(PgSQLRecordSetServer, LaterBlocksSetNoTimeOutOnTheSocket) {
   recordSet_.SetSQL("SELECT g AS n FROM generate_series(1, 100) g");
   recordSet_.Open();
   bool endOfData = false;
-  ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
-  const Integer calls = vio->TimeoutCalls();
-  EXPECT_GT(calls, 0);
-  // The blocks before the last (whose end closes the cursor, an exchange of the connection's own).
-  while (recordSet_.GetRecordCount() < 95) ASSERT_TRUE(recordSet_.FetchBlock(false, endOfData));
-  EXPECT_EQ(vio->TimeoutCalls(), calls);
-  while (!endOfData) recordSet_.FetchBlock(false, endOfData);
+  for (int block = 0; !endOfData && block < 30; ++block) {
+    recordSet_.FetchBlock(false, endOfData);
+    SCOPED_TRACE(recordSet_.GetRecordCount());
+    LongWord receiveMs = 1, sendMs = 1;
+    ASSERT_TRUE(GetSocketTimeouts(vio->GetSocket(), receiveMs, sendMs));
+    EXPECT_EQ(receiveMs, 0u);
+    EXPECT_EQ(sendMs, 0u);
+  }
   EXPECT_EQ(recordSet_.GetRecordCount(), 100);
 }
 
