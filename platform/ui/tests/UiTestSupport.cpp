@@ -32,8 +32,8 @@ bool PumpUntilIdle() {
 namespace {
 
 std::vector<UINT_PTR>& TickedTimers() {
-  static TPerThread<std::vector<UINT_PTR>> ticked;
-  return ticked.Get();
+  static TPerThread<std::vector<UINT_PTR>> timers;
+  return timers.Get();
 }
 
 void CALLBACK NoteTimerTicked(HWND, UINT, UINT_PTR timer, DWORD) { TickedTimers().push_back(timer); }
@@ -45,8 +45,8 @@ bool PumpPastTimer(int ms) {
   if (timer == 0) return false;
   const bool ticked = PumpUntil(
       [&] {
-        const std::vector<UINT_PTR>& ticked = TickedTimers();
-        return std::find(ticked.begin(), ticked.end(), timer) != ticked.end();
+        const std::vector<UINT_PTR>& timers = TickedTimers();
+        return std::find(timers.begin(), timers.end(), timer) != timers.end();
       },
       kHangMs + ms);
   ::KillTimer(nullptr, timer);
