@@ -17,6 +17,8 @@ TThreadExitKey::TThreadExitKey(TRelease release) {
   key_ = index;
 }
 
+void* TThreadExitKey::Get() const { return ::FlsGetValue(static_cast<DWORD>(key_)); }
+
 void TThreadExitKey::Set(void* value) { ::FlsSetValue(static_cast<DWORD>(key_), value); }
 #else
 TThreadExitKey::TThreadExitKey(TRelease release) {
@@ -24,6 +26,8 @@ TThreadExitKey::TThreadExitKey(TRelease release) {
   if (::pthread_key_create(&key, release) != 0) throw Exception("No thread-specific key left");
   key_ = key;
 }
+
+void* TThreadExitKey::Get() const { return ::pthread_getspecific(static_cast<pthread_key_t>(key_)); }
 
 void TThreadExitKey::Set(void* value) { ::pthread_setspecific(static_cast<pthread_key_t>(key_), value); }
 #endif

@@ -13,9 +13,7 @@ namespace tervane {
 namespace {
 
 // A number for the calling thread, never given to another one. The queues are found through it
-// rather than kept in a thread_local object: destructors of thread_local objects are not reliable
-// at thread exit with every toolchain we build with (mingw's emulated TLS frees the storage
-// first).
+// rather than kept in a thread_local object, whose destructor is not reliable (ThreadExitKey.h).
 std::uint64_t CurrentThreadToken() {
   static std::atomic<std::uint64_t> lastToken{0};
   thread_local std::uint64_t token = 0;

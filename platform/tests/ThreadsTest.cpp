@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -344,6 +347,57 @@ TEST(ThreadExitKey, AThreadsValueIsReleasedWhenTheThreadEnds) {
   EXPECT_EQ(exitReleased.load(), &value);
   std::thread([] {}).join();
   EXPECT_EQ(exitReleases.load(), 1);
+}
+
+// Notes at its destruction whether its storage is still its own: its word intact, and no block the
+// allocator hands out overlapping it.
+std::atomic<int> soundProbeExits{0};
+std::atomic<int> unsoundProbeExits{0};
+struct TExitProbe {
+  static constexpr std::uint64_t kAlive = 0x5AFE5AFE5AFE5AFEull;
+  std::uint64_t alive = kAlive;
+  std::vector<int> held = std::vector<int>(16, 7);
+
+  ~TExitProbe() {
+    auto* fresh = static_cast<char*>(std::malloc(sizeof(TExitProbe)));
+    const auto* self = reinterpret_cast<const char*>(this);
+    const bool overlaps = fresh < self + sizeof(TExitProbe) && self < fresh + sizeof(TExitProbe);
+    std::free(fresh);
+    const bool sound = !overlaps && alive == kAlive && held.size() == 16 && held.back() == 7;
+    ++(sound ? soundProbeExits : unsoundProbeExits);
+  }
+};
+
+TEST(PerThread, EachThreadsObjectIsDestroyedWhenTheThreadEndsWhileItsStorageIsStillItsOwn) {
+  static TPerThread<TExitProbe> probe;
+  // Two at once: each thread has its own object, kept across calls.
+  TExitProbe* seen[2] = {};
+  std::latch bothMade(2);
+  std::thread first([&] {
+    seen[0] = &probe.Get();
+    bothMade.arrive_and_wait();
+    EXPECT_EQ(&probe.Get(), seen[0]);
+  });
+  std::thread second([&] {
+    seen[1] = &probe.Get();
+    bothMade.arrive_and_wait();
+  });
+  first.join();
+  second.join();
+  EXPECT_NE(seen[0], seen[1]);
+  // Many more, while other threads allocate: a destructor that ran on freed storage sees it taken.
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    std::thread user([] { probe.Get(); });
+    std::thread allocator([] {
+      for (int i = 0; i < 64; ++i) std::free(std::malloc(sizeof(TExitProbe)));
+    });
+    user.join();
+    allocator.join();
+  }
+  std::thread([] {}).join();
+  EXPECT_EQ(soundProbeExits.load(), 2 + kRounds);
+  EXPECT_EQ(unsoundProbeExits.load(), 0);
 }
 
 }  // namespace

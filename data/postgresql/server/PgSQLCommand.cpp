@@ -311,20 +311,10 @@ struct TPgParsedSQL {
   bool Valid = false;
 };
 
-void TERVANE_THREAD_EXIT_CALL FreeParsedSQL(void* parsed) { delete static_cast<TPgParsedSQL*>(parsed); }
-
-// Made on the thread's first parse and freed when the thread ends, through the system's
-// thread-exit callback: a thread_local object's destructor may run on storage mingw's emulated TLS
-// has already freed (a listener or worker thread that ended then faulted in free).
+// Made on the thread's first parse and freed when the thread ends.
 TPgParsedSQL& LastParsedSQL() {
-  static TThreadExitKey exitKey(&FreeParsedSQL);
-  thread_local TPgParsedSQL* parsed = nullptr;
-  if (!parsed) {
-    // Owned by the exit key from here on.
-    parsed = std::make_unique<TPgParsedSQL>().release();
-    exitKey.Set(parsed);
-  }
-  return *parsed;
+  static TPerThread<TPgParsedSQL> parsed;
+  return parsed.Get();
 }
 
 }  // namespace

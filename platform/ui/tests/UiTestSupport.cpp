@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/system/ThreadExitKey.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/tests/SystemInput.h"
 
@@ -30,9 +31,12 @@ bool PumpUntilIdle() {
 
 namespace {
 
-thread_local std::vector<UINT_PTR> tickedTimers;
+std::vector<UINT_PTR>& TickedTimers() {
+  static TPerThread<std::vector<UINT_PTR>> timers;
+  return timers.Get();
+}
 
-void CALLBACK NoteTimerTicked(HWND, UINT, UINT_PTR timer, DWORD) { tickedTimers.push_back(timer); }
+void CALLBACK NoteTimerTicked(HWND, UINT, UINT_PTR timer, DWORD) { TickedTimers().push_back(timer); }
 
 }  // namespace
 
@@ -40,10 +44,13 @@ bool PumpPastTimer(int ms) {
   const UINT_PTR timer = ::SetTimer(nullptr, 0, static_cast<UINT>(ms), &NoteTimerTicked);
   if (timer == 0) return false;
   const bool ticked = PumpUntil(
-      [&] { return std::find(tickedTimers.begin(), tickedTimers.end(), timer) != tickedTimers.end(); },
+      [&] {
+        const std::vector<UINT_PTR>& timers = TickedTimers();
+        return std::find(timers.begin(), timers.end(), timer) != timers.end();
+      },
       kHangMs + ms);
   ::KillTimer(nullptr, timer);
-  std::erase(tickedTimers, timer);
+  std::erase(TickedTimers(), timer);
   return ticked && PumpUntilIdle();
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system/ThreadExitKey.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/MessageOrigin.h"
 #include "skin/engine/pixels/ControlBackground.h"
@@ -15,16 +16,19 @@ namespace tervane {
 namespace {
 
 // The lParams of the pointer commands this thread is sending now, innermost last.
-thread_local std::vector<NativeInt> pointersInFlight;
+std::vector<NativeInt>& PointersInFlight() {
+  static TPerThread<std::vector<NativeInt>> pointers;
+  return pointers.Get();
+}
 
 // Keeps a pointer command's lParam in flight while it is sent.
 class TTrustedSend {
  public:
   TTrustedSend(Word command, NativeInt lParam) : active_(IsPointerCommand(command)) {
-    if (active_) pointersInFlight.push_back(lParam);
+    if (active_) PointersInFlight().push_back(lParam);
   }
   ~TTrustedSend() {
-    if (active_) pointersInFlight.pop_back();
+    if (active_) PointersInFlight().pop_back();
   }
   TTrustedSend(const TTrustedSend&) = delete;
   TTrustedSend& operator=(const TTrustedSend&) = delete;
@@ -118,7 +122,8 @@ void NotifyParentFormOfChange(TControl* control) {
 bool SkinCommandIsTrusted(const TMessage& message) {
   if (!IsSkinCommand(message) || !IsPointerCommand(SkinCommandOf(message))) return true;
   if (!MessageSentByThisThread()) return false;
-  return std::find(pointersInFlight.begin(), pointersInFlight.end(), message.LParam) != pointersInFlight.end();
+  const std::vector<NativeInt>& pointers = PointersInFlight();
+  return std::find(pointers.begin(), pointers.end(), message.LParam) != pointers.end();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/classes/Component.h"
 #include "platform/core/FlagGuard.h"
+#include "platform/system/ThreadExitKey.h"
 #include "platform/system/Threads.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/pixels/Bitmap32.h"
@@ -27,8 +28,8 @@ TacBorderPushObserver& PushObserver() {
 // its own copy of what is pushed, and a buffer that lives on spares each new window's first push
 // a fresh allocation whose pages are all touched for the first time.
 TDib& PushBuffer() {
-  thread_local TDib buffer;
-  return buffer;
+  static TPerThread<TDib> buffer;
+  return buffer.Get();
 }
 
 TacBorderBlurObserver& BlurObserver() {
