@@ -112,12 +112,16 @@ class TRadioButton : public TCheckBox {
   }
 };
 
-// A group box holds controls: the radio buttons inside one are one group.
+// A group box holds controls: the radio buttons inside one are one group. Its inside is its
+// parent's colour, which the system's buttons in it show around their captions too.
 class TGroupBox : public TWinControl {
   TERVANE_CLASS(TGroupBox, TWinControl)
 
  public:
-  explicit TGroupBox(TComponent* owner) : TWinControl(owner) { SetControlStyle({csAcceptsControls, csSetCaption}); }
+  explicit TGroupBox(TComponent* owner) : TWinControl(owner) {
+    SetControlStyle({csAcceptsControls, csSetCaption});
+    SetParentColor(true);
+  }
 
  protected:
   void CreateParams(TCreateParams& params) override {

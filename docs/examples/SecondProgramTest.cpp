@@ -168,13 +168,37 @@ TPixels SettledPopup(HWND popup, const TRect& formRect, const TPixels& formBefor
   return settled;
 }
 
+// Pixels of dark text (each channel under 0x50): a popup of the system's menu colours shows its
+// captions so; its highlight bar and its white ground are not.
+int DarkTextPixels(const TPixels& shown) {
+  int dark = 0;
+  for (Integer y = 0; y < shown.Height; ++y)
+    for (Integer x = 0; x < shown.Width; ++x) {
+      const COLORREF pixel = shown.At(x, y);
+      dark += GetRValue(pixel) < 0x50 && GetGValue(pixel) < 0x50 && GetBValue(pixel) < 0x50;
+    }
+  return dark;
+}
+
+// True when at least nine in ten pixels of `area` have the colour of `column` (one pixel wide, as
+// high as `area`) in their row: the same ground as the one beside it.
+bool GroundLike(const TPixels& area, const TPixels& column) {
+  int same = 0;
+  for (Integer y = 0; y < area.Height; ++y)
+    for (Integer x = 0; x < area.Width; ++x) same += area.At(x, y) == column.At(0, y);
+  return same * 10 >= area.Width * area.Height * 9;
+}
+
 class SecondProgram : public ::testing::Test {
  protected:
   void SetUp() override { ParkCursor(); }
 
   // Chooses an item of the Skin menu with the keys, checking the open menu is not black, and
   // waits until the status line names the outcome (the change, animation included, is over).
-  void ChooseSkin(TExampleProgram& program, HWND form, TSkinItem item, const std::string& status) {
+  // With `plainMenu` (a skin without the menus' sections) the items' captions must show in the
+  // system's menu colours.
+  void ChooseSkin(TExampleProgram& program, HWND form, TSkinItem item, const std::string& status,
+                  bool plainMenu = false) {
     const TRect formRect = ScreenRectOf(form);
     const TPixels formBefore = CaptureScreen(formRect);
     HWND popup = OpenSkinMenu(program);
@@ -182,6 +206,10 @@ class SecondProgram : public ::testing::Test {
     const TPixels menu = SettledPopup(popup, formRect, formBefore);
     ASSERT_GT(menu.Width, 0) << "the Skin menu never showed";
     EXPECT_LT(BlackShare(menu), 0.5) << "the popup menu is black";
+    // Four captions in the menu's text colour (the chosen first one is on the highlight bar).
+    if (plainMenu) {
+      EXPECT_GE(DarkTextPixels(menu), 40) << "the plain popup menu shows no item text";
+    }
     for (int i = 0; i < item; ++i) PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return program.Window("#32768") == nullptr; }));
@@ -252,26 +280,38 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
     const TRect main = ScreenRectOf(form);
     ClickAt({main.Right - 30, main.Bottom - 20});
     ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form; }));
-    ChooseSkin(program, form, item, status);
+    // The Skin menu opened while test-basic is the skin has the plain look.
+    ChooseSkin(program, form, item, status, item == siTestFlat);
     SaveScreenshot("second-program-skin-" + std::to_string(item));
     EXPECT_TRUE(PumpUntil([&] { return KeyColourShown(program) == 0; })) << "the key colour shows";
-    if (item == siTestBasic) {
-      // A skin without group box, combo button and arrow sections: the group box's inside is
-      // painted (never left black), the combo box still shows its arrow.
-      HWND group = ::FindWindowExA(form, nullptr, "TGroupBox", nullptr);
-      HWND combo = ::FindWindowExA(form, nullptr, "TComboBox", nullptr);
-      ASSERT_TRUE(group && combo);
-      // Inside, right of the radio buttons and clear of the frame, the box shows the form's own
-      // background as the form shows it just right of the box: neither black nor the last skin's.
+    HWND group = ::FindWindowExA(form, nullptr, "TGroupBox", nullptr);
+    ASSERT_NE(group, nullptr);
+    if (item == siTestBasic || item == siMissing) {
+      // A skin without a group box section, and no skin at all: inside, right of the radio buttons
+      // and clear of the frame, the box shows the form's own background as the form shows it just
+      // right of the box (never black, nor the last skin's, nor a colour of the box's own).
       EXPECT_TRUE(PumpUntil([&] {
         const TRect box = ScreenRectOf(group);
         const TPixels inside = CaptureScreen(Rect(box.Right - 16, box.Top + 24, box.Right - 4, box.Bottom - 8));
         const TPixels beside = CaptureScreen(Rect(box.Right + 6, box.Top + 24, box.Right + 7, box.Bottom - 8));
-        int same = 0;
-        for (Integer y = 0; y < inside.Height; ++y)
-          for (Integer x = 0; x < inside.Width; ++x) same += inside.At(x, y) == beside.At(0, y);
-        return same * 10 >= inside.Width * inside.Height * 9;
+        return GroundLike(inside, beside);
       })) << "the group box's inside is not the form's background";
+      // Each radio button right of its caption stands on that same ground, not on a strip of a
+      // colour of its own.
+      for (HWND radio = ::FindWindowExA(group, nullptr, "TRadioButton", nullptr); radio;
+           radio = ::FindWindowExA(group, radio, "TRadioButton", nullptr)) {
+        EXPECT_TRUE(PumpUntil([&] {
+          const TRect button = ScreenRectOf(radio), box = ScreenRectOf(group);
+          const TPixels ground = CaptureScreen(Rect(button.Right - 40, button.Top, button.Right, button.Bottom));
+          const TPixels beside = CaptureScreen(Rect(box.Right + 6, button.Top, box.Right + 7, button.Bottom));
+          return GroundLike(ground, beside);
+        })) << "a radio button stands on another colour than the group box's inside";
+      }
+    }
+    if (item == siTestBasic) {
+      // Without combo button and arrow sections the combo box still shows its arrow.
+      HWND combo = ::FindWindowExA(form, nullptr, "TComboBox", nullptr);
+      ASSERT_NE(combo, nullptr);
       EXPECT_TRUE(PumpUntil([&] {
         const TRect box = ScreenRectOf(combo);
         const TPixels button = CaptureScreen(Rect(box.Right - 18, box.Top + 3, box.Right - 3, box.Bottom - 3));

@@ -320,6 +320,17 @@ void TacGroupBoxWnd::WndProc(TMessage& message) {
       case scQueryHostInfo:
         message.Result = CaptionRect().Height();
         return;
+      case scQueryBackground:
+        // Without a section of its own the box shows its parent's background (PaintCache): that,
+        // not the control's own colour, lies behind the buttons inside it.
+        if (data.Skinned(false) || message.LParam == 0 || !ParentHwnd || !SkinCommandIsTrusted(message)) break;
+        AnswerWithParentBackground(*reinterpret_cast<TsBackgroundQuery*>(message.LParam));
+        message.Result = 1;
+        return;
+      case scQueryBackgroundColour:
+        if (data.Skinned(false) || !ParentHwnd) break;
+        message.Result = static_cast<NativeInt>(WindowBackgroundColour(ParentHwnd));
+        return;
       default:
         break;
     }
@@ -384,6 +395,17 @@ void TacGroupBoxWnd::WndProc(TMessage& message) {
       break;
   }
   TacMainWnd::WndProc(message);
+}
+
+void TacGroupBoxWnd::AnswerWithParentBackground(TsBackgroundQuery& query) {
+  ReadGeometry();
+  query.PaintThrough = 0;
+  QueryWindowBackground(query, ParentHwnd, false);
+  if (query.Kind != bqBitmap) return;
+  POINT origin{WindowRect.Left, WindowRect.Top};
+  ::ScreenToClient(ParentHwnd, &origin);
+  query.X += origin.x;
+  query.Y += origin.y;
 }
 
 void TacGroupBoxWnd::PaintGroupBox(TMessage& message) {

@@ -70,6 +70,8 @@ class TacGroupBoxWnd : public TacMainWnd {
  private:
   void DrawCaption(const TRect& band);
   void SelectWindowFont(HDC dc);
+  // The parent's answer, moved by the box's place in it.
+  void AnswerWithParentBackground(TsBackgroundQuery& query);
 };
 
 // Registers the two handlers for the adapter's check-box and group-box kinds.

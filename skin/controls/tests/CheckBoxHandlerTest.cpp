@@ -3,7 +3,8 @@
 // three-state) follows its state from the GLOBALINFO images of skins/test-flat, the space bar
 // toggles a focused box, the focus frame and caption are drawn, a disabled box lets 40 per cent
 // of what lies behind show through; a group box shows its frame from the middle of its caption
-// band and answers the band's height. Saves screenshots to artifacts/.
+// band and answers the band's height; a box the skin has no section for gives the buttons in it its
+// parent's background. Saves screenshots to artifacts/.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,20 @@ TEST_F(CheckBoxHandlerTest, TheGroupFrameStartsInTheMiddleOfTheCaptionBand) {
   EXPECT_EQ(pixels.At(pixels.Width / 2, pixels.Height / 2), frame);
   // The caption is written over the parent's background in the band.
   EXPECT_GT(CountPixelsUnlike(pixels, TRect{band.Left, 0, band.Right, band.Bottom}, Behind()), 5);
+}
+
+TEST_F(CheckBoxHandlerTest, AButtonInAGroupBoxTheSkinHasNoSectionForStandsOnTheParentsBackground) {
+  // Such a box shows its parent's background inside: the buttons in it are given that ground too,
+  // not a colour of the box's own.
+  HWND plain = Make("Plain", BS_GROUPBOX, 170, 140, 170, 80);
+  auto plainHandler = TacMainWnd::Create<TacGroupBoxWnd>(plain, nullptr, nullptr, "NO-SUCH-SECTION");
+  HWND inner = ::CreateWindowExA(0, "BUTTON", "In", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 10, 24, 150, 21,
+                                 plain, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  auto innerHandler = TacMainWnd::Create<TacCheckBoxWnd>(inner, nullptr, nullptr, "");
+  ::RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const TPixels pixels = Shot("radio-in-plain-group", inner);
+  const COLORREF ground = pixels.At(pixels.Width - 10, pixels.Height / 2);  // right of the caption
+  EXPECT_EQ(ground, Behind()) << std::hex << ground;
 }
 
 }  // namespace check_box_handler_test

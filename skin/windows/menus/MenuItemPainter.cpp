@@ -96,6 +96,20 @@ void PaintItemGround(TsSkinManager& manager, TBitmap& image, const TRect& area, 
   PaintSkinItemByIndex(section, "MENUITEM", behind, -1, -1, &manager, image.Dib(), {0, 0}, area, state);
 }
 
+// An item's text in its section's colours, or in the system's menu colours when the skin lacks
+// the section: a skin without the menus' sections shows plain menus, not items without captions.
+void WriteItemText(TCanvas& canvas, const char* text, bool enabled, TsSkinManager& manager, bool hot,
+                   Integer section, UINT format, TRect rect) {
+  if (SectionIndexValid(&manager, section)) {
+    WriteSectionText(canvas, text, enabled, &manager, hot, section, format, rect);
+    return;
+  }
+  if (text == nullptr) return;
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Font()->SetColor(!enabled ? clGrayText : hot ? clHighlightText : clMenuText);
+  canvas.DrawText(text, rect, format);
+}
+
 TacMenuLineSource* menuLineSource = nullptr;
 
 }  // namespace
@@ -277,10 +291,10 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
         const Integer top = (imagePlace.Size.cy - h) / 2;
         const Integer right = imagePlace.Size.cx;
         if (rightToLeft) {
-          WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection,
+          WriteItemText(imageCanvas, symbol, item->Enabled(), manager_, hot, textSection,
                            DT_RIGHT | DT_SINGLELINE, {right - h - 4, top, right - 4, top + h});
         } else {
-          WriteSectionText(imageCanvas, symbol, item->Enabled(), &manager_, hot, textSection,
+          WriteItemText(imageCanvas, symbol, item->Enabled(), manager_, hot, textSection,
                            DT_LEFT | DT_SINGLELINE, {4, top, h + 14, top + h});
         }
       }
@@ -308,14 +322,14 @@ void TsSkinableMenus::DrawPopupItem(TObject* sender, TCanvas* target, const TRec
       const UINT reading = rightToLeft ? DT_RTLREADING : 0;
       flags |= reading;
       if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
-      WriteSectionText(imageCanvas, caption.c_str(), item->Enabled(), &manager_, hot, textSection, flags, parts.Text);
+      WriteItemText(imageCanvas, caption.c_str(), item->Enabled(), manager_, hot, textSection, flags, parts.Text);
 
       const AnsiString shortCut = ShortCutToText(item->ShortCut());
       if (!shortCut.empty()) {
         TRect measured;
         imageCanvas.DrawText(shortCut, measured, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
         facts.TextWidth = measured.Width();
-        WriteSectionText(imageCanvas, shortCut.c_str(), item->Enabled(), &manager_, hot, textSection,
+        WriteItemText(imageCanvas, shortCut.c_str(), item->Enabled(), manager_, hot, textSection,
                          DT_VCENTER | DT_SINGLELINE | reading, PopupItemParts(facts).ShortCut);
       }
 
@@ -395,7 +409,7 @@ void TsSkinableMenus::DrawCaptionItem(TCanvas& canvas, const TRect& rect, const 
   TacCharSet dash;
   dash.Include('-');
   const AnsiString title = ExtractWordBySet(1, item->Caption(), dash);
-  WriteSectionText(imageCanvas, title.c_str(), true, &manager_, false, section,
+  WriteItemText(imageCanvas, title.c_str(), true, manager_, false, section,
                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX, own);
   CopyToDC(canvas.Handle(), rect, image, {0, 0});
 }
@@ -492,7 +506,7 @@ void TsSkinableMenus::DrawMainMenuItem(TObject* sender, TCanvas* target, const T
   else if (linePlace.ExtendedBorders)
     DrawDisabledSectionText(image, item->Caption().c_str(), &manager_, textSection, flags, text);
   else
-    WriteSectionText(imageCanvas, item->Caption().c_str(), item->Enabled(), &manager_, hot, textSection, flags, text);
+    WriteItemText(imageCanvas, item->Caption().c_str(), item->Enabled(), manager_, hot, textSection, flags, text);
   if (OnDrawItem)
     OnDrawItem(item, &imageCanvas,
                rightToLeft ? TRect{size.cx - glyphArea, 0, size.cx, size.cy} : TRect{0, 0, glyphArea, size.cy}, state,
