@@ -136,9 +136,13 @@ bool RestoreApplication(TacSkinManagerCore& manager) {
     if (manager.ExtendedBorders() && skinner->AllowExtBorders() && !skinner->ExtBorderForm())
       skinner->SkinData()->CacheBitmap.reset();
     const TacSystemMinAnimationOff quiet;
+    // The program's OnRestore and the paints that follow run its code, which may free the skinner.
+    const TDeferredDeletion::TCallScope restoring(skinner->Lifetime());
     Application->Restore();
+    if (skinner->Lifetime().Pending()) return false;
     if (DwmCompositionEnabled()) {
       RedrawMainForm(window, 0);
+      if (skinner->Lifetime().Pending()) return false;
       if (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED) {
         skinner->SkinData()->BackgroundChanged = true;
         ::SetWindowLongPtrA(window, GWL_EXSTYLE,
