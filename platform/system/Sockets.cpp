@@ -90,6 +90,7 @@ int SelectOne(SOCKET socket, bool read, bool write, bool except, Integer timeout
 }
 
 bool SetTimeoutOption(SOCKET socket, int option, LongWord milliseconds) {
+  // Winsock takes these time-outs as a DWORD of milliseconds, on 32 and 64 bits alike.
   DWORD value = milliseconds;
   return ::setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof(value)) == 0;
 }

@@ -126,6 +126,8 @@ std::unique_ptr<TCRVio> TPgSQLProtocol::CreateVio(UInt64 connectDeadline) {
     }
     vio->Connect();
   } catch (const SocketException& e) {
+    // A transport that failed before it had a text of its own (no socket to be had) says the
+    // system's error number rather than nothing.
     AnsiString text = vio->LastError().empty() ? e.Message() : vio->LastError();
     RaiseFatal(std::move(text));
   }
@@ -302,13 +304,15 @@ void TPgSQLProtocol::CancelRequest() {
 void TPgSQLProtocol::ReadServerVersion() {
   TPgSQLResultSet result(*this);
   result.Open("SELECT VERSION()");
-  // A server that answers otherwise is no PostgreSQL server this client can talk to.
+  // A server that answers otherwise is no PostgreSQL server this client can talk to: the open fails
+  // as a fatal error (a check that only debug builds make would let it go on), its text followed by
+  // what the server answered.
   if (result.RecordsCount() != 1 || result.FieldsCount() != 1)
-    RaiseFatal("The server did not report its version: SELECT VERSION() answered " +
+    RaiseFatal("Unable to get server version: SELECT VERSION() answered " +
                IntToStr(result.RecordsCount()) + " rows of " + IntToStr(result.FieldsCount()) + " columns");
   serverVersionFull_ = result.GetValue(0, 0);
   if (serverVersionFull_.empty())
-    RaiseFatal("The server did not report its version: SELECT VERSION() answered an empty text");
+    RaiseFatal("Unable to get server version: SELECT VERSION() answered an empty text");
   // The second word: "PostgreSQL 15.4 on ..." or "PostgreSQL 15.4, compiled by ...".
   serverVersion_.clear();
   std::size_t first = serverVersionFull_.find_first_of(" ,");

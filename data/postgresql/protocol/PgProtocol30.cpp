@@ -311,6 +311,8 @@ void TPgSQLProtocol30::WriteBind(TPgSQLStatement& statement, TPgParamWriter call
 void TPgSQLProtocol30::WriteExecute(const TPgSQLStatement& statement) {
   StartMessage('E');
   Net().WriteString(PortalName(statement));
+  // A fetch-all statement asks for every row whatever its fetch size says (the record set sets
+  // it to 0 as well; the portal must not depend on that).
   Net().WriteInt32(statement.FetchAll ? 0 : statement.FetchRows);
   FinishMessage();
 }

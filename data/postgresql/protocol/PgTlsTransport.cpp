@@ -341,6 +341,8 @@ void TCRVioTcpSSL::StartTLS(bool enable, Integer timeoutMs) {
       result = Within(timeoutMs < 0 ? NoSocketTimeout : timeoutMs, [&] { return Call(a.SSL_do_handshake, tls_); },
                       timedOut);
     }
+    // Raised as the handshake's other failures are: the connection's Connect reports each as the
+    // open that failed.
     if (timedOut) throw Exception("SSL handshake timed out");
     if (result != 1) {
       int error = Call(a.SSL_get_error, tls_, result);

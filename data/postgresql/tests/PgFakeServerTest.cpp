@@ -191,13 +191,13 @@ TEST(PgFakeServer, AStartWithoutAServerVersionSaysWhatTheServerAnswered) {
     std::string message;
   } cases[] = {
       {RowDesc({"version"}) + Complete("SELECT 0") + Ready(),
-       "The server did not report its version: SELECT VERSION() answered 0 rows of 1 columns"},
+       "Unable to get server version: SELECT VERSION() answered 0 rows of 1 columns"},
       {RowDesc({"version", "more"}) + DataRow({"PostgreSQL 15.18", "x"}) + Complete("SELECT 1") + Ready(),
-       "The server did not report its version: SELECT VERSION() answered 1 rows of 2 columns"},
+       "Unable to get server version: SELECT VERSION() answered 1 rows of 2 columns"},
       {Complete("SET") + Ready(),
-       "The server did not report its version: SELECT VERSION() answered 0 rows of 0 columns"},
+       "Unable to get server version: SELECT VERSION() answered 0 rows of 0 columns"},
       {RowDesc({"version"}) + DataRow({"\x01NULL"}) + Complete("SELECT 1") + Ready(),
-       "The server did not report its version: SELECT VERSION() answered an empty text"},
+       "Unable to get server version: SELECT VERSION() answered an empty text"},
   };
   for (const auto& c : cases) {
     TTestPeer peer([&](TSocketHandle& connection) {
