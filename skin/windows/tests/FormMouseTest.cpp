@@ -610,6 +610,44 @@ TEST_F(FormMouse, AFormMinimisedFromItsSystemMenuTakesItsBorderWindowAlongWhatev
   }
 }
 
+// Minimised by its title button, a form is left as the system's small caption. One with a taskbar
+// button of its own (WS_EX_APPWINDOW) is the system's to draw there: when the system paints that
+// caption again it shows none of the skin's title; any other form keeps the skin's title.
+TEST_F(FormMouse, AMinimisedFormWithItsOwnTaskbarButtonIsRepaintedByTheSystem) {
+  const COLORREF title = ColourOf(flat_skin::SectionColour(flat_skin::kFormTitleSection, false));
+  struct TCase {
+    const char* what;
+    bool appWindow;
+  };
+  for (const TCase& each : {TCase{"an ordinary form", false}, TCase{"a form with its own taskbar button", true}}) {
+    SCOPED_TRACE(each.what);
+    MakeForm();
+    if (!manager_) MakeManager(false);
+    if (each.appWindow) {
+      form_->HandleNeeded();
+      ::SetWindowLongPtrA(Window(), GWL_EXSTYLE, ::GetWindowLongPtrA(Window(), GWL_EXSTYLE) | WS_EX_APPWINDOW);
+    }
+    ShowSkinned();
+    ClickAt(ButtonCentre(provider_->ButtonMin));
+    ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(Window()) != FALSE; }));
+    ASSERT_TRUE(PumpUntilIdle());
+    // The system asks for the caption again (as when a window that covered it goes).
+    ::RedrawWindow(Window(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(PumpUntilIdle());
+    const TPixels shown = CaptureWindow(Window());
+    const int titlePixels = CountColour(shown, title);
+    if (each.appWindow) {
+      EXPECT_EQ(titlePixels, 0) << "the skin's title painted over the system's caption";
+      SaveScreenshot("skin_windows_formmouse_iconic_appwindow");
+    } else {
+      EXPECT_GT(titlePixels, shown.Width * shown.Height / 10) << "the skin's title on the small caption";
+    }
+    FreeComponent(form_);
+    form_ = nullptr;
+    ASSERT_TRUE(PumpUntilIdle());
+  }
+}
+
 TEST_F(FormMouse, AFormHiddenWhileTheApplicationMinimisesTakesItsFrameAlongWithoutAHideAnimation) {
   MakeForm();
   MakeManager(true);
