@@ -936,6 +936,55 @@ TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
   }
 }
 
+// A child opening maximized (the active one is) brings its buttons into the parent's menu line
+// once it is shown. A repaint of the frame the program's OnShow asks for meanwhile (as one showing
+// its progress while it opens a document does) leaves the menu line's right end as it was: no
+// buttons of a child not shown yet.
+TEST_F(MDISkinning, AChildOpeningMaximizedBringsItsButtonsIntoTheMenuLineOnceShown) {
+  struct TShowProbe : TObject {
+    void Shown(TObject*) {
+      ::RedrawWindow(frame, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      during = CaptureWindow(frame);
+      zoomed = ::IsZoomed(child->Handle()) != FALSE;
+    }
+    HWND frame = nullptr;
+    TForm* child = nullptr;
+    bool zoomed = false;
+    TPixels during;
+  } probe;
+  probe.frame = Frame();
+  MaximizeByClick(NewChild());
+  // A child without a menu of its own: the parent's bar keeps its items meanwhile.
+  auto* child = NewForm<TForm>(frame_);
+  child->SetCaption("Opened");
+  child->SetFormStyle(fsMDIChild);
+  child->SetBounds(0, 0, 240, 150);
+  childSkinners_[child] = NewSkinProvider(child);
+  PerformSkinCommand(child, scSkinApplied, reinterpret_cast<NativeInt>(static_cast<TacSkinTables*>(manager_.get())));
+  probe.child = child;
+  child->OnShow = TNotifyEvent(&probe, &TShowProbe::Shown);
+  child->Show();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->ActiveMDIChild() == child; }));
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_TRUE(probe.zoomed) << "the child was maximized while it was being shown";
+  ASSERT_TRUE(skinner_->ChildButtonsInMenuLine());
+  const TPixels shown = CaptureWindow(Frame());
+  ASSERT_EQ(probe.during.Width, shown.Width);
+  for (const Integer code : {kChildMinimizeCode, kChildMaximizeCode, kChildCloseCode}) {
+    SCOPED_TRACE(code);
+    TacTitleButtonState* button = skinner_->ButtonByCode(code);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->Rect.IsEmpty());
+    // The button's middle, and the menu line's band on its row left of the three buttons.
+    const TPoint middle = Middle(button->Rect);
+    const TPoint band{skinner_->ButtonByCode(kChildMinimizeCode)->Rect.Left - 20, middle.Y};
+    EXPECT_TRUE(Near(probe.during.At(middle.X, middle.Y), probe.during.At(band.X, band.Y)))
+        << "a button painted in the menu line while its child was being shown";
+    EXPECT_FALSE(Near(shown.At(middle.X, middle.Y), shown.At(band.X, band.Y))) << "the button once shown";
+  }
+  SaveScreenshot("mdi-child-opened-maximized-buttons-once-shown");
+}
+
 // The system asks an MDI parent to prepare a window menu (WM_INITMENUPOPUP with its high word set)
 // for its own system menu and, while a child is maximized, for that child's (the child's icon in the
 // menu line). Under Wine the menus the skinner opens come without the high word, so the question is
