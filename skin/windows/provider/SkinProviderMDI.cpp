@@ -279,6 +279,10 @@ void TsSkinProvider::OnMDIActivateOrDestroy(TMessage& message) {
     parent->MenuLineDirty = true;
     parent->FlagRepaint();
     parent->menuLines_ = -1;
+    // Under Wine nothing shows this repaint: the frame's own handling of the activation (passed on
+    // above: the child's menu merged, the window list rebuilt, DrawMenuBar) already has the menu line
+    // show the new child's menu when the activation returns, with or without it. Kept for a frame
+    // whose bar is not rebuilt when a child is activated.
     if (parentWindow) ::SendMessageA(parentWindow, WM_NCPAINT, 0, 0);
   }
   // The child being activated is the active one; the one losing the activation hears of it too
@@ -351,6 +355,10 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       if (drawNonClientArea_) UpdateSysMenuStyle(true);
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
       if (lifetime_.Pending()) return;
+      // Under Wine this loop changes nothing that shows: the MDI client restores a maximized child
+      // when it maximizes another (the program's WindowState included), so no other child is
+      // maximized here, and the children this restore uncovers are painted by the system before the
+      // command returns, with or without the loop's redraw.
       if (TsSkinProvider* live = LiveMDIParent()) {
         for (Integer i = 0; i < live->form_->MDIChildCount(); ++i) {
           TForm* other = live->form_->MDIChildren(i);

@@ -961,7 +961,11 @@ void TsSkinProvider::InvalidateSizeDependentParts(HWND window, const TRect& last
       invalidate(last.Right - grip.cx, last.Bottom - grip.cy, grip.cx, grip.cy, erase);
     if (shrank) invalidate(client.cx - grip.cx, client.cy - grip.cy, grip.cx, grip.cy, erase);
   }
-  // The FORM's right corner images were painted at the old right edge.
+  // The FORM's right corner images were painted at the old right edge. Under Wine the client shows
+  // them at the new edge with or without this (a form made narrower or lower by its border, a
+  // frameless one by its program, one restored from maximized): ResizedAndShowing repaints the whole
+  // client for a new size. Only a part of the old place that is still inside the client is asked
+  // for here.
   if ((shrank || last.Right == 0) && skinData_->Section()) {
     const TsGeneralData& section = *skinData_->Section();
     for (const auto& [index, bottom] : {std::pair{section.TopRightImageIndex, false},
