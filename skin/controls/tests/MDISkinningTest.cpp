@@ -938,8 +938,8 @@ TEST_F(MDISkinning, ANewChildOpensMaximizedWhenTheActiveChildIsMaximized) {
 
 // A child opening maximized (the active one is) brings its buttons into the parent's menu line
 // once it is shown. A repaint of the frame the program's OnShow asks for meanwhile (as one showing
-// its progress while it opens a document does) leaves the menu line's right end as it was: no
-// buttons of a child not shown yet.
+// its progress while it opens a document does) comes while the child is maximized but not yet
+// shown: the menu line shows no buttons then, the parent's look is not made anew half way.
 TEST_F(MDISkinning, AChildOpeningMaximizedBringsItsButtonsIntoTheMenuLineOnceShown) {
   struct TShowProbe : TObject {
     void Shown(TObject*) {
@@ -954,7 +954,7 @@ TEST_F(MDISkinning, AChildOpeningMaximizedBringsItsButtonsIntoTheMenuLineOnceSho
   } probe;
   probe.frame = Frame();
   MaximizeByClick(NewChild());
-  // A child without a menu of its own: the parent's bar keeps its items meanwhile.
+  // The child the program opens, its OnShow asking for the repaint.
   auto* child = NewForm<TForm>(frame_);
   child->SetCaption("Opened");
   child->SetFormStyle(fsMDIChild);
