@@ -963,9 +963,9 @@ void TsSkinProvider::InvalidateSizeDependentParts(HWND window, const TRect& last
   }
   // The FORM's right corner images were painted at the old right edge. Under Wine the client shows
   // them at the new edge with or without this (a form made narrower or lower by its border, a
-  // frameless one by its program, one restored from maximized): ResizedAndShowing repaints the whole
-  // client for a new size. Only a part of the old place that is still inside the client is asked
-  // for here.
+  // frameless one by its program, one restored from maximized): the new size has the whole client
+  // repainted (ResizedAndShowing's redraw where the cache changes size). Only the part of the old
+  // place still inside the client is asked for here.
   if ((shrank || last.Right == 0) && skinData_->Section()) {
     const TsGeneralData& section = *skinData_->Section();
     for (const auto& [index, bottom] : {std::pair{section.TopRightImageIndex, false},
