@@ -233,12 +233,31 @@ TEST(DBMonitor, DestroyingTheClientWithMessagesQueuedEndsTheSenderAfterSendingTh
   EXPECT_EQ(listener.Lines(0).size(), 2000u);
 }
 
+// After a failed connect the destruction drops what is queued without a connection attempt per
+// message: a refused attempt costs a second under Windows, a thousand of them would hold the
+// program's end for minutes. The monitoring application appears on the port once the first
+// attempt has failed, inside the reconnect interval: an attempt made anyway would reach it. A
+// client made afterwards shows the listener has seen every connection made before its own.
 TEST(DBMonitor, DestroyingTheClientWhileTheMonitorIsUnreachableDropsTheQueueQuickly) {
   TTestClock clock;
   auto client = std::make_unique<TDBMonitor>(clock.Source());
-  Configure(*client, testing::ClosedPort());
+  const Word port = testing::ClosedPort();
+  Configure(*client, port);
+  client->AddEvent(Event("refused"));
+  ASSERT_TRUE(WaitUntilIdle(*client));
+
+  TMonitorListener listener(port);
   for (int i = 0; i < 1000; ++i) client->AddEvent(Event("dropped"));
   EXPECT_LT(SecondsToDestroy(client), kHangSeconds);
+
+  TDBMonitor later;
+  Configure(later, port);
+  later.AddEvent(Event("later"));
+  ASSERT_TRUE(listener.WaitFor(
+      [](const auto& c) { return !c.empty() && c.back().Bytes.find("later") != std::string::npos; }));
+  const auto connections = listener.Connections();
+  EXPECT_EQ(connections.size(), 1u) << "connections made by the destroyed client: " << connections.size() - 1;
+  EXPECT_EQ(listener.Lines(0), (Lines{Started, "1 10 later"}));
 }
 
 // In design mode a destroyed client drops what is still queued: closing the designer does not

@@ -365,6 +365,7 @@ TEST_F(MDISkinning, AMenuThatMergesAutomaticallyHasNoSkinnedMenuLine) {
   const COLORREF item = SectionColour(*manager_, "MENUITEM", false);
   const COLORREF line = SectionColour(*manager_, "MENULINE", skinner_->DrawnActive);
   ASSERT_GT(::GetMenuItemCount(bar), 0) << "the frame's menu bar has items";
+  const TPixels shown = CaptureWindow(Frame());
   for (int position = 0; position < ::GetMenuItemCount(bar); ++position) {
     SCOPED_TRACE(::testing::Message() << "item " << position);
     RECT place{};
@@ -372,6 +373,8 @@ TEST_F(MDISkinning, AMenuThatMergesAutomaticallyHasNoSkinnedMenuLine) {
     const TPoint edge{place.left - frameRect.Left + 1, (place.top + place.bottom) / 2 - frameRect.Top};
     EXPECT_FALSE(Near(CacheColour(*cache, edge), item)) << "a skinned item in the cache";
     EXPECT_FALSE(Near(CacheColour(*cache, edge), line)) << "the skinned menu line in the cache";
+    EXPECT_FALSE(Near(shown.At(edge.X, edge.Y), item)) << "a skinned item on the window";
+    EXPECT_FALSE(Near(shown.At(edge.X, edge.Y), line)) << "the skinned menu line on the window";
   }
   SaveScreenshot("mdi-auto-merge");
   menu_->SetAutoMerge(false);

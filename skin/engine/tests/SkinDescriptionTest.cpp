@@ -287,6 +287,29 @@ TEST(SkinDescription, SectionAndImageCountsAreBounded) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "The skin has more than 16384 sections");
   }
+  // The common sections count with the skin's own: a skin at the limit takes those it already
+  // has, and refuses one more.
+  sections.resize(sections.rfind('['));
+  const struct {
+    const char* common;
+    const char* refusal;  // null: the skin loads
+  } full[] = {
+      {"[S0]\nCOLOR=1\n[S16383]\n", nullptr},
+      {"[S0]\n[EXTRA]\nCOLOR=1\n", "The skin has more than 16384 sections"},
+  };
+  for (const auto& c : full) {
+    SCOPED_TRACE(c.common);
+    try {
+      const auto skin = Load(sections, c.common);
+      if (c.refusal) ADD_FAILURE() << "loaded " << skin->tables.SectionTable().size() << " sections";
+    } catch (const Exception& e) {
+      if (c.refusal) {
+        EXPECT_EQ(e.Message(), c.refusal);
+      } else {
+        ADD_FAILURE() << "refused: " << e.Message();
+      }
+    }
+  }
   AnsiString images = "[S]\n";
   for (int i = 0; i <= kMaxSkinImages; ++i) images += "K" + std::to_string(i) + "=" + kMask + "\n";
   try {

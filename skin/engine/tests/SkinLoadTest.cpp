@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/MathErrors.h"
@@ -26,6 +27,12 @@ std::string Variant(const char* name) { return std::string(TERVANE_TEST_FLAT_VAR
 std::vector<Byte> ReadSkinFile(const std::string& name) {
   const std::string text = ReadTextFile(name);
   return std::vector<Byte>(text.begin(), text.end());
+}
+
+// A rectangle as text, so that a failed comparison shows its coordinates.
+std::string RectText(const TRect& r) {
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+         std::to_string(r.Bottom) + ")";
 }
 
 void LoadFolder(TacSkinTables& tables, const std::string& folder, const TacSkinLoadSettings& settings = {}) {
@@ -61,12 +68,12 @@ TEST(SkinLoad, TestFlatLoadsAlikeFromItsFolderAndItsPackedFileAndMatchesTheGolde
   const Integer formMask = ImageIndexOf(&fromFolder, "FORM", "BORDERSMASK");
   ASSERT_GE(formMask, 0);
   const TsMaskData& mask = fromFolder.ImageTable()[formMask];
-  EXPECT_EQ(mask.SourceRect, TRect(0, 0, 16, 8));
+  EXPECT_EQ(RectText(mask.SourceRect), "(0,0,16,8)");
   EXPECT_EQ(mask.FrameCount, 2);
-  EXPECT_EQ(mask.BorderLeft + mask.BorderTop + mask.BorderRight + mask.BorderBottom, 12);
+  EXPECT_EQ(RectText(TRect(mask.BorderLeft, mask.BorderTop, mask.BorderRight, mask.BorderBottom)), "(3,3,3,3)");
   const Integer close = ImageIndexOf(&fromFolder, "GLOBALINFO", "BICONCLOSE");
   ASSERT_GE(close, 0);
-  EXPECT_EQ(fromFolder.ImageTable()[close].SourceRect, TRect(8, 72, 32, 80));
+  EXPECT_EQ(RectText(fromFolder.ImageTable()[close].SourceRect), "(8,72,32,80)");
   EXPECT_EQ(fromFolder.ImageTable()[close].FrameCount, 3);
   EXPECT_EQ(fromFolder.SectionTable()[SectionIndexOf(&fromFolder, "DIALOG")].BordersMaskIndex, formMask);
 

@@ -199,7 +199,10 @@ TEST(SkinSystem, SystemQueries) {
   // The host's table holds the caption font of the Wine prefix, so both sides lay captions out alike.
   EXPECT_EQ(CaptionFontHeight(), -12);
   EXPECT_FALSE(DebuggerAttached());
-  EXPECT_FALSE(RunningUnderWow64());  // host, and 64-bit Windows programs
+  // The host and the 64-bit Windows programs run under no emulation, and these machines run no
+  // 32-bit program: only the answer no can be checked here (the yes reaches the module through
+  // an answer given, below).
+  EXPECT_FALSE(RunningUnderWow64());
 
   const bool before = GetWindowsMinAnimation();
   SetWindowsMinAnimation(!before);
@@ -214,14 +217,43 @@ TEST(SkinSystem, SystemQueries) {
 }
 
 
+// The first start decides whether the process runs under WOW64 without composition, the last end
+// clears it. The system would answer no to the WOW64 question here, which leaves nothing to clear:
+// the process is said to run under it.
 TEST(SkinSystem, ModuleStartsAndEndsAreCounted) {
+  enum TStep { kStartComposed, kStartUncomposed, kEnd };
+  const struct {
+    TStep step;
+    bool wow64WithoutComposition, started;
+    const char* why;
+  } steps[] = {
+      {kStartUncomposed, true, true, "the first start decides"},
+      {kStartComposed, true, true, "a second start decides nothing"},
+      {kEnd, true, true, "one start is not ended yet"},
+      {kEnd, false, false, "the last end clears it"},
+      {kEnd, false, false, "an end too many"},
+      {kStartComposed, false, true, "the next start decides again: composition on"},
+      {kEnd, false, false, "and its end is the last"},
+  };
+  SetWow64Query([] { return true; });
+  ASSERT_TRUE(RunningUnderWow64());
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.why);
+    if (s.step == kEnd) {
+      EndSkinUtilities();
+    } else {
+      StartSkinUtilities(s.step == kStartComposed);
+    }
+    EXPECT_EQ(Wow64WithoutComposition(), s.wow64WithoutComposition);
+    EXPECT_EQ(SkinUtilitiesStarted(), s.started);
+  }
+  // Without WOW64 the flag stays off, composition or not.
+  SetWow64Query([] { return false; });
   StartSkinUtilities(false);
-  StartSkinUtilities(true);
-  EXPECT_EQ(Wow64WithoutComposition(), RunningUnderWow64());  // decided by the first start
-  EndSkinUtilities();
-  EndSkinUtilities();
-  EndSkinUtilities();  // one end too many does no harm
   EXPECT_FALSE(Wow64WithoutComposition());
+  EndSkinUtilities();
+  SetWow64Query({});
+  EXPECT_FALSE(SkinUtilitiesStarted());
 }
 
 }  // namespace

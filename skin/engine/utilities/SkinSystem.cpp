@@ -19,6 +19,11 @@ TacMinAnimationStore& MinAnimationStore() {
   return store;
 }
 
+std::function<bool()>& Wow64Query() {
+  static std::function<bool()> query;
+  return query;
+}
+
 }  // namespace
 
 Integer CaptionFontHeight() { return GetCaptionFontHeight(); }
@@ -41,7 +46,12 @@ void SetWindowsMinAnimationStore(TacMinAnimationStore store) { MinAnimationStore
 
 bool DebuggerAttached() { return QueryDebuggerPresent().value_or(true); }
 
-bool RunningUnderWow64() { return QueryWow64Process(); }
+bool RunningUnderWow64() {
+  const std::function<bool()>& query = Wow64Query();
+  return query ? query() : QueryWow64Process();
+}
+
+void SetWow64Query(std::function<bool()> query) { Wow64Query() = std::move(query); }
 
 void StartSkinUtilities(bool desktopCompositionEnabled) {
   std::lock_guard<std::mutex> lock(utilitiesModuleMutex);

@@ -29,6 +29,10 @@ void SetWindowsMinAnimationStore(TacMinAnimationStore store);
 bool DebuggerAttached();
 // `RunningUnderWow64`: a 32-bit process on a 64-bit Windows; false when the system cannot tell.
 bool RunningUnderWow64();
+// Where that answer comes from: the system by default. Tests give one of their own (the machines
+// that run them run no 32-bit program, so the system always says no); an empty one gives the
+// system back.
+void SetWow64Query(std::function<bool()> query);
 
 // Module start and end, counted: the first start sets `Wow64WithoutComposition` when the process
 // runs under WOW64 and desktop composition is off (the caller asks the desktop window manager);
