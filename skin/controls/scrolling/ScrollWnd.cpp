@@ -73,6 +73,9 @@ void TacScrollWnd::HookHandler(bool repaint) {
 }
 
 void TacScrollWnd::ReloadScrollInfo(bool repaint) {
+  // Called after the window's own routine, whose program code (a key's OnKeyDown, say) may have
+  // freed the form skinner and with it the skin data lent to this handler, which let go then.
+  if (Unhooked()) return;
   if (!::IsWindowVisible(Handle()) || !HorzBar || !VertBar) return;
   if (SkinData() && SkinData()->Updating) return;
   HorzBar->ReadScrollInfo(Handle());

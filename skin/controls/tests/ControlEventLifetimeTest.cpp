@@ -4,6 +4,8 @@
 // - a control's handler after the program's OnEnter freed the form skinner (and with the skinner's
 //   control adapter the skin data the handler paints from); the user starts the road: a click
 //   gives the control the focus;
+// - an edit's handler, which reloads its scroll bars after a key and follows a dragged selection,
+//   after the program's OnKeyDown or OnMouseMove freed the skinner: a typed key, a mouse move;
 // - a frame's adapter after the frame's own handling of a child window's going freed the frame,
 //   and the adapter, which it owns.
 
@@ -24,6 +26,7 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/edits/EditHandlerKinds.h"
 #include "skin/controls/frames/FrameAdapter.h"
+#include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
@@ -35,12 +38,14 @@
 namespace tervane::test {
 namespace control_event_lifetime_test {
 
-// The program's OnEnter that switches the form's skinning off by freeing its skinner.
+// The program's handlers that switch the form's skinning off by freeing its skinner.
 struct TSkinnerFreer : TObject {
   TsSkinProvider* Skinner = nullptr;
   void Entered(TObject*) {
     if (Skinner) FreeComponent(std::exchange(Skinner, nullptr));
   }
+  void KeyDown(TObject* sender, Word&, TShiftState) { Entered(sender); }
+  void MouseMoved(TObject* sender, TShiftState, Integer, Integer) { Entered(sender); }
 };
 
 enum class TKind { Button, Edit, DropDownList };
@@ -69,6 +74,7 @@ class ControlEventLifetime : public ::testing::Test {
     TakeWritesAfterFree();
   }
   void TearDown() override {
+    FenceBlocksOfSize(0);
     if (form_) FreeComponent(form_);
     manager_.reset();
     EXPECT_TRUE(PumpUntilIdle());
@@ -132,6 +138,54 @@ TEST_P(ControlEventFocus, TheHandlerReadsNothingOfTheFreedSkinAfterTheProgramsOn
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
 }
 
+enum class TInput { Key, MouseMove };
+
+struct TInputCase {
+  const char* Name;
+  TInput Input;
+};
+
+void PrintTo(const TInputCase& entry, std::ostream* out) { *out << entry.Name; }
+
+class ControlEventInput : public ControlEventLifetime, public ::testing::WithParamInterface<TInputCase> {};
+
+TEST_P(ControlEventInput, AnEditsHandlerReadsNothingOfTheFreedSkinAfterTheProgramsEvent) {
+  // The skin data the skinner's adapter lends the edit's handler, fenced: a read of a freed flag
+  // faults, where the poison would read as "updating" and stop the handler by chance.
+  FenceBlocksOfSize(sizeof(TsCommonData));
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 200);
+  auto* edit = new TEdit(form_);
+  edit->SetParent(form_);
+  edit->SetBounds(20, 40, 200, 28);
+  edit->SetText("text");
+  TSkinnerFreer freer;
+  freer.Skinner = NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(edit->Handle()) != nullptr; }))
+      << "the skinner's adapter hooks the edit";
+  Click(edit);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  if (GetParam().Input == TInput::Key) {
+    edit->OnKeyDown = TKeyEvent(&freer, &TSkinnerFreer::KeyDown);
+    PressKey(VK_END);
+  } else {
+    edit->OnMouseMove = TMouseMoveEvent(&freer, &TSkinnerFreer::MouseMoved);
+    MoveTo(ScreenPointOf(edit, {30, 10}));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the program's handler never ran";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr) << "the edit lost its handler with the skinner";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
+}
+
 // A frame of the program's own that frees itself, once armed, when a child window of it goes.
 class TFreedWhenAChildGoes : public TFrame {
  public:
@@ -189,6 +243,10 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlEventFocus,
                          ::testing::Values(TCase{"Button", TKind::Button}, TCase{"Edit", TKind::Edit},
                                            TCase{"DropDownList", TKind::DropDownList}),
                          [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Edit, ControlEventInput,
+                         ::testing::Values(TInputCase{"Key", TInput::Key}, TInputCase{"MouseMove", TInput::MouseMove}),
+                         [](const ::testing::TestParamInfo<TInputCase>& info) { return info.param.Name; });
 
 }  // namespace control_event_lifetime_test
 }  // namespace tervane::test
