@@ -6,6 +6,8 @@
 //   gives the control the focus;
 // - an edit's handler, which reloads its scroll bars after a key and follows a dragged selection,
 //   after the program's OnKeyDown or OnMouseMove freed the skinner: a typed key, a mouse move;
+// - the form the program freed in a control's OnExit or OnEnter, with the controls' handlers, as a
+//   click moves the focus;
 // - a frame's adapter after the frame's own handling of a child window's going freed the frame,
 //   and the adapter, which it owns.
 
@@ -32,6 +34,7 @@
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "cmake/AccessFaults.h"
+#include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
@@ -46,6 +49,14 @@ struct TSkinnerFreer : TObject {
   }
   void KeyDown(TObject* sender, Word&, TShiftState) { Entered(sender); }
   void MouseMoved(TObject* sender, TShiftState, Integer, Integer) { Entered(sender); }
+};
+
+// The program's handler that frees the whole form.
+struct TFormFreer : TObject {
+  TForm* Form = nullptr;
+  void Happened(TObject*) {
+    if (Form) FreeComponent(std::exchange(Form, nullptr));
+  }
 };
 
 enum class TKind { Button, Edit, DropDownList };
@@ -186,6 +197,56 @@ TEST_P(ControlEventInput, AnEditsHandlerReadsNothingOfTheFreedSkinAfterTheProgra
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
 }
 
+enum class TFocusEvent { Exit, Enter };
+
+struct TFocusCase {
+  const char* Name;
+  TFocusEvent Event;
+};
+
+void PrintTo(const TFocusCase& entry, std::ostream* out) { *out << entry.Name; }
+
+class ControlEventFormFreed : public ControlEventLifetime, public ::testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(ControlEventFormFreed, NothingReadsTheFormTheProgramFreedAsTheFocusMoved) {
+  // Fenced: any read of the freed form faults (poisoned, its counters would only differ).
+  TForm* form = NewForm<TFenced<TForm>>(nullptr);
+  form_ = form;
+  form->SetBounds(80, 80, 320, 200);
+  auto* first = new TEdit(form);
+  first->SetParent(form);
+  first->SetBounds(20, 20, 200, 28);
+  auto* second = new TEdit(form);
+  second->SetParent(form);
+  second->SetBounds(20, 80, 200, 28);
+  NewSkinProvider(form);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(second->Handle()) != nullptr; }))
+      << "the skinner's adapter hooks the edits";
+  Click(first);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == first->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  TFormFreer freer;
+  freer.Form = form;
+  if (GetParam().Event == TFocusEvent::Exit)
+    first->OnExit = TNotifyEvent(&freer, &TFormFreer::Happened);
+  else
+    second->OnEnter = TNotifyEvent(&freer, &TFormFreer::Happened);
+  const TComponentWatch watch(form);
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  Click(second);
+  const bool freed = PumpUntil([&] { return !watch.Alive(); });
+  if (freed) form_ = nullptr;
+  ASSERT_TRUE(freed) << "the click never moved the focus";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "the freed form or its controls were read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "the freed form or its controls were written to";
+}
+
 // A frame of the program's own that frees itself, once armed, when a child window of it goes.
 class TFreedWhenAChildGoes : public TFrame {
  public:
@@ -247,6 +308,10 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlEventFocus,
 INSTANTIATE_TEST_SUITE_P(Edit, ControlEventInput,
                          ::testing::Values(TInputCase{"Key", TInput::Key}, TInputCase{"MouseMove", TInput::MouseMove}),
                          [](const ::testing::TestParamInfo<TInputCase>& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Focus, ControlEventFormFreed,
+                         ::testing::Values(TFocusCase{"OnExit", TFocusEvent::Exit}, TFocusCase{"OnEnter", TFocusEvent::Enter}),
+                         [](const ::testing::TestParamInfo<TFocusCase>& info) { return info.param.Name; });
 
 }  // namespace control_event_lifetime_test
 }  // namespace tervane::test
