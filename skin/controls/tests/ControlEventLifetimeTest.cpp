@@ -310,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Edit, ControlEventInput,
                          [](const ::testing::TestParamInfo<TInputCase>& info) { return info.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(Focus, ControlEventFormFreed,
-                         ::testing::Values(TFocusCase{"OnExit", TFocusEvent::Exit}, TFocusCase{"OnEnter", TFocusEvent::Enter}),
+                         ::testing::Values(TFocusCase{"OnExit", TFocusEvent::Exit},
+                                           TFocusCase{"OnEnter", TFocusEvent::Enter}),
                          [](const ::testing::TestParamInfo<TFocusCase>& info) { return info.param.Name; });
 
 }  // namespace control_event_lifetime_test
