@@ -149,12 +149,9 @@ TEST_P(DialogSkinSwitchedOff, TheHandlerReadsNothingOfTheFreedProviderAfterTheDi
   testing_support::TakeAccessFaults();
   TakeWritesAfterFree();
 
-  if (road.Message == WM_SHOWWINDOW) {
-    ::ShowWindow(dialog, SW_SHOW);
-  } else {
-    ::ShowWindow(dialog, SW_SHOW);
+  ::ShowWindow(dialog, SW_SHOW);
+  if (road.Message != WM_SHOWWINDOW) {
     ASSERT_TRUE(PumpUntilIdle());
-    testing_support::TakeAccessFaults();
     ::SendMessageA(dialog, road.Message, 0, 0);
   }
   ASSERT_TRUE(PumpUntilIdle());
