@@ -143,6 +143,9 @@ bool TacScrollWnd::CornerAtParentCorner(const TRect& corner) const {
 }
 
 void TacScrollWnd::PaintScrollBars(HDC dc, Integer thumbOverride) {
+  // Also called after the window's own routine ran a scroll request (the program's code may have
+  // freed the form skinner with the skin data lent to this handler).
+  if (Unhooked()) return;
   const HWND window = Handle();
   if (!HorzBar || !VertBar) return;
   if (TsCommonData* data = SkinData()) {

@@ -5,7 +5,8 @@
 //   control adapter the skin data the handler paints from); the user starts the road: a click
 //   gives the control the focus;
 // - an edit's handler, which reloads its scroll bars after a key and follows a dragged selection,
-//   after the program's OnKeyDown or OnMouseMove freed the skinner: a typed key, a mouse move;
+//   after the program's OnKeyDown or OnMouseMove freed the skinner: a typed key, a mouse move; and
+//   after the program's edit freed it in its own end of a scroll: a click on the bar's arrow;
 // - the form the program freed in a control's OnExit or OnEnter, with the controls' handlers, as a
 //   click moves the focus;
 // - a frame's adapter after the frame's own handling of a child window's going freed the frame,
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -28,6 +30,7 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/edits/EditHandlerKinds.h"
 #include "skin/controls/frames/FrameAdapter.h"
+#include "skin/controls/scrolling/ScrollWnd.h"
 #include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/utilities/ComponentWatch.h"
@@ -190,6 +193,61 @@ TEST_P(ControlEventInput, AnEditsHandlerReadsNothingOfTheFreedSkinAfterTheProgra
     MoveTo(ScreenPointOf(edit, {30, 10}));
   }
   ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the program's handler never ran";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr) << "the edit lost its handler with the skinner";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
+}
+
+// An edit of the program's own with several lines and a vertical bar, whose own handling of the
+// end of a scroll runs the program's code once armed.
+class TScrolledEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+  std::function<void()> OnScrollEnded;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TEdit::CreateParams(params);
+    params.Style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+  }
+  void Dispatch(TMessage& message) override {
+    if (OnScrollEnded && message.Msg == WM_VSCROLL && LOWORD(message.WParam) == SB_ENDSCROLL)
+      std::exchange(OnScrollEnded, nullptr)();
+    TEdit::Dispatch(message);
+  }
+};
+
+TEST_F(ControlEventLifetime, AnEditsHandlerReadsNothingOfTheFreedSkinAfterAPressOnItsBarEnds) {
+  FenceBlocksOfSize(sizeof(TsCommonData));
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 220);
+  auto* edit = new TScrolledEdit(form_);
+  edit->SetParent(form_);
+  edit->SetBounds(20, 20, 200, 120);
+  AnsiString lines;
+  for (int i = 0; i < 40; ++i) lines += "line\r\n";
+  edit->SetText(lines);
+  TSkinnerFreer freer;
+  freer.Skinner = NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  TacScrollWnd* handler = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    handler = dynamic_cast<TacScrollWnd*>(GetWindowHandler(edit->Handle()));
+    return handler && handler->VertBar && handler->VertBar->InFrame;
+  })) << "the skinner's adapter hooks the edit and skins its bar";
+  ASSERT_TRUE(PumpUntilIdle());
+  const TRect bar = handler->GetVScrollRect();
+  ASSERT_GT(bar.Height(), 3 * bar.Width()) << "no room for the bar's arrows";
+  edit->OnScrollEnded = [&] { freer.Entered(edit); };
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  // The lower arrow: the press scrolls a line, its release ends the scroll.
+  ClickAt({(bar.Left + bar.Right) / 2, bar.Bottom - bar.Width() / 2});
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the scroll never ended";
   ASSERT_TRUE(PumpUntilIdle());
 
   EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr) << "the edit lost its handler with the skinner";
