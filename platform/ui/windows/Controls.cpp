@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/classes/ComponentWatch.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
@@ -403,7 +404,11 @@ void TControl::Loaded() {
 void TControl::WndProc(TMessage& message) { Dispatch(message); }
 
 void TControl::HandleMouseButton(TMessage& message, TMouseButton button, bool down, bool doubleClick) {
+  // The system's handling of a press moves the focus, and the program's OnExit or OnEnter may free
+  // this control with its form: nothing more is done then.
+  const TComponentWatch self(this);
   DefaultHandler(message);
+  if (!self.Alive()) return;
   const Integer x = SignedLow(message.LParam);
   const Integer y = SignedHigh(message.LParam);
   TShiftState shift = KeyboardStateToShiftState();

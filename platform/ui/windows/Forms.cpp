@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/ComponentWatch.h"
 #include "platform/ui/graphics/GdiHandles.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Menus.h"
@@ -706,12 +707,15 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   activeControl_ = control;
   if (active_ && Screen) Screen->SetActiveForm(this);
   // A handler that moves the focus ran a focus change of its own to the end: this one is stale
-  // from then on, and its WM_SETFOCUS must stop here.
+  // from then on, and its WM_SETFOCUS must stop here. A handler that freed the form (and the
+  // controls with it) leaves nothing to read: the change stops too.
+  const TComponentWatch form(this);
+  const auto stale = [&] { return !form.Alive() || focusChanges_ != change; };
   // Leaving: from the control that had the focus outwards, up to a container of the new one.
   for (TWinControl* leaving = previous; leaving && leaving != this && !leaving->ContainsControl(control);
        leaving = leaving->Parent()) {
     CallFocusHandler(leaving, CM_EXIT);
-    if (focusChanges_ != change) return false;
+    if (stale()) return false;
   }
   // Entering: from the outermost container the focus was not in, inwards.
   std::vector<TWinControl*> entering;
@@ -720,7 +724,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     entering.push_back(inner);
   for (auto it = entering.rbegin(); it != entering.rend(); ++it) {
     CallFocusHandler(*it, CM_ENTER);
-    if (focusChanges_ != change) return false;
+    if (stale()) return false;
   }
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<NativeInt>(control));
   return true;

@@ -345,6 +345,7 @@ void TacDialogWnd::HandleMessage(TMessage& message) {
       return;
     case 0x52E:
       CallSavedProc(message);
+      if (Unhooked()) return;  // the dialog procedure switched the skin off or ended the dialog
       if (OwnerProvider) OwnerProvider->SkinChildWindows(window);
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
       return;

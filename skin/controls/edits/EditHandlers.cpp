@@ -206,8 +206,9 @@ void TacEditWnd::InheritedHandling(TMessage& message) {
       if (TsSkinManager* manager = DefaultManager();
           manager && !manager->Designing() && ::IsWindowEnabled(Handle()) && manager->HoverWindow() != Handle())
         manager->SetActiveControl(Handle());
-      // The scroll position follows a selection dragged past the edge.
-      if (SkinData() && !SkinData()->IsUpdating() && ::GetCapture()) ReloadScrollInfo(true);
+      // The scroll position follows a selection dragged past the edge. The program's OnMouseMove
+      // may have freed the skin data with the form skinner: a handler that let go asks nothing.
+      if (!Unhooked() && SkinData() && !SkinData()->IsUpdating() && ::GetCapture()) ReloadScrollInfo(true);
       break;
     default:
       break;

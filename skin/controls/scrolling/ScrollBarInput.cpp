@@ -315,6 +315,14 @@ void TacScrollWnd::HandleLButtonUp(TMessage& message) {
     return;
   }
   EndPress();
+  // Ending the press sent the window its end of the scroll, whose handling (the program's code) may
+  // have freed the form skinner and the skin data lent to this handler: one that let go hands the
+  // release on as it is.
+  if (Unhooked()) {
+    if (::GetCapture() == Handle()) ::ReleaseCapture();
+    CallSavedProc(message);
+    return;
+  }
   // After the press has ended: the capture's loss that the release brings finds nothing pressed.
   if (ReleasesCaptureAfterBarPress() && ::GetCapture() == Handle()) ::ReleaseCapture();
   if (PassesBarReleaseOn()) {

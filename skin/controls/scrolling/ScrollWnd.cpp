@@ -73,6 +73,9 @@ void TacScrollWnd::HookHandler(bool repaint) {
 }
 
 void TacScrollWnd::ReloadScrollInfo(bool repaint) {
+  // Called after the window's own routine, whose program code (a key's OnKeyDown, say) may have
+  // freed the form skinner and with it the skin data lent to this handler, which let go then.
+  if (Unhooked()) return;
   if (!::IsWindowVisible(Handle()) || !HorzBar || !VertBar) return;
   if (SkinData() && SkinData()->Updating) return;
   HorzBar->ReadScrollInfo(Handle());
@@ -140,6 +143,9 @@ bool TacScrollWnd::CornerAtParentCorner(const TRect& corner) const {
 }
 
 void TacScrollWnd::PaintScrollBars(HDC dc, Integer thumbOverride) {
+  // Also called after the window's own routine ran a scroll request (the program's code may have
+  // freed the form skinner with the skin data lent to this handler).
+  if (Unhooked()) return;
   const HWND window = Handle();
   if (!HorzBar || !VertBar) return;
   if (TsCommonData* data = SkinData()) {

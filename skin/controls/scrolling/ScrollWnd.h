@@ -44,8 +44,9 @@ class TacScrollWnd : public TacMainWnd {
   // The bar of a kind (SB_HORZ, SB_VERT), null for another value or when it is gone.
   TacScrollBar* Bar(Integer kind) const;
 
-  // `ReloadScrollInfo`: nothing while the window is hidden, its skin data updating or a bar gone;
-  // reads both bars' information and, with repaint and no form animation running, paints them.
+  // `ReloadScrollInfo`: nothing once the handler let go, while the window is hidden, its skin data
+  // updating or a bar gone; reads both bars' information and, with repaint and no form animation
+  // running, paints them.
   void ReloadScrollInfo(bool repaint);
 
   // The bars' rectangles in screen coordinates (`GetHScrollRect`, `GetVScrollRect`); `GetBarRect`

@@ -4,11 +4,17 @@
 // - a control's handler after the program's OnEnter freed the form skinner (and with the skinner's
 //   control adapter the skin data the handler paints from); the user starts the road: a click
 //   gives the control the focus;
+// - an edit's handler, which reloads its scroll bars after a key and follows a dragged selection,
+//   after the program's OnKeyDown or OnMouseMove freed the skinner: a typed key, a mouse move; and
+//   after the program's edit freed it in its own end of a scroll: a click on the bar's arrow;
+// - the form the program freed in a control's OnExit or OnEnter, with the controls' handlers, as a
+//   click moves the focus;
 // - a frame's adapter after the frame's own handling of a child window's going freed the frame,
 //   and the adapter, which it owns.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -24,22 +30,35 @@
 #include "skin/controls/buttons/ButtonHandlers.h"
 #include "skin/controls/edits/EditHandlerKinds.h"
 #include "skin/controls/frames/FrameAdapter.h"
+#include "skin/controls/scrolling/ScrollWnd.h"
+#include "skin/engine/commondata/CommonData.h"
 #include "skin/engine/library/ThirdPartyKinds.h"
 #include "skin/engine/utilities/ComponentWatch.h"
 #include "skin/windows/formskinning/WindowSkinning.h"
 #include "skin/windows/provider/SkinProvider.h"
 #include "cmake/AccessFaults.h"
+#include "skin/windows/tests/FencedObject.h"
 #include "skin/windows/tests/PoisonedHeap.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
 namespace control_event_lifetime_test {
 
-// The program's OnEnter that switches the form's skinning off by freeing its skinner.
+// The program's handlers that switch the form's skinning off by freeing its skinner.
 struct TSkinnerFreer : TObject {
   TsSkinProvider* Skinner = nullptr;
   void Entered(TObject*) {
     if (Skinner) FreeComponent(std::exchange(Skinner, nullptr));
+  }
+  void KeyDown(TObject* sender, Word&, TShiftState) { Entered(sender); }
+  void MouseMoved(TObject* sender, TShiftState, Integer, Integer) { Entered(sender); }
+};
+
+// The program's handler that frees the whole form.
+struct TFormFreer : TObject {
+  TForm* Form = nullptr;
+  void Happened(TObject*) {
+    if (Form) FreeComponent(std::exchange(Form, nullptr));
   }
 };
 
@@ -69,6 +88,7 @@ class ControlEventLifetime : public ::testing::Test {
     TakeWritesAfterFree();
   }
   void TearDown() override {
+    FenceBlocksOfSize(0);
     if (form_) FreeComponent(form_);
     manager_.reset();
     EXPECT_TRUE(PumpUntilIdle());
@@ -132,6 +152,159 @@ TEST_P(ControlEventFocus, TheHandlerReadsNothingOfTheFreedSkinAfterTheProgramsOn
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
 }
 
+enum class TInput { Key, MouseMove };
+
+struct TInputCase {
+  const char* Name;
+  TInput Input;
+};
+
+void PrintTo(const TInputCase& entry, std::ostream* out) { *out << entry.Name; }
+
+class ControlEventInput : public ControlEventLifetime, public ::testing::WithParamInterface<TInputCase> {};
+
+TEST_P(ControlEventInput, AnEditsHandlerReadsNothingOfTheFreedSkinAfterTheProgramsEvent) {
+  // The skin data the skinner's adapter lends the edit's handler, fenced: a read of a freed flag
+  // faults, where the poison would read as "updating" and stop the handler by chance.
+  FenceBlocksOfSize(sizeof(TsCommonData));
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 200);
+  auto* edit = new TEdit(form_);
+  edit->SetParent(form_);
+  edit->SetBounds(20, 40, 200, 28);
+  edit->SetText("text");
+  TSkinnerFreer freer;
+  freer.Skinner = NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(edit->Handle()) != nullptr; }))
+      << "the skinner's adapter hooks the edit";
+  Click(edit);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  if (GetParam().Input == TInput::Key) {
+    edit->OnKeyDown = TKeyEvent(&freer, &TSkinnerFreer::KeyDown);
+    PressKey(VK_END);
+  } else {
+    edit->OnMouseMove = TMouseMoveEvent(&freer, &TSkinnerFreer::MouseMoved);
+    MoveTo(ScreenPointOf(edit, {30, 10}));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the program's handler never ran";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr) << "the edit lost its handler with the skinner";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
+}
+
+// An edit of the program's own with several lines and a vertical bar, whose own handling of the
+// end of a scroll runs the program's code once armed.
+class TScrolledEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+  std::function<void()> OnScrollEnded;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TEdit::CreateParams(params);
+    params.Style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+  }
+  void Dispatch(TMessage& message) override {
+    if (OnScrollEnded && message.Msg == WM_VSCROLL && LOWORD(message.WParam) == SB_ENDSCROLL)
+      std::exchange(OnScrollEnded, nullptr)();
+    TEdit::Dispatch(message);
+  }
+};
+
+TEST_F(ControlEventLifetime, AnEditsHandlerReadsNothingOfTheFreedSkinAfterAPressOnItsBarEnds) {
+  FenceBlocksOfSize(sizeof(TsCommonData));
+  form_ = NewForm<TForm>(nullptr);
+  form_->SetBounds(80, 80, 320, 220);
+  auto* edit = new TScrolledEdit(form_);
+  edit->SetParent(form_);
+  edit->SetBounds(20, 20, 200, 120);
+  AnsiString lines;
+  for (int i = 0; i < 40; ++i) lines += "line\r\n";
+  edit->SetText(lines);
+  TSkinnerFreer freer;
+  freer.Skinner = NewSkinProvider(form_);
+  form_->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form_->Handle()) != FALSE; }));
+  TacScrollWnd* handler = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    handler = dynamic_cast<TacScrollWnd*>(GetWindowHandler(edit->Handle()));
+    return handler && handler->VertBar && handler->VertBar->InFrame;
+  })) << "the skinner's adapter hooks the edit and skins its bar";
+  ASSERT_TRUE(PumpUntilIdle());
+  const TRect bar = handler->GetVScrollRect();
+  ASSERT_GT(bar.Height(), 3 * bar.Width()) << "no room for the bar's arrows";
+  edit->OnScrollEnded = [&] { freer.Entered(edit); };
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  // The lower arrow: the press scrolls a line, its release ends the scroll.
+  ClickAt({(bar.Left + bar.Right) / 2, bar.Bottom - bar.Width() / 2});
+  ASSERT_TRUE(PumpUntil([&] { return freer.Skinner == nullptr; })) << "the scroll never ended";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(GetWindowHandler(edit->Handle()), nullptr) << "the edit lost its handler with the skinner";
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "freed skin data was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "freed skin data was written to";
+}
+
+enum class TFocusEvent { Exit, Enter };
+
+struct TFocusCase {
+  const char* Name;
+  TFocusEvent Event;
+};
+
+void PrintTo(const TFocusCase& entry, std::ostream* out) { *out << entry.Name; }
+
+class ControlEventFormFreed : public ControlEventLifetime, public ::testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(ControlEventFormFreed, NothingReadsTheFormTheProgramFreedAsTheFocusMoved) {
+  // Fenced: any read of the freed form faults (poisoned, its counters would only differ).
+  TForm* form = NewForm<TFenced<TForm>>(nullptr);
+  form_ = form;
+  form->SetBounds(80, 80, 320, 200);
+  auto* first = new TEdit(form);
+  first->SetParent(form);
+  first->SetBounds(20, 20, 200, 28);
+  auto* second = new TEdit(form);
+  second->SetParent(form);
+  second->SetBounds(20, 80, 200, 28);
+  NewSkinProvider(form);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(form->Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowHandler(second->Handle()) != nullptr; }))
+      << "the skinner's adapter hooks the edits";
+  Click(first);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == first->Handle(); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  TFormFreer freer;
+  freer.Form = form;
+  if (GetParam().Event == TFocusEvent::Exit)
+    first->OnExit = TNotifyEvent(&freer, &TFormFreer::Happened);
+  else
+    second->OnEnter = TNotifyEvent(&freer, &TFormFreer::Happened);
+  const TComponentWatch watch(form);
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  Click(second);
+  const bool freed = PumpUntil([&] { return !watch.Alive(); });
+  if (freed) form_ = nullptr;
+  ASSERT_TRUE(freed) << "the click never moved the focus";
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "the freed form or its controls were read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "the freed form or its controls were written to";
+}
+
 // A frame of the program's own that frees itself, once armed, when a child window of it goes.
 class TFreedWhenAChildGoes : public TFrame {
  public:
@@ -189,6 +362,15 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlEventFocus,
                          ::testing::Values(TCase{"Button", TKind::Button}, TCase{"Edit", TKind::Edit},
                                            TCase{"DropDownList", TKind::DropDownList}),
                          [](const ::testing::TestParamInfo<TCase>& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Edit, ControlEventInput,
+                         ::testing::Values(TInputCase{"Key", TInput::Key}, TInputCase{"MouseMove", TInput::MouseMove}),
+                         [](const ::testing::TestParamInfo<TInputCase>& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Focus, ControlEventFormFreed,
+                         ::testing::Values(TFocusCase{"OnExit", TFocusEvent::Exit},
+                                           TFocusCase{"OnEnter", TFocusEvent::Enter}),
+                         [](const ::testing::TestParamInfo<TFocusCase>& info) { return info.param.Name; });
 
 }  // namespace control_event_lifetime_test
 }  // namespace tervane::test

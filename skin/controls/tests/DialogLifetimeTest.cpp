@@ -1,11 +1,15 @@
 // The skinned dialog window's handler freed while a road of its own is still under way, under Wine
-// on a heap that overwrites what is freed (PoisonedHeap.cpp) and counts access faults: a modeless
-// dialog with extended borders that ends itself while its blend on moving drags its picture on the
-// border window, by real input.
+// on a heap that overwrites what is freed (PoisonedHeap.cpp) and counts access faults:
+// - a modeless dialog with extended borders that ends itself while its blend on moving drags its
+//   picture on the border window, by real input;
+// - a dialog procedure that switches the skin off inside a message the handler passed on to it: the
+//   dialog's provider goes with the skin while the handler's call still runs.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <utility>
 
 #include "cmake/AccessFaults.h"
 #include "platform/ui/tests/SystemInput.h"
@@ -106,6 +110,66 @@ TEST_F(DialogLifetime, ADialogThatEndsItselfWhileItsPictureIsDraggedOnTheBorderW
   EXPECT_EQ(TakeWritesAfterFree(), 0) << "a freed object was written to";
   ::DestroyWindow(mainWindow);
 }
+
+// The dialog procedure's answer to a message: the program switches the skin off (its settings
+// dialog, say), once armed.
+TsSkinManager* switchedOff = nullptr;
+UINT switchesOffOn = 0;
+
+INT_PTR CALLBACK SkinSwitchingProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (switchedOff && msg == switchesOffOn && (msg != WM_SHOWWINDOW || wParam == TRUE)) {
+    std::exchange(switchedOff, nullptr)->SetActive(false);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+struct TSwitchRoad {
+  const char* Name;
+  UINT Message;
+};
+
+void PrintTo(const TSwitchRoad& road, std::ostream* out) { *out << road.Name; }
+
+class DialogSkinSwitchedOff : public DialogLifetime, public ::testing::WithParamInterface<TSwitchRoad> {};
+
+TEST_P(DialogSkinSwitchedOff, TheHandlerReadsNothingOfTheFreedProviderAfterTheDialogProcedure) {
+  const TSwitchRoad& road = GetParam();
+  manager_->SetExtendedBorders(false);
+  // The show animation takes the dialog's picture after the procedure's WM_SHOWWINDOW.
+  manager_->AnimEffects().DialogShow.Active = true;
+  manager_->AnimEffects().DialogShow.Time = 48;
+  HWND dialog = ::CreateDialogParamA(::GetModuleHandleA(nullptr), "SKINNED_DIALOG", nullptr, &SkinSwitchingProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ::SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_NE(FindDialogProvider(dialog), nullptr);
+  switchesOffOn = road.Message;
+  switchedOff = manager_.get();
+  testing_support::TakeAccessFaults();
+  TakeWritesAfterFree();
+
+  ::ShowWindow(dialog, SW_SHOW);
+  if (road.Message != WM_SHOWWINDOW) {
+    ASSERT_TRUE(PumpUntilIdle());
+    ::SendMessageA(dialog, road.Message, 0, 0);
+  }
+  ASSERT_TRUE(PumpUntilIdle());
+
+  EXPECT_EQ(switchedOff, nullptr) << "the dialog procedure never switched the skin off";
+  EXPECT_FALSE(manager_->Active());
+  EXPECT_EQ(FindDialogProvider(dialog), nullptr) << "the provider went with the skin";
+  EXPECT_TRUE(::IsWindow(dialog));
+  EXPECT_EQ(testing_support::TakeAccessFaults(), 0) << "the freed provider was read";
+  EXPECT_EQ(TakeWritesAfterFree(), 0) << "a freed object was written to";
+  switchedOff = nullptr;
+  ::DestroyWindow(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DialogSkinSwitchedOff,
+                         ::testing::Values(TSwitchRoad{"ShowWindow", WM_SHOWWINDOW},
+                                           TSwitchRoad{"Message52E", 0x52E}),
+                         [](const ::testing::TestParamInfo<TSwitchRoad>& info) { return info.param.Name; });
 
 }  // namespace dialog_lifetime_test
 }  // namespace tervane::test

@@ -139,8 +139,7 @@ void BroadcastToControls(TWinControl* parent, TMessage& message) {
   // control): the broadcast ends then.
   const TacComponentWatch parentWatch(parent);
   const bool watched = parentWatch.Alive();
-  for (Integer i = 0; i < parent->ControlCount(); ++i) {
-    if (watched && !parentWatch.Alive()) return;
+  for (Integer i = 0; (!watched || parentWatch.Alive()) && i < parent->ControlCount(); ++i) {
     TControl* child = parent->Controls(i);
     if (IsDestroying(child)) break;
     auto* windowed = dynamic_cast<TWinControl*>(child);
@@ -165,7 +164,10 @@ void RepaintChildControls(TWinControl* control) {
   // While an animation prints the form, a child drawing itself to the screen would show through
   // the overlay (and could come back into this road from its own repaint).
   if (control == nullptr || AnimationPlaying()) return;
-  for (Integer i = 0; i < control->ControlCount(); ++i) {
+  // A child's repaint may run the program's paint, which may free the container (a form, with the
+  // child): the walk ends then.
+  const TacComponentWatch containerWatch(control);
+  for (Integer i = 0; containerWatch.Alive() && i < control->ControlCount(); ++i) {
     TControl* child = control->Controls(i);
     if (IsDestroying(child) || dynamic_cast<TGraphicControl*>(child) != nullptr) continue;
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) {

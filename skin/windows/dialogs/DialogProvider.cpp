@@ -45,6 +45,9 @@ TacProvider::~TacProvider() {
   }
   // Children first: their windows lie inside the dialog's.
   childHandlers_.clear();
+  // A dialog procedure that freed this provider (the skin switched off) still runs inside one of
+  // the handler's calls, which keeps the handler until it returns: it must not find its way back.
+  if (dialogHandler_) dialogHandler_->SetProvider(nullptr);
   dialogHandler_.reset();
 }
 

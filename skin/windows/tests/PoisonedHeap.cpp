@@ -2,12 +2,15 @@
 // then holds pointers that fault at once (0xFD... is not an address), so a use after free crashes
 // every time instead of passing while the freed bytes happen to be left as they were. A freed block
 // is kept aside for a while before it goes back (never handed out again meanwhile), and one written
-// to after its deletion is found when it goes back or when a test asks (PoisonedHeap.h).
+// to after its deletion is found when it goes back or when a test asks (PoisonedHeap.h). Blocks of
+// a size a test names are fenced instead: pages of their own, inaccessible once freed.
 
 #include "skin/windows/tests/PoisonedHeap.h"
 
 #include <malloc.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -56,7 +59,44 @@ void LetOldestGo() {
   --keptCount;
 }
 
-void* Allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+// The fenced blocks (FenceBlocksOfSize) still in use, by address; a full table fences no more.
+constexpr std::size_t kFencedBlocks = 4096;
+void* fenced[kFencedBlocks];
+std::atomic<std::size_t> fencedSize{0};
+
+// A fenced block: pages of its own, page-aligned (so never a block from malloc, which aligns to 16
+// and keeps a header before each block).
+void* AllocateFenced(std::size_t size) noexcept {
+  const TKeptLock lock;
+  for (void*& entry : fenced) {
+    if (entry) continue;
+    entry = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    return entry;
+  }
+  return nullptr;
+}
+
+// Makes a fenced block inaccessible for good (its pages stay reserved); false for another block.
+bool ReleaseFenced(void* block) noexcept {
+  if (reinterpret_cast<std::uintptr_t>(block) % 4096 != 0) return false;
+  const TKeptLock lock;
+  for (void*& entry : fenced) {
+    if (entry != block) continue;
+    entry = nullptr;
+    MEMORY_BASIC_INFORMATION pages{};
+    ::VirtualQuery(block, &pages, sizeof pages);
+    DWORD before = 0;
+    ::VirtualProtect(block, pages.RegionSize, PAGE_NOACCESS, &before);
+    return true;
+  }
+  return false;
+}
+
+void* Allocate(std::size_t size) noexcept {
+  if (size != 0 && size == fencedSize)
+    if (void* block = AllocateFenced(size)) return block;
+  return std::malloc(size == 0 ? 1 : size);
+}
 
 void* AllocateOrThrow(std::size_t size) {
   if (void* block = Allocate(size)) return block;
@@ -64,7 +104,7 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void Release(void* block) noexcept {
-  if (!block) return;
+  if (!block || ReleaseFenced(block)) return;
   const std::size_t size = _msize(block);
   std::memset(block, kFreedByte, size);
   if (size > kKeptBytes / 4) {
@@ -81,6 +121,8 @@ void Release(void* block) noexcept {
 }  // namespace
 
 namespace tervane::test {
+
+void FenceBlocksOfSize(std::size_t size) { fencedSize = size; }
 
 int TakeWritesAfterFree() {
   const TKeptLock lock;

@@ -1,10 +1,10 @@
 // The form skinner freed with its form by the program's code that one of the skinner's own messages
 // ran, under Wine, in the program whose heap poisons the blocks it frees (PoisonedHeap.cpp), with
 // the skinner fenced (FencedObject.h: any use of it after its free faults, and the fault is counted
-// where the window procedure's caller would swallow it: cmake/AccessFaults.h). Each road frees the
-// form while the skinner's procedure is on the stack: the skinner lets go of the form at once, is
-// deleted once that procedure returns, and nothing of the form, the skinner or its cache is read
-// afterwards. Roads started by the user are driven by real input.
+// where the window procedure's caller would swallow it: cmake/AccessFaults.h; the form too where a
+// road asks). Each road frees the form while the skinner's procedure is on the stack: the skinner
+// lets go of the form at once, is deleted once that procedure returns, and nothing of the form, the
+// skinner or its cache is read afterwards. Roads started by the user are driven by real input.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,23 @@ class TFreesFormWhenAsked : public TGraphicControl {
   }
 };
 
+// A windowed control of the program's own that repaints at once when the skin tells it the form's
+// background was laid anew, and whose paint frees its form, once armed.
+class TFreesFormInItsRepaint : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  TForm* Frees = nullptr;
+
+ protected:
+  void Dispatch(TMessage& message) override {
+    if (Frees && IsSkinCommand(message) && SkinCommandOf(message) == scUpdateFinished) {
+      FreeComponent(std::exchange(Frees, nullptr));  // this control goes with it
+      return;
+    }
+    TCustomControl::Dispatch(message);
+  }
+};
+
 // The program's event handlers that free the form.
 struct TFormFreer : TObject {
   TForm* Form = nullptr;
@@ -116,6 +133,11 @@ struct TRoad {
   std::function<void(TScene&)> Arm;
   // Sends the form down the road: real input where the user starts it.
   std::function<void(TScene&)> Go;
+  // The form has no border (the skinner repaints its children on each activation).
+  bool Borderless = false;
+  // The form fenced (FencedObject.h): a read of it after the free faults, where its poisoned
+  // lists would read as empty.
+  bool FormFenced = false;
 };
 
 void ClickCloseButton(TScene& scene) { ClickAt(ScreenPointOfButton(scene.Form->Handle(), scene.Skinner->ButtonClose)); }
@@ -208,8 +230,18 @@ const TRoad kRoads[] = {
      [](TScene& scene) {
        DropCache(scene);
        ::RedrawWindow(scene.Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-     }},
+     },
+     false, true},
     {"ParentNotifyOfAClickOnAChild", false, false, &ChildClickFrees, &ClickChild},
+    {"RepaintOfAChildAsABorderlessFormIsActivatedByAClick", false, false,
+     [](TScene& scene) {
+       auto* child = new TFreesFormInItsRepaint(scene.Form);
+       child->SetParent(scene.Form);
+       child->SetBounds(10, 40, 60, 30);
+       ASSERT_TRUE(PumpUntilIdle());
+       child->Frees = scene.Form;
+     },
+     &ClickToActivate, true, true},
     // The window hidden as the system hides it (a close by the user hides it through the form's own
     // Hide, whose code goes on with the form the program freed).
     {"HideOnTheUnskinnedRoad", false, false, &HiddenUnskinnedFrees,
@@ -256,8 +288,11 @@ class SkinnerFreedWithForm : public ::testing::TestWithParam<TRoad> {
       frame_->Show();
       ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(frame_->Handle()) != FALSE; }));
     }
-    TSelfFreeingForm* form = NewForm<TSelfFreeingForm>(road.MDIChild ? frame_ : nullptr);
+    TComponent* owner = road.MDIChild ? frame_ : nullptr;
+    TSelfFreeingForm* form =
+        road.FormFenced ? NewForm<TFenced<TSelfFreeingForm>>(owner) : NewForm<TSelfFreeingForm>(owner);
     form->SetCaption(road.Name);
+    if (road.Borderless) form->SetBorderStyle(bsNone);
     // Each road's form a little away from the last one's, so that a click on the same button
     // makes no double click with the click of the road before.
     static int made = 0;

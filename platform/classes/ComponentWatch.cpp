@@ -1,8 +1,8 @@
-#include "skin/engine/utilities/ComponentWatch.h"
+#include "platform/classes/ComponentWatch.h"
 
 namespace tervane {
 
-TacComponentWatch::TacComponentWatch(TComponent* watched) : TComponent(nullptr), watched_(watched) {
+TComponentWatch::TComponentWatch(TComponent* watched) : TComponent(nullptr), watched_(watched) {
   if (watched_ != nullptr) {
     if (watched_->ComponentState().Contains(csDestroying)) {
       watched_ = nullptr;
@@ -12,7 +12,7 @@ TacComponentWatch::TacComponentWatch(TComponent* watched) : TComponent(nullptr),
   }
 }
 
-void TacComponentWatch::Notification(TComponent* component, TOperation operation) {
+void TComponentWatch::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == opRemove && component == watched_) watched_ = nullptr;
 }
