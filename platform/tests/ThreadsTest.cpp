@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/SpinningMutex.h"
 #include "platform/system/ThreadExitKey.h"
 #include "platform/values/Clock.h"
 
@@ -307,6 +308,32 @@ TEST(CriticalSection, NestsWithinAThreadAndExcludesOthers) {
         ++counter;
       }
     });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(counter, 40000);
+}
+
+// Takers that find it held both ways: spinning while the holder lets go at once, and asleep
+// behind a holder that keeps it (they are all started before it lets go).
+TEST(SpinningMutex, ExcludesOthersWhetherTheySpinOrSleep) {
+  TSpinningMutex mutex;
+  mutex.lock();
+  bool otherGotIn = true;
+  std::thread([&] { otherGotIn = mutex.try_lock(); }).join();
+  EXPECT_FALSE(otherGotIn);
+
+  long counter = 0;
+  std::latch started(4);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&] {
+      started.count_down();
+      for (int i = 0; i < 10000; ++i) {
+        const std::lock_guard guard(mutex);
+        ++counter;
+      }
+    });
+  started.wait();
+  mutex.unlock();
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(counter, 40000);
 }
