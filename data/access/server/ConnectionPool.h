@@ -250,8 +250,9 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
-  // Read by every lend and return and written rarely or never: kept off the line of the lock.
-  const bool validateOnLend_;
+  // Read by every lend and return and written rarely or never: kept off the line of the lock, and
+  // off the line of the lenders' count above, which every lend through the manager changes.
+  alignas(64) const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
   const std::size_t ringSize_;
   const std::unique_ptr<TPooled[]> ring_;
