@@ -313,29 +313,32 @@ TEST(CriticalSection, NestsWithinAThreadAndExcludesOthers) {
 }
 
 // Takers that find it held both ways: spinning while the holder lets go at once, and asleep
-// behind a holder that keeps it (they are all started before it lets go).
+// behind a holder that gives its processor away inside (they run out of tries meanwhile).
 TEST(SpinningMutex, ExcludesOthersWhetherTheySpinOrSleep) {
   TSpinningMutex mutex;
   mutex.lock();
   bool otherGotIn = true;
   std::thread([&] { otherGotIn = mutex.try_lock(); }).join();
   EXPECT_FALSE(otherGotIn);
+  mutex.unlock();
 
   long counter = 0;
-  std::latch started(4);
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t)
-    workers.emplace_back([&] {
-      started.count_down();
-      for (int i = 0; i < 10000; ++i) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 5000; ++i) {
         const std::lock_guard guard(mutex);
+        if (inside.fetch_add(1) != 0) ++overlaps;
         ++counter;
+        if ((i + t) % 4 == 0) std::this_thread::yield();
+        inside.fetch_sub(1);
       }
     });
-  started.wait();
-  mutex.unlock();
   for (auto& worker : workers) worker.join();
-  EXPECT_EQ(counter, 40000);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(counter, 20000);
 }
 
 class TWaitCounter : public TObject {
