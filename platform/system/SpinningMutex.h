@@ -28,7 +28,8 @@ class TSpinningMutex {
   bool try_lock() { return mutex_.try_lock(); }
 
  private:
-  // Some hundreds of nanoseconds of retries: several times a short section's length.
+  // Up to some microseconds of retries (a pause lasts from a few to some hundred cycles): many
+  // times the length of a short section.
   static constexpr int kSpinTries = 100;
 
   // Lets the other hardware thread of the core run while this one waits.
