@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/SpinningMutex.h"
 #include "platform/system/ThreadExitKey.h"
 #include "platform/values/Clock.h"
 
@@ -309,6 +310,35 @@ TEST(CriticalSection, NestsWithinAThreadAndExcludesOthers) {
     });
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(counter, 40000);
+}
+
+// Takers that find it held both ways: spinning while the holder lets go at once, and asleep
+// behind a holder that gives its processor away inside (they run out of tries meanwhile).
+TEST(SpinningMutex, ExcludesOthersWhetherTheySpinOrSleep) {
+  TSpinningMutex mutex;
+  mutex.lock();
+  bool otherGotIn = true;
+  std::thread([&] { otherGotIn = mutex.try_lock(); }).join();
+  EXPECT_FALSE(otherGotIn);
+  mutex.unlock();
+
+  long counter = 0;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 5000; ++i) {
+        const std::lock_guard guard(mutex);
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++counter;
+        if ((i + t) % 4 == 0) std::this_thread::yield();
+        inside.fetch_sub(1);
+      }
+    });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(counter, 20000);
 }
 
 class TWaitCounter : public TObject {

@@ -26,6 +26,7 @@
 #include "platform/classes/Persistent.h"
 #include "platform/core/ClassInfo.h"
 #include "platform/core/Types.h"
+#include "platform/system/SpinningMutex.h"
 #include "platform/system/Threads.h"
 #include "platform/values/Variant.h"
 
@@ -167,8 +168,9 @@ class TCRConnectionPool : public TObject, public IMonitoredPool {
 // the head of the ring, a return puts its connection at the tail and gives its slot back. Under
 // contention a lock whose waiters sleep costs less than atomic steps that every thread retries
 // (a retry runs on a processor another thread wanted), and one lock keeps the counts and the ring
-// together, so neither can be seen half changed. The head is always the connection that waited
-// longest.
+// together, so neither can be seen half changed. A taker that finds the lock held tries again
+// briefly before it sleeps: the holder lets go within a few instructions, and a sleep costs a call
+// into the system on both sides. The head is always the connection that waited longest.
 //
 // Only a taker that finds MaxPoolSize connections lent queues on the get lock and waits for the
 // not-busy event; the release that frees a slot wakes it, under the pool's lock, so that nothing
@@ -248,8 +250,9 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   bool IsLive(const TCRConnection& connection) const;
   void DestroyConnection(std::unique_ptr<TCRConnection> connection);
 
-  // Read by every lend and return and written rarely or never: kept off the line of the lock.
-  const bool validateOnLend_;
+  // Read by every lend and return and written rarely or never: kept off the line of the lock, and
+  // off the line of the lenders' count above, which every lend through the manager changes.
+  alignas(64) const bool validateOnLend_;
   TSlotReleasedCall slotReleased_;
   const std::size_t ringSize_;
   const std::unique_ptr<TPooled[]> ring_;
@@ -261,7 +264,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   // What lends and returns change, beside the lock that guards it, apart from what others change.
   struct alignas(64) TLendLine {
     explicit TLendLine(Integer maxPoolSize) : counts(maxPoolSize) {}
-    mutable std::mutex lock;
+    mutable TSpinningMutex lock;
     TPoolCounts counts;
     // The count of places taken from the ring so far (it wraps), and the place it stands at, kept
     // apart so that no division runs under the lock. The tail is as many places further as there
