@@ -338,24 +338,25 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
 
 // The notes window's border window under the main form on the screen too, not only in the
 // system's window order: after the main form is clicked and the skin switched, the notes window's
-// title (its border window's picture) must not show where the main form lies over it. Still fails:
-// the switch's cross-fade gives the notes window a new border window, which the X server makes on
-// top of its stack and which is shown before it is moved down to its place; Wine moves a window in
-// the X server's stack only up, when the system's order makes it the first visible one, and the
-// main form cannot become that while its own border window lies above it (the fault is open; the
-// test shows it).
-TEST_F(SecondProgram, DISABLED_TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
+// title (its border window's picture) must not show where the main form lies over it. The switch's
+// cross-fade gives the notes window a new border window, which a display server that puts a new
+// window on top of its stack and raises one only when the system's order makes it the first
+// visible window (Wine on X) would keep over the main form.
+TEST_F(SecondProgram, TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
   TExampleProgram program("docs_second_program.exe", "\"" + PrepareSkinFolder() + "\" tervane");
   ASSERT_TRUE(program.Started());
   HWND form = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (form = program.Window("TMainForm")) != nullptr; }));
   ASSERT_TRUE(PumpUntil([&] { return StatusOf(form).find("Skin: tervane") != std::string::npos; }));
+  ASSERT_TRUE(ProgramIdle(program, form));
   PressKey('N', TModifier::Control);
   HWND notes = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (notes = program.Window("TNotesForm")) != nullptr; }));
+  ASSERT_TRUE(ProgramIdle(program, notes));
   const TRect main = ScreenRectOf(form);
   ClickAt({main.Right - 30, main.Bottom - 20});
   ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form; }));
+  ASSERT_TRUE(ProgramIdle(program, form));
   ChooseSkin(program, form, siTervanePacked, "Skin: tervane-packed");
   ASSERT_NE(BorderWindowOf(program, notes), nullptr);
   const TRect notesRect = ScreenRectOf(notes), mainRect = ScreenRectOf(form);
