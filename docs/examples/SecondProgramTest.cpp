@@ -3,7 +3,7 @@
 // show (the dialog and the notes window made while the program runs, each with a form skinner of
 // its own); no key-colour pixel on any of its windows with any of the project's skins, from a folder
 // and packed; no black popup menu; the menu bar's colour where the pointer is not the same after
-// a modal form as before; the notes window's border window under the main form once the main form
+// a modal form as before, and the form's ground after the skin changes; the notes window's border window under the main form once the main form
 // was clicked and the skin switched; a name no skin has and back; exit code 0 after the title
 // bar's close button.
 
@@ -327,6 +327,19 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
     EXPECT_TRUE(PumpUntil([&] { return !notesWindowAbove(); })) << "a window of the notes form lies above the main form";
   }
   EXPECT_TRUE(Skinned(form));
+  // With nothing under the pointer the menu bar keeps its own colour after the changes: the
+  // project's skin draws its menu line in the form's ground, active or not (here as the form shows
+  // it right of the group box), never in the hover colour of its items.
+  ParkCursor();
+  ASSERT_TRUE(ProgramIdle(program, form));
+  HWND group = ::FindWindowExA(form, nullptr, "TGroupBox", nullptr);
+  ASSERT_NE(group, nullptr);
+  const auto groundColour = [&] {
+    const TRect box = ScreenRectOf(group);
+    return CaptureScreen(Bounds(box.Right + 6, box.Top + 24, 1, 1)).At(0, 0);
+  };
+  EXPECT_TRUE(PumpUntil([&] { return stripColour() == groundColour(); }))
+      << "the menu bar shows another colour than the form's ground after the skin changes";
 
   // Closed by the title bar's close button: the rightmost title button, centred 29 pixels from
   // the form's right edge and 6 below its top in this skin's title.
@@ -338,24 +351,25 @@ TEST_F(SecondProgram, ItsFormsMenusAndControlsAreSkinnedAsItsUserSeesThem) {
 
 // The notes window's border window under the main form on the screen too, not only in the
 // system's window order: after the main form is clicked and the skin switched, the notes window's
-// title (its border window's picture) must not show where the main form lies over it. Still fails:
-// the switch's cross-fade gives the notes window a new border window, which the X server makes on
-// top of its stack and which is shown before it is moved down to its place; Wine moves a window in
-// the X server's stack only up, when the system's order makes it the first visible one, and the
-// main form cannot become that while its own border window lies above it (the fault is open; the
-// test shows it).
-TEST_F(SecondProgram, DISABLED_TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
+// title (its border window's picture) must not show where the main form lies over it. The switch's
+// cross-fade gives the notes window a new border window, which a display server that puts a new
+// window on top of its stack and raises one only when the system's order makes it the first
+// visible window (Wine on X) would keep over the main form.
+TEST_F(SecondProgram, TheNotesWindowsFrameStaysUnderTheMainFormOnTheScreen) {
   TExampleProgram program("docs_second_program.exe", "\"" + PrepareSkinFolder() + "\" tervane");
   ASSERT_TRUE(program.Started());
   HWND form = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (form = program.Window("TMainForm")) != nullptr; }));
   ASSERT_TRUE(PumpUntil([&] { return StatusOf(form).find("Skin: tervane") != std::string::npos; }));
+  ASSERT_TRUE(ProgramIdle(program, form));
   PressKey('N', TModifier::Control);
   HWND notes = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (notes = program.Window("TNotesForm")) != nullptr; }));
+  ASSERT_TRUE(ProgramIdle(program, notes));
   const TRect main = ScreenRectOf(form);
   ClickAt({main.Right - 30, main.Bottom - 20});
   ASSERT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == form; }));
+  ASSERT_TRUE(ProgramIdle(program, form));
   ChooseSkin(program, form, siTervanePacked, "Skin: tervane-packed");
   ASSERT_NE(BorderWindowOf(program, notes), nullptr);
   const TRect notesRect = ScreenRectOf(notes), mainRect = ScreenRectOf(form);

@@ -45,9 +45,11 @@ void FadeInOverlay(HWND formWindow, HWND overlayWindow, const TRect& place, TBit
   ::SetWindowLongPtrA(overlayWindow, GWL_EXSTYLE,
                       ::GetWindowLongPtrA(overlayWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_LAYERED);
   PushLayeredFrame(overlayWindow, image, steps < 1 ? alpha : 0, &origin);
-  ::ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
+  // Shown and placed in one step that leaves its owner where it is: a show of its own would lift
+  // the window it is owned by (a form's new border window lifts the form) above the windows over it.
   ::SetWindowPos(overlayWindow, OverlayInsertAfter(formWindow, overlayWindow), place.Left, place.Top, place.Width(),
-                 place.Height(), SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
+                 place.Height(),
+                 SWP_SHOWWINDOW | SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (steps > 0) {
     TBitmap frameBuffer(image.Width(), image.Height(), pf32bit);
     TacShowFrames frames(image.Width(), image.Height(), steps, alpha, kind);

@@ -1,5 +1,7 @@
 #include "skin/windows/composition/CoverForms.h"
 
+#include <vector>
+
 #include "platform/ui/graphics/GdiHandles.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/ui/LayeredWindows.h"
@@ -56,6 +58,63 @@ HWND OverlayInsertAfter(HWND window, HWND overlay) {
   HWND above = ::GetWindow(window, GW_HWNDPREV);
   while (above == overlay && above != nullptr) above = ::GetWindow(above, GW_HWNDPREV);
   return above != nullptr ? above : HWND_TOP;
+}
+
+namespace {
+
+// The program's visible windows from `window` up, the lowest first; empty when another program's
+// visible window lies among them.
+std::vector<HWND> OwnWindowsUpFrom(HWND window) {
+  std::vector<HWND> windows;
+  const DWORD process = ::GetCurrentProcessId();
+  for (HWND higher = window; higher; higher = ::GetWindow(higher, GW_HWNDPREV)) {
+    if (!::IsWindowVisible(higher)) continue;
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(higher, &owner);
+    if (owner != process) return {};
+    windows.push_back(higher);
+  }
+  return windows;
+}
+
+void SetVisibleStyle(const std::vector<HWND>& windows, bool visible) {
+  for (const HWND window : windows) {
+    if (!::IsWindow(window)) continue;
+    const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
+    ::SetWindowLongPtrA(window, GWL_STYLE, visible ? style | WS_VISIBLE : style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  }
+}
+
+// Each window is raised with the windows it owns among them counted as hidden: its skinner takes
+// its border window along, on top first, and the display server would not raise a window under a
+// visible one. They are raised in their turn afterwards.
+void RaiseLowestFirst(const std::vector<HWND>& windows) {
+  for (const HWND window : windows) {
+    // A raise is handled by the window's own code, which may have freed a window further up.
+    if (!::IsWindow(window)) continue;
+    std::vector<HWND> owned;
+    for (const HWND other : windows)
+      if (::IsWindow(other) && ::GetWindow(other, GW_OWNER) == window && ::IsWindowVisible(other))
+        owned.push_back(other);
+    SetVisibleStyle(owned, false);
+    const bool topmost = (::GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    ::SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    SetVisibleStyle(owned, true);
+  }
+}
+
+}  // namespace
+
+void RestackProgramWindows() {
+  const DWORD process = ::GetCurrentProcessId();
+  HWND lowest = nullptr;
+  for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == process && ::IsWindowVisible(window)) lowest = window;
+  }
+  if (lowest) RaiseLowestFirst(OwnWindowsUpFrom(lowest));
 }
 
 TacOwnedForm CreateCoverForm(HWND window) {

@@ -36,6 +36,15 @@ TacOwnedForm NewOverlayForm();
 // (`overlay` itself skipped).
 HWND OverlayInsertAfter(HWND window, HWND overlay);
 
+// Raises the program's visible windows again, the lowest first, each to the top of its band: the
+// system's order stays as it was, and the display server's stack becomes that order too. A window
+// made (or taken from a spare) under windows already shown needs it on a display server that puts
+// a new window on top of its stack and raises one only when the system's order makes it the first
+// visible window (Wine on X); a window is raised with the windows it owns counted as hidden, or
+// its border window, taken along on top first, would keep it from being the first. Nothing is
+// raised while another program's window lies among ours: ours would go above it.
+void RestackProgramWindows();
+
 // `CreateCoverForm`: a borderless, non-activating tool form (Tag -98) showing what `window` shows
 // now, fully opaque, laid topmost over it; the caller owns it.
 TacOwnedForm CreateCoverForm(HWND window);

@@ -218,6 +218,7 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
   const TacComponentWatch managerWatch(&manager);
   // The forms this change froze, taken while the manager is sure to live.
   std::vector<bool> frozen(forms.Count(), false);
+  bool borderWindowsMade = false;
   for (std::size_t i = 0; i < forms.Count(); ++i) {
     const TsSkinProvider* skinner = CountedSkinner(forms[i], manager, TacChangeStep::Thaw);
     frozen[i] = skinner && (skinner->FormFlags & ffRedrawFrozen);
@@ -254,6 +255,7 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
     if (animate) {
       const TacFormAnimation& change = manager.AnimEffects().SkinChanging;
       if (change.Active) {
+        borderWindowsMade = borderWindowsMade || skinner->ExtBorderForm() != nullptr;
         if (skinner->DrawNonClientArea()) {
           AnimateSkinChange(form, change.Time, FormAlpha(*form), change.Mode);
         } else {
@@ -297,6 +299,9 @@ void FinishSkinChange(TacSkinManagerCore& manager, bool animate) {
       ::SendMessageA(form->Handle(), WM_SETREDRAW, TRUE, 0);
     }
   }
+  // The cross-fades' new border windows were made on top of the display server's stack, whatever
+  // their place in the system's order.
+  if (borderWindowsMade) RestackProgramWindows();
 }
 
 // Held, the forms pictured for the change would not paint their frames or call their OnPaint until
