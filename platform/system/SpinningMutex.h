@@ -5,11 +5,35 @@
 // wait and the wake), and once threads sleep on it, every release wakes one and the next taker
 // usually finds it held again, so that the lock stays in that slow state. The spin is bounded, so a
 // holder that was preempted costs the waiter no more than the spin before it sleeps as usual.
-// BasicLockable: std::lock_guard works with it.
+// Taking and letting go of a free lock are one atomic step each, inline: no call is made unless
+// the lock is contended. BasicLockable: std::lock_guard works with it.
 
-#include <mutex>
+#include <atomic>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tervane {
+
+#ifdef _WIN32
+
+// The system's slim lock, which takes and lets go in user mode and spins before it sleeps.
+class TSpinningMutex {
+ public:
+  TSpinningMutex() = default;
+  TSpinningMutex(const TSpinningMutex&) = delete;
+  TSpinningMutex& operator=(const TSpinningMutex&) = delete;
+
+  void lock() { ::AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ::ReleaseSRWLockExclusive(&lock_); }
+  bool try_lock() { return ::TryAcquireSRWLockExclusive(&lock_) != 0; }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+#else
 
 class TSpinningMutex {
  public:
@@ -18,28 +42,27 @@ class TSpinningMutex {
   TSpinningMutex& operator=(const TSpinningMutex&) = delete;
 
   void lock() {
-    for (int tries = kSpinTries; tries > 0; --tries) {
-      if (mutex_.try_lock()) return;
-      Pause();
-    }
-    mutex_.lock();
+    if (!try_lock()) LockContended();
   }
-  void unlock() { mutex_.unlock(); }
-  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kSleptOn) WakeOne();
+  }
+  bool try_lock() {
+    int expected = kFree;
+    return state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed);
+  }
 
  private:
-  // Up to some microseconds of retries (a pause lasts from a few to some hundred cycles): many
-  // times the length of a short section.
-  static constexpr int kSpinTries = 100;
+  // Free; held with nobody asleep on it; held, and a taker may sleep on it (its release wakes one).
+  enum : int { kFree, kHeld, kSleptOn };
 
-  // Lets the other hardware thread of the core run while this one waits.
-  static void Pause() {
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
-  }
+  // Spins, then sleeps until the lock is had.
+  void LockContended();
+  void WakeOne();
 
-  std::mutex mutex_;
+  std::atomic<int> state_{kFree};
 };
+
+#endif
 
 }  // namespace tervane

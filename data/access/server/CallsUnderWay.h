@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "platform/core/Types.h"
+#include "platform/system/ProcessBarrier.h"
 
 namespace tervane {
 
@@ -21,13 +22,33 @@ class TCallsUnderWay {
   TCallsUnderWay(const TCallsUnderWay&) = delete;
   TCallsUnderWay& operator=(const TCallsUnderWay&) = delete;
 
-  // Counts a call of this thread in until the guard goes.
+  // Counts a call of this thread in until the guard goes. Entering and leaving are inline: they
+  // run on every return of a pooled connection.
   class TGuard {
    public:
-    explicit TGuard(TCallsUnderWay& calls);
+    explicit TGuard(TCallsUnderWay& calls) : calls_(calls) {
+      const TThreadMark& thread = ThisThread();
+      mark_ = thread.inCall;
+      if (mark_->load(std::memory_order_relaxed) == nullptr) {
+        if (thread.lightBarrier) {
+          mark_->store(&calls, std::memory_order_relaxed);
+          LightProcessBarrier();
+        } else {
+          mark_->store(&calls);
+        }
+        return;
+      }
+      mark_ = nullptr;
+      calls.nested_.fetch_add(1);
+    }
     TGuard(const TGuard&) = delete;
     TGuard& operator=(const TGuard&) = delete;
-    ~TGuard();
+    ~TGuard() {
+      if (mark_)
+        mark_->store(nullptr, std::memory_order_release);
+      else
+        calls_.nested_.fetch_sub(1, std::memory_order_release);
+    }
 
    private:
     TCallsUnderWay& calls_;
@@ -39,8 +60,24 @@ class TCallsUnderWay {
   void WaitForNone() const;
 
  private:
+  // What a thread enters calls with: its mark, and whether the process barrier stands in for a
+  // fence after the mark is set.
+  struct TThreadMark {
+    std::atomic<const TCallsUnderWay*>* inCall = nullptr;
+    bool lightBarrier = false;
+  };
+  static const TThreadMark& ThisThread() {
+    if (!thisThread_.inCall) TakeMark();
+    return thisThread_;
+  }
+  // Gives the calling thread its mark.
+  static void TakeMark();
+  static thread_local TThreadMark thisThread_;
+
   // Calls entered while the thread's mark already stands for an outer call.
   std::atomic<Integer> nested_{0};
 };
+
+inline thread_local TCallsUnderWay::TThreadMark TCallsUnderWay::thisThread_{};
 
 }  // namespace tervane
