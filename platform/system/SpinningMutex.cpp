@@ -1,6 +1,26 @@
 #include "platform/system/SpinningMutex.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+namespace tervane {
+
+namespace {
+
+PSRWLOCK SlimLock(void*& word) {
+  static_assert(sizeof(SRWLOCK) == sizeof(void*));
+  return reinterpret_cast<PSRWLOCK>(&word);
+}
+
+}  // namespace
+
+void TSpinningMutex::lock() { ::AcquireSRWLockExclusive(SlimLock(lock_)); }
+void TSpinningMutex::unlock() { ::ReleaseSRWLockExclusive(SlimLock(lock_)); }
+bool TSpinningMutex::try_lock() { return ::TryAcquireSRWLockExclusive(SlimLock(lock_)) != 0; }
+
+}  // namespace tervane
+
+#else
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>

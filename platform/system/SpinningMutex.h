@@ -5,8 +5,9 @@
 // wait and the wake), and once threads sleep on it, every release wakes one and the next taker
 // usually finds it held again, so that the lock stays in that slow state. The spin is bounded, so a
 // holder that was preempted costs the waiter no more than the spin before it sleeps as usual.
-// Taking and letting go of a free lock are one atomic step each, inline: no call is made unless
-// the lock is contended. BasicLockable: std::lock_guard works with it.
+// Taking and letting go of a free lock are one atomic step each: inline, with no call unless the
+// lock is contended, where the system lets a program sleep on a word of its own (Linux); elsewhere
+// the system's slim lock, which spins likewise. BasicLockable: std::lock_guard works with it.
 
 #include <atomic>
 
