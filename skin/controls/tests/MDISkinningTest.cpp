@@ -5,7 +5,8 @@
 // however often it opens, the buttons are kept over the menu line while the menu loop runs, a skin
 // without an "MDIAREA" fills the client window with the caption colour, and the MDI hook connects
 // once and gives the client window its own procedure back; a dragged thumb of the client window
-// moves the children once, when it is let go; Alt and a letter in a child open the frame's menu.
+// moves the children once, when it is let go; Alt and a letter in a child open the frame's menu;
+// the children a maximized child's restore uncovers are painted whole when the command returns.
 // Writes screenshots to artifacts/.
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // (the flat skin's gradient variant): the size grip painted into the cache, whose own background is
 // asked of the form while the cache is being painted, on a sizeable form and on an MDI parent; the
 // background answer a child gets (the cache with the client's offset in it); the form's wait for
-// its cache ended however a rebuild ends, and a first rebuild counted as the first paint.
+// its cache ended however a rebuild ends, and a first rebuild counted as the first paint; a form
+// made smaller asking again for the old place of its right corner images.
 
 #include <gtest/gtest.h>
 
