@@ -5,7 +5,8 @@
 // however often it opens, the buttons are kept over the menu line while the menu loop runs, a skin
 // without an "MDIAREA" fills the client window with the caption colour, and the MDI hook connects
 // once and gives the client window its own procedure back; a dragged thumb of the client window
-// moves the children once, when it is let go; Alt and a letter in a child open the frame's menu.
+// moves the children once, when it is let go; Alt and a letter in a child open the frame's menu;
+// the children a maximized child's restore uncovers are painted whole when the command returns.
 // Writes screenshots to artifacts/.
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@
 #include "skin/windows/mdi/MDIForm.h"
 #include "skin/windows/mdi/WindowMenu.h"
 #include "skin/windows/provider/SkinProvider.h"
+#include "skin/windows/provider/WindowProcHook.h"
 #include "skin/windows/tests/TestSkinManager.h"
 
 namespace tervane::test {
@@ -572,6 +574,83 @@ TEST_F(MDISkinning, AMaximizedChildsButtonsInTheMenuLineAnswerTheirCodesAndActOn
     TForm* active = frame_->ActiveMDIChild();
     EXPECT_EQ(skinner_->ChildButtonsInMenuLine(), active && ::IsZoomed(active->Handle()));
   }
+}
+
+// Above the skinner of a child: runs `After` once the skinner is done with a WM_SYSCOMMAND SC_RESTORE.
+class TRestoreWatch : public TObject {
+ public:
+  void Install(TControl* control) {
+    hook_ = TacWindowProcHook::Install(control, TWndMethod(this, &TRestoreWatch::Handle));
+  }
+  void Release() {
+    if (hook_) hook_->Release();
+    hook_ = nullptr;
+  }
+  void Handle(TMessage& message) {
+    hook_->CallSaved(message);
+    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_RESTORE && After) After();
+  }
+  std::function<void()> After;
+
+ private:
+  TacWindowProcHook* hook_ = nullptr;
+};
+
+// The program's own drawing on a child's client (its OnPaint).
+struct TDrawnSquare : TObject {
+  void Paint(TObject*) {
+    const TOwnedBrush brush(::CreateSolidBrush(kColour));
+    const RECT rect{kPlace.Left, kPlace.Top, kPlace.Right, kPlace.Bottom};
+    ::FillRect(form->Canvas()->Handle(), &rect, brush.Get());
+  }
+  static constexpr COLORREF kColour = RGB(10, 200, 30);
+  static constexpr TRect kPlace{20, 20, 70, 60};
+  TForm* form = nullptr;
+};
+
+// A maximized child restored by a click on its restore button in the menu line uncovers the other
+// children: when the command returns they have been painted whole, the program's own drawing in
+// their client too, not only erased to the skin's background (the restore redraws them, and so does
+// the frame's repaint that ends it). The system erases what it uncovers and leaves the client paint
+// to the next reading of messages, which follows at once: the screen a user sees differs only until
+// then, so the state is read as the command returns (what is left of the other child to paint, and
+// its pixels).
+TEST_F(MDISkinning, AfterARestoreTheChildrenItUncoversAreLeftWithNothingToPaint) {
+  TForm* other = NewChild();
+  other->SetBounds(300, 10, 240, 150);
+  TDrawnSquare drawing;
+  drawing.form = other;
+  other->OnPaint = TNotifyEvent(&drawing, &TDrawnSquare::Paint);
+  TForm* child = NewChild();
+  child->SetBounds(10, 10, 240, 150);
+  ASSERT_TRUE(PumpUntilIdle());
+  MaximizeByClick(child);
+  TacTitleButtonState* restore = skinner_->ButtonByCode(kChildMaximizeCode);
+  ASSERT_NE(restore, nullptr);
+  ASSERT_FALSE(restore->Rect.IsEmpty());
+  // The square in the other child's window coordinates.
+  POINT origin{0, 0};
+  ::ClientToScreen(other->Handle(), &origin);
+  const TRect otherRect = WindowRectOf(other->Handle());
+  const TPoint square{origin.x - otherRect.Left + (TDrawnSquare::kPlace.Left + TDrawnSquare::kPlace.Right) / 2,
+                      origin.y - otherRect.Top + (TDrawnSquare::kPlace.Top + TDrawnSquare::kPlace.Bottom) / 2};
+  int region = ERROR;
+  COLORREF atReturn = CLR_INVALID;
+  TRestoreWatch watch;
+  watch.Install(child);
+  watch.After = [&] {
+    TRegion left(TRect{0, 0, 0, 0});
+    region = ::GetUpdateRgn(other->Handle(), left.Get(), FALSE);
+    atReturn = CaptureWindow(other->Handle()).At(square.X, square.Y);
+  };
+  ClickAt(ScreenOf(Frame(), Middle(restore->Rect)));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsZoomed(child->Handle()); }));
+  ASSERT_TRUE(PumpUntilIdle());
+  watch.After = nullptr;
+  watch.Release();
+  ASSERT_EQ(CaptureWindow(other->Handle()).At(square.X, square.Y), TDrawnSquare::kColour) << "the drawing, settled";
+  EXPECT_EQ(region, NULLREGION) << "the other child's client left to paint as the restore returned";
+  EXPECT_EQ(atReturn, TDrawnSquare::kColour) << "the program's drawing as the restore returned";
 }
 
 // The left mouse button by real input, settled.

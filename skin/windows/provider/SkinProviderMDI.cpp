@@ -280,9 +280,11 @@ void TsSkinProvider::OnMDIActivateOrDestroy(TMessage& message) {
     parent->FlagRepaint();
     parent->menuLines_ = -1;
     // Under Wine nothing shows this repaint: the frame's own handling of the activation (passed on
-    // above: the child's menu merged, the window list rebuilt, DrawMenuBar) already has the menu line
-    // show the new child's menu when the activation returns, with or without it. Kept for a frame
-    // whose bar is not rebuilt when a child is activated.
+    // above: the child's menu merged, the window list rebuilt, DrawMenuBar, whose frame change the
+    // system paints at once) already has the menu line show the new child's menu when the
+    // activation returns, also by the program's call with no message read since, with or without
+    // this send and the flags above. Kept for a frame whose bar is not rebuilt when a child is
+    // activated.
     if (parentWindow) ::SendMessageA(parentWindow, WM_NCPAINT, 0, 0);
   }
   // The child being activated is the active one; the one losing the activation hears of it too
@@ -356,9 +358,11 @@ void TsSkinProvider::OnMDIChildSysCommand(TMessage& message, UINT command) {
       ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
       if (lifetime_.Pending()) return;
       // Under Wine this loop changes nothing that shows: the MDI client restores a maximized child
-      // when it maximizes another (the program's WindowState included), so no other child is
-      // maximized here, and the children this restore uncovers are painted by the system before the
-      // command returns, with or without the loop's redraw.
+      // when it maximizes another (the program's WindowState included, and a maximized child hidden
+      // hands the state on), so no other child is maximized here. The children a restore uncovers
+      // (of a maximized or minimized child) are painted before the command returns by the frame's
+      // repaint below, which redraws its client window at once: the loop's redraw is their paint
+      // only where that repaint does not run.
       if (TsSkinProvider* live = LiveMDIParent()) {
         for (Integer i = 0; i < live->form_->MDIChildCount(); ++i) {
           TForm* other = live->form_->MDIChildren(i);

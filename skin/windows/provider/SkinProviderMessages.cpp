@@ -961,11 +961,12 @@ void TsSkinProvider::InvalidateSizeDependentParts(HWND window, const TRect& last
       invalidate(last.Right - grip.cx, last.Bottom - grip.cy, grip.cx, grip.cy, erase);
     if (shrank) invalidate(client.cx - grip.cx, client.cy - grip.cy, grip.cx, grip.cy, erase);
   }
-  // The FORM's right corner images were painted at the old right edge. Under Wine the client shows
-  // them at the new edge with or without this (a form made narrower or lower by its border, a
-  // frameless one by its program, one restored from maximized): the new size has the whole client
-  // repainted (ResizedAndShowing's redraw where the cache changes size). Only the part of the old
-  // place still inside the client is asked for here.
+  // The FORM's right corner images were painted at the old right edge: the part of their old place
+  // still inside the client is asked for again. Nothing on the screen depends on it under Wine: the
+  // images show in the client only where it is laid from the cache (a background that changes with
+  // the state), and there a new size has the whole client repainted (ResizedAndShowing's redraw, or
+  // with the system's frame the invalidation for a larger old cache); a plain background is one
+  // colour.
   if ((shrank || last.Right == 0) && skinData_->Section()) {
     const TsGeneralData& section = *skinData_->Section();
     for (const auto& [index, bottom] : {std::pair{section.TopRightImageIndex, false},

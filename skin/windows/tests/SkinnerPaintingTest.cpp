@@ -2,7 +2,8 @@
 // (the flat skin's gradient variant): the size grip painted into the cache, whose own background is
 // asked of the form while the cache is being painted, on a sizeable form and on an MDI parent; the
 // background answer a child gets (the cache with the client's offset in it); the form's wait for
-// its cache ended however a rebuild ends, and a first rebuild counted as the first paint.
+// its cache ended however a rebuild ends, and a first rebuild counted as the first paint; a form
+// made smaller asking again for the old place of its right corner images.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Menus.h"
 #include "skin/engine/animation/LayeredFrames.h"
+#include "skin/engine/description/SkinLookups.h"
 #include "skin/engine/description/SkinRecords.h"
 #include "skin/engine/pixels/Bitmap32.h"
 #include "skin/engine/pixels/PixelColours.h"
@@ -1200,6 +1202,75 @@ TEST_F(SkinnerPainting, AResizedFormIsCutAtItsNewCorners) {
   }
   watch.After = nullptr;
   watch.Release();
+}
+
+// A corner image of one state, `size` square, in one colour.
+Integer AddCornerImage(TsSkinManager& manager, Integer size) {
+  TsMaskData image;
+  image.Image = std::make_unique<TDib>(size, size, pf32bit);
+  for (Integer y = 0; y < size; ++y)
+    for (Integer x = 0; x < size; ++x) {
+      const Cardinal pixel = 0xFFC8643Cu;
+      std::memcpy(image.Image->ScanLine(y) + 4 * x, &pixel, 4);
+    }
+  image.SourceRect = {0, 0, size, size};
+  image.FrameCount = 1;
+  image.ImageKind = ikPlainImage;
+  image.OwnerManager = &manager;
+  manager.ImageTable().push_back(std::move(image));
+  return static_cast<Integer>(manager.ImageTable().size()) - 1;
+}
+
+// Made narrower and lower by its program, a form asks its client again where the FORM section's
+// right corner images lay at the old size (the part of their old place still inside the client):
+// read as the resize returns, before any paint. Only the invalidation can be seen here. The images
+// show in the client only where it is laid from the cache (a background that changes with the
+// state), and there a new size has the whole client repainted (or, with the system's frame,
+// invalidated because the old cache is larger); on this road, a plain background with the system's
+// frame, the client is one colour and nothing else asks for it.
+TEST_F(SkinnerPainting, AFormMadeSmallerAsksAgainForTheOldPlaceOfItsRightCornerImages) {
+  MakeForm(fsNormal, false);
+  provider_->SetDrawNonClientArea(false);
+  ShowWith(kFlatTestSkin);
+  ASSERT_FALSE(provider_->SkinData()->NeedsStateRepaint()) << "the plain road";
+  const Integer form = SectionIndexOf(manager_.get(), "FORM");
+  ASSERT_TRUE(SectionIndexValid(manager_.get(), form));
+  constexpr Integer kCorner = 30;
+  TsGeneralData& section = manager_->SectionTable()[static_cast<std::size_t>(form)];
+  section.TopRightImageIndex = AddCornerImage(*manager_, kCorner);
+  section.BottomRightImageIndex = AddCornerImage(*manager_, kCorner);
+  const HWND window = form_->Handle();
+  RECT before{};
+  ::GetClientRect(window, &before);
+  ::ValidateRect(window, nullptr);
+  RECT bounds{};
+  ::GetWindowRect(window, &bounds);
+  ::SetWindowPos(window, nullptr, 0, 0, bounds.right - bounds.left - 12, bounds.bottom - bounds.top - 8,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT after{};
+  ::GetClientRect(window, &after);
+  ASSERT_EQ(after.right, before.right - 12);
+  ASSERT_EQ(after.bottom, before.bottom - 8);
+  TRegion invalid(TRect{0, 0, 0, 0});
+  const int kind = ::GetUpdateRgn(window, invalid.Get(), FALSE);
+  // The old places, cut to the new client: from the old right edge less the image's width to the
+  // new right edge, at the top and above the old bottom edge.
+  const struct {
+    const char* Name;
+    TPoint At;
+  } places[] = {
+      {"top, left end", {before.right - kCorner, 0}},
+      {"top, right end", {after.right - 1, kCorner - 1}},
+      {"bottom, left end", {before.right - kCorner, before.bottom - kCorner}},
+      {"bottom, right end", {after.right - 1, after.bottom - 1}},
+  };
+  for (const auto& place : places)
+    EXPECT_TRUE(kind != NULLREGION && kind != ERROR && ::PtInRegion(invalid.Get(), place.At.X, place.At.Y))
+        << place.Name << " (" << place.At.X << ", " << place.At.Y << ") not asked for; the update region is "
+        << (kind == NULLREGION ? "empty" : "elsewhere");
+  // Nothing left of the images' width.
+  EXPECT_FALSE(::PtInRegion(invalid.Get(), before.right - kCorner - 1, 0));
+  ASSERT_TRUE(PumpUntilIdle());
 }
 
 // A graphic control painting one colour, which notes what the DC its form paints into showed
