@@ -11,10 +11,6 @@
 
 #include <atomic>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace tervane {
 
 #ifdef _WIN32
@@ -26,12 +22,13 @@ class TSpinningMutex {
   TSpinningMutex(const TSpinningMutex&) = delete;
   TSpinningMutex& operator=(const TSpinningMutex&) = delete;
 
-  void lock() { ::AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ::ReleaseSRWLockExclusive(&lock_); }
-  bool try_lock() { return ::TryAcquireSRWLockExclusive(&lock_) != 0; }
+  void lock();
+  void unlock();
+  bool try_lock();
 
  private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
+  // The slim lock's word (free when null), kept here so that this header needs no system header.
+  void* lock_ = nullptr;
 };
 
 #else
