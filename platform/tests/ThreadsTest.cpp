@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -400,17 +399,20 @@ struct TExitProbe {
 
 TEST(PerThread, EachThreadsObjectIsDestroyedWhenTheThreadEndsWhileItsStorageIsStillItsOwn) {
   static TPerThread<TExitProbe> probe;
-  // Two at once: each thread has its own object, kept across calls.
+  // Two at once: each thread has its own object, kept across calls. (The platform's events, not
+  // std::latch: the mingw library's latch can miss its last arrival and wait for ever.)
   TExitProbe* seen[2] = {};
-  std::latch bothMade(2);
+  TEvent firstMade, secondMade;
   std::thread first([&] {
     seen[0] = &probe.Get();
-    bothMade.arrive_and_wait();
+    firstMade.SetEvent();
+    secondMade.WaitFor();
     EXPECT_EQ(&probe.Get(), seen[0]);
   });
   std::thread second([&] {
     seen[1] = &probe.Get();
-    bothMade.arrive_and_wait();
+    secondMade.SetEvent();
+    firstMade.WaitFor();
   });
   first.join();
   second.join();
