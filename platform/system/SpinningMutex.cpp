@@ -25,7 +25,6 @@ bool TSpinningMutex::try_lock() { return ::TryAcquireSRWLockExclusive(SlimLock(l
 #include <sys/syscall.h>
 #include <unistd.h>
 
-
 namespace tervane {
 
 namespace {
